@@ -1,0 +1,53 @@
+// What every export has in common: the last-error word, error reports with
+// their messages from ret_code.dat, and the small text routines.
+#ifndef VX_SCENE_BOUNDARY_H
+#define VX_SCENE_BOUNDARY_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vx {
+
+extern int32_t g_lastErrorCode;
+extern int32_t g_messageLevel;  // fixed at 2
+
+// Stores the code in the last-error word, shows its message when its
+// severity asks for one, and returns the code.
+int32_t SetLastErrorCode(int32_t code);
+void ShowErrorMessage(int32_t code, int32_t level);
+// Looks the code up in ret_code.dat; fills `text` (256 bytes) with its
+// message word and returns the severity 0..3.
+int32_t LookupErrorText(int32_t code, char* text);
+void DebugMessage(unsigned level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Success of an export: clears the last-error word and passes `value` on.
+inline int32_t ReturnOk(int32_t value = 0) {
+    g_lastErrorCode = 0;
+    return value;
+}
+// Failure of an export: SetLastErrorCode(code).
+inline int32_t ReturnError(int32_t code) { return SetLastErrorCode(code); }
+
+void StrCopyBounded(char* dest, const char* src, std::size_t n);
+int32_t StrStartsWithNoCase(const char* prefix, const char* text);
+// Replaces the caller's string with a new VxStr copy of `text` (null gives
+// an empty string). On allocation failure reports -16, keeps the old string
+// and returns 0; otherwise frees the old one and returns 1.
+int32_t StrToCallerBstr(char** callerVar, const char* text);
+int32_t StrToCallerBstr(char** callerVar, const char* bytes, std::size_t len);
+char* StrDuplicate(const char* text);  // free with std::free
+
+// Error codes shared by the scene exports.
+enum : int32_t {
+    VXE_NONE = -1,
+    VXE_BAD_INDEX = -2,
+    VXE_BAD_POSITION = -3,
+    VXE_NOMEM = -16,
+    VXE_NO_MODEL_SLOT = -17,
+    VXE_BAD_KIND = -1401,
+    VXE_DAMAGED = -2000,
+};
+
+}  // namespace vx
+
+#endif

@@ -1,0 +1,20 @@
+// Where the installation folder is found (settings store, machine root then
+// user root) and how its stored names become paths on this system.
+#ifndef VX_SCENE_INSTALL_DIR_H
+#define VX_SCENE_INSTALL_DIR_H
+
+#include <string>
+
+namespace vx {
+
+// Looks for "Directories"/"ProgramDir" (or "InstallDir") under the product
+// key of the machine root, then of the user root. Leaves the user root
+// selected as the default root whatever it finds. Returns true when found.
+bool FindInstallFolder(std::string& folder);
+
+// Turns a stored (Windows-form, CP932) file name into a path to open here.
+std::string InstallPathToNative(const std::string& stored);
+
+}  // namespace vx
+
+#endif

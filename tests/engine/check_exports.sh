@@ -1,0 +1,19 @@
+#!/bin/bash
+# Compares the dynamic symbols that libvxeng.so defines with the routines
+# declared in vxeng_api.h; prints the difference and fails when they differ.
+set -euo pipefail
+lib=$1
+header=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+nm -D --defined-only "$lib" | awk '$2 ~ /^[TWVBDRi]$/ {print $3}' \
+  | grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$' | sort -u >"$tmp/lib"
+# Declarations: VXEXPORT <type> <name>(...
+grep -v -E '^[[:space:]]*#' "$header" | sed -e 's://.*$::' | tr '\n' ' ' | grep -o -E 'VXEXPORT[^;(]*\(' \
+  | sed -E 's/.*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)[[:space:]]*\($/\1/' | sort -u >"$tmp/hdr"
+if ! diff -u "$tmp/hdr" "$tmp/lib" >"$tmp/diff"; then
+  echo "exports differ from vxeng_api.h (- header only, + library only):"
+  grep -E '^[-+][^-+]' "$tmp/diff"
+  exit 1
+fi
+echo "$(wc -l <"$tmp/lib") exports match vxeng_api.h"
