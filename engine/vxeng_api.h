@@ -43,6 +43,57 @@ VXEXPORT void    Vxi_SetMessageHandler(VxMessageHandler handler, void* user);
 // ---- engine start-up and shut-down ------------------------------------------
 VXEXPORT int32_t Vxi_Initialize(void);
 VXEXPORT int32_t Vxi_Terminate(void);
+// 1: the engine draws with OpenGL.
+VXEXPORT int32_t Vxi_GetGraphicLibrary(void);
+// Paper sizes of a printer (a CUPS destination name; null or empty: the
+// default printer): the count, -1 for a printer that is not known.
+VXEXPORT int32_t Vxi_GetPaperSizeNum(const char* device, const char* port);
+// The paper code (Windows DMPAPER_* number, e.g. 9 A4) at position n; -1
+// for n outside 0..count-1 or an unknown printer.
+VXEXPORT int32_t Vxi_GetPaperSizeIndex(const char* device, const char* port, int32_t n);
+// Shows the folder dialog of the library libvxdlg.so (looked for in the
+// installation folder, then on the loader's path), which exports
+//   int32_t Vci_SelectFolderDialog(uint32_t owner, int32_t flags,
+//                                  char* buffer, int32_t size);
+// filling buffer (size 259 characters plus the terminator) with the chosen
+// folder and answering 1. The folder is handed back only for 1 and a
+// non-empty buffer; the routine's result is returned. Without the library
+// or its routine: -1, the caller's string unchanged.
+VXEXPORT int32_t Vxi_SelectFolderDialog(const uint32_t* owner, int32_t flags, char** folder);
+
+// ---- settings store ----------------------------------------------------------
+// Keys below "SoftWare\<company>\<product>" of the root in force (0 the
+// machine root, read only; 1 the user root). Key handles are 32-bit values,
+// 0 for none. Statuses are the registry's numbers: 0 success, 2 not found,
+// 5 access denied, 6 invalid handle, 13 invalid data, 1013 cannot write.
+// Every routine but Vxi_RegGetKey clears the last-error word.
+VXEXPORT int32_t Vxi_RegSetProductCode(int32_t code);  // 0, 1 for an unknown code
+VXEXPORT int32_t Vxi_RegSetDefaultRoot(int32_t root);  // clamped to 0..1; 0
+VXEXPORT int32_t Vxi_RegOpenKey(const char* subKey);   // handle (created when missing), 0
+VXEXPORT int32_t Vxi_RegCheckKey(const char* subKey);  // 0 exists, 1 not
+VXEXPORT int32_t Vxi_RegCloseKey(int32_t key);         // status
+VXEXPORT int32_t Vxi_RegDeleteKey(const char* subKey); // 0, 1 on failure
+VXEXPORT int32_t Vxi_RegSetValueLong(int32_t key, const char* name, int32_t value);     // status
+VXEXPORT int32_t Vxi_RegSetValueString(int32_t key, const char* name, const char* text); // status
+// status; *value changes only when a 32-bit value was read
+VXEXPORT int32_t Vxi_RegGetValueLong(int32_t key, const char* name, int32_t* value);
+// status; the text (at most 255 bytes; empty when missing) handed back
+VXEXPORT int32_t Vxi_RegGetValueString(int32_t key, const char* name, char** text);
+VXEXPORT int32_t Vxi_RegCheckValue(int32_t key, const char* name);  // 0 exists, 1 not
+// 0 and the name (at most 63 bytes) at that position, 1 past the end
+VXEXPORT int32_t Vxi_RegEnumKeyString(int32_t key, int32_t index, char** name);
+// 0, the name and the data as text (at most 255 bytes; 32-bit values in
+// decimal) at that position; 1 past the end
+VXEXPORT int32_t Vxi_RegEnumValueString(int32_t key, int32_t index, char** name, char** data);
+VXEXPORT int32_t Vxi_RegDeleteValue(int32_t key, const char* name);  // 0, 1 on failure
+VXEXPORT int32_t Vxi_RegGetSubKey(char** path);                      // product path; 0
+// The handle of the user root (0x80000001, so negative as int32_t); usable
+// as a key handle. Leaves the last-error word alone.
+VXEXPORT int32_t Vxi_RegGetKey(void);
+// Write the default tool bar layouts ("Toolbar" / "Toolbar2", binary value
+// "True") only when the key is new; 0.
+VXEXPORT int32_t Vxi_RegSetDefaultToolbar(void);
+VXEXPORT int32_t Vxi_RegSetWalkToolbar(void);
 
 #ifdef __cplusplus
 }

@@ -1,18 +1,39 @@
-// Temporary: the settings store fills this in.
 #include "scene/install_dir.h"
 
-#include <cstdlib>
+#include "platform/cp932.h"
+#include "platform/keytree.h"
+#include "scene/settings_store.h"
 
 namespace vx {
 
 bool FindInstallFolder(std::string& folder) {
-    const char* env = std::getenv("VXENG_PROGRAM_DIR");
-    folder = env ? env : VX_DEFAULT_RESOURCE_DIR;
-    return true;
+    folder.clear();
+    bool found = false;
+    for (int32_t root = 0; root <= 1 && !found; ++root) {
+        RegSetRoot(root);
+        if (RegCheckProductKey("Directories") != 0) continue;
+        uint32_t key = RegOpenProductKey("Directories");
+        if (!key) continue;
+        found = RegReadString(key, "ProgramDir", folder) || RegReadString(key, "InstallDir", folder);
+        keytree::CloseKey(key);
+    }
+    if (!found) folder.clear();
+    RegSetRoot(1);  // callers of the settings store rely on the user root after a report
+    return found;
 }
 
 std::string InstallPathToNative(const std::string& stored) {
-    std::string out = stored;
+    std::string out;
+    if (!Cp932ToUtf8(stored, out)) {
+        // Not CP932 after all: keep the bytes, but still turn only real
+        // separators (not trail bytes) into '/'.
+        out = stored;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (Cp932IsLead(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) ++i;
+            else if (out[i] == '\\') out[i] = '/';
+        }
+        return out;
+    }
     for (char& c : out)
         if (c == '\\') c = '/';
     return out;
