@@ -1,5 +1,6 @@
 #include "platform/keytree.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -524,6 +525,22 @@ bool SaveStore(Store& s, int dirFd) {
     return true;
 }
 
+// Removes temporary files of writers that died before their rename; only
+// called under the folder lock, when no writer can be at work.
+void RemoveStaleTemporaries(int dirFd) {
+    int fd = ::dup(dirFd);
+    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    const std::string prefix = std::string(kStoreFileName) + ".tmp";
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) ::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 // Runs `change` on the user root's tree under the folder lock and saves the
 // tree when `change` reports a change. `change` returns a status.
 template <class F>
@@ -536,6 +553,7 @@ int32_t Modify(Root root, F&& change) {
     if (dirFd < 0) return kStatusCantWrite;
     while (::flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {
     }
+    RemoveStaleTemporaries(dirFd);
     Store& s = Refresh(root);
     bool changed = false;
     int32_t status = change(s.tree, changed);

@@ -321,6 +321,9 @@ TEST(SettingsStore, InterruptedWritesLeaveTheOldStoreReadable) {
         EXPECT_EQ(ReadLong("Environment", "Unit", -1), 1);
     }
     EXPECT_FALSE(std::filesystem::exists(env.userDir + "/settings.txt.bad"));  // never damaged
+    // The next write clears what dead writers left behind.
+    WriteLong("Environment", "Unit", 5);
+    EXPECT_FALSE(std::filesystem::exists(env.userDir + "/settings.txt.tmpAbC123"));
 }
 
 TEST(SettingsStore, DamagedStoreFilesReadWhatIsWholeAndNeverCrash) {
