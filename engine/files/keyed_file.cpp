@@ -84,7 +84,10 @@ int32_t Vxc_KeyedFile::write(const void* buffer, int32_t size, int32_t count) {
     return r;
 }
 
+bool Vxc_KeyedFile::writesPlain() const { return m_versionKnown && m_version <= 8; }
+
 void Vxc_KeyedFile::beginRecord(int32_t level) {
+    if (writesPlain()) return;
     if (m_firstWrite) {
         // Writes in append mode go to the end, whatever the position was.
         std::fflush(handle());
@@ -100,6 +103,7 @@ void Vxc_KeyedFile::beginRecord(int32_t level) {
 }
 
 void Vxc_KeyedFile::endRecord(int32_t level) {
+    if (writesPlain() || m_firstWrite) return;
     writePadding();
     char marker[kMarkerBytes];
     makeMarker(marker, "%YEK", level, m_depthName);
@@ -221,6 +225,13 @@ int32_t Vxc_KeyedFile::read(void* buffer, int32_t size, int32_t count, int32_t a
             return VXE_SHORT_READ;
         } else {
             stepBack(n);
+            // Every field of a record is followed at least by the record's
+            // end marker: less than a marker left means the file was cut.
+            if (n < kMarkerBytes && !allowShort) {
+                m_readEndedEarly = 1;
+                m_markerChecked = 0;
+                return fail(VXE_SHORT_READ);
+            }
         }
         m_markerChecked = 0;
     }

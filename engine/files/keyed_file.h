@@ -8,7 +8,8 @@
 // 4 bytes counted from the first record, lets a reader pass over records of a
 // level above its own, and stops a loader that asks for more fields than a
 // record holds (-12 for that read, -2301 for later ones, until the closing
-// syncRecord(1)). Loaders never see markers or padding.
+// syncRecord(1)). Loaders never see markers or padding. With a version of 8
+// or less set, the stream writes and reads like the plain stream.
 //
 // The reader must make its first syncRecord call at the place where the
 // writer made its first beginRecord (padding counts from there). Before
@@ -41,6 +42,7 @@ protected:
 
 private:
     bool markersHonoured() const;
+    bool writesPlain() const;  // a version of 8 or less was set: no markers
     void writePadding();
     void skipReadPadding();
     // Reads up to 8 bytes; returns how many came.
