@@ -146,8 +146,11 @@ int32_t ResolveFilePath(std::string& name, int32_t* row, int32_t* position) {
         for (std::size_t i = 0; i < g_rows[rw].size(); ++i) {
             const std::string& folder = g_rows[rw][i];
             bool folderEnds = endsWithSeparator(folder);
+            // Exactly one separator between folder and name (a folder
+            // without one must not run into the name: "lib" + "2\x").
             std::string candidate = folder;
             if (folderEnds && startsWithSeparator(name)) candidate.pop_back();
+            else if (!folderEnds && !startsWithSeparator(name) && !folder.empty()) candidate += separatorOf(folder);
             candidate += name;
             if (!existingCandidate(candidate)) {
                 candidate = folder;
