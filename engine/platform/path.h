@@ -27,7 +27,7 @@ std::string StoredToPosix(std::string_view stored);
 // matches nothing are kept as written, so a new file can be created.
 std::string NativePath(std::string_view stored);
 
-// 1 when `stored` names an existing regular file (or a link to one).
+// True when `stored` names a regular file (or a link to one) we may read.
 bool NativeFileExists(std::string_view stored);
 
 }  // namespace vx
