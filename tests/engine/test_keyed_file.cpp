@@ -1,0 +1,516 @@
+// The keyed record stream: byte layout of records, reading them back, and
+// what a loader sees of damaged, truncated and newer files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/keyed_file.h"
+#include "scene/boundary.h"
+#include "support/temp_dir.h"
+#include "vxeng_api.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Error reports of the stream go to this handler instead of standard error.
+void quietHandler(const char*, const char*, void*) {}
+
+class KeyedFile : public ::testing::Test {
+protected:
+    void SetUp() override { Vxi_SetMessageHandler(quietHandler, nullptr); }
+    void TearDown() override { Vxi_SetMessageHandler(nullptr, nullptr); }
+
+    // Writes a version-10 keyed file with the given body; returns its path.
+    std::string writeKeyed(const std::function<void(Vxc_File&)>& body, const char* name = "f.vxs") {
+        std::string p = dir / name;
+        Vxc_KeyedFile f(p.c_str(), "wb", 10);
+        EXPECT_TRUE(f.isOpen());
+        f.setVersion(10);
+        body(f);
+        EXPECT_EQ(f.close(), 0);
+        return p;
+    }
+
+    TempDir dir;
+};
+
+// ---- bytes written ----------------------------------------------------------
+
+struct GoldenCase {
+    const char* name;
+    bool keyed;
+    std::function<void(Vxc_File&)> body;
+    std::string bytes;
+};
+
+TEST_F(KeyedFile, WritesRecordsFieldByFieldWithMarkersAndPadding) {
+    const GoldenCase cases[] = {
+        {"two nested records with a 2-byte field each", true,
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.writeUInt16(0x0201);
+             f.beginRecord(9);
+             f.writeUInt16(0x0403);
+             f.endRecord(9);
+             f.endRecord(9);
+         },
+         "%KEY09AA\x01\x02__%KEY09AB\x03\x04__%YEK09AB%YEK09AA"s},
+        {"header before the first record is not padded; padding counts from the record", true,
+         [](Vxc_File& f) {
+             f.writeBytes("HDR", 3);
+             f.beginRecord(10);
+             f.writeString("abcde");
+             f.writeFloat(1.0f);
+             f.writeInt32(-1);
+             f.endRecord(10);
+         },
+         "HDR%KEY10AA\x05\0\0\0abcde___\0\0\x80\x3f\xff\xff\xff\xff%YEK10AA"s},
+        {"typed fields are little-endian", true,
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.writeFloat3(1.0f, -2.0f, 0.5f);
+             f.writeDouble(1.0);
+             f.writeString("");
+             f.writeUInt16(0xBEEF);
+             f.writeInt32(0x12345678);
+             f.endRecord(9);
+         },
+         "%KEY09AA\0\0\x80\x3f\0\0\0\xc0\0\0\0\x3f\0\0\0\0\0\0\xf0\x3f\0\0\0\0\xef\xbe__\x78\x56\x34\x12%YEK09AA"s},
+        {"an empty record and a level-11 record", true,
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.endRecord(9);
+             f.beginRecord(11);
+             f.writeBytes("x", 1);
+             f.endRecord(11);
+         },
+         "%KEY09AA%YEK09AA%KEY11AAx___%YEK11AA"s},
+        {"the plain stream writes no markers and no padding", false,
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.writeUInt16(1);
+             f.writeString("ab");
+             f.endRecord(9);
+         },
+         "\x01\x00\x02\0\0\0ab"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = dir / "golden";
+        {
+            std::unique_ptr<Vxc_File> f = c.keyed ? std::make_unique<Vxc_KeyedFile>(p.c_str(), "wb", 10)
+                                                  : std::make_unique<Vxc_File>(p.c_str(), "wb");
+            f->setVersion(c.keyed ? 10 : 8);
+            c.body(*f);
+            ASSERT_EQ(f->close(), 0);
+        }
+        EXPECT_EQ(ReadWholeFile(p), c.bytes);
+    }
+}
+
+TEST_F(KeyedFile, DepthNamesCountInBaseTwentySix) {
+    std::string p = dir / "deep";
+    Vxc_KeyedFile f(p.c_str(), "wb", 10);
+    for (int i = 0; i < 26; ++i) f.beginRecord(9);
+    EXPECT_STREQ(f.depthName(), "AZ");
+    f.beginRecord(9);
+    EXPECT_STREQ(f.depthName(), "BA");
+    for (int i = 0; i < 27; ++i) f.endRecord(9);
+    EXPECT_STREQ(f.depthName(), "ZZ");
+    EXPECT_EQ(f.close(), 0);
+    std::string bytes = ReadWholeFile(p);
+    EXPECT_EQ(bytes.substr(26 * 8, 8), "%KEY09BA");
+    EXPECT_EQ(bytes.substr(27 * 8, 8), "%YEK09BA");
+}
+
+// ---- reading ----------------------------------------------------------------
+
+TEST_F(KeyedFile, ThumbnailOfOddSizeInFrontAndPaddingFromTheFirstRecord) {
+    std::string p = dir / "scene.vxs";
+    {
+        Vxc_File thumb(p.c_str(), "wb");
+        thumb.writeBytes("BMxyz", 5);
+        ASSERT_EQ(thumb.close(), 0);
+    }
+    {
+        Vxc_KeyedFile w(p.c_str(), "ab+", 10);
+        ASSERT_EQ(w.seek(5, SEEK_SET), 5);
+        w.writeBytes("HEADR!", 6);
+        w.writeInt32(10);
+        w.setVersion(10);
+        w.beginRecord(9);
+        w.writeUInt16(7);
+        w.writeString("ab");
+        w.endRecord(9);
+        ASSERT_EQ(w.close(), 0);
+    }
+    // The first record starts at 15: fields are padded to multiples of 4
+    // from there, not from the start of the file.
+    EXPECT_EQ(ReadWholeFile(p), "BMxyzHEADR!\x0a\0\0\0%KEY09AA\x07\0__\x02\0\0\0ab__%YEK09AA"s);
+
+    Vxc_KeyedFile r(p.c_str(), "rb", 10);
+    ASSERT_EQ(r.seek(5, SEEK_SET), 5);
+    char header[6];
+    int32_t version = 0;
+    uint16_t small = 0;
+    std::string text;
+    ASSERT_EQ(r.readBytes(header, 6), 0);
+    ASSERT_EQ(r.readInt32(version), 0);
+    r.setVersion(version);
+    r.syncRecord(1);
+    EXPECT_EQ(r.readUInt16(small), 0);
+    EXPECT_EQ(r.readString(text, 30), 0);
+    r.syncRecord(1);
+    EXPECT_EQ(small, 7);
+    EXPECT_EQ(text, "ab");
+    EXPECT_EQ(r.finishRead(), 0);
+}
+
+// Record A (level 9) holding 1, record B (level 9) holding 2, and records of
+// higher levels placed around them.
+struct SkipCase {
+    const char* name;
+    std::function<void(Vxc_File&)> body;
+};
+
+void recordWithInt(Vxc_File& f, int32_t level, int32_t v) {
+    f.beginRecord(level);
+    f.writeInt32(v);
+    f.endRecord(level);
+}
+
+void newerRecord(Vxc_File& f) {
+    f.beginRecord(11);
+    f.writeInt32(99);
+    f.writeString("xyz");
+    f.endRecord(11);
+}
+
+int32_t loadInt(Vxc_File& f, int32_t& v) {
+    f.syncRecord(1);
+    int32_t r = f.readInt32(v);
+    f.syncRecord(1);
+    return r;
+}
+
+TEST_F(KeyedFile, ReaderPassesOverRecordsOfHigherLevels) {
+    const SkipCase cases[] = {
+        {"between two records",
+         [](Vxc_File& f) {
+             recordWithInt(f, 9, 1);
+             newerRecord(f);
+             recordWithInt(f, 9, 2);
+         }},
+        {"at the start of a record",
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             recordWithInt(f, 12, 12);
+             f.writeInt32(1);
+             f.endRecord(9);
+             recordWithInt(f, 9, 2);
+         }},
+        {"at the end of a record",
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.writeInt32(1);
+             newerRecord(f);
+             f.endRecord(9);
+             recordWithInt(f, 9, 2);
+         }},
+        {"level-11 record nested in a level-11 record with data behind it",
+         [](Vxc_File& f) {
+             recordWithInt(f, 9, 1);
+             f.beginRecord(11);
+             newerRecord(f);
+             f.writeInt32(55);
+             f.endRecord(11);
+             recordWithInt(f, 9, 2);
+         }},
+        {"level-10 record nested in a skipped one",
+         [](Vxc_File& f) {
+             recordWithInt(f, 9, 1);
+             f.beginRecord(11);
+             recordWithInt(f, 10, 10);
+             f.writeInt32(55);
+             f.endRecord(11);
+             recordWithInt(f, 9, 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = writeKeyed(c.body);
+        Vxc_KeyedFile r(p.c_str(), "rb", 10);
+        r.setVersion(10);
+        int32_t a = 0, b = 0;
+        EXPECT_EQ(loadInt(r, a), 0);
+        EXPECT_EQ(loadInt(r, b), 0);
+        EXPECT_EQ(a, 1);
+        EXPECT_EQ(b, 2);
+        EXPECT_EQ(r.finishRead(), 0);
+    }
+}
+
+TEST_F(KeyedFile, ReaderOfTheNewerLevelReadsTheNewerRecord) {
+    std::string p = writeKeyed([](Vxc_File& f) {
+        recordWithInt(f, 9, 1);
+        newerRecord(f);
+        recordWithInt(f, 9, 2);
+    });
+    Vxc_KeyedFile r(p.c_str(), "rb", 11);
+    r.setVersion(10);
+    int32_t a = 0, x = 0, b = 0;
+    std::string text;
+    EXPECT_EQ(loadInt(r, a), 0);
+    r.syncRecord(1);
+    EXPECT_EQ(r.readInt32(x), 0);
+    EXPECT_EQ(r.readString(text, 10), 0);
+    r.syncRecord(1);
+    EXPECT_EQ(loadInt(r, b), 0);
+    EXPECT_EQ(std::vector<int32_t>({a, x, b}), std::vector<int32_t>({1, 99, 2}));
+    EXPECT_EQ(text, "xyz");
+}
+
+TEST_F(KeyedFile, LoaderAskingForOneFieldTooManyKeepsItsDefaultAndTheNextLoaderWorks) {
+    std::string p = writeKeyed([](Vxc_File& f) {
+        f.beginRecord(9);
+        f.beginRecord(9);
+        f.writeInt32(1);
+        f.writeInt32(2);
+        f.writeInt32(3);
+        f.endRecord(9);
+        recordWithInt(f, 9, 4);
+        f.endRecord(9);
+        recordWithInt(f, 9, 5);
+    });
+    Vxc_KeyedFile r(p.c_str(), "rb", 10);
+    r.setVersion(10);
+    int32_t v[5] = {0, 0, 0, 77, 88};
+    r.syncRecord(1);  // outer record
+    r.syncRecord(1);  // first inner record: a loader that knows four fields
+    EXPECT_EQ(r.readInt32(v[0]), 0);
+    EXPECT_EQ(r.readInt32(v[1]), 0);
+    EXPECT_EQ(r.readInt32(v[2]), 0);
+    vx::g_lastErrorCode = 5;
+    EXPECT_EQ(r.readInt32(v[3]), -12);
+    EXPECT_EQ(vx::g_lastErrorCode, 0);
+    EXPECT_EQ(r.readInt32(v[4]), -2301);
+    EXPECT_EQ(vx::g_lastErrorCode, 0);
+    r.syncRecord(1);
+    EXPECT_EQ(std::vector<int32_t>(v, v + 5), std::vector<int32_t>({1, 2, 3, 77, 88}));
+    EXPECT_EQ(r.status(), 0);
+    int32_t second = 0, third = 0;
+    EXPECT_EQ(loadInt(r, second), 0);
+    r.syncRecord(1);
+    EXPECT_EQ(loadInt(r, third), 0);
+    EXPECT_EQ(second, 4);
+    EXPECT_EQ(third, 5);
+    EXPECT_EQ(r.finishRead(), 0);
+}
+
+TEST_F(KeyedFile, VersionEightDataHasNoMarkersAndNoPadding) {
+    std::string p = dir / "v8";
+    {
+        Vxc_File w(p.c_str(), "wb");
+        w.setVersion(8);
+        w.beginRecord(9);
+        w.writeUInt16(3);
+        w.writeInt32(4);
+        w.endRecord(9);
+        ASSERT_EQ(w.close(), 0);
+    }
+    EXPECT_EQ(ReadWholeFile(p).size(), 6u);
+    Vxc_KeyedFile r(p.c_str(), "rb", 10);
+    r.setVersion(8);
+    uint16_t a = 0;
+    int32_t b = 0;
+    r.syncRecord(1);
+    EXPECT_EQ(r.readUInt16(a), 0);
+    EXPECT_EQ(r.readInt32(b), 0);
+    r.syncRecord(1);
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, 4);
+}
+
+// ---- damaged counts and texts -------------------------------------------------
+
+struct BoundCase {
+    const char* name;
+    int32_t version;  // 10 keyed, 8 plain
+    std::function<void(Vxc_File&)> write;
+    std::function<int32_t(Vxc_File&, std::string&)> read;  // describes what it read
+    int32_t code;
+    std::string got;
+};
+
+TEST_F(KeyedFile, CountsAndTextsAreBoundedByTheRecord) {
+    auto str = [](int32_t maxLen) {
+        return [maxLen](Vxc_File& f, std::string& got) { return f.readString(got, maxLen); };
+    };
+    auto fixed8 = [](Vxc_File& f, std::string& got) {
+        char field[8] = "keep";
+        int32_t r = f.readString(field, sizeof field);
+        got = field;
+        return r;
+    };
+    auto count = [](Vxc_File& f, std::string& got) {
+        int32_t n = -7;
+        int32_t r = f.readCount(n, 4);
+        got = std::to_string(n);
+        return r;
+    };
+    auto objects = [](Vxc_File& f, std::string& got) {
+        int32_t n = -7;
+        int32_t r = f.readObjectCount(n, 16);
+        got = std::to_string(n);
+        return r;
+    };
+    auto fakeText = [](Vxc_File& f) {
+        f.writeInt32(1000);
+        f.writeBytes("abcd", 4);
+    };
+    auto ints = [](int32_t n) {
+        return [n](Vxc_File& f) {
+            const int32_t v[3] = {1, 2, 3};
+            f.writeInt32(n);
+            f.writeInt32s(v, 3);
+        };
+    };
+    const BoundCase cases[] = {
+        {"text within its maximum", 10, [](Vxc_File& f) { f.writeString("abcdefgh"); }, str(8), 0, "abcdefgh"},
+        {"text longer than its maximum", 10, [](Vxc_File& f) { f.writeString("abcdefgh"); }, str(7), -2000, ""},
+        {"text filling a fixed field", 10, [](Vxc_File& f) { f.writeString("abcdefg"); }, fixed8, 0, "abcdefg"},
+        {"text longer than a fixed field", 10, [](Vxc_File& f) { f.writeString("abcdefgh"); }, fixed8, -2000,
+         "keep"},
+        {"text length beyond the record", 10, fakeText, str(5000), -2000, ""},
+        {"text length beyond the file", 8, fakeText, str(5000), -2000, ""},
+        {"negative text length reads as empty", 10, [](Vxc_File& f) { f.writeInt32(-1); }, str(10), 0, ""},
+        {"count that fits", 10, ints(3), count, 0, "3"},
+        {"count beyond the record", 10, ints(4), count, -2000, "-7"},
+        {"huge count", 10, ints(0x40000000), count, -2000, "-7"},
+        {"negative count", 10, ints(-5), count, -2000, "-7"},
+        {"count beyond the file", 8, ints(5), count, -2000, "-7"},
+        {"object count beyond the file", 10, ints(1000), objects, -2000, "-7"},
+        {"object count that may fit", 10, ints(1), objects, 0, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = dir / "bounds";
+        {
+            Vxc_KeyedFile w(p.c_str(), "wb", 10);
+            w.setVersion(c.version);
+            if (c.version > 8) w.beginRecord(9);
+            c.write(w);
+            if (c.version > 8) w.endRecord(9);
+            recordWithInt(w, 9, 5);
+            ASSERT_EQ(w.close(), 0);
+        }
+        Vxc_KeyedFile r(p.c_str(), "rb", 10);
+        r.setVersion(c.version);
+        r.syncRecord(1);
+        std::string got;
+        EXPECT_EQ(c.read(r, got), c.code);
+        EXPECT_EQ(got, c.got);
+        if (c.code < 0) {
+            // The stream stays failed: nothing after the damage is read.
+            int32_t v = 9;
+            EXPECT_EQ(r.status(), c.code);
+            EXPECT_EQ(r.readInt32(v), c.code);
+            EXPECT_EQ(v, 9);
+        }
+    }
+}
+
+// ---- truncated files ----------------------------------------------------------
+
+struct Loaded {
+    uint16_t kind = 0;
+    std::string name;
+    float pos[3] = {0, 0, 0};
+    std::vector<int32_t> list;
+    double scale = 0;
+    int32_t trailing = 0;
+    int32_t next = 0;
+};
+
+void saveSample(Vxc_File& f) {
+    f.writeBytes("HDR!", 4);
+    f.writeInt32(10);
+    f.setVersion(10);
+    f.beginRecord(9);
+    f.writeUInt16(3);
+    f.writeString("name");
+    f.writeFloat3(1.5f, 2.5f, -3.0f);
+    const int32_t list[3] = {7, 8, 9};
+    f.writeInt32(3);
+    f.writeInt32s(list, 3);
+    f.beginRecord(9);
+    f.writeDouble(0.25);
+    f.endRecord(9);
+    newerRecord(f);
+    f.writeInt32(42);
+    f.endRecord(9);
+    recordWithInt(f, 10, 43);
+}
+
+int32_t loadSample(const std::string& path, Loaded& out) {
+    Vxc_KeyedFile f(path.c_str(), "rb", 10);
+    if (!f.isOpen()) return vx::VXE_CANNOT_OPEN;
+    if (f.seek(3, SEEK_SET) < 0) return f.status();
+    char header[4];
+    int32_t version = 0;
+    f.readBytes(header, 4);
+    f.readInt32(version);
+    if (f.status() < 0) return f.status();
+    f.setVersion(version);
+    f.syncRecord(1);
+    f.readUInt16(out.kind);
+    f.readString(out.name, 30);
+    f.readFloat3(out.pos[0], out.pos[1], out.pos[2]);
+    int32_t n = 0;
+    if (f.readCount(n, 4) < 0) return f.status();
+    out.list.resize(static_cast<std::size_t>(n));
+    f.readInt32s(out.list.data(), n);
+    f.syncRecord(1);
+    f.readDouble(out.scale);
+    f.syncRecord(1);
+    f.readInt32(out.trailing);
+    f.syncRecord(1);
+    loadInt(f, out.next);
+    return f.finishRead();
+}
+
+TEST_F(KeyedFile, EveryPrefixOfAValidFileGivesANegativeCode) {
+    std::string p = dir / "whole";
+    {
+        Vxc_File thumb(p.c_str(), "wb");
+        thumb.writeBytes("BMx", 3);
+        ASSERT_EQ(thumb.close(), 0);
+        Vxc_KeyedFile w(p.c_str(), "ab+", 10);
+        saveSample(w);
+        ASSERT_EQ(w.close(), 0);
+    }
+    const std::string whole = ReadWholeFile(p);
+    Loaded full;
+    ASSERT_EQ(loadSample(p, full), 0);
+    EXPECT_EQ(full.kind, 3);
+    EXPECT_EQ(full.name, "name");
+    EXPECT_EQ(full.pos[2], -3.0f);
+    EXPECT_EQ(full.list, std::vector<int32_t>({7, 8, 9}));
+    EXPECT_EQ(full.scale, 0.25);
+    EXPECT_EQ(full.trailing, 42);
+    EXPECT_EQ(full.next, 43);
+
+    std::string cut = dir / "cut";
+    for (std::size_t len = 0; len < whole.size(); ++len) {
+        SCOPED_TRACE("prefix of " + std::to_string(len) + " bytes");
+        dir.write("cut", std::string_view(whole).substr(0, len));
+        Loaded got;
+        EXPECT_LT(loadSample(cut, got), 0);
+    }
+}
+
+}  // namespace

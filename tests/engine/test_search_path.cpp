@@ -1,0 +1,228 @@
+// Search paths, resolution of stored file names and the path layer beneath.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/search_path.h"
+#include "platform/cp932.h"
+#include "platform/path.h"
+#include "platform/vxstr.h"
+#include "support/temp_dir.h"
+#include "vxeng_api.h"
+
+using namespace vx;
+
+namespace {
+
+class SearchPaths : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear() {
+        Vxi_ClearSearchPath(0);
+        Vxi_ClearSearchPath(1);
+    }
+    static std::string row(int32_t r) {
+        std::string out;
+        for (int32_t i = 0; i < Vxi_GetSearchPathNum(r); ++i) out += std::string(i ? " " : "") + SearchPathGet(r, i);
+        return out;
+    }
+};
+
+// The stored (Windows) form of a folder of this system: "C:" and '\'.
+std::string windowsForm(const std::string& posix) {
+    std::string s = "C:" + posix;
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
+TEST_F(SearchPaths, RowOperationsClampAndIgnoreOutOfRangePositions) {
+    EXPECT_EQ(Vxi_SetSearchPath(1, 0, "a"), 1);
+    EXPECT_EQ(Vxi_SetSearchPath(1, 1, "b"), 2);
+    EXPECT_EQ(Vxi_SetSearchPath(1, 5, "c"), 3);  // past the end: appended
+    EXPECT_EQ(Vxi_SetSearchPath(1, 0, "first"), 4);
+    EXPECT_EQ(Vxi_SetSearchPath(1, -1, "last"), 5);  // 0xFFFF as a 16-bit position
+    EXPECT_EQ(row(1), "first a b c last");
+    EXPECT_EQ(Vxi_ChangeSearchPath(1, 2, "B"), 5);
+    EXPECT_EQ(Vxi_SwapSearchPath(1, 1, 1), 0);
+    EXPECT_EQ(Vxi_SwapSearchPath(1, 0, 9), 0);
+    EXPECT_EQ(row(1), "first a B c last");
+    EXPECT_EQ(Vxi_SwapSearchPath(1, 0, 4), 0);
+    EXPECT_EQ(Vxi_DeleteSearchPath(1, 9), 5);
+    EXPECT_EQ(Vxi_DeleteSearchPath(1, 1), 4);
+    EXPECT_EQ(row(1), "last B c first");
+
+    EXPECT_EQ(Vxi_ChangeSearchPath(0, 9, "w"), 1);  // empty row: appended
+    EXPECT_EQ(row(0), "w");
+
+    char* text = nullptr;
+    EXPECT_EQ(Vxi_GetSearchPath(1, 1, &text), 0);
+    EXPECT_STREQ(text, "B");
+    EXPECT_EQ(Vxi_GetSearchPath(1, 7, &text), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(Vxi_ClearSearchPath(1), 0);
+    EXPECT_EQ(Vxi_GetSearchPathNum(1), 0);
+
+    // Rows other than 0 and 1 hold nothing and take nothing.
+    EXPECT_EQ(Vxi_SetSearchPath(2, 0, "x"), 0);
+    EXPECT_EQ(Vxi_GetSearchPathNum(-1), 0);
+    EXPECT_EQ(Vxi_GetSearchPath(7, 0, &text), 0);
+    EXPECT_STREQ(text, "");
+    Vxi_FreeString(text);
+}
+
+TEST_F(SearchPaths, PrefixOfAPathIsFoundWithoutCase) {
+    SearchPathInsert(0, 0, "D:\\work");
+    SearchPathInsert(1, 0, "C:\\lib");
+    int32_t r = 0, pos = 0, len = 0;
+    EXPECT_EQ(FindSearchPathPrefix("c:\\LIB\\x.bmp", &r, &pos, &len), 1);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(len, 6);
+    EXPECT_EQ(FindSearchPathPrefix("E:\\x.bmp", &r, &pos, &len), 0);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(pos, 0xFFFF);
+    EXPECT_EQ(len, 0);
+}
+
+struct ResolveCase {
+    const char* name;
+    std::vector<std::string> row0, row1;  // folders, relative to the tree (leading "/" stripped)
+    std::string stored;                   // stored name; "@" stands for the tree in Windows form
+    int32_t result;
+    std::string file;  // the file it must name (relative to the tree), or the base name left
+    int32_t row, position;
+};
+
+TEST_F(SearchPaths, StoredNamesResolveThroughTheRows) {
+    TempDir tree;
+    tree.write("lib/tex/wood.bmp", "1");
+    tree.write("lib/wood.bmp", "2");
+    tree.write("lib2/Stone.BMP", "3");
+    tree.write("work/wood.bmp", "4");
+    tree.write("Lib3/Sub/Grain.bmp", "5");
+    tree.mkdirs("lib/folder.bmp");
+    tree.write("lib/表/木目.bmp", "6");  // names on disk are UTF-8
+
+    const ResolveCase cases[] = {
+        {"folder and subfolder name", {}, {"@\\lib\\"}, "tex\\wood.bmp", 1, "lib/tex/wood.bmp", 1, 0},
+        {"subfolder missing: base name in the folder", {}, {"@\\lib\\"}, "other\\wood.bmp", 1, "lib/wood.bmp", 1, 0},
+        {"one separator between folder and name", {}, {"@\\lib\\"}, "\\wood.bmp", 1, "lib/wood.bmp", 1, 0},
+        {"folder without a trailing separator", {}, {"@\\lib2"}, "Stone.BMP", 1, "lib2/Stone.BMP", 1, 0},
+        {"folder without separator does not run into the name", {}, {"@\\lib"}, "2\\Stone.BMP", 0, "Stone.BMP",
+         -5, -5},
+        {"folder without separator and a subfolder name", {}, {"@\\lib"}, "tex\\wood.bmp", 1, "lib/tex/wood.bmp", 1,
+         0},
+        {"row 0 before row 1", {"@\\work"}, {"@\\lib"}, "wood.bmp", 1, "work/wood.bmp", 0, 0},
+        {"later folder of a row", {}, {"@\\lib2", "@\\lib"}, "wood.bmp", 1, "lib/wood.bmp", 1, 1},
+        {"name in other case", {}, {"@\\lib\\"}, "TEX\\WOOD.BMP", 1, "lib/tex/wood.bmp", 1, 0},
+        {"folder in other case", {}, {"@\\LIB3\\sub"}, "grain.BMP", 1, "Lib3/Sub/Grain.bmp", 1, 0},
+        {"POSIX folder", {}, {"/lib/"}, "tex\\wood.bmp", 1, "lib/tex/wood.bmp", 1, 0},
+        {"existing absolute name with drive letter stays", {}, {}, "@\\lib\\wood.bmp", 1, "lib/wood.bmp", -5, -5},
+        {"absolute name with drive letter found by base name", {}, {"@\\lib"}, "D:\\old\\wood.bmp", 1,
+         "lib/wood.bmp", 1, 0},
+        {"unresolvable absolute name becomes its base name", {}, {"@\\lib2"}, "D:\\old\\wood.bmp", 0, "wood.bmp",
+         -5, -5},
+        {"a folder is not a file", {}, {"@\\lib"}, "folder.bmp", 0, "folder.bmp", -5, -5},
+        {"Japanese names", {}, {"@\\lib"}, "表\\木目.bmp", 1, "lib/表/木目.bmp", 1, 0},
+        {"empty name", {}, {"@\\lib"}, "", 0, "", -5, -5},
+    };
+    const std::string at = windowsForm(tree.path());
+    auto expand = [&](std::string s) {
+        if (s.rfind("@", 0) == 0) s = at + s.substr(1);
+        else if (s.rfind("/", 0) == 0) s = tree.path() + s;
+        return vx::Sjis(s);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        for (const auto& f : c.row0) SearchPathInsert(0, 0xFFFF, expand(f).c_str());
+        for (const auto& f : c.row1) SearchPathInsert(1, 0xFFFF, expand(f).c_str());
+        std::string name = expand(c.stored);
+        int32_t r = -5, pos = -5;
+        EXPECT_EQ(ResolveFilePath(name, &r, &pos), c.result);
+        if (c.result) {
+            EXPECT_EQ(NativePath(name), tree / c.file) << name;
+        } else {
+            EXPECT_EQ(name, vx::Sjis(c.file));
+        }
+        EXPECT_EQ(r, c.row);
+        EXPECT_EQ(pos, c.position);
+    }
+}
+
+TEST_F(SearchPaths, ResolvedNameKeepsTheStoredForm) {
+    TempDir tree;
+    tree.write("lib/tex/wood.bmp", "1");
+    const std::string lib = windowsForm(tree.path()) + "\\lib\\";
+    SearchPathInsert(1, 0, lib.c_str());
+    std::string name = "tex\\wood.bmp";
+    EXPECT_EQ(ResolveFilePath(name), 1);
+    EXPECT_EQ(name, lib + "tex\\wood.bmp");
+    name = "\\tex\\wood.bmp";
+    EXPECT_EQ(ResolveFilePath(name), 1);
+    EXPECT_EQ(name, lib + "tex\\wood.bmp");
+}
+
+TEST_F(SearchPaths, ResolvedNamesLongerThan255BytesAreNotUsed) {
+    TempDir tree;
+    std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e');
+    tree.write(deep + "/x.bmp", "1");
+    SearchPathInsert(1, 0, (tree / deep).c_str());
+    ASSERT_GT((tree / deep).size() + 6, kMaxResolvedName);
+    std::string name = "x.bmp";
+    EXPECT_EQ(ResolveFilePath(name), 0);
+    EXPECT_EQ(name, "x.bmp");
+}
+
+struct LexicalCase {
+    std::string stored;
+    std::string posix;
+};
+
+TEST(PathLayer, StoredNamesBecomePosixPaths) {
+    const LexicalCase cases[] = {
+        {"C:\\lib\\wood.bmp", "/lib/wood.bmp"},
+        {"d:wood.bmp", "/wood.bmp"},
+        {"C:", "/"},
+        {"tex\\wood.bmp", "tex/wood.bmp"},
+        {"/home/u/a.vxs", "/home/u/a.vxs"},
+        {vx::Sjis("C:\\表\\ソ.bmp"), "/表/ソ.bmp"},  // trail bytes 0x5C are no separators
+        {"\\\\server\\share", "//server/share"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.posix);
+        EXPECT_EQ(StoredToPosix(c.stored), c.posix);
+    }
+    EXPECT_EQ(PathBaseName(vx::Sjis("C:\\dir\\表")), vx::Sjis("表"));
+    EXPECT_EQ(PathBaseName("a/b\\c.bmp"), "c.bmp");
+    EXPECT_EQ(PathBaseName("c.bmp"), "c.bmp");
+}
+
+TEST(PathLayer, ComponentsMatchWithoutCaseWhenNotFoundAsWritten) {
+    TempDir tree;
+    tree.write("Data/Sub/File.TXT", "x");
+    tree.write("Data/Sub/file.txt.bak", "y");
+    EXPECT_EQ(NativePath(tree.path() + "\\DATA\\sub\\file.txt"), tree / "Data/Sub/File.TXT");
+    EXPECT_EQ(NativePath(tree.path() + "/Data/Sub/File.TXT"), tree / "Data/Sub/File.TXT");
+    // New names keep their spelling, behind the folders that exist.
+    EXPECT_EQ(NativePath(tree.path() + "\\data\\NEW\\a.txt"), tree / "Data/NEW/a.txt");
+    EXPECT_TRUE(NativeFileExists(tree.path() + "\\data\\SUB\\FILE.txt"));
+    EXPECT_FALSE(NativeFileExists(tree.path() + "\\data\\SUB"));
+    EXPECT_FALSE(NativeFileExists(tree.path() + "\\data\\SUB\\none.txt"));
+}
+
+TEST(PathLayer, ShortPathNameIsThePathCutTo255Bytes) {
+    char* out = nullptr;
+    EXPECT_EQ(Vxi_GetShortPathName("C:\\a b\\c.bmp", &out), 0);
+    EXPECT_STREQ(out, "C:\\a b\\c.bmp");
+    std::string jp;
+    for (int i = 0; i < 200; ++i) jp += vx::Sjis("表");
+    EXPECT_EQ(Vxi_GetShortPathName(jp.c_str(), &out), 0);
+    EXPECT_EQ(VxStrLen(out), 254u);
+    Vxi_FreeString(out);
+}
+
+}  // namespace
