@@ -44,6 +44,24 @@ VXEXPORT void    Vxi_SetMessageHandler(VxMessageHandler handler, void* user);
 VXEXPORT int32_t Vxi_Initialize(void);
 VXEXPORT int32_t Vxi_Terminate(void);
 
+// ---- search paths -----------------------------------------------------------
+// Two rows of folders that resolve stored file names: row 0 the engine's
+// working folders (position 0 is the work folder during a load), row 1 the
+// user's library folders. Positions and counts are 16-bit values; a position
+// at or past the end appends (set, change) or does nothing (swap, delete,
+// get). Other rows are empty and ignore changes. Each call clears the
+// last-error word.
+VXEXPORT int32_t Vxi_SetSearchPath(int32_t row, int32_t position, const char* folder);     // insert; new count
+VXEXPORT int32_t Vxi_ChangeSearchPath(int32_t row, int32_t position, const char* folder);  // replace; count
+VXEXPORT int32_t Vxi_SwapSearchPath(int32_t row, int32_t a, int32_t b);                    // 0
+VXEXPORT int32_t Vxi_DeleteSearchPath(int32_t row, int32_t position);                      // new count
+VXEXPORT int32_t Vxi_GetSearchPathNum(int32_t row);                                        // count
+VXEXPORT int32_t Vxi_GetSearchPath(int32_t row, int32_t position, char** folder);          // 0; "" past the end
+VXEXPORT int32_t Vxi_ClearSearchPath(int32_t row);                                         // 0
+// There are no short (8.3) names here: hands back the path itself, cut to at
+// most 255 bytes (never inside a double-byte character). 0.
+VXEXPORT int32_t Vxi_GetShortPathName(const char* path, char** shortPath);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,281 @@
+#include "files/keyed_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "scene/boundary.h"
+
+using namespace vx;
+
+namespace {
+
+constexpr int32_t kMarkerBytes = 8;
+
+void stepNameUp(char* name) {
+    if (++name[1] > 'Z') {
+        name[1] = 'A';
+        if (++name[0] > 'Z') name[0] = 'A';
+    }
+}
+
+void stepNameDown(char* name) {
+    if (--name[1] < 'A') {
+        name[1] = 'Z';
+        if (--name[0] < 'A') name[0] = 'Z';
+    }
+}
+
+bool isMarker(const char* b, char* kind, int32_t* level, char* name) {
+    char k;
+    if (std::memcmp(b, "%KEY", 4) == 0) k = 'K';
+    else if (std::memcmp(b, "%YEK", 4) == 0) k = 'Y';
+    else return false;
+    if (b[4] < '0' || b[4] > '9' || b[5] < '0' || b[5] > '9') return false;
+    if (b[6] < 'A' || b[6] > 'Z' || b[7] < 'A' || b[7] > 'Z') return false;
+    if (kind) *kind = k;
+    if (level) *level = (b[4] - '0') * 10 + (b[5] - '0');
+    if (name) {
+        name[0] = b[6];
+        name[1] = b[7];
+        name[2] = 0;
+    }
+    return true;
+}
+
+// "%KEY" or "%YEK", the level as two digits, the depth name: 8 bytes.
+void makeMarker(char* out, const char* tag, int32_t level, const char* name) {
+    int32_t l = level < 0 ? 0 : level % 100;
+    std::memcpy(out, tag, 4);
+    out[4] = static_cast<char>('0' + l / 10);
+    out[5] = static_cast<char>('0' + l % 10);
+    out[6] = name[0];
+    out[7] = name[1];
+}
+
+int64_t padFrom(int64_t base, int64_t pos) { return (4 - ((pos - base) & 3)) & 3; }
+
+}  // namespace
+
+Vxc_KeyedFile::Vxc_KeyedFile(const char* path, const char* mode, int32_t readerLevel)
+    : Vxc_File(path, mode), m_readerLevel(readerLevel) {}
+
+Vxc_KeyedFile::~Vxc_KeyedFile() = default;
+
+bool Vxc_KeyedFile::markersHonoured() const { return m_versionKnown && m_version > 8; }
+
+int32_t Vxc_KeyedFile::setVersion(int32_t version) {
+    m_versionKnown = 1;
+    return Vxc_File::setVersion(version);
+}
+
+// ---- writing ----------------------------------------------------------------
+
+void Vxc_KeyedFile::writePadding() {
+    int64_t pos = tell();
+    if (pos < 0) return;
+    static const char pad[3] = {'_', '_', '_'};
+    if (int64_t n = padFrom(m_basePosition, pos)) plainWrite(pad, 1, static_cast<int32_t>(n));
+}
+
+int32_t Vxc_KeyedFile::write(const void* buffer, int32_t size, int32_t count) {
+    int32_t r = plainWrite(buffer, size, count);
+    if (r >= 0 && !m_firstWrite) writePadding();
+    return r;
+}
+
+void Vxc_KeyedFile::beginRecord(int32_t level) {
+    if (m_firstWrite) {
+        // Writes in append mode go to the end, whatever the position was.
+        std::fflush(handle());
+        m_basePosition = tell();
+        m_firstWrite = 0;
+    } else {
+        writePadding();
+    }
+    stepNameUp(m_depthName);
+    char marker[kMarkerBytes];
+    makeMarker(marker, "%KEY", level, m_depthName);
+    plainWrite(marker, 1, kMarkerBytes);
+}
+
+void Vxc_KeyedFile::endRecord(int32_t level) {
+    writePadding();
+    char marker[kMarkerBytes];
+    makeMarker(marker, "%YEK", level, m_depthName);
+    plainWrite(marker, 1, kMarkerBytes);
+    stepNameDown(m_depthName);
+}
+
+// ---- reading ----------------------------------------------------------------
+
+int32_t Vxc_KeyedFile::peek8(char* buf) {
+    if (status() < 0 || !handle()) return 0;
+    return static_cast<int32_t>(std::fread(buf, 1, kMarkerBytes, handle()));
+}
+
+void Vxc_KeyedFile::stepBack(int32_t n) {
+    if (n > 0 && handle() && ::fseeko(handle(), -static_cast<off_t>(n), SEEK_CUR) != 0) fail(VXE_SEEK);
+}
+
+void Vxc_KeyedFile::skipReadPadding() {
+    int64_t pos = tell();
+    if (pos < 0) return;
+    char pad[3];
+    if (int64_t n = padFrom(m_basePosition, pos)) {
+        if (std::fread(pad, 1, static_cast<std::size_t>(n), handle()) != static_cast<std::size_t>(n))
+            m_readEndedEarly = 1;
+    }
+}
+
+char Vxc_KeyedFile::markerKind(const char* buf, int32_t n, int32_t* level, char* name) const {
+    char kind = 0;
+    if (n == kMarkerBytes && isMarker(buf, &kind, level, name)) return kind;
+    return 0;
+}
+
+// Passes over a record whose begin marker was just read: up to the end
+// marker of the same level and depth name, so that records of that level
+// nested in it are passed over as a whole.
+void Vxc_KeyedFile::skipRecord(int32_t level, const char* name) {
+    char buf[kMarkerBytes];
+    for (;;) {
+        int32_t n = peek8(buf);
+        if (n < kMarkerBytes) {
+            m_readEndedEarly = 1;
+            return;
+        }
+        int32_t l = 0;
+        char nm[3];
+        if (markerKind(buf, n, &l, nm) == 'Y' && l == level && std::strcmp(nm, name) == 0) return;
+        stepBack(4);
+        if (status() < 0) return;
+    }
+}
+
+void Vxc_KeyedFile::skipFurtherMarkers() {
+    char buf[kMarkerBytes];
+    for (;;) {
+        int32_t n = peek8(buf);
+        int32_t level = 0;
+        char name[3];
+        char kind = markerKind(buf, n, &level, name);
+        if (kind == 'Y') {
+            --m_readDepth;
+        } else if (kind == 'K') {
+            if (level > m_readerLevel) skipRecord(level, name);
+            else ++m_readDepth;
+        } else {
+            stepBack(n);
+            return;
+        }
+    }
+}
+
+void Vxc_KeyedFile::syncRecord(int32_t flag) {
+    if (!markersHonoured() || !handle() || status() < 0) return;
+    if (m_atStart) {
+        m_basePosition = tell();
+        m_atStart = 0;
+    }
+    m_open = 1;
+    skipReadPadding();
+    if (flag != 1) return;
+    m_markerChecked = 0;
+    char buf[kMarkerBytes];
+    for (;;) {
+        int32_t n = peek8(buf);
+        if (markerKind(buf, n, nullptr, nullptr) != 'Y') {
+            stepBack(n);
+            return;
+        }
+        --m_readDepth;
+    }
+}
+
+int32_t Vxc_KeyedFile::read(void* buffer, int32_t size, int32_t count, int32_t allowShort) {
+    if (!m_open) {
+        g_lastErrorCode = 0;
+        return VXE_STREAM_NOT_OPEN;
+    }
+    if (!markersHonoured() || m_atStart) return plainRead(buffer, size, count, allowShort);
+    if (status() < 0) return status();
+    // Every field read first looks for markers in front of the field.
+    if (!m_markerChecked) {
+        m_markerChecked = 1;
+        char buf[kMarkerBytes];
+        int32_t n = peek8(buf);
+        int32_t level = 0;
+        char name[3];
+        char kind = markerKind(buf, n, &level, name);
+        if (kind == 'K') {
+            if (level > m_readerLevel) skipRecord(level, name);
+            else ++m_readDepth;
+            skipFurtherMarkers();
+        } else if (kind == 'Y') {
+            // The loader asks for more fields than this record holds.
+            --m_readDepth;
+            m_open = 0;
+            m_markerChecked = 0;
+            g_lastErrorCode = 0;
+            return VXE_SHORT_READ;
+        } else {
+            stepBack(n);
+        }
+        m_markerChecked = 0;
+    }
+    int32_t r = plainRead(buffer, size, count, allowShort);
+    if (r > 0 && (r & 3) != 0) skipReadPadding();
+    return r;
+}
+
+int32_t Vxc_KeyedFile::readContinuation(void* buffer, int32_t size) {
+    if (!m_open) {
+        g_lastErrorCode = 0;
+        return VXE_STREAM_NOT_OPEN;
+    }
+    int32_t r = plainRead(buffer, 1, size, 0);
+    if (r > 0 && (r & 3) != 0 && markersHonoured() && !m_atStart) skipReadPadding();
+    return r;
+}
+
+int64_t Vxc_KeyedFile::recordRemaining() {
+    if (!m_open) return 0;
+    if (!markersHonoured() || m_atStart || !handle()) return fileRemaining();
+    int64_t pos = tell();
+    if (pos < 0) return 0;
+    if (m_scanFrom >= 0 && pos >= m_scanFrom && pos <= m_scanMarker) return m_scanMarker - pos;
+
+    // Look for the next marker at a field boundary from here on.
+    int64_t end = pos + fileRemaining();
+    int64_t found = end;
+    std::vector<char> buf(64 * 1024);
+    int64_t at = pos + padFrom(m_basePosition, pos);
+    while (at + kMarkerBytes <= end && status() == 0) {
+        if (::fseeko(handle(), static_cast<off_t>(at), SEEK_SET) != 0) {
+            fail(VXE_SEEK);
+            break;
+        }
+        std::size_t got = std::fread(buf.data(), 1, buf.size(), handle());
+        std::size_t o = 0;
+        for (; o + kMarkerBytes <= got; o += 4) {
+            if (isMarker(buf.data() + o, nullptr, nullptr, nullptr)) break;
+        }
+        if (o + kMarkerBytes <= got) {
+            found = at + static_cast<int64_t>(o);
+            break;
+        }
+        if (got < buf.size()) break;
+        at += static_cast<int64_t>(o);
+    }
+    if (::fseeko(handle(), static_cast<off_t>(pos), SEEK_SET) != 0) fail(VXE_SEEK);
+    m_scanFrom = pos;
+    m_scanMarker = found;
+    return found - pos;
+}
+
+int32_t Vxc_KeyedFile::finishRead() {
+    if (status() < 0) return status();
+    if (m_readEndedEarly || m_readDepth > 0) return fail(VXE_SHORT_READ);
+    return 0;
+}

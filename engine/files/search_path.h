@@ -1,0 +1,56 @@
+// The engine's search paths: two rows of folders that turn the bare or
+// relative file names stored in scenes into existing files, and that let
+// writers store names relative to a known folder.
+//
+// Row 0: the engine's working folders (during a load the work folder is at
+// position 0; embedded files are extracted there). Row 1: the user's library
+// folders. Rows other than 0 and 1 are empty and ignore changes. Positions
+// and counts are 16-bit (0..65535); a position at or past the end appends
+// (insert, change) or does nothing (delete, swap, get).
+#ifndef VX_FILES_SEARCH_PATH_H
+#define VX_FILES_SEARCH_PATH_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// Longest resolved name kept (bytes, without terminator).
+constexpr std::size_t kMaxResolvedName = 255;
+
+// Inserts folder at position (clamped to the count); returns the new count.
+int32_t SearchPathInsert(int32_t row, int32_t position, const char* folder);
+// Replaces the folder at position (appends past the end); returns the count.
+int32_t SearchPathChange(int32_t row, int32_t position, const char* folder);
+// Swaps two folders when both exist and differ.
+void SearchPathSwap(int32_t row, int32_t a, int32_t b);
+// Removes the folder at position; returns the new count.
+int32_t SearchPathDelete(int32_t row, int32_t position);
+// The folder at position, or null past the end.
+const char* SearchPathGet(int32_t row, int32_t position);
+int32_t SearchPathCount(int32_t row);
+// Empties the row.
+void SearchPathClear(int32_t row);
+
+// The first folder (row 0 before row 1, each in order) that `path` begins
+// with, ASCII letters compared without case: 1 with its row, position and
+// length; else 0 with row -1, position 0xFFFF, length 0.
+int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, int32_t* length);
+
+// Resolves a stored file name: the name itself when it holds a folder part
+// and exists; else folder + name, then folder + base name, for each folder
+// of row 0 then row 1. Found: 1, name replaced by the existing path (stored
+// form), row and position set. Not found: 0 and name replaced by its base
+// name. Candidates longer than kMaxResolvedName bytes are not considered.
+int32_t ResolveFilePath(std::string& name, int32_t* row = nullptr, int32_t* position = nullptr);
+
+// 1 when the stored name is a file that opens for reading (not a folder).
+int32_t FileExists(const char* name);
+
+// The part after the last separator ('\' or '/'), the whole name without one.
+std::string_view PathBaseName(std::string_view path);
+
+}  // namespace vx
+
+#endif
