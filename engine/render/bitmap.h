@@ -4,6 +4,7 @@
 #define VX_RENDER_BITMAP_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Vxc_File;
@@ -19,22 +20,27 @@ public:
     const char* fileName() const { return fileName_; }
     int32_t modeValue() const { return modeValue_; }
     void setModeValue(int32_t value) { modeValue_ = value; }
-    // Takes the picture from a file: -1 for an empty name or a file that
-    // cannot be opened, else 0. The name is stored in either case unless
-    // it is empty.
+    // Takes the picture from a file (stored name form): -1 for an empty
+    // name or a file that cannot be opened, else 0. A non-empty name is
+    // stored either way.
     int32_t load(const char* name);
 
-    // The picture's record inside the draw settings: name length relative
-    // to its search folder, the name, the mode value.
-    int32_t saveFile(Vxc_File* file) const;
-    int32_t saveFileV8(Vxc_File* file) const;
-    // Reads the record into `name` (kNameSize bytes, resolved through the
-    // search paths, empty when unresolved) and `mode`; 0, or the stream's
-    // negative code for a damaged record (nothing of the picture changed).
-    static int32_t readRecord(Vxc_File* file, char* name, int32_t* mode);
-    // readRecord, then the picture is taken from the name with the mode
-    // value cleared; the result of load, or the stream's code.
-    int32_t loadFile(Vxc_File* file);
+    // The picture's record inside the draw settings: the name relative to
+    // the search folder it lies in (int32 length and bytes) and the mode
+    // value; saveFile frames it as a record of level 9, saveFileV8 does not.
+    // 0 or the stream's code.
+    int32_t saveFile(Vxc_File& file) const;
+    int32_t saveFileV8(Vxc_File& file) const;
+    // Reads either form into `name` (resolved through the search paths,
+    // empty when it cannot be found) and `mode`: 0, or the stream's code
+    // for a damaged record, with nothing of the picture changed.
+    static int32_t readRecord(Vxc_File& file, std::string& name, int32_t& mode);
+    // readRecord, then the picture is taken from the name and the mode value
+    // cleared: the result of load, or the stream's code.
+    int32_t loadFile(Vxc_File& file);
+    // Takes a record read by readRecord: name, mode value 0, the picture
+    // loaded; the result of load.
+    int32_t takeRecord(const std::string& name);
 
     uint16_t width(int which) const { return width_[which]; }
     uint16_t height(int which) const { return height_[which]; }
