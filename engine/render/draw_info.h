@@ -1,0 +1,29 @@
+// The draw settings that travel with a scene: the part of the engine state
+// (render/state.h) that the scene file stores. The class has no fields of
+// its own; it reads and writes vx::EngineState.
+#ifndef VX_RENDER_DRAW_INFO_H
+#define VX_RENDER_DRAW_INFO_H
+
+#include <cstdint>
+
+class Vxc_File;
+
+class Vxc_DrawInfo {
+public:
+    // Keyed stream: a level-10 record with baseSizeMode, then a level-9
+    // record with the settings, the background picture's record and one
+    // reserved -1. Returns 0 or the stream's code.
+    static int32_t saveFile(Vxc_File& file);
+    // Version-8 stream: the level-9 values as a plain run, gridMode cut to
+    // its low three bits.
+    static int32_t saveFileV8(Vxc_File& file);
+    // Reads either form by the stream's version: baseSizeMode from version
+    // 10, baseSize from version 4 (else 5 grid intervals), fixedNear and
+    // fixedFar from version 8, these three only when the record holds them.
+    // A picture that cannot be loaded switches backImageOn off. Returns 0, or
+    // the stream's code for a damaged record, leaving the state and the
+    // picture as they were.
+    static int32_t loadFile(Vxc_File& file);
+};
+
+#endif
