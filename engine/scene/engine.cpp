@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/printer.h"
+#include "render/state.h"
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
 #include "scene/install_dir.h"
@@ -35,7 +36,7 @@ namespace {
 
 // First: the engine state block back to its defaults (the current parts
 // becomes the root). Slot for ResetEngineState.
-constexpr EngineStepFn kResetEngineState = nullptr;
+constexpr EngineStepFn kResetEngineState = ResetEngineState;
 
 constexpr TableCreateStep kCreateSteps[] = {
     {"parts table, with the root parts 0", 20, nullptr},
@@ -51,7 +52,8 @@ constexpr TableCreateStep kCreateSteps[] = {
 // Last, after every table was made: the three lists of extra grid lines a
 // wizard script can supply are emptied. Slots for ClearScriptGridListX,
 // ClearScriptGridListY and ClearScriptGridList3.
-constexpr EngineStepFn kAfterCreateSteps[] = {nullptr, nullptr, nullptr};
+constexpr EngineStepFn kAfterCreateSteps[] = {ClearScriptGridListX, ClearScriptGridListY,
+                                             ClearScriptGridList3};
 
 // Shut-down order (textures before their images).
 constexpr TableFreeStep kFreeSteps[] = {
@@ -80,7 +82,7 @@ using namespace vx;
 extern "C" {
 
 VXEXPORT int32_t Vxi_Initialize(void) {
-    if (kResetEngineState) kResetEngineState();
+    kResetEngineState();
     if (!CreateTables(kCreateSteps)) {
         Vxi_Terminate();
         return ReturnError(VXE_NOMEM);
