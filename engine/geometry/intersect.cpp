@@ -1,0 +1,88 @@
+#include "geometry/intersect.h"
+
+#include <cmath>
+
+namespace vx {
+
+Matrix3 RayBasis(const Vec3& direction) {
+    Vec3 w;
+    Vec3Normalize(direction, w);
+    Vec3 aux = w.z > 0.7f ? Vec3{0, 1, 0} : (w.z < -0.7f ? Vec3{0, -1, 0} : Vec3{0, 0, 1});
+    Vec3 u = Vec3Normalized(Vec3Cross(aux, w));
+    Vec3 v = Vec3Normalized(Vec3Cross(w, u));
+    return {{u.x, u.y, u.z, v.x, v.y, v.z, w.x, w.y, w.z}};
+}
+
+int RayTriangleWeights(const Vec3& p0, const Vec3& p1, const Vec3& p2, float weights[3]) {
+    double w[3] = {double(p1.x) * p2.y - double(p1.y) * p2.x, double(p2.x) * p0.y - double(p2.y) * p0.x,
+                   double(p0.x) * p1.y - double(p0.y) * p1.x};
+    bool positive = false, negative = false;
+    for (double& wi : w) {
+        if (wi > 0.0) positive = true;
+        if (wi < 0.0) {
+            negative = true;
+            wi = -wi;
+        }
+    }
+    if (positive && negative) return 0;  // the axis passes outside
+    double sum = w[0] + w[1] + w[2];
+    if (sum > -1e-8 && sum < 1e-8) return 0;  // no area
+    for (int i = 0; i < 3; ++i) weights[i] = static_cast<float>(w[i] / sum);
+    return 1;
+}
+
+int RayHitBox(const Vec3& origin, const Vec3& direction, const Vec3& boxMin, const Vec3& boxMax, float& distance) {
+    Matrix3 basis = RayBasis(direction);
+    Vec3 u = Matrix3Row(basis, 0), v = Matrix3Row(basis, 1), w = Matrix3Row(basis, 2);
+    Vec3 corners[8];
+    for (int c = 0; c < 8; ++c) {
+        Vec3 p = Vec3{(c & 1) ? boxMax.x : boxMin.x, (c & 2) ? boxMax.y : boxMin.y, (c & 4) ? boxMax.z : boxMin.z} -
+                 origin;
+        corners[c] = {Vec3Dot(p, u), Vec3Dot(p, v), Vec3Dot(p, w)};
+    }
+    bool found = false;
+    float best = 0.0f;
+    for (const auto& tri : BoxCornerTriangles) {
+        const Vec3 &a = corners[tri[0]], &b = corners[tri[1]], &c = corners[tri[2]];
+        float wt[3];
+        if (!RayTriangleWeights(a, b, c, wt)) continue;
+        float depth = wt[0] * a.z + wt[1] * b.z + wt[2] * c.z;
+        if (depth > 0.0f && (!found || depth < best)) {
+            best = depth;
+            found = true;
+        }
+    }
+    if (found) distance = best;
+    return found ? 1 : 0;
+}
+
+int LineLineDistance(const Vec3& p1, const Vec3& d1, const Vec3& p2, const Vec3& d2, float& distance) {
+    Matrix3 basis = RayBasis(Vec3Cross(d2, d1));
+    Vec3 u = Matrix3Row(basis, 0), v = Matrix3Row(basis, 1);
+    Vec3 r = p2 - p1;
+    double ru = Vec3Dot(r, u), rv = Vec3Dot(r, v);
+    double au = Vec3Dot(d1, u), av = Vec3Dot(d1, v);
+    double bu = Vec3Dot(d2, u), bv = Vec3Dot(d2, v);
+    double det = av * bu - bv * au;
+    if (det == 0.0) return 0;
+    double k = (bv * ru - bu * rv) / det;
+    distance = static_cast<float>(std::fabs(k) * Vec3Length(d1));
+    return 1;
+}
+
+int LinePlaneDistance(const Vec3& p, const Vec3& d, const Vec3& q, const Vec3& a1, const Vec3& a2, float& s) {
+    Matrix3 basis = RayBasis(d);
+    Vec3 u = Matrix3Row(basis, 0), v = Matrix3Row(basis, 1), w = Matrix3Row(basis, 2);
+    Vec3 r = q - p;
+    double ru = Vec3Dot(r, u), rv = Vec3Dot(r, v), rw = Vec3Dot(r, w);
+    double a1u = Vec3Dot(a1, u), a1v = Vec3Dot(a1, v), a1w = Vec3Dot(a1, w);
+    double a2u = Vec3Dot(a2, u), a2v = Vec3Dot(a2, v), a2w = Vec3Dot(a2, w);
+    double det = a1u * a2v - a2u * a1v;
+    if (det == 0.0) return 0;
+    double beta = (a1v * ru - a1u * rv) / det;
+    double alpha = std::fabs(a1u) > std::fabs(a1v) ? (-ru - beta * a2u) / a1u : (-rv - beta * a2v) / a1v;
+    s = static_cast<float>(rw + alpha * a1w + beta * a2w);
+    return 1;
+}
+
+}  // namespace vx

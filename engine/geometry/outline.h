@@ -1,0 +1,162 @@
+// Vxc_Outline: triangulation of a closed, possibly concave outline of points
+// in space (caps of extrusions, sweeps and surfaces of revolution, DXF faces),
+// of DXF polygon meshes and of polyface records. Every triangle carries three
+// hidden-edge bits for the wire views (bit 0 edge a-b, bit 1 b-c, bit 2 c-a).
+//
+// Use: addPoint for each point (and addFaceCorner for DXF face records), then
+// triangulate (or triangulateFaces for polyface records), then read
+// triangleCount, getTriangle and getTriangleEdges.
+#ifndef VX_GEOMETRY_OUTLINE_H
+#define VX_GEOMETRY_OUTLINE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/vector.h"
+
+class Vxc_Outline {
+public:
+    // A point; reflex is set to 1 once a triangulation finds the vertex reflex.
+    struct Point {
+        float x, y, z;
+        int32_t reflex;
+    };
+    // Three point numbers and the hidden-edge bits (a set bit hides the edge).
+    struct Triangle {
+        uint16_t a, b, c, hidden;
+    };
+    // A DXF face record: four 1-based point numbers, negative hides the edge
+    // from that corner to the next; a 0 in the fourth place makes a triangle.
+    struct Corner {
+        int32_t v[4];
+    };
+    // A point projected onto the chosen coordinate plane.
+    struct Vec2 {
+        float u, v;
+    };
+
+    // Entity kinds: how triangulate reads the points.
+    enum : uint16_t { kFace = 0, kPolyline = 1, kMesh = 2, kPolyface = 3 };
+    // Failure value of addPoint.
+    static constexpr uint16_t kNoPoint = 0xFFFF;
+
+    Vxc_Outline() = default;
+    ~Vxc_Outline() { clear(); }
+    Vxc_Outline(const Vxc_Outline&) = delete;
+    Vxc_Outline& operator=(const Vxc_Outline&) = delete;
+
+    // Drops every point, outline entry, triangle and corner record.
+    void clear();
+    // Appends a point and its number to the outline; the new number, or kNoPoint after -16.
+    uint16_t addPoint(float x, float y, float z);
+    // Corner 0 starts a new record of four zeros; stores value at that corner of the last record. 1, or 0.
+    int32_t addFaceCorner(int32_t corner, int32_t value);
+    // Rows of a polygon mesh.
+    void setMeshCountM(uint16_t m) { meshM_ = m; }
+    // Columns of a polygon mesh.
+    void setMeshCountN(uint16_t n) { meshN_ = n; }
+    // 1: the mesh closes from its last row to its first.
+    void setClosedInM(uint16_t closed) { closedM_ = closed; }
+    // 1: the mesh closes from its last column to its first.
+    void setClosedInN(uint16_t closed) { closedN_ = closed; }
+    // Entity kind (kFace, kPolyline, kMesh, kPolyface).
+    void setEntityKind(uint16_t kind) { kind_ = kind; }
+
+    // Triangulates by the entity kind: the outline (kinds 0, 1), the mesh (2), else nothing.
+    void triangulate();
+    // One or two triangles per corner record (polyface meshes).
+    void triangulateFaces();
+
+    // Number of triangles made.
+    uint16_t triangleCount() const { return static_cast<uint16_t>(triangles_.size()); }
+    // Positions of triangle n's three points in order: 1, or 0 for a bad number.
+    int32_t getTriangle(int32_t n, vx::Vec3& a, vx::Vec3& b, vx::Vec3& c) const;
+    // Hidden-edge bits of triangle n (0 for a bad number).
+    uint16_t getTriangleEdges(int32_t n) const;
+    // Triangle record n (n < triangleCount()).
+    const Triangle& triangle(int32_t n) const { return triangles_[n]; }
+
+    // Number of points added.
+    uint16_t pointCount() const { return static_cast<uint16_t>(points_.size()); }
+    // Position of point i (i < pointCount()).
+    vx::Vec3 getPoint(uint16_t i) const { return {points_[i].x, points_[i].y, points_[i].z}; }
+    // Reflex mark of point i.
+    int32_t reflexMark(uint16_t i) const { return points_[i].reflex; }
+    // Number of outline entries (after triangulate: those the dropping passes kept).
+    uint16_t outlineCount() const { return static_cast<uint16_t>(outline_.size()); }
+    // Point number of outline entry i.
+    uint16_t outlineEntry(int32_t i) const { return outline_[i]; }
+    // Projection plane of the last triangulation: 0 none, 1 (y, z), 2 (z, x), 3 (x, y).
+    uint16_t projectionAxis() const { return axis_; }
+
+    // ---- steps of the triangulation, open for tests ----
+    // Appends triangle (i, j, k) unless degenerate; 1 when added, else 0.
+    int32_t addTriangle(uint16_t i, uint16_t j, uint16_t k);
+    // Removes an entry equal in x, y, z to the one before it (first and last not compared).
+    void dropRepeatedPoints();
+    // Removes entries whose neighbours (wrapping) make an exactly zero cross product.
+    void dropCollinearPoints();
+    // Projection axis 1, 2 or 3 for the outline of the listed points (ties to Z, then Y).
+    uint16_t chooseProjectionAxis(const uint16_t* list, int32_t n) const;
+    // Turn flags (1 convex) of n projected points; 1 when every flag is 1.
+    static int32_t classifyTurns(const Vec2* pts, int32_t n, uint8_t* flags);
+    // 1 inside, 2 outside, 0 on the boundary (at a vertex or on an edge).
+    static int32_t pointInOutline(const Vec2* pts, int32_t n, Vec2 p);
+    // Non-zero when segment a1-a2 crosses b1-b2 (1) or lies on its line (2).
+    static int32_t segmentsCross(Vec2 a1, Vec2 a2, Vec2 b1, Vec2 b2);
+    // Bounding boxes of two segments overlap (touching counts).
+    static bool boxesOverlap(Vec2 a1, Vec2 a2, Vec2 b1, Vec2 b2);
+    // Lines ab and cd: 1 and the crossing x, 2 one line, 0 parallel, -1 a zero-length segment.
+    static int32_t lineIntersection(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Vec2& x);
+    // For x on line ab: -1 strictly between a and b, 0 at an end, 1 beyond.
+    static int32_t positionOnSegment(Vec2 x, Vec2 a, Vec2 b);
+    // Distance between two projected points.
+    static float Distance2D(Vec2 a, Vec2 b);
+
+private:
+    struct Candidate {  // a diagonal from position i to position (i + k) mod n
+        float len;
+        int32_t i, k;
+    };
+    struct Pending {  // a sub-outline waiting in the pool
+        uint32_t offset, count;
+    };
+
+    void triangulateOutline(const uint16_t* list, int32_t n);
+    void triangulateList(const uint16_t* list, int32_t n);
+    void project(const uint16_t* list, int32_t n);
+    int32_t markReflexVertices(const uint16_t* list, int32_t n);
+    int32_t stripTriangulate(const uint16_t* list, int32_t n);
+    int32_t splitByDiagonal(const uint16_t* list, int32_t n);
+    bool diagonalValid(int32_t i, int32_t j, int32_t n) const;
+    void collectCandidates(int32_t n, double above, double upTo, bool windowed);
+    void markHiddenEdges();
+    void triangulateMesh();
+    bool addTriangleChecked(int64_t i, int64_t j, int64_t k, uint16_t hidden);
+    void reportNoRoom();
+
+    std::vector<Point> points_;
+    std::vector<uint16_t> outline_;
+    std::vector<Triangle> triangles_;
+    std::vector<Corner> corners_;
+    uint16_t meshM_ = 0, meshN_ = 0;
+    uint16_t closedM_ = 0, closedN_ = 0;
+    uint16_t kind_ = kFace;
+    uint16_t axis_ = 0;
+    bool reportedNoRoom_ = false;
+
+    // Work space of one triangulation, kept between lists to avoid reallocation.
+    std::vector<uint16_t> pool_;   // sub-outlines waiting, stacked
+    std::vector<Pending> pending_;
+    std::vector<uint16_t> work_;   // the sub-outline being processed
+    std::vector<Vec2> uv_;         // its projected points
+    std::vector<uint8_t> flags_;
+    std::vector<double> angles_;
+    std::vector<float> lengths_;
+    std::vector<int32_t> reflexPos_;
+    std::vector<int32_t> byU_;     // positions sorted by u
+    std::vector<float> sortedU_;
+    std::vector<Candidate> candidates_;
+};
+
+#endif
