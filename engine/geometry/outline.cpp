@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -61,8 +62,9 @@ uint16_t Vxc_Outline::addPoint(float x, float y, float z) {
         return kNoPoint;
     }
     try {
-        points_.reserve(points_.size() + 1);
-        outline_.reserve(outline_.size() + 1);
+        // Make room first, so that a failure leaves both arrays as they were.
+        if (points_.size() == points_.capacity()) points_.reserve(std::max<std::size_t>(16, 2 * points_.size()));
+        if (outline_.size() == outline_.capacity()) outline_.reserve(std::max<std::size_t>(16, 2 * outline_.size()));
     } catch (const std::bad_alloc&) {
         vx::SetLastErrorCode(vx::VXE_NOMEM);
         return kNoPoint;
@@ -226,8 +228,64 @@ void Vxc_Outline::triangulateList(const uint16_t* list, int32_t n) {
     if (markReflexVertices(list, n) == 0) {
         if (!stripTriangulate(list, n)) addTriangle(list[0], list[1], list[2]);
     } else if (!splitByDiagonal(list, n)) {
-        addTriangle(list[0], list[1], list[2]);
+        // No diagonal passed the tests (a long thin part, points on a line):
+        // cut ears instead of keeping only the first three points' triangle,
+        // which would leave the rest of the part uncovered.
+        clipEars(list, n, axis_);
     }
+}
+
+int32_t Vxc_Outline::clipEars(const uint16_t* list, int32_t n, uint16_t axis) {
+    if (n < 3) return 0;
+    const uint16_t saved = axis_;
+    axis_ = axis;
+    project(list, n);
+    axis_ = saved;
+    // Twice the signed area of p, q, r; exact in sign for float coordinates.
+    auto turn = [&](int32_t p, int32_t q, int32_t r) {
+        const Vec2 a = uv_[p], b = uv_[q], c = uv_[r];
+        return (double(b.u) - a.u) * (double(c.v) - a.v) - (double(c.u) - a.u) * (double(b.v) - a.v);
+    };
+    double area = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = nextPos(i, n);
+        area += double(uv_[i].u) * uv_[j].v - double(uv_[j].u) * uv_[i].v;
+    }
+    if (area == 0.0) return 0;
+    const double sign = area > 0.0 ? 1.0 : -1.0;
+    std::vector<int32_t> left(n);
+    for (int32_t i = 0; i < n; ++i) left[i] = i;
+    int32_t added = 0;
+    while (left.size() > 3) {
+        const int32_t m = static_cast<int32_t>(left.size());
+        int32_t ear = -1, convex = -1, flat = -1;
+        for (int32_t t = 0; t < m && ear < 0; ++t) {
+            const int32_t p = left[prevPos(t, m)], c = left[t], q = left[nextPos(t, m)];
+            const double tr = turn(p, c, q) * sign;
+            if (tr == 0.0 && flat < 0) flat = t;
+            if (tr <= 0.0) continue;
+            if (convex < 0) convex = t;
+            bool empty = true;  // no other point inside or on the triangle
+            for (int32_t r : left) {
+                if (r == p || r == c || r == q) continue;
+                if (turn(p, c, r) * sign >= 0 && turn(c, q, r) * sign >= 0 && turn(q, p, r) * sign >= 0) {
+                    empty = false;
+                    break;
+                }
+            }
+            if (empty) ear = t;
+        }
+        if (ear < 0 && flat >= 0) {  // a point on a line: drop it, it spans nothing
+            left.erase(left.begin() + flat);
+            continue;
+        }
+        if (ear < 0) ear = convex;
+        if (ear < 0) break;
+        added += addTriangle(list[left[prevPos(ear, m)]], list[left[ear]], list[left[nextPos(ear, m)]]);
+        left.erase(left.begin() + ear);
+    }
+    if (left.size() == 3) added += addTriangle(list[left[0]], list[left[1]], list[left[2]]);
+    return added;
 }
 
 uint16_t Vxc_Outline::chooseProjectionAxis(const uint16_t* list, int32_t n) const {
@@ -341,23 +399,173 @@ float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) {
     return static_cast<float>(std::sqrt(du * du + dv * dv));
 }
 
-bool Vxc_Outline::diagonalValid(int32_t i, int32_t j, int32_t n) const {
+// An edge crossing the diagonal (i, j) that shares no end with it, or 0.
+// The bounding-box test that opens segmentsCross is done inline first.
+bool Vxc_Outline::edgeCrosses(int32_t i, int32_t j, int32_t e, int32_t n, const float box[4]) const {
+    if (e == i || e == prevPos(i, n) || e == j || e == prevPos(j, n)) return false;
+    const Vec2 c = uv_[e], d = uv_[nextPos(e, n)];
+    if (std::max(c.u, d.u) < box[0] || std::min(c.u, d.u) > box[1] || std::max(c.v, d.v) < box[2] ||
+        std::min(c.v, d.v) > box[3])
+        return false;
+    return segmentsCross(uv_[i], uv_[j], c, d) != 0;
+}
+
+bool Vxc_Outline::diagonalValid(int32_t i, int32_t j, int32_t n) {
     const Vec2 a = uv_[i], b = uv_[j];
-    // No outline edge without an end at i or j may cross the diagonal. The
-    // bounding-box test that opens segmentsCross is done inline first.
-    const float minU = std::min(a.u, b.u), maxU = std::max(a.u, b.u);
-    const float minV = std::min(a.v, b.v), maxV = std::max(a.v, b.v);
-    const int32_t ip = prevPos(i, n), jp = prevPos(j, n);
-    for (int32_t e = 0; e < n; ++e) {
-        if (e == i || e == ip || e == j || e == jp) continue;
-        const Vec2 c = uv_[e], d = uv_[nextPos(e, n)];
-        if (std::max(c.u, d.u) < minU || std::min(c.u, d.u) > maxU || std::max(c.v, d.v) < minV ||
-            std::min(c.v, d.v) > maxV)
-            continue;
-        if (segmentsCross(a, b, c, d) != 0) return false;
+    const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
+    if (grid_.cols == 0) {
+        for (int32_t e = 0; e < n; ++e)
+            if (edgeCrosses(i, j, e, n, box)) return false;
+    } else {
+        // Only edges registered in the cells under the diagonal's box can
+        // overlap it.
+        ++grid_.stamp;
+        const int32_t c0 = grid_.col(box[0]), c1 = grid_.col(box[1]);
+        const int32_t r0 = grid_.row(box[2]), r1 = grid_.row(box[3]);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) {
+                const int32_t cell = r * grid_.cols + c;
+                for (int32_t k = grid_.start[cell]; k < grid_.start[cell + 1]; ++k) {
+                    const int32_t e = grid_.edges[k];
+                    if (grid_.seen[e] == grid_.stamp) continue;
+                    grid_.seen[e] = grid_.stamp;
+                    if (edgeCrosses(i, j, e, n, box)) return false;
+                }
+            }
     }
     const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
-    return pointInOutline(uv_.data(), n, mid) == 1;
+    return midpointInside(n, mid);
+}
+
+namespace {
+constexpr int32_t kMaxExactCount = 1700;
+constexpr double kNearStraight2 = 0.999996000002667;  // cos^2(0.002)
+constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
+
+// What an edge a-b adds to the winding number about p (0 when p is on a
+// vertex or nearly on the edge: then `unsure` is set).
+inline int32_t windingStep(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 p, bool& unsure) {
+    if (a.u == p.u && a.v == p.v) {
+        unsure = true;
+        return 0;
+    }
+    const double ax = double(a.u) - p.u, ay = double(a.v) - p.v;
+    const double bx = double(b.u) - p.u, by = double(b.v) - p.v;
+    const double dot = ax * bx + ay * by;
+    if (dot < 0.0 && dot * dot >= kNearStraight2 * (ax * ax + ay * ay) * (bx * bx + by * by)) {
+        unsure = true;
+        return 0;
+    }
+    const double cross = ax * by - ay * bx;
+    if (ay <= 0.0) return by > 0.0 && cross > 0.0 ? 1 : 0;
+    return by <= 0.0 && cross < 0.0 ? -1 : 0;
+}
+}  // namespace
+
+// pointInOutline(uv_, n, p) == 1, found without angles when the answer is
+// certain. pointInOutline sums the angles that the edges subtend at p; away
+// from its boundary band (an edge subtending nearly 180 degrees, or p on a
+// vertex) that sum is 2 pi times the winding number, within a float error
+// that stays far below its threshold for up to kMaxExactCount points (at
+// most n * 1e-6 per term plus pi * 2^-25 * n^2 accumulated). So the winding
+// number, counted exactly from the signs of cross products, gives the same
+// answer; near the band pointInOutline itself decides.
+bool Vxc_Outline::midpointInside(int32_t n, Vec2 p) {
+    if (n > kMaxExactCount) return pointInOutline(uv_.data(), n, p) == 1;
+    bool unsure = false;
+    int32_t winding = 0;
+    if (grid_.cols == 0) {
+        for (int32_t i = 0; i < n && !unsure; ++i) winding += windingStep(uv_[i], uv_[nextPos(i, n)], p, unsure);
+    } else {
+        // Edges near p are registered in its cell; edges that cross the
+        // horizontal line through p to its right, in its row from its column on.
+        const int32_t row = grid_.row(p.v), col = grid_.col(p.u);
+        const int32_t cell = row * grid_.cols + col;
+        for (int32_t k = grid_.start[cell]; k < grid_.start[cell + 1] && !unsure; ++k) {
+            const int32_t e = grid_.edges[k];
+            windingStep(uv_[e], uv_[nextPos(e, n)], p, unsure);
+        }
+        ++grid_.stamp;
+        for (int32_t c = col; c < grid_.cols && !unsure; ++c) {
+            const int32_t at = row * grid_.cols + c;
+            for (int32_t k = grid_.start[at]; k < grid_.start[at + 1]; ++k) {
+                const int32_t e = grid_.edges[k];
+                if (grid_.seen[e] == grid_.stamp) continue;
+                grid_.seen[e] = grid_.stamp;
+                winding += windingStep(uv_[e], uv_[nextPos(e, n)], p, unsure);
+            }
+        }
+    }
+    if (unsure) return pointInOutline(uv_.data(), n, p) == 1;
+    return winding != 0;
+}
+
+// Registers every edge of the projected list in the cells of a uniform grid
+// that its box, widened by kBandPad times its length, overlaps. Left empty
+// (cols 0) for small lists, points that are not finite, or when long slanted
+// edges would fill too many cells; the tests then scan every edge.
+void Vxc_Outline::buildEdgeGrid(int32_t n, float minU, float maxU, float minV, float maxV, bool finite) {
+    grid_.cols = 0;
+    if (!finite || n < 128) return;
+    const double du = double(maxU) - minU, dv = double(maxV) - minV;
+    int32_t cols = 1, rows = 1;
+    if (du > 0.0 && dv > 0.0) {
+        cols = std::clamp(static_cast<int32_t>(std::sqrt(n * du / dv)), 1, n);
+        rows = std::clamp(n / cols, 1, n);
+    } else if (du > 0.0) {
+        cols = n;
+    } else if (dv > 0.0) {
+        rows = n;
+    }
+    grid_.u0 = minU;
+    grid_.v0 = minV;
+    grid_.su = du > 0.0 ? cols / du : 0.0;
+    grid_.sv = dv > 0.0 ? rows / dv : 0.0;
+    grid_.cols = cols;
+    grid_.rows = rows;
+    const int32_t cells = cols * rows;
+    // Cell ranges of every edge: counted first, then filled.
+    grid_.start.assign(cells + 1, 0);
+    grid_.ranges.resize(4 * n);
+    int64_t total = 0;
+    for (int32_t e = 0; e < n; ++e) {
+        const Vec2 a = uv_[e], b = uv_[nextPos(e, n)];
+        const double pad = kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
+        int32_t* r = &grid_.ranges[4 * e];
+        r[0] = grid_.col(std::min(a.u, b.u) - pad);
+        r[1] = grid_.col(std::max(a.u, b.u) + pad);
+        r[2] = grid_.row(std::min(a.v, b.v) - pad);
+        r[3] = grid_.row(std::max(a.v, b.v) + pad);
+        total += int64_t(r[1] - r[0] + 1) * (r[3] - r[2] + 1);
+    }
+    if (total > 16 * int64_t(n)) {
+        grid_.cols = 0;
+        return;
+    }
+    for (int32_t e = 0; e < n; ++e) {
+        const int32_t* r = &grid_.ranges[4 * e];
+        for (int32_t y = r[2]; y <= r[3]; ++y)
+            for (int32_t x = r[0]; x <= r[1]; ++x) ++grid_.start[y * cols + x + 1];
+    }
+    for (int32_t c = 0; c < cells; ++c) grid_.start[c + 1] += grid_.start[c];
+    grid_.edges.resize(static_cast<std::size_t>(total));
+    grid_.fill.assign(grid_.start.begin(), grid_.start.end() - 1);
+    for (int32_t e = 0; e < n; ++e) {
+        const int32_t* r = &grid_.ranges[4 * e];
+        for (int32_t y = r[2]; y <= r[3]; ++y)
+            for (int32_t x = r[0]; x <= r[1]; ++x) grid_.edges[grid_.fill[y * cols + x]++] = e;
+    }
+    grid_.seen.assign(n, 0);
+    grid_.stamp = 0;
+}
+
+// Sort key of the diagonal from position i to (i + k) mod n: length
+// ascending, then i and k descending. Lengths are never negative, so their
+// bits order as the numbers do.
+static uint64_t candidateKey(float len, int32_t i, int32_t k) {
+    uint32_t bits;
+    std::memcpy(&bits, &len, sizeof bits);
+    return (uint64_t(bits) << 32) | ~((uint32_t(i) << 16) | uint32_t(k));
 }
 
 // Collects the diagonals from reflex positions whose length lies in
@@ -377,7 +585,7 @@ void Vxc_Outline::collectCandidates(int32_t n, double above, double upTo, bool w
             const int32_t k = j >= i ? j - i : j - i + n;
             if (k < 2 || k > n - 2) continue;
             const float len = Distance2D(a, uv_[j]);
-            if (len > above && len <= upTo) candidates_.push_back({len, i, k});
+            if (len > above && len <= upTo) candidates_.push_back(candidateKey(len, i, k));
         }
     }
 }
@@ -414,6 +622,7 @@ int32_t Vxc_Outline::splitByDiagonal(const uint16_t* list, int32_t n) {
         for (int32_t s = 0; s < n; ++s) sortedU_[s] = uv_[byU_[s]].u;
     }
     const double span = finite ? std::hypot(double(maxU) - minU, double(maxV) - minV) : 0.0;
+    buildEdgeGrid(n, minU, maxU, minV, maxV, finite);
 
     // The first ring reaches the shortest diagonal i -> i+2.
     double upTo = std::numeric_limits<double>::infinity();
@@ -424,15 +633,12 @@ int32_t Vxc_Outline::splitByDiagonal(const uint16_t* list, int32_t n) {
         const bool last = !finite || !(upTo < span * (1.0 + 1e-6)) || round > 64;
         if (last) upTo = std::numeric_limits<double>::infinity();
         collectCandidates(n, above, upTo, !last);
-        std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& x, const Candidate& y) {
-            if (x.len != y.len) return x.len < y.len;
-            if (x.i != y.i) return x.i > y.i;
-            return x.k > y.k;
-        });
-        for (const Candidate& c : candidates_) {
-            const int32_t j = (c.i + c.k) % n;
-            if (diagonalValid(c.i, j, n)) {
-                chosenI = c.i;
+        std::sort(candidates_.begin(), candidates_.end());
+        for (uint64_t key : candidates_) {
+            const uint32_t order = ~static_cast<uint32_t>(key);
+            const int32_t i = static_cast<int32_t>(order >> 16), j = (i + static_cast<int32_t>(order & 0xFFFF)) % n;
+            if (diagonalValid(i, j, n)) {
+                chosenI = i;
                 chosenJ = j;
                 break;
             }

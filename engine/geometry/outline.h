@@ -110,14 +110,13 @@ public:
     static int32_t lineIntersection(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Vec2& x);
     // For x on line ab: -1 strictly between a and b, 0 at an end, 1 beyond.
     static int32_t positionOnSegment(Vec2 x, Vec2 a, Vec2 b);
+    // Ear cutting of the listed points projected by axis, the fallback when
+    // no diagonal splits a concave part; returns the triangles added.
+    int32_t clipEars(const uint16_t* list, int32_t n, uint16_t axis);
     // Distance between two projected points.
     static float Distance2D(Vec2 a, Vec2 b);
 
 private:
-    struct Candidate {  // a diagonal from position i to position (i + k) mod n
-        float len;
-        int32_t i, k;
-    };
     struct Pending {  // a sub-outline waiting in the pool
         uint32_t offset, count;
     };
@@ -128,7 +127,10 @@ private:
     int32_t markReflexVertices(const uint16_t* list, int32_t n);
     int32_t stripTriangulate(const uint16_t* list, int32_t n);
     int32_t splitByDiagonal(const uint16_t* list, int32_t n);
-    bool diagonalValid(int32_t i, int32_t j, int32_t n) const;
+    bool diagonalValid(int32_t i, int32_t j, int32_t n);
+    bool edgeCrosses(int32_t i, int32_t j, int32_t e, int32_t n, const float box[4]) const;
+    bool midpointInside(int32_t n, Vec2 p);
+    void buildEdgeGrid(int32_t n, float minU, float maxU, float minV, float maxV, bool finite);
     void collectCandidates(int32_t n, double above, double upTo, bool windowed);
     void markHiddenEdges();
     void triangulateMesh();
@@ -151,12 +153,30 @@ private:
     std::vector<uint16_t> work_;   // the sub-outline being processed
     std::vector<Vec2> uv_;         // its projected points
     std::vector<uint8_t> flags_;
-    std::vector<double> angles_;
     std::vector<float> lengths_;
     std::vector<int32_t> reflexPos_;
     std::vector<int32_t> byU_;     // positions sorted by u
     std::vector<float> sortedU_;
-    std::vector<Candidate> candidates_;
+    std::vector<uint64_t> candidates_;  // diagonals to test, as sort keys
+
+    // Edges of the sub-outline being split, by grid cell (cols 0: no grid).
+    struct EdgeGrid {
+        int32_t cols = 0, rows = 0;
+        double u0 = 0, v0 = 0, su = 0, sv = 0;  // cell = (coordinate - origin) * scale
+        std::vector<int32_t> start;   // first registration of each cell, and the end
+        std::vector<int32_t> edges;   // edge numbers, cell by cell
+        std::vector<int32_t> ranges;  // column and row range of each edge
+        std::vector<int32_t> fill;
+        std::vector<uint32_t> seen;   // visit stamps, one per edge
+        uint32_t stamp = 0;
+        int32_t col(double u) const { return cellOf(u, u0, su, cols); }
+        int32_t row(double v) const { return cellOf(v, v0, sv, rows); }
+        static int32_t cellOf(double x, double origin, double scale, int32_t count) {
+            double c = (x - origin) * scale;
+            if (!(c > 0.0)) return 0;
+            return c >= count - 1 ? count - 1 : static_cast<int32_t>(c);
+        }
+    } grid_;
 };
 
 #endif
