@@ -8,6 +8,7 @@
 
 #include "platform/printer.h"
 #include "render/state.h"
+#include "render/view_index.h"
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
 #include "scene/install_dir.h"
@@ -43,7 +44,7 @@ constexpr TableCreateStep kCreateSteps[] = {
     {"model table", 20, nullptr},
     {"attribute table", 20, nullptr},
     {"colour table, with the default colour", 10, nullptr},
-    {"view rows: current view and 5 registered views", 5, nullptr},
+    {"view rows: current view and 5 registered views", 5, CreateViewIndex},
     {"light table, with the default light", 3, nullptr},
     {"image table", 5, nullptr},
     {"texture table", 5, nullptr},
@@ -61,7 +62,7 @@ constexpr TableFreeStep kFreeSteps[] = {
     {"model table", nullptr},
     {"attribute table", nullptr},
     {"colour table", nullptr},
-    {"view rows", nullptr},
+    {"view rows", FreeViewIndex},
     {"light table", nullptr},
     {"texture table", nullptr},
     {"image table", nullptr},
