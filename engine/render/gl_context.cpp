@@ -19,7 +19,7 @@ namespace {
 
 struct DrawArea {
     std::unique_ptr<GlSurface> surface;
-    GlAreaKind kind = GlAreaKind::None;
+    GlAreaKind kind = GlAreaKind::Unbound;
     int32_t width = 0;
     int32_t height = 0;
     // Made current once: the start state is set.
@@ -56,7 +56,7 @@ int32_t GlInitWindow(int32_t area, uint64_t window) {
     int32_t width = 0, height = 0, error = 0;
     std::unique_ptr<GlSurface> surface = CreateGlxSurface(window, area == kPerspectiveArea, &width, &height, &error);
     if (!surface) return error;
-    Bind(area, std::move(surface), GlAreaKind::Window, width, height);
+    Bind(area, std::move(surface), GlAreaKind::OnWindow, width, height);
     return 0;
 }
 
@@ -86,7 +86,7 @@ void GlReleaseArea(int32_t area) {
     if (!HasContext(area)) return;
     DrawArea& a = g_areas[area];
     a.surface.reset();  // unbinds it first when it is current
-    a.kind = GlAreaKind::None;
+    a.kind = GlAreaKind::Unbound;
     a.width = a.height = 0;
     a.started = false;
     GlForgetAreaState(area);
@@ -99,12 +99,12 @@ void GlReleaseWindows() {
 
 int32_t GlSetXDisplay(void* display) {
     for (const DrawArea& a : g_areas)
-        if (a.kind == GlAreaKind::Window) return VXE_WINDOW_NUMBER;
+        if (a.kind == GlAreaKind::OnWindow) return VXE_WINDOW_NUMBER;
     GlxSetDisplay(display);
     return 0;
 }
 
-GlAreaKind GlGetAreaKind(int32_t area) { return ValidArea(area) ? g_areas[area].kind : GlAreaKind::None; }
+GlAreaKind GlGetAreaKind(int32_t area) { return ValidArea(area) ? g_areas[area].kind : GlAreaKind::Unbound; }
 
 int32_t GlAreaWidth(int32_t area) { return ValidArea(area) ? g_areas[area].width : 0; }
 
@@ -116,7 +116,7 @@ bool GlMakeAreaCurrent(int32_t area, bool force) {
     if (gl::ActiveRecorder()) return true;
     DrawArea& a = g_areas[area];
     if (!a.surface) return false;
-    if (!a.started && a.kind == GlAreaKind::Window && !force) return false;
+    if (!a.started && a.kind == GlAreaKind::OnWindow && !force) return false;
     if (!a.surface->isCurrent() && !a.surface->makeCurrent()) return false;
     if (!a.started) {
         a.started = true;

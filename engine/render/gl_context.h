@@ -22,7 +22,7 @@ namespace vx {
 inline constexpr int32_t kDrawAreaCount = 4;
 inline constexpr int32_t kPerspectiveArea = 3;
 
-enum class GlAreaKind { None, Window, Offscreen };
+enum class GlAreaKind { Unbound, OnWindow, Offscreen };
 
 // Binds the area to an X11 window (its id); releases an earlier binding of
 // the area. 0, or -1801 for an area outside 0..3, a bad window or no X

@@ -53,7 +53,7 @@ VXEXPORT int32_t Vxi_ResizeArea(int32_t area, int32_t width, int32_t height) {
 }
 
 VXEXPORT int32_t Vxi_ReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, VxArray* pixels) {
-    if (GlGetAreaKind(area) == GlAreaKind::None) return ReturnError(VXE_WINDOW_NUMBER);
+    if (GlGetAreaKind(area) == GlAreaKind::Unbound) return ReturnError(VXE_WINDOW_NUMBER);
     if (w < 1) return ReturnError(VXE_WIDTH);
     if (h < 1) return ReturnError(VXE_HEIGHT);
     int64_t count = int64_t{w} * h;

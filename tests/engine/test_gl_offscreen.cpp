@@ -198,7 +198,7 @@ TEST_F(Offscreen, ReleasedAreaIsRefusedAndNothingReachesAnotherContext) {
     ASSERT_EQ(GlClearFrame(0, kRed, FrameEnd::Keep), 0);
     ASSERT_EQ(GlClearFrame(1, kGreen, FrameEnd::Keep), 0);
     ASSERT_EQ(Vxi_ReleaseArea(1), 0);
-    EXPECT_EQ(GlGetAreaKind(1), GlAreaKind::None);
+    EXPECT_EQ(GlGetAreaKind(1), GlAreaKind::Unbound);
     EXPECT_EQ(Vxi_ReleaseArea(1), 0);  // twice is harmless
 
     // Area 0's context is still current; drawing aimed at area 1 must not
@@ -272,5 +272,5 @@ TEST_F(Offscreen, ExportsRefuseBadAreasSizesAndRectangles) {
     EXPECT_EQ(Vxi_ResizeArea(0, 0, 10), -1804);
     EXPECT_EQ(GlAreaWidth(0), 64);
     EXPECT_EQ(GlAreaHeight(0), 48);
-    EXPECT_EQ(GlGetAreaKind(1), GlAreaKind::None);
+    EXPECT_EQ(GlGetAreaKind(1), GlAreaKind::Unbound);
 }
