@@ -113,6 +113,39 @@ VXEXPORT int32_t Vxi_ClearSearchPath(int32_t row);                              
 // most 255 bytes (never inside a double-byte character). 0.
 VXEXPORT int32_t Vxi_GetShortPathName(const char* path, char** shortPath);
 
+// ---- drawing areas -------------------------------------------------------------
+// Areas: 0 front, 1 side, 2 top, 3 perspective. An area is bound to an X11
+// window (GLX) or to an offscreen picture (EGL, no X server needed). Sizes
+// are device pixels. Codes: -1801 bad area number, area without a context or
+// no usable window; -1804 / -1805 width / height below 1; -3 bad rectangle
+// or array; -16 out of memory.
+//
+// The X display connection (a Display*) of the windows bound later; null:
+// the engine opens one from $DISPLAY. Call before binding windows; 0, -1801
+// while a window is bound.
+VXEXPORT int32_t Vxi_SetXDisplay(void* display);
+// Binds the area to the X11 window (its id): the context is made with the
+// window's visual and made current at the area's first frame. Area 3 becomes
+// shaded with the default light on; the area becomes the current window.
+// The window id (X ids fit in 29 bits), or a negative code.
+VXEXPORT int32_t Vxi_InitDraw(uint64_t window, int32_t area);
+// Binds the area to an offscreen picture of width x height pixels, as
+// Vxi_InitDraw otherwise does; 0.
+VXEXPORT int32_t Vxi_InitDrawOffscreen(int32_t area, int32_t width, int32_t height);
+// The area's new size (an offscreen picture is made anew, its contents
+// lost); 0.
+VXEXPORT int32_t Vxi_ResizeArea(int32_t area, int32_t width, int32_t height);
+// Reads the w x h pixels whose top left corner is (x, y) (from the area's
+// top left) of the picture last drawn: a window's back buffer before its
+// swap, an offscreen area's picture. pixels: elemSize 4, count >= w * h;
+// each element one pixel as R, G, B, A bytes, top row first, rows left to
+// right. 0.
+VXEXPORT int32_t Vxi_ReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, VxArray* pixels);
+// Releases the area's context; call before its window goes away. 0.
+VXEXPORT int32_t Vxi_ReleaseArea(int32_t area);
+// Releases all four areas (and the X connection the engine opened); 0.
+VXEXPORT int32_t Vxi_TerminateDraw(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -45,6 +45,10 @@ enum : int32_t {
     VXE_NOMEM = -16,
     VXE_NO_MODEL_SLOT = -17,
     VXE_BAD_KIND = -1401,
+    // drawing areas and settings
+    VXE_WINDOW_NUMBER = -1801,
+    VXE_WIDTH = -1804,
+    VXE_HEIGHT = -1805,
     VXE_DAMAGED = -2000,
 };
 

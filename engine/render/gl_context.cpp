@@ -1,0 +1,181 @@
+#include "render/gl_context.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "render/gl_draw.h"
+#include "render/gl_layer.h"
+#include "render/gl_surface.h"
+#include "render/state.h"
+#include "scene/boundary.h"
+
+namespace vx {
+
+void (*g_initDrawLightsHook)() = nullptr;
+
+namespace {
+
+struct DrawArea {
+    std::unique_ptr<GlSurface> surface;
+    GlAreaKind kind = GlAreaKind::Unbound;
+    int32_t width = 0;
+    int32_t height = 0;
+    // Made current once: the start state is set.
+    bool started = false;
+};
+
+DrawArea g_areas[kDrawAreaCount];
+
+bool ValidArea(int32_t area) { return area >= 0 && area < kDrawAreaCount; }
+
+bool HasContext(int32_t area) { return ValidArea(area) && g_areas[area].surface != nullptr; }
+
+int32_t CheckSize(int32_t width, int32_t height) {
+    if (width < 1) return VXE_WIDTH;
+    if (height < 1) return VXE_HEIGHT;
+    return 0;
+}
+
+void Bind(int32_t area, std::unique_ptr<GlSurface> surface, GlAreaKind kind, int32_t width, int32_t height) {
+    DrawArea& a = g_areas[area];
+    a.surface = std::move(surface);
+    a.kind = kind;
+    a.width = width;
+    a.height = height;
+    a.started = false;
+    GlForgetAreaState(area);
+}
+
+}  // namespace
+
+int32_t GlInitWindow(int32_t area, uint64_t window) {
+    if (!ValidArea(area)) return VXE_WINDOW_NUMBER;
+    GlReleaseArea(area);
+    int32_t width = 0, height = 0, error = 0;
+    std::unique_ptr<GlSurface> surface = CreateGlxSurface(window, area == kPerspectiveArea, &width, &height, &error);
+    if (!surface) return error;
+    Bind(area, std::move(surface), GlAreaKind::OnWindow, width, height);
+    return 0;
+}
+
+int32_t GlInitOffscreen(int32_t area, int32_t width, int32_t height) {
+    if (!ValidArea(area)) return VXE_WINDOW_NUMBER;
+    if (int32_t bad = CheckSize(width, height)) return bad;
+    GlReleaseArea(area);
+    int32_t error = 0;
+    std::unique_ptr<GlSurface> surface = CreateEglSurface(width, height, &error);
+    if (!surface) return error;
+    Bind(area, std::move(surface), GlAreaKind::Offscreen, width, height);
+    return 0;
+}
+
+int32_t GlResizeArea(int32_t area, int32_t width, int32_t height) {
+    if (!HasContext(area)) return VXE_WINDOW_NUMBER;
+    if (int32_t bad = CheckSize(width, height)) return bad;
+    DrawArea& a = g_areas[area];
+    if (a.width == width && a.height == height) return 0;
+    if (!a.surface->resize(width, height)) return VXE_NOMEM;
+    a.width = width;
+    a.height = height;
+    return 0;
+}
+
+void GlReleaseArea(int32_t area) {
+    if (!HasContext(area)) return;
+    DrawArea& a = g_areas[area];
+    a.surface.reset();  // unbinds it first when it is current
+    a.kind = GlAreaKind::Unbound;
+    a.width = a.height = 0;
+    a.started = false;
+    GlForgetAreaState(area);
+}
+
+void GlReleaseWindows() {
+    for (int32_t area = 0; area < kDrawAreaCount; ++area) GlReleaseArea(area);
+    GlxCloseOwnDisplay();
+}
+
+int32_t GlSetXDisplay(void* display) {
+    for (const DrawArea& a : g_areas)
+        if (a.kind == GlAreaKind::OnWindow) return VXE_WINDOW_NUMBER;
+    GlxSetDisplay(display);
+    return 0;
+}
+
+GlAreaKind GlGetAreaKind(int32_t area) { return ValidArea(area) ? g_areas[area].kind : GlAreaKind::Unbound; }
+
+int32_t GlAreaWidth(int32_t area) { return ValidArea(area) ? g_areas[area].width : 0; }
+
+int32_t GlAreaHeight(int32_t area) { return ValidArea(area) ? g_areas[area].height : 0; }
+
+bool GlMakeAreaCurrent(int32_t area, bool force) {
+    if (!ValidArea(area)) return false;
+    // The recording back end draws without a context.
+    if (gl::ActiveRecorder()) return true;
+    DrawArea& a = g_areas[area];
+    if (!a.surface) return false;
+    if (!a.started && a.kind == GlAreaKind::OnWindow && !force) return false;
+    if (!a.surface->isCurrent() && !a.surface->makeCurrent()) return false;
+    if (!a.started) {
+        a.started = true;
+        GlSetUpAreaState(area);
+    }
+    return true;
+}
+
+bool GlMakeCurrentWindowCurrent(bool force) { return GlMakeAreaCurrent(EngineState.currentWindow, force); }
+
+// ---- frames ---------------------------------------------------------------
+
+int32_t GlBeginFrame(int32_t area) {
+    if (!HasContext(area) || !GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
+    EngineState.currentWindow = area;
+    gl::Viewport(0, 0, g_areas[area].width, g_areas[area].height);
+    return 0;
+}
+
+int32_t GlEndFrame(int32_t area, FrameEnd end) {
+    if (!HasContext(area) || !GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
+    if (end == FrameEnd::Swap && g_areas[area].surface->doubleBuffered())
+        g_areas[area].surface->swap();
+    else
+        gl::Flush();
+    return 0;
+}
+
+int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba) {
+    if (!HasContext(area)) return VXE_WINDOW_NUMBER;
+    if (int32_t bad = CheckSize(w, h)) return bad;
+    const DrawArea& a = g_areas[area];
+    if (x < 0 || y < 0 || w > a.width - x || h > a.height - y || !rgba) return VXE_BAD_POSITION;
+    if (!GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
+    // Colour mapping left on by a colour-index upload would map the read
+    // colours too.
+    gl::PixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (a.surface->doubleBuffered()) gl::ReadBuffer(GL_BACK);
+    std::size_t row = static_cast<std::size_t>(w) * 4;
+    std::vector<uint8_t> rows;
+    try {
+        rows.resize(row * static_cast<std::size_t>(h));
+    } catch (const std::bad_alloc&) {
+        return VXE_NOMEM;
+    }
+    // GL counts rows from the bottom.
+    gl::ReadPixels(x, a.height - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    for (int32_t r = 0; r < h; ++r)
+        std::copy_n(rows.data() + static_cast<std::size_t>(h - 1 - r) * row, row,
+                    rgba + static_cast<std::size_t>(r) * row);
+    return 0;
+}
+
+int32_t GlClearFrame(int32_t area, uint32_t colour, FrameEnd end) {
+    if (int32_t bad = GlBeginFrame(area)) return bad;
+    GlSetClearColor(colour);
+    GlClear(area);
+    return GlEndFrame(area, end);
+}
+
+}  // namespace vx

@@ -1,0 +1,195 @@
+// GLX contexts on the X11 windows of the drawing areas.
+#include <X11/Xlib.h>
+#include <GL/glx.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "render/gl_surface.h"
+#include "scene/boundary.h"
+
+namespace vx {
+
+namespace {
+
+Display* g_display = nullptr;   // the connection in use
+bool g_ownDisplay = false;      // opened here from $DISPLAY
+
+// X errors inside a trap are noted instead of ending the process (the
+// default handler exits on a bad window id).
+int g_xError = 0;
+int TrapHandler(Display*, XErrorEvent* e) {
+    g_xError = e->error_code;
+    return 0;
+}
+
+class XErrorTrap {
+public:
+    explicit XErrorTrap(Display* d) : display_(d) {
+        XSync(display_, False);
+        g_xError = 0;
+        old_ = XSetErrorHandler(TrapHandler);
+    }
+    ~XErrorTrap() { XSetErrorHandler(old_); }
+    // Waits for the server's answers; true when no error came.
+    bool ok() {
+        XSync(display_, False);
+        return g_xError == 0;
+    }
+
+private:
+    Display* display_;
+    int (*old_)(Display*, XErrorEvent*) = nullptr;
+};
+
+Display* UseDisplay() {
+    if (g_display) return g_display;
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return nullptr;
+    g_display = XOpenDisplay(name);
+    g_ownDisplay = g_display != nullptr;
+    return g_display;
+}
+
+int ConfigAttrib(Display* d, GLXFBConfig c, int attribute) {
+    int value = 0;
+    glXGetFBConfigAttrib(d, c, attribute, &value);
+    return value;
+}
+
+// The double-buffered RGBA window configuration of the visual: with
+// `depth` the deepest depth buffer, otherwise the shallowest; single-sample
+// and without a caveat where there is a choice.
+GLXFBConfig PickConfig(Display* d, int screen, VisualID visual, bool depth) {
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(d, screen, &count);
+    if (!configs) return nullptr;
+    GLXFBConfig best = nullptr;
+    long bestScore = 0;
+    for (int i = 0; i < count; ++i) {
+        GLXFBConfig c = configs[i];
+        if (static_cast<VisualID>(ConfigAttrib(d, c, GLX_VISUAL_ID)) != visual) continue;
+        if (!ConfigAttrib(d, c, GLX_DOUBLEBUFFER)) continue;
+        if (!(ConfigAttrib(d, c, GLX_RENDER_TYPE) & GLX_RGBA_BIT)) continue;
+        if (!(ConfigAttrib(d, c, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT)) continue;
+        int depthBits = ConfigAttrib(d, c, GLX_DEPTH_SIZE);
+        long score = 1000000;
+        score += depth ? depthBits * 1000L : (64 - depthBits) * 1000L;
+        if (ConfigAttrib(d, c, GLX_SAMPLES) == 0) score += 100;
+        if (ConfigAttrib(d, c, GLX_CONFIG_CAVEAT) == GLX_NONE) score += 10;
+        if (ConfigAttrib(d, c, GLX_STENCIL_SIZE) == 0) score += 1;
+        if (score > bestScore) {
+            best = c;
+            bestScore = score;
+        }
+    }
+    XFree(configs);
+    return best;
+}
+
+using CreateContextAttribsFn = GLXContext (*)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
+
+// A compatibility-profile context (the drawing code is fixed-function GL).
+GLXContext CreateCompatibilityContext(Display* d, GLXFBConfig config) {
+    auto createAttribs = reinterpret_cast<CreateContextAttribsFn>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
+    GLXContext context = nullptr;
+    if (createAttribs) {
+        const int attributes[] = {GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB,
+                                  None};
+        XErrorTrap trap(d);
+        context = createAttribs(d, config, nullptr, True, attributes);
+        if (!trap.ok()) context = nullptr;
+    }
+    if (!context) {
+        // Contexts made the old way are always compatibility contexts.
+        XErrorTrap trap(d);
+        context = glXCreateNewContext(d, config, GLX_RGBA_TYPE, nullptr, True);
+        if (!trap.ok()) context = nullptr;
+    }
+    return context;
+}
+
+class GlxSurface final : public GlSurface {
+public:
+    GlxSurface(Display* d, Window w, GLXContext c) : display_(d), window_(w), context_(c) {}
+    ~GlxSurface() override {
+        if (isCurrent()) glXMakeCurrent(display_, None, nullptr);
+        glXDestroyContext(display_, context_);
+        XFlush(display_);
+    }
+    GlApi api() const override { return GlApi::Glx; }
+    bool isCurrent() const override {
+        return glXGetCurrentContext() == context_ && glXGetCurrentDrawable() == window_;
+    }
+    bool makeCurrent() override {
+        EglReleaseCurrent();
+        // A window that went away gives an X error, not the end of the
+        // process.
+        XErrorTrap trap(display_);
+        Bool done = glXMakeCurrent(display_, window_, context_);
+        return trap.ok() && done;
+    }
+    bool resize(int32_t, int32_t) override { return true; }
+    void swap() override { glXSwapBuffers(display_, window_); }
+    bool doubleBuffered() const override { return true; }
+
+private:
+    Display* display_;
+    Window window_;
+    GLXContext context_;
+};
+
+}  // namespace
+
+void GlxSetDisplay(void* display) {
+    GlxCloseOwnDisplay();
+    g_display = static_cast<Display*>(display);
+    g_ownDisplay = false;
+}
+
+void GlxCloseOwnDisplay() {
+    if (g_display && g_ownDisplay) {
+        GlxReleaseCurrent();
+        XCloseDisplay(g_display);
+        g_display = nullptr;
+    }
+    g_ownDisplay = false;
+}
+
+void GlxReleaseCurrent() {
+    Display* d = glXGetCurrentDisplay();
+    if (d && glXGetCurrentContext()) glXMakeCurrent(d, None, nullptr);
+}
+
+std::unique_ptr<GlSurface> CreateGlxSurface(uint64_t window, bool depth, int32_t* width,
+                                            int32_t* height, int32_t* error) {
+    *error = VXE_WINDOW_NUMBER;
+    Display* d = UseDisplay();
+    if (!d || window == 0 || window > 0xFFFFFFFFu) return nullptr;
+    int errorBase = 0, eventBase = 0, major = 0, minor = 0;
+    if (!glXQueryExtension(d, &errorBase, &eventBase) || !glXQueryVersion(d, &major, &minor) ||
+        major < 1 || (major == 1 && minor < 3))
+        return nullptr;
+
+    XWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    Window w = static_cast<Window>(window);
+    {
+        XErrorTrap trap(d);
+        Status got = XGetWindowAttributes(d, w, &attributes);
+        if (!trap.ok() || !got || !attributes.visual) return nullptr;
+    }
+    GLXFBConfig config = PickConfig(d, XScreenNumberOfScreen(attributes.screen),
+                                    XVisualIDFromVisual(attributes.visual), depth);
+    if (!config) return nullptr;
+    GLXContext context = CreateCompatibilityContext(d, config);
+    if (!context) return nullptr;
+    *width = attributes.width;
+    *height = attributes.height;
+    *error = 0;
+    return std::make_unique<GlxSurface>(d, w, context);
+}
+
+}  // namespace vx

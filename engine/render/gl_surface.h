@@ -1,0 +1,56 @@
+// The rendering context of one drawing area and the surface it draws on: a
+// GLX context on an X11 window, or an EGL context on a pbuffer of Mesa's
+// surfaceless platform. The system headers of both stay inside their .cpp
+// files (X11's macros break enums elsewhere).
+//
+// glvnd lets one thread have a context of one API at a time: making a GLX
+// context current first releases any current EGL context, and the reverse.
+#ifndef VX_RENDER_GL_SURFACE_H
+#define VX_RENDER_GL_SURFACE_H
+
+#include <cstdint>
+#include <memory>
+
+namespace vx {
+
+enum class GlApi { Glx, Egl };
+
+class GlSurface {
+public:
+    virtual ~GlSurface() = default;
+    virtual GlApi api() const = 0;
+    // Whether its context and surface are the thread's current ones.
+    virtual bool isCurrent() const = 0;
+    virtual bool makeCurrent() = 0;
+    // A new size: an offscreen surface gets a new pbuffer (the picture is
+    // lost, the context and its lists stay); a window only takes note.
+    virtual bool resize(int32_t width, int32_t height) = 0;
+    // Shows the back buffer (windows); offscreen surfaces keep their picture.
+    virtual void swap() = 0;
+    virtual bool doubleBuffered() const = 0;
+};
+
+// The host's X display connection (a Display*), or null to open one from
+// $DISPLAY when the first window is bound. Closes a connection the engine
+// opened itself.
+void GlxSetDisplay(void* display);
+// Closes the connection the engine opened itself, if any.
+void GlxCloseOwnDisplay();
+// Leaves no GLX / EGL context current on this thread.
+void GlxReleaseCurrent();
+void EglReleaseCurrent();
+
+// A GLX context for the X11 window, from the frame-buffer configuration
+// whose visual is the window's; `depth` asks for a depth buffer. Writes the
+// window's size. Null and *error set (-1801) when there is no display, no
+// such window, no matching configuration or no context.
+std::unique_ptr<GlSurface> CreateGlxSurface(uint64_t window, bool depth, int32_t* width,
+                                            int32_t* height, int32_t* error);
+// An EGL context with a pbuffer of the size. Null and *error set (-1801)
+// when EGL or its surfaceless platform is missing, -16 when the pbuffer
+// cannot be made.
+std::unique_ptr<GlSurface> CreateEglSurface(int32_t width, int32_t height, int32_t* error);
+
+}  // namespace vx
+
+#endif
