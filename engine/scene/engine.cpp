@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/printer.h"
+#include "render/color_index.h"
+#include "render/light_index.h"
 #include "render/state.h"
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
@@ -42,9 +44,9 @@ constexpr TableCreateStep kCreateSteps[] = {
     {"parts table, with the root parts 0", 20, nullptr},
     {"model table", 20, nullptr},
     {"attribute table", 20, nullptr},
-    {"colour table, with the default colour", 10, nullptr},
+    {"colour table, with the default colour", 10, CreateColorTable},
     {"view rows: current view and 5 registered views", 5, nullptr},
-    {"light table, with the default light", 3, nullptr},
+    {"light table, with the default light", 3, CreateLightTable},
     {"image table", 5, nullptr},
     {"texture table", 5, nullptr},
 };
@@ -60,9 +62,9 @@ constexpr TableFreeStep kFreeSteps[] = {
     {"parts table", nullptr},
     {"model table", nullptr},
     {"attribute table", nullptr},
-    {"colour table", nullptr},
+    {"colour table", FreeColorTable},
     {"view rows", nullptr},
-    {"light table", nullptr},
+    {"light table", FreeLightTable},
     {"texture table", nullptr},
     {"image table", nullptr},
     {"sound playing, stopped", nullptr},
