@@ -298,7 +298,7 @@ int32_t Vxc_ColorIndex::loadColor(Vxc_File& f, int32_t& slot) {
     } else if (color(number(n))) {
         slot = number(n);
     } else if (n >= kMaxSlots) {
-        result = VXE_DAMAGED;
+        result = SetLastErrorCode(VXE_DAMAGED);
     } else {
         int32_t s = newColor();
         if (s < 0) {
