@@ -1,12 +1,15 @@
 #include "render/color_index.h"
 
+#include <cstring>
 #include <new>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "files/file.h"
 #include "platform/cp932.h"
 #include "render/gl_layer.h"
+#include "render/light.h"
 #include "render/light_color_gl.h"
 #include "render/state.h"
 #include "scene/boundary.h"
@@ -324,6 +327,91 @@ int32_t Vxc_ColorIndex::loadColor(Vxc_File& f, int32_t& slot) {
     f.syncRecord(1);
     if (result == 0) result = f.status();
     return result;
+}
+
+// ---- ray-tracing renderer files ---------------------------------------------------
+
+namespace {
+
+enum class RayKind { Normal, Trans, Mirror };
+
+RayKind RayKindOf(const ColorValues& v) {
+    if (v.kind == kColorMirror) return RayKind::Mirror;
+    return v.opacity != 1.0f ? RayKind::Trans : RayKind::Normal;
+}
+
+const char* RayWord(RayKind k) { return k == RayKind::Mirror ? "MIRROR" : k == RayKind::Trans ? "TRANS" : "NORMAL"; }
+
+void TextLine(std::ostream& out, const float* v) { out << v[0] << ' ' << v[1] << ' ' << v[2] << '\n'; }
+
+void TextEntry(std::ostream& out, const ColorValues& v, RayKind k) {
+    out << RayWord(k) << '\n';
+    TextLine(out, v.diffuse);
+    TextLine(out, v.ambient);
+    TextLine(out, v.specular);
+    out << TruncateToInt(v.shininess * 128.0f) << '\n';
+    TextLine(out, v.emissive);
+    if (k == RayKind::Mirror) out << v.reflectance << '\n';
+    if (k == RayKind::Trans) out << v.opacity << ' ' << v.refraction << '\n';
+}
+
+void BinaryEntry(Vxc_File& f, const ColorValues& v, RayKind k) {
+    const char* word = RayWord(k);
+    const int32_t len = static_cast<int32_t>(std::strlen(word));
+    f.writeInt32(len);
+    f.writeBytes(word, len);
+    f.writeFloats(v.diffuse, 3);
+    f.writeFloats(v.ambient, 3);
+    f.writeFloats(v.specular, 3);
+    f.writeInt32(TruncateToInt(v.shininess * 128.0f));
+    f.writeFloats(v.emissive, 3);
+    if (k == RayKind::Mirror) f.writeFloat(v.reflectance);
+    if (k == RayKind::Trans) {
+        f.writeFloat(v.opacity);
+        f.writeFloat(v.refraction);
+    }
+}
+
+// The extra translucent material; the text and binary files have always
+// differed in its diffuse and ambient grey.
+const ColorValues kTextExtra{{0.8f, 0.8f, 0.8f}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {0, 0, 0}, 0.5f, 1.0f, 0, 0, 0};
+const ColorValues kBinaryExtra{{0.5f, 0.5f, 0.5f}, {0.8f, 0.8f, 0.8f}, {0, 0, 0}, {0, 0, 0}, 0.5f, 1.0f, 0, 0, 0};
+
+}  // namespace
+
+int32_t Vxc_ColorIndex::rayMaterialCount() const {
+    int32_t last = capacity() - 1;
+    while (last >= 0 && !color(last)) --last;
+    return last + 2;
+}
+
+const ColorValues& Vxc_ColorIndex::rayValues(int32_t slot) const {
+    static const Vxc_Color placeholder;
+    const Vxc_Color* c = color(slot);
+    return c ? c->values : placeholder.values;
+}
+
+void Vxc_ColorIndex::writeRayText(std::ostream& out) const {
+    const int32_t count = rayMaterialCount();
+    out << "#MATERIAL " << count << '\n';
+    for (int32_t s = 0; s + 1 < count; ++s) {
+        const ColorValues& v = rayValues(s);
+        TextEntry(out, v, RayKindOf(v));
+    }
+    TextEntry(out, kTextExtra, RayKind::Trans);
+}
+
+void Vxc_ColorIndex::writeRayBinary(Vxc_File& f) const {
+    f.writeBytes("#", 1);
+    f.writeInt32(8);
+    f.writeBytes("MATERIAL", 8);
+    const int32_t count = rayMaterialCount();
+    f.writeInt32(count);
+    for (int32_t s = 0; s + 1 < count; ++s) {
+        const ColorValues& v = rayValues(s);
+        BinaryEntry(f, v, RayKindOf(v));
+    }
+    BinaryEntry(f, kBinaryExtra, RayKind::Trans);
 }
 
 // ---- start-up -----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,15 @@ public:
     // code and slot 0.
     int32_t loadColor(Vxc_File& f, int32_t& slot);
 
+    // ---- ray-tracing renderer files ----------------------------------------------
+    // The material sections: one material per slot up to the last colour
+    // (an empty slot between colours gets the reset material, so that shapes
+    // can name material slot + 1), then one extra translucent material for
+    // shapes drawn transparent, whose number is rayMaterialCount().
+    void writeRayText(std::ostream& out) const;
+    void writeRayBinary(Vxc_File& f) const;
+    int32_t rayMaterialCount() const;
+
     // ---- cache state (for the drawing code and tests) ---------------------------
     int32_t cacheHolder(int32_t entry) const { return m_cache[static_cast<std::size_t>(entry)].slot; }
     int32_t cacheUses(int32_t entry) const { return m_cache[static_cast<std::size_t>(entry)].uses; }
@@ -124,6 +134,7 @@ private:
     int32_t growTo(int32_t slots);
     void compileList(int32_t entry, const Vxc_Color& c);
     void callList(int32_t entry, int32_t closed);
+    const ColorValues& rayValues(int32_t slot) const;
 
     std::vector<std::unique_ptr<Vxc_Color>> m_slots;
     std::vector<int32_t> m_numbers;

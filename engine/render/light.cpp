@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "files/file.h"
@@ -46,6 +47,13 @@ float ClampSpotCutOff(float cutOff) {
     return cutOff;
 }
 
+int32_t TruncateToInt(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 }  // namespace vx
 
 using namespace vx;
@@ -53,6 +61,10 @@ using namespace vx;
 namespace {
 
 int32_t KnownKind(int32_t kind) { return kind >= kLightParallel && kind <= kLightSpot ? kind : kLightParallel; }
+
+const char* const kRayWords[] = {"SUN", "LOCAL", "SPOT"};
+
+std::ostream& operator<<(std::ostream& out, const Vec3& v) { return out << v.x << ' ' << v.y << ' ' << v.z; }
 
 // Reserved words behind a light record.
 constexpr int32_t kReservedWords = 4;
@@ -153,4 +165,41 @@ int32_t Vxc_Light::loadFile(Vxc_File& f, int32_t* storedOn) {
         r.on = stored;
     *this = r;
     return 0;
+}
+
+void Vxc_Light::writeRayText(std::ostream& out) const {
+    const Vec3 zero{0.0f, 0.0f, 0.0f};
+    out << kRayWords[KnownKind(kind)] << '\n';
+    out << (on ? colour : zero) << '\n';
+    out << (on ? ambient : zero) << '\n';
+    if (kind == kLightPoint) {
+        out << location << '\n';
+    } else if (kind == kLightSpot) {
+        out << location << '\n' << direction << '\n';
+        out << TruncateToInt(exponent) << ' ' << TruncateToInt(cutOff) << '\n';
+    } else {
+        out << -direction << '\n';
+    }
+}
+
+void Vxc_Light::writeRayBinary(Vxc_File& f) const {
+    const char* word = kRayWords[KnownKind(kind)];
+    const int32_t len = static_cast<int32_t>(std::strlen(word));
+    f.writeInt32(len);
+    f.writeBytes(word, len);
+    const Vec3 zero{0.0f, 0.0f, 0.0f};
+    const Vec3 c = on ? colour : zero;
+    const Vec3 a = on ? ambient : zero;
+    f.writeFloat3(c.x, c.y, c.z);
+    f.writeFloat3(a.x, a.y, a.z);
+    if (kind == kLightPoint) {
+        f.writeFloat3(location.x, location.y, location.z);
+    } else if (kind == kLightSpot) {
+        f.writeFloat3(location.x, location.y, location.z);
+        f.writeFloat3(direction.x, direction.y, direction.z);
+        f.writeFloat(exponent);
+        f.writeFloat(cutOff);
+    } else {
+        f.writeFloat3(-direction.x, -direction.y, -direction.z);
+    }
 }

@@ -6,6 +6,7 @@
 #define VX_RENDER_LIGHT_H
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "geometry/vector.h"
 #include "vxeng_api.h"
@@ -40,6 +41,9 @@ float Max3(float a, float b, float c);
 // A spot cut-off brought into 0..90 (a value that is not a number becomes
 // the default 30).
 float ClampSpotCutOff(float cutOff);
+// A float truncated towards zero to an integer, kept in the int32 range (0
+// for a value that is not a number).
+int32_t TruncateToInt(float v);
 
 }  // namespace vx
 
@@ -67,6 +71,11 @@ public:
     // (the light table switches the light through its units), else into the
     // light. The light keeps its values when the record is damaged.
     int32_t loadFile(Vxc_File& f, int32_t* storedOn = nullptr);
+
+    // The light in the ray-tracing renderer's text and binary files: kind
+    // word, colour and ambient (zeros while off), then what the kind needs.
+    void writeRayText(std::ostream& out) const;
+    void writeRayBinary(Vxc_File& f) const;
 
     int32_t index = -1;  // slot in the light table, -1 outside it
     char name[32] = {};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <ostream>
 
 #include "files/file.h"
 #include "platform/cp932.h"
@@ -296,6 +297,39 @@ int32_t Vxc_LightIndex::loadFile(Vxc_File& f) {
     f.syncRecord(1);
     return f.status();
 }
+
+// ---- ray-tracing renderer files ---------------------------------------------------
+
+std::vector<const Vxc_Light*> Vxc_LightIndex::rayLights(bool defaultOnly) const {
+    std::vector<const Vxc_Light*> lights;
+    if (defaultOnly) {
+        if (const Vxc_Light* d = light(kDefaultSlot)) lights.push_back(d);
+        return lights;
+    }
+    for (int32_t s = 0; s < capacity(); ++s)
+        if (const Vxc_Light* l = light(s); l && l->on) lights.push_back(l);
+    return lights;
+}
+
+void Vxc_LightIndex::rayText(std::ostream& out, bool defaultOnly) const {
+    std::vector<const Vxc_Light*> lights = rayLights(defaultOnly);
+    out << "#LIGHT " << lights.size() << '\n';
+    for (const Vxc_Light* l : lights) l->writeRayText(out);
+}
+
+void Vxc_LightIndex::rayBinary(Vxc_File& f, bool defaultOnly) const {
+    std::vector<const Vxc_Light*> lights = rayLights(defaultOnly);
+    f.writeBytes("#", 1);
+    f.writeInt32(5);
+    f.writeBytes("LIGHT", 5);
+    f.writeInt32(static_cast<int32_t>(lights.size()));
+    for (const Vxc_Light* l : lights) l->writeRayBinary(f);
+}
+
+void Vxc_LightIndex::writeRayText(std::ostream& out) const { rayText(out, false); }
+void Vxc_LightIndex::writeRayTextDefault(std::ostream& out) const { rayText(out, true); }
+void Vxc_LightIndex::writeRayBinary(Vxc_File& f) const { rayBinary(f, false); }
+void Vxc_LightIndex::writeRayBinaryDefault(Vxc_File& f) const { rayBinary(f, true); }
 
 // ---- start-up -----------------------------------------------------------------------
 

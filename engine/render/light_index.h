@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     // added; each is switched to its stored state through the units.
     int32_t loadFile(Vxc_File& f);
 
+    // The light sections of the ray-tracing renderer's files: the lights
+    // that are on (scenes), or the default light alone (parts).
+    void writeRayText(std::ostream& out) const;
+    void writeRayTextDefault(std::ostream& out) const;
+    void writeRayBinary(Vxc_File& f) const;
+    void writeRayBinaryDefault(Vxc_File& f) const;
+
     // The light in a slot, null for a slot outside the table or empty.
     Vxc_Light* light(int32_t slot) const;
     int32_t capacity() const { return static_cast<int32_t>(m_slots.size()); }
@@ -71,6 +79,9 @@ private:
     void takeUnit(int32_t slot, int32_t unit);
     void disableAllUnits();
     int32_t writeAll(Vxc_File& f, bool keyed, bool defaultOnly) const;
+    std::vector<const Vxc_Light*> rayLights(bool defaultOnly) const;
+    void rayText(std::ostream& out, bool defaultOnly) const;
+    void rayBinary(Vxc_File& f, bool defaultOnly) const;
 
     std::vector<std::unique_ptr<Vxc_Light>> m_slots;
     std::array<int32_t, kUnitCount> m_unitMap{};

@@ -3,6 +3,7 @@
 // the exports' failure codes.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -367,4 +368,40 @@ TEST_F(Colors, ExportFailureCodes) {
     EXPECT_EQ(Vxi_GetNextColorIndex(&name), 1);
     EXPECT_EQ(Vxi_GetNextColorIndex(&name), -1);
     EXPECT_EQ(g_colorIndex.cursor, 1);
+}
+
+TEST_F(Colors, RayTraceMaterialsPerKindWithOneExtraTranslucentMaterial) {
+    makeColours(3);
+    ColorValues glass = g_colorIndex.color(0)->values;
+    glass.opacity = 0.7f;
+    ColorValues mirror = glass;
+    mirror.kind = 1;
+    mirror.reflectance = 0.9f;
+    ASSERT_EQ(Vxi_SetColor(1, &glass, "glass"), 0);
+    ASSERT_EQ(Vxi_SetColor(3, &mirror, "mirror"), 0);
+    ASSERT_EQ(Vxi_DelColor(2), 0);  // a gap: it keeps its number with the reset material
+
+    std::ostringstream text;
+    g_colorIndex.writeRayText(text);
+    const std::string normal = "0.8 0.8 0.8\n0.5 0.5 0.5\n0.5 0.5 0.5\n64\n0 0 0\n";
+    EXPECT_EQ(text.str(), "#MATERIAL 5\n"
+                          "NORMAL\n" + normal +
+                          "TRANS\n" + normal + "0.7 1.5\n"
+                          "NORMAL\n" + normal +
+                          "MIRROR\n" + normal + "0.9\n"
+                          "TRANS\n0.5 0.5 0.5\n0.8 0.8 0.8\n0 0 0\n0\n0 0 0\n0.5 1\n");
+    EXPECT_EQ(g_colorIndex.rayMaterialCount(), 5);
+
+    TempDir dir;
+    std::string p = dir / "ray.bin";
+    {
+        Vxc_File f(p.c_str(), "wb");
+        g_colorIndex.writeRayBinary(f);
+        ASSERT_EQ(f.close(), 0);
+    }
+    const std::string bytes = ReadWholeFile(p);
+    EXPECT_EQ(bytes.substr(0, 17), std::string("#\x08\0\0\0MATERIAL\x05\0\0\0", 17));
+    // Per entry: word length and word, 9 floats, shininess, 3 floats, extras.
+    const std::size_t entry = 4 + 13 * 4;
+    EXPECT_EQ(bytes.size(), 17 + (entry + 6) * 2 + (entry + 5 + 8) + (entry + 6 + 4) + (entry + 5 + 8));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -421,4 +422,40 @@ TEST_F(Lights, ExportFailureCodes) {
     EXPECT_EQ(Vxi_GetNextLightIndex(&name), -1);
     EXPECT_EQ(g_lastErrorCode, VXE_NONE);
     EXPECT_EQ(Vxi_GetCurrentLight(), 0);
+}
+
+TEST_F(Lights, RayTraceSectionsHoldTheLightsThatAreOn) {
+    ASSERT_EQ(Vxi_CreateLight(), 1);
+    ASSERT_EQ(Vxi_CreateLight(), 2);
+    light(1).kind = kLightSpot;
+    light(1).location = {1.0f, 2.0f, 3.0f};
+    light(1).direction = {0.0f, 0.0f, -1.0f};
+    light(0).direction = {0.0f, 0.0f, -1.0f};
+    ASSERT_EQ(Vxi_OnLight(0), 1);
+    ASSERT_EQ(Vxi_OnLight(1), 1);
+
+    std::ostringstream text;
+    g_lightIndex.writeRayText(text);
+    EXPECT_EQ(text.str(),
+              "#LIGHT 2\n"
+              "SUN\n0.8 0.8 0.8\n0.8 0.8 0.8\n-0 -0 1\n"
+              "SPOT\n0.8 0.8 0.8\n0.8 0.8 0.8\n1 2 3\n0 0 -1\n5 30\n");
+
+    // Parts files: the default light alone, zeros while it is off.
+    ASSERT_EQ(Vxi_OffLight(0), 0);
+    std::ostringstream parts;
+    g_lightIndex.writeRayTextDefault(parts);
+    EXPECT_EQ(parts.str(), "#LIGHT 1\nSUN\n0 0 0\n0 0 0\n-0 -0 1\n");
+
+    TempDir dir;
+    std::string p = dir / "ray.bin";
+    {
+        Vxc_File f(p.c_str(), "wb");
+        g_lightIndex.writeRayBinary(f);
+        ASSERT_EQ(f.close(), 0);
+    }
+    const std::string bytes = ReadWholeFile(p);
+    const std::string head = std::string("#\x05\0\0\0LIGHT\x01\0\0\0\x04\0\0\0SPOT", 22);
+    EXPECT_EQ(bytes.substr(0, head.size()), head);
+    EXPECT_EQ(bytes.size(), head.size() + 6 * 4 + 8 * 4);
 }
