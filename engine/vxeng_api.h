@@ -146,6 +146,77 @@ VXEXPORT int32_t Vxi_ReleaseArea(int32_t area);
 // Releases all four areas (and the X connection the engine opened); 0.
 VXEXPORT int32_t Vxi_TerminateDraw(void);
 
+// ---- lights -------------------------------------------------------------------
+// The 84-byte light record of Vxi_SetLight and Vxi_GetLight. Angles are in
+// degrees; kind 0 parallel, 1 point, 2 spot.
+typedef struct LightValues {
+    float   colour[3];       // red, green, blue 0..1
+    float   ambient[3];      // out: rewritten by Vxi_SetLight
+    float   direction[3];    // out: rewritten by Vxi_SetLight from the angles
+    float   location[3];
+    float   ambientIntensity;
+    float   elevation;       // positive when the light shines downwards
+    float   azimuth;
+    float   exponent;        // spot exponent
+    float   cutOff;          // spot cut-off, 0..90
+    float   attenuation[3];  // constant, linear, quadratic
+    int32_t kind;
+} LightValues;
+
+// Lights live in slots; slot 0 holds the default light, which cannot be
+// deleted. At most 8 lights (the light units of the drawing) are on at once.
+VXEXPORT int32_t Vxi_GetMaxLightNum(void);
+VXEXPORT int32_t Vxi_GetTopLightIndex(char** name);   // first light, -1 none
+VXEXPORT int32_t Vxi_GetNextLightIndex(char** name);  // next light, -1 at the end
+VXEXPORT int32_t Vxi_CreateLight(void);               // slot, -17
+VXEXPORT int32_t Vxi_DelLight(int32_t index);          // 0, -2 (also for slot 0)
+VXEXPORT int32_t Vxi_SetLight(int32_t index, LightValues* values, const char* name);
+VXEXPORT int32_t Vxi_GetLight(int32_t index, LightValues* values, char** name);
+// 1 on; 0 when every light unit is held by a light that is on (the light
+// stays off); -2.
+VXEXPORT int32_t Vxi_OnLight(int32_t index);
+VXEXPORT int32_t Vxi_OffLight(int32_t index);
+VXEXPORT int32_t Vxi_OffAllLights(void);
+VXEXPORT int32_t Vxi_TurnLights(int32_t mode);        // 1 lights on, else all dark
+VXEXPORT int32_t Vxi_GetLightSwitch(int32_t index);   // 1 on, 0 off, -2
+VXEXPORT int32_t Vxi_SetCurrentLight(int32_t index);  // -1 .. slots - 1
+VXEXPORT int32_t Vxi_GetCurrentLight(void);
+// The view from a light: eye and direction (3 floats each), field of view
+// and roll in degrees, distance; 0, -2.
+VXEXPORT int32_t Vxi_GetLightView(int32_t index, float* eye, float* direction, float* fieldOfView,
+                                  float* roll, float* distance);
+
+// ---- colours ------------------------------------------------------------------
+// The 68-byte colour (material) record of Vxi_SetColor and Vxi_GetColor;
+// components are fractions 0..1; kind 1 is a mirror.
+typedef struct ColorValues {
+    float   ambient[3];
+    float   diffuse[3];
+    float   specular[3];
+    float   emissive[3];
+    float   opacity;
+    float   refraction;
+    float   reflectance;
+    float   shininess;
+    int32_t kind;
+} ColorValues;
+
+// Colours live in slots; slot 0 holds the default colour at start. Deleting
+// a colour moves the shapes that used it, and the current colour, to the
+// lowest colour left (a new default colour when none is left).
+VXEXPORT int32_t Vxi_GetMaxColorNum(void);
+VXEXPORT int32_t Vxi_GetTopColorIndex(char** name);   // first colour, -1 none
+VXEXPORT int32_t Vxi_GetNextColorIndex(char** name);  // next colour, -1 at the end
+VXEXPORT int32_t Vxi_CreateColor(void);               // slot, -17
+VXEXPORT int32_t Vxi_SetColor(int32_t index, const ColorValues* values, const char* name);
+VXEXPORT int32_t Vxi_GetColor(int32_t index, ColorValues* values, char** name);
+VXEXPORT int32_t Vxi_DelColor(int32_t index);          // 0, -2 outside the table
+VXEXPORT int32_t Vxi_SetCurrentColor(int32_t index);   // 0, -2 not a colour
+VXEXPORT int32_t Vxi_GetCurrentColor(void);            // colour, -1 none
+VXEXPORT int32_t Vxi_GetColorUsedNum(int32_t index);   // shapes in the tree, -2
+VXEXPORT int32_t Vxi_SetPartsColor(int32_t parts, int32_t colour);  // 0, -2
+VXEXPORT int32_t Vxi_GetPartsColor(int32_t parts);     // colour, -1 no shape, -2
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "platform/printer.h"
+#include "render/color_index.h"
+#include "render/light_index.h"
+#include "render/render_links.h"
 #include "render/state.h"
 #include "render/view_index.h"
 #include "scene/boundary.h"
@@ -43,9 +46,9 @@ constexpr TableCreateStep kCreateSteps[] = {
     {"parts table, with the root parts 0", 20, nullptr},
     {"model table", 20, nullptr},
     {"attribute table", 20, nullptr},
-    {"colour table, with the default colour", 10, nullptr},
+    {"colour table, with the default colour", 10, CreateColorTable},
     {"view rows: current view and 5 registered views", 5, CreateViewIndex},
-    {"light table, with the default light", 3, nullptr},
+    {"light table, with the default light", 3, CreateLightTable},
     {"image table", 5, nullptr},
     {"texture table", 5, nullptr},
 };
@@ -61,9 +64,9 @@ constexpr TableFreeStep kFreeSteps[] = {
     {"parts table", nullptr},
     {"model table", nullptr},
     {"attribute table", nullptr},
-    {"colour table", nullptr},
+    {"colour table", FreeColorTable},
     {"view rows", FreeViewIndex},
-    {"light table", nullptr},
+    {"light table", FreeLightTable},
     {"texture table", nullptr},
     {"image table", nullptr},
     {"sound playing, stopped", nullptr},
@@ -84,6 +87,7 @@ extern "C" {
 
 VXEXPORT int32_t Vxi_Initialize(void) {
     kResetEngineState();
+    LinkRenderTables();
     if (!CreateTables(kCreateSteps)) {
         Vxi_Terminate();
         return ReturnError(VXE_NOMEM);

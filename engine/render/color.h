@@ -1,0 +1,49 @@
+// Vxc_Color - one colour (material) of the colour table: ambient, diffuse,
+// specular and emissive colours, opacity, refraction index, reflectance,
+// shininess and a kind (1 mirror, anything else a normal material), with a
+// name. The values are kept as the boundary's ColorValues record.
+#ifndef VX_RENDER_COLOR_H
+#define VX_RENDER_COLOR_H
+
+#include <cstdint>
+
+#include "vxeng_api.h"
+
+class Vxc_File;
+
+static_assert(sizeof(ColorValues) == 68, "the colour record crosses the boundary as 68 bytes");
+
+namespace vx {
+// Longest colour name in bytes (the field holds it and a terminator).
+inline constexpr int32_t kColorNameMax = 31;
+inline constexpr int32_t kColorMirror = 1;
+}  // namespace vx
+
+class Vxc_Color {
+public:
+    Vxc_Color() { reset(-1); }
+    virtual ~Vxc_Color() = default;
+
+    // The reset values, the name "color" and the given slot; no cache entry.
+    void reset(int32_t slot);
+    // Stores the sixteen values, the kind and the name.
+    void set(const ColorValues& v, const char* text);
+    // Bounded copy of at most 31 bytes, never half a character.
+    void setName(const char* text);
+    // Equal in all sixteen values and the kind (exact comparison; names are
+    // not compared).
+    bool equals(const Vxc_Color& other) const;
+
+    // One colour reference in a scene file (a record of level 9): the save
+    // number, and the colour's fields when `full`.
+    int32_t saveFile(Vxc_File& f, int32_t saveNumber, bool full) const;
+    // Reads the fields that follow a save number in a full record.
+    int32_t loadFields(Vxc_File& f);
+
+    int32_t index = -1;  // slot in the colour table, -1 outside it
+    char name[32] = {};
+    ColorValues values{};
+    int32_t cacheSlot = -1;  // material cache entry held, -1 none
+};
+
+#endif

@@ -1,0 +1,102 @@
+// Vxc_LightIndex - the engine's light table: slots of lights (the default
+// light in slot 0), the map of GL light units to the lights that hold them,
+// the count of lights switched on and the current light.
+//
+// OpenGL gives 8 light units (GL 1.1's minimum, and all Mesa has), so at
+// most 8 lights are on at once; any number of lights can exist and are kept
+// in files. A light keeps its unit while it is switched off, until another
+// light needs the unit; deleting a light frees its unit.
+#ifndef VX_RENDER_LIGHT_INDEX_H
+#define VX_RENDER_LIGHT_INDEX_H
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+#include "render/light.h"
+
+class Vxc_File;
+
+class Vxc_LightIndex {
+public:
+    static constexpr int32_t kUnitCount = 8;
+    static constexpr int32_t kGrowth = 2;
+
+    // Frees the old table, makes `capacity` empty slots and the default
+    // light (off) in slot 0. -16 (reported) when memory runs out, with no
+    // table left.
+    int32_t init(int32_t capacity);
+    // Deletes every light and the slots.
+    void freeAll();
+
+    // A default light in the first empty slot (the table grows by 2 when
+    // full); its slot, or -1 when no slot can be made.
+    int32_t newLight();
+    // Switches the light off and destroys it; nothing for an empty slot.
+    void deleteLight(int32_t slot);
+    // 1 when the light is on afterwards, 0 when no unit can be had.
+    int32_t switchOn(int32_t slot);
+    void switchOff(int32_t slot);
+    // Sends the light's values to its unit when it holds one.
+    void updateUnit(int32_t slot);
+    // Brings the GL units in line with the table: mode 1 lights the lights
+    // that are on (only the default light while a parts other than the root
+    // is edited alone), any other mode darkens every unit.
+    void applyUnits(int32_t mode);
+    // Every light off and every unit dark.
+    void switchAllOff();
+
+    // Light records of scene files (all lights) and parts files (the
+    // default light only), in keyed and version-8 form.
+    int32_t saveFile(Vxc_File& f) const;
+    int32_t saveFileV8(Vxc_File& f) const;
+    int32_t defaultSaveFile(Vxc_File& f) const;
+    int32_t defaultSaveFileV8(Vxc_File& f) const;
+    // The first stored light replaces the default light, the others are
+    // added; each is switched to its stored state through the units.
+    int32_t loadFile(Vxc_File& f);
+
+    // The light sections of the ray-tracing renderer's files: the lights
+    // that are on (scenes), or the default light alone (parts).
+    void writeRayText(std::ostream& out) const;
+    void writeRayTextDefault(std::ostream& out) const;
+    void writeRayBinary(Vxc_File& f) const;
+    void writeRayBinaryDefault(Vxc_File& f) const;
+
+    // The light in a slot, null for a slot outside the table or empty.
+    Vxc_Light* light(int32_t slot) const;
+    int32_t capacity() const { return static_cast<int32_t>(m_slots.size()); }
+    int32_t lightsOn() const { return m_lightsOn; }
+    // Slot of the light that holds a unit, -1 for a free unit.
+    int32_t unitHolder(int32_t unit) const;
+
+    // The light whose mark is drawn; also the cursor of the enumeration.
+    int32_t currentLight = -1;
+
+private:
+    void takeUnit(int32_t slot, int32_t unit);
+    void disableAllUnits();
+    int32_t writeAll(Vxc_File& f, bool keyed, bool defaultOnly) const;
+    std::vector<const Vxc_Light*> rayLights(bool defaultOnly) const;
+    void rayText(std::ostream& out, bool defaultOnly) const;
+    void rayBinary(Vxc_File& f, bool defaultOnly) const;
+
+    std::vector<std::unique_ptr<Vxc_Light>> m_slots;
+    std::array<int32_t, kUnitCount> m_unitMap{};
+    uint16_t m_lightsOn = 0;
+};
+
+namespace vx {
+
+// The engine's light table.
+extern Vxc_LightIndex g_lightIndex;
+
+// Start-up and shut-down steps of the light table.
+int32_t CreateLightTable(int32_t capacity);
+void FreeLightTable();
+
+}  // namespace vx
+
+#endif

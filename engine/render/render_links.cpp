@@ -1,0 +1,38 @@
+#include "render/render_links.h"
+
+#include "render/color_index.h"
+#include "render/gl_context.h"
+#include "render/gl_draw.h"
+#include "render/gl_layer.h"
+#include "render/light_color_gl.h"
+#include "render/light_index.h"
+
+namespace vx {
+namespace {
+
+// The perspective window's context made current. Without a context there is
+// nothing to program, except under the recording back end, which needs none.
+bool perspectiveContext() {
+    if (GlGetAreaKind(kPerspectiveWindow) != GlAreaKind::Unbound) return GlMakeAreaCurrent(kPerspectiveWindow, true);
+    return gl::ActiveRecorder() != nullptr;
+}
+
+bool materialBypass() { return GetMaterialListBypass() != 0; }
+
+// Binding the perspective window (a new context): every unit off, then the
+// default light on.
+void initDrawLights() {
+    g_colorIndex.forgetLists();  // a new context holds none of the old lists
+    g_lightIndex.applyUnits(0);
+    g_lightIndex.switchOn(0);
+}
+
+}  // namespace
+
+void LinkRenderTables() {
+    SetPerspectiveContextHook(perspectiveContext);
+    SetMaterialBypassHook(materialBypass);
+    g_initDrawLightsHook = initDrawLights;
+}
+
+}  // namespace vx
