@@ -115,7 +115,11 @@ VXEXPORT int32_t Vxi_GetShortPathName(const char* path, char** shortPath);
 
 // ---- bitmaps (BMP) -------------------------------------------------------------
 // An engine file stream (engine-internal; the main program has none to pass).
-struct Vxc_File;
+#ifdef __cplusplus
+class Vxc_File;
+#else
+typedef struct Vxc_File Vxc_File;
+#endif
 // Width, height, bit count and the file size stated in the header of a BMP
 // file (width, height and size are 0 unless read). 0; -11 cannot open, -19
 // not a bitmap, -12 short file, -14 seek failure.
@@ -126,14 +130,14 @@ VXEXPORT int32_t Vxi_GetBmpSize(const char* fileName, int32_t* width, int32_t* h
 // (colours used, or 2^bits) below 24 bits. 0; -12 no stream, at its end or
 // ends in the headers; -2200 not a bitmap or inconsistent headers; -2203
 // width or height not within 1..32767.
-VXEXPORT int32_t Vxi_GetBmpHeader(struct Vxc_File* stream, int16_t* width, int16_t* height, int16_t* bitCount,
+VXEXPORT int32_t Vxi_GetBmpHeader(Vxc_File* stream, int16_t* width, int16_t* height, int16_t* bitCount,
                                   int32_t* colorCount, int32_t* compression);
 // Reads an uncompressed 1-, 4-, 8- or 24-bit picture from the stream's
 // position into `pixels` (bufferBytes of room): width x height x 4 bytes of
 // red, green, blue, 255, top row first. 0; the header's codes; -2201
 // compressed; -2202 another bit count; -16 no buffer; -2203 buffer too
 // small; -2200 a palette index beyond the palette; -12 the file ends early.
-VXEXPORT int32_t Vxi_GetBmpData(struct Vxc_File* stream, int16_t* width, int16_t* height, uint8_t* pixels,
+VXEXPORT int32_t Vxi_GetBmpData(Vxc_File* stream, int16_t* width, int16_t* height, uint8_t* pixels,
                                 int32_t bufferBytes);
 // Writes an 8- or 24-bit BMP reduced by `factor` (ceil(width / factor) by
 // ceil(height / factor)): 8-bit pictures sample every factor-th pixel of

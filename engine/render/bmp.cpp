@@ -180,6 +180,7 @@ int32_t ThinBmpFile(const char* source, const char* destination, int32_t n) {
     const int64_t stride = BmpRowBytes(w, h.bitCount), stride2 = BmpRowBytes(w2, h.bitCount);
     const int64_t dataBytes = w * h.bitCount / 8;
     BmpLayout layout = layoutOf(h, 0);
+    if (h.bitCount == 8 && layout.paletteEntries == 0) return VXE_BMP_FORMAT;
     uint8_t palette[256 * 4];
     if (layout.paletteEntries > 0 && !readExact(src, palette, 4 * layout.paletteEntries)) return VXE_SHORT_READ;
     if (src.seek(layout.dataStart, SEEK_SET) < 0) return VXE_SEEK;
@@ -254,7 +255,7 @@ int32_t Vxi_GetBmpSize(const char* fileName, int32_t* width, int32_t* height, in
     return ReturnOk();
 }
 
-int32_t Vxi_GetBmpHeader(struct Vxc_File* stream, int16_t* width, int16_t* height, int16_t* bitCount,
+int32_t Vxi_GetBmpHeader(Vxc_File* stream, int16_t* width, int16_t* height, int16_t* bitCount,
                          int32_t* colorCount, int32_t* compression) {
     if (width) *width = 0;
     if (height) *height = 0;
@@ -273,7 +274,7 @@ int32_t Vxi_GetBmpHeader(struct Vxc_File* stream, int16_t* width, int16_t* heigh
     return ReturnOk();
 }
 
-int32_t Vxi_GetBmpData(struct Vxc_File* stream, int16_t* width, int16_t* height, uint8_t* pixels,
+int32_t Vxi_GetBmpData(Vxc_File* stream, int16_t* width, int16_t* height, uint8_t* pixels,
                        int32_t bufferBytes) {
     if (!stream) return ReturnError(VXE_SHORT_READ);
     BmpHeader h;

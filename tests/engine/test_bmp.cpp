@@ -358,6 +358,7 @@ TEST_F(Bmp, ThinningRefusals) {
     std::string fourBit = good;
     fourBit[28] = 4;
     std::string fourBitPath = dir.write("four.bmp", fourBit);
+    std::string noPalette = dir.write("nopal.bmp", handMade8(3, 2, 0, 0, {0, 1, 2, 3, 0, 1}));
     struct Case {
         const char* what;
         std::string source;
@@ -369,6 +370,7 @@ TEST_F(Bmp, ThinningRefusals) {
         {"missing source", dir / "none.bmp", 2, -11},
         {"not a bitmap", notBmp, 2, -12},
         {"4-bit source", fourBitPath, 2, -2202},
+        {"8-bit source without a palette", noPalette, 2, -2200},
         {"source cut short", truncated, 1, -12},
     };
     for (const Case& c : cases) {
@@ -379,7 +381,7 @@ TEST_F(Bmp, ThinningRefusals) {
         EXPECT_EQ("old contents", ReadWholeFile(dst));
     }
     EXPECT_EQ(-11, Vxi_ThinningBMP(src.c_str(), (dir / "no/such/folder.bmp").c_str(), 2));
-    EXPECT_EQ("cut.bmp dst.bmp four.bmp not.bmp src.bmp", ListFolder(dir.path()));  // no temporary files left
+    EXPECT_EQ("cut.bmp dst.bmp four.bmp nopal.bmp not.bmp src.bmp", ListFolder(dir.path()));  // no temporary files left
 }
 
 }  // namespace
