@@ -217,6 +217,94 @@ VXEXPORT int32_t Vxi_GetColorUsedNum(int32_t index);   // shapes in the tree, -2
 VXEXPORT int32_t Vxi_SetPartsColor(int32_t parts, int32_t colour);  // 0, -2
 VXEXPORT int32_t Vxi_GetPartsColor(int32_t parts);     // colour, -1 no shape, -2
 
+// ---- bitmaps (BMP) -------------------------------------------------------------
+// An engine file stream (engine-internal; the main program has none to pass).
+#ifdef __cplusplus
+class Vxc_File;
+#else
+typedef struct Vxc_File Vxc_File;
+#endif
+// Width, height, bit count and the file size stated in the header of a BMP
+// file (width, height and size are 0 unless read). 0; -11 cannot open, -19
+// not a bitmap, -12 short file, -14 seek failure.
+VXEXPORT int32_t Vxi_GetBmpSize(const char* fileName, int32_t* width, int32_t* height, int32_t* bitCount,
+                                int32_t* fileSize);
+// Reads both headers from the stream's position and leaves it at the
+// palette. Outputs are 0 unless read; the colour count is the palette's
+// (colours used, or 2^bits) below 24 bits. 0; -12 no stream, at its end or
+// ends in the headers; -2200 not a bitmap or inconsistent headers; -2203
+// width or height not within 1..32767.
+VXEXPORT int32_t Vxi_GetBmpHeader(Vxc_File* stream, int16_t* width, int16_t* height, int16_t* bitCount,
+                                  int32_t* colorCount, int32_t* compression);
+// Reads an uncompressed 1-, 4-, 8- or 24-bit picture from the stream's
+// position into `pixels` (bufferBytes of room): width x height x 4 bytes of
+// red, green, blue, 255, top row first. 0; the header's codes; -2201
+// compressed; -2202 another bit count; -16 no buffer; -2203 buffer too
+// small; -2200 a palette index beyond the palette; -12 the file ends early.
+VXEXPORT int32_t Vxi_GetBmpData(Vxc_File* stream, int16_t* width, int16_t* height, uint8_t* pixels,
+                                int32_t bufferBytes);
+// Writes an 8- or 24-bit BMP reduced by `factor` (ceil(width / factor) by
+// ceil(height / factor)): 8-bit pictures sample every factor-th pixel of
+// every factor-th row, 24-bit pictures average each block. The destination
+// is replaced only when the whole copy was written. 0; -11 cannot open or
+// create; -12 not a bitmap or short; -2201 compressed; -2202 another bit
+// count; -2203 factor below 1 or a bad size.
+VXEXPORT int32_t Vxi_ThinningBMP(const char* source, const char* destination, int16_t factor);
+
+// ---- GIF images ----------------------------------------------------------------
+// 0 for a GIF87a file, 1 for GIF89a; -11 cannot open, -12 fewer than six
+// bytes, -2200 another signature or version. Every result, 0 and 1 too, is
+// stored in the last-error word.
+VXEXPORT int32_t Vxi_CheckGIFFormat(const char* fileName);
+// Rewrites a GIF file (onto itself too) with its transparent colour chosen
+// by mode: 0 none; 1 with option 1 the last pure black palette entry (the
+// source's own when there is none); otherwise the source's own. Written as
+// GIF87a without a transparent colour, else GIF89a. The destination is
+// replaced only when the whole file was written. 0; -11 cannot open or
+// create, -2200 the source is no readable GIF.
+VXEXPORT int32_t Vxi_ConvertGIFFormat(const char* source, const char* destination, int32_t mode, int32_t option);
+
+// ---- joystick ------------------------------------------------------------------
+// Joystick 0 is /dev/input/js0. Raw axis values run from 0 to 65535 (centre
+// 32768); triples are x, y, z. The reading routines give -2700 when the
+// joystick cannot be opened or read, with the outputs left as they were.
+VXEXPORT int32_t Vxi_GetJoystickNum(void);  // joysticks counted from 0 to the first missing
+VXEXPORT int32_t Vxi_GetJoystickCaps(int32_t* min, int32_t* max, int16_t* buttonCount);  // min[3], max[3]
+VXEXPORT int32_t Vxi_GetJoystickVal(int32_t* position, int32_t* buttons);                // position[3]
+// Stores the calibration (each a triple; null reads as zeros); throttle is
+// stored as 1 when non-zero. 0.
+VXEXPORT int32_t Vxi_SetJoyCalibrate(const int32_t* min, const int32_t* max, const int32_t* origin,
+                                     const int32_t* threshold, int32_t throttle);
+VXEXPORT int32_t Vxi_GetJoyCalibrate(int32_t* min, int32_t* max, int32_t* origin, int32_t* threshold,
+                                     int32_t* throttle);
+// Calibrates from the joystick: its ranges, its present position as the
+// origin, dead bands of 1024 on x and y (z's kept), throttle off. Without
+// a joystick the calibration stays. 0.
+VXEXPORT int32_t Vxi_ResetJoyCalibrate(void);
+// The normalised position: x and y from -1 to 1, 0 inside the dead band
+// round the origin (edges included), below it (raw - low edge) / low edge,
+// above it (raw - high edge) / (max - high edge); a side without a span
+// reads 0. z with the throttle on: 1 below min, 0 above max, else
+// (max - raw) / max; with it off 0.5. Buttons as read. 0 or -2700.
+VXEXPORT int32_t Vxi_GetJoystickPos(float* x, float* y, float* z, int32_t* buttons);
+
+// ---- AVI recording ---------------------------------------------------------------
+// One recording at a time, written as an AVI 1.0 file of uncompressed 24-bit
+// frames, every one a key frame. Frames are the pictures of a drawing area
+// (0..3) as last drawn; the first one fixes the video's size. The file
+// takes its name when the recording ends, so an unfinished recording
+// leaves an existing file as it was.
+// 0; -2800 when a recording is running, the rate is not positive, the
+// area's picture cannot be read or the file cannot be created.
+VXEXPORT int32_t Vxi_InitAVIRecording(const char* fileName, int32_t area, int32_t rate);
+// Appends the area's picture as frame `frame` (0, 1, 2, ... in order). 0;
+// -2801 without a recording, for another frame number, a picture of another
+// size, or one that cannot be read or written.
+VXEXPORT int32_t Vxi_WriteAVIFrame(int32_t area, int32_t frame);
+// Ends the recording (none running: nothing to do). 0; -2801 when the file
+// could not be completed.
+VXEXPORT int32_t Vxi_TerminateAVIRecording(void);
+
 #ifdef __cplusplus
 }
 #endif
