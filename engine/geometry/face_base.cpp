@@ -196,7 +196,11 @@ std::vector<Vec3> Vxc_FaceBase::copyTexCoords() const {
 
 void Vxc_FaceBase::setTexCoords(std::vector<Vec3> coords) {
     touch();
-    if (!coords.empty() && !vx::ResizeArray(coords, m_capacity)) return;
+    if (!coords.empty()) {
+        // Entries past the vertices stay zero, like those of a built face.
+        if (coords.size() > m_count) coords.resize(m_count);
+        if (!vx::ResizeArray(coords, m_capacity)) return;
+    }
     m_tex.swap(coords);
 }
 
