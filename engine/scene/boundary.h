@@ -44,6 +44,7 @@ enum : int32_t {
     VXE_BAD_POSITION = -3,
     VXE_NOMEM = -16,
     VXE_NO_MODEL_SLOT = -17,
+    VXE_COUNT_LIMIT = -18,  // a 16-bit count of a face or point list is full
     VXE_BAD_KIND = -1401,
     // drawing areas and settings
     VXE_WINDOW_NUMBER = -1801,

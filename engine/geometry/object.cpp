@@ -1,0 +1,3 @@
+#include "geometry/object.h"
+
+Vxc_Object::~Vxc_Object() = default;
