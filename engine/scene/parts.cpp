@@ -1015,15 +1015,21 @@ struct PartsFileIo {
         Vxc_Parts* topParts = PartsAt(top);
         if (!topParts) return intoRoot ? vx::SetLastErrorCode(vx::VXE_BAD_INDEX) : vx::VXE_NOMEM;
         const int32_t childrenBefore = topParts->childCount();
+        const int32_t modelBefore = topParts->m_model;
+        // The root's own data are replaced by the record; kept aside until
+        // the whole subtree has been read.
+        Vxc_Parts rootBefore;
+        if (intoRoot) rootBefore.moveFrom(*topParts);
 
         // Everything read so far hangs below `top`; a failure removes it.
         auto undo = [&](int32_t code) {
             if (intoRoot) {
                 while (topParts->childCount() > childrenBefore)
                     vx::DeletePartsTree(topParts->child(topParts->childCount() - 1));
-                if (topParts->m_model >= 0 && g_partsSeams.modelRelease)
+                if (topParts->m_model >= 0 && topParts->m_model != modelBefore && g_partsSeams.modelRelease)
                     g_partsSeams.modelRelease(topParts->m_model, 0);
-                topParts->m_model = -1;
+                topParts->m_model = modelBefore;
+                topParts->moveFrom(rootBefore);
                 topParts->markBoundsDirty();
             } else {
                 vx::DeletePartsTree(top);

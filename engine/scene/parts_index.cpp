@@ -59,25 +59,20 @@ int32_t Vxc_PartsIndex::grow() {
         vx::SetLastErrorCode(vx::VXE_NOMEM);
         return -1;
     }
-    std::size_t n = static_cast<std::size_t>(m_size) + kGrowthStep;
-    std::vector<std::unique_ptr<Vxc_Parts>> parts;
-    std::vector<int32_t> parent, number;
+    // The slot count steps by five; the arrays' storage grows
+    // geometrically underneath, so filling a large table stays linear.
+    std::size_t old = m_size, n = old + kGrowthStep;
     try {
-        parts.resize(n);
-        parent.assign(n, -1);
-        number.assign(n, -1);
+        m_parts.resize(n);
+        m_parent.resize(n, -1);
+        m_number.resize(n, -1);
     } catch (const std::bad_alloc&) {
+        m_parts.resize(old);
+        m_parent.resize(old);
+        m_number.resize(old);
         vx::SetLastErrorCode(vx::VXE_NOMEM);
         return -1;
     }
-    for (std::size_t i = 0; i < m_size; ++i) {
-        parts[i] = std::move(m_parts[i]);
-        parent[i] = m_parent[i];
-        number[i] = m_number[i];
-    }
-    m_parts.swap(parts);
-    m_parent.swap(parent);
-    m_number.swap(number);
     int32_t first = m_size;
     m_size = static_cast<uint16_t>(n);
     return first;
