@@ -15,6 +15,7 @@
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
 #include "scene/install_dir.h"
+#include "scene/parts_index.h"
 #include "scene/settings_store.h"
 #include "vxeng_api.h"
 
@@ -43,7 +44,7 @@ namespace {
 constexpr EngineStepFn kResetEngineState = ResetEngineState;
 
 constexpr TableCreateStep kCreateSteps[] = {
-    {"parts table, with the root parts 0", 20, nullptr},
+    {"parts table, with the root parts 0", 20, CreatePartsTable},
     {"model table", 20, nullptr},
     {"attribute table", 20, nullptr},
     {"colour table, with the default colour", 10, CreateColorTable},
@@ -61,7 +62,7 @@ constexpr EngineStepFn kAfterCreateSteps[] = {ClearScriptGridListX, ClearScriptG
 
 // Shut-down order (textures before their images).
 constexpr TableFreeStep kFreeSteps[] = {
-    {"parts table", nullptr},
+    {"parts table", FreePartsTable},
     {"model table", nullptr},
     {"attribute table", nullptr},
     {"colour table", FreeColorTable},

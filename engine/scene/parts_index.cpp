@@ -1,0 +1,189 @@
+#include "scene/parts_index.h"
+
+#include <algorithm>
+#include <new>
+
+#include "render/state.h"
+#include "scene/boundary.h"
+#include "scene/parts.h"
+
+Vxc_PartsIndex g_partsIndex;
+
+Vxc_PartsIndex::~Vxc_PartsIndex() { clearArrays(); }
+
+void Vxc_PartsIndex::clearArrays() {
+    // Destroy the parts before the arrays, so that a parts' destruction never
+    // looks at a half-freed table.
+    for (auto& p : m_parts) p.reset();
+    m_parts.clear();
+    m_parent.clear();
+    m_number.clear();
+    m_parts.shrink_to_fit();
+    m_parent.shrink_to_fit();
+    m_number.shrink_to_fit();
+    m_size = 0;
+    m_firstFree = 0;
+}
+
+int32_t Vxc_PartsIndex::init(int32_t capacity) {
+    clearArrays();
+    resetSpecialSlots();
+    saveCounter = 0;
+    std::size_t n = static_cast<std::size_t>(std::clamp(capacity, 1, kMaxSize));
+    std::unique_ptr<Vxc_Parts> root;
+    try {
+        m_parts.resize(n);
+        m_parent.assign(n, -1);
+        m_number.assign(n, -1);
+        root = std::make_unique<Vxc_Parts>();
+    } catch (const std::bad_alloc&) {
+        clearArrays();
+        return vx::SetLastErrorCode(vx::VXE_NOMEM);
+    }
+    m_size = static_cast<uint16_t>(n);
+    root->reset(0);
+    root->setName(nullptr);
+    m_parts[0] = std::move(root);
+    vx::EngineState.currentParts = 0;
+    return 0;
+}
+
+int32_t Vxc_PartsIndex::freeAll() {
+    clearArrays();
+    buffer = -1;
+    return 0;
+}
+
+int32_t Vxc_PartsIndex::grow() {
+    if (m_size + kGrowthStep > kMaxSize) {
+        vx::SetLastErrorCode(vx::VXE_NOMEM);
+        return -1;
+    }
+    // The slot count steps by five; the arrays' storage grows
+    // geometrically underneath, so filling a large table stays linear.
+    std::size_t old = m_size, n = old + kGrowthStep;
+    try {
+        m_parts.resize(n);
+        m_parent.resize(n, -1);
+        m_number.resize(n, -1);
+    } catch (const std::bad_alloc&) {
+        m_parts.resize(old);
+        m_parent.resize(old);
+        m_number.resize(old);
+        vx::SetLastErrorCode(vx::VXE_NOMEM);
+        return -1;
+    }
+    int32_t first = m_size;
+    m_size = static_cast<uint16_t>(n);
+    return first;
+}
+
+int32_t Vxc_PartsIndex::newParts() {
+    int32_t slot = -1;
+    for (int32_t i = m_firstFree; i < m_size; ++i) {
+        if (!m_parts[static_cast<std::size_t>(i)]) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0) m_firstFree = m_size;
+    if (slot < 0 && (slot = grow()) < 0) return -1;
+    std::unique_ptr<Vxc_Parts> p(new (std::nothrow) Vxc_Parts);
+    if (!p) {
+        vx::SetLastErrorCode(vx::VXE_NOMEM);
+        return -1;
+    }
+    p->setOwnIndex(slot);
+    p->setName(nullptr);
+    std::size_t s = static_cast<std::size_t>(slot);
+    m_parts[s] = std::move(p);
+    m_parent[s] = -1;
+    m_number[s] = -1;
+    m_firstFree = slot + 1;
+    return slot;
+}
+
+void Vxc_PartsIndex::deleteParts(int32_t index) { deleteParts(std::vector<int32_t>{index}); }
+
+void Vxc_PartsIndex::deleteParts(const std::vector<int32_t>& indices) {
+    std::vector<char> gone(m_size, 0);
+    bool any = false;
+    for (int32_t i : indices) {
+        if (at(i)) {
+            gone[static_cast<std::size_t>(i)] = 1;
+            any = true;
+        }
+    }
+    if (!any) return;
+    // No route and no live sensor of the parts that stay may point at a
+    // freed slot.
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        Vxc_Parts* p = m_parts[i].get();
+        if (!p || gone[i]) continue;
+        for (int32_t r = p->routeCount() - 1; r >= 0; --r) {
+            int32_t t = p->getRouteTarget(r);
+            if (t >= 0 && t < m_size && gone[static_cast<std::size_t>(t)]) p->removeRouteAt(r);
+        }
+        for (int32_t s = 0; s < p->sensorCount(); ++s) {
+            int32_t t = p->sensorTargetAt(s);
+            if (t >= 0 && t < m_size && gone[static_cast<std::size_t>(t)]) p->clearSensorTarget(t);
+        }
+    }
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+        if (!gone[i]) continue;
+        m_parts[i].reset();
+        m_parent[i] = -1;
+        m_number[i] = -1;
+        m_firstFree = std::min(m_firstFree, static_cast<int32_t>(i));
+    }
+}
+
+int32_t Vxc_PartsIndex::lastUsedIndex() const {
+    for (int32_t i = m_size - 1; i > 0; --i)
+        if (m_parts[static_cast<std::size_t>(i)]) return i;
+    return -1;
+}
+
+void Vxc_PartsIndex::setSaveNumber(int32_t slot, int32_t value) {
+    if (slot < 0) return;
+    if (slot >= m_size) grow();
+    if (slot < m_size) m_number[static_cast<std::size_t>(slot)] = value;
+}
+
+int32_t Vxc_PartsIndex::saveNumber(int32_t slot) const {
+    return slot >= 0 && slot < m_size ? m_number[static_cast<std::size_t>(slot)] : -1;
+}
+
+void Vxc_PartsIndex::resetSaveNumbers() {
+    std::fill(m_number.begin(), m_number.end(), -1);
+    saveCounter = 0;
+}
+
+void Vxc_PartsIndex::resetSpecialSlots() {
+    buffer = -1;
+    hidden = -1;
+    hiddenParent = -1;
+    backup = -1;
+}
+
+Vxc_Parts* Vxc_PartsIndex::at(int32_t index) const {
+    return index >= 0 && index < m_size ? m_parts[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+int32_t Vxc_PartsIndex::parent(int32_t index) const {
+    return index >= 0 && index < m_size ? m_parent[static_cast<std::size_t>(index)] : -1;
+}
+
+void Vxc_PartsIndex::setParent(int32_t index, int32_t parent) {
+    if (index >= 0 && index < m_size) m_parent[static_cast<std::size_t>(index)] = parent;
+}
+
+namespace vx {
+
+int32_t IsPartsIndex(int32_t index) { return g_partsIndex.at(index) ? 1 : 0; }
+
+int32_t CreatePartsTable(int32_t capacity) { return g_partsIndex.init(capacity); }
+
+void FreePartsTable() { g_partsIndex.freeAll(); }
+
+}  // namespace vx
