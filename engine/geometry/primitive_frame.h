@@ -94,7 +94,11 @@ public:
     // A new object at the end of the array; null after a failure.
     template <class U, class... Args>
     U* make(Args&&... args) {
-        if (!ok() || m_count >= m_capacity) return nullptr;
+        if (!ok()) return nullptr;
+        if (m_count >= m_capacity) {  // more objects than the array was made for
+            m_status = SetLastErrorCode(VXE_BAD_POSITION);
+            return nullptr;
+        }
         U* item = new (std::nothrow) U(static_cast<Args&&>(args)...);
         if (!item) {
             m_status = SetLastErrorCode(VXE_NOMEM);
