@@ -5,6 +5,7 @@
 #include "core/autosave.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
+#include "core/vx_binding.h"
 #include "vxeng_api.h"
 
 using setstore::IndexedName;
@@ -44,7 +45,7 @@ void Set_LoadSearchPaths() {
 }
 
 void Set_AddRecentFile(int16_t list, const QString& path) {
-    const auto bytes = setstore::ToCp932(path);
+    const auto bytes = vxb::ToCp932(path);
     if (!bytes) return;
     const char* stem = list == 0 ? "OpenFile" : "SaveFile";
     setstore::Key key("Files");
@@ -69,7 +70,7 @@ void Set_LoadFileMenus() {
         const QByteArray name = IndexedName("OpenFIle", i);
         if (!key.has(name) || !menus.OpenFileName[i]) continue;
         QString shortText;
-        Utl_ShortPath(setstore::FromCp932(TrimBlanks(key.bytes(name))), kShortPathLength, shortText);
+        Utl_ShortPath(vxb::FromCp932(TrimBlanks(key.bytes(name))), kShortPathLength, shortText);
         menus.OpenFileName[i]->setText(shortText);
         menus.OpenFileName[i]->setVisible(true);
         anyRecent = true;

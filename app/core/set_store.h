@@ -1,23 +1,17 @@
 // Small access layer over the engine's settings-store routines for the
-// application core: an open key that closes itself, CP932 texts in and out,
-// and the root switch. Texts cross to the engine as CP932; a text that
-// CP932 cannot hold is refused (no value is written).
+// application core: an open key that closes itself, texts in and out
+// (CP932 through the engine binding; a text that CP932 cannot hold is
+// refused and no value is written), and the root switch.
 #ifndef DOMORA2_CORE_SET_STORE_H
 #define DOMORA2_CORE_SET_STORE_H
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <optional>
 
 namespace setstore {
 
 enum Root : int32_t { kMachineRoot = 0, kUserRoot = 1 };
-
-// QString <-> CP932 with glibc iconv; nullopt when a character has no CP932
-// form.
-std::optional<QByteArray> ToCp932(const QString& text);
-QString FromCp932(const QByteArray& bytes);
 
 // Blanks at both ends removed (a blank byte never is part of a double-byte
 // CP932 character, so this is safe on CP932 bytes).
@@ -43,7 +37,7 @@ public:
     bool has(const QByteArray& name) const;
     // The CP932 text of a value; empty when it is missing.
     QByteArray bytes(const QByteArray& name) const;
-    QString text(const QByteArray& name) const { return FromCp932(bytes(name)); }
+    QString text(const QByteArray& name) const;
     int32_t setBytes(const QByteArray& name, const QByteArray& value);
     // Refused (status 13) when the text has no CP932 form.
     int32_t setText(const QByteArray& name, const QString& value);

@@ -8,6 +8,7 @@
 #include "core/set_store.h"
 #include "platform/clock.h"
 #include "platform/status_sink.h"
+#include "support/file_menu_fixture.h"
 #include "support/settings_sandbox.h"
 
 using setstore::IndexedName;
@@ -34,8 +35,7 @@ private:
     void Save();  // one due save, a minute later than the last
     std::unique_ptr<SettingsSandbox> sandbox_;
     std::unique_ptr<plat::ManualClock> clock_;
-    std::vector<std::unique_ptr<QAction>> actions_;
-    SetFileMenuItems items_;
+    std::unique_ptr<FileMenuFixture> menus_;
     QStringList written_, comments_, messages_;
     bool modified_ = true;
     int32_t writerResult_ = 0;
@@ -49,16 +49,7 @@ void AutoSaveTest::init() {
     messages_.clear();
     modified_ = true;
     writerResult_ = 0;
-    actions_.clear();
-    items_ = SetFileMenuItems{};
-    auto make = [this] {
-        actions_.push_back(std::make_unique<QAction>());
-        actions_.back()->setVisible(false);
-        return actions_.back().get();
-    };
-    for (auto& a : items_.AutoSaveFile) a = make();
-    items_.separatorAFile = make();
-    Set_BindFileMenus(items_);
+    menus_ = std::make_unique<FileMenuFixture>();
 
     AutoSaveState& st = AutoSave();
     st.g_autoSaveInterval = 10;
@@ -82,7 +73,7 @@ void AutoSaveTest::init() {
 void AutoSaveTest::cleanup() {
     Utl_SetAutoSaveHooks({});
     plat::SetStatusMessageSink({});
-    Set_BindFileMenus({});
+    menus_.reset();
     clock_.reset();
     sandbox_.reset();
 }
@@ -218,15 +209,15 @@ void AutoSaveTest::abnormalEndCopiesMoveDown() {
         key.setText("AutoSaveTime0", QStringLiteral("18:00:00"));
         key.setText("AutoSaveFile0", Utl_AutoSaveDir() + QStringLiteral("~qvtmp4636864800"));
     }
-    items_.AutoSaveFile[0]->setText(Utl_AutoSaveCaption(QStringLiteral("2026/12/12"), QStringLiteral("18:00:00")));
-    items_.AutoSaveFile[0]->setVisible(true);
-    items_.separatorAFile->setVisible(true);
+    menus_->items.AutoSaveFile[0]->setText(Utl_AutoSaveCaption(QStringLiteral("2026/12/12"), QStringLiteral("18:00:00")));
+    menus_->items.AutoSaveFile[0]->setVisible(true);
+    menus_->items.separatorAFile->setVisible(true);
 
     Save();
-    QVERIFY(!items_.AutoSaveFile[0]->isVisible());
-    QVERIFY(items_.AutoSaveFile[1]->isVisible());
-    QCOMPARE(items_.AutoSaveFile[1]->text(), QStringLiteral("自動保存（2026/12/12 18:00:00）"));
-    QVERIFY(!items_.separatorAFile->isVisible());
+    QVERIFY(!menus_->items.AutoSaveFile[0]->isVisible());
+    QVERIFY(menus_->items.AutoSaveFile[1]->isVisible());
+    QCOMPARE(menus_->items.AutoSaveFile[1]->text(), QStringLiteral("自動保存（2026/12/12 18:00:00）"));
+    QVERIFY(!menus_->items.separatorAFile->isVisible());
     QCOMPARE(Entry("AutoSaveDate", 1), QStringLiteral("2026/12/12"));
 }
 

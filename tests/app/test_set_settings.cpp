@@ -4,6 +4,8 @@
 #include "core/autosave.h"
 #include "core/set_settings.h"
 #include "core/set_store.h"
+#include "core/vx_binding.h"
+#include "support/file_menu_fixture.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -29,29 +31,17 @@ private:
     QStringList OpenList();
     void FillOpenList(int count);
     std::unique_ptr<SettingsSandbox> sandbox_;
-    std::vector<std::unique_ptr<QAction>> actions_;
-    SetFileMenuItems items_;
+    std::unique_ptr<FileMenuFixture> menus_;
 };
 
 void SetSettingsTest::init() {
     sandbox_ = std::make_unique<SettingsSandbox>();
-    actions_.clear();
-    items_ = SetFileMenuItems{};
-    auto make = [this] {
-        actions_.push_back(std::make_unique<QAction>());
-        actions_.back()->setVisible(false);
-        return actions_.back().get();
-    };
-    for (auto& a : items_.OpenFileName) a = make();
-    for (auto& a : items_.AutoSaveFile) a = make();
-    items_.separatorSFile = make();
-    items_.separatorAFile = make();
-    Set_BindFileMenus(items_);
+    menus_ = std::make_unique<FileMenuFixture>();
     AutoSave().g_systemAbend = 0;
 }
 
 void SetSettingsTest::cleanup() {
-    Set_BindFileMenus({});
+    menus_.reset();
     sandbox_.reset();
 }
 
@@ -97,7 +87,7 @@ void SetSettingsTest::searchPaths() {
     for (int i = 0; i < 3; ++i) {
         char* folder = nullptr;
         Vxi_GetSearchPath(1, i, &folder);
-        QCOMPARE(setstore::FromCp932(QByteArray(folder)), expected[i]);
+        QCOMPARE(vxb::FromCp932(QByteArray(folder)), expected[i]);
         Vxi_FreeString(folder);
     }
     Vxi_ClearSearchPath(1);
@@ -138,17 +128,17 @@ void SetSettingsTest::saveListIsSeparate() {
 
 void SetSettingsTest::recentMenus() {
     Set_LoadFileMenus();  // no "Files" key yet: nothing changes
-    QVERIFY(!items_.OpenFileName[0]->isVisible());
+    QVERIFY(!menus_->items.OpenFileName[0]->isVisible());
     QVERIFY(!setstore::KeyExists("Files"));
 
     Set_AddRecentFile(0, QStringLiteral("/short.vxs"));
     Set_AddRecentFile(0, QStringLiteral("/home/user/Sample/house/plan01.vxs"));
     Set_LoadFileMenus();
-    QCOMPARE(items_.OpenFileName[0]->text(), QStringLiteral("/.../Sample/house/plan01.vxs"));
-    QCOMPARE(items_.OpenFileName[1]->text(), QStringLiteral("/short.vxs"));
-    QVERIFY(items_.OpenFileName[0]->isVisible() && items_.OpenFileName[1]->isVisible());
-    QVERIFY(!items_.OpenFileName[2]->isVisible());
-    QVERIFY(items_.separatorSFile->isVisible());
+    QCOMPARE(menus_->items.OpenFileName[0]->text(), QStringLiteral("/.../Sample/house/plan01.vxs"));
+    QCOMPARE(menus_->items.OpenFileName[1]->text(), QStringLiteral("/short.vxs"));
+    QVERIFY(menus_->items.OpenFileName[0]->isVisible() && menus_->items.OpenFileName[1]->isVisible());
+    QVERIFY(!menus_->items.OpenFileName[2]->isVisible());
+    QVERIFY(menus_->items.separatorSFile->isVisible());
 }
 
 void SetSettingsTest::autoSaveMenusOnlyAfterAbnormalEnd() {
@@ -158,16 +148,16 @@ void SetSettingsTest::autoSaveMenusOnlyAfterAbnormalEnd() {
         key.setText("AutoSaveTime0", QStringLiteral("10:35:07"));
     }
     Set_LoadFileMenus();
-    QVERIFY(!items_.AutoSaveFile[0]->isVisible());
-    QVERIFY(!items_.separatorAFile->isVisible());
+    QVERIFY(!menus_->items.AutoSaveFile[0]->isVisible());
+    QVERIFY(!menus_->items.separatorAFile->isVisible());
 
     AutoSave().g_systemAbend = 1;
     Set_LoadFileMenus();
-    QCOMPARE(items_.AutoSaveFile[0]->text(), QStringLiteral("自動保存（2026/12/13 10:35:07）"));
-    QVERIFY(items_.AutoSaveFile[0]->isVisible());
-    QVERIFY(!items_.AutoSaveFile[1]->isVisible());
-    QVERIFY(items_.separatorAFile->isVisible());
-    QVERIFY(!items_.separatorSFile->isVisible());
+    QCOMPARE(menus_->items.AutoSaveFile[0]->text(), QStringLiteral("自動保存（2026/12/13 10:35:07）"));
+    QVERIFY(menus_->items.AutoSaveFile[0]->isVisible());
+    QVERIFY(!menus_->items.AutoSaveFile[1]->isVisible());
+    QVERIFY(menus_->items.separatorAFile->isVisible());
+    QVERIFY(!menus_->items.separatorSFile->isVisible());
 }
 
 QTEST_MAIN(SetSettingsTest)
