@@ -1,0 +1,144 @@
+#include "core/autosave.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <utility>
+
+#include "core/set_settings.h"
+#include "core/set_store.h"
+#include "platform/clock.h"
+#include "platform/status_sink.h"
+
+using setstore::IndexedName;
+using setstore::TrimBlanks;
+
+namespace {
+
+constexpr int kGenerations = 3;
+
+void BusyCursor() {
+    if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void NormalCursor() {
+    if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// Only a copy this program made is ever deleted: a file named like one, in
+// the auto-save folder, and not one that a live entry still names.
+bool IsOwnCopy(const QString& path, const QStringList& live) {
+    static const QRegularExpression kName(QStringLiteral("^~qvtmp[0-9]+$"));
+    const QFileInfo info(path);
+    if (path.isEmpty() || !kName.match(info.fileName()).hasMatch() || !info.isFile()) return false;
+    const QString folder = QDir(Utl_AutoSaveDir()).canonicalPath();
+    if (folder.isEmpty() || QDir(info.absolutePath()).canonicalPath() != folder) return false;
+    for (const QString& other : live)
+        if (SameFile(path, other)) return false;
+    return true;
+}
+
+}  // namespace
+
+AutoSaveState& AutoSave() {
+    static AutoSaveState state;
+    return state;
+}
+
+void Utl_SetAutoSaveHooks(AutoSaveHooks hooks) { AutoSave().hooks = std::move(hooks); }
+
+QString Utl_AutoSaveDir() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/domora2/autosave/");
+}
+
+QString Utl_AutoSaveFileName(const QDateTime& moment) {
+    const qint64 day = QDate(1899, 12, 30).daysTo(moment.date());
+    const int seconds = QTime(0, 0).secsTo(moment.time());
+    return QStringLiteral("~qvtmp") + QString::number(day) + QString::number(seconds);
+}
+
+QString Utl_AutoSaveCaption(const QString& date, const QString& time) {
+    return QStringLiteral("自動保存（") + date + u' ' + time + QStringLiteral("）");
+}
+
+void Utl_AutoSave() {
+    AutoSaveState& st = AutoSave();
+    const bool modified = st.hooks.docModified && st.hooks.docModified();
+    if (!modified || st.g_autoSaveDue == 0 || !st.hooks.saveScene) return;
+
+    plat::ShowStatusMessage(QStringLiteral("自動保存中．．．しばらくお待ちください。"));
+    BusyCursor();
+
+    // One moment, cut to whole seconds, for the name and the texts alike.
+    QDateTime now = plat::AppClock().Now();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    const QString dateText = now.date().toString(QStringLiteral("yyyy/MM/dd"));
+    const QString timeText = now.time().toString(QStringLiteral("HH:mm:ss"));
+
+    const QString folder = Utl_AutoSaveDir();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        NormalCursor();
+        return;
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path = folder + Utl_AutoSaveFileName(now);
+    const QString comment = QStringLiteral("自動保存ファイル  (") + dateText + u' ' + timeText + u')';
+    if (st.hooks.saveScene(path, comment) != 0) {
+        NormalCursor();
+        return;
+    }
+
+    {
+        setstore::Key key("Files");
+        const SetFileMenuItems& menus = Set_State().menus;
+        QStringList live{path};
+        for (int i = 0; i < kGenerations - 1; ++i) live << TrimBlanks(key.text(IndexedName("AutoSaveFile", i)));
+        for (int i = kGenerations - 1; i >= 0; --i) {
+            if (!key.has(IndexedName("AutoSaveDate", i))) continue;
+            if (i == kGenerations - 1) {
+                const QString oldest = TrimBlanks(key.text(IndexedName("AutoSaveFile", i)));
+                if (IsOwnCopy(oldest, live)) QFile::remove(oldest);
+                continue;
+            }
+            for (const char* stem : {"AutoSaveDate", "AutoSaveTime", "AutoSaveFile"})
+                key.setBytes(IndexedName(stem, i + 1), TrimBlanks(key.bytes(IndexedName(stem, i))));
+            QAction* from = menus.AutoSaveFile[i];
+            QAction* to = menus.AutoSaveFile[i + 1];
+            if (from && to) {
+                to->setText(from->text());
+                to->setVisible(from->isVisible());
+            }
+        }
+        if (menus.AutoSaveFile[0]) menus.AutoSaveFile[0]->setVisible(false);
+        if (menus.separatorAFile && !(menus.AutoSaveFile[2] && menus.AutoSaveFile[2]->isVisible()))
+            menus.separatorAFile->setVisible(false);
+        key.setText("AutoSaveDate0", dateText);
+        key.setText("AutoSaveTime0", timeText);
+        key.setText("AutoSaveFile0", path);
+    }
+
+    st.g_autoSaveMinutes = 0;
+    st.g_autoSaveDue = 0;
+    NormalCursor();
+    plat::ShowStatusMessage(QStringLiteral("自動保存しました[") + dateText + u' ' + timeText + u']');
+}
+
+void Utl_AutoSaveTimerTick() {
+    AutoSaveState& st = AutoSave();
+    ++st.g_autoSaveMinutes;
+    if (st.g_autoSaveInterval > 0 && st.g_autoSaveMinutes >= st.g_autoSaveInterval) {
+        st.g_autoSaveDue = 1;
+        if (st.g_autoSaveExecTiming == 0) Utl_AutoSave();
+    }
+}

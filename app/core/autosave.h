@@ -1,0 +1,55 @@
+// Auto-save: the main timer counts minutes and marks a save as due; a due
+// save of a modified document is made when the user has finished an action
+// (edit-state change, deselection, palette tab click) or at once. The three
+// latest copies are kept in the per-user data folder and listed in "Files".
+#ifndef DOMORA2_CORE_AUTOSAVE_H
+#define DOMORA2_CORE_AUTOSAVE_H
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// Writes the whole scene to `path` as a scene file without a thumbnail,
+// textures and sounds embedded, with `comment`; 0 on success, otherwise the
+// engine's negative code.
+using AutoSaveSceneWriter = std::function<int32_t(const QString& path, const QString& comment)>;
+
+struct AutoSaveHooks {
+    AutoSaveSceneWriter saveScene;       // supplied by the scene-file commands
+    std::function<bool()> docModified;   // the document has unsaved changes
+};
+
+// Module state; start-up sets the settings and clears the count.
+struct AutoSaveState {
+    int32_t g_autoSaveInterval = 0;    // minutes between saves, 0 off
+    int32_t g_autoSaveExecTiming = 0;  // 0 save when due, else at the next finished action
+    int32_t g_autoSaveMinutes = 0;     // minutes since start-up or the last save
+    int16_t g_autoSaveDue = 0;         // non-zero when a save is due
+    int32_t g_systemAbend = 0;         // the previous run ended abnormally
+    AutoSaveHooks hooks;
+};
+AutoSaveState& AutoSave();
+
+void Utl_SetAutoSaveHooks(AutoSaveHooks hooks);
+
+// Makes a due save of a modified document; does nothing otherwise. A failed
+// save leaves everything as it was and stays due.
+void Utl_AutoSave();
+
+// One minute of the main timer outside walk-through: counts, marks the save
+// due at the interval and, with exec timing 0, saves at once.
+void Utl_AutoSaveTimerTick();
+
+// The folder of the auto-save copies, ending with '/':
+// $XDG_DATA_HOME/domora2/autosave/ (~/.local/share/domora2/autosave/).
+QString Utl_AutoSaveDir();
+
+// The file name of a copy made at `moment`: "~qvtmp", the day number (days
+// since 30 December 1899) and the seconds since midnight.
+QString Utl_AutoSaveFileName(const QDateTime& moment);
+
+// The File-menu caption of a copy: 自動保存（date time）.
+QString Utl_AutoSaveCaption(const QString& date, const QString& time);
+
+#endif

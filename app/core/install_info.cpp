@@ -1,0 +1,126 @@
+#include "core/install_info.h"
+
+#include <QDate>
+#include <QTime>
+
+#include "core/set_store.h"
+#include "vxeng_api.h"
+
+using setstore::kMachineRoot;
+using setstore::kUserRoot;
+
+InstallInfoClass g_installInfo;
+
+namespace {
+
+const char kDefaultVersion[] = "2.02";
+
+// A stored date as yyyy/mm/dd; a text that reads as no date stays as it is.
+QString NormalDate(const QString& text) {
+    for (const char* form : {"yyyy/M/d", "yyyy-M-d", "yyyy.M.d", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(text, QLatin1String(form));
+        if (d.isValid()) return d.toString(QStringLiteral("yyyy/MM/dd"));
+    }
+    return text;
+}
+
+// A stored time as hh:mm:ss (24-hour clock).
+QString NormalTime(const QString& text) {
+    for (const char* form : {"H:m:s", "H:m"}) {
+        const QTime t = QTime::fromString(text, QLatin1String(form));
+        if (t.isValid()) return t.toString(QStringLiteral("HH:mm:ss"));
+    }
+    return text;
+}
+
+}  // namespace
+
+QString InstallInfoClass::ReadCachedText(int32_t root, const char* key, const char* name, QString& cache) {
+    if (!cache.isEmpty()) return cache;
+    setstore::SelectRoot(static_cast<setstore::Root>(root));
+    // Opening creates a missing key, so look first.
+    if (setstore::KeyExists(key)) {
+        setstore::Key k(key);
+        cache = setstore::TrimBlanks(k.text(name));
+    }
+    setstore::SelectRoot(kUserRoot);
+    return cache;
+}
+
+QString InstallInfoClass::ReadFolder(const char* name, QString& cache) {
+    if (!cache.isEmpty()) return cache;
+    ReadCachedText(kMachineRoot, "Directories", name, cache);
+    ReadCachedText(kUserRoot, "Directories", name, cache);
+    if (!cache.endsWith(u'/') && !cache.endsWith(u'\\')) cache += u'/';
+    return cache;
+}
+
+QString InstallInfoClass::InstallDir() { return ReadFolder("InstallDir", installDir_); }
+QString InstallInfoClass::ProgramDir() { return ReadFolder("ProgramDir", programDir_); }
+QString InstallInfoClass::HelpDir() { return ReadFolder("HelpDir", helpDir_); }
+
+QString InstallInfoClass::CurrentVersion() {
+    return ReadCachedText(kMachineRoot, "VersionInfo", "CurrentVersion", currentVersion_);
+}
+
+QString InstallInfoClass::UserVersion() { return ReadCachedText(kUserRoot, "VersionInfo", "Version", userVersion_); }
+
+void InstallInfoClass::setUserVersion(const QString& version) {
+    userVersion_ = version;
+    setstore::Key key("VersionInfo");
+    status_ = key.setText("Version", version);
+}
+
+int32_t InstallInfoClass::ReadEnvironment(const char* name, int32_t fallback) {
+    setstore::SelectRoot(kUserRoot);
+    setstore::Key key("Environment");
+    return key.number(name, fallback);
+}
+
+void InstallInfoClass::WriteEnvironment(const char* name, int32_t value) {
+    setstore::SelectRoot(kUserRoot);
+    setstore::Key key("Environment");
+    status_ = key.setNumber(name, value);
+}
+
+int32_t InstallInfoClass::GraphicLibrary() { return ReadEnvironment("GraphicLibrary", 2); }
+void InstallInfoClass::setGraphicLibrary(int32_t value) { WriteEnvironment("GraphicLibrary", value); }
+int32_t InstallInfoClass::ForceRGBColor() { return ReadEnvironment("ForceRGBColor", 0); }
+void InstallInfoClass::setForceRGBColor(int32_t value) { WriteEnvironment("ForceRGBColor", value); }
+
+void InstallInfoClass::setProductCode(int32_t code) {
+    status_ = Vxi_RegSetProductCode(code);
+    InitUserDirInfo();
+}
+
+void InstallInfoClass::InitUserDirInfo() {
+    // The installer's record, machine root.
+    setstore::SelectRoot(kMachineRoot);
+    QString installDate, installTime, installedVersion = QString::fromLatin1(kDefaultVersion);
+    if (setstore::KeyExists("VersionInfo")) {
+        setstore::Key key("VersionInfo");
+        if (key.has("InstallDate")) installDate = NormalDate(setstore::TrimBlanks(key.text("InstallDate")));
+        if (key.has("InstallTime")) installTime = NormalTime(setstore::TrimBlanks(key.text("InstallTime")));
+        if (key.has("CurrentVersion")) installedVersion = setstore::TrimBlanks(key.text("CurrentVersion"));
+    }
+    setstore::SelectRoot(kUserRoot);
+    setstore::Key user("VersionInfo");
+
+    // Without a machine record there is no installation to compare with: the
+    // user's folder settings and record stay as they are.
+    if (!installDate.isEmpty() && !installTime.isEmpty()) {
+        const QString recordedDate =
+            user.has("InstallDate") ? NormalDate(setstore::TrimBlanks(user.text("InstallDate"))) : QStringLiteral("1000/01/01");
+        const QString recordedTime =
+            user.has("InstallTime") ? NormalTime(setstore::TrimBlanks(user.text("InstallTime"))) : QStringLiteral("00:00:00");
+        // One moment against the other: date and time compared together.
+        if (installDate + u' ' + installTime > recordedDate + u' ' + recordedTime) setstore::DeleteKeyTree("Directories");
+        user.setText("InstallDate", installDate);
+        user.setText("InstallTime", installTime);
+    }
+    status_ = user.setText("Version", installedVersion);
+}
+
+void Cmd_InitUserVersion(InstallInfoClass& info) {
+    if (info.UserVersion().isEmpty()) info.setUserVersion(info.CurrentVersion());
+}

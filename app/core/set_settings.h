@@ -1,0 +1,48 @@
+// Settings helpers shared by the main program: 32-bit values with a default
+// written on first read, the user's search folders, and the recent-file and
+// auto-save items of the File menu. Every access goes through the engine's
+// settings store, per-user root.
+#ifndef DOMORA2_CORE_SET_SETTINGS_H
+#define DOMORA2_CORE_SET_SETTINGS_H
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class QAction;
+
+// The File-menu items these helpers fill. The main window hands in its own
+// actions; a null entry is skipped.
+struct SetFileMenuItems {
+    std::array<QAction*, 8> OpenFileName{};  // recent scene files, 0 the newest
+    QAction* separatorSFile = nullptr;
+    std::array<QAction*, 3> AutoSaveFile{};  // copies of a run that ended abnormally
+    QAction* separatorAFile = nullptr;
+};
+
+// Module state.
+struct SetState {
+    SetFileMenuItems menus;
+};
+SetState& Set_State();
+
+// Binds the File-menu items (called once by the main window).
+void Set_BindFileMenus(const SetFileMenuItems& items);
+
+// Reads a 32-bit value of an open key into `value`, writing `defaultValue`
+// first when the value is missing. The status of the read (0 when read).
+int32_t Set_GetLongDefault(int32_t key, const char* name, int32_t& value, int32_t defaultValue);
+
+// Loads the engine's search-folder row 1 from "Directories".
+void Set_LoadSearchPaths();
+
+// Puts a path at the top of a recent list (0 "OpenFile", else "SaveFile"):
+// an entry with the same path moves up, the eighth distinct path falls out.
+// A path that CP932 cannot hold is not listed.
+void Set_AddRecentFile(int16_t list, const QString& path);
+
+// Fills the recent-file items, and after an abnormal end the auto-save
+// items, from "Files".
+void Set_LoadFileMenus();
+
+#endif

@@ -1,0 +1,95 @@
+// The main program's thin layer over the engine's exports: text crosses as
+// CP932 (converted with iconv, characters CP932 cannot hold are refused),
+// strings the engine hands back are owned and freed here, and exports that a
+// newer engine adds are reached through one lookup so that each call lives in
+// one place.
+#ifndef DOMORA2_CORE_VX_BINDING_H
+#define DOMORA2_CORE_VX_BINDING_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include "vxeng_api.h"
+
+namespace vxb {
+
+// ---- text ---------------------------------------------------------------
+// CP932 bytes of `text`, or nothing when a character has no CP932 form.
+std::optional<QByteArray> ToCp932(const QString& text);
+// The text of CP932 bytes; a byte sequence that is not CP932 becomes U+FFFD.
+QString FromCp932(const QByteArray& bytes);
+QString FromCp932(const char* bytes);
+// True when every character of `text` has a CP932 form.
+bool FitsCp932(const QString& text);
+
+// Text going into the engine: holds the CP932 bytes for the duration of a
+// call. ok() is false when the text cannot be converted; c_str() then gives
+// the empty text, so callers must check ok() before acting.
+class EngineText {
+public:
+    explicit EngineText(const QString& text);
+    bool ok() const { return ok_; }
+    const char* c_str() const { return bytes_.constData(); }
+
+private:
+    QByteArray bytes_;
+    bool ok_ = false;
+};
+
+// A string the engine hands back through a char**: freed with
+// Vxi_FreeString when this goes away (or before the engine replaces it,
+// which the engine does itself).
+class EngineString {
+public:
+    EngineString() = default;
+    ~EngineString();
+    EngineString(const EngineString&) = delete;
+    EngineString& operator=(const EngineString&) = delete;
+    EngineString(EngineString&& other) noexcept : str_(other.str_) { other.str_ = nullptr; }
+    EngineString& operator=(EngineString&& other) noexcept;
+
+    char** out() { return &str_; }  // for the engine's char** argument
+    const char* data() const { return str_; }
+    QByteArray bytes() const;       // the CP932 bytes (empty when none)
+    QString text() const;           // converted
+    void reset();
+
+private:
+    char* str_ = nullptr;
+};
+
+// ---- exports that later engines add ----------------------------------------
+// Each answers a negative code (kNotInEngine) when the running engine lacks
+// the export, which callers treat as the export's own failure.
+inline constexpr int32_t kNotInEngine = -1;
+
+int32_t Draw(int32_t area);                     // Vxi_Draw (stand-in: a cleared frame)
+int32_t GetGridMode();                          // Vxi_GetGridMode
+int32_t GetPathNum();                           // Vxi_GetPathNum (0 without the export)
+int32_t GetViewNameTop(int32_t row, QString* name);  // Vxi_GetViewNameTop (-1 none)
+int32_t CheckPartsBuffer();                     // Vxi_CheckPartsBuffer (0 without)
+int32_t CheckShapeBuffer();                     // Vxi_CheckShapeBuffer (0 without)
+int32_t GetPartsLayerDispSW(int32_t parts, int32_t* sw);   // Vxi_GetPartsLayerDispSW
+int32_t GetPartsName(int32_t parts, QString* name);        // Vxi_GetPartsName
+int32_t GetShapeName(int32_t model, int32_t shape, QString* name);  // Vxi_GetShapeName
+// The clear colour (0x00BBGGRR) of an area: kind 4 the orthographic areas,
+// else the perspective area (Vxi_GetBackColor).
+uint32_t GetBackColor(int32_t kind);
+
+// Looks an export up in the running engine (null when absent). Tests may
+// put their own function in place of an export (null removes it again).
+void* EngineProc(const char* name);
+void SetEngineProcOverride(const char* name, void* function);
+void ClearEngineProcOverrides();
+
+// The X display of the Qt application is handed to the engine once, before
+// the first drawing area is bound to a window. True when the engine has it
+// (or when the platform is not X11).
+bool HandQtDisplayToEngine();
+
+}  // namespace vxb
+
+#endif

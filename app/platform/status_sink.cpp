@@ -1,0 +1,19 @@
+#include "platform/status_sink.h"
+
+#include <utility>
+
+namespace plat {
+namespace {
+StatusMessageSink& Sink() {
+    static StatusMessageSink sink;
+    return sink;
+}
+}  // namespace
+
+void SetStatusMessageSink(StatusMessageSink sink) { Sink() = std::move(sink); }
+
+void ShowStatusMessage(const QString& text) {
+    if (Sink()) Sink()(text);
+}
+
+}  // namespace plat

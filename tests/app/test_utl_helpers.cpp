@@ -1,0 +1,143 @@
+#include <QDialog>
+#include <QtTest>
+
+#include "core/utl_helpers.h"
+
+// Angles, powers of two, short paths, the command line and the top-most
+// switch of floating dialogs.
+class UtlHelpersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void angles_data();
+    void angles();
+    void distance();
+    void powerOfTwo();
+    void shortPath_data();
+    void shortPath();
+    void commandLine_data();
+    void commandLine();
+    void topMost();
+};
+
+namespace {
+enum Routine { kArcCos, kArcSin, kAtan2 };
+}
+
+void UtlHelpersTest::angles_data() {
+    QTest::addColumn<int>("routine");
+    QTest::addColumn<float>("a");
+    QTest::addColumn<float>("x");  // Atan2 only
+    QTest::addColumn<double>("radians");
+    const double pi = kUtlPi;
+    QTest::newRow("acos 0") << int(kArcCos) << 0.f << 0.f << kUtlHalfPi;
+    QTest::newRow("acos 1") << int(kArcCos) << 1.f << 0.f << 0.0;
+    QTest::newRow("acos -1") << int(kArcCos) << -1.f << 0.f << pi;
+    QTest::newRow("acos 0.5") << int(kArcCos) << 0.5f << 0.f << pi / 3;
+    QTest::newRow("acos -0.5 is negative") << int(kArcCos) << -0.5f << 0.f << -pi / 3;
+    QTest::newRow("acos beyond 1 clamped") << int(kArcCos) << 1.5f << 0.f << 0.0;
+    QTest::newRow("acos beyond -1 clamped") << int(kArcCos) << -1.5f << 0.f << pi;
+    QTest::newRow("asin 0") << int(kArcSin) << 0.f << 0.f << 0.0;
+    QTest::newRow("asin 0.5") << int(kArcSin) << 0.5f << 0.f << pi / 6;
+    QTest::newRow("asin 1.5") << int(kArcSin) << 1.5f << 0.f << kUtlHalfPi;
+    QTest::newRow("asin -1") << int(kArcSin) << -1.f << 0.f << -kUtlHalfPi;
+    QTest::newRow("atan2 (-1,-1)") << int(kAtan2) << -1.f << -1.f << 5 * pi / 4;
+    QTest::newRow("atan2 (0,0)") << int(kAtan2) << 0.f << 0.f << -kUtlHalfPi;
+    QTest::newRow("atan2 y>0 on axis") << int(kAtan2) << 2.f << 0.f << kUtlHalfPi;
+    QTest::newRow("atan2 y<0 on axis") << int(kAtan2) << -2.f << 0.f << -kUtlHalfPi;
+    QTest::newRow("atan2 (1,-1)") << int(kAtan2) << 1.f << -1.f << 3 * pi / 4;
+    QTest::newRow("atan2 (-1,1)") << int(kAtan2) << -1.f << 1.f << -pi / 4;
+}
+
+void UtlHelpersTest::angles() {
+    QFETCH(int, routine);
+    QFETCH(float, a);
+    QFETCH(float, x);
+    QFETCH(double, radians);
+    double r = 0, d = 0;
+    switch (routine) {
+    case kArcCos: r = Utl_ArcCos(a); d = Utl_ArcCosDeg(a); break;
+    case kArcSin: r = Utl_ArcSin(a); d = Utl_ArcSinDeg(a); break;
+    default: r = Utl_Atan2(a, x); d = Utl_Atan2Deg(a, x); break;
+    }
+    QVERIFY2(std::abs(r - radians) < 1e-6, qPrintable(QString::number(r, 'g', 12)));
+    QVERIFY(std::abs(d - radians * 180.0 / kUtlPi) < 1e-4);
+}
+
+void UtlHelpersTest::distance() {
+    QCOMPARE(Utl_Distance({1, 2, 3}, {4, 6, 15}), 13.f);
+    QCOMPARE(Utl_Distance({-1, -1, -1}, {-1, -1, -1}), 0.f);
+}
+
+void UtlHelpersTest::powerOfTwo() {
+    const struct { int32_t n; bool power; } cases[] = {
+        {1024, true}, {1000, false}, {0, false}, {-4, false}, {1, true}, {2, true},
+        {1 << 30, true}, {(1 << 30) + 1, false}, {2147483647, false},
+    };
+    for (const auto& c : cases) QVERIFY2(Utl_IsPowerOfTwo(c.n) == c.power, qPrintable(QString::number(c.n)));
+}
+
+void UtlHelpersTest::shortPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("display");
+    const QString p40 = QStringLiteral("C:\\Program Files\\Sample\\house\\plan01.vxs");
+    QTest::newRow("drive path") << p40 << 30 << "C:\\...\\Sample\\house\\plan01.vxs";
+    QTest::newRow("exactly the maximum is shortened") << p40 << 40 << "C:\\...\\Sample\\house\\plan01.vxs";
+    QTest::newRow("one less than the maximum is kept") << p40 << 41 << p40;
+    QTest::newRow("root path") << "/home/user/Sample/house/plan01.vxs" << 30 << "/.../Sample/house/plan01.vxs";
+    QTest::newRow("no separator in the tail") << "C:\\abcdefghijklmnopqrstuvwxyz.vxs" << 20 << "C:\\...s";
+    QTest::newRow("japanese names") << QStringLiteral("C:\\データ\\住宅の設計図\\第一案の間取り.vxs") << 20
+                                    << QStringLiteral("C:\\...\\第一案の間取り.vxs");
+}
+
+void UtlHelpersTest::shortPath() {
+    QFETCH(QString, path);
+    QFETCH(int, maximum);
+    QFETCH(QString, display);
+    QString out = QStringLiteral("old");
+    Utl_ShortPath(path, maximum, out);
+    QCOMPARE(out, display);
+}
+
+void UtlHelpersTest::commandLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("switchText");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("walk start") << "/w C:\\data\\a.vxs" << "/w" << "C:\\data\\a.vxs";
+    QTest::newRow("walk only, capital") << "/V  /home/u/a.vxs " << "/V" << "/home/u/a.vxs";
+    QTest::newRow("no switch") << "C:\\data\\a.vxs" << "" << "C:\\data\\a.vxs";
+    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("switch alone") << "/w" << "/w" << "";
+    QTest::newRow("root path is not a switch") << "/home/u/a.vxs" << "" << "/home/u/a.vxs";
+    QTest::newRow("text before the switch dropped") << "x /v a.qvm" << "/v" << "a.qvm";
+    QTest::newRow("file name with blanks") << "/w /tmp/my house.vxs" << "/w" << "/tmp/my house.vxs";
+}
+
+void UtlHelpersTest::commandLine() {
+    QFETCH(QString, line);
+    QFETCH(QString, switchText);
+    QFETCH(QString, fileName);
+    QString sw = QStringLiteral("stale"), file = QStringLiteral("stale");
+    Utl_ParseCommandLine(line, sw, file);
+    QCOMPARE(sw, switchText);
+    QCOMPARE(file, fileName);
+}
+
+void UtlHelpersTest::topMost() {
+    QDialog dialog;
+    dialog.setGeometry(120, 140, 300, 200);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QRect before = dialog.geometry();
+    Utl_SetTopMost(&dialog, HWND_TOPMOST);
+    QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.geometry(), before);
+    Utl_SetTopMost(&dialog, HWND_NOTOPMOST);
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.geometry(), before);
+}
+
+QTEST_MAIN(UtlHelpersTest)
+#include "test_utl_helpers.moc"
