@@ -146,6 +146,105 @@ VXEXPORT int32_t Vxi_ReleaseArea(int32_t area);
 // Releases all four areas (and the X connection the engine opened); 0.
 VXEXPORT int32_t Vxi_TerminateDraw(void);
 
+// ---- view, unit, clipping and mode settings -------------------------------------
+// Settings of the drawing areas, the units, the perspective clipping, the
+// grid, walking and the current parts. Windows: 0 front (X-Z), 1 side (Y-Z),
+// 2 top (X-Y), 3 perspective. Lengths are in the current unit unless said;
+// points are three floats. A required pointer that is null gives -1.
+// Codes: -1801 window number, -1802 clipping mode, -1803 negative eye or
+// step height, -1804 / -1805 width / height below 1 (a window without a
+// size), -1806 base size not positive, -1807 camera mode, -1808 drag mode,
+// -1809 negative grid interval, -1810 grid mode, -1811 angle step not
+// positive, -1813 a point behind the perspective camera, -1814 unit, -2
+// parts index. Float settings refuse values that are not finite with their
+// code; -0.0 counts as not negative.
+//
+// Pixel positions are device pixels of the area's drawing surface (no frame
+// or border), origin at its top left, y downwards, against the sizes the last
+// Vxi_SetClippingVolume gave.
+//
+// The scene point under pixel (px, py): on the near plane of an orthographic
+// window, on the far plane of the perspective camera. The window becomes the
+// current window. 0.
+VXEXPORT int32_t Vxi_GetVirtualCoordinates(int32_t window, const float* px, const float* py, float* point);
+// The pixel of a scene point (truncated toward zero); the window becomes the
+// current window. 0; -1813 for a point on or behind the eye plane of the
+// perspective camera (x and y unchanged).
+VXEXPORT int32_t Vxi_GetPosInWindow(int32_t window, const float* point, int32_t* x, int32_t* y);
+// The extent the window shows (virtual size x unit factor). 0, -1801.
+VXEXPORT int32_t Vxi_GetVirtualWindowSize(int32_t window, float* width, float* height);
+// Right and up axes of the perspective camera: S.x, U.x, S.y, U.y, S.z, U.z.
+VXEXPORT int32_t Vxi_GetAxisOnPersView(float* sx, float* ux, float* sy, float* uy, float* sz, float* uz);
+// Centre of the orthographic windows.
+VXEXPORT int32_t Vxi_GetTheCenter(float* centre);
+VXEXPORT int32_t Vxi_SetTheCenter(const float* centre);
+// Half the extent that the shorter side of the front window spans at unit
+// factor 1.
+VXEXPORT int32_t Vxi_SetUnitLength(const float* length);
+VXEXPORT int32_t Vxi_GetUnitLength(float* length);
+// Scale of the orthographic windows (larger shows more); with grid-mode bit
+// value 4 the grid interval follows it.
+VXEXPORT int32_t Vxi_SetUnitFactor(const float* factor);
+VXEXPORT int32_t Vxi_GetUnitFactor(float* factor);
+// Pixel sizes of areas 0..3 (each at least 1). Derives the orthographic
+// extents and depth ranges; the top window becomes the current window. 0
+// (nothing done before Vxi_Initialize), -1804, -1805.
+VXEXPORT int32_t Vxi_SetClippingVolume(int32_t w0, int32_t h0, int32_t w1, int32_t h1, int32_t w2, int32_t h2,
+                                       int32_t w3, int32_t h3);
+// Fixed near and far distances of clipping mode 1; values that are not
+// positive and finite are ignored. 0.
+VXEXPORT int32_t Vxi_SetFixedNearClip(const float* distance);
+VXEXPORT int32_t Vxi_SetFixedFarClip(const float* distance);
+// useFixed != 0: the fixed distance; else the one computed from the scene.
+VXEXPORT int32_t Vxi_GetNearClip(int32_t useFixed, float* distance);
+VXEXPORT int32_t Vxi_GetFarClip(int32_t useFixed, float* distance);
+VXEXPORT int32_t Vxi_SetClippingMode(int32_t mode);  // 0 from the scene, 1 fixed
+VXEXPORT int32_t Vxi_GetClippingMode(void);          // the mode
+// Eye height and climbable step of walking, in the current unit (kept in
+// metres, so they follow a unit change).
+VXEXPORT int32_t Vxi_SetTall(const float* height);
+VXEXPORT int32_t Vxi_GetTall(float* height);
+VXEXPORT int32_t Vxi_SetThreshold(float height);
+VXEXPORT int32_t Vxi_GetThreshold(float* height);
+// Collision and gravity switches, stored as given.
+VXEXPORT int32_t Vxi_SetWalkThroughMode(int32_t collision, int32_t gravity);
+VXEXPORT int32_t Vxi_GetWalkThroughMode(int32_t* collision, int32_t* gravity);
+// Degrees added to the perspective camera's pitch and to its yaw.
+VXEXPORT int32_t Vxi_SetPanning(float pitch, float yaw);
+// Makes a parts current. The parts left keeps the current view, centre and
+// unit factor; 1 when the new one had kept them (restored) or was current
+// already, 0 when it had none (nothing restored), -2.
+VXEXPORT int32_t Vxi_SetCurrentParts(int32_t parts);
+// Base plate size; with the base-size mode on it rounds to the nearest
+// multiple of 5 grid intervals. The getter gives the grid interval while the
+// size is not positive.
+VXEXPORT int32_t Vxi_SetBaseSize(const float* size);
+VXEXPORT int32_t Vxi_GetBaseSize(float* size);
+VXEXPORT int32_t Vxi_SetBaseSizeMode(int32_t mode);
+VXEXPORT int32_t Vxi_GetBaseSizeMode(int32_t* mode);
+VXEXPORT int32_t Vxi_SetGridInterval(const float* interval);
+VXEXPORT int32_t Vxi_GetGridInterval(float* interval);
+// Grid-mode bits: 1 snap (kept for the host), 2 grid and axes drawn, 4 the
+// interval follows the unit factor, 8 script grid lines. 0..15.
+VXEXPORT int32_t Vxi_SetGridMode(int32_t mode);
+VXEXPORT int32_t Vxi_GetGridMode(void);  // the mode
+// Angle step in degrees for rotations.
+VXEXPORT int32_t Vxi_SetUnitDegree(const float* degrees);
+VXEXPORT int32_t Vxi_GetUnitDegree(float* degrees);
+// Length unit: 0 mm, 1 cm, 2 m, 3 inch (the getter may give 4, shaku, after
+// a file in that unit).
+VXEXPORT int32_t Vxi_SetUnit(int32_t unit);
+VXEXPORT int32_t Vxi_GetUnit(int32_t* unit);
+// 1: the plan views show the perspective camera.
+VXEXPORT int32_t Vxi_SetCameraMode(int32_t mode);
+VXEXPORT int32_t Vxi_SetDragMode(int32_t mode);  // 0 or 1
+VXEXPORT int32_t Vxi_GetDragMode(void);          // the mode
+// 0: the perspective window is drawn unlit (any value stored).
+VXEXPORT int32_t Vxi_SetShadingMode(int32_t mode);
+VXEXPORT int32_t Vxi_GetShadingMode(int32_t* mode);
+// The three values a house-wizard script delivered (-1 each when none).
+VXEXPORT int32_t Vxi_GetHouseInfo(float* a, float* b, float* c);
+
 // ---- lights -------------------------------------------------------------------
 // The 84-byte light record of Vxi_SetLight and Vxi_GetLight. Angles are in
 // degrees; kind 0 parallel, 1 point, 2 spot.

@@ -6,6 +6,7 @@
 #include "render/gl_layer.h"
 #include "render/light_color_gl.h"
 #include "render/light_index.h"
+#include "render/view_settings.h"
 
 namespace vx {
 namespace {
@@ -33,6 +34,7 @@ void LinkRenderTables() {
     SetPerspectiveContextHook(perspectiveContext);
     SetMaterialBypassHook(materialBypass);
     g_initDrawLightsHook = initDrawLights;
+    LinkViewSettingsSeams();
 }
 
 }  // namespace vx

@@ -4,7 +4,8 @@
 
 namespace vx {
 // Installs the hooks between the GL context layer and the light and colour
-// tables; called by the engine's start-up.
+// tables, and the parts nodes' hooks for their own views and selection
+// handles; called by the engine's start-up.
 void LinkRenderTables();
 }
 

@@ -48,8 +48,18 @@ enum : int32_t {
     VXE_BAD_KIND = -1401,
     // drawing areas and settings
     VXE_WINDOW_NUMBER = -1801,
-    VXE_WIDTH = -1804,
+    VXE_CLIP_MODE = -1802,
+    VXE_EYE_HEIGHT = -1803,  // negative eye or step height
+    VXE_WIDTH = -1804,       // a width below 1 (negative, or 0 where it divides)
     VXE_HEIGHT = -1805,
+    VXE_BASE_SIZE = -1806,
+    VXE_CAMERA_MODE = -1807,
+    VXE_DRAG_MODE = -1808,
+    VXE_GRID_INTERVAL = -1809,
+    VXE_GRID_MODE = -1810,
+    VXE_ANGLE_STEP = -1811,
+    VXE_INTERSECTION_BEHIND = -1813,  // the point lies behind the viewer
+    VXE_UNIT = -1814,
     VXE_DAMAGED = -2000,
 };
 
