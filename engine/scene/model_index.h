@@ -109,6 +109,10 @@ int32_t IsModelIndex(int32_t index);
 // The model at a used slot, else null.
 inline Vxc_Model* ModelAt(int32_t index) { return g_modelIndex.at(index); }
 
+// The parts stops showing the model (its model becomes -1); a model that no
+// parts shows afterwards is deleted.
+void ReleaseModel(int32_t model, int32_t parts);
+
 // Start-up and shut-down steps of the engine (they also connect the parts,
 // colour and texture code to the models and shapes).
 int32_t CreateModelTable(int32_t capacity);

@@ -80,12 +80,29 @@ struct ShapeTextureHooks {
 };
 extern ShapeTextureHooks g_shapeTextureHooks;
 
+// Enters one ray hit in the hit list of selection and picking; none: hits
+// are not kept.
+using HitListInsertFn = void (*)(int32_t parts, int32_t model, int32_t shape, int32_t face, int32_t part,
+                                 int32_t corner, float distance);
+extern HitListInsertFn g_hitListInsert;
+
 // Counts builds of faces (for tests and benchmarks of rebuild decisions).
 extern uint64_t g_shapeFaceBuilds;
 
 // The common frame of the shape exports: the shape (model, shape), or null
 // after reporting -2 (not a model) or -3 (not a shape of it).
 Vxc_Shape* ShapeForExport(int32_t model, int32_t shape);
+// The same for a parameter export of one kind: the shape, or null after
+// -2, -3, or -1401 when its primitive is of another kind (nothing of the
+// primitive is read or written then).
+Vxc_Shape* ShapeOfKindForExport(int32_t model, int32_t shape, int32_t kind);
+// A parameter export's comparison: true when the values differ (a pair
+// that compares neither less nor greater counts as equal).
+inline bool ParameterDiffers(float stored, float given) { return stored < given || stored > given; }
+inline bool ParameterDiffers(int32_t stored, int32_t given) { return stored != given; }
+// Sets the shape's rebuild mark (the wall: its wall-changed flag), which the
+// next Vxi_SetShapeOffset or Vxi_FixShape acts on.
+void MarkShapeForRebuild(Vxc_Shape& shape);
 
 }  // namespace vx
 
