@@ -1,7 +1,6 @@
 #include "geometry/shape_def.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <new>
 #include <string>
@@ -9,6 +8,7 @@
 #include "files/file.h"
 #include "geometry/face_base.h"
 #include "geometry/face_texture.h"
+#include "geometry/number_text.h"
 #include "geometry/point_list.h"
 #include "render/gl_layer.h"
 #include "render/state.h"
@@ -103,16 +103,8 @@ int32_t LoadTransform(Vxc_File& f, Vxc_Offset& t) {
     return rc;
 }
 
-// ---- number text -------------------------------------------------------------------
-
-// printf's %g (6 significant digits), independent of the locale.
-void AppendNumber(std::string& s, double v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-    s.append(buf, r.ptr);
-}
-
-void AppendInt(std::string& s, int64_t v) { s += std::to_string(v); }
+using vx::AppendInt;
+using vx::AppendNumber;
 
 inline bool IsZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
@@ -302,16 +294,26 @@ struct Vxc_ShapeDef::FaceTexture {
     }
 };
 
+const Vxc_FaceBase* Vxc_ShapeDef::keptFace(int32_t i) const {
+    return (outputFaces && i >= 0 && i < outputFaceCount) ? outputFaces[i] : nullptr;
+}
+
+int32_t Vxc_ShapeDef::outputTexture(int32_t i, int32_t shapeTexture) const {
+    const Vxc_FaceBase* kept = keptFace(i);
+    return kept && kept->texture() != -1 ? kept->texture() : shapeTexture;
+}
+
+int32_t Vxc_ShapeDef::outputShadingId(int32_t i, int32_t shapeTexture) const {
+    int32_t tex = outputTexture(i, shapeTexture);
+    if (tex < 0) return 0;
+    int32_t id = vx::TextureSeam().shadingId(tex);
+    return id > 0 ? id : 0;
+}
+
 Vxc_ShapeDef::FaceTexture Vxc_ShapeDef::faceTexture(int32_t i, int32_t shapeTexture) const {
     FaceTexture ft;
-    const Vxc_FaceBase* kept = (outputFaces && i < outputFaceCount) ? outputFaces[i] : nullptr;
-    int32_t tex = kept && kept->texture() != -1 ? kept->texture() : shapeTexture;
-    if (tex < 0) return ft;
-    int32_t id = vx::TextureSeam().shadingId(tex);
-    if (id > 0) {
-        ft.id = id;
-        ft.coords = kept;
-    }
+    ft.id = outputShadingId(i, shapeTexture);
+    if (ft.id > 0) ft.coords = keptFace(i);
     return ft;
 }
 
@@ -337,8 +339,7 @@ void Vxc_ShapeDef::registerTextures(int32_t shapeTexture) {
     buildFaces(count, faces, unitScaledTransform());
     if (!faces) return;
     for (int32_t i = 0; i < count; ++i) {
-        const Vxc_FaceBase* kept = (outputFaces && i < outputFaceCount) ? outputFaces[i] : nullptr;
-        int32_t tex = kept && kept->texture() != -1 ? kept->texture() : shapeTexture;
+        int32_t tex = outputTexture(i, shapeTexture);
         if (tex >= 0) vx::TextureSeam().registerShading(tex);
     }
     vx::DeleteFaces(count, faces);

@@ -117,6 +117,15 @@ public:
 protected:
     Vxc_ShapeDef(const Vxc_ShapeDef&) = default;
 
+    // Kept face i of the output call, or null.
+    const Vxc_FaceBase* keptFace(int32_t i) const;
+    // The texture of face i in an output: the kept face's own texture when
+    // it is not -1, else the shape's; negative for none.
+    int32_t outputTexture(int32_t i, int32_t shapeTexture) const;
+    // 1-based id of that texture in the texture shading list; 0 when there
+    // is none or it is not listed.
+    int32_t outputShadingId(int32_t i, int32_t shapeTexture) const;
+
 private:
     struct FaceTexture;
     FaceTexture faceTexture(int32_t i, int32_t shapeTexture) const;
