@@ -168,7 +168,7 @@ bool Vxc_Model::rebuildArray(int32_t count, int32_t skip) {
 
 int32_t Vxc_Model::addShape(int32_t kind) {
     markChanged();
-    if (!vx::PrimitiveKindAvailable(kind)) {
+    if (kind < 0 || kind >= vx::kShapeKindCount) {
         vx::SetLastErrorCode(vx::VXE_BAD_KIND);
         return -1;
     }

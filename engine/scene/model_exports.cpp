@@ -131,10 +131,12 @@ VXEXPORT int32_t Vxi_GetShapeNum(int32_t model) {
 VXEXPORT int32_t Vxi_CreateShape(int32_t model, int32_t kind) {
     Vxc_Model* m = UsedModel(model);
     if (!m) return VXE_BAD_INDEX;
-    if (!PrimitiveKindAvailable(kind)) return ReturnError(VXE_BAD_KIND);
+    if (kind < 0 || kind >= kShapeKindCount) return ReturnError(VXE_BAD_KIND);
     g_lastErrorCode = 0;
     int32_t n = m->addShape(kind);
     m->markChanged();
+    // A kind whose class does not exist yet is refused as an unknown kind.
+    if (n < 0 && g_lastErrorCode == VXE_BAD_KIND) return VXE_BAD_KIND;
     return Finish(n);
 }
 

@@ -10,6 +10,7 @@
 #include "geometry/face_texture.h"
 #include "geometry/intersect.h"
 #include "geometry/point_list.h"
+#include "geometry/shape_lookup.h"
 #include "geometry/shape_def.h"
 #include "platform/cp932.h"
 #include "render/color_index.h"
@@ -31,8 +32,6 @@ uint64_t g_shapeFaceBuilds = 0;
 
 namespace {
 
-std::array<PrimitiveMaker, kShapeKindCount> g_makers{};
-
 constexpr const char* kDefaultNamesUtf8[kShapeKindCount] = {
     "多角形パッチ", "球体", "直方体", "円柱／円錐", "角柱／角錐", "輪",
     "回転体",       "押し出し", "掃引体", "壁",     "屋根",     "多角形パッチ",
@@ -44,19 +43,6 @@ const std::string& ShapeNameWithout() {
 }
 
 }  // namespace
-
-void RegisterPrimitiveKind(int32_t kind, PrimitiveMaker make) {
-    if (kind >= 0 && kind < kShapeKindCount) g_makers[static_cast<std::size_t>(kind)] = make;
-}
-
-int32_t PrimitiveKindAvailable(int32_t kind) {
-    return kind >= 0 && kind < kShapeKindCount && g_makers[static_cast<std::size_t>(kind)] ? 1 : 0;
-}
-
-Vxc_ShapeDef* NewPrimitive(int32_t kind) {
-    if (!PrimitiveKindAvailable(kind)) return nullptr;
-    return g_makers[static_cast<std::size_t>(kind)]();
-}
 
 const char* DefaultShapeName(int32_t kind) {
     static const std::array<std::string, kShapeKindCount> names = [] {
@@ -156,9 +142,8 @@ int32_t Vxc_Shape::createPrimitive(int32_t k) {
     selected = 0;
     ReleaseTexture(texture);
     colour = vx::EngineState.currentColour;
-    if (!vx::PrimitiveKindAvailable(k)) return vx::SetLastErrorCode(vx::VXE_BAD_KIND);
-    Vxc_ShapeDef* p = vx::NewPrimitive(k);
-    if (!p) return vx::SetLastErrorCode(vx::VXE_NOMEM);
+    Vxc_ShapeDef* p = vx::CreatePrimitiveOfKind(k);
+    if (!p) return vx::g_lastErrorCode < 0 ? vx::g_lastErrorCode : vx::SetLastErrorCode(vx::VXE_NOMEM);
     delete m_primitive;
     m_primitive = p;
     freeFaces();
@@ -690,7 +675,7 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     if (f.readInt32(k) != 0) return vx::VXE_DAMAGED;
     if (k < 0 || k >= vx::kShapeKindCount) return vx::SetLastErrorCode(vx::VXE_DAMAGED);
     int32_t index = m->addShape(k);
-    if (index < 0) return vx::PrimitiveKindAvailable(k) ? vx::VXE_NOMEM : vx::SetLastErrorCode(vx::VXE_BAD_KIND);
+    if (index < 0) return vx::g_lastErrorCode < 0 ? vx::g_lastErrorCode : vx::VXE_NOMEM;
     Vxc_Shape& s = *m->shape(index);
     auto fail = [&](int32_t code) {
         m->deleteShape(index);
@@ -772,20 +757,27 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
 
 namespace vx {
 
-Vxc_Shape* ShapeOfKindForExport(int32_t model, int32_t shape, int32_t kind) {
-    Vxc_Shape* s = ShapeForExport(model, shape);
-    if (s && s->kind() != kind) {
-        SetLastErrorCode(VXE_BAD_KIND);
-        return nullptr;
-    }
-    return s;
+Vxc_ShapeDef* LookupPrimitive(int32_t model, int32_t shape, int32_t* code) {
+    int32_t c = 0;
+    Vxc_ShapeDef* p = nullptr;
+    if (Vxc_Model* m = ModelAt(model); !m)
+        c = VXE_BAD_INDEX;
+    else if (Vxc_Shape* s = m->shape(shape); !s)
+        c = VXE_BAD_POSITION;
+    else if (!(p = s->primitive()))
+        c = VXE_NONE;
+    if (code) *code = c;
+    return p;
 }
 
-void MarkShapeForRebuild(Vxc_Shape& shape) {
-    if (shape.kind() == kShapeWall)
-        shape.wallChanged = 1;
+void MarkShapeRebuild(int32_t model, int32_t shape) {
+    Vxc_Model* m = ModelAt(model);
+    Vxc_Shape* s = m ? m->shape(shape) : nullptr;
+    if (!s) return;
+    if (s->kind() == kShapeWall)
+        s->wallChanged = 1;
     else
-        shape.rebuildMark = 1;
+        s->rebuildMark = 1;
 }
 
 }  // namespace vx

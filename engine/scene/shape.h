@@ -24,6 +24,7 @@
 
 #include "geometry/matrix.h"
 #include "geometry/object.h"
+#include "geometry/primitive_kind.h"
 #include "geometry/vector.h"
 
 class Vxc_File;
@@ -50,17 +51,11 @@ enum : int32_t {
     kShapeWall = 9,
     kShapeRoof = 10,
     kShapePolygonEx = 11,
-    kShapeKindCount = 12,
 };
 
-// The kind factory: makes the primitive of a kind with its defaults. A
-// kind whose class is not registered has no primitive (-1401 at creation).
-using PrimitiveMaker = Vxc_ShapeDef* (*)();
-void RegisterPrimitiveKind(int32_t kind, PrimitiveMaker make);
-// 1 when the kind is 0..11 and its class is registered.
-int32_t PrimitiveKindAvailable(int32_t kind);
-// A new primitive of the kind, or null (unknown kind, or -16 reported).
-Vxc_ShapeDef* NewPrimitive(int32_t kind);
+// The primitive of a kind comes from the kind factory
+// (geometry/primitive_kind.h: CreatePrimitiveOfKind); a kind whose class
+// does not exist yet gives -1401.
 // The default shape name of a kind (CP932), "" outside 0..11.
 const char* DefaultShapeName(int32_t kind);
 
@@ -92,17 +87,9 @@ extern uint64_t g_shapeFaceBuilds;
 // The common frame of the shape exports: the shape (model, shape), or null
 // after reporting -2 (not a model) or -3 (not a shape of it).
 Vxc_Shape* ShapeForExport(int32_t model, int32_t shape);
-// The same for a parameter export of one kind: the shape, or null after
-// -2, -3, or -1401 when its primitive is of another kind (nothing of the
-// primitive is read or written then).
-Vxc_Shape* ShapeOfKindForExport(int32_t model, int32_t shape, int32_t kind);
-// A parameter export's comparison: true when the values differ (a pair
-// that compares neither less nor greater counts as equal).
-inline bool ParameterDiffers(float stored, float given) { return stored < given || stored > given; }
-inline bool ParameterDiffers(int32_t stored, int32_t given) { return stored != given; }
-// Sets the shape's rebuild mark (the wall: its wall-changed flag), which the
-// next Vxi_SetShapeOffset or Vxi_FixShape acts on.
-void MarkShapeForRebuild(Vxc_Shape& shape);
+// The parameter exports of the kinds reach shapes through
+// geometry/shape_lookup.h (LookupPrimitive, MarkShapeRebuild), defined with
+// the shapes.
 
 }  // namespace vx
 
