@@ -9,6 +9,7 @@
 #include "render/state.h"
 #include "scene/boundary.h"
 #include "scene/model_index.h"
+#include "scene/none_record.h"
 #include "scene/offset.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
@@ -27,32 +28,6 @@ namespace {
 const std::string& DefaultNameFormat() {
     static const std::string format = vx::Sjis("インスタンスグループ %d");
     return format;
-}
-
-void Grow(Vec3& lo, Vec3& hi, const Vec3& a, const Vec3& b) {
-    lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
-    hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
-}
-
-void WriteNoneRecord(Vxc_File& f, const char* open, const char* close, bool v8) {
-    if (v8) {
-        f.writeInt32(-1);
-        return;
-    }
-    f.trace(open);
-    f.beginRecord(9);
-    f.writeInt32(-1);
-    f.endRecord(9);
-    f.trace(close);
-}
-
-int32_t ReadNoneRecord(Vxc_File& f) {
-    int32_t v = 0;
-    f.syncRecord(1);
-    int32_t rc = f.readInt32(v);
-    f.syncRecord(1);
-    if (rc != 0) return rc;
-    return v == -1 ? 0 : vx::SetLastErrorCode(vx::VXE_DAMAGED);
 }
 
 }  // namespace
@@ -225,7 +200,7 @@ int32_t Vxc_Model::computeBounds(int32_t flag) {
     Vec3 lo = s0.getBoundVector(0, flag), hi = s0.getBoundVector(1, flag);
     for (int32_t i = 1; i < m_shapeCount; ++i) {
         Vxc_Shape& s = m_shapes[static_cast<std::size_t>(i)];
-        Grow(lo, hi, s.getBoundVector(0, flag), s.getBoundVector(1, flag));
+        vx::GrowBounds(lo, hi, s.getBoundVector(0, flag), s.getBoundVector(1, flag));
     }
     m_bounds[0] = lo;
     m_bounds[1] = hi;
@@ -406,7 +381,7 @@ struct Vxc_Model::FileIo {
             if (m.m_attribute >= 0 && h.attributeSave)
                 h.attributeSave(m.m_attribute, f, v8 ? 1 : 0);
             else
-                WriteNoneRecord(f, "Vxc_Model::saveFile1_special", "Vxc_Model::saveFile2_special", v8);
+                vx::WriteNoneRecord(f, "Vxc_Model::saveFile1_special", "Vxc_Model::saveFile2_special", v8);
             f.writeUInt16(m.m_shapeCount);
             for (int32_t i = 0; i < m.m_shapeCount; ++i) {
                 Vxc_Shape& s = m.m_shapes[static_cast<std::size_t>(i)];
@@ -418,15 +393,15 @@ struct Vxc_Model::FileIo {
             if (m.m_action && h.actionSave)
                 h.actionSave(m.m_action, f, v8 ? 1 : 0);
             else
-                WriteNoneRecord(f, "Vxc_Model::saveFile1_special2", "Vxc_Model::saveFile2_special2", v8);
+                vx::WriteNoneRecord(f, "Vxc_Model::saveFile1_special2", "Vxc_Model::saveFile2_special2", v8);
             if (m.m_anchor && h.anchorSave)
                 h.anchorSave(m.m_anchor, f, v8 ? 1 : 0);
             else
-                WriteNoneRecord(f, "Vxc_Model::saveFile1_special3", "Vxc_Model::saveFile2_special3", v8);
+                vx::WriteNoneRecord(f, "Vxc_Model::saveFile1_special3", "Vxc_Model::saveFile2_special3", v8);
             if (m.m_inline && h.inlineSave)
                 h.inlineSave(m.m_inline, f, v8 ? 1 : 0);
             else
-                WriteNoneRecord(f, "Vxc_Model::saveFile1_special4", "Vxc_Model::saveFile2_special4", v8);
+                vx::WriteNoneRecord(f, "Vxc_Model::saveFile1_special4", "Vxc_Model::saveFile2_special4", v8);
             const int32_t reserved[3] = {-1, -1, -1};
             f.writeInt32s(reserved, 3);
             ++g_modelIndex.saveCounter;
@@ -454,7 +429,7 @@ struct Vxc_Model::FileIo {
         }
         int32_t rc = 0;
         int32_t attribute = -1;
-        rc = h.attributeLoad ? h.attributeLoad(f, m.m_index, attribute) : ReadNoneRecord(f);
+        rc = h.attributeLoad ? h.attributeLoad(f, m.m_index, attribute) : vx::ReadNoneRecord(f);
         if (rc < 0) return rc;
         m.m_attribute = attribute;
         uint16_t count = 0;
@@ -463,11 +438,11 @@ struct Vxc_Model::FileIo {
             rc = Vxc_Shape::loadFile(f, m.m_index);
             if (rc < 0) return vx::VXE_DAMAGED;
         }
-        rc = h.actionLoad ? h.actionLoad(f, m.m_action) : ReadNoneRecord(f);
+        rc = h.actionLoad ? h.actionLoad(f, m.m_action) : vx::ReadNoneRecord(f);
         if (rc < 0) return rc;
-        rc = h.anchorLoad ? h.anchorLoad(f, m.m_anchor) : ReadNoneRecord(f);
+        rc = h.anchorLoad ? h.anchorLoad(f, m.m_anchor) : vx::ReadNoneRecord(f);
         if (rc < 0) return rc;
-        rc = h.inlineLoad ? h.inlineLoad(f, m.m_inline) : ReadNoneRecord(f);
+        rc = h.inlineLoad ? h.inlineLoad(f, m.m_inline) : vx::ReadNoneRecord(f);
         if (rc < 0) return rc;
         int32_t reserved[3];
         if (f.readInt32s(reserved, 3) != 0) return vx::VXE_DAMAGED;

@@ -161,7 +161,9 @@ int32_t Vxc_ModelIndex::userAt(int32_t model, int32_t n) const {
 }
 
 int32_t Vxc_ModelIndex::addUser(int32_t model, int32_t parts) {
-    if (model < 0 || model >= m_size) return vx::SetLastErrorCode(vx::VXE_BAD_INDEX);
+    // Only a model can have users: a free slot would keep them after a new
+    // model took it.
+    if (!at(model)) return vx::SetLastErrorCode(vx::VXE_BAD_INDEX);
     std::vector<int32_t>& u = m_users[static_cast<std::size_t>(model)];
     if (std::find(u.begin(), u.end(), parts) != u.end()) return 0;
     // The count is 16-bit in the table's records: never let it wrap.

@@ -60,8 +60,9 @@ public:
     int32_t userCount(int32_t model) const;
     // The n-th parts that shows the model (order of adding), -1 else.
     int32_t userAt(int32_t model, int32_t n) const;
-    // 0 (also when the parts is a user already), or -16 (reported) with the
-    // users kept: no memory, or 65535 users already.
+    // 0 (also when the parts is a user already); -2 (reported) for a slot
+    // without a model; -16 (reported) with the users kept: no memory, or
+    // 65535 users already.
     int32_t addUser(int32_t model, int32_t parts);
     // Removes the parts from the users, order kept; nothing when not a user.
     void removeUser(int32_t model, int32_t parts);
@@ -108,6 +109,17 @@ namespace vx {
 int32_t IsModelIndex(int32_t index);
 // The model at a used slot, else null.
 inline Vxc_Model* ModelAt(int32_t index) { return g_modelIndex.at(index); }
+
+// The parts shows the model: the parts becomes a user and the model the
+// parts' model (bounds dirty). 0; -2 (reported) when the model index is not
+// a used slot or the parts does not exist; -16 when the users are full.
+// The caller detaches a model the parts showed before.
+int32_t ShowModel(int32_t parts, int32_t model);
+// Numbers the models of the subtree below `top` for a save, in the order
+// the parts records are written (depth first, children in order): the
+// first appearance of each model gets the next number; the save counter
+// becomes -1, so each model's first record is written in full.
+void NumberModelsForSave(int32_t top);
 
 // The parts stops showing the model (its model becomes -1); a model that no
 // parts shows afterwards is deleted.

@@ -22,6 +22,30 @@ void ReleaseModel(int32_t model, int32_t parts) {
     if (g_modelIndex.at(model) && g_modelIndex.userCount(model) == 0) g_modelIndex.deleteModel(model);
 }
 
+int32_t ShowModel(int32_t parts, int32_t model) {
+    Vxc_Parts* p = PartsAt(parts);
+    if (!p || !g_modelIndex.at(model)) return SetLastErrorCode(VXE_BAD_INDEX);
+    if (int32_t rc = g_modelIndex.addUser(model, parts); rc != 0) return rc;
+    p->setModelIndex(model);
+    return 0;
+}
+
+void NumberModelsForSave(int32_t top) {
+    g_modelIndex.resetSaveNumbers();
+    int32_t next = 0;
+    std::vector<int32_t> stack{top};
+    while (!stack.empty()) {
+        Vxc_Parts* p = PartsAt(stack.back());
+        stack.pop_back();
+        if (!p) continue;
+        int32_t m = p->modelIndex();
+        if (g_modelIndex.at(m) && g_modelIndex.saveNumber(m) == -1) g_modelIndex.setSaveNumber(m, next++);
+        const std::vector<int32_t>& c = p->children();
+        stack.insert(stack.end(), c.rbegin(), c.rend());
+    }
+    g_modelIndex.saveCounter = -1;
+}
+
 namespace {
 
 // ---- parts ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "scene/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
+#include "scene/none_record.h"
 #include "scene/parts.h"
 
 using vx::Matrix4;
@@ -79,35 +80,6 @@ int32_t CopyTexture(int32_t slot) {
     return c < 0 ? -1 : c;
 }
 
-// A record of level 9 that holds only -1: the "none" form of an optional
-// object (a bare -1 in the version-8 stream).
-void WriteNoneRecord(Vxc_File& f, const char* open, const char* close, bool v8) {
-    if (v8) {
-        f.writeInt32(-1);
-        return;
-    }
-    f.trace(open);
-    f.beginRecord(9);
-    f.writeInt32(-1);
-    f.endRecord(9);
-    f.trace(close);
-}
-
-// Reads the "none" record; any other content cannot be read here.
-int32_t ReadNoneRecord(Vxc_File& f) {
-    int32_t v = 0;
-    f.syncRecord(1);
-    int32_t rc = f.readInt32(v);
-    f.syncRecord(1);
-    if (rc != 0) return rc;
-    return v == -1 ? 0 : vx::SetLastErrorCode(vx::VXE_DAMAGED);
-}
-
-void Grow(Vec3& lo, Vec3& hi, const Vec3& a, const Vec3& b) {
-    lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
-    hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
-}
-
 }  // namespace
 
 // ---- lifecycle ---------------------------------------------------------------------
@@ -116,12 +88,7 @@ Vxc_Shape::Vxc_Shape() : colour(vx::EngineState.currentColour) {}
 
 Vxc_Shape::~Vxc_Shape() {
     // Every texture index of the shape and of its faces is its own.
-    for (int32_t i = 0; i < m_faceCount; ++i) {
-        if (!m_faces[i]) continue;
-        m_faces[i]->setTexture(-1);
-        int32_t b = m_faces[i]->backupTextureIndex();
-        ReleaseTexture(b);
-    }
+    releaseFaceTextures();
     freeFaces();
     freeOutlines();
     delete m_primitive;
@@ -130,6 +97,16 @@ Vxc_Shape::~Vxc_Shape() {
     delete m_textureMatrix;
     deleteAnchor();
     deleteInline();
+}
+
+void Vxc_Shape::releaseFaceTextures() {
+    for (int32_t i = 0; i < m_faceCount; ++i) {
+        if (!m_faces[i]) continue;
+        m_faces[i]->setTexture(-1);
+        int32_t b = m_faces[i]->backupTextureIndex();
+        ReleaseTexture(b);
+        m_faces[i]->setBackupTexture(-1);
+    }
 }
 
 void Vxc_Shape::freeFaces() { vx::DeleteFaces(m_faceCount, m_faces); }
@@ -221,11 +198,7 @@ int32_t Vxc_Shape::copyFrom(const Vxc_Shape& o) {
     delete m_primitive;
     m_primitive = p;
 
-    for (int32_t i = 0; i < m_faceCount; ++i) {
-        m_faces[i]->setTexture(-1);
-        int32_t b = m_faces[i]->backupTextureIndex();
-        ReleaseTexture(b);
-    }
+    releaseFaceTextures();
     freeFaces();
     freeOutlines();
     m_faceFrame = m_outlineFrame = kFrameNone;
@@ -314,19 +287,10 @@ void Vxc_Shape::rebuild(int32_t parts, int32_t frameMode, int32_t discard) {
                 notes.clear();
             }
             if (notes.empty()) {
-                // Nothing could be noted: the textures are dropped.
-                for (int32_t i = 0; i < m_faceCount; ++i) {
-                    m_faces[i]->setTexture(-1);
-                    int32_t b = m_faces[i]->backupTextureIndex();
-                    ReleaseTexture(b);
-                }
+                releaseFaceTextures();  // nothing could be noted: dropped
             }
         } else {
-            for (int32_t i = 0; i < m_faceCount; ++i) {
-                m_faces[i]->setTexture(-1);
-                int32_t b = m_faces[i]->backupTextureIndex();
-                ReleaseTexture(b);
-            }
+            releaseFaceTextures();
         }
         const uint16_t oldCount = m_faceCount;
         freeFaces();
@@ -359,7 +323,7 @@ void Vxc_Shape::rebuild(int32_t parts, int32_t frameMode, int32_t discard) {
         m_faceCount = count;
         if (count > 0) {
             Vec3 lo = faces[0]->boundsMin(), hi = faces[0]->boundsMax();
-            for (int32_t i = 1; i < count; ++i) Grow(lo, hi, faces[i]->boundsMin(), faces[i]->boundsMax());
+            for (int32_t i = 1; i < count; ++i) vx::GrowBounds(lo, hi, faces[i]->boundsMin(), faces[i]->boundsMax());
             Vec3* b = local ? m_local : m_placed;
             b[0] = lo;
             b[1] = hi;
@@ -614,7 +578,7 @@ int32_t SaveShape(Vxc_Shape& s, Vxc_File& f, bool v8) {
     else
         prim->saveFile(f);
     if (s.texture == -1) {
-        WriteNoneRecord(f, "Vxc_Shape::saveFile1_special", "Vxc_Shape::saveFile2_special", v8);
+        vx::WriteNoneRecord(f, "Vxc_Shape::saveFile1_special", "Vxc_Shape::saveFile2_special", v8);
     } else {
         if (!v8 && vx::g_shapeTextureHooks.saveScaled)
             vx::g_shapeTextureHooks.saveScaled(f, s.texture, prim->unitScale);
@@ -629,11 +593,11 @@ int32_t SaveShape(Vxc_Shape& s, Vxc_File& f, bool v8) {
     if (s.anchor() && h.anchorSave)
         h.anchorSave(s.anchor(), f, v8 ? 1 : 0);
     else
-        WriteNoneRecord(f, "Vxc_Shape::saveFile1_special2", "Vxc_Shape::saveFile2_special2", v8);
+        vx::WriteNoneRecord(f, "Vxc_Shape::saveFile1_special2", "Vxc_Shape::saveFile2_special2", v8);
     if (s.inlineNode() && h.inlineSave)
         h.inlineSave(s.inlineNode(), f, v8 ? 1 : 0);
     else
-        WriteNoneRecord(f, "Vxc_Shape::saveFile1_special3", "Vxc_Shape::saveFile2_special3", v8);
+        vx::WriteNoneRecord(f, "Vxc_Shape::saveFile1_special3", "Vxc_Shape::saveFile2_special3", v8);
     if (v8) {
         f.writeInt32(-1);
         return f.status();
@@ -734,9 +698,9 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     }
 
     const vx::ModelSeams& h = vx::g_modelSeams;
-    int32_t rc = h.anchorLoad ? h.anchorLoad(f, s.m_anchor) : ReadNoneRecord(f);
+    int32_t rc = h.anchorLoad ? h.anchorLoad(f, s.m_anchor) : vx::ReadNoneRecord(f);
     if (rc < 0) return fail(rc);
-    rc = h.inlineLoad ? h.inlineLoad(f, s.m_inline) : ReadNoneRecord(f);
+    rc = h.inlineLoad ? h.inlineLoad(f, s.m_inline) : vx::ReadNoneRecord(f);
     if (rc < 0) return fail(rc);
     if (f.version() > 8) {
         for (int32_t i = 0; i < s.m_faceCount; ++i) {

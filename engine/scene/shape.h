@@ -194,6 +194,8 @@ public:
 
 private:
     void freeFaces();
+    // Gives the faces' own and backup textures back to the texture table.
+    void releaseFaceTextures();
     void freeOutlines();
     void setTextureMatrix(const vx::Matrix4* m);
     void projectFaces(bool ownTexturesToo, const vx::Matrix4* frame);
