@@ -1,0 +1,82 @@
+#include "platform/message_box.h"
+
+#include <QMessageBox>
+
+namespace Plt {
+
+namespace {
+
+QMessageBox::Icon ToQt(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ToQt(MsgAnswer answer) {
+    switch (answer) {
+    case MsgAnswer::Ok: return QMessageBox::Ok;
+    case MsgAnswer::Cancel: return QMessageBox::Cancel;
+    case MsgAnswer::Yes: return QMessageBox::Yes;
+    case MsgAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+class QtMessageBoxes : public MessageBoxService {
+public:
+    MsgAnswer show(QWidget* parent, const MessageRequest& r) override {
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        switch (r.buttons) {
+        case MsgButtons::Ok: buttons = QMessageBox::Ok; break;
+        case MsgButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case MsgButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+        case MsgButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        }
+        QMessageBox box(ToQt(r.icon), r.title, r.text, buttons, parent);
+        box.setDefaultButton(ToQt(r.defaultAnswer));
+        switch (box.exec()) {
+        case QMessageBox::Yes: return MsgAnswer::Yes;
+        case QMessageBox::No: return MsgAnswer::No;
+        case QMessageBox::Cancel: return MsgAnswer::Cancel;
+        default: break;
+        }
+        // Closing a box without Cancel counts as its escape answer.
+        if (r.buttons == MsgButtons::YesNo && box.clickedButton() == nullptr) return MsgAnswer::No;
+        return MsgAnswer::Ok;
+    }
+};
+
+MessageBoxService* g_service = nullptr;
+
+}  // namespace
+
+MessageBoxService& Messages() {
+    static QtMessageBoxes qtBoxes;
+    return g_service ? *g_service : qtBoxes;
+}
+
+void SetMessages(MessageBoxService* service) { g_service = service; }
+
+MsgAnswer ShowMessage(QWidget* parent, const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      MsgAnswer defaultAnswer) {
+    return Messages().show(parent, MessageRequest{title, text, icon, buttons, defaultAnswer});
+}
+
+ScriptedMessageBoxes::ScriptedMessageBoxes(QList<MsgAnswer> answers)
+    : answers_(std::move(answers)), previous_(g_service) {
+    SetMessages(this);
+}
+
+ScriptedMessageBoxes::~ScriptedMessageBoxes() { SetMessages(previous_); }
+
+MsgAnswer ScriptedMessageBoxes::show(QWidget*, const MessageRequest& request) {
+    asked_.append(request);
+    return answers_.isEmpty() ? request.defaultAnswer : answers_.takeFirst();
+}
+
+}  // namespace Plt

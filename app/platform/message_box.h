@@ -1,0 +1,60 @@
+// Message boxes of the main program go through one service so that tests
+// can answer them without a person.
+#ifndef DOMORA2_PLATFORM_MESSAGE_BOX_H
+#define DOMORA2_PLATFORM_MESSAGE_BOX_H
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace Plt {
+
+enum class MsgIcon { None, Information, Warning, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// Answers keep the values the program's handlers compare with.
+enum class MsgAnswer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+struct MessageRequest {
+    QString title;
+    QString text;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgAnswer defaultAnswer = MsgAnswer::Ok;
+};
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual MsgAnswer show(QWidget* parent, const MessageRequest& request) = 0;
+};
+
+// The service in force: QMessageBox unless a replacement is installed.
+MessageBoxService& Messages();
+// Installs a replacement (null: QMessageBox again).
+void SetMessages(MessageBoxService* service);
+
+// Shorthand for the common case.
+MsgAnswer ShowMessage(QWidget* parent, const QString& title, const QString& text, MsgIcon icon = MsgIcon::None,
+                      MsgButtons buttons = MsgButtons::Ok, MsgAnswer defaultAnswer = MsgAnswer::Ok);
+
+// For tests: answers boxes from a script, in order, and records what was
+// asked. With the script used up it answers each box with its default.
+// Installs itself while it lives.
+class ScriptedMessageBoxes : public MessageBoxService {
+public:
+    explicit ScriptedMessageBoxes(QList<MsgAnswer> answers = {});
+    ~ScriptedMessageBoxes() override;
+    MsgAnswer show(QWidget* parent, const MessageRequest& request) override;
+    void push(MsgAnswer answer) { answers_.append(answer); }
+    const QList<MessageRequest>& asked() const { return asked_; }
+
+private:
+    QList<MsgAnswer> answers_;
+    QList<MessageRequest> asked_;
+    MessageBoxService* previous_ = nullptr;
+};
+
+}  // namespace Plt
+
+#endif
