@@ -11,6 +11,7 @@
 #include "render/light_index.h"
 #include "render/render_links.h"
 #include "render/state.h"
+#include "render/texture_index.h"
 #include "render/view_index.h"
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
@@ -50,7 +51,7 @@ constexpr TableCreateStep kCreateSteps[] = {
     {"view rows: current view and 5 registered views", 5, CreateViewIndex},
     {"light table, with the default light", 3, CreateLightTable},
     {"image table", 5, nullptr},
-    {"texture table", 5, nullptr},
+    {"texture table", 5, CreateTextureTable},
 };
 
 // Last, after every table was made: the three lists of extra grid lines a
@@ -67,7 +68,7 @@ constexpr TableFreeStep kFreeSteps[] = {
     {"colour table", FreeColorTable},
     {"view rows", FreeViewIndex},
     {"light table", FreeLightTable},
-    {"texture table", nullptr},
+    {"texture table", FreeTextureTable},
     {"image table", nullptr},
     {"sound playing, stopped", nullptr},
 };
