@@ -122,9 +122,10 @@ extern "C" {
 // ---- the texture table -------------------------------------------------------------
 
 int32_t Vxi_CreateTexture(const char* fileName) {
+    if (!fileName || !*fileName) return ReturnError(vx::VXE_DAMAGED);  // no file to load
     int32_t slot = Vxc_TextureIndex::newSlot(Vxc_TextureIndex::kCreateGrowth);
     if (slot < 0) return ReturnError(vx::VXE_NOMEM);
-    int32_t image = ImageSeam().acquire(fileName ? fileName : "", 0);
+    int32_t image = ImageSeam().acquire(fileName, 0);
     if (image < 0) {
         Vxc_TextureIndex::deleteSlot(slot);
         return ReturnError(image == vx::VXE_NOMEM ? vx::VXE_NOMEM : vx::VXE_DAMAGED);
