@@ -68,6 +68,9 @@ public:
 private:
     friend class Vxc_ImageIndex;
     int32_t writeBody(Vxc_File& f) const;
+    static int32_t readBody(Vxc_File& f, int32_t number);
+    // Frees the decoded image without touching GL (the contexts may be gone).
+    void discardImage();
 
     int32_t index_ = -1;
     std::string name_;

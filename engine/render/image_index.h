@@ -21,6 +21,13 @@ public:
     // Slot counts are 16-bit; save numbers from files beyond this are damage.
     static constexpr int32_t kMaxSlots = 0xFFFF;
 
+    Vxc_ImageIndex() = default;
+    // At process end the GL contexts may be gone: images are dropped
+    // without GL calls.
+    ~Vxc_ImageIndex();
+    Vxc_ImageIndex(const Vxc_ImageIndex&) = delete;
+    Vxc_ImageIndex& operator=(const Vxc_ImageIndex&) = delete;
+
     // Frees the old table and makes `capacity` free slots. 0, or -16
     // (reported) with no slots left.
     int32_t init(int32_t capacity);
