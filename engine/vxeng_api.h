@@ -251,6 +251,27 @@ VXEXPORT int32_t Vxi_GetBmpData(Vxc_File* stream, int16_t* width, int16_t* heigh
 // count; -2203 factor below 1 or a bad size.
 VXEXPORT int32_t Vxi_ThinningBMP(const char* source, const char* destination, int16_t factor);
 
+// ---- background picture ------------------------------------------------------------
+// One BMP picture drawn centred behind the perspective view (area 3) while
+// the background switch is on; above a zoom of 1 a half-size copy is drawn.
+// Loads the picture when the name differs from the current one and switches
+// the picture on. 0; a picture that cannot be read is kept switched on
+// without pixels and gives -11 (cannot open), -12, -2200 .. -2203 or -16.
+VXEXPORT int32_t Vxi_SetBackImage(const char* fileName);
+// Draws the picture into the current area now; 0.
+VXEXPORT int32_t Vxi_DrawBackImage(void);
+// Switches the picture off and forgets it; 0.
+VXEXPORT int32_t Vxi_ClearBackImage(void);
+// Sets the switch and the mode value (a value kept for the main program;
+// null pointers leave them) and the name, without loading it; 0.
+VXEXPORT int32_t Vxi_SetBackInfo(const int32_t* on, const int32_t* mode, const char* fileName);
+// The switch, the mode value and the name; with the picture off 0, 0 and
+// "NONAME.BMP"; 0.
+VXEXPORT int32_t Vxi_GetBackInfo(int32_t* on, int32_t* mode, char** fileName);
+// Width and height of the image being drawn (the half-size copy while
+// zoomed in); 0 and 0 while the picture is off; 0.
+VXEXPORT int32_t Vxi_GetBackImageSize(int16_t* width, int16_t* height);
+
 // ---- GIF images ----------------------------------------------------------------
 // 0 for a GIF87a file, 1 for GIF89a; -11 cannot open, -12 fewer than six
 // bytes, -2200 another signature or version. Every result, 0 and 1 too, is

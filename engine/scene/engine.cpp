@@ -8,6 +8,7 @@
 
 #include "platform/printer.h"
 #include "render/color_index.h"
+#include "render/image_index.h"
 #include "render/light_index.h"
 #include "render/render_links.h"
 #include "render/state.h"
@@ -50,7 +51,7 @@ constexpr TableCreateStep kCreateSteps[] = {
     {"colour table, with the default colour", 10, CreateColorTable},
     {"view rows: current view and 5 registered views", 5, CreateViewIndex},
     {"light table, with the default light", 3, CreateLightTable},
-    {"image table", 5, nullptr},
+    {"image table", 5, CreateImageTable},
     {"texture table", 5, CreateTextureTable},
 };
 
@@ -69,7 +70,7 @@ constexpr TableFreeStep kFreeSteps[] = {
     {"view rows", FreeViewIndex},
     {"light table", FreeLightTable},
     {"texture table", FreeTextureTable},
-    {"image table", nullptr},
+    {"image table", FreeImageTable},
     {"sound playing, stopped", nullptr},
 };
 
