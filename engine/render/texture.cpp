@@ -93,9 +93,7 @@ int32_t Vxc_Texture::loadFile(Vxc_File& f) {
     if (image < -1) return finish(image);
     Vxc_Texture* t = Vxc_TextureIndex::texture(slot);
     t->image = image;
-    // The first texture of an image in this load holds the reference the
-    // image loader took; every further one takes its own.
-    if (image >= 0 && Vxc_TextureIndex::imageSeenInLoad(image)) ImageSeam().addReference(image);
+    if (image >= 0) ImageSeam().addReference(image);
 
     f.readInt32(t->projection);
     f.readInt32(t->axis);

@@ -9,7 +9,7 @@
 #include "geometry/face_texture.h"
 #include "render/color_index.h"
 #include "render/gl_draw.h"
-#include "render/gl_texture.h"
+#include "render/image_gl.h"
 #include "render/state.h"
 #include "render/tex_shade_list.h"
 #include "render/texture_seams.h"
@@ -22,7 +22,6 @@ struct TextureTable {
     std::vector<int32_t> numbers;   // save number per slot, -1 none
     std::vector<uint8_t> owned;     // 1 while a shape or face holds the slot
     std::vector<int32_t> loadMap;   // saved number -> slot, -1 none
-    std::vector<int32_t> loadImages;  // images met in the load that runs now
     int32_t nextNumber = 0;
     int32_t cursor = 0;
 };
@@ -112,10 +111,11 @@ int32_t Vxc_TextureIndex::copyTexture(int32_t i) {
 void Vxc_TextureIndex::bind(int32_t i) {
     const Vxc_Texture* t = texture(i);
     if (!t || vx::EngineState.textureMode == 0) {
-        vx::GlBindTextureImage(0, -1, 0, 0, 0);
+        vx::GlBindTextureImage(0, nullptr, 0, 0, 0);
         return;
     }
-    vx::GlBindTextureImage(1, t->image, t->shading, t->blackTransparent, t->decal);
+    vx::GlBindTextureImage(1, t->image >= 0 ? vx::ImageSeam().texImage(t->image) : nullptr, t->shading,
+                           t->blackTransparent, t->decal);
 }
 
 // ---- ownership -------------------------------------------------------------------------
@@ -141,7 +141,6 @@ void Vxc_TextureIndex::clearNumbers() {
     std::fill(g_table.numbers.begin(), g_table.numbers.end(), -1);
     g_table.nextNumber = 0;
     g_table.loadMap.clear();
-    g_table.loadImages.clear();
 }
 
 int32_t Vxc_TextureIndex::number(int32_t slot) {
@@ -172,16 +171,6 @@ int32_t Vxc_TextureIndex::setLoadId(int32_t n, int32_t slot) {
 int32_t Vxc_TextureIndex::loadSlot(int32_t n) {
     if (n < 0 || static_cast<std::size_t>(n) >= g_table.loadMap.size()) return -1;
     return g_table.loadMap[static_cast<std::size_t>(n)];
-}
-
-bool Vxc_TextureIndex::imageSeenInLoad(int32_t image) {
-    std::vector<int32_t>& seen = g_table.loadImages;
-    if (std::find(seen.begin(), seen.end(), image) != seen.end()) return true;
-    try {
-        seen.push_back(image);
-    } catch (const std::bad_alloc&) {
-    }
-    return false;
 }
 
 // ---- unloaded images ---------------------------------------------------------------------

@@ -62,10 +62,6 @@ public:
     static int32_t setLoadId(int32_t n, int32_t slot);
     // The slot of saved number n, -1 when none.
     static int32_t loadSlot(int32_t n);
-    // Whether image `image` was met before in the load that runs now (and
-    // notes that it was): a texture takes a reference of its own only on an
-    // image met before, the first one coming with the loader's reference.
-    static bool imageSeenInLoad(int32_t image);
 
     // ---- unloaded images ---------------------------------------------------------
     // From texture `from` on: the first texture whose image entry exists but

@@ -1,21 +1,39 @@
 #include "render/texture_seams.h"
 
 #include "files/file.h"
+#include "render/image_index.h"
+#include "render/tex_image.h"
 #include "scene/boundary.h"
 
 namespace vx {
 namespace {
 
-// ---- without an image table ----------------------------------------------------
+// ---- the image table ------------------------------------------------------------
 
-int32_t NoAcquire(const char*, int32_t) { return VXE_DAMAGED; }
-void NoImageOp(int32_t) {}
-int32_t NoCount(int32_t) { return 0; }
-int32_t NoReload(int32_t, const char*) { return VXE_DAMAGED; }
-const char* NoName(int32_t) { return nullptr; }
-int32_t NoSlots() { return 0; }
+int32_t Acquire(const char* name, int32_t nameOnly) { return g_imageIndex.acquire(name, nameOnly); }
+void AddReference(int32_t i) {
+    if (Vxc_Image* e = g_imageIndex.image(i)) e->addReference();
+}
+void Release(int32_t i) { g_imageIndex.releaseImage(i); }
+int32_t References(int32_t i) {
+    Vxc_Image* e = g_imageIndex.image(i);
+    return e && !e->empty() ? e->count() : 0;
+}
+int32_t Reload(int32_t i, const char* name) {
+    Vxc_Image* e = g_imageIndex.image(i);
+    return e ? e->reload(name) : VXE_DAMAGED;
+}
+const char* FileName(int32_t i) {
+    Vxc_Image* e = g_imageIndex.image(i);
+    return e ? e->fileName() : nullptr;
+}
+int32_t IsLoaded(int32_t i) {
+    Vxc_Image* e = g_imageIndex.image(i);
+    return e && e->image() && e->image()->loaded() ? 1 : 0;
+}
+int32_t Slots() { return g_imageIndex.capacity(); }
 // An image record that names no image.
-int32_t SaveNoImage(Vxc_File& f, int32_t) {
+int32_t SaveNoImage(Vxc_File& f) {
     f.trace("Vxc_Image::saveFile1");
     f.beginRecord(9);
     f.writeInt32(-1);
@@ -23,21 +41,23 @@ int32_t SaveNoImage(Vxc_File& f, int32_t) {
     f.trace("Vxc_Image::saveFile2");
     return f.status();
 }
-int32_t SaveNoImageV8(Vxc_File& f, int32_t) { return f.writeInt32(-1); }
-int32_t LoadNoImage(Vxc_File& f) {
-    int32_t number = 0;
-    f.syncRecord(1);
-    int32_t rc = f.readInt32(number);
-    f.syncRecord(1);
-    if (rc < 0) return rc;
-    return number == -1 ? -1 : SetLastErrorCode(VXE_DAMAGED);
+int32_t SaveRecord(Vxc_File& f, int32_t i) {
+    Vxc_Image* e = g_imageIndex.image(i);
+    return e ? e->saveFile(f) : SaveNoImage(f);
 }
-uint32_t NoTexture(int32_t) { return 0; }
-void NoUpload(int32_t, int32_t) {}
+int32_t SaveRecordV8(Vxc_File& f, int32_t i) {
+    Vxc_Image* e = g_imageIndex.image(i);
+    return e ? e->saveFileV8(f) : f.writeInt32(-1);
+}
+int32_t LoadRecord(Vxc_File& f) { return Vxc_Image::loadFile(f); }
+Vxc_TexImage* TexImage(int32_t i) {
+    Vxc_Image* e = g_imageIndex.image(i);
+    return e ? e->image() : nullptr;
+}
 
-constexpr TextureImageSeam kImageDefaults = {NoAcquire,   NoImageOp,     NoImageOp, NoCount,     NoReload,
-                                             NoName,      NoCount,       NoSlots,   SaveNoImage, SaveNoImageV8,
-                                             LoadNoImage, NoTexture,     NoCount,   NoUpload};
+constexpr TextureImageSeam kImageDefaults = {Acquire,  AddReference, Release,    References,   Reload,
+                                             FileName, IsLoaded,     Slots,      SaveRecord,   SaveRecordV8,
+                                             LoadRecord, TexImage};
 
 // ---- without models and parts ----------------------------------------------------
 
@@ -89,9 +109,7 @@ void InstallTextureImageSeam(const TextureImageSeam& s) {
     Take(g_image.saveRecord, s.saveRecord, d.saveRecord);
     Take(g_image.saveRecordV8, s.saveRecordV8, d.saveRecordV8);
     Take(g_image.loadRecord, s.loadRecord, d.loadRecord);
-    Take(g_image.glTexture, s.glTexture, d.glTexture);
-    Take(g_image.hasAlpha, s.hasAlpha, d.hasAlpha);
-    Take(g_image.setAlphaAndUpload, s.setAlphaAndUpload, d.setAlphaAndUpload);
+    Take(g_image.texImage, s.texImage, d.texImage);
 }
 
 void ResetTextureImageSeam() { g_image = kImageDefaults; }

@@ -2,10 +2,10 @@
 // shared images that textures point at) and towards the shapes, models and
 // parts that hold textures.
 //
-// Each seam is a table of functions with safe defaults (no image table: no
-// image can be acquired; no model or parts table: every model, shape and
-// parts index is bad). The image table and the shape code install their
-// functions at start; a null member keeps its default.
+// Each seam is a table of functions. The image seam's defaults are the
+// engine's image table (image_index.h); tests may install stand-ins. The
+// shape seam's defaults know no model or parts (every index is bad) until
+// the shape code installs its functions. A null member keeps its default.
 #ifndef VX_RENDER_TEXTURE_SEAMS_H
 #define VX_RENDER_TEXTURE_SEAMS_H
 
@@ -15,6 +15,7 @@
 
 class Vxc_File;
 class Vxc_FaceBase;
+class Vxc_TexImage;
 
 namespace vx {
 
@@ -43,16 +44,10 @@ struct TextureImageSeam {
     int32_t (*saveRecord)(Vxc_File& f, int32_t image);
     int32_t (*saveRecordV8)(Vxc_File& f, int32_t image);
     // Reads an image record: the image index (-1 none) or a negative code.
-    // A new entry comes with the reference that acquiring it took; an entry
-    // found in the load map comes without one.
+    // The index carries no reference: the caller takes its own.
     int32_t (*loadRecord)(Vxc_File& f);
-    // GL side (perspective window): the texture object of the loaded image
-    // (0 none), whether its pixels carry alpha, and the conversion of its
-    // pixels to carry alpha or not, uploaded again into the bound texture
-    // object.
-    uint32_t (*glTexture)(int32_t image);
-    int32_t (*hasAlpha)(int32_t image);
-    void (*setAlphaAndUpload)(int32_t image, int32_t withAlpha);
+    // The decoded image of the entry (for binding), null when not loaded.
+    Vxc_TexImage* (*texImage)(int32_t image);
 };
 
 const TextureImageSeam& ImageSeam();

@@ -15,9 +15,12 @@
 #include "render/gl_layer.h"
 #include "render/state.h"
 #include "render/tex_shade_list.h"
+#include "render/image_index.h"
+#include "render/tex_image.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
 #include "scene/boundary.h"
+#include "support/bmp_make.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 
@@ -32,11 +35,8 @@ struct FakeImage {
     std::string name;
     int32_t refs = 0;
     bool loaded = true;
-    bool alpha = false;
 };
 std::vector<FakeImage> g_images;
-std::vector<int32_t> g_imageLoadMap;  // numbers met in the load that runs
-int32_t g_uploads = 0;
 
 bool Live(int32_t i) { return i >= 0 && i < static_cast<int32_t>(g_images.size()) && g_images[i].refs > 0; }
 
@@ -67,25 +67,15 @@ int32_t FakeSave(Vxc_File& f, int32_t i) {
     return f.status();
 }
 int32_t FakeSaveV8(Vxc_File& f, int32_t i) { return f.writeInt32(i); }
-// Number n stands for image n; the first meeting in a load acquires it.
+// Number n stands for image n, handed back without a reference.
 int32_t FakeLoad(Vxc_File& f) {
     int32_t n = -1;
     f.syncRecord(1);
     f.readInt32(n);
     f.syncRecord(1);
-    if (n < 0) return -1;
-    for (int32_t seen : g_imageLoadMap)
-        if (seen == n) return n;
-    g_imageLoadMap.push_back(n);
-    ++g_images.at(n).refs;
-    return n;
+    return n < 0 ? -1 : n;
 }
-uint32_t FakeGl(int32_t i) { return Live(i) && g_images[i].loaded ? 40u + static_cast<uint32_t>(i) : 0u; }
-int32_t FakeAlpha(int32_t i) { return g_images.at(i).alpha; }
-void FakeUpload(int32_t i, int32_t alpha) {
-    g_images.at(i).alpha = alpha;
-    ++g_uploads;
-}
+Vxc_TexImage* NoTexImage(int32_t) { return nullptr; }
 
 // ---- stand-in models and parts -------------------------------------------------------
 struct FakeShape {
@@ -174,12 +164,10 @@ protected:
         Vxi_SetMessageHandler(quietHandler, nullptr);
         ASSERT_EQ(Vxi_Initialize(), 0);
         g_images.clear();
-        g_imageLoadMap.clear();
-        g_uploads = 0;
         g_models.clear();
         g_parts.clear();
         InstallTextureImageSeam({FakeAcquire, FakeAddRef, FakeRelease, FakeRefs, FakeReload, FakeName, FakeLoaded,
-                                 FakeSlots, FakeSave, FakeSaveV8, FakeLoad, FakeGl, FakeAlpha, FakeUpload});
+                                 FakeSlots, FakeSave, FakeSaveV8, FakeLoad, NoTexImage});
         InstallTextureShapeSeam({CheckShape, ShapeCount, FaceCount, Face, Texture, SetTexture, Mark, Rebuild,
                                  Selected, CalcInShape, CalcOver, Backup, Restore, CheckParts, PartsModel,
                                  ChildCount, Child, PartsMatrix, ClearVisited, Visited, SetVisited});
@@ -217,7 +205,6 @@ protected:
         Vxc_KeyedFile f(p.c_str(), "rb", 10);
         f.setVersion(v8 ? 8 : 10);
         Vxc_TextureIndex::clearNumbers();
-        g_imageLoadMap.clear();
         int32_t slot = -1;
         for (int32_t i = 0; i < count; ++i) slot = Vxc_Texture::loadFile(f);
         ExpectTail(f);
@@ -254,6 +241,31 @@ TEST_F(Textures, RecordsReadBackByteForByte) {
         }
         Vxi_DeleteTexture(back);
     }
+}
+
+TEST_F(Textures, RecordsWithTheImageTable) {
+    ResetTextureImageSeam();
+    std::string bmp = dir.write("w.bmp", MakeBmpFilled(2, 2, 0x808080));
+    int32_t t = Vxi_CreateTexture(bmp.c_str());
+    ASSERT_GE(t, 0);
+    int32_t image = Vxc_TextureIndex::texture(t)->image;
+    auto numbered = [&] {
+        g_imageIndex.resetSaveNumbers();
+        g_imageIndex.numberImage(image);
+        g_imageIndex.setCounter(-1);
+    };
+    numbered();
+    std::string first = saveTexture(t, false, "a.bin");
+    g_imageIndex.resetSaveNumbers();
+    int32_t back = loadTexture(first, false);
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(Vxc_TextureIndex::texture(back)->image, image);  // the same file shares the entry
+    EXPECT_EQ(g_imageIndex.image(image)->count(), 2);
+    numbered();
+    EXPECT_EQ(ReadWholeFile(saveTexture(back, false, "b.bin")), ReadWholeFile(first));
+    Vxi_DeleteTexture(back);
+    Vxi_DeleteTexture(t);
+    EXPECT_EQ(g_imageIndex.image(image), nullptr);
 }
 
 TEST_F(Textures, LoadedValuesOutOfRangeAreTamedOrRefused) {
@@ -345,7 +357,6 @@ TEST_F(Textures, TexturesLoadedOnOneImageHoldOneReferenceEach) {
     Vxc_KeyedFile f(p.c_str(), "rb", 10);
     f.setVersion(10);
     Vxc_TextureIndex::clearNumbers();
-    g_imageLoadMap.clear();
     int32_t a = Vxc_Texture::loadFile(f), b = Vxc_Texture::loadFile(f);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
@@ -624,57 +635,65 @@ TEST_F(Textures, ImageFileNamesAndUnloadedImages) {
 // ---- drawing ------------------------------------------------------------------------------------
 
 TEST_F(Textures, BindingATexturedFaceOnTheRecordingBackEnd) {
+    // The engine's own image table with a 2 x 2 colour-index picture.
+    ResetTextureImageSeam();
     gl::GlRecorder& rec = gl::InstallRecordingBackend();
-    int32_t t = Vxi_CreateTexture("a.bmp");
+    std::string bmp = dir.write("p.bmp", MakeBmpIndexed(2, 2, 8, {0x000000, 0xFF8000}, {0, 1, 1, 0}));
+    int32_t t = Vxi_CreateTexture(bmp.c_str());
+    ASSERT_GE(t, 0);
+    const Vxc_TexImage* img = ImageSeam().texImage(Vxc_TextureIndex::texture(t)->image);
+    ASSERT_NE(img, nullptr);
+    // Every colour-index upload leaves colour mapping off behind it.
+    std::vector<std::string> maps = rec.lines(gl::GlOp::PixelTransferi);
+    ASSERT_FALSE(maps.empty());
+    EXPECT_EQ(maps.back(), "PixelTransferi MAP_COLOR 0");
+
     Vxi_SetTextureInfo(t, 0, 0, 1, 1, 2, 0, 0);  // black as transparent, unlit
     auto face = Square();
     face->setTexture(t);
     face->recalcTexture();
     EngineState.currentWindow = 3;
-
     rec.clear();
     face->bindForDraw(0, -1);
     face->drawFill();
     face->bindForDraw(1, -1);
     std::vector<std::string> l = rec.lines();
-    auto at = [&](const std::string& s) { return std::find(l.begin(), l.end(), s) - l.begin(); };
+    auto at = [&](const std::string& s) { return static_cast<std::size_t>(std::find(l.begin(), l.end(), s) - l.begin()); };
     std::size_t bind = 0;
     while (bind < rec.size() && rec[bind].op != gl::GlOp::BindTexture) ++bind;
     ASSERT_LT(bind, rec.size());
-    EXPECT_EQ(rec[bind].args, (std::vector<double>{GL_TEXTURE_2D, 40}));
+    EXPECT_EQ(rec[bind].args, (std::vector<double>{GL_TEXTURE_2D, double(img->textureName())}));
     EXPECT_LT(at("TexEnvi TEXTURE_ENV TEXTURE_ENV_MODE MODULATE"), l.size());
-    EXPECT_LT(at("Enable ALPHA_TEST"), l.size());
     EXPECT_LT(at("AlphaFunc GREATER 0"), l.size());
     EXPECT_LT(at("Enable TEXTURE_2D"), l.size());
-    EXPECT_LT(at("TexParameteri TEXTURE_2D TEXTURE_WRAP_S REPEAT"), l.size());
-    EXPECT_LT(at("TexParameteri TEXTURE_2D TEXTURE_MIN_FILTER NEAREST"), l.size());
-    EXPECT_LT(at("PixelTransferi MAP_COLOR 0"), l.size());
-    EXPECT_EQ(g_uploads, 1);  // the pixels gained alpha once
+    EXPECT_LT(at("Hint PERSPECTIVE_CORRECTION_HINT NICEST"), l.size());
+    EXPECT_LT(at("TexParameteri TEXTURE_2D TEXTURE_WRAP_S REPEAT"), l.size());  // uploaded again with alpha
+    EXPECT_EQ(rec.lines(gl::GlOp::PixelTransferi).back(), "PixelTransferi MAP_COLOR 0");
+    EXPECT_EQ(rec.lines(gl::GlOp::CallList).front(), "CallList 1001");  // the unlit texture material
     std::size_t draw = 0;
     while (draw < l.size() && l[draw].rfind("DrawElements", 0) != 0) ++draw;
     EXPECT_LT(bind, draw);
     EXPECT_LT(at("EnableClientState TEXTURE_COORD_ARRAY"), draw);
 
-    // Bound again with the same switches: no second upload. Decal only.
-    face->bindForDraw(0, -1);
-    EXPECT_EQ(g_uploads, 1);
+    // Decal only: the decal environment.
     Vxi_SetTextureInfo(t, 0, 0, 1, 1, 4, 0, 0);
     rec.clear();
     Vxc_TextureIndex::bind(t);
     EXPECT_EQ(rec.lines(gl::GlOp::TexEnvi), (std::vector<std::string>{"TexEnvi TEXTURE_ENV TEXTURE_ENV_MODE DECAL"}));
 
     // Texturing off: mode 0, no texture, an image without pixels.
+    int32_t unloaded = Vxc_TextureIndex::newSlot();
+    Vxc_TextureIndex::texture(unloaded)->image = Vxc_TextureIndex::texture(t)->image + 1;
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
-        if (step == 0) Vxi_SetTextureMode(0);
-        if (step == 1) Vxi_SetTextureMode(1), t = -1;
-        if (step == 2) t = Vxi_CreateTexture("c.bmp"), g_images.back().loaded = false;
+        int32_t which = step == 0 ? t : step == 1 ? -1 : unloaded;
+        Vxi_SetTextureMode(step == 0 ? 0 : 1);
         rec.clear();
-        Vxc_TextureIndex::bind(t);
+        Vxc_TextureIndex::bind(which);
         EXPECT_EQ(rec.count(gl::GlOp::BindTexture), 0u);
-        EXPECT_EQ(rec.lines(gl::GlOp::Disable),
-                  (std::vector<std::string>{"Disable TEXTURE_2D", "Disable ALPHA_TEST"}));
+        EXPECT_EQ(rec.lines(gl::GlOp::Disable), (std::vector<std::string>{"Disable TEXTURE_2D", "Disable ALPHA_TEST"}));
     }
+    Vxc_TextureIndex::texture(unloaded)->image = -1;
     face->setTexture(-1);
 }
 
