@@ -404,6 +404,27 @@ VXEXPORT int32_t Vxi_GetBmpData(Vxc_File* stream, int16_t* width, int16_t* heigh
 // count; -2203 factor below 1 or a bad size.
 VXEXPORT int32_t Vxi_ThinningBMP(const char* source, const char* destination, int16_t factor);
 
+// ---- background picture ------------------------------------------------------------
+// One BMP picture drawn centred behind the perspective view (area 3) while
+// the background switch is on; above a zoom of 1 a half-size copy is drawn.
+// Loads the picture when the name differs from the current one and switches
+// the picture on. 0; a picture that cannot be read is kept switched on
+// without pixels and gives -11 (cannot open), -12, -2200 .. -2203 or -16.
+VXEXPORT int32_t Vxi_SetBackImage(const char* fileName);
+// Draws the picture into the current area now; 0.
+VXEXPORT int32_t Vxi_DrawBackImage(void);
+// Switches the picture off and forgets it; 0.
+VXEXPORT int32_t Vxi_ClearBackImage(void);
+// Sets the switch and the mode value (a value kept for the main program;
+// null pointers leave them) and the name, without loading it; 0.
+VXEXPORT int32_t Vxi_SetBackInfo(const int32_t* on, const int32_t* mode, const char* fileName);
+// The switch, the mode value and the name; with the picture off 0, 0 and
+// "NONAME.BMP"; 0.
+VXEXPORT int32_t Vxi_GetBackInfo(int32_t* on, int32_t* mode, char** fileName);
+// Width and height of the image being drawn (the half-size copy while
+// zoomed in); 0 and 0 while the picture is off; 0.
+VXEXPORT int32_t Vxi_GetBackImageSize(int16_t* width, int16_t* height);
+
 // ---- GIF images ----------------------------------------------------------------
 // 0 for a GIF87a file, 1 for GIF89a; -11 cannot open, -12 fewer than six
 // bytes, -2200 another signature or version. Every result, 0 and 1 too, is
@@ -457,6 +478,61 @@ VXEXPORT int32_t Vxi_WriteAVIFrame(int32_t area, int32_t frame);
 // Ends the recording (none running: nothing to do). 0; -2801 when the file
 // could not be completed.
 VXEXPORT int32_t Vxi_TerminateAVIRecording(void);
+
+
+// ---- textures -------------------------------------------------------------------
+// A texture is an index into the texture table: an image (shared by every
+// texture made from the same file) and its mapping. Projections: 0 planar,
+// 1 cylinder, 2 sphere, 3 box with scaleX/scaleY as repeat counts; 4..7 the
+// same with them as the size of one image. Axis 0 Z, 1 Y, 2 X. Switch bits:
+// 1 shading, 2 black as transparent, 4 decal. Flip bits: 1 horizontal,
+// 2 vertical. Rotation 0, 90, 180 or 270 degrees.
+// A texture index given to a shape or face belongs to it; handing one that
+// another shape or face holds gives that one a copy.
+// Model, shape and face exports: -2 bad model, -3 bad shape or face.
+// A new texture on the image of the file: its index; -2000 the image cannot
+// be loaded, -16 no memory.
+VXEXPORT int32_t Vxi_CreateTexture(const char* fileName);
+VXEXPORT int32_t Vxi_DeleteTexture(int32_t texture);  // 0, -2
+// 0; -2 no texture, -2002 projection, -2003 axis, -2004 negative size
+// (-2006 for projection 4).
+VXEXPORT int32_t Vxi_SetTextureInfo(int32_t texture, int32_t projection, int32_t axis, float scaleX, float scaleY,
+                                    int32_t switches, int32_t flip, float rotation);
+VXEXPORT int32_t Vxi_GetTextureInfo(int32_t texture, int32_t* projection, int32_t* axis, float* scaleX,
+                                    float* scaleY, int32_t* switches, int32_t* flip, float* rotation);
+VXEXPORT int32_t Vxi_SetTextureMode(int32_t mode);  // 0 or 1; -2001 otherwise
+VXEXPORT int32_t Vxi_GetTextureMode(int32_t* mode);
+VXEXPORT int32_t Vxi_GetTextureFilename(int32_t texture, char** fileName);  // 0, -2
+// Another image file for the texture: reloaded in place when no other
+// texture shares the image (0), else the texture moves to the file's image
+// (its index). -2, -2000, -16.
+VXEXPORT int32_t Vxi_ChangeTextureImage(int32_t texture, const char* fileName);
+// Textures whose image file was not found: the first / next texture index
+// and the image's file name; -1 and an empty text when there is none.
+VXEXPORT int32_t Vxi_GetUnloadedImageTop(char** fileName);
+VXEXPORT int32_t Vxi_GetUnloadedImageNext(char** fileName);
+VXEXPORT int32_t Vxi_GetShapeTexture(int32_t model, int32_t shape);  // texture, -1 none
+VXEXPORT int32_t Vxi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture);
+VXEXPORT int32_t Vxi_CalcShapeTexture(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_RemoveShapeTexture(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_BackupShapeTexture(int32_t model, int32_t shape);
+// restore 1: the backed-up textures come back; 0: the backup is dropped.
+VXEXPORT int32_t Vxi_RestoreShapeTexture(int32_t model, int32_t shape, int32_t restore);
+// Parts exports: -2 bad parts (or texture).
+VXEXPORT int32_t Vxi_SetPartsTexture(int32_t parts, int32_t texture);
+VXEXPORT int32_t Vxi_CalcPartsTexture(int32_t parts);
+VXEXPORT int32_t Vxi_RemovePartsTexture(int32_t parts);
+VXEXPORT int32_t Vxi_ClearUnloadedTexture(int32_t parts);
+VXEXPORT int32_t Vxi_BackupPartsTexture(int32_t parts);
+VXEXPORT int32_t BackupPartsTexture(int32_t parts);
+VXEXPORT int32_t Vxi_RestorePartsTexture(int32_t parts, int32_t restore);
+VXEXPORT int32_t RestorePartsTexture(int32_t parts, int32_t restore);
+VXEXPORT int32_t Vxi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t face, int32_t texture);
+VXEXPORT int32_t Vxi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t face);  // texture, -1 none
+VXEXPORT int32_t Vxi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t face);
+VXEXPORT int32_t Vxi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t face);
+VXEXPORT int32_t Vxi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t face);
+VXEXPORT int32_t Vxi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t face, int32_t restore);
 
 #ifdef __cplusplus
 }
