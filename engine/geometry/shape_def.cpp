@@ -1,7 +1,6 @@
 #include "geometry/shape_def.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <new>
 #include <string>
@@ -9,13 +8,13 @@
 #include "files/file.h"
 #include "geometry/face_base.h"
 #include "geometry/face_texture.h"
+#include "geometry/number_text.h"
 #include "geometry/point_list.h"
 #include "render/gl_layer.h"
 #include "render/state.h"
 #include "scene/boundary.h"
 
 using vx::Matrix4;
-using vx::PrimitiveTransform;
 using vx::Vec3;
 
 namespace vx {
@@ -61,7 +60,7 @@ namespace {
 
 // ---- the offset record of the transform ------------------------------------------
 
-int32_t SaveTransform(Vxc_File& f, const PrimitiveTransform& t) {
+int32_t SaveTransform(Vxc_File& f, const Vxc_Offset& t) {
     f.trace("Vxc_Offset::saveFile1");
     f.beginRecord(9);
     f.writeFloat3(t.position.x, t.position.y, t.position.z);
@@ -74,7 +73,7 @@ int32_t SaveTransform(Vxc_File& f, const PrimitiveTransform& t) {
     return f.status();
 }
 
-int32_t SaveTransformV8(Vxc_File& f, const PrimitiveTransform& t) {
+int32_t SaveTransformV8(Vxc_File& f, const Vxc_Offset& t) {
     f.writeFloat3(t.position.x, t.position.y, t.position.z);
     f.writeFloat3(t.rotation.x, t.rotation.y, t.rotation.z);
     f.writeFloat3(t.size.x, t.size.y, t.size.z);
@@ -84,8 +83,8 @@ int32_t SaveTransformV8(Vxc_File& f, const PrimitiveTransform& t) {
 
 // Reads either form; a zero size component becomes 0.0001. `t` changes only
 // when the three vectors were read.
-int32_t LoadTransform(Vxc_File& f, PrimitiveTransform& t) {
-    PrimitiveTransform in;
+int32_t LoadTransform(Vxc_File& f, Vxc_Offset& t) {
+    Vxc_Offset in;
     int32_t reserved = 0;
     f.trace("Vxc_Offset::loadFile1");
     f.syncRecord(1);
@@ -104,16 +103,8 @@ int32_t LoadTransform(Vxc_File& f, PrimitiveTransform& t) {
     return rc;
 }
 
-// ---- number text -------------------------------------------------------------------
-
-// printf's %g (6 significant digits), independent of the locale.
-void AppendNumber(std::string& s, double v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-    s.append(buf, r.ptr);
-}
-
-void AppendInt(std::string& s, int64_t v) { s += std::to_string(v); }
+using vx::AppendInt;
+using vx::AppendNumber;
 
 inline bool IsZero(const Vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
@@ -201,8 +192,8 @@ void Vxc_ShapeDef::copyFrom(const Vxc_ShapeDef& o) {
     unitScale = o.unitScale;
 }
 
-PrimitiveTransform Vxc_ShapeDef::unitScaledTransform() const {
-    PrimitiveTransform t = transform;
+Vxc_Offset Vxc_ShapeDef::unitScaledTransform() const {
+    Vxc_Offset t = transform;
     t.position = t.position * unitScale;
     t.size = t.size * unitScale;
     return t;
@@ -303,16 +294,26 @@ struct Vxc_ShapeDef::FaceTexture {
     }
 };
 
+const Vxc_FaceBase* Vxc_ShapeDef::keptFace(int32_t i) const {
+    return (outputFaces && i >= 0 && i < outputFaceCount) ? outputFaces[i] : nullptr;
+}
+
+int32_t Vxc_ShapeDef::outputTexture(int32_t i, int32_t shapeTexture) const {
+    const Vxc_FaceBase* kept = keptFace(i);
+    return kept && kept->texture() != -1 ? kept->texture() : shapeTexture;
+}
+
+int32_t Vxc_ShapeDef::outputShadingId(int32_t i, int32_t shapeTexture) const {
+    int32_t tex = outputTexture(i, shapeTexture);
+    if (tex < 0) return 0;
+    int32_t id = vx::TextureSeam().shadingId(tex);
+    return id > 0 ? id : 0;
+}
+
 Vxc_ShapeDef::FaceTexture Vxc_ShapeDef::faceTexture(int32_t i, int32_t shapeTexture) const {
     FaceTexture ft;
-    const Vxc_FaceBase* kept = (outputFaces && i < outputFaceCount) ? outputFaces[i] : nullptr;
-    int32_t tex = kept && kept->texture() != -1 ? kept->texture() : shapeTexture;
-    if (tex < 0) return ft;
-    int32_t id = vx::TextureSeam().shadingId(tex);
-    if (id > 0) {
-        ft.id = id;
-        ft.coords = kept;
-    }
+    ft.id = outputShadingId(i, shapeTexture);
+    if (ft.id > 0) ft.coords = keptFace(i);
     return ft;
 }
 
@@ -338,8 +339,7 @@ void Vxc_ShapeDef::registerTextures(int32_t shapeTexture) {
     buildFaces(count, faces, unitScaledTransform());
     if (!faces) return;
     for (int32_t i = 0; i < count; ++i) {
-        const Vxc_FaceBase* kept = (outputFaces && i < outputFaceCount) ? outputFaces[i] : nullptr;
-        int32_t tex = kept && kept->texture() != -1 ? kept->texture() : shapeTexture;
+        int32_t tex = outputTexture(i, shapeTexture);
         if (tex >= 0) vx::TextureSeam().registerShading(tex);
     }
     vx::DeleteFaces(count, faces);

@@ -1,0 +1,31 @@
+#include "geometry/primitive_kind.h"
+
+#include <new>
+
+#include "geometry/cube.h"
+#include "scene/boundary.h"
+
+namespace vx {
+
+namespace {
+
+template <class Kind>
+Vxc_ShapeDef* Make() {
+    Vxc_ShapeDef* p = new (std::nothrow) Kind();
+    if (!p) SetLastErrorCode(VXE_NOMEM);
+    return p;
+}
+
+}  // namespace
+
+Vxc_ShapeDef* CreatePrimitiveOfKind(int32_t kind) {
+    switch (kind) {
+        case Vxc_Cube::kTypeId:
+            return Make<Vxc_Cube>();
+        default:
+            SetLastErrorCode(VXE_BAD_KIND);
+            return nullptr;
+    }
+}
+
+}  // namespace vx
