@@ -132,7 +132,13 @@ VXEXPORT int32_t Vxi_GetChildPartsIndex(int32_t parts, int32_t n);  // n-th chil
 VXEXPORT int32_t Vxi_DoesContainParts(int32_t a, int32_t b);
 // First child named exactly `name`, -1 none.
 VXEXPORT int32_t Vxi_SearchPartsName(int32_t parent, const char* name);
-VXEXPORT int32_t Vxi_GetPartsModelIndex(int32_t parts);  // model, -1 none
+// The parts shows the model (a used model slot, else -2), leaving the users
+// of the model it showed before. 0.
+VXEXPORT int32_t Vxi_AddModel(int32_t parts, int32_t model);
+// The parts shows no model; the model stays. The model it showed, -1 none.
+VXEXPORT int32_t Vxi_DivorceModel(int32_t parts);
+VXEXPORT int32_t Vxi_GetPartsModelIndex(int32_t parts);      // model, -1 none
+VXEXPORT int32_t Vxi_GetPartsAttributeIndex(int32_t parts);  // the model's attribute, -1 none
 VXEXPORT int32_t Vxi_GetPartsName(int32_t parts, char** name);
 VXEXPORT int32_t Vxi_SetPartsName(int32_t parts, const char* name);  // <= 30 bytes; null: default
 // Rotation in degrees; a size component of 0 is stored as 0.00001.

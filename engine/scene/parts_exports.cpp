@@ -12,6 +12,8 @@
 
 #include "render/state.h"
 #include "scene/boundary.h"
+#include "scene/model.h"
+#include "scene/model_index.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "vxeng_api.h"
@@ -97,8 +99,20 @@ void WriteVec(float* out, const Vec3& v) {
 }
 
 // The model part of a backup's restore: a backup parts that shows another
-// model than its source hands that model's content to the source's model.
-int32_t RestoreModel(Vxc_Parts& /*source*/, int32_t /*backupModel*/) { return 0; }
+// model than its source hands that model's content to the source's model;
+// a source that shows none by now gets a copy of its own. 0 or -1.
+int32_t RestoreModel(Vxc_Parts& source, int32_t backupModel) {
+    const Vxc_Model* from = ModelAt(backupModel);
+    if (!from || backupModel == source.modelIndex()) return 0;
+    if (Vxc_Model* to = ModelAt(source.modelIndex())) return to->copyFrom(*from) == 0 ? 0 : -1;
+    int32_t m = g_modelIndex.newModel();
+    if (m < 0) return -1;
+    if (ModelAt(m)->copyFrom(*from) != 0 || ShowModel(source.ownIndex(), m) != 0) {
+        g_modelIndex.deleteModel(m);
+        return -1;
+    }
+    return 0;
+}
 
 int32_t NextWalkSlot(int32_t from) {
     for (int32_t i = std::max(from, 0); i < g_partsIndex.size(); ++i)
@@ -194,10 +208,38 @@ VXEXPORT int32_t Vxi_SearchPartsName(int32_t parent, const char* name) {
 
 // ---- models in parts -------------------------------------------------------------
 
+VXEXPORT int32_t Vxi_AddModel(int32_t parts, int32_t model) {
+    Vxc_Parts* p = PartsAt(parts);
+    if (!p || !ModelAt(model)) return ReturnError(VXE_BAD_INDEX);
+    // A parts shows one model: it leaves the users of the one before.
+    int32_t before = p->modelIndex();
+    if (int32_t rc = ShowModel(parts, model); rc != 0) return rc;
+    if (before >= 0 && before != model) g_modelIndex.removeUser(before, parts);
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_DivorceModel(int32_t parts) {
+    Vxc_Parts* p = PartsAt(parts);
+    if (!p) return ReturnError(VXE_BAD_INDEX);
+    int32_t m = p->modelIndex();
+    if (m < 0) return ReturnError(VXE_NONE);
+    // The model stays in the table, also without users.
+    p->setModelIndex(-1);
+    g_modelIndex.removeUser(m, parts);
+    return ReturnOk(m);
+}
+
 VXEXPORT int32_t Vxi_GetPartsModelIndex(int32_t parts) {
     Vxc_Parts* p = PartsAt(parts);
     if (!p) return ReturnError(VXE_BAD_INDEX);
     return ReturnOk(p->modelIndex());
+}
+
+VXEXPORT int32_t Vxi_GetPartsAttributeIndex(int32_t parts) {
+    Vxc_Parts* p = PartsAt(parts);
+    if (!p) return ReturnError(VXE_BAD_INDEX);
+    const Vxc_Model* m = ModelAt(p->modelIndex());
+    return ReturnOk(m ? m->attributeIndex() : -1);
 }
 
 // ---- placement, names, switches, bounds -----------------------------------------

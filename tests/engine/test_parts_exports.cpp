@@ -9,6 +9,7 @@
 #include "platform/cp932.h"
 #include "render/state.h"
 #include "scene/boundary.h"
+#include "scene/model_index.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "vxeng_api.h"
@@ -341,6 +342,174 @@ TEST_F(PartsExports, CreatingInAFullTableKeepsTheCode) {
     EXPECT_EQ(Vxi_GetPartsNum(), Vxc_PartsIndex::kMaxSize);
 }
 
+// ---- models in parts ------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kBox = 2;
+
+int32_t Users(int32_t model) { return Vxi_GetParentPartsNum(model); }
+
+// A new model holding one box of the size at the position; shown by `parts`.
+int32_t BoxModel(int32_t parts, Vec3 pos = {0, 0, 0}, Vec3 size = {1, 1, 1}) {
+    int32_t m = Vxi_CreateModel();
+    EXPECT_GE(m, 0);
+    int32_t s = Vxi_CreateShape(m, kBox);
+    const float p[3] = {pos.x, pos.y, pos.z}, r[3] = {0, 0, 0}, z[3] = {size.x, size.y, size.z};
+    EXPECT_EQ(Vxi_SetShapeOffset(m, s, p, r, z), 0);
+    if (parts >= 0) {
+        EXPECT_EQ(Vxi_AddModel(parts, m), 0);
+    }
+    return m;
+}
+
+}  // namespace
+
+TEST_F(PartsExports, CopyModesShareOrCopyModels) {
+    int32_t a = New(0), b = New(0), b1 = New(b);
+    int32_t ma = BoxModel(a), mb = BoxModel(b);
+    ASSERT_EQ(Vxi_AddModel(b1, mb), 0);  // mb: two users
+
+    struct Case {
+        int32_t source, mode;
+        bool newModel;
+    };
+    const Case cases[] = {
+        {a, 0, true}, {a, 1, false}, {a, 2, true},    // a alone shows ma
+        {b1, 0, true}, {b1, 1, false}, {b1, 2, false},  // mb has other users
+    };
+    for (const Case& c : cases) {
+        int32_t m = Vxi_GetPartsModelIndex(c.source);
+        int32_t usersBefore = Users(m);
+        int32_t copy = Vxi_CopyParts(c.source, c.mode);
+        ASSERT_GE(copy, 0);
+        int32_t cm = Vxi_GetPartsModelIndex(copy);
+        EXPECT_EQ(cm != m, c.newModel) << c.source << " mode " << c.mode;
+        EXPECT_EQ(Users(m), usersBefore + (c.newModel ? 0 : 1));
+        if (c.newModel) {
+            EXPECT_EQ(Users(cm), 1);
+            EXPECT_EQ(Vxi_GetShapeNum(cm), 1);
+        }
+        ASSERT_EQ(Vxi_DeleteParts(copy), 0);  // a shared model loses one user
+        EXPECT_EQ(Users(m), usersBefore);
+        if (c.newModel) {
+            EXPECT_EQ(Vxi_GetShapeNum(cm), -2);  // deleted with its only user
+        }
+    }
+
+    // Mode 1: either parts may go, the model stays for the other.
+    int32_t twin = Vxi_CopyParts(a, 1);
+    Vxi_AddChildParts(0, twin);
+    EXPECT_EQ(Users(ma), 2);
+    ASSERT_EQ(Vxi_DeleteParts(a), 0);
+    EXPECT_EQ(Users(ma), 1);
+    EXPECT_EQ(Vxi_GetModelParentPartsIndex(ma, 0), twin);
+    ASSERT_EQ(Vxi_DeleteParts(twin), 0);
+    EXPECT_EQ(Vxi_GetShapeNum(ma), -2);
+
+    // Paste copies in mode 2: the buffer's own models are copied, models
+    // that other parts show too are shared.
+    int32_t own = Vxi_CopyPartsToBuffer(b, 0);
+    ASSERT_GE(own, 0);
+    int32_t pasted = Vxi_PastePartsFromBuffer(0);
+    EXPECT_NE(Vxi_GetPartsModelIndex(pasted), Vxi_GetPartsModelIndex(own));
+    ASSERT_GE(Vxi_CopyPartsToBuffer(b, 1), 0);
+    EXPECT_EQ(Users(mb), 4);
+    pasted = Vxi_PastePartsFromBuffer(0);
+    EXPECT_EQ(Vxi_GetPartsModelIndex(pasted), mb);
+    EXPECT_EQ(Users(mb), 6);
+}
+
+TEST_F(PartsExports, ShowingAndDivorcingModels) {
+    int32_t a = New(0), b = New(0);
+    int32_t m1 = BoxModel(a), m2 = BoxModel(-1);
+    struct Case {
+        const char* what;
+        int32_t result, code;
+    };
+    int32_t freeSlot = Vxi_CreateModel();
+    Vxi_DeleteModel(freeSlot);
+    const Case cases[] = {
+        {"free model slot", Vxi_AddModel(b, freeSlot), -2},
+        {"past the model table", Vxi_AddModel(b, g_modelIndex.size()), -2},
+        {"negative model", Vxi_AddModel(b, -1), -2},
+        {"free parts", Vxi_AddModel(17, m1), -2},
+        {"divorce without a model", Vxi_DivorceModel(b), -1},
+        {"attribute of a free parts", Vxi_GetPartsAttributeIndex(17), -2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, c.code) << c.what;
+    EXPECT_EQ(Vxi_GetPartsModelIndex(b), -1);
+    EXPECT_EQ(Vxi_GetPartsAttributeIndex(a), -1);
+
+    // Showing another model leaves the users of the first.
+    ASSERT_EQ(Vxi_AddModel(a, m2), 0);
+    EXPECT_EQ(Users(m1), 0);
+    EXPECT_EQ(Users(m2), 1);
+    ASSERT_EQ(Vxi_AddModel(a, m2), 0);  // again: nothing changes
+    EXPECT_EQ(Users(m2), 1);
+
+    // Divorce keeps the model in the table.
+    EXPECT_EQ(Vxi_DivorceModel(a), m2);
+    EXPECT_EQ(g_lastErrorCode, 0);
+    EXPECT_EQ(Users(m2), 0);
+    EXPECT_EQ(Vxi_GetShapeNum(m2), 1);
+    EXPECT_EQ(Vxi_GetPartsModelIndex(a), -1);
+}
+
+TEST_F(PartsExports, BoundsAndLinesFollowOffsetsDownTheTree) {
+    int32_t a = New(0), a1 = New(a);
+    BoxModel(a1, {0, 0, 0}, {2, 2, 2});
+    const float pa[3] = {0, 5, 0}, p1[3] = {10, 0, 0}, r0[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+    ASSERT_EQ(Vxi_SetPartsOffset(a, pa, r0, one), 0);
+    ASSERT_EQ(Vxi_SetPartsOffset(a1, p1, r0, one), 0);
+
+    float v[3];
+    Vxi_GetPartsBoundary(a, 2, v);  // inner: a1's box in a's frame
+    EXPECT_EQ(std::vector<float>(v, v + 3), (std::vector<float>{9, -1, -1}));
+    Vxi_GetPartsBoundary(a, 1, v);  // outer: moved by a's own offset
+    EXPECT_EQ(std::vector<float>(v, v + 3), (std::vector<float>{11, 6, 1}));
+
+    int32_t count = -1;
+    float* pts = nullptr;
+    ASSERT_EQ(Vxi_GetLines(a, &count, &pts), 0);
+    ASSERT_GT(count, 0);
+    ASSERT_NE(pts, nullptr);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (int32_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], pts[3 * i + k]);
+            hi[k] = std::max(hi[k], pts[3 * i + k]);
+        }
+    EXPECT_EQ(std::vector<float>(lo, lo + 3), (std::vector<float>{9, 4, -1}));
+    EXPECT_EQ(std::vector<float>(hi, hi + 3), (std::vector<float>{11, 6, 1}));
+    EXPECT_EQ(Vxi_ReleaseLines(0, pts), 0);
+
+    // A subtree without shapes: no points, no array.
+    pts = reinterpret_cast<float*>(&count);
+    ASSERT_EQ(Vxi_GetLines(New(0), &count, &pts), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(pts, nullptr);
+    EXPECT_EQ(Vxi_ReleaseLines(0, nullptr), 0);
+    EXPECT_EQ(Vxi_GetLines(40, &count, &pts), -2);
+}
+
+TEST_F(PartsExports, RestoreBringsBackModelContents) {
+    int32_t a = New(0), a1 = New(a), b = New(0);
+    int32_t ma = BoxModel(a), m1 = BoxModel(a1);
+    ASSERT_EQ(Vxi_BackupParts(a), 0);
+    Vxi_CreateShape(ma, kBox);           // edited after the backup
+    ASSERT_EQ(Vxi_DeleteModel(m1), m1);  // a1 shows none by now
+    ASSERT_EQ(Vxi_AddModel(b, ma), 0);   // shared by now
+    ASSERT_EQ(Vxi_RestoreParts(1), g_partsIndex.backup);
+    EXPECT_EQ(Vxi_GetShapeNum(ma), 1);
+    EXPECT_EQ(Vxi_GetPartsModelIndex(b), ma);  // every user sees the restore
+    int32_t restored = Vxi_GetPartsModelIndex(a1);
+    ASSERT_GE(restored, 0);
+    EXPECT_EQ(Vxi_GetShapeNum(restored), 1);
+    EXPECT_EQ(Vxi_GetModelParentPartsIndex(restored, 0), a1);
+    EXPECT_NE(restored, Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(g_partsIndex.backup, 0)));
+}
+
 // ---- randomized invariant test ------------------------------------------------------
 
 namespace {
@@ -395,6 +564,20 @@ std::string Invariants() {
     }
     if (g_partsIndex.hiddenParent != -1 && !Used(g_partsIndex.hiddenParent))
         return fail("hidden parent is a free slot", g_partsIndex.hiddenParent);
+    // Every model's users are exactly the parts that show it.
+    std::vector<std::vector<int32_t>> showing(static_cast<std::size_t>(g_modelIndex.size()));
+    for (int32_t i = 0; i < size; ++i) {
+        int32_t m = Used(i) ? PartsAt(i)->modelIndex() : -1;
+        if (m == -1) continue;
+        if (!ModelAt(m)) return fail("shows a free model slot", i);
+        showing[static_cast<std::size_t>(m)].push_back(i);
+    }
+    for (int32_t m = 0; m < g_modelIndex.size(); ++m) {
+        std::vector<int32_t> users;
+        for (int32_t n = 0; n < g_modelIndex.userCount(m); ++n) users.push_back(g_modelIndex.userAt(m, n));
+        std::sort(users.begin(), users.end());
+        if (users != showing[static_cast<std::size_t>(m)]) return fail("users of model", m);
+    }
     if (EngineState.selectedParts != -1 && !Used(EngineState.selectedParts)) return fail("selected parts", 0);
     if (!Used(EngineState.currentParts)) return fail("current parts", 0);
     return "";
@@ -421,18 +604,34 @@ TEST_F(PartsExports, RandomEditsKeepTheTableConsistent) {
             if (Used(i) && g_partsIndex.parent(i) == -1 && !SlotTop(i)) out.push_back(i);
         return out.empty() ? any() : out[static_cast<std::size_t>(pick(static_cast<int32_t>(out.size())))];
     };
-    int counts[20] = {};
+    auto model = [&]() -> int32_t {
+        std::vector<int32_t> used;
+        for (int32_t m = 0; m < g_modelIndex.size(); ++m)
+            if (ModelAt(m)) used.push_back(m);
+        if (used.empty() || pick(10) == 0) return pick(g_modelIndex.size() + 4) - 2;
+        return used[static_cast<std::size_t>(pick(static_cast<int32_t>(used.size())))];
+    };
+    auto models = [] {
+        int32_t n = 0;
+        for (int32_t m = 0; m < g_modelIndex.size(); ++m) n += ModelAt(m) ? 1 : 0;
+        return n;
+    };
+    constexpr int kOps = 23;
+    int counts[kOps] = {};
     for (int step = 0; step < 4000; ++step) {
         const auto before = Shape();
         int32_t x = any(), y = any();
-        int op = pick(18);
-        // Keep the table from growing without end.
+        int32_t m = model();
+        int op = pick(kOps);
+        // Keep the tables from growing without end.
         if (Vxi_GetPartsNum() > 120 && op < 2) op = 2;
+        if (models() > 60 && op == 18) op = 21;
         if (op == 4) y = loose();                  // attach a waiting parts
         if (op == 2 && pick(3) == 0) x = loose();  // or delete one
         const bool usedX = Used(x);
         bool refused = false;
-        std::string what = "op " + std::to_string(op) + " x " + std::to_string(x) + " y " + std::to_string(y);
+        std::string what = "op " + std::to_string(op) + " x " + std::to_string(x) + " y " + std::to_string(y) +
+                           " model " + std::to_string(m);
         switch (op) {
         case 0:
         case 1: {
@@ -441,6 +640,9 @@ TEST_F(PartsExports, RandomEditsKeepTheTableConsistent) {
             ASSERT_EQ(refused, !Used(x)) << what;
             if (!refused) {
                 ASSERT_EQ(Children(x).back(), r) << what;
+                if (ModelAt(m) && pick(2)) {
+                    ASSERT_EQ(Vxi_AddModel(r, m), 0) << what;
+                }
             }
             break;
         }
@@ -552,6 +754,47 @@ TEST_F(PartsExports, RandomEditsKeepTheTableConsistent) {
             ASSERT_EQ(Vxi_SelectParts(x), Used(x) || x == -1 ? 0 : -2) << what;
             refused = true;
             break;
+        case 18: {
+            int32_t made = Vxi_CreateModel();
+            ASSERT_GE(made, 0) << what;
+            if (pick(2)) {
+                ASSERT_EQ(Vxi_CreateShape(made, kBox), 0) << what;
+            }
+            refused = true;
+            break;
+        }
+        case 19: {
+            bool ok = Used(x) && ModelAt(m);
+            ASSERT_EQ(Vxi_AddModel(x, m), ok ? 0 : -2) << what;
+            refused = true;
+            if (ok) {
+                ASSERT_EQ(Vxi_GetPartsModelIndex(x), m) << what;
+            }
+            break;
+        }
+        case 20: {
+            int32_t shown = Used(x) ? PartsAt(x)->modelIndex() : -2;
+            ASSERT_EQ(Vxi_DivorceModel(x), shown) << what;
+            refused = true;
+            break;
+        }
+        case 21:
+            if (ModelAt(m) && models() > 8) {
+                ASSERT_EQ(Vxi_DeleteModel(m), m) << what;
+            }
+            refused = true;
+            break;
+        case 22:
+            if (ModelAt(m)) {
+                if (pick(2)) {
+                    ASSERT_GE(Vxi_CreateShape(m, kBox), 0) << what;
+                } else {
+                    int32_t n = Vxi_GetShapeNum(m);
+                    ASSERT_EQ(Vxi_DeleteShape(m, n > 0 ? pick(n) : 0), n > 0 ? n - 1 : -3) << what;
+                }
+            }
+            refused = true;
+            break;
         }
         if (refused) {
             ASSERT_EQ(Shape(), before) << what;
@@ -561,5 +804,5 @@ TEST_F(PartsExports, RandomEditsKeepTheTableConsistent) {
         ASSERT_EQ(broken, "") << "step " << step << ": " << what;
         ASSERT_EQ(Vxi_GetPartsNum(), static_cast<int32_t>(Walk().size()));
     }
-    for (int op = 0; op < 18; ++op) EXPECT_GT(counts[op], 100) << op;
+    for (int op = 0; op < kOps; ++op) EXPECT_GT(counts[op], 100) << op;
 }
