@@ -113,6 +113,89 @@ VXEXPORT int32_t Vxi_ClearSearchPath(int32_t row);                              
 // most 255 bytes (never inside a double-byte character). 0.
 VXEXPORT int32_t Vxi_GetShortPathName(const char* path, char** shortPath);
 
+// ---- parts hierarchy -------------------------------------------------------------
+// Parts are nodes of the scene tree, known by their slot (parts 0 the root).
+// Every routine that takes a parts gives -2 for a free or out-of-range slot.
+// A parts is attached only when it has no parent, is not the root, is not
+// held in the buffer, hidden or backup slot, and is not an ancestor of the
+// new parent; otherwise -2. Vectors are three floats (x, y, z).
+VXEXPORT int32_t Vxi_CreateChildParts(int32_t parent);              // new last child; -1 (-16)
+VXEXPORT int32_t Vxi_AddChildParts(int32_t parent, int32_t child);  // child
+VXEXPORT int32_t Vxi_DivorceParts(int32_t parts);                   // 0; detached
+VXEXPORT int32_t Vxi_MoveParts(int32_t parts, int32_t newParent);   // parts; last child of newParent
+// Deletes the subtree with the models only it showed; the root: -2. 0.
+VXEXPORT int32_t Vxi_DeleteParts(int32_t parts);
+VXEXPORT int32_t Vxi_GetParentPartsIndex(int32_t parts);            // parent, -1 none
+VXEXPORT int32_t Vxi_GetChildPartsNum(int32_t parts);
+VXEXPORT int32_t Vxi_GetChildPartsIndex(int32_t parts, int32_t n);  // n-th child; -3
+// 1 when a is b or lies below b; with b -1: 1 for every detached parts.
+VXEXPORT int32_t Vxi_DoesContainParts(int32_t a, int32_t b);
+// First child named exactly `name`, -1 none.
+VXEXPORT int32_t Vxi_SearchPartsName(int32_t parent, const char* name);
+// The parts shows the model (a used model slot, else -2), leaving the users
+// of the model it showed before. 0.
+VXEXPORT int32_t Vxi_AddModel(int32_t parts, int32_t model);
+// The parts shows no model; the model stays. The model it showed, -1 none.
+VXEXPORT int32_t Vxi_DivorceModel(int32_t parts);
+VXEXPORT int32_t Vxi_GetPartsModelIndex(int32_t parts);      // model, -1 none
+VXEXPORT int32_t Vxi_GetPartsAttributeIndex(int32_t parts);  // the model's attribute, -1 none
+VXEXPORT int32_t Vxi_GetPartsName(int32_t parts, char** name);
+VXEXPORT int32_t Vxi_SetPartsName(int32_t parts, const char* name);  // <= 30 bytes; null: default
+// Rotation in degrees; a size component of 0 is stored as 0.00001.
+VXEXPORT int32_t Vxi_GetPartsOffset(int32_t parts, float* position, float* rotation, float* size);
+VXEXPORT int32_t Vxi_SetPartsOffset(int32_t parts, const float* position, const float* rotation,
+                                    const float* size);
+VXEXPORT int32_t Vxi_GetPartsDisp(int32_t parts, int32_t* value);
+// value -1 re-applies the stored switch; parts -1: the root and all below.
+VXEXPORT int32_t Vxi_SetPartsDisp(int32_t parts, int32_t value);
+// Move, rotate and resize handle switches, three bits each.
+VXEXPORT int32_t Vxi_SetPartsHandleControlSW(int32_t parts, int32_t a, int32_t b, int32_t c);
+VXEXPORT int32_t Vxi_GetPartsHandleControlSW(int32_t parts, int32_t* a, int32_t* b, int32_t* c);
+VXEXPORT int32_t Vxi_SetPartsLayerDispSW(int32_t parts, int32_t value);
+VXEXPORT int32_t Vxi_GetPartsLayerDispSW(int32_t parts, int32_t* value);
+// selector 0 outer minimum, 1 outer maximum (parent's frame), 2 inner
+// minimum, 3 inner maximum (own frame); -3 for another selector.
+VXEXPORT int32_t Vxi_GetPartsBoundary(int32_t parts, int32_t selector, float* vector);
+VXEXPORT int32_t Vxi_SelectParts(int32_t parts);            // -1: none; clears the selected shape
+VXEXPORT int32_t Vxi_CalcPartsOffsetMatrix(int32_t parts);  // world matrices of the subtree
+// The outline points of the subtree's shapes in the parts' parent frame:
+// *count points of three floats in *points (null for none), given back with
+// Vxi_ReleaseLines.
+VXEXPORT int32_t Vxi_GetLines(int32_t parts, int32_t* count, float** points);
+VXEXPORT int32_t Vxi_ReleaseLines(int32_t unused, float* points);
+// Wizard data: an id (-1 none), a name (null: the default), a text, and
+// the whole content of a file, written back out by Vxi_GetWizard.
+VXEXPORT int32_t Vxi_SetWizard(int32_t parts, int32_t id, const char* name, const char* text,
+                               const char* fileName);
+VXEXPORT int32_t Vxi_GetWizard(int32_t parts, int32_t* id, char** name, char** text, const char* fileName);
+VXEXPORT int32_t Vxi_GetWizardID(int32_t parts);
+// Copies a subtree into detached parts: mode 0 copies every model, 1
+// shares them, 2 copies those that only the subtree shows. The copy; -1.
+VXEXPORT int32_t Vxi_CopyParts(int32_t parts, int32_t mode);
+// The buffer, hidden and backup slots hold one detached subtree each; a new
+// one deletes the old. The root and a subtree already in a slot cannot be
+// cut or hidden (-2).
+VXEXPORT int32_t Vxi_CutPartsToBuffer(int32_t parts);               // 0
+VXEXPORT int32_t Vxi_CopyPartsToBuffer(int32_t parts, int32_t mode);  // the copy
+VXEXPORT int32_t Vxi_PastePartsFromBuffer(int32_t parent);   // a new copy (mode 2); -1 empty
+VXEXPORT int32_t Vxi_RestorePartsFromBuffer(int32_t parent); // the buffered subtree itself; -1 empty
+VXEXPORT int32_t Vxi_CheckPartsBuffer(void);                 // 1 full, 0 empty
+VXEXPORT int32_t Vxi_HideParts(int32_t parts);               // 0
+// Puts the hidden subtree back as the last child of its old parent (the
+// root when that is gone); the hidden parts, -1 (-2) when none.
+VXEXPORT int32_t Vxi_ShowParts(int32_t unused);
+VXEXPORT int32_t Vxi_BackupParts(int32_t parts);             // 0; a copy in mode 0
+// mode 1: the backed-up parts take back the backup's names, offsets,
+// switches and model contents, the backup is kept; else the backup is
+// deleted. The backup's index; -1 none.
+VXEXPORT int32_t Vxi_RestoreParts(int32_t mode);
+// The table walk visits the parts below the root in slot order.
+VXEXPORT int32_t Vxi_GetPartsNum(void);
+VXEXPORT int32_t Vxi_GetTopPartsIndex(void);   // first, -1 none
+VXEXPORT int32_t Vxi_GetNextPartsIndex(void);  // next, -1 at the end
+VXEXPORT int32_t Vxi_GetLastPartsIndex(void);  // highest used slot above 0, -1 none
+VXEXPORT int32_t Vxi_CheckPartsIndex(int32_t index);  // 1 the buffer's parts, 0 used, -1 free
+
 // ---- drawing areas -------------------------------------------------------------
 // Areas: 0 front, 1 side, 2 top, 3 perspective. An area is bound to an X11
 // window (GLX) or to an offscreen picture (EGL, no X server needed). Sizes
