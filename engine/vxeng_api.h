@@ -368,6 +368,118 @@ VXEXPORT int32_t Vxi_GetCurrentLight(void);
 VXEXPORT int32_t Vxi_GetLightView(int32_t index, float* eye, float* direction, float* fieldOfView,
                                   float* roll, float* distance);
 
+// ---- light marks and light dragging ---------------------------------------------
+// Draws the mark of the current light (none for -1) into the current drawing
+// area; 0.
+VXEXPORT int32_t Vxi_DrawCurrentLight(void);
+// One mouse step of a light drag in area `window` (0..3): p1 the current and
+// p0 the previous mouse point in scene coordinates (3 floats each). A point
+// light follows the mouse, a parallel light turns, a spot light is moved,
+// turned or has its cut-off changed by what the press hit. A call whose p0
+// differs from the p1 of the call before starts a new drag. 0; -1801 bad
+// area; -2 bad or empty light slot; -3 a null point.
+VXEXPORT int32_t Vxi_MoveLight(int32_t window, int32_t index, const float* p1, const float* p0);
+
+// ---- views and walk paths ---------------------------------------------------------
+// Views are addressed by (row, column): row 0 the current views (column 0 is
+// the camera of the perspective area, named "現在の視点"), row 1 the
+// registered viewpoints, row r >= 2 walk path r with its keys. A key's
+// segment time is the duration of the segment that follows it. Points and
+// directions are 3 floats; angles at the boundary are degrees. Codes: -2 a
+// bad row, column or empty slot; -3 a path-action column outside its list;
+// -1815 a field of view outside (0, 180) degrees; -16 out of memory. Where
+// noted a walk-path row gives -1 without an error (last-error word 0).
+//
+// A new view in row 0 or 1, or a new key at the end of walk path `row`;
+// the new column.
+VXEXPORT int32_t Vxi_CreateView(int32_t row);
+// A new walk path; its row.
+VXEXPORT int32_t Vxi_CreateLead(void);
+// Deletes a view (rows 0, 1) or a walk-path key (the keys after it move
+// down). The current view (0, 0) is not deleted (-2). 0.
+VXEXPORT int32_t Vxi_DeleteView(int32_t row, int32_t column);
+// Deletes walk path `row` with its keys. 0.
+VXEXPORT int32_t Vxi_DeleteLead(int32_t row);
+// Name enumeration of kind 0 (current views), 1 (registered views) or any
+// other value (walk paths; a path's name is its key 0's): the column (for
+// walk paths the row) of the first / next entry and its name; -1 when none
+// is left (name untouched). Both kinds share one cursor.
+VXEXPORT int32_t Vxi_GetViewNameTop(int32_t kind, char** name);
+VXEXPORT int32_t Vxi_GetViewNameNext(int32_t kind, char** name);
+// Eye, unit direction, field of view and roll (degrees), distance and name.
+// 0; -2 for rows 0 and 1, -1 without an error for walk-path rows.
+VXEXPORT int32_t Vxi_GetView(int32_t row, int32_t column, float* eye, float* direction, float* fieldOfView,
+                             float* roll, float* distance, char** name);
+// The view as pitch (positive looking down) and yaw in degrees and the
+// target eye + distance x direction. 0.
+VXEXPORT int32_t Vxi_GetView2(int32_t row, int32_t column, float* pitch, float* yaw, float* target,
+                              float* fieldOfView, float* roll, float* distance, char** name);
+// Sets eye, direction (normalised), field of view, roll, distance and the
+// name (not for the current view (0, 0), which keeps its name); the segment
+// time stays. A vertical direction afterwards has the yaw -90. 0.
+VXEXPORT int32_t Vxi_SetView(int32_t row, int32_t column, const float* eye, const float* direction,
+                             float fieldOfView, float roll, float distance, const char* name);
+// The same from pitch, yaw, target and distance; the yaw is remembered for
+// vertical directions. 0.
+VXEXPORT int32_t Vxi_SetView2(int32_t row, int32_t column, float pitch, float yaw, const float* target,
+                              float fieldOfView, float roll, float distance, const char* name);
+// As Vxi_GetView without the name, with the key's segment time. 0; -2 for
+// rows 0 and 1, -1 without an error for walk-path rows (the first column
+// past a path's keys ends a read loop).
+VXEXPORT int32_t Vxi_GetViewWithTime(int32_t row, int32_t column, float* eye, float* direction,
+                                     float* fieldOfView, float* roll, float* distance, double* time);
+// Sets the view and its segment time; the name stays. 0.
+VXEXPORT int32_t Vxi_SetViewWithTime(int32_t row, int32_t column, const float* eye, const float* direction,
+                                     float fieldOfView, float roll, float distance, double time);
+// A new key at `column` of walk path `row` (the keys from there move up)
+// holding the values given. 0.
+VXEXPORT int32_t Vxi_InsertViewWithTime(int32_t row, int32_t column, const float* eye, const float* direction,
+                                        float fieldOfView, float roll, float distance, double time);
+// Number of keys of walk path `row`.
+VXEXPORT int32_t Vxi_GetLeadPointNum(int32_t row);
+// Number of walk paths.
+VXEXPORT int32_t Vxi_GetPathNum(void);
+// Total time of walk path `row`: the segment times of all keys but the
+// last (0 with fewer than two keys). 0.
+VXEXPORT int32_t Vxi_GetPathTime(int32_t row, double* totalTime);
+// The camera playback shows at `time` (a negative time counts as 0): the
+// eye on a smooth curve through the keys, direction, field of view and roll
+// blended within the segment, the distance of the segment's first key; at
+// or past the end the last key. The segment's index (keys - 2 past the end,
+// 0 for one key); -1 without an error for a path without keys (outputs
+// untouched).
+VXEXPORT int32_t Vxi_GetViewByTime(int32_t row, double time, float* eye, float* direction, float* fieldOfView,
+                                   float* roll, float* distance);
+// A new key that reproduces the camera at `time`; later keys keep their
+// arrival times (past the end a key is appended and the last key's time
+// stretched to reach it). Its column; -1 without an error for a path
+// without keys (nothing inserted).
+VXEXPORT int32_t Vxi_InsertViewByTime(int32_t row, double time);
+// Undo snapshot of walk path `row`'s keys; Vxi_RestorePath gives them to
+// walk path `row` and drops the snapshot (nothing without one; a row that
+// holds no walk-path slot only drops it). 0.
+VXEXPORT int32_t Vxi_SavePath(int32_t row);
+VXEXPORT int32_t Vxi_RestorePath(int32_t row);
+// Pixel position (from the top left) of a key's eye in plan area `window`
+// (0 front, 1 side, 2 top), which becomes the current area; area 3 leaves
+// x and y untouched. 0; -1 without an error for a bad row or column; -1801
+// for an area outside 0..3.
+VXEXPORT int32_t Vxi_GetLeadPoint(int32_t row, int32_t column, int32_t window, float* x, float* y);
+
+// Path actions of walk path `row`: entries of a time on the path, a parts
+// index (-1: free entry) and an armed flag. Playback toggles the parts'
+// action once when it passes the entry's time.
+VXEXPORT int32_t Vxi_CreatePathAction(int32_t row);                 // the entry's column
+VXEXPORT int32_t Vxi_DeletePathAction(int32_t row, int32_t column);  // frees it; the column
+VXEXPORT int32_t Vxi_GetPathActionNum(int32_t row);                 // entries, free ones included
+VXEXPORT int32_t Vxi_GetPathAction(int32_t row, int32_t column, double* time, int32_t* parts);  // 0
+VXEXPORT int32_t Vxi_SetPathAction(int32_t row, int32_t column, double time, int32_t parts);    // 0
+// Every tick of playback: each armed entry whose time (not negative) is at
+// or before `time` is disarmed and toggles its parts' action. 0.
+VXEXPORT int32_t Vxi_DealWithPathAction(int32_t row, double time);
+// Before playback: arms every entry when the path has two keys or more. 0.
+VXEXPORT int32_t Vxi_SetupPathAction(int32_t row);
+
 // ---- colours ------------------------------------------------------------------
 // The 68-byte colour (material) record of Vxi_SetColor and Vxi_GetColor;
 // components are fractions 0..1; kind 1 is a mirror.
