@@ -144,8 +144,9 @@ int buildLengths(const uint32_t* freq, int n, uint8_t* len, int limit, int& sing
     // The most frequent symbols get the shortest codes.
     std::vector<int> order(static_cast<std::size_t>(m));
     for (int i = 0; i < m; ++i) order[static_cast<std::size_t>(i)] = i;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return weight[static_cast<std::size_t>(a)] > weight[static_cast<std::size_t>(b)];
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        uint64_t wa = weight[static_cast<std::size_t>(a)], wb = weight[static_cast<std::size_t>(b)];
+        return wa != wb ? wa > wb : a < b;
     });
     std::size_t k = 0;
     for (int l = 1; l <= limit; ++l)
