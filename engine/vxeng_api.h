@@ -729,6 +729,40 @@ VXEXPORT int32_t Vxi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_
 VXEXPORT int32_t Vxi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t face);
 VXEXPORT int32_t Vxi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t face, int32_t restore);
 
+// ---- colour files, thumbnails and used-file lists -------------------------------
+// A colour file (.qvc) holds one colour behind an optional thumbnail: the
+// data begin at byte `offset` (the thumbnail's size, 0 without one).
+// Saving keeps the first `offset` bytes of the file (the thumbnail written
+// before) and replaces the rest with the 64-byte header, the version 10,
+// the 68-byte record and the name (cut to 31 bytes as the colour table
+// keeps it). 0; -3 no record; -11 cannot open; -14 the file holds fewer
+// than `offset` bytes; -13 cannot write (the old file stays whole).
+VXEXPORT int32_t Vxi_SaveColorFile(const char* fileName, int32_t offset, const ColorValues* values, const char* name);
+// Reads the record and the name (an empty name gives ""); the header is not
+// examined. 0; -3 no record; -11; -14; -12 short file; -2000 a damaged name.
+// The outputs change only on success.
+VXEXPORT int32_t Vxi_LoadColorFile(const char* fileName, int32_t offset, ColorValues* values, char** name);
+// Starts `target` with a copy of the bitmap: exactly as many bytes as the
+// bitmap's file-size field (offset 2) says; the scene, parts or colour
+// writer then appends behind it with that size as the offset. 0; -11
+// either file cannot be opened; -12 the bitmap is shorter than its field;
+// -13 cannot write (the old target stays whole).
+VXEXPORT int32_t Vxi_SaveThumbnail(const char* bitmap, const char* target);
+// Writes the texture and sound lists of the parts' subtree: "%d\n" the
+// count, then per file "%6d  %s\n" (image index and stored name; position
+// and resolved path). 0; -2 parts not in use; -11; -13.
+VXEXPORT int32_t Vxi_GetUsingFileList(int32_t parts, const char* textureList, const char* soundList);
+// The same with a texture list for VRML output: each used image once, in
+// texture order, as "\"name\" \"switch\" \"name\"\n"; with rename 1 an image
+// name holding a byte of 0x80 or above is listed as "qvtex_<image>.bmp" in
+// the third column.
+VXEXPORT int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, const char* soundList,
+                                             int32_t rename);
+// Points every used image (sound file of a used action that resolves) of
+// the subtree at the folder (ending in a backslash) + its base name. 0, -2.
+VXEXPORT int32_t Vxi_ChangeTexturePath(int32_t parts, const char* folder);
+VXEXPORT int32_t Vxi_ChangeSoundPath(int32_t parts, const char* folder);
+
 #ifdef __cplusplus
 }
 #endif
