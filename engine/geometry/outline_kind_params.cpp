@@ -226,8 +226,7 @@ VXEXPORT int32_t Vxi_GetRevolvePointNum(int32_t model, int32_t shape, int32_t* c
 VXEXPORT int32_t Vxi_GetRevolveParameter(int32_t model, int32_t shape, int32_t* divisions, float* startAngle,
                                          float* endAngle, int32_t* smoothTurn, int32_t* sectionSwitch, int32_t count,
                                          VxArray* points, VxArray* flags) {
-    if (vx::CheckPointers(divisions, smoothTurn, sectionSwitch) < 0 || vx::CheckPointers(startAngle, endAngle) < 0)
-        return vx::g_lastErrorCode;
+    if (vx::CheckPointers(divisions, startAngle, endAngle, smoothTurn, sectionSwitch) < 0) return vx::g_lastErrorCode;
     const Vxc_Revolve* p = vx::LookupKind<Vxc_Revolve>(model, shape);
     if (!p) return vx::g_lastErrorCode;
     if (vx::WriteOutline(p->profilePoints, p->profileFlags, count, points, flags, false) < 0)
