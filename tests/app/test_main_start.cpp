@@ -2,7 +2,9 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QScreen>
 
 #include <sys/socket.h>
@@ -126,8 +128,16 @@ private slots:
 
     void firstStartWritesTheDefaults() {
         Plt::ScriptedMessageBoxes boxes;
-        auto w = Start();
+        OpenningForm splash;
+        splash.show();
+        QVERIFY(OpenningForm::current());
+        auto w = std::make_unique<MainWindow>();
+        w->load(QString(), &splash);
         QVERIFY(boxes.asked().isEmpty());
+        // The splash followed the start to its end and was closed.
+        QCOMPARE(splash.findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 100);
+        QCOMPARE(splash.findChild<QLabel*>(QStringLiteral("LoadingInfo"))->text(), U("ロードが終わりました．．．"));
+        QVERIFY(!splash.isVisible());
         const QStringList environment = {
             Dword("SplitMode", 5),         Dword("PartsDispMode", 2),      Dword("FixPersSize", 0),
             Dword("ForceModulation", 1),   Dword("Unit", 0),               Dword("Shading", 3),
