@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QStringList>
 
 #include "core/vx_binding.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/openning_form.h"
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 
@@ -20,18 +22,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     Vxi_SetMessageHandler(ShowEngineMessage, nullptr);
-    Vxi_RegSetProductCode(6702);
-    Vxi_RegSetDefaultRoot(1);
-    Vxi_Initialize();
 
-    int result = 0;
-    {
-        MainWindow window;
-        window.show();
-        result = app.exec();
-        Vxi_Terminate();
-        // The areas' contexts go before their windows.
-        Vxi_TerminateDraw();
-    }
-    return result;
+    // The command line: an optional switch ("/w", "/v") and a file name.
+    OpnStart start = Opn_Start(app.arguments().mid(1).join(u' '));
+    if (!start.window) return start.exitCode;
+    QObject::connect(start.window.get(), &MainWindow::programEnded, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    return app.exec();
 }

@@ -7,6 +7,7 @@ ViewModeGlobals g_viewModes;
 CrtGlobals g_crt;
 WalkGlobals g_walk;
 DrwGlobals g_drw;
+PalSettingsGlobals g_palSettings;
 
 void ResetAppState() {
     QString bitmapDir = g_mai.g_bitmapDir;
@@ -18,4 +19,5 @@ void ResetAppState() {
     g_crt = {};
     g_walk = {};
     g_drw = {};
+    g_palSettings = {};
 }

@@ -41,6 +41,35 @@ struct MaiGlobals {
     int16_t g_levWindowOpen = 0;  // -1 while the hierarchy window is open
     QString g_bitmapDir;          // folder of the pictures, with a closing separator
     int16_t measureCount = 0;     // 1 while a measuring line is on screen
+
+    // Start-up and shut-down.
+    QString g_docComment;
+    int32_t g_docSaveFlags = 0;
+    QString g_workDir;            // private work folder, with a closing separator; empty when none
+    int16_t g_colorDepth = 32;    // bits per pixel of the screen; saving needs 16 or more
+    int16_t g_shadingFlags = 3;
+    int16_t g_walkClickMode = 1;
+    QString g_numberFormat = QStringLiteral("####0.0");
+    float g_unitStep = 0.1f;
+    int32_t g_fixPersSize = 0;    // the perspective area keeps a fixed size
+    int32_t g_fixPersWidth = 0, g_fixPersHeight = 0;
+    int32_t splitCrossX = 0, splitCrossY = 0;  // stored splitter cross, percent; 0 when not applied
+    int32_t normalTop = 0, normalLeft = 0, normalWidth = 0, normalHeight = 0;  // last normal placement
+    int32_t g_runOption = 0;      // run mode of a file given without a switch
+    int32_t g_vrmlTextureFormat = 0;
+    int16_t toolbarHeight = 0;
+};
+
+// Remembered settings of the palette panel, read at start-up and written
+// back at shut-down ("Palette" and "Environment" "PalettePosition").
+struct PalSettingsGlobals {
+    int32_t paletteType = 1;          // kind shown at the last shut-down
+    int32_t palettePos[3] = {1, 1, 1};  // library tab of palette kinds 1..3
+    int32_t colCfg0 = 2;              // CmbColObject
+    int32_t texCfg[3] = {2, 0, 3};    // CmbObjectLv, CmbDirection, CmbMethod
+    int32_t mdlCfg0 = 0;              // CmbFileType
+    int32_t dxf[4] = {1, 1, 1, 1};    // face, poly, mesh, unit options of the DXF import
+    int32_t palettePosition = 1;      // 0..3
 };
 
 // View-operation modes.
@@ -77,6 +106,7 @@ extern ViewModeGlobals g_viewModes;
 extern CrtGlobals g_crt;
 extern WalkGlobals g_walk;
 extern DrwGlobals g_drw;
+extern PalSettingsGlobals g_palSettings;
 
 void ResetAppState();
 

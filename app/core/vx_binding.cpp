@@ -193,6 +193,55 @@ int32_t GetShapeName(int32_t model, int32_t shape, QString* name) {
     return r;
 }
 
+namespace {
+
+int32_t CallIntSetter(const char* name, int32_t value) {
+    auto f = Proc<int32_t (*)(int32_t)>(name);
+    return f ? f(value) : kNotInEngine;
+}
+
+}  // namespace
+
+int32_t SetPartsDispMode(int32_t mode) { return CallIntSetter("Vxi_SetPartsDispMode", mode); }
+int32_t SetForceModulation(int32_t on) { return CallIntSetter("Vxi_SetForceModulation", on); }
+int32_t UseDrawFactor(int32_t on) { return CallIntSetter("Vxi_UseDrawFactor", on); }
+int32_t SetForceTrueColor(int32_t on) { return CallIntSetter("Vxi_SetForceTrueColor", on); }
+
+int32_t ViewInitialize() {
+    auto f = Proc<int32_t (*)()>("Vxi_ViewInitialize");
+    return f ? f() : kNotInEngine;
+}
+
+int32_t GetChildPartsNum(int32_t parts) {
+    auto f = Proc<int32_t (*)(int32_t)>("Vxi_GetChildPartsNum");
+    return f ? f(parts) : 0;
+}
+
+int32_t GetPartsModelIndex(int32_t parts) {
+    auto f = Proc<int32_t (*)(int32_t)>("Vxi_GetPartsModelIndex");
+    return f ? f(parts) : -1;
+}
+
+int32_t LoadFile(int32_t parts, const QString& file, QString* comment, int32_t offset, int32_t* flags) {
+    auto f = Proc<int32_t (*)(int32_t, const char*, char**, int32_t, int32_t*)>("Vxi_LoadFile");
+    if (!f) return kNotInEngine;
+    EngineText name(file);
+    if (!name.ok()) return -11;  // a name the engine cannot hold cannot be opened
+    EngineString text;
+    int32_t word = 0;
+    const int32_t r = f(parts, name.c_str(), text.out(), offset, &word);
+    if (comment) *comment = text.text();
+    if (flags) *flags = word;
+    return r;
+}
+
+int32_t PlaySound(const QString& file, int32_t wait) {
+    auto f = Proc<int32_t (*)(const char*, int32_t)>("Vxi_PlaySound");
+    EngineText name(file);
+    if (!f || !name.ok()) return 1;
+    return f(name.c_str(), wait);
+}
+
 uint32_t GetBackColor(int32_t kind) {
     if (auto f = Proc<int32_t (*)(int32_t, uint32_t*)>("Vxi_GetBackColor")) {
         uint32_t colour = 0;

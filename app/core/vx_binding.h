@@ -75,6 +75,20 @@ int32_t CheckShapeBuffer();                     // Vxi_CheckShapeBuffer (0 witho
 int32_t GetPartsLayerDispSW(int32_t parts, int32_t* sw);   // Vxi_GetPartsLayerDispSW
 int32_t GetPartsName(int32_t parts, QString* name);        // Vxi_GetPartsName
 int32_t GetShapeName(int32_t model, int32_t shape, QString* name);  // Vxi_GetShapeName
+// Display settings handed over at start-up.
+int32_t SetPartsDispMode(int32_t mode);         // Vxi_SetPartsDispMode
+int32_t SetForceModulation(int32_t on);         // Vxi_SetForceModulation
+int32_t UseDrawFactor(int32_t on);              // Vxi_UseDrawFactor
+int32_t SetForceTrueColor(int32_t on);          // Vxi_SetForceTrueColor
+int32_t ViewInitialize();                       // Vxi_ViewInitialize
+// Scene questions of the shut-down: an empty scene has neither.
+int32_t GetChildPartsNum(int32_t parts);        // Vxi_GetChildPartsNum (0 without)
+int32_t GetPartsModelIndex(int32_t parts);      // Vxi_GetPartsModelIndex (-1 without)
+// Reads a scene (parts -1) or parts file starting at `offset`, the size of
+// its leading bitmap; the comment and flags word come back.
+int32_t LoadFile(int32_t parts, const QString& file, QString* comment, int32_t offset, int32_t* flags);
+// Plays a wave file (wait 1: until it ends); 0 played, 1 not.
+int32_t PlaySound(const QString& file, int32_t wait);
 // The clear colour (0x00BBGGRR) of an area: kind 4 the orthographic areas,
 // else the perspective area (Vxi_GetBackColor).
 uint32_t GetBackColor(int32_t kind);

@@ -4,19 +4,25 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "core/app_state.h"
+#include "core/autosave.h"
 #include "core/cmd_edit_state.h"
 #include "core/cmd_hooks.h"
+#include "core/cmd_status.h"
 #include "core/control_set.h"
+#include "core/set_settings.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window_tables.h"
 #include "platform/pictures.h"
+#include "platform/status_sink.h"
 
 namespace {
 
@@ -58,9 +64,14 @@ QToolButton* SpinButton(const QString& name, QWidget* parent) {
     return b;
 }
 
+MainWindow* g_mainWindow = nullptr;
+
 }  // namespace
 
+MainWindow* MainWindow::instance() { return g_mainWindow; }
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    g_mainWindow = this;
     setObjectName(QStringLiteral("MainWindow"));
     Ui().clearControls();
     if (g_mai.g_bitmapDir.isEmpty()) g_mai.g_bitmapDir = QStringLiteral(VX_RESOURCE_DIR "/bitmap/");
@@ -70,6 +81,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Tarvella"));
 
     buildMenus();
+    bindFileMenus();
     buildToolBars();
     buildDrawAreas();
     buildStatusBar();
@@ -80,13 +92,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setObjectName(QStringLiteral("RedrawTimer"));
     redrawTimer_->setSingleShot(true);
+    // Outside walk-through the main timer counts the auto-save minutes.
+    connect(mainTimer_, &QTimer::timeout, this, [] {
+        if (g_cmd.g_editState != 15) Utl_AutoSaveTimerTick();
+    });
 
     g_cmdHooks.resetMousePointer = [this] { unsetCursor(); };
     g_cmdHooks.areaHasSize = [this](int area) {
         const DrawArea* a = drawArea(area);
         return a && a->width() > 0 && a->height() > 0;
     };
-    Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { close(); });
+    g_cmdHooks.autoSave = [] { Utl_AutoSave(); };
+    Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
+    Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the splitter layout arrives.
     g_mai.g_splitMode = 4;
@@ -96,6 +114,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    if (g_mainWindow == this) g_mainWindow = nullptr;
+    Plt::SetStatusMessageSink(nullptr);
+    g_cmdHooks.autoSave = nullptr;
+    Set_BindFileMenus({});
     g_cmdHooks.resetMousePointer = nullptr;
     g_cmdHooks.areaHasSize = nullptr;
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
@@ -140,6 +162,25 @@ void MainWindow::buildMenus() {
         c.setCommand(e.name, e.index);
         connect(action, &QAction::triggered, this, [this, name] { runMenuCommand(Ui()[name]); });
     }
+}
+
+void MainWindow::bindFileMenus() {
+    SetFileMenuItems items;
+    auto action = [](const QString& name) { return qobject_cast<QAction*>(Ui()[name].object()); };
+    for (int i = 0; i < 8; ++i) items.OpenFileName[static_cast<std::size_t>(i)] = action(Ctl("OpenFileName", i));
+    for (int i = 0; i < 3; ++i) items.AutoSaveFile[static_cast<std::size_t>(i)] = action(Ctl("AutoSaveFile", i));
+    // The separators follow the last entry of each list.
+    auto separatorAfter = [](QAction* last) -> QAction* {
+        if (!last || last->associatedObjects().isEmpty()) return nullptr;
+        auto* menu = qobject_cast<QMenu*>(last->associatedObjects().constFirst());
+        if (!menu) return nullptr;
+        const QList<QAction*> actions = menu->actions();
+        const qsizetype at = actions.indexOf(last);
+        return at >= 0 && at + 1 < actions.size() && actions[at + 1]->isSeparator() ? actions[at + 1] : nullptr;
+    };
+    items.separatorSFile = separatorAfter(items.OpenFileName[7]);
+    items.separatorAFile = separatorAfter(items.AutoSaveFile[2]);
+    Set_BindFileMenus(items);
 }
 
 void MainWindow::buildToolBars() {

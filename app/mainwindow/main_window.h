@@ -8,9 +8,12 @@
 #include <QMainWindow>
 
 #include <array>
+#include <memory>
 
 class DrawArea;
+class OpenningForm;
 class QMenu;
+class QTemporaryDir;
 class QTimer;
 class QToolBar;
 class UiControl;
@@ -21,12 +24,42 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The main window of the process (null before one is made).
+    static MainWindow* instance();
+
+    // The start-up: engine, settings, placement, showing, command line.
+    // The splash (if any) shows the progress and is closed on the way.
+    void load(const QString& commandLine, OpenningForm* splash = nullptr);
+    // The work folder of this run: made by Mai_InitSystem, removed at
+    // shut-down. False when it could not be made.
+    bool makeWorkFolder();
+    void removeWorkFolder();
+    // The quit command: asks, saves, stops the engine, writes the settings
+    // back, removes the work folder, plays the closing sound. True when the
+    // program has ended (programEnded was sent); false when the user
+    // stayed.
+    bool quitProgram();
+    bool ended() const { return ended_; }
+    // A file name handed over by a later start of the program.
+    void receiveHandOver(const QString& fileName);
+
     DrawArea* drawArea(int area) const;
+    QTimer* mainTimer() const { return mainTimer_; }
     QToolBar* mainToolBar() const { return mainToolBar_; }
     QToolBar* modelingToolBar() const { return modelingToolBar_; }
 
+signals:
+    // The shut-down is complete; the process may end.
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildMenus();
+    void bindFileMenus();
+    void writeBackSettings();
+    void redrawAreas();
     void buildToolBars();
     void buildStatusBar();
     void buildDrawAreas();
@@ -38,6 +71,8 @@ private:
     std::array<DrawArea*, 4> areas_{};
     QTimer* mainTimer_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
+    std::unique_ptr<QTemporaryDir> workDir_;
+    bool ended_ = false;
 };
 
 #endif

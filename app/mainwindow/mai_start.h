@@ -1,0 +1,61 @@
+// Start-up, shut-down and hand-over routines of the main window, and the
+// steps that later work supplies through hooks (without one the step is
+// left out, or refused where leaving it out would lose the user's data).
+#ifndef DOMORA2_MAINWINDOW_MAI_START_H
+#define DOMORA2_MAINWINDOW_MAI_START_H
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+struct MaiHooks {
+    // Saves the scene (index 0 save, 1 save as); -1 when it was not saved.
+    std::function<int16_t(int16_t index)> writeQvFile;
+    // Opens a file by the road of the recent-file entries (kind 0: a file
+    // that begins with its bitmap), asking about unsaved changes first.
+    std::function<void(const QString& path, int16_t kind)> openFileByPath;
+    // Starts the walk-through of a loaded scene.
+    std::function<void()> startWalkThrough;
+};
+extern MaiHooks g_maiHooks;
+
+inline constexpr char kProductName[] = "ドモラ２";
+inline constexpr char kProductVersion[] = "2.02";
+
+// Engine start and settings; mode 0 at start-up (with the splash's
+// progress), 1 again for a new or opened scene.
+void Mai_InitSystem(int16_t mode);
+// Auto-save values, placement and window state of the main window.
+void Mai_LoadWindowSetting();
+
+// The placement written on first start: (0, 0), 800 x 600, or 640 / 480 on
+// a screen narrower / lower than that.
+QRect Mai_DefaultPlacement(const QSize& screen);
+// Format and step of the length boxes by unit 0..3; false for other units.
+bool Mai_UnitNumberFormat(int32_t unit, QString& format, float& step);
+// The leading number of a stored text ("1000mm" 1000, "abc" 0).
+double Mai_LeadingNumber(const QString& text);
+
+// Run mode of a command line: "/w" with a file 2, without 0; "/v" 1; any
+// other switch (or none) the stored run option.
+int32_t Mai_RunModeOf(const QString& switchText, const QString& fileName, int32_t runOption);
+
+// True when the name ends in ".qvm" or ".vxs" (any case).
+bool Mai_HasSceneExtension(const QString& fileName);
+
+// Reads a scene file (parts -1) or parts file through the engine. The one
+// place that reaches the engine's reader; while the engine has none it
+// tells the user and answers the engine's "not there" code.
+int32_t Mai_LoadSceneFile(int32_t parts, const QString& path, QString* comment, int32_t offset, int32_t* flags);
+
+// Opens the file of the command line or of a hand-over; false when it was
+// refused (with a message) or could not be read.
+bool Mai_OpenStartFile(const QString& path);
+
+// The day number of a date (days since 30 December 1899).
+int64_t Mai_DayNumber(const QDate& date);
+
+#endif

@@ -1,0 +1,449 @@
+// Start-up of the main window: the engine and its settings, the window
+// placement, the command line.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+
+#include "core/app_state.h"
+#include "core/autosave.h"
+#include "core/cmd_edit_state.h"
+#include "core/cmd_status.h"
+#include "core/cmd_toolbar.h"
+#include "core/control_set.h"
+#include "core/install_info.h"
+#include "core/set_settings.h"
+#include "core/set_store.h"
+#include "core/utl_helpers.h"
+#include "core/utl_input.h"
+#include "core/vx_binding.h"
+#include "mainwindow/draw_area.h"
+#include "mainwindow/mai_start.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/openning_form.h"
+#include "platform/message_box.h"
+#include "vxeng_api.h"
+
+MaiHooks g_maiHooks;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void Progress(int16_t mode, int value, const char* text) {
+    if (mode != 0) return;
+    if (OpenningForm* splash = OpenningForm::current()) splash->Opn_LoadStatus(value, U(text));
+}
+
+int32_t LongDefault(const setstore::Key& key, const char* name, int32_t defaultValue) {
+    int32_t value = defaultValue;
+    Set_GetLongDefault(key.handle(), name, value, defaultValue);
+    return value;
+}
+
+// A text value with its default written when missing.
+QString TextDefault(setstore::Key& key, const char* name, const char* defaultValue) {
+    if (!key.has(name)) key.setText(name, U(defaultValue));
+    return key.text(name);
+}
+
+float TextNumber(setstore::Key& key, const char* name, const char* defaultValue) {
+    return static_cast<float>(Mai_LeadingNumber(TextDefault(key, name, defaultValue)));
+}
+
+void CheckOnly(const char* base, std::initializer_list<int> indexes, int checked) {
+    for (int i : indexes) Ui()[Ctl(base, i)].setChecked(i == checked);
+}
+
+QScreen* ScreenOf(QWidget* w) {
+    QScreen* s = w ? w->screen() : nullptr;
+    return s ? s : QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+QRect Mai_DefaultPlacement(const QSize& screen) {
+    return QRect(0, 0, screen.width() >= 800 ? 800 : 640, screen.height() >= 600 ? 600 : 480);
+}
+
+bool Mai_UnitNumberFormat(int32_t unit, QString& format, float& step) {
+    switch (unit) {
+    case 0: format = QStringLiteral("####0.0"); step = 0.1f; return true;
+    case 1: format = QStringLiteral("####0.00"); step = 0.01f; return true;
+    case 2: format = QStringLiteral("####0.0000"); step = 0.0001f; return true;
+    case 3: format = QStringLiteral("####0.00"); step = 0.01f; return true;
+    default: return false;
+    }
+}
+
+double Mai_LeadingNumber(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([EeDd][+-]?\\d+)?"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch()) return 0.0;
+    QString t = m.captured(0).trimmed();
+    t.replace(u'D', u'E').replace(u'd', u'e');
+    return t.toDouble();
+}
+
+int32_t Mai_RunModeOf(const QString& switchText, const QString& fileName, int32_t runOption) {
+    const QString s = switchText.toLower();
+    if (s == QLatin1String("/w")) return fileName.isEmpty() ? 0 : 2;
+    if (s == QLatin1String("/v")) return 1;
+    return runOption;
+}
+
+bool Mai_HasSceneExtension(const QString& fileName) {
+    const QString tail = fileName.right(4).toLower();
+    return tail == QLatin1String(".qvm") || tail == QLatin1String(".vxs");
+}
+
+int64_t Mai_DayNumber(const QDate& date) { return QDate(1899, 12, 30).daysTo(date); }
+
+void Mai_InitSystem(int16_t mode) {
+    MainWindow* w = MainWindow::instance();
+
+    Progress(mode, 10, "グラフィックライブラリを初期化しています");
+    Vxi_Initialize();
+    if (mode == 0) {
+        // The areas bind themselves to the engine as soon as their windows
+        // exist (DrawArea); nothing is drawn before the window is shown.
+        Progress(mode, 20, "描画ウィンドウを初期化しています");
+        Progress(mode, 30, "描画ウィンドウを初期化しています");
+    }
+    if (w && w->mainToolBar()) g_mai.toolbarHeight = static_cast<int16_t>(w->mainToolBar()->height());
+    g_mai.g_bitmapDir = g_installInfo.ProgramDir() + QStringLiteral("bitmap/");
+
+    {
+        setstore::Key env("Environment");
+        if (mode == 0) {
+            int32_t split = LongDefault(env, "SplitMode", 5);
+            if (split < 0 || split > 5) split = 5;
+            g_mai.g_splitMode = static_cast<int16_t>(split);
+            if (env.has("SplitCrossX") && env.has("SplitCrossY")) {
+                g_mai.splitCrossX = env.number("SplitCrossX", 0);
+                g_mai.splitCrossY = env.number("SplitCrossY", 0);
+            } else {
+                g_mai.splitCrossX = g_mai.splitCrossY = 0;
+            }
+            g_mai.g_partsDispMode = LongDefault(env, "PartsDispMode", 2);
+            CheckOnly("PartsDispModeSelect", {0, 1, 2}, g_mai.g_partsDispMode);
+            // Which areas the layout shows follows the split mode.
+            CheckOnly("SplitAMenu", {0, 1}, split == 5 ? 0 : split == 4 ? 1 : -1);
+            CheckOnly("SplitBMenu", {0, 1, 2, 3}, split == 3 ? 0 : split <= 2 ? split + 1 : -1);
+        }
+        vxb::SetPartsDispMode(g_mai.g_partsDispMode);
+        g_mai.g_fixPersSize = LongDefault(env, "FixPersSize", 0);
+        if (g_mai.g_fixPersSize == 1) {
+            g_mai.g_fixPersWidth = env.number("FixPersWidth", 0);
+            g_mai.g_fixPersHeight = env.number("FixPersHeight", 0);
+        }
+        vxb::SetForceModulation(LongDefault(env, "ForceModulation", 1));
+        if (env.has("UseDrawFactor")) vxb::UseDrawFactor(env.number("UseDrawFactor", 0));
+        if (env.has("ForceRGBColor")) vxb::SetForceTrueColor(env.number("ForceRGBColor", 0));
+        const int32_t unit = LongDefault(env, "Unit", 0);
+        // A unit the engine refuses leaves the formats as they are.
+        if (Vxi_SetUnit(unit) >= 0) Mai_UnitNumberFormat(unit, g_mai.g_numberFormat, g_mai.g_unitStep);
+    }
+
+    Progress(mode, 35, "オブジェクトを初期化しています");
+    CheckOnly("PersAxisSetMenu", {0, 1, 2}, 0);
+    g_sel.g_levelParts = 0;
+    Vxi_SetCurrentParts(0);
+    g_sel.g_currentParts = g_sel.g_currentModel = g_sel.g_currentShape = -1;
+
+    Progress(mode, 40, "視線、視線を初期化しています");
+    if (mode == 1) {
+        if (g_viewModes.g_zoomClickMode > 0) Ui()[Ctl("BothViewChange", g_viewModes.g_zoomClickMode)].setChecked(false);
+        Ui()[Ctl("OrthogonalViewChange", g_viewModes.g_orthoDragMode)].setChecked(false);
+        Ui()[Ctl("PerspectiveViewChange", g_viewModes.g_persDragMode)].setChecked(false);
+    }
+    g_viewModes = {};
+    Ui()[QStringLiteral("WalkHomeMenu")].setEnabled(false);
+
+    Progress(mode, 45, "メニューを初期化しています");
+    g_cmd.g_syncToolbar = -1;
+    Cmd_SetEditState(0);
+
+    Progress(mode, 50, "描画準備をしています");
+    g_sel.g_bufferKind = 0;
+    vxb::ViewInitialize();
+    if (w) {
+        int32_t sizes[8];
+        for (int a = 0; a < 4; ++a) {
+            const QSize s = w->drawArea(a)->deviceSize();
+            sizes[2 * a] = qMax(1, s.width());
+            sizes[2 * a + 1] = qMax(1, s.height());
+        }
+        Vxi_SetClippingVolume(sizes[0], sizes[1], sizes[2], sizes[3], sizes[4], sizes[5], sizes[6], sizes[7]);
+    }
+
+    {
+        setstore::Key env("Environment");
+        g_mai.g_shadingFlags = static_cast<int16_t>(LongDefault(env, "Shading", 3));
+        Vxi_SetGridMode(LongDefault(env, "GridMode", 11));
+        g_mai.g_gravityMode = LongDefault(env, "GravityMode", 0) != 0 ? -1 : 0;
+        const int32_t baseSizeMode = LongDefault(env, "BaseSizeMode", 1);
+        Vxi_SetBaseSizeMode(baseSizeMode);
+        const float interval = TextNumber(env, "GridInterval", "1000");
+        Vxi_SetGridInterval(&interval);
+        const float baseSize = baseSizeMode != 1 ? TextNumber(env, "BaseSize", "1000") : interval;
+        Vxi_SetBaseSize(&baseSize);
+        const float degrees = TextNumber(env, "UnitDegree", "15");
+        Vxi_SetUnitDegree(&degrees);
+        const int32_t polling = LongDefault(env, "Polling", 1);
+        Vxi_SetWalkThroughMode(polling, LongDefault(env, "WalkThroughMode", 1));
+        const float tall = TextNumber(env, "Tall", "1500");
+        Vxi_SetTall(&tall);
+        Vxi_SetThreshold(TextNumber(env, "Threshold", "450"));
+        g_mai.g_walkClickMode = static_cast<int16_t>(LongDefault(env, "WalkClickMode", 1));
+    }
+
+    g_mai.g_fieldOfView = 40.0f;
+    Ui()[QStringLiteral("SpeedMenu")].setCaption(U("速度(5) (&V)"));
+    Ui()[QStringLiteral("FovyMenu")].setCaption(U("画角(") + Utl_FormatNumber(g_mai.g_fieldOfView, QStringLiteral("##0.00")) +
+                                               U("°) (&Z)"));
+
+    if (mode == 0) {
+        Progress(mode, 55, "パスを初期化しています");
+        const vxb::EngineText here(QDir::currentPath() + u'/');
+        if (here.ok()) Vxi_SetSearchPath(0, 0, here.c_str());
+        const vxb::EngineText install(g_installInfo.InstallDir());
+        if (install.ok()) Vxi_SetSearchPath(0, 1, install.c_str());
+        Cmd_ShowMessage(QStringLiteral("Welcome to ") + U(kProductName) + QStringLiteral(" Version ") +
+                        QLatin1String(kProductVersion));
+    }
+
+    g_cmd.g_lastUndoKind = 0;
+    g_mai.g_docPath.clear();
+    g_mai.g_docComment.clear();
+    g_mai.g_docSaveFlags = 0;
+    g_mai.g_docModified = 0;
+    g_crt.g_createKind = -1;
+
+    if (mode == 0) {
+        Progress(mode, 60, "ジョイスティックを初期化しています");
+        Progress(mode, 65, "ファイル検索パスを初期化しています");
+        Set_LoadSearchPaths();
+        if (!w || !w->makeWorkFolder()) return;
+        Progress(mode, 70, "内部変数を初期化しています");
+        Progress(mode, 80, "ツールバーを初期化しています");
+        Progress(mode, 100, "ロードが終わりました．．．");
+    }
+}
+
+void Mai_LoadWindowSetting() {
+    MainWindow* w = MainWindow::instance();
+    setstore::Key env("Environment");
+    AutoSaveState& as = AutoSave();
+    if (!env.has("AutoSaveInterval")) {
+        env.setNumber("AutoSaveInterval", 10);
+        env.setNumber("AutoSaveExecTiming", 0);
+        env.setNumber("SystemAbend", 0);
+    }
+    as.g_autoSaveInterval = env.number("AutoSaveInterval", 10);
+    as.g_autoSaveExecTiming = env.number("AutoSaveExecTiming", 0);
+    as.g_systemAbend = env.number("SystemAbend", 0);
+    as.g_autoSaveMinutes = 0;
+    as.g_autoSaveDue = 0;
+    if (w && as.g_autoSaveInterval != 0) {
+        w->mainTimer()->setInterval(60000);
+        w->mainTimer()->start();
+    }
+    env.setNumber("SystemAbend", 1);
+
+    const QSize screen = ScreenOf(w)->geometry().size();
+    if (!env.has("MainWindowTop")) {
+        const QRect d = Mai_DefaultPlacement(screen);
+        env.setNumber("MainWindowTop", d.top());
+        env.setNumber("MainWindowLeft", d.left());
+        env.setNumber("MainWindowWidth", d.width());
+        env.setNumber("MainWindowHeight", d.height());
+    }
+    const int32_t top = env.number("MainWindowTop", 0);
+    const int32_t left = env.number("MainWindowLeft", 0);
+    // Only the size is held to the screen.
+    const int32_t width = qBound(1, env.number("MainWindowWidth", 800), screen.width());
+    const int32_t height = qBound(1, env.number("MainWindowHeight", 600), screen.height());
+    if (w) {
+        w->move(left, top);
+        w->resize(width, height);
+    }
+    g_mai.normalTop = top;
+    g_mai.normalLeft = left;
+    g_mai.normalWidth = width;
+    g_mai.normalHeight = height;
+
+    const int32_t state = LongDefault(env, "WindowState", 0);
+    if (w) w->setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
+    TextDefault(env, "OSType", "NT");
+    LongDefault(env, "WalkThroughPanel", 1);
+    g_mai.g_vrmlTextureFormat = LongDefault(env, "VRMLTextureFormat", 0);
+}
+
+int32_t Mai_LoadSceneFile(int32_t parts, const QString& path, QString* comment, int32_t offset, int32_t* flags) {
+    if (!vxb::EngineProc("Vxi_LoadFile")) {
+        Plt::ShowMessage(MainWindow::instance(), U(kProductName),
+                         U("このバージョンのエンジンはシーンファイルを読み込めません。") + u'\n' + path,
+                         Plt::MsgIcon::Information);
+        return vxb::kNotInEngine;
+    }
+    return vxb::LoadFile(parts, path, comment, offset, flags);
+}
+
+bool Mai_OpenStartFile(const QString& path) {
+    MainWindow* w = MainWindow::instance();
+    int32_t bmpWidth = 0, bmpHeight = 0, bits = 0, bmpSize = 0;
+    const vxb::EngineText name(path);
+    if (!Mai_HasSceneExtension(path) || !name.ok() ||
+        Vxi_GetBmpSize(name.c_str(), &bmpWidth, &bmpHeight, &bits, &bmpSize) < 0) {
+        Plt::ShowMessage(w, U("起動ファイル"), U("不正なファイル名が渡されました ") + path, Plt::MsgIcon::Information);
+        return false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const qsizetype cut = path.lastIndexOf(u'/');
+    const vxb::EngineText folder(cut >= 0 ? path.left(cut + 1) : QString());
+    const vxb::EngineText work(g_mai.g_workDir);
+    Vxi_SetSearchPath(0, 0, folder.c_str());
+    Vxi_SetSearchPath(0, 0, work.c_str());
+    auto removePaths = [] {
+        Vxi_DeleteSearchPath(0, 0);
+        Vxi_DeleteSearchPath(0, 0);
+    };
+
+    QString comment;
+    int32_t flags = 0;
+    const int32_t r = Mai_LoadSceneFile(-1, path, &comment, bmpSize, &flags);
+    if (r < 0) {
+        removePaths();
+        if (w) w->update();
+        Cmd_ShowMessage(U("読み込みに失敗しました"));
+        QApplication::restoreOverrideCursor();
+        return false;
+    }
+    removePaths();
+    g_mai.g_docPath = path;
+    g_mai.g_docComment = comment;
+    g_mai.g_docSaveFlags = flags;
+    Vxi_TurnLights(1);
+    if (w) w->update();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+bool MainWindow::makeWorkFolder() {
+    // A private folder of this run (mode 0700), never a fixed shared name.
+    workDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/domora2-XXXXXX"));
+    if (!workDir_->isValid()) {
+        workDir_.reset();
+        g_mai.g_workDir.clear();
+        return false;
+    }
+    g_mai.g_workDir = workDir_->path() + u'/';
+    return true;
+}
+
+void MainWindow::removeWorkFolder() {
+    if (!workDir_) return;
+    // Whatever cannot be deleted stays; the rest goes.
+    workDir_->remove();
+    workDir_.reset();
+    g_mai.g_workDir.clear();
+}
+
+void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
+    hide();
+    Mai_InitSystem(0);
+    setWindowIcon(Opn_ProgramIcon());
+    Ui()[QStringLiteral("ReadQvMenu")].setCaption(U("データ(*.vxs) (&M)"));
+
+    QString switchText, fileName;
+    if (!commandLine.isEmpty()) Utl_ParseCommandLine(commandLine, switchText, fileName);
+    {
+        setstore::Key env("Environment");
+        g_mai.g_runOption = LongDefault(env, "RunOption", 0);
+        CheckOnly("RunModeTypeMenu", {0, 1, 2}, g_mai.g_runOption);
+        if (commandLine.contains(QLatin1String("/v"), Qt::CaseInsensitive) ||
+            (g_mai.g_runOption == 1 && !commandLine.isEmpty())) {
+            g_palSettings.palettePosition = 0;
+            Ui()[QStringLiteral("GravityMenu")].setVisible(false);
+        } else {
+            int32_t position = LongDefault(env, "PalettePosition", 1);
+            g_palSettings.palettePosition = position > 3 ? 0 : position;
+        }
+    }
+    {
+        setstore::Key pal("Palette");
+        PalSettingsGlobals& p = g_palSettings;
+        p.paletteType = LongDefault(pal, "DefaultPaletteType", 1);
+        for (int kind = 1; kind <= 3; ++kind)
+            p.palettePos[kind - 1] = LongDefault(pal, setstore::IndexedName("DefaultPalettePos", kind).constData(), 1);
+        p.colCfg0 = LongDefault(pal, "DefaultPaletteColCfg0", 2);
+        const int32_t texDefaults[3] = {2, 0, 3};
+        for (int i = 0; i < 3; ++i)
+            p.texCfg[i] = LongDefault(pal, setstore::IndexedName("DefaultPaletteTexCfg", i).constData(), texDefaults[i]);
+        p.mdlCfg0 = LongDefault(pal, "DefaultPaletteMdlCfg0", 0);
+        const char* const dxf[4] = {"DefaultDXFFace", "DefaultDXFPoly", "DefaultDXFMesh", "DefaultDXFUnit"};
+        for (int i = 0; i < 4; ++i) p.dxf[i] = LongDefault(pal, dxf[i], 1);
+    }
+
+    Mai_LoadWindowSetting();
+    if (splash) splash->close();
+
+    if (commandLine.isEmpty()) {
+        setstore::Key env("Environment");
+        if (env.number("WizardMenuShow", 0) == 1) Ui().commands().run(QStringLiteral("InitMenu"), -1);
+    }
+    show();
+    g_mai.splitCrossX = g_mai.splitCrossY = 0;
+
+    Cmd_InitUserVersion();
+    if (AutoSave().g_systemAbend == 1)
+        Plt::ShowMessage(this, U("データの復旧"),
+                         U("前回、システムの異常終了が検出されました。") + u'\n' +
+                             U("自動保存されたファイルである程度、回復が可能です。"),
+                         Plt::MsgIcon::Information);
+    Set_LoadFileMenus();
+    g_mai.g_runMode = 0;
+
+    if (!commandLine.isEmpty()) {
+        g_mai.g_runMode = Mai_RunModeOf(switchText, fileName, g_mai.g_runOption);
+        if (!fileName.isEmpty()) {
+            // A file given relative to the folder the program was started in.
+            const QString path = QFileInfo(fileName).absoluteFilePath();
+            if (!Mai_OpenStartFile(path)) return;
+        }
+    }
+
+    unsetCursor();
+    repaint();
+    if (g_mai.g_colorDepth < 16) {
+        Plt::ShowMessage(this, U(kProductName), U("表示色が２５６色以下なので、グリッド表示をＯＦＦに設定します"),
+                         Plt::MsgIcon::Information);
+        const int32_t grid = Vxi_GetGridMode();
+        if (grid >= 0) Vxi_SetGridMode(grid & 13);
+        Ui()[QStringLiteral("GridModeMenu")].setChecked(false);
+    }
+    Cmd_SetEditState(g_cmd.g_editState);
+    Ui()[QStringLiteral("QuitMenu")].setCaption(U(kProductName) + U("の終了(&X)"));
+
+    if (g_mai.g_runMode == 1 || g_mai.g_runMode == 2) {
+        if (!fileName.isEmpty()) {
+            if (g_maiHooks.startWalkThrough) g_maiHooks.startWalkThrough();
+        } else {
+            Cmd_ShowDocMenus(0);
+        }
+    }
+    Ui().commands().run(QStringLiteral("TabStrip1"), 1);
+
+    const QString s = switchText.toLower();
+    if ((s == QLatin1String("/v") || s == QLatin1String("/w")) && fileName.isEmpty()) {
+        setEnabled(false);
+        Ui().commands().run(QStringLiteral("OpenMenu"), -1);
+        setEnabled(true);
+    }
+}

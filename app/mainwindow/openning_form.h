@@ -1,0 +1,62 @@
+// The splash form: the program's start. It selects the settings store,
+// decides whether this process only hands its file to a running instance,
+// checks the screen's colour depth, shows the start-up progress, plays the
+// opening sound and loads the main window.
+#ifndef DOMORA2_MAINWINDOW_OPENNING_FORM_H
+#define DOMORA2_MAINWINDOW_OPENNING_FORM_H
+
+#include <QWidget>
+
+#include <memory>
+
+class MainWindow;
+class QLabel;
+class QProgressBar;
+
+namespace Plt {
+class InstanceLink;
+}
+
+class OpenningForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit OpenningForm(QWidget* parent = nullptr);
+    ~OpenningForm() override;
+
+    // Progress (0..100) and the text of the current start-up step, shown at
+    // once.
+    void Opn_LoadStatus(int value, const QString& text);
+
+    // The splash while it is shown, else null.
+    static OpenningForm* current();
+
+private:
+    QLabel* image_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* loadingInfo_ = nullptr;
+};
+
+// What the start left running. Without a window the process ends with
+// exitCode.
+struct OpnStart {
+    std::unique_ptr<Plt::InstanceLink> link;
+    std::unique_ptr<OpenningForm> splash;
+    std::unique_ptr<MainWindow> window;
+    int exitCode = 0;
+    OpnStart();
+    OpnStart(OpnStart&&) noexcept;
+    ~OpnStart();
+};
+
+// The start of the program with its command line (an optional switch and a
+// file name, Utl_ParseCommandLine).
+OpnStart Opn_Start(const QString& commandLine);
+
+// The question asked below 16 bits per pixel; true when the user goes on.
+bool Opn_ColorDepthDialogue();
+
+// The picture of the splash when the installation has none.
+QPixmap Opn_DrawSplashPicture(const QSize& size);
+QIcon Opn_ProgramIcon();
+
+#endif

@@ -1,0 +1,97 @@
+#include "platform/single_instance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace Plt {
+
+namespace {
+
+// One hand-over: the file name in UTF-8 and a line feed; the running
+// instance answers with one byte once it has read it.
+constexpr char kEndOfName = '\n';
+constexpr char kTaken = '1';
+constexpr int kConnectTimeoutMs = 1000;
+
+}  // namespace
+
+QString InstanceServerName() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    QString name = QStringLiteral("domora2-%1").arg(static_cast<qulonglong>(getuid()));
+    const QByteArray store = qgetenv("VXENG_USER_SETTINGS");
+    if (!store.isEmpty())
+        name += u'-' + QString::fromLatin1(
+                           QCryptographicHash::hash(store, QCryptographicHash::Sha1).toHex().left(12));
+    return folder + u'/' + name;
+}
+
+InstanceLink::InstanceLink(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
+
+InstanceLink::~InstanceLink() = default;
+
+InstanceLink::Role InstanceLink::claim() {
+    if (claimed_) return role_;
+    claimed_ = true;
+    // Two starts at the same moment must not both take the socket: the
+    // test for a running instance and the listening happen under a lock.
+    QLockFile lock(name_ + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    const bool locked = lock.tryLock(5000);
+
+    auto probe = std::make_unique<QLocalSocket>();
+    probe->connectToServer(name_);
+    if (probe->waitForConnected(kConnectTimeoutMs)) {
+        client_ = std::move(probe);
+        return role_ = Role::Second;
+    }
+    // Nobody answers: whatever socket file is there is stale.
+    QLocalServer::removeServer(name_);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!locked || !server_->listen(name_)) {
+        delete server_;
+        server_ = nullptr;
+        return role_ = Role::Alone;
+    }
+    connect(server_, &QLocalServer::newConnection, this, &InstanceLink::acceptConnections);
+    return role_ = Role::First;
+}
+
+bool InstanceLink::handOver(const QString& fileName, int timeoutMs) {
+    if (role_ != Role::Second || !client_) return false;
+    QByteArray message = fileName.toUtf8();
+    message.replace(kEndOfName, ' ');
+    message += kEndOfName;
+    client_->write(message);
+    if (!client_->waitForBytesWritten(timeoutMs)) return false;
+    bool taken = false;
+    while (!taken && client_->waitForReadyRead(timeoutMs)) taken = client_->readAll().contains(kTaken);
+    client_->disconnectFromServer();
+    return taken;
+}
+
+void InstanceLink::acceptConnections() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readHandOver(socket); });
+        readHandOver(socket);
+    }
+}
+
+void InstanceLink::readHandOver(QLocalSocket* socket) {
+    if (!socket->canReadLine()) return;
+    QByteArray line = socket->readLine();
+    line.chop(1);
+    socket->write(QByteArray(1, kTaken));
+    socket->flush();
+    emit fileHandedOver(QString::fromUtf8(line));
+}
+
+}  // namespace Plt

@@ -1,0 +1,574 @@
+#include <QtTest>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QScreen>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "core/app_state.h"
+#include "core/control_set.h"
+#include "core/vx_binding.h"
+#include "mainwindow/mai_start.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/openning_form.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/single_instance.h"
+#include "platform/sound.h"
+#include "support/settings_sandbox.h"
+#include "vxeng_api.h"
+
+using Plt::MsgAnswer;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The value lines of one key of the user's settings file, in stored order.
+QStringList Stored(const SettingsSandbox& box, const QString& key) {
+    QFile file(box.path() + QStringLiteral("/user/settings.txt"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList lines, out;
+    const QString header = QStringLiteral("[SoftWare\\Orvane\\Domora2\\") + key + u']';
+    bool in = false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(u'[')) in = line == header;
+        else if (in && !line.isEmpty()) out.append(line);
+    }
+    return out;
+}
+
+QString Dword(const char* name, int value) {
+    return QStringLiteral("\"%1\"=dword:%2").arg(QLatin1String(name)).arg(value, 8, 16, QLatin1Char('0'));
+}
+QString Sz(const char* name, const char* text) {
+    return QStringLiteral("\"%1\"=sz:\"%2\"").arg(QLatin1String(name), QLatin1String(text));
+}
+
+void SetStored(const char* key, const char* name, int value) {
+    const int32_t k = Vxi_RegOpenKey(key);
+    Vxi_RegSetValueLong(k, name, value);
+    Vxi_RegCloseKey(k);
+}
+void SetStoredText(const char* key, const char* name, const char* text) {
+    const int32_t k = Vxi_RegOpenKey(key);
+    Vxi_RegSetValueString(k, name, text);
+    Vxi_RegCloseKey(k);
+}
+int StoredLong(const char* key, const char* name) {
+    const int32_t k = Vxi_RegOpenKey(key);
+    int32_t v = -12345;
+    Vxi_RegGetValueLong(k, name, &v);
+    Vxi_RegCloseKey(k);
+    return v;
+}
+
+// A file that begins with a bitmap picture (2 x 1, 24 bits) and has the
+// given name.
+QString WriteBitmapHeaded(const QString& path) {
+    QImage image(2, 1, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    image.save(path, "BMP");
+    QFile f(path);
+    if (f.open(QIODevice::Append)) f.write("scene data");
+    return path;
+}
+
+// Fake engine reader installed by a test.
+QString g_loadedFile;
+int32_t g_loadOffset = -1;
+int32_t FakeLoadFile(int32_t parts, const char* file, char** comment, int32_t offset, int32_t* flags) {
+    g_loadedFile = QString::fromLocal8Bit(file);
+    g_loadOffset = offset;
+    *comment = nullptr;
+    *flags = 5;
+    return parts == -1 ? 0 : -2;
+}
+int32_t OneChild(int32_t) { return 1; }
+
+// The quit command answered with Yes.
+bool Quit(MainWindow& w) {
+    Plt::ScriptedMessageBoxes yes({MsgAnswer::Yes});
+    return w.quitProgram();
+}
+
+}  // namespace
+
+// Start-up, shut-down and hand-over of the main window with a private
+// settings store; the screen of the offscreen platform is 800 x 600.
+class MainStart : public QObject {
+    Q_OBJECT
+    SettingsSandbox box_;
+    QTemporaryDir install_;
+
+    std::unique_ptr<MainWindow> Start(const QString& commandLine = QString()) {
+        auto w = std::make_unique<MainWindow>();
+        w->load(commandLine);
+        return w;
+    }
+
+private slots:
+    void initTestCase() {
+        QFile(install_.filePath("close1.wav")).open(QIODevice::WriteOnly);
+        QFile(install_.filePath("close2.wav")).open(QIODevice::WriteOnly);
+        box_.WriteMachine({{"Directories", {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path())}}});
+    }
+    void init() {
+        QFile::remove(box_.path() + QStringLiteral("/user/settings.txt"));
+        ResetAppState();
+        g_maiHooks = {};
+        vxb::ClearEngineProcOverrides();
+    }
+
+    void firstStartWritesTheDefaults() {
+        Plt::ScriptedMessageBoxes boxes;
+        OpenningForm splash;
+        splash.show();
+        QVERIFY(OpenningForm::current());
+        auto w = std::make_unique<MainWindow>();
+        w->load(QString(), &splash);
+        QVERIFY(boxes.asked().isEmpty());
+        // The splash followed the start to its end and was closed.
+        QCOMPARE(splash.findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 100);
+        QCOMPARE(splash.findChild<QLabel*>(QStringLiteral("LoadingInfo"))->text(), U("ロードが終わりました．．．"));
+        QVERIFY(!splash.isVisible());
+        const QStringList environment = {
+            Dword("SplitMode", 5),         Dword("PartsDispMode", 2),      Dword("FixPersSize", 0),
+            Dword("ForceModulation", 1),   Dword("Unit", 0),               Dword("Shading", 3),
+            Dword("GridMode", 11),         Dword("GravityMode", 0),        Dword("BaseSizeMode", 1),
+            Sz("GridInterval", "1000"),    Sz("UnitDegree", "15"),         Dword("Polling", 1),
+            Dword("WalkThroughMode", 1),   Sz("Tall", "1500"),             Sz("Threshold", "450"),
+            Dword("WalkClickMode", 1),     Dword("RunOption", 0),          Dword("PalettePosition", 1),
+            Dword("AutoSaveInterval", 10), Dword("AutoSaveExecTiming", 0), Dword("SystemAbend", 1),
+            Dword("MainWindowTop", 0),     Dword("MainWindowLeft", 0),     Dword("MainWindowWidth", 800),
+            Dword("MainWindowHeight", 600), Dword("WindowState", 0),       Sz("OSType", "NT"),
+            Dword("WalkThroughPanel", 1),  Dword("VRMLTextureFormat", 0)};
+        QCOMPARE(Stored(box_, "Environment"), environment);
+        const QStringList palette = {
+            Dword("DefaultPaletteType", 1),    Dword("DefaultPalettePos1", 1),    Dword("DefaultPalettePos2", 1),
+            Dword("DefaultPalettePos3", 1),    Dword("DefaultPaletteColCfg0", 2), Dword("DefaultPaletteTexCfg0", 2),
+            Dword("DefaultPaletteTexCfg1", 0), Dword("DefaultPaletteTexCfg2", 3), Dword("DefaultPaletteMdlCfg0", 0),
+            Dword("DefaultDXFFace", 1),        Dword("DefaultDXFPoly", 1),        Dword("DefaultDXFMesh", 1),
+            Dword("DefaultDXFUnit", 1)};
+        QCOMPARE(Stored(box_, "Palette"), palette);
+
+        QCOMPARE(w->pos(), QPoint(0, 0));
+        QCOMPARE(w->size(), QSize(800, 600));
+        QVERIFY(w->isVisible());
+        QCOMPARE(g_mai.g_splitMode, int16_t(5));
+        QVERIFY(Ui()[Ctl("SplitAMenu", 0)].checked());
+        QVERIFY(!Ui()[Ctl("SplitAMenu", 1)].checked());
+        QVERIFY(Ui()[Ctl("PartsDispModeSelect", 2)].checked());
+        QCOMPARE(Vxi_GetGridMode(), 11);
+        QCOMPARE(Ui()[QStringLiteral("QuitMenu")].caption(), U("ドモラ２の終了(&X)"));
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("Welcome to ドモラ２ Version 2.02"));
+
+        // The work folder is private to this run.
+        const QString work = g_mai.g_workDir;
+        QVERIFY(work.endsWith(u'/'));
+        QCOMPARE(QFileInfo(work).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFileDevice::Permissions());
+        QVERIFY(Quit(*w));
+        QVERIFY(!QFileInfo::exists(work));
+    }
+
+    void defaultPlacementBySreen_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("placement");
+        QTest::newRow("large") << QSize(1920, 1080) << QRect(0, 0, 800, 600);
+        QTest::newRow("exact") << QSize(800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("narrow") << QSize(799, 1080) << QRect(0, 0, 640, 600);
+        QTest::newRow("low") << QSize(1024, 599) << QRect(0, 0, 800, 480);
+    }
+    void defaultPlacementBySreen() {
+        QFETCH(QSize, screen);
+        QFETCH(QRect, placement);
+        QCOMPARE(Mai_DefaultPlacement(screen), placement);
+    }
+
+    // Stored values that are out of range or in text form.
+    void storedSettingsAreHandedToTheEngine_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("splitMode");
+        QTest::addColumn<QString>("numberFormat");
+        QTest::addColumn<float>("gridInterval");
+        QTest::addColumn<int>("gravity");
+        QTest::newRow("split 9") << "SplitMode=9" << 5 << "####0.0" << 1000.0f << 0;
+        QTest::newRow("split -1") << "SplitMode=-1" << 5 << "####0.0" << 1000.0f << 0;
+        QTest::newRow("one area") << "SplitMode=2" << 2 << "####0.0" << 1000.0f << 0;
+        QTest::newRow("unit m") << "Unit=2" << 5 << "####0.0000" << 1000.0f << 0;
+        QTest::newRow("unit 7 refused") << "Unit=7" << 5 << "####0.0" << 1000.0f << 0;
+        QTest::newRow("grid text with unit") << "GridInterval=2500mm" << 5 << "####0.0" << 2500.0f << 0;
+        QTest::newRow("grid text without number") << "GridInterval=abc" << 5 << "####0.0" << 0.0f << 0;
+        QTest::newRow("gravity 3") << "GravityMode=3" << 5 << "####0.0" << 1000.0f << -1;
+    }
+    void storedSettingsAreHandedToTheEngine() {
+        QFETCH(QString, setup);
+        const QStringList nv = setup.split(u'=');
+        const QByteArray name = nv[0].toLatin1();
+        bool number = false;
+        const int value = nv[1].toInt(&number);
+        if (number) SetStored("Environment", name.constData(), value);
+        else SetStoredText("Environment", name.constData(), nv[1].toLatin1().constData());
+        Plt::ScriptedMessageBoxes boxes;
+        auto w = Start();
+        QTEST(int(g_mai.g_splitMode), "splitMode");
+        QTEST(g_mai.g_numberFormat, "numberFormat");
+        float interval = -1;
+        Vxi_GetGridInterval(&interval);
+        QFETCH(float, gridInterval);
+        if (gridInterval > 0) QCOMPARE(interval, gridInterval);
+        QTEST(int(g_mai.g_gravityMode), "gravity");
+        QVERIFY(Quit(*w));
+    }
+
+    void placementIsWrittenAtShutDownAndRestored() {
+        SetStored("Environment", "MainWindowTop", 20);
+        SetStored("Environment", "MainWindowLeft", 30);
+        SetStored("Environment", "MainWindowWidth", 5000);  // wider than the screen
+        SetStored("Environment", "MainWindowHeight", 400);
+        Plt::ScriptedMessageBoxes boxes;
+        {
+            auto w = Start();
+            QCOMPARE(w->pos(), QPoint(30, 20));
+            QCOMPARE(w->size(), QSize(800, 400));
+            w->move(50, 60);
+            w->resize(500, 300);
+            QVERIFY(Quit(*w));
+            QVERIFY(w->ended());
+            QVERIFY(!w->isVisible());
+        }
+        QCOMPARE(StoredLong("Environment", "MainWindowTop"), 60);
+        QCOMPARE(StoredLong("Environment", "MainWindowLeft"), 50);
+        QCOMPARE(StoredLong("Environment", "MainWindowWidth"), 500);
+        QCOMPARE(StoredLong("Environment", "MainWindowHeight"), 300);
+        QCOMPARE(StoredLong("Environment", "SystemAbend"), 0);
+        auto again = Start();
+        QCOMPARE(again->pos(), QPoint(50, 60));
+        QCOMPARE(again->size(), QSize(500, 300));
+        // A normal end leaves no recovery note for the next start.
+        QVERIFY(boxes.asked().isEmpty());
+        QVERIFY(Quit(*again));
+    }
+
+    void abnormalEndIsReportedOnce() {
+        Plt::ScriptedMessageBoxes boxes;
+        {
+            auto crashed = Start();  // never shut down: SystemAbend stays 1
+        }
+        auto w = Start();
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].title, U("データの復旧"));
+        QVERIFY(Quit(*w));
+        auto next = Start();
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(Quit(*next));
+    }
+
+    // The quit questions and what each answer leaves.
+    void quitAsksAndSaves_data() {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveHook");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("unchanged, no") << false << int(MsgAnswer::No) << false << "確認" << false;
+        QTest::newRow("unchanged, yes") << false << int(MsgAnswer::Yes) << false << "確認" << true;
+        QTest::newRow("modified, cancel") << true << int(MsgAnswer::Cancel) << true << "保存確認" << false;
+        QTest::newRow("modified, no") << true << int(MsgAnswer::No) << true << "保存確認" << true;
+        QTest::newRow("modified, yes, saved") << true << int(MsgAnswer::Yes) << true << "保存確認" << true;
+        QTest::newRow("modified, yes, no save road") << true << int(MsgAnswer::Yes) << false << "保存確認" << false;
+    }
+    void quitAsksAndSaves() {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, saveHook);
+        QFETCH(bool, ends);
+        SetStored("Environment", "SplitMode", 1);  // one orthographic area
+        Plt::ScriptedMessageBoxes boxes({static_cast<MsgAnswer>(answer)});
+        Plt::RecordedSounds sounds;
+        auto w = Start();
+        vxb::SetEngineProcOverride("Vxi_GetChildPartsNum", reinterpret_cast<void*>(&OneChild));
+        g_mai.g_docModified = modified ? 1 : 0;
+        int saves = 0;
+        if (saveHook) g_maiHooks.writeQvFile = [&](int16_t index) {
+            ++saves;
+            return index == 1 ? int16_t(0) : int16_t(-1);
+        };
+        QSignalSpy ended(w.get(), &MainWindow::programEnded);
+        QCOMPARE(w->quitProgram(), ends);
+        QCOMPARE(boxes.asked().size(), 1);
+        QTEST(boxes.asked()[0].title, "title");
+        QCOMPARE(ended.count(), ends ? 1 : 0);
+        QCOMPARE(sounds.played().size(), ends ? 1 : 0);
+        QCOMPARE(StoredLong("Environment", "SystemAbend"), ends ? 0 : 1);
+        QCOMPARE(QFileInfo::exists(g_mai.g_workDir), !ends);
+        if (answer == int(MsgAnswer::Yes) && modified) {
+            QCOMPARE(saves, saveHook ? 1 : 0);
+            QCOMPARE(int(g_mai.g_splitMode), 4);  // the save needs the perspective area
+        }
+        if (ends) QCOMPARE(StoredLong("Environment", "SplitMode"), int(g_mai.g_splitMode));
+        if (!ends) {
+            g_mai.g_docModified = 0;
+            QVERIFY(Quit(*w));
+        }
+    }
+
+    void closingSoundByDayNumber_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("sound");
+        // 2024-01-01 is day 45292 (even), 2024-01-02 day 45293.
+        QTest::newRow("even") << QDate(2024, 1, 1) << "close1.wav";
+        QTest::newRow("odd") << QDate(2024, 1, 2) << "close2.wav";
+    }
+    void closingSoundByDayNumber() {
+        QFETCH(QDate, date);
+        QFETCH(QString, sound);
+        QCOMPARE(Mai_DayNumber(QDate(2024, 1, 1)), int64_t(45292));
+        Plt::ManualClock clock(QDateTime(date, QTime(12, 0)));
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::RecordedSounds sounds;
+        auto w = Start();
+        QVERIFY(Quit(*w));
+        QCOMPARE(sounds.played().size(), 1);
+        QCOMPARE(QFileInfo(sounds.played()[0].file).fileName(), sound);
+        QVERIFY(sounds.played()[0].wait);
+    }
+
+    void workFolderGoesWithItsSubFolders() {
+        Plt::ScriptedMessageBoxes boxes;
+        auto w = Start();
+        const QString work = g_mai.g_workDir;
+        QVERIFY(QDir(work).mkpath(QStringLiteral("a/b")));
+        QFile(work + QStringLiteral("a/b/x.tmp")).open(QIODevice::WriteOnly);
+        QFile(work + QStringLiteral("top.tmp")).open(QIODevice::WriteOnly);
+        QVERIFY(Quit(*w));
+        QVERIFY(!QFileInfo::exists(work));
+    }
+
+    void closeButtonRunsTheQuitCommand() {
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::No});
+        auto w = Start();
+        QCloseEvent byUser;
+        byUser.setAccepted(true);
+        QCoreApplication::sendEvent(w.get(), &byUser);  // not spontaneous: let it happen
+        QVERIFY(byUser.isAccepted());
+        QVERIFY(boxes.asked().isEmpty());
+        Ui()[QStringLiteral("FileMenu")].setEnabled(false);
+        QCloseEvent disabled;
+        QCoreApplication::sendEvent(w.get(), &disabled);
+        QVERIFY(!disabled.isAccepted());
+        Ui()[QStringLiteral("FileMenu")].setEnabled(true);
+        QVERIFY(w->quitProgram() == false);  // the scripted No
+        QVERIFY(Quit(*w));
+    }
+
+    // The command line: switches, refused files and the engine's reader.
+    void commandLine_data() {
+        QTest::addColumn<QString>("switchText");
+        QTest::addColumn<QString>("file");     // "" none, else a name in a temporary folder
+        QTest::addColumn<bool>("bitmapHead");
+        QTest::addColumn<bool>("reader");     // the engine has a scene reader
+        QTest::addColumn<int>("runMode");
+        QTest::addColumn<bool>("openDialog");
+        QTest::addColumn<QString>("message");  // title of the box shown, "" none
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("walk");
+        QTest::newRow("/w alone") << "/w" << "" << false << false << 0 << true << "" << false << false;
+        QTest::newRow("/v alone") << "/V" << "" << false << false << 1 << true << "" << false << false;
+        QTest::newRow("txt refused") << "" << "plan.txt" << true << true << 0 << false << "起動ファイル" << false
+                                     << false;
+        QTest::newRow("no bitmap head") << "/w" << "plan.vxs" << false << true << 2 << false << "起動ファイル"
+                                        << false << false;
+        QTest::newRow("no reader yet") << "" << "plan.vxs" << true << false << 0 << false << "ドモラ２" << false
+                                       << false;
+        QTest::newRow("scene loaded") << "" << "PLAN.VXS" << true << true << 0 << false << "" << true << false;
+        QTest::newRow("walk start") << "/W" << "plan.qvm" << true << true << 2 << false << "" << true << true;
+        QTest::newRow("walk only") << "/v" << "plan.vxs" << true << true << 1 << false << "" << true << true;
+    }
+    void commandLine() {
+        QFETCH(QString, switchText);
+        QFETCH(QString, file);
+        QFETCH(bool, bitmapHead);
+        QFETCH(bool, reader);
+        QFETCH(bool, openDialog);
+        QFETCH(QString, message);
+        QFETCH(bool, loaded);
+        QFETCH(bool, walk);
+        QTemporaryDir dir;
+        QString path;
+        if (!file.isEmpty()) {
+            path = dir.filePath(file);
+            if (bitmapHead) WriteBitmapHeaded(path);
+            else QFile(path).open(QIODevice::WriteOnly);
+        }
+        if (reader) vxb::SetEngineProcOverride("Vxi_LoadFile", reinterpret_cast<void*>(&FakeLoadFile));
+        g_loadedFile.clear();
+        int opens = 0;
+        bool enabledWhileOpen = true;
+        Ui().commands().setHandler(QStringLiteral("OpenMenu"), [&](int) {
+            ++opens;
+            enabledWhileOpen = MainWindow::instance()->isEnabled();
+        });
+        int walks = 0;
+        g_maiHooks.startWalkThrough = [&] { ++walks; };
+        Plt::ScriptedMessageBoxes boxes;
+        QString commandLine = switchText;
+        if (!path.isEmpty()) commandLine += (commandLine.isEmpty() ? QString() : QStringLiteral(" ")) + path;
+        auto w = Start(commandLine);
+        Ui().commands().setHandler(QStringLiteral("OpenMenu"), nullptr);
+
+        QTEST(int(g_mai.g_runMode), "runMode");
+        QCOMPARE(opens, openDialog ? 1 : 0);
+        if (openDialog) QVERIFY(!enabledWhileOpen);
+        QVERIFY(w->isEnabled());
+        QCOMPARE(boxes.asked().size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(boxes.asked()[0].title, message);
+            QVERIFY(boxes.asked()[0].text.contains(path));
+        }
+        if (message == U("起動ファイル")) QVERIFY(boxes.asked()[0].text.startsWith(U("不正なファイル名が渡されました ")));
+        QCOMPARE(g_mai.g_docPath, loaded ? path : QString());
+        if (loaded) {
+            QCOMPARE(g_loadedFile, path);
+            QCOMPARE(g_loadOffset, int32_t(QFileInfo(path).size() - 10));  // the scene follows the bitmap
+            QCOMPARE(g_mai.g_docSaveFlags, 5);
+            vxb::EngineString first;  // the work folder and the file's folder are gone again
+            Vxi_GetSearchPath(0, 0, first.out());
+            QVERIFY(first.text() != g_mai.g_workDir);
+        } else if (bitmapHead && Mai_HasSceneExtension(file)) {
+            QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みに失敗しました"));
+        }
+        QCOMPARE(walks, walk ? 1 : 0);
+        // Walk-through only without a file: the document menus go.
+        if (int(g_mai.g_runMode) == 1 && file.isEmpty()) QVERIFY(!Ui()[QStringLiteral("EditMenu")].visible());
+        QVERIFY(Quit(*w));
+    }
+
+    void colorDepthDialogue_data() {
+        QTest::addColumn<QList<MsgAnswer>>("answers");
+        QTest::addColumn<bool>("goesOn");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("no, yes") << QList<MsgAnswer>{MsgAnswer::No, MsgAnswer::Yes} << true << 2;
+        QTest::newRow("yes") << QList<MsgAnswer>{MsgAnswer::Yes} << false << 2;
+        QTest::newRow("no, no") << QList<MsgAnswer>{MsgAnswer::No, MsgAnswer::No} << false << 3;
+    }
+    void colorDepthDialogue() {
+        QFETCH(QList<MsgAnswer>, answers);
+        Plt::ScriptedMessageBoxes boxes(answers);
+        QTEST(Opn_ColorDepthDialogue(), "goesOn");
+        QTEST(int(boxes.asked().size()), "boxes");
+        QCOMPARE(boxes.asked()[0].defaultAnswer, MsgAnswer::Yes);
+    }
+
+    void fewColoursSwitchTheGridOff() {
+        g_mai.g_colorDepth = 8;
+        Plt::ScriptedMessageBoxes boxes;
+        auto w = Start();
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("表示色が２５６色以下なので、グリッド表示をＯＦＦに設定します"));
+        QCOMPARE(Vxi_GetGridMode(), 11 & 13);
+        QVERIFY(!Ui()[QStringLiteral("GridModeMenu")].checked());
+        QVERIFY(Quit(*w));
+    }
+
+    // A later start hands its file to the running window.
+    void handOverOpensOrRefuses() {
+        Plt::ScriptedMessageBoxes boxes;
+        auto w = Start();
+        QStringList opened;
+        g_maiHooks.openFileByPath = [&](const QString& path, int16_t kind) {
+            QCOMPARE(kind, int16_t(0));
+            opened.append(path);
+        };
+        w->showMinimized();
+        w->receiveHandOver(QStringLiteral("/data/a.vxs"));
+        QVERIFY(!w->isMinimized());
+        w->receiveHandOver(QString());  // a missing file: only to the front
+        g_cmd.g_editState = 15;
+        w->receiveHandOver(QStringLiteral("/data/b.vxs"));
+        g_cmd.g_editState = 0;
+        QCOMPARE(opened, QStringList{QStringLiteral("/data/a.vxs")});
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("ウォークスルー中はファイル操作はできません"));
+        QVERIFY(Quit(*w));
+    }
+
+    void secondProcessHandsItsFileOver() {
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::RecordedSounds sounds;
+        OpnStart first = Opn_Start(QString());
+        QVERIFY(first.window);
+        QCOMPARE(first.link->role(), Plt::InstanceLink::Role::First);
+        QVERIFY(!first.splash);
+        QStringList opened;
+        g_maiHooks.openFileByPath = [&](const QString& path, int16_t) { opened.append(path); };
+
+        QTemporaryDir dir;
+        const QString scene = WriteBitmapHeaded(dir.filePath(QStringLiteral("house.vxs")));
+        struct Case {
+            QStringList arguments;
+            QString expected;
+        };
+        const Case cases[] = {
+            {{QStringLiteral("house.vxs")}, scene},              // relative to the second's folder
+            {{QStringLiteral("/w"), scene}, scene},
+            {{dir.filePath(QStringLiteral("missing.vxs"))}, QString()},
+        };
+        int handOvers = 0;
+        QObject::connect(first.link.get(), &Plt::InstanceLink::fileHandedOver, [&] { ++handOvers; });
+        for (const Case& c : cases) {
+            QProcess second;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            second.setProcessEnvironment(env);
+            second.setWorkingDirectory(dir.path());
+            second.start(QStringLiteral(DOMORA2_BINARY), c.arguments);
+            QVERIFY(second.waitForStarted());
+            const int before = handOvers;
+            QTRY_VERIFY_WITH_TIMEOUT(handOvers == before + 1, 10000);
+            if (second.state() != QProcess::NotRunning) QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+        }
+        QCOMPARE(opened, (QStringList{scene, scene}));
+        QVERIFY(Quit(*first.window));
+    }
+
+    void staleSocketIsRecovered() {
+        const QString name = Plt::InstanceServerName();
+        QLocalServer::removeServer(name);
+        // A socket file nobody listens on, as a killed instance leaves it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        QVERIFY(path.size() < int(sizeof(address.sun_path)));
+        memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+        QVERIFY(QFileInfo::exists(name));
+
+        Plt::InstanceLink first(name);
+        QCOMPARE(first.claim(), Plt::InstanceLink::Role::First);
+        QSignalSpy received(&first, &Plt::InstanceLink::fileHandedOver);
+        Plt::InstanceLink second(name);
+        QCOMPARE(second.claim(), Plt::InstanceLink::Role::Second);
+        QLocalSocket client;
+        client.connectToServer(name);
+        QVERIFY(client.waitForConnected(2000));
+        client.write("/x/y.vxs\n");
+        QTRY_COMPARE(received.count(), 1);
+        QTRY_VERIFY(client.bytesAvailable() > 0);  // the answer that it was taken
+        QCOMPARE(received[0][0].toString(), QStringLiteral("/x/y.vxs"));
+    }
+};
+
+QTEST_MAIN(MainStart)
+#include "test_main_start.moc"

@@ -1,0 +1,46 @@
+#include <QtTest>
+
+#include "core/vx_binding.h"
+#include "mainwindow/draw_area.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/openning_form.h"
+#include "platform/message_box.h"
+#include "platform/single_instance.h"
+#include "platform/sound.h"
+#include "support/settings_sandbox.h"
+#include "vxeng_api.h"
+
+// The program's own start on an X server: splash, single-instance claim,
+// main window; every drawing area then shows the engine's clear colour.
+class X11Start : public QObject {
+    Q_OBJECT
+private slots:
+    void startShowsTheFourAreasInTheClearColour() {
+        QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+        SettingsSandbox box;
+        Plt::RecordedSounds sounds;
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Yes});
+        OpnStart start = Opn_Start(QString());
+        QVERIFY(start.window);
+        QCOMPARE(start.link->role(), Plt::InstanceLink::Role::First);
+        MainWindow& w = *start.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(50);
+        for (int area = 0; area < 4; ++area) {
+            DrawArea* a = w.drawArea(area);
+            QVERIFY(a->bound());
+            QVERIFY(a->redraw() >= 0);
+            uint8_t px[4] = {0, 0, 0, 0};
+            VxArray one{4, 1, px};
+            QCOMPARE(Vxi_ReadPixels(area, 2, 2, 1, 1, &one), 0);
+            const uint32_t clear = vxb::GetBackColor(area == 3 ? 3 : 4);
+            QCOMPARE(QColor(px[0], px[1], px[2]),
+                     QColor(int(clear & 0xFF), int((clear >> 8) & 0xFF), int((clear >> 16) & 0xFF)));
+        }
+        QVERIFY(w.quitProgram());
+        QCOMPARE(boxes.asked().size(), 1);
+    }
+};
+
+QTEST_MAIN(X11Start)
+#include "test_x11_start.moc"
