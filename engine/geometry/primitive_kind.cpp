@@ -3,6 +3,10 @@
 #include <new>
 
 #include "geometry/cube.h"
+#include "geometry/pole.h"
+#include "geometry/ring.h"
+#include "geometry/roof.h"
+#include "geometry/wall.h"
 #include "scene/boundary.h"
 
 namespace vx {
@@ -22,6 +26,14 @@ Vxc_ShapeDef* CreatePrimitiveOfKind(int32_t kind) {
     switch (kind) {
         case Vxc_Cube::kTypeId:
             return Make<Vxc_Cube>();
+        case Vxc_Pole::kTypeId:
+            return Make<Vxc_Pole>();
+        case Vxc_Ring::kTypeId:
+            return Make<Vxc_Ring>();
+        case Vxc_Wall::kTypeId:
+            return Make<Vxc_Wall>();
+        case Vxc_Roof::kTypeId:
+            return Make<Vxc_Roof>();
         default:
             SetLastErrorCode(VXE_BAD_KIND);
             return nullptr;
