@@ -20,13 +20,7 @@ using vx::Vec3;
 
 namespace {
 
-void Quiet(const char*, const char*, void*) {}
-
-class Pole : public ::testing::Test {
-protected:
-    void SetUp() override { Vxi_SetMessageHandler(Quiet, nullptr); }
-    void TearDown() override { Vxi_SetMessageHandler(nullptr, nullptr); }
-};
+class Pole : public QuietKindTest {};
 
 constexpr double kPi = 3.14159265358979323846;
 

@@ -22,13 +22,7 @@ using vx::Vec3;
 
 namespace {
 
-void Quiet(const char*, const char*, void*) {}
-
-class Ring : public ::testing::Test {
-protected:
-    void SetUp() override { Vxi_SetMessageHandler(Quiet, nullptr); }
-    void TearDown() override { Vxi_SetMessageHandler(nullptr, nullptr); }
-};
+class Ring : public QuietKindTest {};
 
 struct Params {
     float inner = 0.5f;

@@ -23,13 +23,7 @@ using vx::Vec3;
 
 namespace {
 
-void Quiet(const char*, const char*, void*) {}
-
-class Wall : public ::testing::Test {
-protected:
-    void SetUp() override { Vxi_SetMessageHandler(Quiet, nullptr); }
-    void TearDown() override { Vxi_SetMessageHandler(nullptr, nullptr); }
-};
+class Wall : public QuietKindTest {};
 
 struct Opening {
     int32_t type = 0;

@@ -18,6 +18,15 @@
 #include "geometry/shape_def.h"
 #include "geometry/vector.h"
 #include "support/temp_dir.h"
+#include "vxeng_api.h"
+
+// A test whose engine message boxes are swallowed.
+class QuietKindTest : public ::testing::Test {
+protected:
+    static void Quiet(const char*, const char*, void*) {}
+    void SetUp() override { Vxi_SetMessageHandler(Quiet, nullptr); }
+    void TearDown() override { Vxi_SetMessageHandler(nullptr, nullptr); }
+};
 
 // Faces / outline lists of one build, freed at the end of the scope.
 struct BuiltFaces {
