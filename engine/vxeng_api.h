@@ -602,6 +602,39 @@ VXEXPORT int32_t Vxi_GetSweepPoint(int32_t model, int32_t shape, int32_t count, 
                                    VxArray* routeSmooth);
 VXEXPORT int32_t Vxi_SetSweepPoint(int32_t model, int32_t shape, int32_t count, const VxArray* routePoints,
                                    const VxArray* routeSmooth);
+// ---- shape-kind parameters: prism, ring, wall, roof ------------------------------
+// (model, shape) as the shape exports: -2, -3, -1 without primitive, -1401
+// for a shape of another kind, -3 for a null pointer. Set compares with the
+// stored values first and marks the shape for rebuild (walls: their
+// wall-changed flag) only when one differs; floats travel by address.
+// Prism: top ratio 0..1, sides 3..100, cap switch 1 closes it.
+VXEXPORT int32_t Vxi_GetPoleParameter(int32_t model, int32_t shape, float* topRatio, int32_t* sides,
+                                      int32_t* capSwitch);
+VXEXPORT int32_t Vxi_SetPoleParameter(int32_t model, int32_t shape, const float* topRatio, int32_t sides,
+                                      int32_t capSwitch);
+// Ring: inner ratio 0..0.99, divisions 2..40 and 2..80, tube and axis
+// angle ranges in degrees (normalised), section switch 1 closes the cuts.
+VXEXPORT int32_t Vxi_GetRingParameter(int32_t model, int32_t shape, float* innerRatio, int32_t* tubeDivisions,
+                                      int32_t* axisDivisions, float* tubeStart, float* tubeEnd, float* axisStart,
+                                      float* axisEnd, int32_t* sectionSwitch);
+VXEXPORT int32_t Vxi_SetRingParameter(int32_t model, int32_t shape, const float* innerRatio, int32_t tubeDivisions,
+                                      int32_t axisDivisions, const float* tubeStart, const float* tubeEnd,
+                                      const float* axisStart, const float* axisEnd, int32_t sectionSwitch);
+// Wall: opening type 0 none, 1 door, 2 window; width, height, left edge and
+// sill as fractions of the wall (stored as given, clamped by the next
+// build); section switch; inner-offset switch.
+VXEXPORT int32_t Vxi_GetWallParameter(int32_t model, int32_t shape, int32_t* openingType, float* width,
+                                      float* height, float* left, float* sill, int32_t* sectionSwitch,
+                                      int32_t* innerOffsetSwitch);
+VXEXPORT int32_t Vxi_SetWallParameter(int32_t model, int32_t shape, int32_t openingType, const float* width,
+                                      const float* height, const float* left, const float* sill,
+                                      int32_t sectionSwitch, int32_t innerOffsetSwitch);
+// Roof: type 0 hip, other gable; W, H, thickness, direction switch; stored
+// unchanged.
+VXEXPORT int32_t Vxi_GetRoofParameter(int32_t model, int32_t shape, int32_t* roofType, float* width, float* depth,
+                                      float* thickness, int32_t* directionSwitch);
+VXEXPORT int32_t Vxi_SetRoofParameter(int32_t model, int32_t shape, int32_t roofType, const float* width,
+                                      const float* depth, const float* thickness, int32_t directionSwitch);
 
 // ---- bitmaps (BMP) -------------------------------------------------------------
 // An engine file stream (engine-internal; the main program has none to pass).

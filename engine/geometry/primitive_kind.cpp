@@ -6,6 +6,10 @@
 #include "geometry/pull.h"
 #include "geometry/revolve.h"
 #include "geometry/sweep.h"
+#include "geometry/pole.h"
+#include "geometry/ring.h"
+#include "geometry/roof.h"
+#include "geometry/wall.h"
 #include "scene/boundary.h"
 
 namespace vx {
@@ -31,6 +35,14 @@ Vxc_ShapeDef* CreatePrimitiveOfKind(int32_t kind) {
             return Make<Vxc_Pull>();
         case Vxc_Sweep::kTypeId:
             return Make<Vxc_Sweep>();
+        case Vxc_Pole::kTypeId:
+            return Make<Vxc_Pole>();
+        case Vxc_Ring::kTypeId:
+            return Make<Vxc_Ring>();
+        case Vxc_Wall::kTypeId:
+            return Make<Vxc_Wall>();
+        case Vxc_Roof::kTypeId:
+            return Make<Vxc_Roof>();
         default:
             SetLastErrorCode(VXE_BAD_KIND);
             return nullptr;
