@@ -145,7 +145,7 @@ int32_t GlEndFrame(int32_t area, FrameEnd end) {
     return 0;
 }
 
-int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba) {
+int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba, ReadFrom from) {
     if (!HasContext(area)) return VXE_WINDOW_NUMBER;
     if (int32_t bad = CheckSize(w, h)) return bad;
     const DrawArea& a = g_areas[area];
@@ -155,7 +155,7 @@ int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, u
     // colours too.
     gl::PixelTransferi(GL_MAP_COLOR, GL_FALSE);
     gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (a.surface->doubleBuffered()) gl::ReadBuffer(GL_BACK);
+    if (a.surface->doubleBuffered()) gl::ReadBuffer(from == ReadFrom::Shown ? GL_FRONT : GL_BACK);
     std::size_t row = static_cast<std::size_t>(w) * 4;
     std::vector<uint8_t> rows;
     try {
@@ -169,6 +169,10 @@ int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, u
         std::copy_n(rows.data() + static_cast<std::size_t>(h - 1 - r) * row, row,
                     rgba + static_cast<std::size_t>(r) * row);
     return 0;
+}
+
+void GlRequestRepaint(int32_t area) {
+    if (HasContext(area)) g_areas[area].surface->requestRepaint();
 }
 
 int32_t GlClearFrame(int32_t area, uint32_t colour, FrameEnd end) {

@@ -70,8 +70,14 @@ int32_t GlEndFrame(int32_t area, FrameEnd end);
 // left of the area, from the buffer being drawn (a window's back buffer
 // before its swap), as RGBA bytes, top row first. 0, -1801 for an area
 // without a context, -1804 / -1805 for w / h below 1, -3 for a rectangle
-// that is not inside the area.
-int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba);
+// that is not inside the area. ReadFrom::Shown reads a window's front buffer
+// instead: the picture its last swap showed.
+enum class ReadFrom { Drawing, Shown };
+int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba,
+                     ReadFrom from = ReadFrom::Drawing);
+// Asks the window system to repaint the area's window (its owner gets an
+// exposure); nothing for an offscreen area or one without a context.
+void GlRequestRepaint(int32_t area);
 // One frame that only clears to the colour (0x00BBGGRR) and ends.
 int32_t GlClearFrame(int32_t area, uint32_t colour, FrameEnd end);
 
