@@ -367,6 +367,60 @@ VXEXPORT int32_t Vxi_GetColorUsedNum(int32_t index);   // shapes in the tree, -2
 VXEXPORT int32_t Vxi_SetPartsColor(int32_t parts, int32_t colour);  // 0, -2
 VXEXPORT int32_t Vxi_GetPartsColor(int32_t parts);     // colour, -1 no shape, -2
 
+// ---- models ----------------------------------------------------------------------
+// A model (instance group) is a set of shapes that one or more parts show.
+// Model exports give -2 for an index that is not a model (DeleteModel and
+// the two user queries accept a free slot inside the table), -3 for a shape
+// or position outside its list.
+VXEXPORT int32_t Vxi_CreateModel(void);                        // index, -17
+VXEXPORT int32_t Vxi_DeleteModel(int32_t model);               // the index; its parts show none
+VXEXPORT int32_t Vxi_GetParentPartsNum(int32_t model);         // parts that show it
+VXEXPORT int32_t Vxi_GetModelParentPartsIndex(int32_t model, int32_t n);  // in the order added
+VXEXPORT int32_t Vxi_GetModelAttributeIndex(int32_t model);    // attribute, -1 none
+VXEXPORT int32_t Vxi_GetModelName(int32_t model, char** name);
+VXEXPORT int32_t Vxi_SetModelName(int32_t model, const char* name);  // 30 bytes; null: default
+VXEXPORT int32_t Vxi_GetShapeNum(int32_t model);
+// Kind 0..11 (-1401 otherwise or while the kind is not available); the new
+// shape's index, -1 with -16 in the last-error word when out of memory.
+VXEXPORT int32_t Vxi_CreateShape(int32_t model, int32_t kind);
+// Fixes the selected shape (on the model it was selected in), then selects
+// the shape (-1: none), whose geometry is then built in its own frame.
+VXEXPORT int32_t Vxi_SelectShape(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_FixShape(int32_t model, int32_t shape);   // rebuilt placed, no selection
+VXEXPORT int32_t Vxi_DeleteShape(int32_t model, int32_t shape);  // the new count
+VXEXPORT int32_t Vxi_CutShapeToBuffer(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_CopyShapeToBuffer(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_PasteShapeFromBuffer(int32_t model);      // new index, -1 empty buffer
+VXEXPORT int32_t Vxi_CheckShapeBuffer(void);                    // 1 holds a shape
+// Hide / show and back up / restore one shape; show and restore work on the
+// model remembered by the last hide or backup (-2 when it was deleted).
+// Mode 1 puts the copy back, other modes discard it.
+VXEXPORT int32_t Vxi_HideShape(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_ShowShape(int32_t mode);                  // index of the last shape
+VXEXPORT int32_t Vxi_BackupShape(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_RestoreShape(int32_t mode);               // the shape count
+
+// ---- shapes ------------------------------------------------------------------------
+// Addressed by (model, shape): -2 not a model, -3 not a shape of it. Lengths
+// in the current unit; rotations in degrees; vectors are three floats.
+VXEXPORT int32_t Vxi_GetShapeName(int32_t model, int32_t shape, char** name);
+VXEXPORT int32_t Vxi_SetShapeName(int32_t model, int32_t shape, const char* name);  // null: default
+VXEXPORT int32_t Vxi_GetShapeType(int32_t model, int32_t shape);  // kind 0..11
+VXEXPORT int32_t Vxi_GetShapeOffset(int32_t model, int32_t shape, float* position, float* rotation, float* size);
+// Places the shape (size components below 0.00001 raised to it) and builds
+// what its changes ask for.
+VXEXPORT int32_t Vxi_SetShapeOffset(int32_t model, int32_t shape, const float* position, const float* rotation,
+                                    const float* size);
+VXEXPORT int32_t Vxi_GetShapeColor(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_SetShapeColor(int32_t model, int32_t shape, int32_t colour);
+// Selector 0/1 placed minimum/maximum, 2/3 local minimum/maximum; -3 other.
+VXEXPORT int32_t Vxi_GetShapeBoundary(int32_t model, int32_t shape, int32_t selector, float* vector);
+VXEXPORT int32_t Vxi_GetPrimitiveListNum(int32_t model, int32_t shape);  // face count
+VXEXPORT int32_t Vxi_GetPrimitiveName(int32_t model, int32_t shape, int32_t face, char** name);
+// Three 3-bit switches: word = a | b << 4 | c << 8.
+VXEXPORT int32_t Vxi_SetShapeHandleControlSW(int32_t model, int32_t shape, int32_t a, int32_t b, int32_t c);
+VXEXPORT int32_t Vxi_GetShapeHandleControlSW(int32_t model, int32_t shape, int32_t* a, int32_t* b, int32_t* c);
+
 // ---- bitmaps (BMP) -------------------------------------------------------------
 // An engine file stream (engine-internal; the main program has none to pass).
 #ifdef __cplusplus

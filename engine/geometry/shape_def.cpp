@@ -15,7 +15,6 @@
 #include "scene/boundary.h"
 
 using vx::Matrix4;
-using vx::PrimitiveTransform;
 using vx::Vec3;
 
 namespace vx {
@@ -61,7 +60,7 @@ namespace {
 
 // ---- the offset record of the transform ------------------------------------------
 
-int32_t SaveTransform(Vxc_File& f, const PrimitiveTransform& t) {
+int32_t SaveTransform(Vxc_File& f, const Vxc_Offset& t) {
     f.trace("Vxc_Offset::saveFile1");
     f.beginRecord(9);
     f.writeFloat3(t.position.x, t.position.y, t.position.z);
@@ -74,7 +73,7 @@ int32_t SaveTransform(Vxc_File& f, const PrimitiveTransform& t) {
     return f.status();
 }
 
-int32_t SaveTransformV8(Vxc_File& f, const PrimitiveTransform& t) {
+int32_t SaveTransformV8(Vxc_File& f, const Vxc_Offset& t) {
     f.writeFloat3(t.position.x, t.position.y, t.position.z);
     f.writeFloat3(t.rotation.x, t.rotation.y, t.rotation.z);
     f.writeFloat3(t.size.x, t.size.y, t.size.z);
@@ -84,8 +83,8 @@ int32_t SaveTransformV8(Vxc_File& f, const PrimitiveTransform& t) {
 
 // Reads either form; a zero size component becomes 0.0001. `t` changes only
 // when the three vectors were read.
-int32_t LoadTransform(Vxc_File& f, PrimitiveTransform& t) {
-    PrimitiveTransform in;
+int32_t LoadTransform(Vxc_File& f, Vxc_Offset& t) {
+    Vxc_Offset in;
     int32_t reserved = 0;
     f.trace("Vxc_Offset::loadFile1");
     f.syncRecord(1);
@@ -193,8 +192,8 @@ void Vxc_ShapeDef::copyFrom(const Vxc_ShapeDef& o) {
     unitScale = o.unitScale;
 }
 
-PrimitiveTransform Vxc_ShapeDef::unitScaledTransform() const {
-    PrimitiveTransform t = transform;
+Vxc_Offset Vxc_ShapeDef::unitScaledTransform() const {
+    Vxc_Offset t = transform;
     t.position = t.position * unitScale;
     t.size = t.size * unitScale;
     return t;

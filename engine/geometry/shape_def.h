@@ -21,6 +21,7 @@
 
 #include "geometry/matrix.h"
 #include "geometry/object.h"
+#include "scene/offset.h"
 
 class Vxc_File;
 class Vxc_FaceBase;
@@ -28,14 +29,10 @@ class Vxc_PointList;
 
 namespace vx {
 
-// The placement of a primitive: the nine floats of an offset (position,
-// rotation in degrees about X, then Y, then Z, size). Its records are those
-// of the offset record (level 9: three vectors and two reserved words -1).
-struct PrimitiveTransform {
-    Vec3 position{0.0f, 0.0f, 0.0f};
-    Vec3 rotation{0.0f, 0.0f, 0.0f};
-    Vec3 size{1.0f, 1.0f, 1.0f};
-};
+// The placement of a primitive is an offset (position, rotation in degrees
+// about X, then Y, then Z, size); its records are those of the offset
+// record (level 9: three vectors and two reserved words -1).
+using PrimitiveTransform = Vxc_Offset;
 
 // Arrays of built objects; null after reporting -16.
 Vxc_FaceBase** NewFaceArray(int32_t count);
@@ -64,8 +61,8 @@ public:
     virtual void copyFrom(const Vxc_ShapeDef& o);
     // A new primitive of the same kind with every field; null after -16.
     virtual Vxc_ShapeDef* clone() const = 0;
-    virtual void buildFaces(uint16_t& count, Vxc_FaceBase**& faces, vx::PrimitiveTransform t) = 0;
-    virtual void buildLines(uint16_t& count, Vxc_PointList**& lists, vx::PrimitiveTransform t) = 0;
+    virtual void buildFaces(uint16_t& count, Vxc_FaceBase**& faces, Vxc_Offset t) = 0;
+    virtual void buildLines(uint16_t& count, Vxc_PointList**& lists, Vxc_Offset t) = 0;
     // Version 8: position and size times unitScale, rotation, -1 x 4.
     virtual int32_t saveFileV8(Vxc_File& f);
     // The base record (a level-9 record with the transform, unitScale, a
@@ -93,11 +90,11 @@ public:
     // (position times unitScale; the vertices carry the scale already).
     void drawFaces(uint16_t count, Vxc_FaceBase* const* faces, int32_t shapeTexture) const;
     void drawLines(uint16_t count, Vxc_PointList* const* lists) const;
-    static vx::Vec3 localToParent(const vx::Vec3& p, const vx::PrimitiveTransform& t, const vx::Matrix3& r) {
+    static vx::Vec3 localToParent(const vx::Vec3& p, const Vxc_Offset& t, const vx::Matrix3& r) {
         return vx::Vec3RotateByMatrix(vx::Vec3Scale(p, t.size), r) + t.position;
     }
     // The transform with position and size times unitScale.
-    vx::PrimitiveTransform unitScaledTransform() const;
+    Vxc_Offset unitScaledTransform() const;
     // "M" records of the text / binary ray-trace file, one per face; both
     // delete the faces and the array.
     int32_t writeRayTextMesh(Vxc_File& f, int32_t colour, int32_t texture, Vxc_FaceBase** faces, uint16_t count,
@@ -106,7 +103,7 @@ public:
                                int32_t transparent);
 
     // ---- fields ----------------------------------------------------------------
-    vx::PrimitiveTransform transform;
+    Vxc_Offset transform;
     int32_t cullBackFaces = 0;
     // Borrowed from the owning shape for one output call: its kept faces
     // (own textures and coordinates) and how many there are.

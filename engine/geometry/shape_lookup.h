@@ -1,6 +1,5 @@
 // The seam between the primitives' parameter exports and the shapes that
-// own the primitives. The shapes provide these two functions; until they do,
-// the defaults in shape_lookup_default.cpp find no shape.
+// own the primitives; defined with the shapes (scene/shape.cpp).
 #ifndef VX_GEOMETRY_SHAPE_LOOKUP_H
 #define VX_GEOMETRY_SHAPE_LOOKUP_H
 

@@ -15,6 +15,7 @@
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
 #include "scene/install_dir.h"
+#include "scene/model_index.h"
 #include "scene/parts_index.h"
 #include "scene/settings_store.h"
 #include "vxeng_api.h"
@@ -45,7 +46,7 @@ constexpr EngineStepFn kResetEngineState = ResetEngineState;
 
 constexpr TableCreateStep kCreateSteps[] = {
     {"parts table, with the root parts 0", 20, CreatePartsTable},
-    {"model table", 20, nullptr},
+    {"model table", 20, CreateModelTable},
     {"attribute table", 20, nullptr},
     {"colour table, with the default colour", 10, CreateColorTable},
     {"view rows: current view and 5 registered views", 5, CreateViewIndex},
@@ -63,7 +64,7 @@ constexpr EngineStepFn kAfterCreateSteps[] = {ClearScriptGridListX, ClearScriptG
 // Shut-down order (textures before their images).
 constexpr TableFreeStep kFreeSteps[] = {
     {"parts table", FreePartsTable},
-    {"model table", nullptr},
+    {"model table", FreeModelTable},
     {"attribute table", nullptr},
     {"colour table", FreeColorTable},
     {"view rows", FreeViewIndex},

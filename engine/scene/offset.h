@@ -19,8 +19,6 @@ public:
     // Receives one output line (the VRML writer indents it).
     using LineOut = std::function<void(const char* line)>;
 
-    Vxc_Offset() = default;
-
     // Position 0, rotation 0, size 1.
     void reset() { *this = Vxc_Offset(); }
     void setPosition(float x, float y, float z) { position = {x, y, z}; }

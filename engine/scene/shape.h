@@ -1,0 +1,219 @@
+// Vxc_Shape - one solid or surface of a model: a primitive of one of twelve
+// kinds (its placement and parameters) plus what the shape adds around it:
+// a name, a colour, a texture with its projection, the faces and outlines
+// last built from the primitive, their bounds, an optional VRML anchor and
+// inline, and the switches of its selection handles. Shapes are held by
+// value in their model's array and addressed across the boundary as
+// (model index, shape index).
+//
+// The shape decides when its geometry is built and in which frame: while it
+// is selected, faces and outlines are built in the primitive's local frame
+// and drawn through its transform, so moving, turning and sizing costs no
+// rebuild; fixed, they are built placed in the model's frame, which picking,
+// texturing, bounds and the outputs use. Parameter exports only set the
+// rebuild mark; the offset export and the fix rebuild.
+//
+// Textures are reached through the face texture seam (geometry/
+// face_texture.h) and the few texture hooks below, which the texture code
+// fills in.
+#ifndef VX_SCENE_SHAPE_H
+#define VX_SCENE_SHAPE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/matrix.h"
+#include "geometry/object.h"
+#include "geometry/primitive_kind.h"
+#include "geometry/vector.h"
+
+class Vxc_File;
+class Vxc_Shape;
+class Vxc_FaceBase;
+class Vxc_PointList;
+class Vxc_ShapeDef;
+class Vxc_Anchor;
+class Vxc_Inline;
+
+namespace vx {
+
+// Shape kinds.
+enum : int32_t {
+    kShapePolygon = 0,
+    kShapeSphere = 1,
+    kShapeBox = 2,
+    kShapeCylinder = 3,
+    kShapePole = 4,
+    kShapeRing = 5,
+    kShapeRevolve = 6,
+    kShapePull = 7,
+    kShapeSweep = 8,
+    kShapeWall = 9,
+    kShapeRoof = 10,
+    kShapePolygonEx = 11,
+};
+
+// The primitive of a kind comes from the kind factory
+// (geometry/primitive_kind.h: CreatePrimitiveOfKind); a kind whose class
+// does not exist yet gives -1401.
+// The default shape name of a kind (CP932), "" outside 0..11.
+const char* DefaultShapeName(int32_t kind);
+
+// What a shape needs of the texture code beyond the face texture seam.
+struct ShapeTextureHooks {
+    // Projects texture `texture` onto the face over the box, with a frame
+    // matrix or none (texture-coordinate projection).
+    void (*projectFace)(Vxc_FaceBase& face, int32_t texture, const Vec3& boxMin, const Vec3& boxMax,
+                        const Matrix4* frame) = nullptr;
+    // Writes the texture's record with the sizes of projections 4 and 7
+    // divided by `unitScale` (the texture keeps its values).
+    int32_t (*saveScaled)(Vxc_File& file, int32_t texture, float unitScale) = nullptr;
+    // After a load: the sizes of projections 4 and 7 multiplied by `unitScale`.
+    void (*scaleLoaded)(int32_t texture, float unitScale) = nullptr;
+    // 1 when the texture shows black as transparent.
+    int32_t (*blackTransparent)(int32_t texture) = nullptr;
+};
+extern ShapeTextureHooks g_shapeTextureHooks;
+
+// Enters one ray hit in the hit list of selection and picking; none: hits
+// are not kept.
+using HitListInsertFn = void (*)(int32_t parts, int32_t model, int32_t shape, int32_t face, int32_t part,
+                                 int32_t corner, float distance);
+extern HitListInsertFn g_hitListInsert;
+
+// Counts builds of faces (for tests and benchmarks of rebuild decisions).
+extern uint64_t g_shapeFaceBuilds;
+
+// The common frame of the shape exports: the shape (model, shape), or null
+// after reporting -2 (not a model) or -3 (not a shape of it).
+Vxc_Shape* ShapeForExport(int32_t model, int32_t shape);
+// The parameter exports of the kinds reach shapes through
+// geometry/shape_lookup.h (LookupPrimitive, MarkShapeRebuild), defined with
+// the shapes.
+
+}  // namespace vx
+
+class Vxc_Shape : public Vxc_Object {
+public:
+    static constexpr int32_t kNameSize = 32;
+    static constexpr int32_t kDefaultHandleControl = 0x777;
+
+    // Face and outline frames.
+    enum : int32_t { kFrameNone = 0, kFrameLocal = 1, kFramePlaced = 3 };
+    // Bounds states.
+    enum : int32_t { kBoundsUnknown = 0, kBoundsEstimated = 2, kBoundsExact = 3 };
+
+    Vxc_Shape();
+    ~Vxc_Shape() override;
+    Vxc_Shape(const Vxc_Shape&) = delete;
+    Vxc_Shape& operator=(const Vxc_Shape&) = delete;
+
+    // ---- lifecycle and copies ---------------------------------------------------
+    // Selected 0, texture -1, the current colour, the kind's primitive and
+    // default name, no faces. 0, -1401 for a kind without class, -16.
+    int32_t createPrimitive(int32_t kind);
+    // Copies at most 30 bytes; null gives "形状".
+    void setName(const char* name);
+    const char* name() const { return m_name; }
+    // Takes over the other shape's content (array rebuilds of the model).
+    void moveFrom(Vxc_Shape& other);
+    // Deep copy; 0, or -16 (reported) with the copy stopped there.
+    int32_t copyFrom(const Vxc_Shape& other);
+    // A new deep copy, or null (-16 reported).
+    Vxc_Shape* clone() const;
+
+    // ---- geometry, drawing, picking -----------------------------------------------
+    // Bit 1 of parts: faces, bit 2: outlines. Frame mode 1 local, other
+    // placed. Discard 1 drops the faces' texture data in a placed build.
+    void rebuild(int32_t parts, int32_t frameMode, int32_t discard);
+    // 0 placed minimum, 1 placed maximum, 2 local minimum, 3 local maximum;
+    // flag 0 exact (builds placed faces when needed), other an estimate.
+    vx::Vec3 getBoundVector(int32_t selector, int32_t flag);
+    // Selected 1, faces and outlines local.
+    void markSelected();
+    void prepareHandleFrame();
+    void draw(int32_t translucent);
+    // 1 when the ray (model frame) hits a face; the nearest face, part,
+    // corner and distance. Every hit goes to the hit list hook.
+    int32_t pick(const vx::Vec3& origin, const vx::Vec3& direction, int32_t parts, int32_t model,
+                 int32_t shapeIndex, int32_t& face, int32_t& part, int32_t& corner, float& distance);
+    // 8 with an inline, 0x10 with an anchor.
+    int32_t contentFlags() const;
+    void collectLines(std::vector<vx::Vec3>& points, const vx::Matrix4& world) const;
+
+    // ---- textures ----------------------------------------------------------------
+    // Takes over `texture`; the old one is released first unless keep is 1.
+    void setTexture(int32_t texture, int32_t keep);
+    void clearTextureCache();
+    void backupTexture();
+    void restoreTexture(int32_t on);
+    void calcTextureInShape();
+    void calcTexture(const vx::Vec3& boxMin, const vx::Vec3& boxMax, const vx::Matrix4& frame);
+    int32_t hasTransparentTexture() const;
+    int32_t faceTextureCount() const;
+
+    // ---- anchor and inline -------------------------------------------------------
+    Vxc_Anchor* newAnchor();
+    Vxc_Inline* newInline();
+    void deleteAnchor();
+    void deleteInline();
+    Vxc_Anchor* anchor() const { return m_anchor; }
+    Vxc_Inline* inlineNode() const { return m_inline; }
+
+    // ---- records ------------------------------------------------------------------
+    int32_t saveFile(Vxc_File& file);
+    int32_t saveFileV8(Vxc_File& file);
+    // Reads a shape record into a new shape at the end of the model: its
+    // index, or a negative code (-2000 damaged) with the shape removed.
+    static int32_t loadFile(Vxc_File& file, int32_t model);
+
+    // ---- access ------------------------------------------------------------------------
+    Vxc_ShapeDef* primitive() const { return m_primitive; }
+    int32_t kind() const;  // -1 without primitive
+    int32_t faceCount() const { return m_faceCount; }
+    Vxc_FaceBase* face(int32_t i) const { return m_faces[i]; }
+    Vxc_FaceBase* const* faces() const { return m_faces; }
+    int32_t outlineCount() const { return m_outlineCount; }
+    Vxc_PointList* outline(int32_t i) const { return m_outlines[i]; }
+    int32_t faceFrame() const { return m_faceFrame; }
+    int32_t outlineFrame() const { return m_outlineFrame; }
+    int32_t boundsState() const { return m_boundsState; }
+    void setBoundsState(int32_t state) { m_boundsState = state; }
+    const vx::Matrix4* textureMatrix() const { return m_textureMatrix; }
+
+    // Plain fields that the exports of this shape read and write.
+    int32_t selected = 0;
+    int32_t keptTexture = -1;
+    int32_t colour = 0;
+    int32_t texture = -1;
+    vx::Vec3 textureBox[2] = {};
+    int32_t textureFit = 0;  // 0 own bounds, 1 over parts with a frame, 2 from a file
+    int32_t rebuildMark = 0;
+    int32_t wallChanged = 0;
+    int32_t handleControl = kDefaultHandleControl;
+
+private:
+    void freeFaces();
+    // Gives the faces' own and backup textures back to the texture table.
+    void releaseFaceTextures();
+    void freeOutlines();
+    void setTextureMatrix(const vx::Matrix4* m);
+    void projectFaces(bool ownTexturesToo, const vx::Matrix4* frame);
+
+    char m_name[kNameSize] = {0};
+    vx::Matrix4* m_textureMatrix = nullptr;  // owned
+    Vxc_ShapeDef* m_primitive = nullptr;     // owned
+    uint16_t m_faceCount = 0;
+    uint16_t m_outlineCount = 0;
+    int32_t m_faceFrame = kFrameNone;
+    int32_t m_outlineFrame = kFrameNone;
+    int32_t m_boundsState = kBoundsUnknown;
+    vx::Vec3 m_placed[2] = {};
+    vx::Vec3 m_local[2] = {};
+    Vxc_Anchor* m_anchor = nullptr;  // owned
+    Vxc_Inline* m_inline = nullptr;  // owned
+    Vxc_FaceBase** m_faces = nullptr;       // owned
+    Vxc_PointList** m_outlines = nullptr;   // owned
+};
+
+#endif
