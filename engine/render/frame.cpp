@@ -8,6 +8,7 @@
 #include "geometry/vector.h"
 #include "platform/fpflags.h"
 #include "render/avi.h"
+#include "render/draw_list_cache.h"
 #include "render/gl_draw.h"
 #include "render/gl_layer.h"
 #include "render/light_index.h"
@@ -306,6 +307,7 @@ int32_t DrawFrame(int32_t area, FrameEnd end) {
         if (int32_t code = GlBeginFrame(area)) return code;
     }
     st.currentWindow = area;
+    if (area == kPerspective && !recording) DeleteDroppedDrawLists();
     const int32_t width = st.pixelWidth[area], height = st.pixelHeight[area];
     if (width < 1 || height < 1) {
         // No size yet: the area shows its background colour only.

@@ -24,7 +24,10 @@ struct DrawArea {
     int32_t height = 0;
     // Made current once: the start state is set.
     bool started = false;
+    uint32_t generation = 0;
 };
+
+uint32_t g_lastGeneration = 0;
 
 DrawArea g_areas[kDrawAreaCount];
 
@@ -45,6 +48,8 @@ void Bind(int32_t area, std::unique_ptr<GlSurface> surface, GlAreaKind kind, int
     a.width = width;
     a.height = height;
     a.started = false;
+    if (++g_lastGeneration == 0) ++g_lastGeneration;
+    a.generation = g_lastGeneration;
     GlForgetAreaState(area);
 }
 
@@ -89,6 +94,7 @@ void GlReleaseArea(int32_t area) {
     a.kind = GlAreaKind::Unbound;
     a.width = a.height = 0;
     a.started = false;
+    a.generation = 0;
     GlForgetAreaState(area);
 }
 
@@ -105,6 +111,8 @@ int32_t GlSetXDisplay(void* display) {
 }
 
 GlAreaKind GlGetAreaKind(int32_t area) { return ValidArea(area) ? g_areas[area].kind : GlAreaKind::Unbound; }
+
+uint32_t GlAreaGeneration(int32_t area) { return ValidArea(area) ? g_areas[area].generation : 0; }
 
 int32_t GlAreaWidth(int32_t area) { return ValidArea(area) ? g_areas[area].width : 0; }
 

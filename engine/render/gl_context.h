@@ -48,6 +48,10 @@ void GlReleaseWindows();
 int32_t GlSetXDisplay(void* display);
 
 GlAreaKind GlGetAreaKind(int32_t area);
+// A number that changes whenever the area gets a new context or loses it
+// (never 0 while it has one; 0 without): display lists made under one
+// number belong to that context only.
+uint32_t GlAreaGeneration(int32_t area);
 int32_t GlAreaWidth(int32_t area);   // 0 without a context
 int32_t GlAreaHeight(int32_t area);
 

@@ -12,6 +12,7 @@
 
 #include "render/avi.h"
 #include "render/clip_distance.h"
+#include "render/draw_list_cache.h"
 #include "render/frame.h"
 #include "render/gl_context.h"
 #include "render/gl_layer.h"
@@ -381,6 +382,81 @@ TEST_F(Frame, TheBottomRowsOfTheSceneStayInsideTheArea) {
     Picture p = Draw(2);
     EXPECT_EQ(p.at(kW / 4, kH - 2), ToRgb(kRed));
     EXPECT_EQ(p.at(kW / 4, kH - 4), ToRgb(kBlack));
+}
+
+namespace {
+
+// A frame drawn with every drawing issued call by call.
+Picture DrawUncached(int32_t area) {
+    g_drawListsEnabled = false;
+    EXPECT_GE(Vxi_Draw(area), 0);
+    g_drawListsEnabled = true;
+    Picture p;
+    EXPECT_EQ(ReadAreaPixels(area, p.width, p.height, p.rgb), 0);
+    return p;
+}
+
+}  // namespace
+
+TEST_F(Frame, KeptFaceListsDrawTheSamePixelsAndFollowChanges) {
+    // Three boxes in two colours, one turned.
+    int32_t model = Vxi_CreateModel();
+    ASSERT_EQ(ShowModel(0, model), 0);
+    const float r0[3] = {0, 0, 0}, r1[3] = {10, 20, 30};
+    const float p[3][3] = {{-1.2f, 0, 0}, {0.3f, 0.4f, 0.2f}, {1.4f, -0.5f, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const float z[3] = {0.8f, 0.9f, 1.1f};
+        int32_t s = Vxi_CreateShape(model, kShapeBox);
+        ASSERT_EQ(Vxi_SetShapeOffset(model, s, p[i], i == 1 ? r1 : r0, z), 0);
+    }
+    int32_t red = Vxi_CreateColor();
+    ColorValues c{};
+    c.diffuse[0] = 0.9f, c.ambient[0] = 0.2f, c.specular[1] = 0.3f, c.shininess = 0.2f, c.opacity = 1;
+    ASSERT_EQ(Vxi_SetColor(red, &c, nullptr), 0);
+    ASSERT_EQ(Vxi_SetShapeColor(model, 2, red), 0);
+    Look({2.0f, -5.0f, 3.0f}, {0, 0, 0});
+    Light(50);
+
+    const uint64_t before = g_drawListCompiles;
+    Picture plain = DrawUncached(3);
+    EXPECT_EQ(g_drawListCompiles, before);
+    Picture first = Draw(3);
+    EXPECT_EQ(g_drawListCompiles, before + 3);
+    Picture warm = Draw(3);
+    EXPECT_EQ(g_drawListCompiles, before + 3);  // nothing made again
+    EXPECT_EQ(first.rgb, plain.rgb);
+    EXPECT_EQ(warm.rgb, plain.rgb);
+
+    struct Change {
+        const char* what;
+        void (*apply)(int32_t model);
+        uint64_t newLists;
+    } changes[] = {
+        {"moved", [](int32_t m) {
+             const float q[3] = {0.1f, 0.9f, 0.3f}, r[3] = {0, 45, 0}, z[3] = {0.5f, 0.5f, 1.5f};
+             ASSERT_EQ(Vxi_SetShapeOffset(m, 0, q, r, z), 0);
+         }, 1},
+        {"recoloured", [](int32_t m) { ASSERT_EQ(Vxi_SetShapeColor(m, 1, Vxi_GetShapeColor(m, 2)), 0); }, 0},
+        {"selected (faces in their own frame)", [](int32_t m) { ASSERT_EQ(Vxi_SelectShape(m, 2), 0); }, 1},
+    };
+    for (const Change& ch : changes) {
+        SCOPED_TRACE(ch.what);
+        ch.apply(model);
+        Picture want = DrawUncached(3);
+        const uint64_t n = g_drawListCompiles;
+        Picture got = Draw(3);
+        EXPECT_EQ(got.rgb, want.rgb);
+        EXPECT_EQ(g_drawListCompiles - n, ch.newLists);
+        EXPECT_EQ(Draw(3).rgb, want.rgb);
+    }
+
+    // A new context for the area holds none of the old lists.
+    ASSERT_EQ(Vxi_InitDrawOffscreen(3, kW, kH), 0);
+    Light(50);
+    Picture want = DrawUncached(3);
+    const uint64_t n = g_drawListCompiles;
+    EXPECT_EQ(Draw(3).rgb, want.rgb);
+    EXPECT_EQ(g_drawListCompiles - n, 3u);
 }
 
 // ---- the frame's calls, without pixels --------------------------------------------------
