@@ -113,6 +113,89 @@ VXEXPORT int32_t Vxi_ClearSearchPath(int32_t row);                              
 // most 255 bytes (never inside a double-byte character). 0.
 VXEXPORT int32_t Vxi_GetShortPathName(const char* path, char** shortPath);
 
+// ---- parts hierarchy -------------------------------------------------------------
+// Parts are nodes of the scene tree, known by their slot (parts 0 the root).
+// Every routine that takes a parts gives -2 for a free or out-of-range slot.
+// A parts is attached only when it has no parent, is not the root, is not
+// held in the buffer, hidden or backup slot, and is not an ancestor of the
+// new parent; otherwise -2. Vectors are three floats (x, y, z).
+VXEXPORT int32_t Vxi_CreateChildParts(int32_t parent);              // new last child; -1 (-16)
+VXEXPORT int32_t Vxi_AddChildParts(int32_t parent, int32_t child);  // child
+VXEXPORT int32_t Vxi_DivorceParts(int32_t parts);                   // 0; detached
+VXEXPORT int32_t Vxi_MoveParts(int32_t parts, int32_t newParent);   // parts; last child of newParent
+// Deletes the subtree with the models only it showed; the root: -2. 0.
+VXEXPORT int32_t Vxi_DeleteParts(int32_t parts);
+VXEXPORT int32_t Vxi_GetParentPartsIndex(int32_t parts);            // parent, -1 none
+VXEXPORT int32_t Vxi_GetChildPartsNum(int32_t parts);
+VXEXPORT int32_t Vxi_GetChildPartsIndex(int32_t parts, int32_t n);  // n-th child; -3
+// 1 when a is b or lies below b; with b -1: 1 for every detached parts.
+VXEXPORT int32_t Vxi_DoesContainParts(int32_t a, int32_t b);
+// First child named exactly `name`, -1 none.
+VXEXPORT int32_t Vxi_SearchPartsName(int32_t parent, const char* name);
+// The parts shows the model (a used model slot, else -2), leaving the users
+// of the model it showed before. 0.
+VXEXPORT int32_t Vxi_AddModel(int32_t parts, int32_t model);
+// The parts shows no model; the model stays. The model it showed, -1 none.
+VXEXPORT int32_t Vxi_DivorceModel(int32_t parts);
+VXEXPORT int32_t Vxi_GetPartsModelIndex(int32_t parts);      // model, -1 none
+VXEXPORT int32_t Vxi_GetPartsAttributeIndex(int32_t parts);  // the model's attribute, -1 none
+VXEXPORT int32_t Vxi_GetPartsName(int32_t parts, char** name);
+VXEXPORT int32_t Vxi_SetPartsName(int32_t parts, const char* name);  // <= 30 bytes; null: default
+// Rotation in degrees; a size component of 0 is stored as 0.00001.
+VXEXPORT int32_t Vxi_GetPartsOffset(int32_t parts, float* position, float* rotation, float* size);
+VXEXPORT int32_t Vxi_SetPartsOffset(int32_t parts, const float* position, const float* rotation,
+                                    const float* size);
+VXEXPORT int32_t Vxi_GetPartsDisp(int32_t parts, int32_t* value);
+// value -1 re-applies the stored switch; parts -1: the root and all below.
+VXEXPORT int32_t Vxi_SetPartsDisp(int32_t parts, int32_t value);
+// Move, rotate and resize handle switches, three bits each.
+VXEXPORT int32_t Vxi_SetPartsHandleControlSW(int32_t parts, int32_t a, int32_t b, int32_t c);
+VXEXPORT int32_t Vxi_GetPartsHandleControlSW(int32_t parts, int32_t* a, int32_t* b, int32_t* c);
+VXEXPORT int32_t Vxi_SetPartsLayerDispSW(int32_t parts, int32_t value);
+VXEXPORT int32_t Vxi_GetPartsLayerDispSW(int32_t parts, int32_t* value);
+// selector 0 outer minimum, 1 outer maximum (parent's frame), 2 inner
+// minimum, 3 inner maximum (own frame); -3 for another selector.
+VXEXPORT int32_t Vxi_GetPartsBoundary(int32_t parts, int32_t selector, float* vector);
+VXEXPORT int32_t Vxi_SelectParts(int32_t parts);            // -1: none; clears the selected shape
+VXEXPORT int32_t Vxi_CalcPartsOffsetMatrix(int32_t parts);  // world matrices of the subtree
+// The outline points of the subtree's shapes in the parts' parent frame:
+// *count points of three floats in *points (null for none), given back with
+// Vxi_ReleaseLines.
+VXEXPORT int32_t Vxi_GetLines(int32_t parts, int32_t* count, float** points);
+VXEXPORT int32_t Vxi_ReleaseLines(int32_t unused, float* points);
+// Wizard data: an id (-1 none), a name (null: the default), a text, and
+// the whole content of a file, written back out by Vxi_GetWizard.
+VXEXPORT int32_t Vxi_SetWizard(int32_t parts, int32_t id, const char* name, const char* text,
+                               const char* fileName);
+VXEXPORT int32_t Vxi_GetWizard(int32_t parts, int32_t* id, char** name, char** text, const char* fileName);
+VXEXPORT int32_t Vxi_GetWizardID(int32_t parts);
+// Copies a subtree into detached parts: mode 0 copies every model, 1
+// shares them, 2 copies those that only the subtree shows. The copy; -1.
+VXEXPORT int32_t Vxi_CopyParts(int32_t parts, int32_t mode);
+// The buffer, hidden and backup slots hold one detached subtree each; a new
+// one deletes the old. The root and a subtree already in a slot cannot be
+// cut or hidden (-2).
+VXEXPORT int32_t Vxi_CutPartsToBuffer(int32_t parts);               // 0
+VXEXPORT int32_t Vxi_CopyPartsToBuffer(int32_t parts, int32_t mode);  // the copy
+VXEXPORT int32_t Vxi_PastePartsFromBuffer(int32_t parent);   // a new copy (mode 2); -1 empty
+VXEXPORT int32_t Vxi_RestorePartsFromBuffer(int32_t parent); // the buffered subtree itself; -1 empty
+VXEXPORT int32_t Vxi_CheckPartsBuffer(void);                 // 1 full, 0 empty
+VXEXPORT int32_t Vxi_HideParts(int32_t parts);               // 0
+// Puts the hidden subtree back as the last child of its old parent (the
+// root when that is gone); the hidden parts, -1 (-2) when none.
+VXEXPORT int32_t Vxi_ShowParts(int32_t unused);
+VXEXPORT int32_t Vxi_BackupParts(int32_t parts);             // 0; a copy in mode 0
+// mode 1: the backed-up parts take back the backup's names, offsets,
+// switches and model contents, the backup is kept; else the backup is
+// deleted. The backup's index; -1 none.
+VXEXPORT int32_t Vxi_RestoreParts(int32_t mode);
+// The table walk visits the parts below the root in slot order.
+VXEXPORT int32_t Vxi_GetPartsNum(void);
+VXEXPORT int32_t Vxi_GetTopPartsIndex(void);   // first, -1 none
+VXEXPORT int32_t Vxi_GetNextPartsIndex(void);  // next, -1 at the end
+VXEXPORT int32_t Vxi_GetLastPartsIndex(void);  // highest used slot above 0, -1 none
+VXEXPORT int32_t Vxi_CheckPartsIndex(int32_t index);  // 1 the buffer's parts, 0 used, -1 free
+
 // ---- drawing areas -------------------------------------------------------------
 // Areas: 0 front, 1 side, 2 top, 3 perspective. An area is bound to an X11
 // window (GLX) or to an offscreen picture (EGL, no X server needed). Sizes
@@ -336,6 +419,118 @@ VXEXPORT int32_t Vxi_GetCurrentLight(void);
 VXEXPORT int32_t Vxi_GetLightView(int32_t index, float* eye, float* direction, float* fieldOfView,
                                   float* roll, float* distance);
 
+// ---- light marks and light dragging ---------------------------------------------
+// Draws the mark of the current light (none for -1) into the current drawing
+// area; 0.
+VXEXPORT int32_t Vxi_DrawCurrentLight(void);
+// One mouse step of a light drag in area `window` (0..3): p1 the current and
+// p0 the previous mouse point in scene coordinates (3 floats each). A point
+// light follows the mouse, a parallel light turns, a spot light is moved,
+// turned or has its cut-off changed by what the press hit. A call whose p0
+// differs from the p1 of the call before starts a new drag. 0; -1801 bad
+// area; -2 bad or empty light slot; -3 a null point.
+VXEXPORT int32_t Vxi_MoveLight(int32_t window, int32_t index, const float* p1, const float* p0);
+
+// ---- views and walk paths ---------------------------------------------------------
+// Views are addressed by (row, column): row 0 the current views (column 0 is
+// the camera of the perspective area, named "現在の視点"), row 1 the
+// registered viewpoints, row r >= 2 walk path r with its keys. A key's
+// segment time is the duration of the segment that follows it. Points and
+// directions are 3 floats; angles at the boundary are degrees. Codes: -2 a
+// bad row, column or empty slot; -3 a path-action column outside its list;
+// -1815 a field of view outside (0, 180) degrees; -16 out of memory. Where
+// noted a walk-path row gives -1 without an error (last-error word 0).
+//
+// A new view in row 0 or 1, or a new key at the end of walk path `row`;
+// the new column.
+VXEXPORT int32_t Vxi_CreateView(int32_t row);
+// A new walk path; its row.
+VXEXPORT int32_t Vxi_CreateLead(void);
+// Deletes a view (rows 0, 1) or a walk-path key (the keys after it move
+// down). The current view (0, 0) is not deleted (-2). 0.
+VXEXPORT int32_t Vxi_DeleteView(int32_t row, int32_t column);
+// Deletes walk path `row` with its keys. 0.
+VXEXPORT int32_t Vxi_DeleteLead(int32_t row);
+// Name enumeration of kind 0 (current views), 1 (registered views) or any
+// other value (walk paths; a path's name is its key 0's): the column (for
+// walk paths the row) of the first / next entry and its name; -1 when none
+// is left (name untouched). Both kinds share one cursor.
+VXEXPORT int32_t Vxi_GetViewNameTop(int32_t kind, char** name);
+VXEXPORT int32_t Vxi_GetViewNameNext(int32_t kind, char** name);
+// Eye, unit direction, field of view and roll (degrees), distance and name.
+// 0; -2 for rows 0 and 1, -1 without an error for walk-path rows.
+VXEXPORT int32_t Vxi_GetView(int32_t row, int32_t column, float* eye, float* direction, float* fieldOfView,
+                             float* roll, float* distance, char** name);
+// The view as pitch (positive looking down) and yaw in degrees and the
+// target eye + distance x direction. 0.
+VXEXPORT int32_t Vxi_GetView2(int32_t row, int32_t column, float* pitch, float* yaw, float* target,
+                              float* fieldOfView, float* roll, float* distance, char** name);
+// Sets eye, direction (normalised), field of view, roll, distance and the
+// name (not for the current view (0, 0), which keeps its name); the segment
+// time stays. A vertical direction afterwards has the yaw -90. 0.
+VXEXPORT int32_t Vxi_SetView(int32_t row, int32_t column, const float* eye, const float* direction,
+                             float fieldOfView, float roll, float distance, const char* name);
+// The same from pitch, yaw, target and distance; the yaw is remembered for
+// vertical directions. 0.
+VXEXPORT int32_t Vxi_SetView2(int32_t row, int32_t column, float pitch, float yaw, const float* target,
+                              float fieldOfView, float roll, float distance, const char* name);
+// As Vxi_GetView without the name, with the key's segment time. 0; -2 for
+// rows 0 and 1, -1 without an error for walk-path rows (the first column
+// past a path's keys ends a read loop).
+VXEXPORT int32_t Vxi_GetViewWithTime(int32_t row, int32_t column, float* eye, float* direction,
+                                     float* fieldOfView, float* roll, float* distance, double* time);
+// Sets the view and its segment time; the name stays. 0.
+VXEXPORT int32_t Vxi_SetViewWithTime(int32_t row, int32_t column, const float* eye, const float* direction,
+                                     float fieldOfView, float roll, float distance, double time);
+// A new key at `column` of walk path `row` (the keys from there move up)
+// holding the values given. 0.
+VXEXPORT int32_t Vxi_InsertViewWithTime(int32_t row, int32_t column, const float* eye, const float* direction,
+                                        float fieldOfView, float roll, float distance, double time);
+// Number of keys of walk path `row`.
+VXEXPORT int32_t Vxi_GetLeadPointNum(int32_t row);
+// Number of walk paths.
+VXEXPORT int32_t Vxi_GetPathNum(void);
+// Total time of walk path `row`: the segment times of all keys but the
+// last (0 with fewer than two keys). 0.
+VXEXPORT int32_t Vxi_GetPathTime(int32_t row, double* totalTime);
+// The camera playback shows at `time` (a negative time counts as 0): the
+// eye on a smooth curve through the keys, direction, field of view and roll
+// blended within the segment, the distance of the segment's first key; at
+// or past the end the last key. The segment's index (keys - 2 past the end,
+// 0 for one key); -1 without an error for a path without keys (outputs
+// untouched).
+VXEXPORT int32_t Vxi_GetViewByTime(int32_t row, double time, float* eye, float* direction, float* fieldOfView,
+                                   float* roll, float* distance);
+// A new key that reproduces the camera at `time`; later keys keep their
+// arrival times (past the end a key is appended and the last key's time
+// stretched to reach it). Its column; -1 without an error for a path
+// without keys (nothing inserted).
+VXEXPORT int32_t Vxi_InsertViewByTime(int32_t row, double time);
+// Undo snapshot of walk path `row`'s keys; Vxi_RestorePath gives them to
+// walk path `row` and drops the snapshot (nothing without one; a row that
+// holds no walk-path slot only drops it). 0.
+VXEXPORT int32_t Vxi_SavePath(int32_t row);
+VXEXPORT int32_t Vxi_RestorePath(int32_t row);
+// Pixel position (from the top left) of a key's eye in plan area `window`
+// (0 front, 1 side, 2 top), which becomes the current area; area 3 leaves
+// x and y untouched. 0; -1 without an error for a bad row or column; -1801
+// for an area outside 0..3.
+VXEXPORT int32_t Vxi_GetLeadPoint(int32_t row, int32_t column, int32_t window, float* x, float* y);
+
+// Path actions of walk path `row`: entries of a time on the path, a parts
+// index (-1: free entry) and an armed flag. Playback toggles the parts'
+// action once when it passes the entry's time.
+VXEXPORT int32_t Vxi_CreatePathAction(int32_t row);                 // the entry's column
+VXEXPORT int32_t Vxi_DeletePathAction(int32_t row, int32_t column);  // frees it; the column
+VXEXPORT int32_t Vxi_GetPathActionNum(int32_t row);                 // entries, free ones included
+VXEXPORT int32_t Vxi_GetPathAction(int32_t row, int32_t column, double* time, int32_t* parts);  // 0
+VXEXPORT int32_t Vxi_SetPathAction(int32_t row, int32_t column, double time, int32_t parts);    // 0
+// Every tick of playback: each armed entry whose time (not negative) is at
+// or before `time` is disarmed and toggles its parts' action. 0.
+VXEXPORT int32_t Vxi_DealWithPathAction(int32_t row, double time);
+// Before playback: arms every entry when the path has two keys or more. 0.
+VXEXPORT int32_t Vxi_SetupPathAction(int32_t row);
+
 // ---- colours ------------------------------------------------------------------
 // The 68-byte colour (material) record of Vxi_SetColor and Vxi_GetColor;
 // components are fractions 0..1; kind 1 is a mirror.
@@ -455,6 +650,27 @@ VXEXPORT int32_t Vxi_GetBmpData(Vxc_File* stream, int16_t* width, int16_t* heigh
 // count; -2203 factor below 1 or a bad size.
 VXEXPORT int32_t Vxi_ThinningBMP(const char* source, const char* destination, int16_t factor);
 
+// ---- background picture ------------------------------------------------------------
+// One BMP picture drawn centred behind the perspective view (area 3) while
+// the background switch is on; above a zoom of 1 a half-size copy is drawn.
+// Loads the picture when the name differs from the current one and switches
+// the picture on. 0; a picture that cannot be read is kept switched on
+// without pixels and gives -11 (cannot open), -12, -2200 .. -2203 or -16.
+VXEXPORT int32_t Vxi_SetBackImage(const char* fileName);
+// Draws the picture into the current area now; 0.
+VXEXPORT int32_t Vxi_DrawBackImage(void);
+// Switches the picture off and forgets it; 0.
+VXEXPORT int32_t Vxi_ClearBackImage(void);
+// Sets the switch and the mode value (a value kept for the main program;
+// null pointers leave them) and the name, without loading it; 0.
+VXEXPORT int32_t Vxi_SetBackInfo(const int32_t* on, const int32_t* mode, const char* fileName);
+// The switch, the mode value and the name; with the picture off 0, 0 and
+// "NONAME.BMP"; 0.
+VXEXPORT int32_t Vxi_GetBackInfo(int32_t* on, int32_t* mode, char** fileName);
+// Width and height of the image being drawn (the half-size copy while
+// zoomed in); 0 and 0 while the picture is off; 0.
+VXEXPORT int32_t Vxi_GetBackImageSize(int16_t* width, int16_t* height);
+
 // ---- GIF images ----------------------------------------------------------------
 // 0 for a GIF87a file, 1 for GIF89a; -11 cannot open, -12 fewer than six
 // bytes, -2200 another signature or version. Every result, 0 and 1 too, is
@@ -508,6 +724,95 @@ VXEXPORT int32_t Vxi_WriteAVIFrame(int32_t area, int32_t frame);
 // Ends the recording (none running: nothing to do). 0; -2801 when the file
 // could not be completed.
 VXEXPORT int32_t Vxi_TerminateAVIRecording(void);
+
+
+// ---- textures -------------------------------------------------------------------
+// A texture is an index into the texture table: an image (shared by every
+// texture made from the same file) and its mapping. Projections: 0 planar,
+// 1 cylinder, 2 sphere, 3 box with scaleX/scaleY as repeat counts; 4..7 the
+// same with them as the size of one image. Axis 0 Z, 1 Y, 2 X. Switch bits:
+// 1 shading, 2 black as transparent, 4 decal. Flip bits: 1 horizontal,
+// 2 vertical. Rotation 0, 90, 180 or 270 degrees.
+// A texture index given to a shape or face belongs to it; handing one that
+// another shape or face holds gives that one a copy.
+// Model, shape and face exports: -2 bad model, -3 bad shape or face.
+// A new texture on the image of the file: its index; -2000 the image cannot
+// be loaded, -16 no memory.
+VXEXPORT int32_t Vxi_CreateTexture(const char* fileName);
+VXEXPORT int32_t Vxi_DeleteTexture(int32_t texture);  // 0, -2
+// 0; -2 no texture, -2002 projection, -2003 axis, -2004 negative size
+// (-2006 for projection 4).
+VXEXPORT int32_t Vxi_SetTextureInfo(int32_t texture, int32_t projection, int32_t axis, float scaleX, float scaleY,
+                                    int32_t switches, int32_t flip, float rotation);
+VXEXPORT int32_t Vxi_GetTextureInfo(int32_t texture, int32_t* projection, int32_t* axis, float* scaleX,
+                                    float* scaleY, int32_t* switches, int32_t* flip, float* rotation);
+VXEXPORT int32_t Vxi_SetTextureMode(int32_t mode);  // 0 or 1; -2001 otherwise
+VXEXPORT int32_t Vxi_GetTextureMode(int32_t* mode);
+VXEXPORT int32_t Vxi_GetTextureFilename(int32_t texture, char** fileName);  // 0, -2
+// Another image file for the texture: reloaded in place when no other
+// texture shares the image (0), else the texture moves to the file's image
+// (its index). -2, -2000, -16.
+VXEXPORT int32_t Vxi_ChangeTextureImage(int32_t texture, const char* fileName);
+// Textures whose image file was not found: the first / next texture index
+// and the image's file name; -1 and an empty text when there is none.
+VXEXPORT int32_t Vxi_GetUnloadedImageTop(char** fileName);
+VXEXPORT int32_t Vxi_GetUnloadedImageNext(char** fileName);
+VXEXPORT int32_t Vxi_GetShapeTexture(int32_t model, int32_t shape);  // texture, -1 none
+VXEXPORT int32_t Vxi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture);
+VXEXPORT int32_t Vxi_CalcShapeTexture(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_RemoveShapeTexture(int32_t model, int32_t shape);
+VXEXPORT int32_t Vxi_BackupShapeTexture(int32_t model, int32_t shape);
+// restore 1: the backed-up textures come back; 0: the backup is dropped.
+VXEXPORT int32_t Vxi_RestoreShapeTexture(int32_t model, int32_t shape, int32_t restore);
+// Parts exports: -2 bad parts (or texture).
+VXEXPORT int32_t Vxi_SetPartsTexture(int32_t parts, int32_t texture);
+VXEXPORT int32_t Vxi_CalcPartsTexture(int32_t parts);
+VXEXPORT int32_t Vxi_RemovePartsTexture(int32_t parts);
+VXEXPORT int32_t Vxi_ClearUnloadedTexture(int32_t parts);
+VXEXPORT int32_t Vxi_BackupPartsTexture(int32_t parts);
+VXEXPORT int32_t BackupPartsTexture(int32_t parts);
+VXEXPORT int32_t Vxi_RestorePartsTexture(int32_t parts, int32_t restore);
+VXEXPORT int32_t RestorePartsTexture(int32_t parts, int32_t restore);
+VXEXPORT int32_t Vxi_SetPrimitiveTexture(int32_t model, int32_t shape, int32_t face, int32_t texture);
+VXEXPORT int32_t Vxi_GetPrimitiveTexture(int32_t model, int32_t shape, int32_t face);  // texture, -1 none
+VXEXPORT int32_t Vxi_CalcPrimitiveTexture(int32_t model, int32_t shape, int32_t face);
+VXEXPORT int32_t Vxi_RemovePrimitiveTexture(int32_t model, int32_t shape, int32_t face);
+VXEXPORT int32_t Vxi_BackupPrimitiveTexture(int32_t model, int32_t shape, int32_t face);
+VXEXPORT int32_t Vxi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32_t face, int32_t restore);
+
+// ---- colour files, thumbnails and used-file lists -------------------------------
+// A colour file (.qvc) holds one colour behind an optional thumbnail: the
+// data begin at byte `offset` (the thumbnail's size, 0 without one).
+// Saving keeps the first `offset` bytes of the file (the thumbnail written
+// before) and replaces the rest with the 64-byte header, the version 10,
+// the 68-byte record and the name (cut to 31 bytes as the colour table
+// keeps it). 0; -3 no record; -11 cannot open; -14 the file holds fewer
+// than `offset` bytes; -13 cannot write (the old file stays whole).
+VXEXPORT int32_t Vxi_SaveColorFile(const char* fileName, int32_t offset, const ColorValues* values, const char* name);
+// Reads the record and the name (an empty name gives ""); the header is not
+// examined. 0; -3 no record; -11; -14; -12 short file; -2000 a damaged name.
+// The outputs change only on success.
+VXEXPORT int32_t Vxi_LoadColorFile(const char* fileName, int32_t offset, ColorValues* values, char** name);
+// Starts `target` with a copy of the bitmap: exactly as many bytes as the
+// bitmap's file-size field (offset 2) says; the scene, parts or colour
+// writer then appends behind it with that size as the offset. 0; -11
+// either file cannot be opened; -12 the bitmap is shorter than its field;
+// -13 cannot write (the old target stays whole).
+VXEXPORT int32_t Vxi_SaveThumbnail(const char* bitmap, const char* target);
+// Writes the texture and sound lists of the parts' subtree: "%d\n" the
+// count, then per file "%6d  %s\n" (image index and stored name; position
+// and resolved path). 0; -2 parts not in use; -11; -13.
+VXEXPORT int32_t Vxi_GetUsingFileList(int32_t parts, const char* textureList, const char* soundList);
+// The same with a texture list for VRML output: each used image once, in
+// texture order, as "\"name\" \"switch\" \"name\"\n"; with rename 1 an image
+// name holding a byte of 0x80 or above is listed as "qvtex_<image>.bmp" in
+// the third column.
+VXEXPORT int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, const char* soundList,
+                                             int32_t rename);
+// Points every used image (sound file of a used action that resolves) of
+// the subtree at the folder (ending in a backslash) + its base name. 0, -2.
+VXEXPORT int32_t Vxi_ChangeTexturePath(int32_t parts, const char* folder);
+VXEXPORT int32_t Vxi_ChangeSoundPath(int32_t parts, const char* folder);
 
 #ifdef __cplusplus
 }

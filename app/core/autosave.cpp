@@ -77,11 +77,11 @@ void Utl_AutoSave() {
     const bool modified = st.hooks.docModified && st.hooks.docModified();
     if (!modified || st.g_autoSaveDue == 0 || !st.hooks.saveScene) return;
 
-    plat::ShowStatusMessage(QStringLiteral("自動保存中．．．しばらくお待ちください。"));
+    Plt::ShowStatusMessage(QStringLiteral("自動保存中．．．しばらくお待ちください。"));
     BusyCursor();
 
     // One moment, cut to whole seconds, for the name and the texts alike.
-    QDateTime now = plat::AppClock().Now();
+    QDateTime now = Plt::TheClock().now();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     const QString dateText = now.date().toString(QStringLiteral("yyyy/MM/dd"));
     const QString timeText = now.time().toString(QStringLiteral("HH:mm:ss"));
@@ -131,7 +131,7 @@ void Utl_AutoSave() {
     st.g_autoSaveMinutes = 0;
     st.g_autoSaveDue = 0;
     NormalCursor();
-    plat::ShowStatusMessage(QStringLiteral("自動保存しました[") + dateText + u' ' + timeText + u']');
+    Plt::ShowStatusMessage(QStringLiteral("自動保存しました[") + dateText + u' ' + timeText + u']');
 }
 
 void Utl_AutoSaveTimerTick() {

@@ -16,15 +16,17 @@ namespace {
 const QString kRangeTitle = QStringLiteral("入力値範囲オーバー");
 
 void ShowOutOfRange(const QString& lowest, const QString& highest) {
-    plat::ShowMessageBox(QStringLiteral("入力値は ") + lowest + QStringLiteral("～") + highest +
-                             QStringLiteral(" の範囲で指定してください"),
-                         kRangeTitle, plat::MsgIcon::Exclamation);
+    Plt::ShowMessage(nullptr, kRangeTitle,
+                     QStringLiteral("入力値は ") + lowest + QStringLiteral("～") + highest +
+                         QStringLiteral(" の範囲で指定してください"),
+                     Plt::MsgIcon::Warning);
 }
 
 void ShowNotANumber(const QString& lowest, const QString& highest) {
-    plat::ShowMessageBox(QStringLiteral(" ") + lowest + QStringLiteral("～") + highest +
-                             QStringLiteral(" の範囲で数値を入力してください"),
-                         kRangeTitle, plat::MsgIcon::Exclamation);
+    Plt::ShowMessage(nullptr, kRangeTitle,
+                     QStringLiteral(" ") + lowest + QStringLiteral("～") + highest +
+                         QStringLiteral(" の範囲で数値を入力してください"),
+                     Plt::MsgIcon::Warning);
 }
 
 // Rounds a decimal digit string (no sign, no point) whose value is

@@ -1,26 +1,34 @@
 #include "platform/clock.h"
 
-namespace plat {
+#include <QElapsedTimer>
+
+namespace Plt {
+
 namespace {
 
 class SystemClock : public Clock {
 public:
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    SystemClock() { timer_.start(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 elapsedMs() const override { return timer_.elapsed(); }
+
+private:
+    QElapsedTimer timer_;
 };
 
-SystemClock g_systemClock;
 Clock* g_clock = nullptr;
 
 }  // namespace
 
-Clock& AppClock() { return g_clock ? *g_clock : g_systemClock; }
-
-void SetAppClock(Clock* clock) { g_clock = clock; }
-
-ManualClock::ManualClock(const QDateTime& start) : now_(start) { SetAppClock(this); }
-
-ManualClock::~ManualClock() {
-    if (&AppClock() == this) SetAppClock(nullptr);
+Clock& TheClock() {
+    static SystemClock system;
+    return g_clock ? *g_clock : system;
 }
 
-}  // namespace plat
+void SetClock(Clock* clock) { g_clock = clock; }
+
+ManualClock::ManualClock(QDateTime start) : now_(std::move(start)), previous_(g_clock) { SetClock(this); }
+
+ManualClock::~ManualClock() { SetClock(previous_); }
+
+}  // namespace Plt

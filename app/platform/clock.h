@@ -1,37 +1,41 @@
-// The clock of the main program. Timers and the auto-save ask it for the
-// present moment, so tests can put in a clock they set themselves.
+// The clock that timers and auto-save read, replaceable in tests.
 #ifndef DOMORA2_PLATFORM_CLOCK_H
 #define DOMORA2_PLATFORM_CLOCK_H
 
 #include <QDateTime>
 
-namespace plat {
+namespace Plt {
 
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime Now() const = 0;  // local time
+    virtual QDateTime now() const = 0;         // local date and time
+    virtual qint64 elapsedMs() const = 0;      // monotonic milliseconds
 };
 
-// The installed clock; the system clock unless one was installed.
-Clock& AppClock();
-// Installs a clock (not owned); null puts the system clock back.
-void SetAppClock(Clock* clock);
+Clock& TheClock();
+void SetClock(Clock* clock);  // null: the system clock again
 
-// A clock that stands still until it is set or advanced. Installs itself
-// while it lives.
+// For tests: a clock that moves only when told. Installs itself while it
+// lives.
 class ManualClock : public Clock {
 public:
-    explicit ManualClock(const QDateTime& start);
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     ~ManualClock() override;
-    QDateTime Now() const override { return now_; }
-    void Set(const QDateTime& now) { now_ = now; }
-    void AdvanceSeconds(qint64 seconds) { now_ = now_.addSecs(seconds); }
+    QDateTime now() const override { return now_; }
+    qint64 elapsedMs() const override { return elapsed_; }
+    void advance(qint64 ms) {
+        elapsed_ += ms;
+        now_ = now_.addMSecs(ms);
+    }
+    void set(const QDateTime& now) { now_ = now; }
 
 private:
     QDateTime now_;
+    qint64 elapsed_ = 0;
+    Clock* previous_ = nullptr;
 };
 
-}  // namespace plat
+}  // namespace Plt
 
 #endif

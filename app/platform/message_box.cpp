@@ -1,83 +1,82 @@
 #include "platform/message_box.h"
 
-#include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 
-namespace plat {
+namespace Plt {
+
 namespace {
 
-class QtMessageBoxService : public MessageBoxService {
+QMessageBox::Icon ToQt(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ToQt(MsgAnswer answer) {
+    switch (answer) {
+    case MsgAnswer::Ok: return QMessageBox::Ok;
+    case MsgAnswer::Cancel: return QMessageBox::Cancel;
+    case MsgAnswer::Yes: return QMessageBox::Yes;
+    case MsgAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+class QtMessageBoxes : public MessageBoxService {
 public:
-    int Show(const MessageRequest& r) override {
-        QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(r.title);
-        box.setText(r.text);
-        switch (r.icon) {
-        case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-        }
-        struct Choice { QMessageBox::StandardButton button; int answer; };
-        QList<Choice> choices;
+    MsgAnswer show(QWidget* parent, const MessageRequest& r) override {
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         switch (r.buttons) {
-        case MsgButtons::Ok: choices = {{QMessageBox::Ok, kAnswerOk}}; break;
-        case MsgButtons::OkCancel: choices = {{QMessageBox::Ok, kAnswerOk}, {QMessageBox::Cancel, kAnswerCancel}}; break;
-        case MsgButtons::YesNo: choices = {{QMessageBox::Yes, kAnswerYes}, {QMessageBox::No, kAnswerNo}}; break;
-        case MsgButtons::YesNoCancel:
-            choices = {{QMessageBox::Yes, kAnswerYes}, {QMessageBox::No, kAnswerNo}, {QMessageBox::Cancel, kAnswerCancel}};
-            break;
-        case MsgButtons::RetryCancel: choices = {{QMessageBox::Retry, kAnswerRetry}, {QMessageBox::Cancel, kAnswerCancel}}; break;
+        case MsgButtons::Ok: buttons = QMessageBox::Ok; break;
+        case MsgButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case MsgButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+        case MsgButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
         }
-        QMessageBox::StandardButtons all;
-        for (const Choice& c : choices) all |= c.button;
-        box.setStandardButtons(all);
-        if (r.defaultButton >= 0 && r.defaultButton < choices.size())
-            box.setDefaultButton(choices[r.defaultButton].button);
-        const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
-        for (const Choice& c : choices)
-            if (c.button == pressed) return c.answer;
-        // Closed with Esc or the window's close button.
-        return r.buttons == MsgButtons::Ok ? kAnswerOk : (r.buttons == MsgButtons::YesNo ? kAnswerNo : kAnswerCancel);
+        QMessageBox box(ToQt(r.icon), r.title, r.text, buttons, parent);
+        box.setDefaultButton(ToQt(r.defaultAnswer));
+        switch (box.exec()) {
+        case QMessageBox::Yes: return MsgAnswer::Yes;
+        case QMessageBox::No: return MsgAnswer::No;
+        case QMessageBox::Cancel: return MsgAnswer::Cancel;
+        default: break;
+        }
+        // Closing a box without Cancel counts as its escape answer.
+        if (r.buttons == MsgButtons::YesNo && box.clickedButton() == nullptr) return MsgAnswer::No;
+        return MsgAnswer::Ok;
     }
 };
 
-QtMessageBoxService g_qtService;
 MessageBoxService* g_service = nullptr;
 
 }  // namespace
 
-int DefaultAnswer(const MessageRequest& r) {
-    static const int kAnswers[][3] = {
-        {kAnswerOk, kAnswerOk, kAnswerOk},
-        {kAnswerOk, kAnswerCancel, kAnswerCancel},
-        {kAnswerYes, kAnswerNo, kAnswerNo},
-        {kAnswerYes, kAnswerNo, kAnswerCancel},
-        {kAnswerRetry, kAnswerCancel, kAnswerCancel},
-    };
-    const int d = (r.defaultButton >= 0 && r.defaultButton <= 2) ? r.defaultButton : 0;
-    return kAnswers[static_cast<int>(r.buttons)][d];
+MessageBoxService& Messages() {
+    static QtMessageBoxes qtBoxes;
+    return g_service ? *g_service : qtBoxes;
 }
 
-void SetMessageBoxService(MessageBoxService* service) { g_service = service; }
+void SetMessages(MessageBoxService* service) { g_service = service; }
 
-MessageBoxService& MessageBoxes() { return g_service ? *g_service : g_qtService; }
-
-int ShowMessageBox(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons, int defaultButton) {
-    return MessageBoxes().Show(MessageRequest{text, title, icon, buttons, defaultButton});
+MsgAnswer ShowMessage(QWidget* parent, const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      MsgAnswer defaultAnswer) {
+    return Messages().show(parent, MessageRequest{title, text, icon, buttons, defaultAnswer});
 }
 
-ScriptedMessageBoxes::ScriptedMessageBoxes() { SetMessageBoxService(this); }
-
-ScriptedMessageBoxes::~ScriptedMessageBoxes() {
-    if (&MessageBoxes() == this) SetMessageBoxService(nullptr);
+ScriptedMessageBoxes::ScriptedMessageBoxes(QList<MsgAnswer> answers)
+    : answers_(std::move(answers)), previous_(g_service) {
+    SetMessages(this);
 }
 
-int ScriptedMessageBoxes::Show(const MessageRequest& request) {
-    shown.append(request);
-    return answers.isEmpty() ? DefaultAnswer(request) : answers.takeFirst();
+ScriptedMessageBoxes::~ScriptedMessageBoxes() { SetMessages(previous_); }
+
+MsgAnswer ScriptedMessageBoxes::show(QWidget*, const MessageRequest& request) {
+    asked_.append(request);
+    return answers_.isEmpty() ? request.defaultAnswer : answers_.takeFirst();
 }
 
-}  // namespace plat
+}  // namespace Plt

@@ -1,59 +1,60 @@
-// Message boxes of the main program. Every box goes through one service so
-// that tests can answer them without a person: the default service shows a
-// QMessageBox, a ScriptedMessageBoxes records each box and answers from a
-// queue.
+// Message boxes of the main program go through one service so that tests
+// can answer them without a person.
 #ifndef DOMORA2_PLATFORM_MESSAGE_BOX_H
 #define DOMORA2_PLATFORM_MESSAGE_BOX_H
 
 #include <QList>
 #include <QString>
 
-namespace plat {
+class QWidget;
 
-enum class MsgIcon { None, Information, Exclamation, Critical, Question };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+namespace Plt {
 
-// Answers, numbered as the forms toolkit numbers them.
-enum MsgAnswer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerRetry = 4, kAnswerYes = 6, kAnswerNo = 7 };
+enum class MsgIcon { None, Information, Warning, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// Answers keep the values the program's handlers compare with.
+enum class MsgAnswer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
 struct MessageRequest {
-    QString text;
     QString title;
+    QString text;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
-    int defaultButton = 0;  // 0 the first button, 1 the second, 2 the third
+    MsgAnswer defaultAnswer = MsgAnswer::Ok;
 };
 
 class MessageBoxService {
 public:
     virtual ~MessageBoxService() = default;
-    virtual int Show(const MessageRequest& request) = 0;
+    virtual MsgAnswer show(QWidget* parent, const MessageRequest& request) = 0;
 };
 
-// The answer a box gives when its default button is taken.
-int DefaultAnswer(const MessageRequest& request);
+// The service in force: QMessageBox unless a replacement is installed.
+MessageBoxService& Messages();
+// Installs a replacement (null: QMessageBox again).
+void SetMessages(MessageBoxService* service);
 
-// Installs a service (not owned); null puts the QMessageBox service back.
-void SetMessageBoxService(MessageBoxService* service);
-MessageBoxService& MessageBoxes();
+// Shorthand for the common case.
+MsgAnswer ShowMessage(QWidget* parent, const QString& title, const QString& text, MsgIcon icon = MsgIcon::None,
+                      MsgButtons buttons = MsgButtons::Ok, MsgAnswer defaultAnswer = MsgAnswer::Ok);
 
-// Shows a modal box through the installed service and gives its answer.
-int ShowMessageBox(const QString& text, const QString& title, MsgIcon icon,
-                   MsgButtons buttons = MsgButtons::Ok, int defaultButton = 0);
-
-// Records every box and answers from `answers` in order; when the queue is
-// empty, a box gets its default button's answer. Installs itself while it
-// lives.
+// For tests: answers boxes from a script, in order, and records what was
+// asked. With the script used up it answers each box with its default.
+// Installs itself while it lives.
 class ScriptedMessageBoxes : public MessageBoxService {
 public:
-    ScriptedMessageBoxes();
+    explicit ScriptedMessageBoxes(QList<MsgAnswer> answers = {});
     ~ScriptedMessageBoxes() override;
-    int Show(const MessageRequest& request) override;
+    MsgAnswer show(QWidget* parent, const MessageRequest& request) override;
+    void push(MsgAnswer answer) { answers_.append(answer); }
+    const QList<MessageRequest>& asked() const { return asked_; }
 
-    QList<MessageRequest> shown;
-    QList<int> answers;
+private:
+    QList<MsgAnswer> answers_;
+    QList<MessageRequest> asked_;
+    MessageBoxService* previous_ = nullptr;
 };
 
-}  // namespace plat
+}  // namespace Plt
 
 #endif

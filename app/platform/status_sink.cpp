@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace plat {
+namespace Plt {
 namespace {
 StatusMessageSink& Sink() {
     static StatusMessageSink sink;
@@ -16,4 +16,4 @@ void ShowStatusMessage(const QString& text) {
     if (Sink()) Sink()(text);
 }
 
-}  // namespace plat
+}  // namespace Plt

@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-namespace plat {
+namespace Plt {
 
 using StatusMessageSink = std::function<void(const QString& text)>;
 
@@ -15,6 +15,6 @@ void SetStatusMessageSink(StatusMessageSink sink);
 // Passes the text to the installed sink.
 void ShowStatusMessage(const QString& text);
 
-}  // namespace plat
+}  // namespace Plt
 
 #endif

@@ -25,6 +25,11 @@
 
 class Vxc_File;
 
+namespace vx {
+struct Matrix4;
+struct TextureMapping;
+}  // namespace vx
+
 class Vxc_FaceBase : public Vxc_Object {
 public:
     static constexpr int32_t kNameBytes = 22;  // 20 bytes of text + terminator
@@ -109,6 +114,24 @@ public:
     void freeTexCoords();
     void backupTexture();
     void restoreTexture(int32_t flag);
+
+    // ---- texture projection (texture_projection.cpp) ---------------------------
+    // Projects texture `texture` over the bounds (boxMin, boxMax), the
+    // vertices carried into their frame by `frame` when given; an empty
+    // texture slot leaves the coordinates as they are.
+    void calcTextureCoords(int32_t texture, const vx::Vec3& boxMin, const vx::Vec3& boxMax,
+                           const vx::Matrix4* frame);
+    void projectTexture(const vx::TextureMapping& m, const vx::Vec3& boxMin, const vx::Vec3& boxMax,
+                        const vx::Matrix4* frame);
+    // The own texture (when there is one) projected over the face's bounds.
+    void recalcTexture();
+    // v <- scaleY - v for every vertex.
+    void mirrorTexV(int32_t texture);
+    // Turns every (u, v) by the texture's rotation (90, 180, 270 only).
+    void rotateTexCoords(int32_t texture);
+    // Moves u and v so that none is negative.
+    void shiftTexCoords();
+    void rotateTexCoordsBy(float rotation);
 
     // ---- records -------------------------------------------------------------
     // -1, or the texture's record followed by the coordinates.

@@ -1,10 +1,20 @@
 #include "render/bitmap.h"
 
+#include <cmath>
 #include <cstring>
+#include <new>
 
 #include "files/file.h"
 #include "files/search_path.h"
+#include "geometry/vector.h"
+#include "platform/vxstr.h"
+#include "render/bmp.h"
+#include "render/gl_context.h"
+#include "render/gl_draw.h"
+#include "render/gl_layer.h"
+#include "render/state.h"
 #include "scene/boundary.h"
+#include "vxeng_api.h"
 
 namespace vx {
 Vxc_Bitmap g_backImage;
@@ -14,6 +24,10 @@ void Vxc_Bitmap::clear() {
     fileName_[0] = '\0';
     modeValue_ = 0;
     useHalf_ = 0;
+    freePixels();
+}
+
+void Vxc_Bitmap::freePixels() {
     for (int i = 0; i < 2; ++i) {
         width_[i] = height_[i] = 0;
         std::vector<uint8_t>().swap(pixels_[i]);
@@ -25,8 +39,108 @@ void Vxc_Bitmap::setFileName(const char* name) { vx::StrCopyBounded(fileName_, n
 int32_t Vxc_Bitmap::load(const char* name) {
     if (name == nullptr || name[0] == '\0') return -1;
     if (name != fileName_) setFileName(name);
-    if (!vx::FileExists(fileName_)) return -1;
+    freePixels();
+    Vxc_File f(fileName_, "rb");
+    if (!f.isOpen()) return -1;
+    vx::BmpHeader h;
+    int32_t rc = vx::ReadBmpHeader(f, h);
+    if (rc != 0) return rc;
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
+    } catch (const std::bad_alloc&) {
+        return vx::VXE_NOMEM;
+    }
+    if (f.seek(0, SEEK_SET) < 0) return vx::VXE_SEEK;
+    rc = vx::ReadBmpPixels(f, h, pixels.data(), pixels.size());
+    if (rc != 0) return rc;
+    width_[0] = static_cast<uint16_t>(h.width);
+    height_[0] = static_cast<uint16_t>(h.height);
+    pixels_[0] = std::move(pixels);
+    // A new picture loaded while zoomed in is drawn at half size at once.
+    if (useHalf_) buildHalf();
     return 0;
+}
+
+void Vxc_Bitmap::makeHalf(float zoom) {
+    if (!(zoom > 1.0f)) {
+        useHalf_ = 0;
+        return;
+    }
+    useHalf_ = 1;
+    if (pixels_[1].empty() && !pixels_[0].empty()) buildHalf();
+}
+
+void Vxc_Bitmap::buildHalf() {
+    const std::size_t w = width_[0], hw = w / 2, hh = height_[0] / 2;
+    std::vector<uint8_t> half;
+    try {
+        half.resize(hw * hh * 4);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const uint8_t* full = pixels_[0].data();
+    for (std::size_t y = 0; y < hh; ++y)
+        for (std::size_t x = 0; x < hw; ++x)
+            for (std::size_t c = 0; c < 4; ++c) {
+                const uint8_t* p = full + ((2 * y) * w + 2 * x) * 4 + c;
+                unsigned sum = p[0] + p[4] + p[w * 4] + p[w * 4 + 4];
+                half[(y * hw + x) * 4 + c] = static_cast<uint8_t>(sum / 4);
+            }
+    width_[1] = static_cast<uint16_t>(hw);
+    height_[1] = static_cast<uint16_t>(hh);
+    pixels_[1] = std::move(half);
+}
+
+namespace {
+
+// A zoom that is not a positive finite number counts as 1.
+float UsableZoom(float zoom) { return std::isfinite(zoom) && zoom > 0.0f ? zoom : 1.0f; }
+
+}  // namespace
+
+void Vxc_Bitmap::draw() const {
+    using namespace vx;
+    const int k = drawn();
+    const int64_t W = width_[k], H = height_[k];
+    const int32_t area = EngineState.currentWindow;
+    if (W == 0 || H == 0 || pixels_[k].empty() || area < 0 || area >= kDrawAreaCount) return;
+    if (!GlMakeCurrentWindowCurrent()) return;
+
+    // The visible part: the middle of an image larger than the viewport.
+    const int64_t VW = static_cast<int64_t>(EngineState.pixelWidth[area] / UsableZoom(EngineState.zoomX));
+    const int64_t VH = static_cast<int64_t>(EngineState.pixelHeight[area] / UsableZoom(EngineState.zoomY));
+    const int64_t visW = W > VW ? VW : W, visH = H > VH ? VH : H;
+    const int64_t skipX = W > VW ? (W - VW) / 2 : 0, skipY = H > VH ? (H - VH) / 2 : 0;
+    const GlLayerState& L = g_glLayer;
+    if (visW <= 0 || visH <= 0 || L.frustumNear <= 0.0f || L.viewportWidth <= 0.0f || L.viewportHeight <= 0.0f)
+        return;
+
+    // Rows bottom to top, as glDrawPixels takes them.
+    std::vector<uint8_t> block;
+    try {
+        block.resize(static_cast<std::size_t>(visW * visH * 4));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (int64_t r = 0; r < visH; ++r) {
+        const uint8_t* src = pixels_[k].data() + ((skipY + visH - 1 - r) * W + skipX) * 4;
+        std::memcpy(block.data() + r * visW * 4, src, static_cast<std::size_t>(visW * 4));
+    }
+
+    // Lower-left corner of the centred picture, almost on the far plane.
+    const Vec3 D = Vec3Normalized(L.direction), U = Vec3Normalized(L.up);
+    const Vec3 R = Vec3Normalized(Vec3Cross(U, D));  // to the left
+    const float farD = L.frustumFar, nearD = L.frustumNear;
+    const float halfW = static_cast<float>(visW - 1) / (L.viewportWidth * nearD) * farD * L.frustumWidth / 2.0f;
+    const float halfH = static_cast<float>(visH - 1) / (L.viewportHeight * nearD) * farD * L.frustumHeight / 2.0f;
+    const Vec3 P = L.eye + 0.999f * farD * D - halfH * U + halfW * R;
+
+    gl::RasterPos3f(P.x, P.y, P.z);
+    gl::DepthMask(GL_FALSE);
+    gl::PixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    gl::DrawPixels(static_cast<GLsizei>(visW), static_cast<GLsizei>(visH), GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+    gl::DepthMask(GL_TRUE);
 }
 
 // The name as stored: relative to the search folder it begins with.
@@ -80,3 +194,54 @@ int32_t Vxc_Bitmap::loadFile(Vxc_File& f) {
     if (rc != 0) return rc;
     return takeRecord(name);
 }
+
+// ---- exports -------------------------------------------------------------------
+
+using namespace vx;
+
+extern "C" {
+
+VXEXPORT int32_t Vxi_SetBackImage(const char* fileName) {
+    const char* name = fileName ? fileName : "";
+    int32_t rc = 0;
+    if (std::strcmp(name, g_backImage.fileName()) != 0) rc = g_backImage.load(name);
+    EngineState.backImageOn = 1;
+    if (rc < 0) return ReturnError(rc == VXE_NONE ? VXE_CANNOT_OPEN : rc);
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_DrawBackImage(void) {
+    g_backImage.draw();
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_ClearBackImage(void) {
+    EngineState.backImageOn = 0;
+    g_backImage.clear();
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_SetBackInfo(const int32_t* on, const int32_t* mode, const char* fileName) {
+    if (on) EngineState.backImageOn = *on;
+    if (mode) g_backImage.setModeValue(*mode);
+    g_backImage.setFileName(fileName ? fileName : "");
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_GetBackInfo(int32_t* on, int32_t* mode, char** fileName) {
+    const bool shown = EngineState.backImageOn != 0;
+    if (on) *on = shown ? EngineState.backImageOn : 0;
+    if (mode) *mode = shown ? g_backImage.modeValue() : 0;
+    StrToCallerBstr(fileName, shown ? g_backImage.fileName() : "NONAME.BMP");
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_GetBackImageSize(int16_t* width, int16_t* height) {
+    const bool shown = EngineState.backImageOn != 0;
+    const int k = g_backImage.drawn();
+    if (width) *width = shown ? static_cast<int16_t>(g_backImage.width(k)) : 0;
+    if (height) *height = shown ? static_cast<int16_t>(g_backImage.height(k)) : 0;
+    return ReturnOk(0);
+}
+
+}  // extern "C"

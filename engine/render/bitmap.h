@@ -1,5 +1,6 @@
 // The background picture of the perspective window: its file name, the
-// value the main program keeps with it, and its pixels (full and half size).
+// value the main program keeps with it, and its pixels (full and half size),
+// drawn centred behind everything else of the perspective view.
 #ifndef VX_RENDER_BITMAP_H
 #define VX_RENDER_BITMAP_H
 
@@ -20,10 +21,22 @@ public:
     const char* fileName() const { return fileName_; }
     int32_t modeValue() const { return modeValue_; }
     void setModeValue(int32_t value) { modeValue_ = value; }
-    // Takes the picture from a file (stored name form): -1 for an empty
-    // name or a file that cannot be opened, else 0. A non-empty name is
-    // stored either way.
+    // Takes the picture from a BMP file (stored name form; uncompressed 1-,
+    // 4-, 8- or 24-bit). A non-empty name is stored either way. 0; -1 for an
+    // empty name or a file that cannot be opened; the BMP reader's codes
+    // (-12, -2200 .. -2203, -16) for a file it cannot read. A picture that
+    // fails holds no pixels. While the half image is in use it is made anew.
     int32_t load(const char* name);
+    // Zoom at most 1: the full image is drawn. Above 1: the half image
+    // (each pixel the average of a 2 x 2 block, rounded down) is drawn,
+    // made once per loaded picture.
+    void makeHalf(float zoom);
+    // Draws the picture (half or full image) into the current window's
+    // context, centred in the viewport of the window's pixel size divided by
+    // the zoom, at 0.999 of the far distance of the perspective camera and
+    // projection last set; an image larger than the viewport shows its
+    // middle. Depth writes are off while it is drawn. Nothing without pixels.
+    void draw() const;
 
     // The picture's record inside the draw settings: the name relative to
     // the search folder it lies in (int32 length and bytes) and the mode
@@ -46,8 +59,13 @@ public:
     uint16_t height(int which) const { return height_[which]; }
     const std::vector<uint8_t>& pixels(int which) const { return pixels_[which]; }
     int32_t useHalf() const { return useHalf_; }
+    // The image being drawn: 1 the half image while it is in use, else 0.
+    int drawn() const { return useHalf_ ? 1 : 0; }
 
 private:
+    void freePixels();
+    void buildHalf();
+
     char fileName_[kNameSize] = {0};
     uint16_t width_[2] = {0, 0};
     uint16_t height_[2] = {0, 0};

@@ -45,6 +45,18 @@ float ClampSpotCutOff(float cutOff);
 // for a value that is not a number).
 int32_t TruncateToInt(float v);
 
+// What the light drag remembers between mouse steps (for the whole process;
+// start-up leaves it alone).
+struct LightDragMemory {
+    Vec3 last{0.0f, 0.0f, 0.0f};  // current point of the step handled last
+    int32_t state = 0;            // spot drag: 0 location, 1 direction, 2 cut-off
+};
+extern LightDragMemory g_lightDrag;
+
+// Size of a light mark: in the perspective area tan(fov / 2) x the current
+// eye's distance from the origin x 0.5, elsewhere orthoScale.
+float LightMarkSize();
+
 }  // namespace vx
 
 class Vxc_Light {
@@ -76,6 +88,12 @@ public:
     // word, colour and ambient (zeros while off), then what the kind needs.
     void writeRayText(std::ostream& out) const;
     void writeRayBinary(Vxc_File& f) const;
+
+    // The light's wire mark in the current drawing area (yellow when on,
+    // blue when off): a ball for parallel and point lights, with a line along
+    // a parallel light's direction; a half ball and the cut-off cone for a
+    // spot light.
+    void drawMark() const;
 
     int32_t index = -1;  // slot in the light table, -1 outside it
     char name[32] = {};

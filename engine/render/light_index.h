@@ -65,6 +65,10 @@ public:
     void writeRayBinary(Vxc_File& f) const;
     void writeRayBinaryDefault(Vxc_File& f) const;
 
+    // The mark of the current light, when it is a light; the frame drawing
+    // calls it after the scene.
+    void drawCurrentMark() const;
+
     // The light in a slot, null for a slot outside the table or empty.
     Vxc_Light* light(int32_t slot) const;
     int32_t capacity() const { return static_cast<int32_t>(m_slots.size()); }

@@ -106,6 +106,11 @@ public:
     int32_t keyCount(int32_t row) const;
     // Walk-path slots with a key array.
     int32_t pathCount() const;
+    // True when `row` holds a walk path (it may have no keys).
+    bool isLead(int32_t row) const {
+        const Lead* l = lead(row);
+        return l && l->exists;
+    }
     // Number of walk-path slots.
     int32_t leadSlots() const { return static_cast<int32_t>(m_leads.size()); }
     // Slots of a row (its capacity), 0 for a row that does not exist.

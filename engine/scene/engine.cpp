@@ -8,9 +8,11 @@
 
 #include "platform/printer.h"
 #include "render/color_index.h"
+#include "render/image_index.h"
 #include "render/light_index.h"
 #include "render/render_links.h"
 #include "render/state.h"
+#include "render/texture_index.h"
 #include "render/view_index.h"
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
@@ -51,8 +53,8 @@ constexpr TableCreateStep kCreateSteps[] = {
     {"colour table, with the default colour", 10, CreateColorTable},
     {"view rows: current view and 5 registered views", 5, CreateViewIndex},
     {"light table, with the default light", 3, CreateLightTable},
-    {"image table", 5, nullptr},
-    {"texture table", 5, nullptr},
+    {"image table", 5, CreateImageTable},
+    {"texture table", 5, CreateTextureTable},
 };
 
 // Last, after every table was made: the three lists of extra grid lines a
@@ -69,8 +71,8 @@ constexpr TableFreeStep kFreeSteps[] = {
     {"colour table", FreeColorTable},
     {"view rows", FreeViewIndex},
     {"light table", FreeLightTable},
-    {"texture table", nullptr},
-    {"image table", nullptr},
+    {"texture table", FreeTextureTable},
+    {"image table", FreeImageTable},
     {"sound playing, stopped", nullptr},
 };
 

@@ -212,6 +212,34 @@ void Vxc_Parts::moveFrom(Vxc_Parts& source) {
     m_layer = source.m_layer;
 }
 
+int32_t Vxc_Parts::restoreFrom(const Vxc_Parts& backup) {
+    if (&backup == this) return 0;
+    std::string text;
+    Vxc_View* view = nullptr;
+    try {
+        text = backup.m_text;
+    } catch (const std::bad_alloc&) {
+        return vx::SetLastErrorCode(vx::VXE_NOMEM);
+    }
+    if (backup.m_ownView && g_partsSeams.viewClone) {
+        view = g_partsSeams.viewClone(backup.m_ownView);
+        if (!view) return vx::SetLastErrorCode(vx::VXE_NOMEM);
+    }
+    std::memcpy(m_name, backup.m_name, sizeof m_name);
+    m_text.swap(text);
+    m_display = backup.m_display;
+    m_effectiveDisplay = backup.m_effectiveDisplay;
+    m_offset = backup.m_offset;
+    if (m_ownView && g_partsSeams.viewDestroy) g_partsSeams.viewDestroy(m_ownView);
+    m_ownView = view;
+    std::memcpy(m_ownViewWords, backup.m_ownViewWords, sizeof m_ownViewWords);
+    if (!view) std::memset(m_ownViewWords, 0, sizeof m_ownViewWords);
+    m_handleControl = backup.m_handleControl;
+    m_layer = backup.m_layer;
+    markBoundsDirty();
+    return 0;
+}
+
 // ---- hierarchy and caches ---------------------------------------------------------
 
 int32_t Vxc_Parts::addChild(int32_t index) {

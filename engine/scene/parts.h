@@ -171,6 +171,12 @@ public:
     // block ends with exactly one owner. Own index, model, children and
     // copy source stay.
     void moveFrom(Vxc_Parts& source);
+    // Takes back what a copy of this parts holds (name, text, display
+    // switches, offset, own view, handle-control word, layer switch) from
+    // `backup`, which keeps its own data; routes, sensors, action, wizard
+    // data, model, children and copy source stay. Bounds become dirty.
+    // 0, or -16 with this parts unchanged.
+    int32_t restoreFrom(const Vxc_Parts& backup);
 
     // ---- hierarchy and caches ---------------------------------------------
     int32_t childCount() const { return static_cast<int32_t>(m_children.size()); }

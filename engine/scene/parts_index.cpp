@@ -28,6 +28,7 @@ void Vxc_PartsIndex::clearArrays() {
 int32_t Vxc_PartsIndex::init(int32_t capacity) {
     clearArrays();
     resetSpecialSlots();
+    walkCursor = -1;
     saveCounter = 0;
     std::size_t n = static_cast<std::size_t>(std::clamp(capacity, 1, kMaxSize));
     std::unique_ptr<Vxc_Parts> root;
@@ -115,18 +116,22 @@ void Vxc_PartsIndex::deleteParts(const std::vector<int32_t>& indices) {
         }
     }
     if (!any) return;
-    // No route and no live sensor of the parts that stay may point at a
-    // freed slot.
+    auto isGone = [&](int32_t t) { return t >= 0 && t < m_size && gone[static_cast<std::size_t>(t)]; };
+    // No route, live sensor, copy source, remembered parent or engine
+    // selection may point at a freed slot, which a later parts reuses.
+    if (isGone(hiddenParent)) hiddenParent = -1;
+    if (isGone(vx::EngineState.selectedParts)) vx::EngineState.selectedParts = -1;
+    if (isGone(vx::EngineState.currentParts)) vx::EngineState.currentParts = 0;
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
         Vxc_Parts* p = m_parts[i].get();
         if (!p || gone[i]) continue;
+        if (isGone(p->m_copySource)) p->m_copySource = -1;
         for (int32_t r = p->routeCount() - 1; r >= 0; --r) {
-            int32_t t = p->getRouteTarget(r);
-            if (t >= 0 && t < m_size && gone[static_cast<std::size_t>(t)]) p->removeRouteAt(r);
+            if (isGone(p->getRouteTarget(r))) p->removeRouteAt(r);
         }
         for (int32_t s = 0; s < p->sensorCount(); ++s) {
             int32_t t = p->sensorTargetAt(s);
-            if (t >= 0 && t < m_size && gone[static_cast<std::size_t>(t)]) p->clearSensorTarget(t);
+            if (isGone(t)) p->clearSensorTarget(t);
         }
     }
     for (std::size_t i = 0; i < gone.size(); ++i) {

@@ -41,7 +41,9 @@ public:
     // -16 reported and the table unchanged.
     int32_t grow();
     // Frees the slot: removes routes to it and switches off sensors that
-    // target it in every other parts, destroys the parts. The caller has
+    // target it in every other parts, forgets it as a copy source, as the
+    // hidden parts' parent and as the engine's selected parts (the current
+    // parts falls back to the root), destroys the parts. The caller has
     // detached it and dealt with its model and children.
     void deleteParts(int32_t index);
     // deleteParts for many slots at once, with one pass over the table.
@@ -71,6 +73,7 @@ public:
     int32_t hidden = -1;        // subtree hidden by the hide export
     int32_t hiddenParent = -1;  // the parent the hidden subtree had
     int32_t backup = -1;        // copy made by the backup export
+    int32_t walkCursor = -1;    // last slot handed out by the table walk
 
 private:
     void clearArrays();

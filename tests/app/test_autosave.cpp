@@ -34,7 +34,7 @@ private:
     QString Entry(const char* stem, int i);
     void Save();  // one due save, a minute later than the last
     std::unique_ptr<SettingsSandbox> sandbox_;
-    std::unique_ptr<plat::ManualClock> clock_;
+    std::unique_ptr<Plt::ManualClock> clock_;
     std::unique_ptr<FileMenuFixture> menus_;
     QStringList written_, comments_, messages_;
     bool modified_ = true;
@@ -43,7 +43,7 @@ private:
 
 void AutoSaveTest::init() {
     sandbox_ = std::make_unique<SettingsSandbox>();
-    clock_ = std::make_unique<plat::ManualClock>(QDateTime(QDate(2026, 12, 13), QTime(10, 35, 7)));
+    clock_ = std::make_unique<Plt::ManualClock>(QDateTime(QDate(2026, 12, 13), QTime(10, 35, 7)));
     written_.clear();
     comments_.clear();
     messages_.clear();
@@ -67,12 +67,12 @@ void AutoSaveTest::init() {
                               return int32_t(0);
                           },
                           [this] { return modified_; }});
-    plat::SetStatusMessageSink([this](const QString& text) { messages_ << text; });
+    Plt::SetStatusMessageSink([this](const QString& text) { messages_ << text; });
 }
 
 void AutoSaveTest::cleanup() {
     Utl_SetAutoSaveHooks({});
-    plat::SetStatusMessageSink({});
+    Plt::SetStatusMessageSink({});
     menus_.reset();
     clock_.reset();
     sandbox_.reset();
@@ -84,7 +84,7 @@ QString AutoSaveTest::Entry(const char* stem, int i) {
 }
 
 void AutoSaveTest::Save() {
-    clock_->AdvanceSeconds(60);
+    clock_->advance(qint64(60) * 1000);
     AutoSave().g_autoSaveDue = 1;
     Utl_AutoSave();
 }

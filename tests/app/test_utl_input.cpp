@@ -62,12 +62,12 @@ void UtlInputTest::intCheck() {
     QFETCH(int, value);
     QFETCH(QString, shown);
     QFETCH(QString, message);
-    plat::ScriptedMessageBoxes boxes;
+    Plt::ScriptedMessageBoxes boxes;
     QLineEdit box(text);
     QCOMPARE(Utl_CheckIntText(&box, previous, lowest, highest), value);
     QCOMPARE(box.text(), shown);
-    QCOMPARE(boxes.shown.size(), message.isEmpty() ? 0 : 1);
-    if (!message.isEmpty()) QCOMPARE(boxes.shown[0].text, message);
+    QCOMPARE(boxes.asked().size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) QCOMPARE(boxes.asked()[0].text, message);
 }
 
 void UtlInputTest::realCheck_data() {
@@ -113,24 +113,24 @@ void UtlInputTest::realCheck() {
     QFETCH(float, value);
     QFETCH(QString, shown);
     QFETCH(QString, message);
-    plat::ScriptedMessageBoxes boxes;
+    Plt::ScriptedMessageBoxes boxes;
     QLineEdit box(text);
     QCOMPARE(Utl_CheckRealText(&box, previous, lowest, highest, format), value);
     QCOMPARE(box.text(), shown);
-    QCOMPARE(boxes.shown.size(), message.isEmpty() ? 0 : 1);
-    if (!message.isEmpty()) QCOMPARE(boxes.shown[0].text, message);
+    QCOMPARE(boxes.asked().size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) QCOMPARE(boxes.asked()[0].text, message);
 }
 
 void UtlInputTest::messageBoxForm() {
-    plat::ScriptedMessageBoxes boxes;
+    Plt::ScriptedMessageBoxes boxes;
     QLineEdit box(QStringLiteral("q"));
     Utl_CheckIntText(&box, 1, 1, 30);
-    QCOMPARE(boxes.shown.size(), 1);
-    const plat::MessageRequest& r = boxes.shown[0];
+    QCOMPARE(boxes.asked().size(), 1);
+    const Plt::MessageRequest& r = boxes.asked()[0];
     QCOMPARE(r.text, QStringLiteral(" 1～30 の範囲で数値を入力してください"));
     QCOMPARE(r.title, QStringLiteral("入力値範囲オーバー"));
-    QCOMPARE(r.icon, plat::MsgIcon::Exclamation);
-    QCOMPARE(r.buttons, plat::MsgButtons::Ok);
+    QCOMPARE(r.icon, Plt::MsgIcon::Warning);
+    QCOMPARE(r.buttons, Plt::MsgButtons::Ok);
 }
 
 void UtlInputTest::unitFormats_data() {

@@ -17,6 +17,7 @@
 #include "render/draw_info.h"
 #include "render/state.h"
 #include "scene/boundary.h"
+#include "support/bmp_make.h"
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -76,7 +77,8 @@ protected:
         SearchPathClear(1);
         SearchPathInsert(0, 0, (dir + "/").c_str());
         picture = dir + "/site.bmp";
-        writeAll(picture, Bytes{'B', 'M'});
+        const std::string bmp = MakeBmpFilled(2, 2, 0x336699);
+        writeAll(picture, Bytes(bmp.begin(), bmp.end()));
         ResetEngineState();
     }
     void TearDown() override {

@@ -1,0 +1,53 @@
+// One of the four drawing areas (0 front, 1 side, 2 top, 3 perspective).
+// On X11 it is a native window that the engine draws into with GLX; on any
+// other platform (the offscreen one of the tests) the engine draws an
+// offscreen picture that the area paints.
+#ifndef DOMORA2_MAINWINDOW_DRAW_AREA_H
+#define DOMORA2_MAINWINDOW_DRAW_AREA_H
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+class DrawArea : public QWidget {
+    Q_OBJECT
+public:
+    DrawArea(int area, QWidget* parent = nullptr);
+    ~DrawArea() override;
+
+    int area() const { return area_; }
+    bool onWindow() const { return onWindow_; }
+    // The result of binding the area to the engine (the window id on X11, 0
+    // offscreen), a negative code when that failed, INT32_MIN before.
+    int32_t bindResult() const { return bindResult_; }
+    bool bound() const { return bound_; }
+    // Size in device pixels.
+    QSize deviceSize() const;
+    // Draws one frame now; the engine's result.
+    int32_t redraw();
+    // The picture last painted offscreen.
+    const QImage& picture() const { return picture_; }
+
+    QPaintEngine* paintEngine() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void bind();
+    void release();
+    void readPicture();
+
+    int area_;
+    bool onWindow_;
+    bool bound_ = false;
+    int32_t bindResult_ = INT32_MIN;
+    QImage picture_;
+};
+
+#endif

@@ -1,0 +1,240 @@
+#include "mainwindow/main_window.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/cmd_hooks.h"
+#include "core/control_set.h"
+#include "mainwindow/draw_area.h"
+#include "mainwindow/main_window_tables.h"
+#include "platform/pictures.h"
+
+namespace {
+
+// A status-bar panel: a picture (for the mode panels) and a text.
+class StatusPanel : public QWidget {
+public:
+    StatusPanel(const QString& key, bool withPicture, QWidget* parent) : QWidget(parent) {
+        setObjectName(key);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(2, 0, 2, 0);
+        layout->setSpacing(2);
+        if (withPicture) {
+            picture = new QLabel(this);
+            picture->setFixedSize(Plt::kPictureSize, Plt::kPictureSize);
+            layout->addWidget(picture);
+        }
+        text = new QLabel(this);
+        layout->addWidget(text, 1);
+    }
+    void show(UiControl& c) {
+        text->setText(c.caption());
+        if (picture && !c.picture().isEmpty()) picture->setPixmap(Plt::LoadPicture(c.picture()));
+        if (c.autoSize()) {
+            setMinimumWidth(0);
+            setMaximumWidth(QWIDGETSIZE_MAX);
+        } else if (objectName() != QLatin1String("Message")) {
+            setFixedWidth(qMax(width(), sizeHint().width()));
+        }
+    }
+    QLabel* picture = nullptr;
+    QLabel* text = nullptr;
+};
+
+QToolButton* SpinButton(const QString& name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(Plt::kPictureSize, Plt::kPictureSize / 2 + 2));
+    return b;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainWindow"));
+    Ui().clearControls();
+    if (g_mai.g_bitmapDir.isEmpty()) g_mai.g_bitmapDir = QStringLiteral(VX_RESOURCE_DIR "/bitmap/");
+    Ui().bindWidget(QStringLiteral("MainWindow"), this).bind(this, [this](UiControl& c) {
+        if (windowTitle() != c.caption()) setWindowTitle(c.caption());
+    });
+    setWindowTitle(QStringLiteral("Tarvella"));
+
+    buildMenus();
+    buildToolBars();
+    buildDrawAreas();
+    buildStatusBar();
+
+    mainTimer_ = new QTimer(this);
+    mainTimer_->setObjectName(QStringLiteral("MainTimer"));
+    mainTimer_->setInterval(1);
+    redrawTimer_ = new QTimer(this);
+    redrawTimer_->setObjectName(QStringLiteral("RedrawTimer"));
+    redrawTimer_->setSingleShot(true);
+
+    g_cmdHooks.resetMousePointer = [this] { unsetCursor(); };
+    g_cmdHooks.areaHasSize = [this](int area) {
+        const DrawArea* a = drawArea(area);
+        return a && a->width() > 0 && a->height() > 0;
+    };
+    Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { close(); });
+
+    // Four areas until the splitter layout arrives.
+    g_mai.g_splitMode = 4;
+    Ui()[Ctl("SplitAMenu", 1)].setChecked(true);
+    resize(800, 600);
+    Cmd_SetEditState(0);
+}
+
+MainWindow::~MainWindow() {
+    g_cmdHooks.resetMousePointer = nullptr;
+    g_cmdHooks.areaHasSize = nullptr;
+    Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
+}
+
+DrawArea* MainWindow::drawArea(int area) const {
+    return area >= 0 && area < 4 ? areas_[static_cast<std::size_t>(area)] : nullptr;
+}
+
+void MainWindow::buildMenus() {
+    const auto& table = MainMenuTable();
+    QMenuBar* bar = menuBar();
+    std::vector<QMenu*> parents;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const MenuEntry& e = table[i];
+        parents.resize(static_cast<std::size_t>(e.depth));
+        const QString name = ControlName(e.name, e.index);
+        const bool isMenu = i + 1 < table.size() && table[i + 1].depth > e.depth;
+        if (e.flags & kMenuSeparator) {
+            QAction* sep = parents.back()->addSeparator();
+            sep->setObjectName(name);
+            Ui().bindAction(name, sep).setVisible(!(e.flags & kMenuHidden));
+            continue;
+        }
+        if (isMenu) {
+            QMenu* menu = e.depth == 0 ? bar->addMenu(e.caption) : parents.back()->addMenu(e.caption);
+            menu->setObjectName(name);
+            menu->menuAction()->setObjectName(name);
+            Ui().bindMenu(name, menu).setVisible(!(e.flags & kMenuHidden));
+            parents.push_back(menu);
+            continue;
+        }
+        QAction* action = parents.back()->addAction(e.caption);
+        action->setObjectName(name);
+        if (!e.shortcut.isEmpty()) action->setShortcut(QKeySequence(e.shortcut, QKeySequence::PortableText));
+        if (e.flags & kMenuChecked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        action->setVisible(!(e.flags & kMenuHidden));
+        UiControl& c = Ui().bindAction(name, action);
+        c.setCommand(e.name, e.index);
+        connect(action, &QAction::triggered, this, [this, name] { runMenuCommand(Ui()[name]); });
+    }
+}
+
+void MainWindow::buildToolBars() {
+    mainToolBar_ = new QToolBar(this);
+    mainToolBar_->setObjectName(QStringLiteral("MainToolBar"));
+    modelingToolBar_ = new QToolBar(this);
+    modelingToolBar_->setObjectName(QStringLiteral("ModelingToolBar"));
+    for (QToolBar* bar : {mainToolBar_, modelingToolBar_}) {
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(Plt::kPictureSize, Plt::kPictureSize));
+    }
+    addToolBar(Qt::TopToolBarArea, mainToolBar_);
+    addToolBar(Qt::LeftToolBarArea, modelingToolBar_);
+
+    for (const ToolButtonEntry& e : ToolButtonTable()) {
+        QToolBar* bar = e.bar == mainToolBar_->objectName() ? mainToolBar_ : modelingToolBar_;
+        const QString name = ControlName(e.name, e.index);
+        auto* button = new QToolButton(bar);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setCheckable(e.kind == ToolKind::TwoState);
+        button->setToolTip(e.tip);
+        button->setIconSize(bar->iconSize());
+        QAction* holder = bar->addWidget(button);
+        holder->setObjectName(name + QStringLiteral("_holder"));
+        holder->setVisible(!e.hidden);
+        UiControl& c = Ui().bindButton(name, button);
+        c.setCommand(e.command, e.commandIndex);
+        connect(button, &QToolButton::clicked, this, [this, name] { runToolCommand(Ui()[name]); });
+    }
+
+    // The viewpoint and parts-layer lists with their spin buttons.
+    mainToolBar_->addSeparator();
+    auto* viewCombo = new QComboBox(mainToolBar_);
+    viewCombo->setObjectName(Ctl("ViewNameCombo", 1));
+    viewCombo->setMinimumContentsLength(10);
+    mainToolBar_->addWidget(viewCombo);
+    Ui().bindWidget(viewCombo->objectName(), viewCombo).setCommand(QStringLiteral("ViewNameCombo"), 1);
+    for (int i = 0; i <= 1; ++i) {
+        QToolButton* spin = SpinButton(Ctl("ViewSpinBtn", i), mainToolBar_);
+        mainToolBar_->addWidget(spin);
+        Ui().bindButton(spin->objectName(), spin).setCommand(QStringLiteral("ViewSpinBtn"), i);
+        connect(spin, &QToolButton::clicked, this, [this, i] { runToolCommand(Ui()[Ctl("ViewSpinBtn", i)]); });
+    }
+    auto* layerCombo = new QComboBox(mainToolBar_);
+    layerCombo->setObjectName(QStringLiteral("PartsLayerCombo"));
+    layerCombo->addItem(QString::fromUtf8("最上層"));
+    layerCombo->setMinimumContentsLength(10);
+    mainToolBar_->addWidget(layerCombo);
+    Ui().bindWidget(layerCombo->objectName(), layerCombo).setCommand(QStringLiteral("PartsLayerCombo"), -1);
+    for (int i = 0; i <= 1; ++i) {
+        QToolButton* spin = SpinButton(Ctl("LayerSpinBtn", i), mainToolBar_);
+        mainToolBar_->addWidget(spin);
+        Ui().bindButton(spin->objectName(), spin).setCommand(QStringLiteral("LayerSpinBtn"), i);
+        connect(spin, &QToolButton::clicked, this, [this, i] { runToolCommand(Ui()[Ctl("LayerSpinBtn", i)]); });
+    }
+}
+
+void MainWindow::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("MainStatusBar"));
+    bar->setSizeGripEnabled(true);
+    for (const StatusPanelEntry& e : StatusPanelTable()) {
+        auto* panel = new StatusPanel(e.key, e.picture, bar);
+        if (e.stretch)
+            bar->addWidget(panel, 1);
+        else
+            bar->addPermanentWidget(panel);
+        Ui().bindWidget(e.key, panel).bind(panel, [panel](UiControl& c) { panel->show(c); });
+    }
+}
+
+void MainWindow::buildDrawAreas() {
+    auto* split = new QWidget(this);
+    split->setObjectName(QStringLiteral("Split"));
+    auto* grid = new QGridLayout(split);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(3);
+    for (int i = 0; i < 4; ++i) areas_[static_cast<std::size_t>(i)] = new DrawArea(i, split);
+    // Top row: top view and perspective; bottom row: front and side view.
+    grid->addWidget(areas_[2], 0, 0);
+    grid->addWidget(areas_[3], 0, 1);
+    grid->addWidget(areas_[0], 1, 0);
+    grid->addWidget(areas_[1], 1, 1);
+    setCentralWidget(split);
+}
+
+void MainWindow::runMenuCommand(UiControl& control) {
+    // Check marks are the commands' to set: undo the toggle of the click.
+    control.apply();
+    Ui().commands().run(control.command(), control.commandIndex());
+}
+
+void MainWindow::runToolCommand(UiControl& control) {
+    if (g_cmd.g_suppressComboClick == 0) return;
+    Ui().commands().run(control.command(), control.commandIndex());
+}

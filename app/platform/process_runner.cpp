@@ -1,0 +1,65 @@
+#include "platform/process_runner.h"
+
+#include <QEventLoop>
+#include <QProcess>
+
+namespace Plt {
+
+namespace {
+
+class QtProcessRunner : public ProcessRunner {
+public:
+    ProcessResult runAndWait(const ProcessRequest& request) override {
+        QProcess process;
+        if (!request.workingDirectory.isEmpty()) process.setWorkingDirectory(request.workingDirectory);
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) loop.quit();
+        });
+        process.start(request.program, request.arguments);
+        ProcessResult result;
+        if (!process.waitForStarted(-1)) return result;
+        result.started = true;
+        if (process.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        result.crashed = process.exitStatus() == QProcess::CrashExit;
+        result.exitCode = process.exitCode();
+        return result;
+    }
+    bool startDetached(const ProcessRequest& request) override {
+        return QProcess::startDetached(request.program, request.arguments, request.workingDirectory);
+    }
+};
+
+ProcessRunner* g_runner = nullptr;
+
+}  // namespace
+
+ProcessRunner& Processes() {
+    static QtProcessRunner qtRunner;
+    return g_runner ? *g_runner : qtRunner;
+}
+
+void SetProcesses(ProcessRunner* runner) { g_runner = runner; }
+
+FakeProcessRunner::FakeProcessRunner() : previous_(g_runner) { SetProcesses(this); }
+
+FakeProcessRunner::~FakeProcessRunner() { SetProcesses(previous_); }
+
+ProcessResult FakeProcessRunner::runAndWait(const ProcessRequest& request) {
+    requests_.append(request);
+    if (onRun) onRun(request);
+    if (!results_.isEmpty()) return results_.takeFirst();
+    ProcessResult clean;
+    clean.started = true;
+    clean.exitCode = 0;
+    return clean;
+}
+
+bool FakeProcessRunner::startDetached(const ProcessRequest& request) {
+    requests_.append(request);
+    if (onRun) onRun(request);
+    return results_.isEmpty() ? true : results_.takeFirst().started;
+}
+
+}  // namespace Plt

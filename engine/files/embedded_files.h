@@ -1,0 +1,79 @@
+// Embedded files of scene and parts files: the image block and the sound
+// block that carry copies of the texture images and sound files a file
+// uses, so that it opens on another machine.
+//
+// Block layout (integers 32-bit little-endian, no padding; written before
+// the keyed framing begins):
+//   count N
+//   N times: name length L, L name bytes (a base name, no terminator),
+//            size S, S data bytes (the file, or an LHA archive of it)
+// A file that cannot be found is carried with size 0.
+//
+// Names: every entry carries a safe base name (EmbeddedSafeName). Two
+// different files with the same base name get distinct names ("wood.bmp",
+// "wood_2.bmp"); the writer hands back the name it chose for each file, so
+// that the scene writer can refer to the file by it.
+//
+// Reading extracts every entry into the first folder of search-path row 0
+// (the work folder during a load); entries that are LHA archives are
+// unpacked there instead, each member under its safe base name.
+#ifndef VX_FILES_EMBEDDED_FILES_H
+#define VX_FILES_EMBEDDED_FILES_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Vxc_File;
+
+namespace vx {
+
+// Save flags of scene and parts files.
+enum : int32_t {
+    kSaveEmbedImages = 0x01,
+    kSaveEmbedSounds = 0x02,
+    kSavePackImages = 0x04,  // with kSaveEmbedImages
+    kSavePackSounds = 0x08,  // with kSaveEmbedSounds
+    kSaveVersion8 = 0x10,
+};
+
+// True when the save flags ask for packing: either pair packs the files of
+// both blocks.
+bool EmbedPacking(int32_t saveFlags);
+
+// The name a carried file gets in the work folder: the part after the last
+// separator ('\' or '/', CP932 aware) with every character that is not a
+// plain file-name character on both systems (control bytes, '/', '\', ':',
+// bytes that are no CP932 character) replaced by '_', cut to 200 bytes; ""
+// ".", ".." and other names of dots only become "_" and so on.
+std::string EmbeddedSafeName(std::string_view name);
+
+// Writes the version-10 block of the files (stored names, resolved through
+// the search paths). Packs each found file into an LHA archive (-lh5-) when
+// `saveFlags` ask for it. storedNames (may be null): names already taken in
+// this scene file on entry (the other block's); the name chosen for each
+// file is appended in order. 0; -11 a found file cannot be opened; -12 it
+// cannot be read whole; -13 a write failed or a file is too large for the
+// block.
+int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, int32_t saveFlags,
+                           std::vector<std::string>* storedNames = nullptr);
+// The version-8 block: never packed.
+int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
+                             std::vector<std::string>* storedNames = nullptr);
+
+// Reads one block and extracts its files. extracted (may be null): the
+// names of the files written, in order. 0; -11 no row-0 folder or a target
+// cannot be created; -12 the block ends early, or a carried archive cannot
+// be unpacked; -13 a target cannot be written; -2000 a negative count,
+// length or size, or a name above 1,024 bytes.
+int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted = nullptr);
+
+// The distinct sound files of the saved models (resolved paths, in model
+// order, each once), as the sound block and the sound list carry them.
+// Returns the count.
+int32_t CollectSoundFiles(std::vector<std::string>& out);
+
+}  // namespace vx
+
+#endif

@@ -1,0 +1,136 @@
+#include "render/image.h"
+
+#include "files/file.h"
+#include "files/search_path.h"
+#include "render/bmp.h"
+#include "render/image_gl.h"
+#include "render/image_index.h"
+#include "render/tex_image.h"
+#include "scene/boundary.h"
+
+using namespace vx;
+
+namespace {
+
+// Longest stored image name read from a file.
+constexpr int32_t kMaxStoredName = 1023;
+
+// The part of a stored name after the search folder it begins with.
+const char* BehindSearchFolder(const char* name) {
+    int32_t prefix = 0;
+    FindSearchPathPrefix(name, nullptr, nullptr, &prefix);
+    return name + prefix;
+}
+
+// Failures of a file that is missing or cannot be read whole count as an
+// unreadable image; a damaged or unsupported picture keeps its own code.
+int32_t LoadFailure(int32_t code) {
+    return code == VXE_CANNOT_OPEN || code == VXE_SHORT_READ || code == VXE_SEEK ? VXE_DAMAGED : code;
+}
+
+}  // namespace
+
+Vxc_Image::~Vxc_Image() { GlFreeTextureImage(image_); }
+
+void Vxc_Image::discardImage() {
+    delete image_;
+    image_ = nullptr;
+}
+
+void Vxc_Image::setFileName(const char* name) {
+    named_ = name != nullptr;
+    name_ = name ? std::string(name) : std::string();
+}
+
+int32_t Vxc_Image::reload(const char* name) {
+    const std::string newName = name ? name : "";
+    int32_t code = 0;
+    Vxc_TexImage* fresh = GlCreateTextureImage(newName.c_str(), &code);
+    if (!fresh) return LoadFailure(code);
+    GlFreeTextureImage(image_);
+    image_ = fresh;
+    setFileName(newName.c_str());
+    return ReturnOk(0);
+}
+
+int32_t Vxc_Image::release() {
+    if (!named_) return 0;
+    if (count_ > 1) {
+        --count_;
+        return 0;
+    }
+    count_ = 0;
+    index_ = -1;
+    setFileName(nullptr);
+    GlFreeTextureImage(image_);
+    image_ = nullptr;
+    return 1;
+}
+
+int32_t Vxc_Image::addReference() {
+    if (count_ == UINT16_MAX) return VXE_COUNT_LIMIT;
+    ++count_;
+    return 0;
+}
+
+std::string Vxc_Image::vrmlName() const {
+    if (!named_) return {};
+    const char* rest = BehindSearchFolder(name_.c_str());
+    while (*rest == '\\' || *rest == '/') ++rest;
+    return rest;
+}
+
+// ---- records -----------------------------------------------------------------
+
+int32_t Vxc_Image::writeBody(Vxc_File& f) const {
+    const int32_t number = g_imageIndex.saveNumber(index_);
+    f.writeInt32(number);
+    if (g_imageIndex.counter() < number) {
+        g_imageIndex.setCounter(g_imageIndex.counter() + 1);
+        f.writeString(BehindSearchFolder(named_ ? name_.c_str() : ""));
+        for (int i = 0; i < 3; ++i) f.writeInt32(-1);
+    }
+    return f.status();
+}
+
+int32_t Vxc_Image::saveFile(Vxc_File& f) const {
+    f.trace("Vxc_Image::saveFile1");
+    f.beginRecord(9);
+    writeBody(f);
+    f.endRecord(9);
+    f.trace("Vxc_Image::saveFile2");
+    return f.status();
+}
+
+int32_t Vxc_Image::saveFileV8(Vxc_File& f) const { return writeBody(f); }
+
+// The fields behind the save number; the image index, or a negative code.
+int32_t Vxc_Image::readBody(Vxc_File& f, int32_t number) {
+    if (number < 0) return -1;  // a texture without an image
+    int32_t known = g_imageIndex.loadedIndex(number);
+    if (known >= 0) return known;
+    if (number >= Vxc_ImageIndex::kMaxSlots) return VXE_DAMAGED;
+    std::string name;
+    int32_t reserved[3];
+    if (f.readString(name, kMaxStoredName) != 0 || f.readInt32s(reserved, 3) != 0)
+        return f.status() ? f.status() : VXE_DAMAGED;
+    // An image that cannot be found keeps its base name, unloaded.
+    const bool found = ResolveFilePath(name) == 1;
+    int32_t index = g_imageIndex.acquire(name.c_str(), found ? 0 : 1);
+    if (index < 0) return index;
+    int32_t rc = g_imageIndex.setSaveIndex(number, index);
+    // The caller takes the reference itself.
+    if (rc == 0) g_imageIndex.image(index)->count_--;
+    else g_imageIndex.releaseImage(index);
+    return rc == 0 ? index : rc;
+}
+
+int32_t Vxc_Image::loadFile(Vxc_File& f) {
+    f.trace("Vxc_Image::loadFile1");
+    f.syncRecord(1);
+    int32_t number = 0;
+    int32_t result = f.readInt32(number) == 0 ? readBody(f, number) : (f.status() ? f.status() : VXE_DAMAGED);
+    f.syncRecord(1);
+    f.trace("Vxc_Image::loadFile2");
+    return result;
+}

@@ -1,0 +1,220 @@
+#include "render/tex_shade_list.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "files/file.h"
+#include "files/search_path.h"
+#include "platform/cp932.h"
+#include "platform/path.h"
+#include "render/state.h"
+#include "render/texture_index.h"
+#include "render/texture_seams.h"
+#include "scene/boundary.h"
+
+namespace fs = std::filesystem;
+
+namespace vx {
+namespace {
+
+LhaPackFn g_packer = nullptr;
+
+// The folder exists as a folder, or was made now.
+bool EnsureFolder(const char* folder) {
+    if (!folder || !*folder) return false;
+    std::string native = NativePath(folder);
+    struct stat st;
+    if (::stat(native.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    return ::mkdir(native.c_str(), 0777) == 0;
+}
+
+// Copies the image file into the folder under its base name (replacing a
+// file of that name); a file that cannot be copied is left out silently.
+void CopyIntoFolder(const char* file, const char* folder) {
+    if (!file || !*file) return;
+    std::error_code ec;
+    fs::path to = fs::path(NativePath(folder)) / StoredToPosix(PathBaseName(file));
+    fs::copy_file(NativePath(file), to, fs::copy_options::overwrite_existing, ec);
+}
+
+// folder, its own kind of separator, base name.
+std::string JoinStored(const char* folder, std::string_view base) {
+    std::string s(folder);
+    char sep = Cp932FindFirst(s, '\\') != std::string::npos || s.find('/') == std::string::npos ? '\\' : '/';
+    if (!s.empty() && !IsPathSeparator(s.back())) s += sep;
+    s += base;
+    return s;
+}
+
+const char* ImageName(int32_t image) {
+    const char* name = ImageSeam().fileName(image);
+    return name ? name : "";
+}
+
+std::string PackingFolder() {
+    static std::string folder;
+    if (folder.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vxpack-XXXXXX";
+        if (::mkdtemp(pattern.data())) folder = pattern;
+    }
+    return folder;
+}
+
+int32_t WriteText(Vxc_File& f, const std::string& s) {
+    int32_t rc = f.printText(s.c_str());
+    return rc < 0 ? rc : 0;
+}
+
+void WriteLengthText(Vxc_File& f, std::string_view text) {
+    f.writeInt32(static_cast<int32_t>(text.size()));
+    f.writeBytes(text.data(), static_cast<int32_t>(text.size()));
+}
+
+// One embedded file: base name, archive size and archive bytes; nothing
+// when it cannot be packed or read.
+void WritePackedFile(Vxc_File& f, const char* file) {
+    if (!file || !*file) return;
+    std::string archive;
+    if (Vxc_TexShadeList::packFile(archive, file) != 0) return;
+    std::ifstream in(archive, std::ios::binary);
+    if (!in) return;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WriteLengthText(f, PathBaseName(file));
+    WriteLengthText(f, bytes);
+}
+
+}  // namespace
+
+void SetLhaPacker(LhaPackFn fn) { g_packer = fn; }
+
+}  // namespace vx
+
+using namespace vx;
+
+Vxc_TexShadeList& Vxc_TexShadeList::instance() {
+    static Vxc_TexShadeList list;
+    return list;
+}
+
+bool Vxc_TexShadeList::entryOf(int32_t texture, Entry& e) {
+    const Vxc_Texture* t = Vxc_TextureIndex::texture(texture);
+    if (!t || t->image < 0 || t->image >= ImageSeam().slotCount()) return false;
+    e = {t->image, t->blackTransparent, t->shading, t->decal};
+    return true;
+}
+
+int32_t Vxc_TexShadeList::find(int32_t texture) const {
+    Entry e;
+    if (!entryOf(texture, e)) return 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i] == e) return static_cast<int32_t>(i) + 1;
+    return 0;
+}
+
+int32_t Vxc_TexShadeList::indexOf(int32_t texture) {
+    Entry e;
+    if (!entryOf(texture, e)) return -1;
+    if (int32_t n = find(texture); n > 0) return n;
+    try {
+        m_entries.push_back(e);
+    } catch (const std::bad_alloc&) {
+        return SetLastErrorCode(VXE_NOMEM);
+    }
+    return static_cast<int32_t>(m_entries.size());
+}
+
+int32_t Vxc_TexShadeList::writeRayText(Vxc_File& f, const char* folder) const {
+    if (m_entries.empty() || !EnsureFolder(folder)) return 0;
+    std::string s = "#IMAGE " + std::to_string(m_entries.size()) + "\n";
+    int32_t shaded = 0;
+    for (const Entry& e : m_entries) {
+        const char* file = ImageName(e.image);
+        CopyIntoFolder(file, folder);
+        s += '"';
+        s += JoinStored(folder, PathBaseName(file));
+        s += "\" BMP T M ";
+        s += e.decal == 1 ? "M S 0 0 1 255" : e.blackTransparent == 1 ? "B S 0 0 1 255" : "D F";
+        s += '\n';
+        if (e.shading == 1) ++shaded;
+    }
+    if (shaded > 0) {
+        s += "#TEXSHADE " + std::to_string(shaded) + "\n";
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].shading == 1) s += std::to_string(i + 1) + "\n";
+    }
+    return WriteText(f, s);
+}
+
+int32_t Vxc_TexShadeList::writeRayBinary(Vxc_File& f) const {
+    if (m_entries.empty()) return 0;
+    f.writeBytes("#", 1);
+    WriteLengthText(f, "IMAGE");
+    f.writeInt32(static_cast<int32_t>(m_entries.size()));
+    int32_t shaded = 0;
+    for (const Entry& e : m_entries) {
+        WriteLengthText(f, PathBaseName(ImageName(e.image)));
+        WriteLengthText(f, "BMP");
+        f.writeBytes("TM", 2);
+        if (e.decal == 1 || e.blackTransparent == 1) {
+            f.writeBytes(e.decal == 1 ? "MS" : "BS", 2);
+            const int32_t values[4] = {0, 0, 1, 255};
+            f.writeInt32s(values, 4);
+        } else {
+            f.writeBytes("DF", 2);
+        }
+        if (e.shading == 1) ++shaded;
+    }
+    if (shaded > 0) {
+        f.writeBytes("#", 1);
+        WriteLengthText(f, "TEXSHADE");
+        f.writeInt32(shaded);
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (m_entries[i].shading == 1) f.writeInt32(static_cast<int32_t>(i) + 1);
+    }
+    return f.status();
+}
+
+int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
+    char back[256] = {};
+    GetActiveBackImageName(back);
+    // The count includes files that turn out not to pack (readers skip by it).
+    f.writeInt32(static_cast<int32_t>(m_entries.size()) + (back[0] ? 1 : 0));
+    for (const Entry& e : m_entries) WritePackedFile(f, ImageName(e.image));
+    if (back[0]) WritePackedFile(f, back);
+    return f.status();
+}
+
+int32_t Vxc_TexShadeList::writeXFile(Vxc_File& f, const char* folder) const {
+    if (m_entries.empty() || !EnsureFolder(folder)) return 0;
+    std::string s;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const char* file = ImageName(m_entries[i].image);
+        CopyIntoFolder(file, folder);
+        s += "Material texture" + std::to_string(i) + " {\n";
+        s += "0.8;0.8;0.8;1;;\n0;\n0.5;0.5;0.5;;\n0;0;0;;\nTextureFilename {\n\"";
+        s += PathBaseName(file);
+        s += "\";\n}\n}\n";
+    }
+    return WriteText(f, s);
+}
+
+int32_t Vxc_TexShadeList::packFile(std::string& archive, const char* file) {
+    archive.clear();
+    if (!file || !g_packer) return -1;
+    std::string_view base = PathBaseName(file);
+    std::size_t dot = Cp932FindLast(base, '.');
+    if (dot == std::string_view::npos) return -1;
+    std::string folder = PackingFolder();
+    if (folder.empty()) return -1;
+    std::string path = folder + "/" + StoredToPosix(base.substr(0, dot)) + ".lzh";
+    if (g_packer(path.c_str(), NativePath(file).c_str()) != 0) return -1;
+    archive = path;
+    return 0;
+}

@@ -1,0 +1,68 @@
+// Vxc_TexShadeList - the distinct combinations of image and texture switches
+// that the shapes of one ray-trace or DirectX output use, numbered from 1 in
+// order of first use, and their sections in those outputs.
+#ifndef VX_RENDER_TEX_SHADE_LIST_H
+#define VX_RENDER_TEX_SHADE_LIST_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Vxc_File;
+
+namespace vx {
+
+// Packs one file into an LHA archive at `archive`: 0, or nonzero when no
+// archive was made. Installed by the archive code; without one nothing is
+// packed.
+using LhaPackFn = int32_t (*)(const char* archive, const char* file);
+void SetLhaPacker(LhaPackFn fn);
+
+}  // namespace vx
+
+class Vxc_TexShadeList {
+public:
+    struct Entry {
+        int32_t image = -1;
+        int32_t blackTransparent = 0;
+        int32_t shading = 0;
+        int32_t decal = 0;
+        bool operator==(const Entry&) const = default;
+    };
+
+    // The one list of the process.
+    static Vxc_TexShadeList& instance();
+
+    // The number of texture `texture`'s combination, appended when new; -1
+    // for a texture that is not in the table or whose image is not in the
+    // image table.
+    int32_t indexOf(int32_t texture);
+    // The number of its combination without appending; 0 when not listed.
+    int32_t find(int32_t texture) const;
+    void clear() { m_entries.clear(); }
+    const std::vector<Entry>& entries() const { return m_entries; }
+
+    // The "#IMAGE" and "#TEXSHADE" sections of the ray-trace text file; the
+    // image files are copied into `folder` (made when missing). Nothing
+    // without entries or when the folder cannot be made. 0 or -13.
+    int32_t writeRayText(Vxc_File& f, const char* folder) const;
+    // Their binary twins.
+    int32_t writeRayBinary(Vxc_File& f) const;
+    // The image files (and the active background picture) packed as LHA
+    // archives, after the scene of the binary ray-trace file.
+    int32_t writeRayBinaryFiles(Vxc_File& f) const;
+    // One DirectX material per entry; the image files are copied into `folder`.
+    int32_t writeXFile(Vxc_File& f, const char* folder) const;
+    // Packs `file` into "<packing folder>/<base name>.lzh": 0 and the
+    // archive's path, or -1 (no dot in the base name, no folder, no packer,
+    // packing failed).
+    static int32_t packFile(std::string& archive, const char* file);
+
+private:
+    Vxc_TexShadeList() = default;
+    static bool entryOf(int32_t texture, Entry& e);
+
+    std::vector<Entry> m_entries;
+};
+
+#endif

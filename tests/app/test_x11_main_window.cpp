@@ -1,0 +1,46 @@
+#include <QtTest>
+
+#include "core/app_state.h"
+#include "mainwindow/draw_area.h"
+#include "mainwindow/main_window.h"
+#include "vxeng_api.h"
+
+// The real main window on an X server: its four areas are native windows
+// bound to the engine through GLX, and each frame shows the engine's
+// background colour.
+class X11MainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void areasDrawThroughGlx() {
+        QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+        QCOMPARE(Vxi_Initialize(), 0);
+        {
+            MainWindow w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            for (int area = 0; area < 4; ++area) {
+                DrawArea* a = w.drawArea(area);
+                QVERIFY(a->onWindow());
+                QVERIFY(a->testAttribute(Qt::WA_NativeWindow));
+                QVERIFY(a->bound());
+                QCOMPARE(a->bindResult(), static_cast<int32_t>(a->winId()));
+            }
+            QTest::qWait(50);
+            for (int area = 0; area < 4; ++area) {
+                DrawArea* a = w.drawArea(area);
+                QVERIFY(a->redraw() >= 0);
+                uint8_t px[4] = {0, 0, 0, 0};
+                VxArray one{4, 1, px};
+                QCOMPARE(Vxi_ReadPixels(area, 2, 2, 1, 1, &one), 0);
+                const QColor expected = area == 3 ? QColor(0x80, 0x80, 0xFF) : QColor(0xA0, 0xA0, 0xA0);
+                QCOMPARE(QColor(px[0], px[1], px[2]), expected);
+            }
+            w.close();
+            QCOMPARE(Vxi_Terminate(), 0);
+            QCOMPARE(Vxi_TerminateDraw(), 0);
+        }
+    }
+};
+
+QTEST_MAIN(X11MainWindow)
+#include "test_x11_main_window.moc"

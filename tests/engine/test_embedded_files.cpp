@@ -1,0 +1,240 @@
+// Image and sound blocks of scene files: layout, round trips with and
+// without packing, distinct names, hostile names, damaged and cut blocks,
+// and the sound files of the saved models.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/embedded_files.h"
+#include "files/file.h"
+#include "files/lha.h"
+#include "files/search_path.h"
+#include "files/used_files.h"
+#include "platform/cp932.h"
+#include "support/temp_dir.h"
+#include "vxeng_api.h"
+
+using namespace vx;
+
+namespace {
+
+std::string le32(int32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+    return s;
+}
+
+std::string entry(const std::string& name, const std::string& data) {
+    return le32(static_cast<int32_t>(name.size())) + name + le32(static_cast<int32_t>(data.size())) + data;
+}
+
+std::string pattern(std::size_t n, int seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 13 + i / 50) & 0xFF);
+    return s;
+}
+
+// Row 0 of the search paths is the work folder for one test; row 1 a
+// library folder.
+class EmbeddedFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr);
+        work = dir.mkdirs("work");
+        lib = dir.mkdirs("lib");
+        SearchPathClear(0);
+        SearchPathClear(1);
+        SearchPathInsert(0, 0, work.c_str());
+        SearchPathInsert(1, 0, lib.c_str());
+    }
+    void TearDown() override {
+        SearchPathClear(0);
+        SearchPathClear(1);
+        g_usedFileSeams = UsedFileSeams{};
+        Vxi_SetMessageHandler(nullptr, nullptr);
+    }
+
+    // Writes a block of the names into a file of its own; answers its bytes.
+    std::string writeBlock(const std::vector<std::string>& names, int32_t flags, bool v8 = false,
+                           std::vector<std::string>* stored = nullptr, int32_t* rc = nullptr) {
+        std::string path = dir / "block.bin";
+        Vxc_File f(path.c_str(), "wb");
+        int32_t r = v8 ? WriteEmbeddedFilesV8(f, names, stored) : WriteEmbeddedFiles(f, names, flags, stored);
+        if (rc) *rc = r;
+        else EXPECT_EQ(r, 0);
+        f.close();
+        return ReadWholeFile(path);
+    }
+
+    int32_t readBlock(const std::string& bytes, std::vector<std::string>* extracted = nullptr) {
+        std::string path = dir.write("in.bin", bytes);
+        Vxc_File f(path.c_str(), "rb");
+        return ReadEmbeddedFiles(f, extracted);
+    }
+
+    TempDir dir;
+    std::string work, lib;
+};
+
+TEST_F(EmbeddedFiles, PlainBlockHasTheStoredLayout) {
+    std::string wood = pattern(2500, 1);
+    dir.write("lib/wood.bmp", wood);
+    dir.write("lib/empty.wav", "");
+    // A stored Windows name resolves by its base name in a library folder;
+    // a missing file is carried with size 0.
+    std::string bytes = writeBlock({"D:\\tex\\wood.bmp", "C:\\gone\\missing.bmp", "empty.wav"}, 0);
+    EXPECT_TRUE(bytes == le32(3) + entry("wood.bmp", wood) + entry("missing.bmp", "") + entry("empty.wav", ""));
+    // Version 8 writes the same layout; the size is the file's real one.
+    EXPECT_EQ(writeBlock({"D:\\tex\\wood.bmp", "C:\\gone\\missing.bmp", "empty.wav"}, 0, true), bytes);
+
+    std::vector<std::string> extracted;
+    EXPECT_EQ(readBlock(bytes, &extracted), 0);
+    EXPECT_EQ(extracted, std::vector<std::string>{"wood.bmp"});  // size 0 creates nothing
+    EXPECT_EQ(ListFolder(work), "wood.bmp");
+    EXPECT_TRUE(ReadWholeFile(work + "/wood.bmp") == wood);
+}
+
+// Every mode: files come back byte for byte; two files of one base name from
+// different folders get distinct names, and the writer says which; a block
+// written again from the extracted files is the same block.
+TEST_F(EmbeddedFiles, RoundTripsByteExact) {
+    std::string a = pattern(70000, 2), b = pattern(3000, 3), c = pattern(10, 4);
+    std::string sjis = Sjis("ソファ.bmp");
+    std::string sjisUtf8;
+    Cp932ToUtf8(sjis, sjisUtf8);
+    dir.write("lib/one/Wood.bmp", a);
+    dir.write("lib/two/wood.bmp", b);
+    dir.write("lib/" + sjisUtf8, c);
+    const std::vector<std::string> names = {lib + "/one/Wood.bmp", lib + "/two/wood.bmp", sjis,
+                                            lib + "/one/Wood.bmp"};
+    struct Mode {
+        const char* label;
+        int32_t flags;
+        bool v8;
+    };
+    for (const Mode& m : {Mode{"plain", kSaveEmbedImages, false}, Mode{"packed", kSaveEmbedImages | kSavePackImages, false},
+                          Mode{"sounds pair packs", kSaveEmbedSounds | kSavePackSounds, false},
+                          Mode{"version 8", kSaveEmbedImages | kSavePackImages, true}}) {
+        SCOPED_TRACE(m.label);
+        std::vector<std::string> stored = {"taken.wav"};
+        std::string bytes = writeBlock(names, m.flags, m.v8, &stored);
+        EXPECT_EQ(stored, (std::vector<std::string>{"taken.wav", "Wood.bmp", "wood_2.bmp", sjis, "Wood.bmp"}));
+        bool packed = EmbedPacking(m.flags) && !m.v8;
+        EXPECT_EQ(bytes.find("-lh5-") != std::string::npos, packed);
+
+        std::vector<std::string> extracted;
+        ASSERT_EQ(readBlock(bytes, &extracted), 0);
+        EXPECT_EQ(extracted, (std::vector<std::string>{"Wood.bmp", "wood_2.bmp", sjis, "Wood.bmp"}));
+        EXPECT_TRUE(ReadWholeFile(work + "/Wood.bmp") == a);
+        EXPECT_TRUE(ReadWholeFile(work + "/wood_2.bmp") == b);
+        EXPECT_TRUE(ReadWholeFile(work + "/" + sjisUtf8) == c);
+
+        std::vector<std::string> again = {work + "/Wood.bmp", work + "/wood_2.bmp", work + "/" + sjis,
+                                          work + "/Wood.bmp"};
+        EXPECT_TRUE(writeBlock(again, m.flags, m.v8) == bytes);
+    }
+}
+
+TEST_F(EmbeddedFiles, HostileNamesStayInTheWorkFolder) {
+    struct Case {
+        std::string name;
+        std::string expected;  // CP932
+    };
+    const std::vector<Case> cases = {
+        {"..\\x.bmp", "x.bmp"},
+        {"../../x.bmp", "x.bmp"},
+        {"/etc/passwd", "passwd"},
+        {"C:\\abs\\y.bmp", "y.bmp"},
+        {"C:y.bmp", "C_y.bmp"},
+        {Sjis("ソ.bmp"), Sjis("ソ.bmp")},            // trail byte 0x5C: one character
+        {std::string("a\x85\\b.bmp"), "a__b.bmp"},  // a pair that is no character
+        {std::string("x\x83"), "x_"},               // a lead byte without its trail
+        {std::string("t\x01\x7f.bmp"), "t__.bmp"},
+        {"..", "__"},
+        {".", "_"},
+        {"dir\\", "_"},
+        {"", "_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(EmbeddedSafeName(c.name), c.expected);
+        TempDir parent;
+        std::string w = parent.mkdirs("work");
+        SearchPathChange(0, 0, w.c_str());
+        std::vector<std::string> extracted;
+        EXPECT_EQ(readBlock(le32(1) + entry(c.name, "data"), &extracted), 0);
+        ASSERT_EQ(extracted.size(), 1u);
+        EXPECT_EQ(ListFolder(parent.path()), "work");
+        std::string utf8;
+        ASSERT_TRUE(Cp932ToUtf8(c.expected, utf8));
+        EXPECT_EQ(ReadWholeFile(w + "/" + utf8), "data");
+    }
+}
+
+// Every prefix of a block is refused with a negative code, never a crash.
+TEST_F(EmbeddedFiles, CutBlocksGiveNegativeCodes) {
+    dir.write("lib/a.bmp", pattern(90, 5));
+    dir.write("lib/b.wav", pattern(40, 6));
+    for (int32_t flags : {0, kSaveEmbedImages | kSavePackImages}) {
+        std::string bytes = writeBlock({"a.bmp", "b.wav"}, flags);
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            int32_t rc = readBlock(bytes.substr(0, n));
+            ASSERT_LT(rc, 0) << "prefix " << n << " of " << bytes.size() << ", flags " << flags;
+        }
+        EXPECT_EQ(readBlock(bytes), 0);
+    }
+}
+
+TEST_F(EmbeddedFiles, DamagedBlocksAndMissingWorkFolder) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int32_t rc;
+    };
+    std::string text = pattern(5000, 7);
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(LhaPackMember(archive, "a.bmp", reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0));
+    std::string damaged(archive.begin(), archive.end());
+    damaged[damaged.size() / 2] ^= 0x40;
+    const std::vector<Case> cases = {
+        {"negative count", le32(-1), -2000},
+        {"count beyond the file", le32(1000), -12},
+        {"negative name length", le32(1) + le32(-5) + le32(0), -2000},
+        {"name above 1024 bytes", le32(1) + le32(5000) + std::string(5004, 'a'), -2000},
+        {"negative size", le32(1) + le32(1) + "a" + le32(-1), -2000},
+        {"size beyond the file", le32(1) + le32(1) + "a" + le32(100) + "xyz", -12},
+        {"damaged archive", le32(1) + entry("a.bmp", damaged), -12},
+    };
+    for (const Case& c : cases) EXPECT_EQ(readBlock(c.bytes), c.rc) << c.label;
+
+    SearchPathClear(0);
+    EXPECT_EQ(readBlock(le32(1) + entry("a", "")), 0);  // nothing to write
+    EXPECT_EQ(readBlock(le32(1) + entry("a", "x")), -11);
+    SearchPathInsert(0, 0, (dir / "no-such-folder").c_str());
+    EXPECT_EQ(readBlock(le32(1) + entry("a", "x")), -11);
+}
+
+// The sound block: switched-on sounds of the saved models that resolve, each
+// resolved file once, in model order.
+TEST_F(EmbeddedFiles, SoundFilesOfTheSavedModels) {
+    dir.write("lib/door.wav", "RIFF");
+    dir.write("lib/bell.wav", "RIFF");
+    struct Sound {
+        std::string name;
+        int32_t on;
+    };
+    static std::vector<Sound> sounds;
+    sounds = {{"C:\\snd\\door.wav", 1}, {"", 1},         {"bell.wav", 0},  {"lost.wav", 1},  // model 1
+              {"door.wav", 1},          {"bell.wav", 1}, {"door.wav", 1},  {"", 0}};          // model 2
+    g_usedFileSeams.forEachUsedActionSound = [](UsedSoundVisitor visit, void* context) {
+        for (Sound& s : sounds) visit(s.name, s.on, context);
+    };
+    std::vector<std::string> list;
+    EXPECT_EQ(CollectSoundFiles(list), 2);
+    EXPECT_EQ(list, (std::vector<std::string>{lib + "/door.wav", lib + "/bell.wav"}));
+    EXPECT_EQ(sounds[0].name, "C:\\snd\\door.wav");  // the action keeps its name
+}
+
+}  // namespace
