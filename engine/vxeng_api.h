@@ -236,8 +236,8 @@ VXEXPORT int32_t Vxi_TerminateDraw(void);
 // marks, fog, then the current parts' subtree; the picture is swapped onto
 // the window. The number of parts whose action runs; 0 before
 // Vxi_Initialize (nothing drawn); -1801 for a number outside 0..4 or an
-// area that is not bound (nothing drawn); -1804 / -1805 when
-// Vxi_SetClippingVolume gave the area no size (the frame is only cleared).
+// area that is not bound (nothing drawn). Until Vxi_SetClippingVolume gives
+// the area a size, the size of its picture or window is used.
 VXEXPORT int32_t Vxi_Draw(int32_t area);
 // Asks the window system to repaint the perspective area's window; 0.
 VXEXPORT int32_t Vxi_JustifyWindow(void);

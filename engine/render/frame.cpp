@@ -308,14 +308,20 @@ int32_t DrawFrame(int32_t area, FrameEnd end) {
     }
     st.currentWindow = area;
     if (area == kPerspective && !recording) DeleteDroppedDrawLists();
-    const int32_t width = st.pixelWidth[area], height = st.pixelHeight[area];
+    // Until Vxi_SetClippingVolume has given the area a size, the size of
+    // its picture or window stands in.
+    int32_t width = st.pixelWidth[area], height = st.pixelHeight[area];
     if (width < 1 || height < 1) {
-        // No size yet: the area shows its background colour only.
+        width = GlAreaWidth(area);
+        height = GlAreaHeight(area);
+    }
+    if (width < 1 || height < 1) {
+        // Nothing to draw into: the area shows its background colour only.
         DrawSetClearColor(area);
         GlClear(area);
         GlSwapBuffers();
         ClearFpFlags();
-        return width < 1 ? VXE_WIDTH : VXE_HEIGHT;
+        return 0;
     }
     const int32_t parts = st.currentParts;
 

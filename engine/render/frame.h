@@ -32,10 +32,10 @@ extern void (*g_drawLightMarkHook)();
 // Draws one frame of an area (4 counts as 2). The result of the parts draw
 // (the number of parts whose action runs), 0 before the engine state is
 // initialised (nothing drawn), or: -1801 for a number outside 0..4 or an
-// area without a context (nothing drawn, no other context touched); -1804 /
-// -1805 when Vxi_SetClippingVolume gave the area no width / height (the
-// frame is only cleared). `end` Keep leaves a window's picture in its back
-// buffer (not shown).
+// area without a context (nothing drawn, no other context touched). Until
+// Vxi_SetClippingVolume gives the area a size, the size of its picture or
+// window is used. `end` Keep leaves a window's picture in its back buffer
+// (not shown).
 int32_t DrawFrame(int32_t area, FrameEnd end = FrameEnd::Swap);
 
 // Parts of the frame, for the frame and its tests: the camera and

@@ -370,6 +370,15 @@ TEST_F(Frame, GridLinesGiveWayWhenTooDenseButTheAxesStay) {
     }
 }
 
+TEST_F(Frame, BeforeTheAreaSizesAreGivenThePictureSizeIsUsed) {
+    Vec3 lo, hi;
+    Box({0, 0, 0}, {1, 1, 1}, lo, hi);
+    Resize();
+    Picture sized = Draw(2);
+    EngineState.pixelWidth[2] = EngineState.pixelHeight[2] = 0;
+    EXPECT_EQ(Draw(2).rgb, sized.rgb);
+}
+
 TEST_F(Frame, TheBottomRowsOfTheSceneStayInsideTheArea) {
     // The x axis of the top view placed on the second row from the bottom:
     // the whole frame lies inside the area, no rows are pushed out.
@@ -539,11 +548,9 @@ TEST_F(FrameCalls, MarksComeInOrderBeforeTheSceneAndOnlyWhereTheyBelong) {
     EXPECT_TRUE(fog != lines.end() && light != lines.end() && fog < light);
 }
 
-TEST_F(FrameCalls, AnAreaWithoutASizeIsOnlyCleared) {
-    EngineState.pixelHeight[1] = 0;
-    EXPECT_EQ(Vxi_Draw(1), VXE_HEIGHT);
+TEST_F(FrameCalls, AnAreaWithoutAnySizeIsOnlyCleared) {
+    EngineState.pixelHeight[1] = 0;  // and no picture under the recorder
+    EXPECT_EQ(Vxi_Draw(1), 0);
     EXPECT_EQ(recorder->count(gl::GlOp::Clear), 1u);
     EXPECT_EQ(recorder->count(gl::GlOp::DrawArrays), 0u);
-    EngineState.pixelWidth[1] = 0;
-    EXPECT_EQ(Vxi_Draw(1), VXE_WIDTH);
 }
