@@ -616,6 +616,44 @@ VXEXPORT int32_t Vxi_GetPrimitiveName(int32_t model, int32_t shape, int32_t face
 VXEXPORT int32_t Vxi_SetShapeHandleControlSW(int32_t model, int32_t shape, int32_t a, int32_t b, int32_t c);
 VXEXPORT int32_t Vxi_GetShapeHandleControlSW(int32_t model, int32_t shape, int32_t* a, int32_t* b, int32_t* c);
 
+// ---- outline kinds: surface of revolution, extrusion, sweep -----------------------------
+// Common frame of the shape exports; -1401 for a shape of another kind.
+// Point arrays: an outline point is two floats (x, y), a route point three
+// floats (x, y, z) in the parent frame and the current unit, a flag or
+// smooth value one int32 (1 smooth). Getters write elements 0 .. count - 1
+// (never more than stored); an array too short for the count or of another
+// element size, or a negative count, gives -3 and nothing is changed.
+// Setters compare every value with the stored one and set the shape's
+// rebuild mark on any difference; the faces follow on Vxi_SetShapeOffset or
+// Vxi_FixShape.
+VXEXPORT int32_t Vxi_GetPullPointNum(int32_t model, int32_t shape, int32_t* count);
+VXEXPORT int32_t Vxi_GetPullParameter(int32_t model, int32_t shape, int32_t* sectionSwitch, int32_t count,
+                                      VxArray* points, VxArray* flags);
+VXEXPORT int32_t Vxi_SetPullParameter(int32_t model, int32_t shape, int32_t sectionSwitch, int32_t count,
+                                      const VxArray* points, const VxArray* flags);
+// Divisions 2..80 and at most 4096 / profile points (never below 2); angles
+// in degrees, normalised to start in (-360, 360], start <= end <= start + 360.
+VXEXPORT int32_t Vxi_GetRevolvePointNum(int32_t model, int32_t shape, int32_t* count);
+VXEXPORT int32_t Vxi_GetRevolveParameter(int32_t model, int32_t shape, int32_t* divisions, float* startAngle,
+                                         float* endAngle, int32_t* smoothTurn, int32_t* sectionSwitch, int32_t count,
+                                         VxArray* points, VxArray* flags);
+VXEXPORT int32_t Vxi_SetRevolveParameter(int32_t model, int32_t shape, int32_t divisions, const float* startAngle,
+                                         const float* endAngle, int32_t smoothTurn, int32_t sectionSwitch,
+                                         int32_t count, const VxArray* points, const VxArray* flags);
+// Set the shape's offset before its route: route points are converted by
+// the offset at the time of the call and then move with the shape.
+VXEXPORT int32_t Vxi_GetSweepPointNum(int32_t model, int32_t shape, int32_t* routeCount, int32_t* sectionCount);
+VXEXPORT int32_t Vxi_GetSweepParameter(int32_t model, int32_t shape, int32_t* sectionSwitch, int32_t routeCount,
+                                       VxArray* routePoints, VxArray* routeSmooth, int32_t sectionCount,
+                                       VxArray* sectionPoints, VxArray* sectionFlags);
+VXEXPORT int32_t Vxi_SetSweepParameter(int32_t model, int32_t shape, int32_t sectionSwitch, int32_t routeCount,
+                                       const VxArray* routePoints, const VxArray* routeSmooth, int32_t sectionCount,
+                                       const VxArray* sectionPoints, const VxArray* sectionFlags);
+VXEXPORT int32_t Vxi_GetSweepPoint(int32_t model, int32_t shape, int32_t count, VxArray* routePoints,
+                                   VxArray* routeSmooth);
+VXEXPORT int32_t Vxi_SetSweepPoint(int32_t model, int32_t shape, int32_t count, const VxArray* routePoints,
+                                   const VxArray* routeSmooth);
+
 // ---- bitmaps (BMP) -------------------------------------------------------------
 // An engine file stream (engine-internal; the main program has none to pass).
 #ifdef __cplusplus

@@ -3,6 +3,9 @@
 #include <new>
 
 #include "geometry/cube.h"
+#include "geometry/pull.h"
+#include "geometry/revolve.h"
+#include "geometry/sweep.h"
 #include "scene/boundary.h"
 
 namespace vx {
@@ -22,6 +25,12 @@ Vxc_ShapeDef* CreatePrimitiveOfKind(int32_t kind) {
     switch (kind) {
         case Vxc_Cube::kTypeId:
             return Make<Vxc_Cube>();
+        case Vxc_Revolve::kTypeId:
+            return Make<Vxc_Revolve>();
+        case Vxc_Pull::kTypeId:
+            return Make<Vxc_Pull>();
+        case Vxc_Sweep::kTypeId:
+            return Make<Vxc_Sweep>();
         default:
             SetLastErrorCode(VXE_BAD_KIND);
             return nullptr;

@@ -23,6 +23,7 @@
 #include "platform/cp932.h"
 #include "render/state.h"
 #include "scene/boundary.h"
+#include "support/built_geometry.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
@@ -33,49 +34,6 @@ using vx::Vec3;
 namespace {
 
 void quietHandler(const char*, const char*, void*) {}
-
-struct Built {
-    uint16_t count = 0;
-    Vxc_FaceBase** faces = nullptr;
-    ~Built() { vx::DeleteFaces(count, faces); }
-};
-
-struct Lines {
-    uint16_t count = 0;
-    Vxc_PointList** lists = nullptr;
-    ~Lines() { vx::DeletePointLists(count, lists); }
-};
-
-// Twice the area vector of the polygon through the given points (Newell).
-Vec3 AreaVector(const std::vector<Vec3>& p) {
-    Vec3 a{0, 0, 0};
-    for (std::size_t k = 0; k < p.size(); ++k) a = a + vx::Vec3Cross(p[k], p[(k + 1) % p.size()]);
-    return a;
-}
-
-// The polygons of a face as its index view gives them.
-std::vector<std::vector<Vec3>> Polygons(const Vxc_FaceBase& face) {
-    std::vector<std::vector<Vec3>> out;
-    for (int32_t t = 0; t < face.indexCount();) {
-        int32_t n = face.indexAt(t);
-        std::vector<Vec3> poly;
-        for (int32_t k = 1; k <= n; ++k) poly.push_back(face.vertex(face.indexAt(t + k)));
-        out.push_back(poly);
-        t += n + 1;
-    }
-    return out;
-}
-
-// Volume enclosed by the faces (divergence theorem over the fan triangles
-// of the index view); negative when the faces are wound inwards.
-double EnclosedVolume(const Built& b) {
-    double v = 0;
-    for (int32_t i = 0; i < b.count; ++i)
-        for (const auto& poly : Polygons(*b.faces[i]))
-            for (std::size_t k = 1; k + 1 < poly.size(); ++k)
-                v += vx::Vec3Dot(poly[0], vx::Vec3Cross(poly[k], poly[k + 1])) / 6.0;
-    return v;
-}
 
 void ExpectNear(const Vec3& a, const Vec3& b, const std::string& what, float tol = 1e-5f) {
     EXPECT_NEAR(a.x, b.x, tol) << what;
@@ -206,25 +164,12 @@ TEST_F(Cube, OutlinesAreTheTwelveEdges) {
 
 class CubeRecords : public Cube {
 protected:
-    std::string save(Vxc_Cube& box, int32_t version, const char* name) {
+    std::string save(Vxc_Cube& box, int32_t version, const std::string& name) {
         std::string path = dir / name;
-        Vxc_KeyedFile f(path.c_str(), "wb", 10);
-        f.setVersion(version);
-        if (version <= 8)
-            box.saveFileV8(f);
-        else
-            box.saveFile(f);
-        EXPECT_EQ(f.close(), 0);
+        EXPECT_EQ(SavePrimitive(box, version, path), 0);
         return path;
     }
-    int32_t load(Vxc_Cube& box, const std::string& path, int32_t version) {
-        Vxc_KeyedFile f(path.c_str(), "rb", 10);
-        if (!f.isOpen()) return -11;
-        f.setVersion(version);
-        int32_t rc = box.loadFile(f);
-        if (rc < 0) return rc;
-        return f.status() < 0 ? f.status() : f.finishRead();
-    }
+    int32_t load(Vxc_Cube& box, const std::string& path, int32_t version) { return LoadPrimitive(box, path, version); }
 };
 
 bool SameBox(const Vxc_Cube& a, const Vxc_Cube& b) {

@@ -18,6 +18,7 @@
 #include "render/gl_layer.h"
 #include "render/state.h"
 #include "scene/boundary.h"
+#include "support/built_geometry.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 
@@ -96,13 +97,7 @@ protected:
     // Writes with the given version (8: plain form).
     std::string save(Vxc_ShapeDef& p, int32_t version, const char* name) {
         std::string path = dir / name;
-        Vxc_KeyedFile f(path.c_str(), "wb", 10);
-        f.setVersion(version);
-        if (version <= 8)
-            p.saveFileV8(f);
-        else
-            p.saveFile(f);
-        EXPECT_EQ(f.close(), 0);
+        EXPECT_EQ(SavePrimitive(p, version, path), 0);
         return path;
     }
     int32_t load(Vxc_ShapeDef& p, const std::string& path, int32_t version, int32_t fileUnit = -1) {
