@@ -229,6 +229,57 @@ VXEXPORT int32_t Vxi_ReleaseArea(int32_t area);
 // Releases all four areas (and the X connection the engine opened); 0.
 VXEXPORT int32_t Vxi_TerminateDraw(void);
 
+// ---- frame drawing and drawing settings ------------------------------------------
+// One frame of an area (0..3; 4 counts as 2): camera and projection, clear,
+// lights, grid and axes, the perspective camera's marks in the plan views
+// (camera mode 1), background picture, selection handles, sensor and light
+// marks, fog, then the current parts' subtree; the picture is swapped onto
+// the window. The number of parts whose action runs; 0 before
+// Vxi_Initialize (nothing drawn); -1801 for a number outside 0..4 or an
+// area that is not bound (nothing drawn). Until Vxi_SetClippingVolume gives
+// the area a size, the size of its picture or window is used.
+VXEXPORT int32_t Vxi_Draw(int32_t area);
+// Asks the window system to repaint the perspective area's window; 0.
+VXEXPORT int32_t Vxi_JustifyWindow(void);
+// Zoom of the perspective area's background picture: the perspective
+// viewport is the area's size divided by it while the picture is on; 0.
+VXEXPORT int32_t Vxi_SetZoomFactor(const float* zoomX, const float* zoomY);
+VXEXPORT int32_t Vxi_GetZoomFactor(float* zoomX, float* zoomY);
+// Selection handles drawn: 1 on, any other value off; 0.
+VXEXPORT int32_t Vxi_SetHandleSW(int32_t on);
+// Usable handles: the low three bits of each value (move, rotate, resize)
+// as the groups of the handle-control word; 0.
+VXEXPORT int32_t Vxi_SetHandleControlSW(int32_t move, int32_t rotate, int32_t resize);
+// Sensor marks drawn and pickable while not 0; 0.
+VXEXPORT int32_t Vxi_SetSensorDefineMode(int32_t on);
+// Fog: 0 off, 1 linear, 2 exponential, 3 exponential squared (stored as
+// given). Vxi_GetFogMode returns the mode and leaves the last-error word.
+VXEXPORT int32_t Vxi_SetFogMode(int32_t mode);
+VXEXPORT int32_t Vxi_GetFogMode(void);
+VXEXPORT int32_t Vxi_SetFogDensity(float density);
+VXEXPORT int32_t Vxi_GetFogDensity(float* density);
+VXEXPORT int32_t Vxi_SetFogExpParam(float a, float b);
+// Colours are 0x00BBGGRR. Background kind 5: both, 4: the plan views, any
+// other: the perspective area (also the fog colour). The getter gives the
+// plan views' colour for kind 4, else the perspective one.
+VXEXPORT int32_t Vxi_SetBackColor(int32_t kind, uint32_t colour);
+VXEXPORT int32_t Vxi_GetBackColor(int32_t kind, uint32_t* colour);
+VXEXPORT int32_t Vxi_SetGridColor(uint32_t colour);
+VXEXPORT int32_t Vxi_GetGridColor(uint32_t* colour);
+VXEXPORT int32_t Vxi_SetAxisColor(uint32_t colour);
+VXEXPORT int32_t Vxi_GetAxisColor(uint32_t* colour);
+// Line colour of the shapes in the plan views.
+VXEXPORT int32_t Vxi_SetOrthoForeColor(uint32_t colour);
+VXEXPORT int32_t Vxi_GetOrthoForeColor(uint32_t* colour);
+// Stored switches: the first two are read by nothing; the third selects
+// the texture image loader.
+VXEXPORT int32_t Vxi_SetForceModulation(int32_t value);
+VXEXPORT int32_t Vxi_UseDrawFactor(int32_t value);
+VXEXPORT int32_t Vxi_SetForceTrueColor(int32_t value);
+// Parts display mode 0..2 (any other value stores 0).
+VXEXPORT int32_t Vxi_SetPartsDispMode(int32_t mode);
+VXEXPORT int32_t Vxi_GetPartsDispMode(void);
+
 // ---- view, unit, clipping and mode settings -------------------------------------
 // Settings of the drawing areas, the units, the perspective clipping, the
 // grid, walking and the current parts. Windows: 0 front (X-Z), 1 side (Y-Z),

@@ -157,10 +157,6 @@ void AviWriter::discard() {
     moviBytes_ = 4;
 }
 
-__attribute__((weak)) int32_t ReadAreaPixels(int32_t, int32_t&, int32_t&, std::vector<uint8_t>&) {
-    return VXE_NONE;
-}
-
 AreaPixelSource g_aviFrameSource = ReadAreaPixels;
 
 }  // namespace vx

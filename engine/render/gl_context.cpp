@@ -24,7 +24,10 @@ struct DrawArea {
     int32_t height = 0;
     // Made current once: the start state is set.
     bool started = false;
+    uint32_t generation = 0;
 };
+
+uint32_t g_lastGeneration = 0;
 
 DrawArea g_areas[kDrawAreaCount];
 
@@ -45,6 +48,8 @@ void Bind(int32_t area, std::unique_ptr<GlSurface> surface, GlAreaKind kind, int
     a.width = width;
     a.height = height;
     a.started = false;
+    if (++g_lastGeneration == 0) ++g_lastGeneration;
+    a.generation = g_lastGeneration;
     GlForgetAreaState(area);
 }
 
@@ -89,6 +94,7 @@ void GlReleaseArea(int32_t area) {
     a.kind = GlAreaKind::Unbound;
     a.width = a.height = 0;
     a.started = false;
+    a.generation = 0;
     GlForgetAreaState(area);
 }
 
@@ -105,6 +111,8 @@ int32_t GlSetXDisplay(void* display) {
 }
 
 GlAreaKind GlGetAreaKind(int32_t area) { return ValidArea(area) ? g_areas[area].kind : GlAreaKind::Unbound; }
+
+uint32_t GlAreaGeneration(int32_t area) { return ValidArea(area) ? g_areas[area].generation : 0; }
 
 int32_t GlAreaWidth(int32_t area) { return ValidArea(area) ? g_areas[area].width : 0; }
 
@@ -145,7 +153,7 @@ int32_t GlEndFrame(int32_t area, FrameEnd end) {
     return 0;
 }
 
-int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba) {
+int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba, ReadFrom from) {
     if (!HasContext(area)) return VXE_WINDOW_NUMBER;
     if (int32_t bad = CheckSize(w, h)) return bad;
     const DrawArea& a = g_areas[area];
@@ -155,7 +163,7 @@ int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, u
     // colours too.
     gl::PixelTransferi(GL_MAP_COLOR, GL_FALSE);
     gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (a.surface->doubleBuffered()) gl::ReadBuffer(GL_BACK);
+    if (a.surface->doubleBuffered()) gl::ReadBuffer(from == ReadFrom::Shown ? GL_FRONT : GL_BACK);
     std::size_t row = static_cast<std::size_t>(w) * 4;
     std::vector<uint8_t> rows;
     try {
@@ -169,6 +177,10 @@ int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, u
         std::copy_n(rows.data() + static_cast<std::size_t>(h - 1 - r) * row, row,
                     rgba + static_cast<std::size_t>(r) * row);
     return 0;
+}
+
+void GlRequestRepaint(int32_t area) {
+    if (HasContext(area)) g_areas[area].surface->requestRepaint();
 }
 
 int32_t GlClearFrame(int32_t area, uint32_t colour, FrameEnd end) {

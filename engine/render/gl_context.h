@@ -48,6 +48,10 @@ void GlReleaseWindows();
 int32_t GlSetXDisplay(void* display);
 
 GlAreaKind GlGetAreaKind(int32_t area);
+// A number that changes whenever the area gets a new context or loses it
+// (never 0 while it has one; 0 without): display lists made under one
+// number belong to that context only.
+uint32_t GlAreaGeneration(int32_t area);
 int32_t GlAreaWidth(int32_t area);   // 0 without a context
 int32_t GlAreaHeight(int32_t area);
 
@@ -70,8 +74,14 @@ int32_t GlEndFrame(int32_t area, FrameEnd end);
 // left of the area, from the buffer being drawn (a window's back buffer
 // before its swap), as RGBA bytes, top row first. 0, -1801 for an area
 // without a context, -1804 / -1805 for w / h below 1, -3 for a rectangle
-// that is not inside the area.
-int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba);
+// that is not inside the area. ReadFrom::Shown reads a window's front buffer
+// instead: the picture its last swap showed.
+enum class ReadFrom { Drawing, Shown };
+int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba,
+                     ReadFrom from = ReadFrom::Drawing);
+// Asks the window system to repaint the area's window (its owner gets an
+// exposure); nothing for an offscreen area or one without a context.
+void GlRequestRepaint(int32_t area);
 // One frame that only clears to the colour (0x00BBGGRR) and ends.
 int32_t GlClearFrame(int32_t area, uint32_t colour, FrameEnd end);
 

@@ -133,6 +133,11 @@ public:
     }
     bool resize(int32_t, int32_t) override { return true; }
     void swap() override { glXSwapBuffers(display_, window_); }
+    // An exposure of the whole window: its owner paints it again.
+    void requestRepaint() override {
+        XClearArea(display_, window_, 0, 0, 0, 0, True);
+        XFlush(display_);
+    }
     bool doubleBuffered() const override { return true; }
 
 private:

@@ -28,6 +28,9 @@ public:
     // Shows the back buffer (windows); offscreen surfaces keep their picture.
     virtual void swap() = 0;
     virtual bool doubleBuffered() const = 0;
+    // Asks the window system to repaint a window (an exposure event to its
+    // owner); nothing for offscreen surfaces.
+    virtual void requestRepaint() {}
 };
 
 // The host's X display connection (a Display*), or null to open one from

@@ -1,5 +1,6 @@
 #include "render/render_links.h"
 
+#include "render/clip_distance.h"
 #include "render/color_index.h"
 #include "render/gl_context.h"
 #include "render/gl_draw.h"
@@ -35,6 +36,7 @@ void LinkRenderTables() {
     SetMaterialBypassHook(materialBypass);
     g_initDrawLightsHook = initDrawLights;
     LinkViewSettingsSeams();
+    LinkClipDistances();
 }
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <new>
 #include <string>
 
@@ -109,7 +110,10 @@ void Vxc_Shape::releaseFaceTextures() {
     }
 }
 
-void Vxc_Shape::freeFaces() { vx::DeleteFaces(m_faceCount, m_faces); }
+void Vxc_Shape::freeFaces() {
+    m_faceList.drop();
+    vx::DeleteFaces(m_faceCount, m_faces);
+}
 
 void Vxc_Shape::freeOutlines() { vx::DeletePointLists(m_outlineCount, m_outlines); }
 
@@ -152,6 +156,7 @@ void Vxc_Shape::moveFrom(Vxc_Shape& o) {
     std::swap(m_primitive, o.m_primitive);
     std::swap(m_faces, o.m_faces);
     std::swap(m_faceCount, o.m_faceCount);
+    m_faceList.swap(o.m_faceList);
     std::swap(m_outlines, o.m_outlines);
     std::swap(m_outlineCount, o.m_outlineCount);
     m_faceFrame = o.m_faceFrame;
@@ -387,15 +392,14 @@ void Vxc_Shape::draw(int32_t translucent) {
         vx::SetMaterialListBypass(translucent);
         vx::TextureSeam().bindTexture(texture);
         vx::g_colorIndex.apply(colour, m_primitive->cullBackFaces);
-        if (m_faceFrame == kFrameLocal) {
-            m_primitive->drawFaces(m_faceCount, m_faces, texture);
-        } else {
-            for (int32_t i = 0; i < m_faceCount; ++i) {
-                vx::TextureSeam().bindTexture(texture);
-                m_faces[i]->bindForDraw(0, texture);
-                m_faces[i]->drawFill();
-                m_faces[i]->bindForDraw(1, texture);
-            }
+        // The material stays outside the face list: a colour change needs
+        // no new list.
+        uint64_t key = 0;
+        if (!litFacesKey(key)) {
+            m_faceList.drop();
+            drawLitFaces();
+        } else if (!m_faceList.replay(key)) {
+            m_faceList.record(key, [](const void* s) { static_cast<const Vxc_Shape*>(s)->drawLitFaces(); }, this);
         }
         return;
     }
@@ -408,6 +412,41 @@ void Vxc_Shape::draw(int32_t translucent) {
     } else {
         for (int32_t i = 0; i < m_outlineCount; ++i) m_outlines[i]->draw();
     }
+}
+
+void Vxc_Shape::drawLitFaces() const {
+    if (m_faceFrame == kFrameLocal) {
+        m_primitive->drawFaces(m_faceCount, m_faces, texture);
+        return;
+    }
+    for (int32_t i = 0; i < m_faceCount; ++i) {
+        vx::TextureSeam().bindTexture(texture);
+        m_faces[i]->bindForDraw(0, texture);
+        m_faces[i]->drawFill();
+        m_faces[i]->bindForDraw(1, texture);
+    }
+}
+
+bool Vxc_Shape::litFacesKey(uint64_t& key) const {
+    if (texture != -1) return false;
+    const bool coordinatesShown = vx::EngineState.textureMode != 0;
+    uint64_t h = vx::HashMix(reinterpret_cast<uintptr_t>(m_faces), m_faceCount);
+    h = vx::HashMix(h, static_cast<uint32_t>(m_faceFrame));
+    for (int32_t i = 0; i < m_faceCount; ++i) {
+        const Vxc_FaceBase* f = m_faces[i];
+        if (!f) continue;
+        if (f->texture() != -1 || (coordinatesShown && f->texCoordArray())) return false;
+        h = vx::HashMix(h, reinterpret_cast<uintptr_t>(f));
+        h = vx::HashMix(h, f->dataGeneration());
+    }
+    if (m_faceFrame == kFrameLocal) {
+        const Vxc_Offset& t = m_primitive->transform;
+        for (const Vec3* v : {&t.position, &t.rotation, &t.size})
+            for (float c : {v->x, v->y, v->z}) h = vx::HashMix(h, std::bit_cast<uint32_t>(c));
+        h = vx::HashMix(h, std::bit_cast<uint32_t>(m_primitive->unitScale));
+    }
+    key = h;
+    return true;
 }
 
 int32_t Vxc_Shape::pick(const Vec3& origin, const Vec3& direction, int32_t parts, int32_t model, int32_t shapeIndex,

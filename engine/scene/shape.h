@@ -26,6 +26,7 @@
 #include "geometry/object.h"
 #include "geometry/primitive_kind.h"
 #include "geometry/vector.h"
+#include "render/draw_list_cache.h"
 
 class Vxc_File;
 class Vxc_Shape;
@@ -199,6 +200,12 @@ private:
     void freeOutlines();
     void setTextureMatrix(const vx::Matrix4* m);
     void projectFaces(bool ownTexturesToo, const vx::Matrix4* frame);
+    // The lit faces of the perspective area, as drawn into the face list.
+    void drawLitFaces() const;
+    // Whether the lit faces may be kept in the face list (nothing textured:
+    // a textured face switches materials, which lists cannot nest), and the
+    // key of what the list then shows (faces, their data, the transform).
+    bool litFacesKey(uint64_t& key) const;
 
     char m_name[kNameSize] = {0};
     vx::Matrix4* m_textureMatrix = nullptr;  // owned
@@ -214,6 +221,7 @@ private:
     Vxc_Inline* m_inline = nullptr;  // owned
     Vxc_FaceBase** m_faces = nullptr;       // owned
     Vxc_PointList** m_outlines = nullptr;   // owned
+    vx::DrawListCache m_faceList;           // the lit faces between changes
 };
 
 #endif

@@ -133,7 +133,7 @@ TEST_F(Avi, RefusedStartsAndFrames) {
     EXPECT_EQ(-2800, Vxi_InitAVIRecording(path.c_str(), 3, 0));  // rate
     EXPECT_EQ(-2800, Vxi_InitAVIRecording(path.c_str(), 1, 25));  // no picture in that area
     EXPECT_EQ(-2800, Vxi_InitAVIRecording((dir / "no/folder/r.avi").c_str(), 3, 25));
-    vx::g_aviFrameSource = vx::ReadAreaPixels;  // no drawing layer yet
+    vx::g_aviFrameSource = vx::ReadAreaPixels;  // area 3 is not bound
     EXPECT_EQ(-2800, Vxi_InitAVIRecording(path.c_str(), 3, 25));
     vx::g_aviFrameSource = fakeSource;
     g_area = FakeArea{};
