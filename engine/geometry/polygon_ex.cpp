@@ -115,7 +115,7 @@ int32_t Vxc_PolygonEx::loadFile(Vxc_File& f) {
         if (rc >= 0 && !s.empty()) name = std::move(s);
         if (rc >= 0) rc = f.readString(s, INT32_MAX);
         if (rc >= 0 && !s.empty()) text = std::move(s);
-        if (rc >= 0) rc = f.readString(data, INT32_MAX);
+        if (rc >= 0) rc = f.readBlock(data, INT32_MAX);
     } else {
         kind = -1;
     }
