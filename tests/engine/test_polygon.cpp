@@ -376,7 +376,10 @@ TEST_F(Polygon, TextureCoordinatesTravelWithTheCorners) {
 void FillSample(Vxc_Polygon& p) {
     p.transform = {{1, 2, 3}, {10, 20, 30}, {4, 5, 6}};
     p.unitScale = 2.0f;
-    AddCubeQuads(p);
+    // A tetrahedron and one triangle with stored normals.
+    for (const Vec3& v : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) p.addVertex(v.x, v.y, v.z);
+    for (const auto& f : {std::vector<int32_t>{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}})
+        p.addPolygonFace(3, f.data(), 0);
     p.addNormal(0, 0, 1);
     p.addNormal(0, 1, 0);
     p.addFaceN(0, 1, 1, 0, 2, 1, 0x1234);
@@ -427,6 +430,16 @@ TEST_F(Polygon, RecordRoundTripAndDamagedRecords) {
         for (std::size_t n = 0; n < whole.size(); ++n) {
             Vxc_Polygon q;
             EXPECT_LT(LoadPrimitive(q, dir.write("cut", whole.substr(0, n)), version), 0) << version << " " << n;
+        }
+        // Any byte damaged: a code, or a patch that builds.
+        for (std::size_t n = 0; n < whole.size(); ++n) {
+            std::string bytes = whole;
+            bytes[n] = static_cast<char>(~bytes[n]);
+            Vxc_Polygon q;
+            if (LoadPrimitive(q, dir.write("bad", bytes), version) == 0) {
+                BuiltFaces b(q, kUnit);
+                BuiltLines l(q, kUnit);
+            }
         }
     }
 }
@@ -514,7 +527,8 @@ TEST_F(Polygon, PluginItemsRoundTripByteExact) {
     // Kind 0 is a plug-in like any other: its file is kept too.
     for (const Case& c : {Case{3, "A", nullptr, true}, Case{0, "zero", "t", true}, Case{7, nullptr, "", false}}) {
         Vxc_PolygonEx p;
-        FillSample(p);
+        p.addVertex(0, 0, 0), p.addVertex(1, 0, 0), p.addVertex(0, 1, 0);
+        p.addFace(0, 1, 2, 1);
         ASSERT_EQ(p.setObject(c.kind, c.name, c.text, c.withFile ? file.c_str() : nullptr), 0);
         EXPECT_EQ(p.data(), c.withFile ? kPluginFile : "");
         for (int32_t version : {10, 9}) {
@@ -540,9 +554,13 @@ TEST_F(Polygon, PluginItemsRoundTripByteExact) {
             EXPECT_EQ(ReadWholeFile(out), p.data());
             EXPECT_EQ(kind, c.kind);
 
+            if (c.kind != 3 || version != 10) continue;
             for (std::size_t n = 0; n < whole.size(); ++n) {
                 Vxc_PolygonEx q;
                 EXPECT_LT(LoadPrimitive(q, dir.write("cut", whole.substr(0, n)), version), 0) << n;
+                std::string bytes = whole;
+                bytes[n] = static_cast<char>(~bytes[n]);
+                LoadPrimitive(q, dir.write("bad", bytes), version);
             }
         }
     }

@@ -407,6 +407,14 @@ void RoundTrip(Kind& p, const TempDir& dir, const char* name) {
         for (std::size_t n = 0; n < whole.size(); ++n) {
             Kind q;
             EXPECT_LT(LoadPrimitive(q, dir.write("cut", whole.substr(0, n)), version), 0) << name << " " << n;
+            // Any byte damaged: a code, or a primitive that builds.
+            std::string bytes = whole;
+            bytes[n] = static_cast<char>(~bytes[n]);
+            Kind r;
+            if (LoadPrimitive(r, dir.write("bad", bytes), version) == 0) {
+                BuiltFaces b(r, vx::PrimitiveTransform{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}});
+                BuiltLines l(r, vx::PrimitiveTransform{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}});
+            }
         }
     }
 }
