@@ -686,6 +686,42 @@ VXEXPORT int32_t Vxi_GetRoofParameter(int32_t model, int32_t shape, int32_t* roo
                                       float* thickness, int32_t* directionSwitch);
 VXEXPORT int32_t Vxi_SetRoofParameter(int32_t model, int32_t shape, int32_t roofType, const float* width,
                                       const float* depth, const float* thickness, int32_t directionSwitch);
+// ---- polygon patch and plug-in polygon ---------------------------------------
+// Shapes of kind 0 and 11; -1401 for a shape of another kind. Set marks the
+// shape for rebuild when a value differs from the stored one.
+VXEXPORT int32_t Vxi_GetPolygonParameter(int32_t model, int32_t shape, int32_t* smoothing, int32_t* backFaces);
+VXEXPORT int32_t Vxi_SetPolygonParameter(int32_t model, int32_t shape, int32_t smoothing, int32_t backFaces);
+// The plug-in items of a kind-11 shape; a shape of another kind is left as
+// it is (0). Set: name null gives the default name, text null none, the
+// file at path (null, missing: none) is kept whole in the shape.
+VXEXPORT int32_t Vxi_SetPlugin(int32_t model, int32_t shape, int32_t kind, const char* name, const char* text,
+                               const char* path);
+// Hands back kind, name and text (empty when none, or for another kind) and
+// writes the kept file to path: 0, or the file's error (-11, -13) with an
+// existing file at path left whole.
+VXEXPORT int32_t Vxi_GetPlugin(int32_t model, int32_t shape, int32_t* kind, char** name, char** text,
+                               const char* path);
+// The plug-in number, -1 without one (or for another kind).
+VXEXPORT int32_t Vxi_GetPluginID(int32_t model, int32_t shape);
+
+// ---- sphere ------------------------------------------------------------------
+// Divisions 2..50 (latitude) and 2..80 (longitude); latitudes in either
+// order, kept within -90..90; longitudes normalised to a range of at most a
+// turn. -1401 for a shape of another kind.
+VXEXPORT int32_t Vxi_GetSphereParameter(int32_t model, int32_t shape, int32_t* latitudeDivisions,
+                                        int32_t* longitudeDivisions, float* upper, float* lower, float* start,
+                                        float* end, int32_t* section);
+VXEXPORT int32_t Vxi_SetSphereParameter(int32_t model, int32_t shape, int32_t latitudeDivisions,
+                                        int32_t longitudeDivisions, const float* latitude1, const float* latitude2,
+                                        const float* start, const float* end, int32_t section);
+
+// ---- cylinder and cone ----------------------------------------------------------
+// Top ratio 0..1 (0: cone), divisions 2..80, angles normalised; -1401 for a
+// shape of another kind.
+VXEXPORT int32_t Vxi_GetCylinderParameter(int32_t model, int32_t shape, float* topRatio, int32_t* divisions,
+                                          float* start, float* end, int32_t* section);
+VXEXPORT int32_t Vxi_SetCylinderParameter(int32_t model, int32_t shape, const float* topRatio, int32_t divisions,
+                                          const float* start, const float* end, int32_t section);
 
 // ---- bitmaps (BMP) -------------------------------------------------------------
 // An engine file stream (engine-internal; the main program has none to pass).

@@ -402,7 +402,11 @@ int32_t Vxc_File::readInt32s(int32_t* v, int32_t n) {
 
 int32_t Vxc_File::readBytes(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
 
-int32_t Vxc_File::readString(std::string& out, int32_t maxLen) {
+int32_t Vxc_File::readString(std::string& out, int32_t maxLen) { return readLengthPrefixed(out, maxLen, false); }
+
+int32_t Vxc_File::readBlock(std::string& out, int32_t maxLen) { return readLengthPrefixed(out, maxLen, true); }
+
+int32_t Vxc_File::readLengthPrefixed(std::string& out, int32_t maxLen, bool anyBytes) {
     int32_t len = 0;
     int32_t r = readInt32(len);
     if (r < 0) return r;
@@ -410,7 +414,7 @@ int32_t Vxc_File::readString(std::string& out, int32_t maxLen) {
         out.clear();
         return 0;
     }
-    if (len > maxLen || len > recordRemaining()) return fail(VXE_DAMAGED);
+    if (len > maxLen || len > (anyBytes ? fileRemaining() : recordRemaining())) return fail(VXE_DAMAGED);
     std::string text(static_cast<std::size_t>(len), '\0');
     r = readContinuation(text.data(), len);
     if (r < 0) return r;

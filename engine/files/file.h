@@ -163,6 +163,10 @@ public:
     // as "" (writers of some records store -1 or 0 for none); a length above
     // maxLen or above the bytes left in the record gives -2000.
     int32_t readString(std::string& out, int32_t maxLen);
+    // The same for a block of any bytes (an embedded file), whose length is
+    // checked against the bytes left in the file: its contents may look
+    // like record markers, which must not end the record early.
+    int32_t readBlock(std::string& out, int32_t maxLen);
     // The same into a fixed field of `size` bytes (text + terminator): a
     // stored text of size bytes or more gives -2000, never an overflow.
     int32_t readString(char* dest, int32_t size);
@@ -194,6 +198,7 @@ protected:
 
 private:
     int32_t readField(void* data, int32_t n);
+    int32_t readLengthPrefixed(std::string& out, int32_t maxLen, bool anyBytes);
     void discardTemp();
 
     std::string m_path;

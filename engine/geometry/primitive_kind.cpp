@@ -10,6 +10,10 @@
 #include "geometry/ring.h"
 #include "geometry/roof.h"
 #include "geometry/wall.h"
+#include "geometry/cylinder.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_ex.h"
+#include "geometry/sphere.h"
 #include "scene/boundary.h"
 
 namespace vx {
@@ -43,6 +47,14 @@ Vxc_ShapeDef* CreatePrimitiveOfKind(int32_t kind) {
             return Make<Vxc_Wall>();
         case Vxc_Roof::kTypeId:
             return Make<Vxc_Roof>();
+        case Vxc_Polygon::kTypeId:
+            return Make<Vxc_Polygon>();
+        case Vxc_Sphere::kTypeId:
+            return Make<Vxc_Sphere>();
+        case Vxc_Cylinder::kTypeId:
+            return Make<Vxc_Cylinder>();
+        case Vxc_PolygonEx::kTypeId:
+            return Make<Vxc_PolygonEx>();
         default:
             SetLastErrorCode(VXE_BAD_KIND);
             return nullptr;

@@ -219,7 +219,6 @@ TEST_F(Models, ShapeEdgeCases) {
     const Case cases[] = {
         {"kind 12", Vxi_CreateShape(m, 12), VXE_BAD_KIND},
         {"kind -1", Vxi_CreateShape(m, -1), VXE_BAD_KIND},
-        {"a kind not built yet", Vxi_CreateShape(m, kShapeSphere), VXE_BAD_KIND},
         {"shape -1", Vxi_GetShapeName(m, -1, &text), VXE_BAD_POSITION},
         {"shape past the end", Vxi_GetShapeColor(m, 1), VXE_BAD_POSITION},
         {"free model", Vxi_GetShapeColor(3, 0), VXE_BAD_INDEX},
