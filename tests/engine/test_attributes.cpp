@@ -223,6 +223,18 @@ TEST_F(Attributes, RecordsRoundTripByteExactWithNamesBehindSearchFolders) {
         EXPECT_EQ(*AttributeAt(back)->object(1), "gone.txt");         // not found
         save(back, second);
         EXPECT_EQ(ReadWholeFile(second), bytes);
+
+        // Every prefix that cuts a field is refused and leaves no attribute.
+        const int32_t slots = g_attributeIndex.size();
+        for (std::size_t n = 0; n + (version == 10 ? 8 : 0) < bytes.size(); n += 5) {
+            dir.write("cut.rec", bytes.substr(0, n));
+            Vxc_KeyedFile f((dir / "cut.rec").c_str(), "rb", 10);
+            f.setVersion(version);
+            int32_t cut = 7;
+            EXPECT_LT(Vxc_Attribute::loadFile(f, target, cut), 0) << n;
+            EXPECT_EQ(cut, -1);
+        }
+        EXPECT_EQ(g_attributeIndex.size(), slots);
     }
 
     // The "none" record reads as no attribute; a damaged count is refused.
