@@ -12,6 +12,7 @@
 #define VXENG_API_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #if defined(__GNUC__)
 #define VXEXPORT __attribute__((visibility("default")))
@@ -920,6 +921,108 @@ VXEXPORT int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureL
 // the subtree at the folder (ending in a backslash) + its base name. 0, -2.
 VXEXPORT int32_t Vxi_ChangeTexturePath(int32_t parts, const char* folder);
 VXEXPORT int32_t Vxi_ChangeSoundPath(int32_t parts, const char* folder);
+
+
+// ---- attributes ------------------------------------------------------------------
+// An attribute: a text of up to 256 bytes (the main program's four fixed
+// fields), a totals flag and the names of linked object files, linked to
+// one model. Attributes are known by their slot; a slot outside the table
+// or without an attribute gives -2, a bad model -2.
+VXEXPORT int32_t Vxi_CreateAttribute(void);  // the new slot; -17 when none can be made
+// Links model and attribute both ways (earlier links of either go); 0.
+VXEXPORT int32_t Vxi_AddAttribute(int32_t model, int32_t attribute);
+// When linked: unlinked, text, flag and object names cleared (the slot
+// stays taken). The attribute.
+VXEXPORT int32_t Vxi_DeleteAttribute(int32_t attribute);
+VXEXPORT int32_t Vxi_GetAttribute(int32_t attribute, char** text, int32_t* flag);  // the attribute
+VXEXPORT int32_t Vxi_SetAttribute(int32_t attribute, const char* text, int32_t flag);  // 0
+// When linked: text and flag cleared; unlinked when no object name is left.
+VXEXPORT int32_t Vxi_DelAttributeInf(int32_t attribute);
+VXEXPORT int32_t Vxi_GetObjectNum(int32_t attribute);
+VXEXPORT int32_t Vxi_GetObject(int32_t attribute, int32_t position, char** name);  // 0; -3
+// Appends the name (position unused); 0; -16; -18 when 65535 are held.
+VXEXPORT int32_t Vxi_SetObject(int32_t attribute, int32_t position, const char* name);
+// When linked: object names removed; unlinked when the text is empty.
+VXEXPORT int32_t Vxi_DelObejectInf(int32_t attribute);
+VXEXPORT int32_t Vxi_GetAttributeIndex(int32_t model);  // the model's attribute, -1 none
+// The attribute file of a parts subtree: per parts whose model's attribute
+// has the totals flag 1, the line "\"%256.256s\"\n". 0; -2 bad parts; -11
+// the file cannot be made (also for an empty name); -13 a write failed.
+VXEXPORT int32_t Vxi_AttributeInfFileOut(int32_t parts, const char* fileName);
+VXEXPORT int32_t Vxi_GetPartsToAttributeInf(int32_t parts, FILE* stream);
+
+// ---- part actions, sounds and the engine clock --------------------------------------
+// The action of a model: -2 bad model, -2600 the model has no action.
+// Events: 0 forward start, 1 forward end, 2 return start, 3 return end.
+VXEXPORT int32_t Vxi_CheckAction(int32_t model);      // 1 no action, 0 one
+// A new action (play type 3, repeat 1, one key at 0), replacing any; 0.
+VXEXPORT int32_t Vxi_CreateNewAction(int32_t model);
+VXEXPORT int32_t Vxi_DeleteAction(int32_t model);     // 0
+// 1..65535 keys (more: all fresh, fewer: the first kept); play type 3,
+// repeat 1. 0; -3 for a count outside 1..65535.
+VXEXPORT int32_t Vxi_SetActionNum(int32_t model, int32_t count);
+VXEXPORT int32_t Vxi_GetActionNum(int32_t model);
+// Key min(key, count - 1) (the first key of an action without keys); 0.
+VXEXPORT int32_t Vxi_SetActionOffset(int32_t model, int32_t key, const float* time, const float* position,
+                                     const float* rotation, const float* size);
+VXEXPORT int32_t Vxi_GetActionOffset(int32_t model, int32_t key, float* time, float* position, float* rotation,
+                                     float* size);
+// The offset blended between the keys around the time; 0.
+VXEXPORT int32_t Vxi_GetActionOffsetByTime(int32_t model, double time, float* position, float* rotation,
+                                           float* size);
+// Play type 1 return, 2 round trip, 3 stop; repeat 0 endless (16 bits).
+VXEXPORT int32_t Vxi_SetActionType(int32_t model, int32_t playType, int32_t repeat);
+VXEXPORT int32_t Vxi_GetActionType(int32_t model, int32_t* playType, int16_t* repeat);
+VXEXPORT int32_t Vxi_SetSoundSwitch(int32_t model, int32_t on);  // 0
+VXEXPORT int32_t Vxi_GetSoundSwitch(int32_t model);              // 1 or 0
+// The event's switch and wave file (resolved through the search paths; a
+// file that is not found switches the event off). 0; -2 event not 0..3.
+VXEXPORT int32_t Vxi_SetSound(int32_t model, int32_t event, int32_t on, const char* fileName);
+VXEXPORT int32_t Vxi_SetSoundForC(int32_t model, int32_t event, int32_t on, const char* fileName);
+VXEXPORT int32_t Vxi_GetSound(int32_t model, int32_t event, int32_t* on, char** fileName);
+// Toggles the action of the parts after those of its route targets; 0.
+VXEXPORT int32_t Vxi_QueAction(int32_t parts);
+// Parts 0: every parts stops, action offsets on again; else the parts stops.
+VXEXPORT int32_t Vxi_StopAction(int32_t parts);
+// 0 stopped, 1 forward, 2 held, 3 back; -1 no model or no action.
+VXEXPORT int32_t Vxi_GetActionStatus(int32_t parts);
+VXEXPORT int32_t Vxi_NeglectActionOffset(int32_t parts);  // drawn at its own offset; 0
+// The content-flag word (1 attribute text, 2 attribute, 4 action, 8 inline,
+// 0x10 anchor, 0x20 routes, 0x40 sensors) of the subtree; recompute 1
+// computes the words of the subtree afresh.
+VXEXPORT int32_t Vxi_CheckProfile(int32_t parts, int32_t recompute);
+// Plays a wave file (with wait until it ends); 0 played, 1 not. Without a
+// sound device the engine plays silently.
+VXEXPORT int32_t Vxi_PlaySound(const char* fileName, int32_t wait);
+VXEXPORT int32_t Vxi_GetCurrentTime(double* now);  // wall clock in seconds; 0
+VXEXPORT int32_t Vxi_SetCurrentTime(void);         // engine clock = wall clock; 0
+VXEXPORT int32_t Vxi_GetDisplayTime(double* clock);
+VXEXPORT int32_t Vxi_SetDisplayTime(double clock);
+
+// ---- action routes -------------------------------------------------------------------
+// A parts toggles the actions of its route targets with its own. Every parts
+// argument must be in use (-2). Counts are 16-bit.
+VXEXPORT int32_t Vxi_GetActionRouteNum(int32_t parts);
+VXEXPORT int32_t Vxi_GetActionRoute(int32_t parts, int32_t position);  // target; -1 bad position
+VXEXPORT int32_t Vxi_clearActionRoute(int32_t parts);                  // 0
+// Appends the target unless listed; the count. -2 when the route would lead
+// back to the parts (itself or around a loop).
+VXEXPORT int32_t Vxi_addActionRoute(int32_t parts, int32_t target);
+VXEXPORT int32_t Vxi_delActionRouteByIndex(int32_t parts, int32_t target);       // the count
+VXEXPORT int32_t Vxi_delActionRouteByPosition(int32_t parts, int32_t position);  // the count; -1
+// 1 when a is b or a can be reached from b along routes, else 0.
+VXEXPORT int32_t Vxi_checkLoopActionRoute(int32_t a, int32_t b);
+
+// ---- parts listing -------------------------------------------------------------------
+// Writes the listing of the subtree: per parts "P%-10d|P%-10d|%30.30s|%d\n"
+// (parent, parts, name, 1 when lines follow below it), and for a parts
+// with a model "P%-10d|M%-10d|%30.30s|0\n" (parts, model, model name);
+// the listed parts is its own parent. 0; -2; -11 the file cannot be made
+// (also for an empty name); -13 a write failed.
+VXEXPORT int32_t Vxi_PartsDirInfFileOut(int32_t parts, const char* fileName);
+VXEXPORT int32_t Vxi_GetPartsDirectoryInf(int32_t parts, int32_t parent, FILE* stream);
+// -1 when b lies below a, 1 otherwise (b == a too); -2.
+VXEXPORT int32_t Vxi_PartsLevelChk(int32_t a, int32_t b);
 
 #ifdef __cplusplus
 }

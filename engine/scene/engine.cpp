@@ -14,6 +14,8 @@
 #include "render/state.h"
 #include "render/texture_index.h"
 #include "render/view_index.h"
+#include "scene/action.h"
+#include "scene/attribute_index.h"
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
 #include "scene/install_dir.h"
@@ -49,7 +51,7 @@ constexpr EngineStepFn kResetEngineState = ResetEngineState;
 constexpr TableCreateStep kCreateSteps[] = {
     {"parts table, with the root parts 0", 20, CreatePartsTable},
     {"model table", 20, CreateModelTable},
-    {"attribute table", 20, nullptr},
+    {"attribute table", 20, CreateAttributeTable},
     {"colour table, with the default colour", 10, CreateColorTable},
     {"view rows: current view and 5 registered views", 5, CreateViewIndex},
     {"light table, with the default light", 3, CreateLightTable},
@@ -67,13 +69,13 @@ constexpr EngineStepFn kAfterCreateSteps[] = {ClearScriptGridListX, ClearScriptG
 constexpr TableFreeStep kFreeSteps[] = {
     {"parts table", FreePartsTable},
     {"model table", FreeModelTable},
-    {"attribute table", nullptr},
+    {"attribute table", FreeAttributeTable},
     {"colour table", FreeColorTable},
     {"view rows", FreeViewIndex},
     {"light table", FreeLightTable},
     {"texture table", FreeTextureTable},
     {"image table", FreeImageTable},
-    {"sound playing, stopped", nullptr},
+    {"sound playing, stopped", StopActionSounds},
 };
 
 // The folder-dialog library: looked for in the installation folder, then on

@@ -212,6 +212,8 @@ int32_t Vxc_Model::contentFlags(int32_t recompute) {
     if (recompute != 1) return m_contentFlags;
     int32_t w = 0;
     if (m_attribute >= 0) w |= vx::kContentAttribute;
+    if (m_attribute >= 0 && vx::g_modelSeams.attributeHasText && vx::g_modelSeams.attributeHasText(m_attribute))
+        w |= vx::kContentAttributeText;
     if (m_action) w |= vx::kContentAction;
     if (m_inline) w |= vx::kContentInline;
     if (m_anchor) w |= vx::kContentAnchor;

@@ -41,6 +41,8 @@ struct ModelSeams {
     // Reads an attribute record (the "none" record too) for `model`: the
     // attribute index or -1 in `attribute`; 0 or a negative code.
     int32_t (*attributeLoad)(Vxc_File& file, int32_t model, int32_t& attribute) = nullptr;
+    // 1 when the attribute's text is not empty.
+    int32_t (*attributeHasText)(int32_t attribute) = nullptr;
 
     // ---- actions ----
     Vxc_Action* (*actionCreate)() = nullptr;  // with its defaults; null on failure

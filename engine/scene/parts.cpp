@@ -21,7 +21,6 @@ using vx::Vec3;
 
 namespace vx {
 PartsSeams g_partsSeams;
-double g_engineClock = 0.0;
 }  // namespace vx
 
 namespace {

@@ -23,6 +23,7 @@
 
 #include "geometry/matrix.h"
 #include "geometry/vector.h"
+#include "scene/engine_clock.h"
 #include "scene/offset.h"
 
 class Vxc_File;
@@ -116,9 +117,6 @@ struct PartsSeams {
 };
 
 extern PartsSeams g_partsSeams;
-
-// The engine clock in seconds, stamped by the main program before drawing.
-extern double g_engineClock;
 
 }  // namespace vx
 

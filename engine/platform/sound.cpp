@@ -1,0 +1,212 @@
+#include "platform/sound.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "platform/path.h"
+
+namespace vx {
+
+namespace {
+
+// Largest wave file played (bytes).
+constexpr long kMaxWaveBytes = 512L * 1024 * 1024;
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatExtensible = 0xFFFE;
+
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+bool ReadAll(const std::string& path, std::vector<uint8_t>& out) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f) return false;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    long size = std::ftell(f.get());
+    if (size < 12 || size > kMaxWaveBytes || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+    out.resize(static_cast<std::size_t>(size));
+    return std::fread(out.data(), 1, out.size(), f.get()) == out.size();
+}
+
+// ---- ALSA --------------------------------------------------------------------------
+
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+snd_pcm_format_t AlsaFormat(int32_t bits) {
+    switch (bits) {
+    case 8: return SND_PCM_FORMAT_U8;
+    case 16: return SND_PCM_FORMAT_S16_LE;
+    case 24: return SND_PCM_FORMAT_S24_3LE;
+    default: return SND_PCM_FORMAT_S32_LE;
+    }
+}
+
+// Plays the frames on the device until they end or `stop` is set; true
+// when the device took them.
+bool AlsaPlay(const std::string& device, const WaveData& w, const std::atomic<bool>& stop) {
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
+    std::unique_ptr<snd_pcm_t, int (*)(snd_pcm_t*)> guard(pcm, snd_pcm_close);
+    if (snd_pcm_set_params(pcm, AlsaFormat(w.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
+                           static_cast<unsigned>(w.channels), static_cast<unsigned>(w.rate), 1, 200000) < 0)
+        return false;
+    const std::size_t frameBytes = static_cast<std::size_t>(w.channels) * static_cast<std::size_t>(w.bitsPerSample / 8);
+    const std::size_t total = w.frames.size() / frameBytes;
+    const std::size_t chunk = std::max<std::size_t>(1, static_cast<std::size_t>(w.rate) / 20);  // 50 ms
+    std::size_t done = 0;
+    while (done < total && !stop.load()) {
+        snd_pcm_uframes_t n = std::min(chunk, total - done);
+        snd_pcm_sframes_t r = snd_pcm_writei(pcm, w.frames.data() + done * frameBytes, n);
+        if (r < 0) {
+            if (snd_pcm_recover(pcm, static_cast<int>(r), 1) < 0) return false;
+            continue;
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    // Waits for the device to play what it holds, still answering a stop.
+    while (!stop.load()) {
+        snd_pcm_sframes_t delay = 0;
+        if (snd_pcm_delay(pcm, &delay) < 0 || delay <= 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    snd_pcm_drop(pcm);
+    return true;
+}
+
+// ---- the player ----------------------------------------------------------------------
+
+struct Player {
+    std::mutex mutex;
+    bool chosen = false;
+    SoundBackendKind kind = SoundBackendKind::Silent;
+    std::string device;
+    std::thread worker;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> playing{false};
+
+    void stopWorker() {
+        stop = true;
+        if (worker.joinable()) worker.join();
+        stop = false;
+        playing = false;
+    }
+    ~Player() { stopWorker(); }
+};
+
+Player& ThePlayer() {
+    static Player player;
+    return player;
+}
+
+SoundBackendKind Choose(Player& p, const char* device) {
+    p.stopWorker();
+    snd_lib_error_set_handler(QuietAlsa);
+    p.device = device && *device ? device : "default";
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, p.device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0) {
+        snd_pcm_close(pcm);
+        p.kind = SoundBackendKind::Alsa;
+    } else {
+        p.kind = SoundBackendKind::Silent;
+    }
+    p.chosen = true;
+    return p.kind;
+}
+
+}  // namespace
+
+bool ReadWaveFile(const char* storedName, WaveData& out) {
+    if (!storedName || !*storedName) return false;
+    std::vector<uint8_t> b;
+    if (!ReadAll(NativePath(storedName), b)) return false;
+    if (std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return false;
+    bool haveFormat = false;
+    WaveData w;
+    std::size_t pos = 12;
+    while (pos + 8 <= b.size()) {
+        const uint8_t* h = b.data() + pos;
+        std::size_t size = Le32(h + 4);
+        std::size_t body = pos + 8;
+        std::size_t avail = b.size() - body;
+        if (std::memcmp(h, "fmt ", 4) == 0) {
+            if (size < 16 || size > avail) return false;
+            const uint8_t* f = b.data() + body;
+            uint16_t format = Le16(f);
+            if (format == kFormatExtensible && size >= 26) format = Le16(f + 24);  // the sub-format's first word
+            w.channels = Le16(f + 2);
+            w.rate = static_cast<int32_t>(std::min<uint32_t>(Le32(f + 4), 1000000));
+            w.bitsPerSample = Le16(f + 14);
+            if (format != kFormatPcm || w.channels < 1 || w.channels > 8 || w.rate < 1) return false;
+            if (w.bitsPerSample != 8 && w.bitsPerSample != 16 && w.bitsPerSample != 24 && w.bitsPerSample != 32)
+                return false;
+            haveFormat = true;
+        } else if (std::memcmp(h, "data", 4) == 0) {
+            if (!haveFormat) return false;
+            std::size_t frameBytes = static_cast<std::size_t>(w.channels * (w.bitsPerSample / 8));
+            std::size_t n = std::min(size, avail);  // a cut-off file plays what it holds
+            n -= n % frameBytes;
+            w.frames.assign(b.begin() + static_cast<std::ptrdiff_t>(body),
+                            b.begin() + static_cast<std::ptrdiff_t>(body + n));
+            out = std::move(w);
+            return true;
+        }
+        if (size > avail) return false;
+        pos = body + size + (size & 1);
+    }
+    return false;
+}
+
+SoundBackendKind SoundSelectBackend(const char* device) {
+    Player& p = ThePlayer();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return Choose(p, device);
+}
+
+SoundBackendKind SoundBackend() {
+    Player& p = ThePlayer();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.chosen ? p.kind : Choose(p, nullptr);
+}
+
+bool SoundPlayFile(const char* storedName, bool wait) {
+    Player& p = ThePlayer();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (!p.chosen) Choose(p, nullptr);
+    p.stopWorker();
+    std::unique_ptr<WaveData> wave(new (std::nothrow) WaveData);
+    if (!wave || !ReadWaveFile(storedName, *wave)) return false;
+    if (p.kind == SoundBackendKind::Silent) return true;
+    if (wait) return AlsaPlay(p.device, *wave, p.stop);
+    p.playing = true;
+    try {
+        p.worker = std::thread([&p, w = std::move(wave)] {
+            AlsaPlay(p.device, *w, p.stop);
+            p.playing = false;
+        });
+    } catch (const std::system_error&) {
+        p.playing = false;
+        return false;
+    }
+    return true;
+}
+
+void SoundStop() {
+    Player& p = ThePlayer();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.stopWorker();
+}
+
+bool SoundPlaying() { return ThePlayer().playing.load(); }
+
+}  // namespace vx
