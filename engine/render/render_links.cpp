@@ -1,12 +1,15 @@
 #include "render/render_links.h"
 
 #include "render/clip_distance.h"
+#include "render/bitmap.h"
 #include "render/color_index.h"
+#include "render/frame.h"
 #include "render/gl_context.h"
 #include "render/gl_draw.h"
 #include "render/gl_layer.h"
 #include "render/light_color_gl.h"
 #include "render/light_index.h"
+#include "render/texture_index.h"
 #include "render/view_settings.h"
 
 namespace vx {
@@ -29,6 +32,11 @@ void initDrawLights() {
     g_lightIndex.switchOn(0);
 }
 
+void textureOff() { Vxc_TextureIndex::bind(-1); }
+void drawBackImage() { g_backImage.draw(); }
+void backImageZoom(float zoomX) { g_backImage.makeHalf(zoomX); }
+void drawLightMark() { g_lightIndex.drawCurrentMark(); }
+
 }  // namespace
 
 void LinkRenderTables() {
@@ -37,6 +45,11 @@ void LinkRenderTables() {
     g_initDrawLightsHook = initDrawLights;
     LinkViewSettingsSeams();
     LinkClipDistances();
+    // What the frame draws of the texture, background and light layers.
+    g_textureOffHook = textureOff;
+    g_drawBackImageHook = drawBackImage;
+    g_backImageZoomHook = backImageZoom;
+    g_drawLightMarkHook = drawLightMark;
 }
 
 }  // namespace vx
