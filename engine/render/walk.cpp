@@ -262,6 +262,7 @@ int32_t WalkCall(const Rays& rays, WalkInput in, const float* eye, const float* 
         if (EngineState.dragMode == 0) {
             if (!rays.within) g_walkTimes.slice = 0.0;
             last = now;
+            ClearFpFlags();
             return ReturnOk(0);
         }
         slice = std::clamp(now - last, 0.0, kMaxWalkSlice);
