@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/handle_frame.h"
+#include "geometry/intersect.h"
 #include "render/gl_layer.h"
 #include "render/state.h"
 #include "scene/boundary.h"
@@ -384,6 +385,40 @@ TEST_F(Pick, PruningKeepsEveryHit) {
     std::size_t hits = 0;
     for (const auto& row : pruned) hits += row[0] == 0.0f ? 1 : 0;
     EXPECT_GT(hits, 50u);  // the rays meet the scene
+}
+
+// The quick rejection in front of the box test never changes its answer:
+// random rays, rays aimed at corners, edge midpoints and face centres (the
+// grazing cases), flat boxes, origins inside or on a face, far origins.
+TEST(BoxTest, QuickRejectionAgreesWithTheExactTest) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int32_t hits = 0, total = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const float far = (i % 4 == 0) ? 1e4f : 1.0f;
+        Vec3 lo{u(rng) * far, u(rng) * far, u(rng) * far};
+        Vec3 size{std::abs(u(rng)) * 3, std::abs(u(rng)) * 3, i % 5 == 0 ? 0.0f : std::abs(u(rng)) * 3};
+        Vec3 hi = lo + size;
+        Vec3 origin = lo + Vec3{u(rng) * 8, u(rng) * 8, u(rng) * 8};
+        if (i % 7 == 0) origin = Vec3Midpoint(lo, hi);                 // inside
+        if (i % 11 == 0) origin.z = hi.z;                              // in the plane of a face
+        // Aimed at a corner, an edge midpoint, a face centre or anywhere.
+        const int c = i % 8;
+        Vec3 corner{(c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z};
+        Vec3 aims[4] = {corner, Vec3Midpoint(corner, Vec3{hi.x, lo.y, lo.z}), Vec3Midpoint(lo, hi) + Vec3{size.x / 2, 0, 0},
+                        origin + Vec3{u(rng), u(rng), u(rng)}};
+        Vec3 direction = aims[(i / 8) % 4] - origin;
+        if (i % 13 == 0) direction = -direction;  // pointing away
+        float a = -1.0f, b = -1.0f;
+        const int quick = RayHitBox(origin, direction, lo, hi, a);
+        const int exact = RayHitBoxExact(origin, direction, lo, hi, b);
+        ASSERT_EQ(quick, exact) << i;
+        ASSERT_EQ(a, b) << i;
+        hits += exact;
+        ++total;
+    }
+    EXPECT_GT(hits, total / 5);
+    EXPECT_LT(hits, total);
 }
 
 }  // namespace
