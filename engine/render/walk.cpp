@@ -76,7 +76,8 @@ Settings ReadSettings() {
     s.eyeMetres = st.eyeHeight;
     s.nearMargin = st.fixedNear;
     float diagonal = 0.0f;
-    if (Vxc_Parts* p = PartsAt(st.currentParts)) diagonal = Vec3Length(p->getBoundVector(3, 0) - p->getBoundVector(2, 0));
+    if (Vxc_Parts* p = PartsAt(st.currentParts))
+        diagonal = Vec3Length(p->getBoundVector(3, 0) - p->getBoundVector(2, 0));
     s.sceneSize = diagonal > 0.0f ? diagonal * 0.5f : st.walkFallbackSize * 0.5f;
     s.width = st.pixelWidth[3] >= 1 ? float(st.pixelWidth[3]) : 0.0f;
     s.height = st.pixelHeight[3] >= 1 ? float(st.pixelHeight[3]) : 0.0f;
@@ -168,7 +169,7 @@ int32_t WalkOnFloor(const Rays& rays, const Settings& s, const WalkInput& in, do
     }
     Vec3 p = in.eye + m * step;
     if (s.gravity) {
-        const Vec3 o{in.eye.x + m.x * step, in.eye.y + m.y * step, in.eye.z - (s.eyeHeight - s.stepHeight) + m.z * step};
+        const Vec3 o{in.eye.x + m.x * step, in.eye.y + m.y * step, in.eye.z - lift + m.z * step};
         FloorTest(rays, s, o, p);
     }
     view.eye = p;

@@ -405,8 +405,8 @@ TEST(BoxTest, QuickRejectionAgreesWithTheExactTest) {
         // Aimed at a corner, an edge midpoint, a face centre or anywhere.
         const int c = i % 8;
         Vec3 corner{(c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z};
-        Vec3 aims[4] = {corner, Vec3Midpoint(corner, Vec3{hi.x, lo.y, lo.z}), Vec3Midpoint(lo, hi) + Vec3{size.x / 2, 0, 0},
-                        origin + Vec3{u(rng), u(rng), u(rng)}};
+        Vec3 aims[4] = {corner, Vec3Midpoint(corner, Vec3{hi.x, lo.y, lo.z}),
+                        Vec3Midpoint(lo, hi) + Vec3{size.x / 2, 0, 0}, origin + Vec3{u(rng), u(rng), u(rng)}};
         Vec3 direction = aims[(i / 8) % 4] - origin;
         if (i % 13 == 0) direction = -direction;  // pointing away
         float a = -1.0f, b = -1.0f;
