@@ -532,6 +532,113 @@ VXEXPORT int32_t Vxi_DealWithPathAction(int32_t row, double time);
 // Before playback: arms every entry when the path has two keys or more. 0.
 VXEXPORT int32_t Vxi_SetupPathAction(int32_t row);
 
+// ---- selection and picking ---------------------------------------------------
+// A ray (origin and direction, 3 floats each, in the coordinates of the
+// starting parts) is cast into the scene; every face it meets goes to the
+// hit list, sorted by distance, and the nearest comes back as seven values:
+// parts, model, shape, face, two sub-indices of the face's own pick and the
+// distance (out-pointers may be null; they are written only on a hit).
+// mask: content-flag bits (1 attribute text, 2 attribute, 4 action, 8
+// inline, 0x10 anchor, 0x20 action routes, 0x40 sensors) the picked parts
+// must carry as last computed by Vxi_CheckProfile; 0 for any. With parts
+// display mode 2 only parts whose display switch is on are searched.
+// 0 hit; -1 nothing hit (or refused by the mask or display); -2 a parts
+// that is not in use (the hit list of the previous pick stays).
+//
+// The subtree of `parts`.
+VXEXPORT int32_t Vxi_Select(int32_t parts, const float* origin, const float* direction, int32_t mask,
+                            int32_t* hitParts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                            int32_t* sub2, float* distance);
+// The current parts' own model and, when `parts` is a child of the current
+// parts, that child's subtree.
+VXEXPORT int32_t Vxi_SelectWithin(int32_t parts, const float* origin, const float* direction, int32_t mask,
+                                  int32_t* hitParts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                                  int32_t* sub2, float* distance);
+// The current parts' own model and every child subtree but that of `parts`.
+VXEXPORT int32_t Vxi_SelectWithout(int32_t parts, const float* origin, const float* direction, int32_t mask,
+                                   int32_t* hitParts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                                   int32_t* sub2, float* distance);
+// The current parts' whole subtree, leaving out shape `shape` when the
+// current parts' own model is `model`. 0 hit, -1 none.
+VXEXPORT int32_t Vxi_SelectWithoutShape(int32_t model, int32_t shape, const float* origin, const float* direction,
+                                        int32_t mask, int32_t* hitParts, int32_t* hitModel, int32_t* hitShape,
+                                        int32_t* face, int32_t* sub1, int32_t* sub2, float* distance);
+// Number of hits in the list.
+VXEXPORT int32_t Vxi_SelectNum(void);
+// The next (after the farthest: the nearest) / previous (before the
+// nearest: the farthest) hit of the list; 0, -1 for an empty list.
+VXEXPORT int32_t Vxi_NextSelection(int32_t* parts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                                   int32_t* sub2, float* distance);
+VXEXPORT int32_t Vxi_PrevSelection(int32_t* parts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                                   int32_t* sub2, float* distance);
+// The selection handle the ray meets, of the handles last drawn. kinds 0
+// every handle; else 1 the centre, 2 rotation, 4 resize handles. kind: 0
+// centre, 1 resize (index -axis / +axis), 2 rotation (index axis), 3 inside
+// the box. 0, -1 none (outputs unchanged). The hit list is not touched.
+VXEXPORT int32_t Vxi_SelectHandle(const float* origin, const float* direction, int32_t kinds, int32_t* kind,
+                                  int32_t* index);
+// The handle box last drawn: minimum, maximum (own coordinates), the three
+// rows of its rotation matrix. 0.
+VXEXPORT int32_t Vxi_GetHandleInfo(float* boxMin, float* boxMax, float* row0, float* row1, float* row2);
+// The sensor boxes of the current parts (the ray untransformed): every box
+// hit goes to the hit list as (sensor, 0, 0, 0, 0, 0, distance); *sensor
+// the nearest, -1 none. 0 hit, -1 none.
+VXEXPORT int32_t Vxi_SelectSensor(const float* origin, const float* direction, int32_t* sensor);
+
+// ---- walking ------------------------------------------------------------------
+// Moves the current view (row 0, column 0) from the given eye and direction
+// (3 floats each) by a mouse movement d, e in pixels. kind: -3 the last
+// walk again with its time slice, -2 up/down, -1 sideways, 0 turn and walk,
+// 1 horizontal along the heading, 2 up/down and sideways, 3 orbit the
+// target at `distance`, 4 along the line of sight, 5 look around, 6 zoom
+// (fieldOfView in degrees), 7 bank (roll in degrees). Kinds -2..0 keep out
+// of the geometry and at eye height above the floor (collision and gravity
+// switches) and scale by the time since the last call (a monotonic clock,
+// at most half a second); while the drag mode is 0 a call only restarts
+// that time. 0; 1 when a walk of kind 0 or -1 was blocked and stepped back;
+// -1702 another kind.
+VXEXPORT int32_t Vxi_WalkAlong(int32_t kind, const float* eye, const float* direction, float fieldOfView,
+                               float roll, float distance, float d, float e);
+// The same, colliding only with the current parts' own model and the
+// subtree of `parts` (a child of it), without scaling by the window size.
+VXEXPORT int32_t Vxi_WalkAlongWithin(int32_t parts, int32_t kind, const float* eye, const float* direction,
+                                     float fieldOfView, float roll, float distance, float d, float e);
+// The eye moves from `from` towards `to`, stopping before obstacles and
+// keeping eye height above the floor; `window` is not used. 0.
+VXEXPORT int32_t Vxi_WalkOrthogonal(int32_t window, const float* from, const float* to);
+// The time slice (seconds) of the last timed Vxi_WalkAlong. 0.
+VXEXPORT int32_t Vxi_GetWalkSlice(double* slice);
+// Turns the current view's direction about the vertical axis by degrees. 0.
+VXEXPORT int32_t Vxi_TurnAround(float degrees);
+
+// ---- camera moves and whole-scene fits ---------------------------------------
+// Turns the given view (eye, direction, distance to its target) about the
+// pivot by dx * 0.005 and -dy * 0.005 radians; the pitch stops 0.02
+// degrees short of vertical. 0.
+VXEXPORT int32_t Vxi_RotateViewAgainstSelection(const float* eye, const float* direction, float distance,
+                                                const float* pivot, float dx, float dy);
+// One mouse step of dragging the camera mark in plan window 0, 1 or 2:
+// point and previous in scene coordinates. A previous point other than the
+// last point handled starts a new drag, which grabs the target, the eye or
+// both by what lies near the previous point. 0; -1801 another window.
+VXEXPORT int32_t Vxi_MoveCamera(int32_t window, const float* point, const float* previous);
+// Turns the current view's direction by *amount * 0.01 radians about the
+// axis normal to plan window `kind` (0 Y, 1 X, 2 Z; 3 no turn). 0; -1801.
+VXEXPORT int32_t Vxi_RotateCamera(int32_t kind, const float* amount);
+// The current view looks down 45 degrees with yaw -45. 0.
+VXEXPORT int32_t Vxi_ViewInitialize(void);
+// Fits the box (whole 1: the current parts; 0: the selected parts, else
+// the selected shape, else the current parts) into the perspective window:
+// the view keeps its direction and takes the field of view (degrees; 0
+// keeps the current one) and the eye that shows the box, moved closer by a
+// factor below 1. 0; -1815 a field of view outside (0, 180).
+VXEXPORT int32_t Vxi_ViewWholePerspective(int32_t whole, float fieldOfView, float factor);
+// Fits the same box into the three plan windows (centre and unit factor);
+// the top window becomes the current window. 0.
+VXEXPORT int32_t Vxi_ViewWholeOrthogonal(int32_t whole);
+// The box a fit with whole 0 uses (unchanged when there is none). 0.
+VXEXPORT int32_t Vxi_GetCurrentBoundary(float* minimum, float* maximum);
+
 // ---- colours ------------------------------------------------------------------
 // The 68-byte colour (material) record of Vxi_SetColor and Vxi_GetColor;
 // components are fractions 0..1; kind 1 is a mirror.

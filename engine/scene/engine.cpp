@@ -18,6 +18,7 @@
 #include "scene/attribute_index.h"
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
+#include "scene/hit_list.h"
 #include "scene/install_dir.h"
 #include "scene/model_index.h"
 #include "scene/parts_index.h"
@@ -94,6 +95,7 @@ extern "C" {
 VXEXPORT int32_t Vxi_Initialize(void) {
     kResetEngineState();
     LinkRenderTables();
+    LinkHitList();
     if (!CreateTables(kCreateSteps)) {
         Vxi_Terminate();
         return ReturnError(VXE_NOMEM);
