@@ -1131,6 +1131,20 @@ VXEXPORT int32_t Vxi_GetPartsDirectoryInf(int32_t parts, int32_t parent, FILE* s
 // -1 when b lies below a, 1 otherwise (b == a too); -2.
 VXEXPORT int32_t Vxi_PartsLevelChk(int32_t a, int32_t b);
 
+// ---- ray-trace and DirectX outputs ----------------------------------------------
+// The subtree of a parts (parts 0: the whole scene, with every view and every
+// light that is on; else the current view and the default light) as a scene
+// file of the outside ray-tracing renderer: binary when the name ends in
+// ".qvb" (any case), else text. Texture images (and the background picture)
+// are copied into a folder named like the file without its extension. The
+// file is replaced only when every write succeeded. 0; -2 bad parts; -11 the
+// file, or the folder for the images its text form names, cannot be made,
+// or its name has no extension; -13 a write failed.
+VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_t width, int32_t height);
+// The subtree as a DirectX text file: header, the colours' and textures'
+// materials, and nested frames with one mesh per face. Results as above.
+VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName);
+
 #ifdef __cplusplus
 }
 #endif

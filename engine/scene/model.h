@@ -163,6 +163,15 @@ public:
     int32_t restoreShape(int32_t mode);
     static int32_t hasShapeInBuffer();
 
+    // ---- ray-trace and DirectX outputs ------------------------------------------------
+    // Every shape's output in order, with the world matrix of the parts that
+    // shows the model (null: identity); stops at a failing write.
+    int32_t writeRaytrace(Vxc_File& file, const vx::Matrix4* world, int32_t translucent);
+    int32_t writeRaytraceBinary(Vxc_File& file, const vx::Matrix4* world, int32_t translucent);
+    int32_t writeX(Vxc_File& file, const vx::Matrix4* world);
+    // Every shape enters its textures in the texture shading list.
+    void prepareExport();
+
     // ---- scene file ------------------------------------------------------------------
     // The model record (level 9): the save number, and the full content the
     // first time the model is written in this file. 0 or the stream's code.

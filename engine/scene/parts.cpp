@@ -13,11 +13,13 @@
 #include "render/state.h"
 #include "scene/boundary.h"
 #include "scene/parts_index.h"
+#include "scene/parts_walk.h"
 
 using vx::EngineState;
 using vx::g_partsSeams;
 using vx::PartsAt;
 using vx::Vec3;
+using vx::WalkTree;
 
 namespace vx {
 PartsSeams g_partsSeams;
@@ -31,37 +33,6 @@ constexpr int32_t kMaxSensors = 65535;  // handed out as a 16-bit count
 // offset, route count, model, child count, sensor count); bounds a stored
 // child count by the size of the file.
 constexpr int32_t kMinPartsRecordBytes = 4 + 4 + 4 + 4 + 44 + 4 + 4 + 2 + 4;
-
-// Depth-first walk of a subtree without recursion. enter(parts, depth) runs
-// before the children and answers whether to visit them (false also skips
-// the leave); leave(parts, depth) runs after them. Children are looked up in
-// the parts table; slots that are free are passed over.
-template <class Enter, class Leave>
-void WalkTree(Vxc_Parts& top, Enter&& enter, Leave&& leave) {
-    struct Step {
-        Vxc_Parts* parts;
-        int32_t next;
-    };
-    if (!enter(top, std::size_t{0})) return;
-    std::vector<Step> stack;
-    stack.push_back({&top, 0});
-    while (!stack.empty()) {
-        Step& s = stack.back();
-        if (s.next < s.parts->childCount()) {
-            Vxc_Parts* c = PartsAt(s.parts->child(s.next++));
-            if (c && enter(*c, stack.size())) stack.push_back({c, 0});
-        } else {
-            Vxc_Parts* p = s.parts;
-            stack.pop_back();
-            leave(*p, stack.size());
-        }
-    }
-}
-
-template <class Enter>
-void WalkTree(Vxc_Parts& top, Enter&& enter) {
-    WalkTree(top, std::forward<Enter>(enter), [](Vxc_Parts&, std::size_t) {});
-}
 
 const std::string& RootName() {
     static const std::string name = vx::Sjis("ルート");

@@ -279,6 +279,29 @@ public:
     // those that belong to the subtree alone.
     static int32_t copyTree(int32_t source, int32_t mode);
 
+    // ---- ray-trace and DirectX outputs ------------------------------------------
+    // The polygons of the subtree for the ray-tracing renderer (text or
+    // binary records). A parts hidden (effective display 0) is left out with
+    // its subtree under parts display mode 2 and written translucent under
+    // mode 1; translucent 1 makes the whole subtree translucent. With
+    // compute 1 the output matrices of subtree `top` are computed first
+    // (exportMatrices). 0 or the first failing code.
+    int32_t writeRaytrace(Vxc_File& file, int32_t top, int32_t translucent, int32_t compute);
+    int32_t writeRaytraceBinary(Vxc_File& file, int32_t top, int32_t translucent, int32_t compute);
+    // World matrices for an output of the subtree of parts `index`: its own
+    // becomes the identity, every descendant's its offset matrix after its
+    // parent's. 0, or -2 (reported) for a free or out-of-range index.
+    static int32_t exportMatrices(int32_t index);
+    // S R T for row vectors: sizes, rotation (degrees), position in row 3.
+    static vx::Matrix4 offsetMatrix4(const Vxc_Offset& offset);
+    // Every shape of the subtree's models enters its textures in the
+    // texture shading list (before a ray-trace or DirectX output).
+    void prepareShapesForExport();
+    // The subtree as nested DirectX frames "Frame part<index>", each with
+    // the transform of its offset and its model's meshes, numbers in the
+    // stream's fixed six-decimal form. 0 or the first failing code.
+    int32_t writeXFrame(Vxc_File& file);
+
     // ---- scene file --------------------------------------------------------------
     // Writes the subtree: one level-9 record per parts with its children
     // nested. Returns 0 or the stream's code.
