@@ -522,7 +522,13 @@ int32_t Vxc_Parts::setSensor(int32_t position, const char* name, const Vec3& cen
 
 int32_t Vxc_Parts::addSensor(int32_t position, const char* name, const Vec3& centre, const Vec3& size, int32_t kind,
                              int32_t target) {
+    // The new sensor is the one set: the position is clamped as the
+    // insertion clamps it (a position outside the list must not leave an
+    // unset sensor behind), and nothing is set when the insertion failed.
+    position = std::clamp(position, 0, sensorCount());
+    int32_t before = sensorCount();
     insertSensor(position);
+    if (sensorCount() == before) return before;
     return setSensor(position, name, centre, size, kind, target);
 }
 
@@ -548,11 +554,13 @@ int32_t Vxc_Parts::swapSensors(int32_t a, int32_t b) {
 }
 
 int32_t Vxc_Parts::clearSensorTarget(int32_t index) {
-    if (!g_partsSeams.sensorTarget || !g_partsSeams.sensorSetKind) return 0;
+    if (index < 0 || !g_partsSeams.sensorTarget || !g_partsSeams.sensorSetKind || !g_partsSeams.sensorSetTarget)
+        return 0;
     int32_t changed = 0;
     for (Vxc_Sensor* s : m_sensors) {
         if (g_partsSeams.sensorTarget(s) == index) {
             g_partsSeams.sensorSetKind(s, 0);
+            g_partsSeams.sensorSetTarget(s, -1);
             ++changed;
         }
     }
