@@ -27,6 +27,9 @@ namespace {
 
 constexpr float kMinSensorSize = 0.00001f;
 constexpr int32_t kMaxSensors = 65535;  // handed out as a 16-bit count
+// Fewest bytes a sensor record takes (name length, centre, size, target,
+// kind, two reserved words); bounds a stored sensor count by the file.
+constexpr int32_t kMinSensorRecordBytes = 4 + 12 + 12 + 4 + 4 + 8;
 // Fewest bytes a parts record can take (save number, name, text, display,
 // offset, route count, model, child count, sensor count); bounds a stored
 // child count by the size of the file.
@@ -991,7 +994,8 @@ struct PartsFileIo {
         int32_t n = 0;
         if (f.readInt32(n) != 0) return failed(f);
         if (n > 0) {
-            if (n > kMaxSensors || int64_t{n} * 4 > f.fileRemaining() || !g_partsSeams.sensorCreate ||
+            if (n > kMaxSensors || int64_t{n} * kMinSensorRecordBytes > f.fileRemaining() ||
+                !g_partsSeams.sensorCreate ||
                 !g_partsSeams.sensorLoad)
                 return vx::VXE_DAMAGED;
             for (int32_t i = 0; i < n; ++i) {

@@ -114,8 +114,13 @@ VXEXPORT int32_t Vxi_GetSensor(int32_t parts, int32_t position, char** name, flo
 VXEXPORT int32_t Vxi_DelSensor(int32_t parts, int32_t position) {
     Vxc_Parts* p = PartsAt(parts);
     if (!p) return ReturnError(VXE_BAD_INDEX);
+    const int32_t n = p->deleteSensor(position);
+    // The selection of the current parts' sensors follows its sensor.
+    int32_t& selected = EngineState.selectedSensor;
+    if (n >= 0 && parts == EngineState.currentParts && selected >= position)
+        selected = selected == position ? -1 : selected - 1;
     // -1 for a position outside the list goes out as 65535.
-    return ReturnOk(Count16(p->deleteSensor(position)));
+    return ReturnOk(Count16(n));
 }
 
 VXEXPORT int32_t Vxi_SwapSensor(int32_t parts, int32_t a, int32_t b) {

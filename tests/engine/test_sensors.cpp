@@ -216,6 +216,12 @@ TEST_F(Sensors, SelectionOfTheCurrentPartsSensors) {
     EXPECT_EQ(EngineState.selectedSensor, 1);
     EXPECT_EQ(Vxi_SetSelectSensor(-1), 0);
     EXPECT_EQ(EngineState.selectedSensor, -1);
+    // Deleting sensors keeps the selection on its sensor, or clears it.
+    ASSERT_EQ(Vxi_SetSelectSensor(1), 0);
+    EXPECT_EQ(Vxi_DelSensor(0, 0), 1);
+    EXPECT_EQ(EngineState.selectedSensor, 0);
+    EXPECT_EQ(Vxi_DelSensor(0, 0), 0);
+    EXPECT_EQ(EngineState.selectedSensor, -1);
 }
 
 std::vector<std::vector<double>> g_hits;
@@ -369,6 +375,22 @@ TEST_F(SensorFile, UnresolvedTargetNumbersSwitchTheSensorOff) {
     int32_t loaded = Load(dir / "b.qvm", 8, 0);
     ASSERT_GT(loaded, 0);
     EXPECT_EQ(KindAndTarget(loaded, 0), Pair(0, -1));
+}
+
+TEST_F(SensorFile, StoredSensorCountsAreBoundedByTheFile) {
+    int32_t a = PartsAtX(10);
+    ASSERT_EQ(Vxi_AddSensor(a, 0, "only", kOrigin, kTwo, 2, -1), 1);
+    ASSERT_EQ(Save(dir / "a.qvm", 8, a), 0);
+    const std::string bytes = ReadWholeFile(dir / "a.qvm");
+    const std::size_t at = bytes.find(std::string("\x01\0\0\0\x04\0\0\0only", 12));
+    ASSERT_NE(at, std::string::npos);
+    for (uint32_t count : {2u, 1000u, 65536u, 0x7fffffffu}) {
+        std::string patched = bytes;
+        for (int i = 0; i < 4; ++i) patched[at + i] = static_cast<char>(count >> (8 * i));
+        dir.write("b.qvm", patched);
+        EXPECT_EQ(Load(dir / "b.qvm", 8, 0), VXE_DAMAGED) << count;
+        EXPECT_EQ(PartsAt(0)->childCount(), 1) << "nothing of the damaged file stays";
+    }
 }
 
 TEST_F(SensorFile, RecordsReadBackBoundedAndConverted) {
