@@ -1144,6 +1144,114 @@ VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_
 // The subtree as a DirectX text file: header, the colours' and textures'
 // materials, and nested frames with one mesh per face. Results as above.
 VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName);
+// ---- proximity sensors ---------------------------------------------------------------
+// A sensor is a named box (centre and size, in the coordinates of its parts)
+// that reacts to the viewer: kind 0 off, 1 toggles the target's action when
+// the eye enters or leaves the box, 2 shows the target while the eye is
+// inside, 3 hides it while the eye is inside. Target: a parts, or -1 for the
+// sensor's own parts. Sensors are addressed by position in their parts'
+// list; every parts argument must be in use (-2). Counts go out as unsigned
+// 16-bit values. Sizes below 0.00001 are raised to 0.00001; a null or empty
+// name gives the default name.
+VXEXPORT int32_t Vxi_GetSensorNum(int32_t parts);
+// Inserts a sensor at the position (clamped to 0..count) and sets it; the count.
+VXEXPORT int32_t Vxi_AddSensor(int32_t parts, int32_t position, const char* name, const float* centre,
+                               const float* size, int32_t kind, int32_t target);
+VXEXPORT int32_t Vxi_AddSensorForC(int32_t parts, int32_t position, const char* name, const float* centre,
+                                   const float* size, int32_t kind, int32_t target);
+// Sets the sensor at the position (at or past the end: appends one); the
+// count; a negative position changes nothing and gives 0.
+VXEXPORT int32_t Vxi_SetSensor(int32_t parts, int32_t position, const char* name, const float* centre,
+                               const float* size, int32_t kind, int32_t target);
+VXEXPORT int32_t Vxi_GetSensor(int32_t parts, int32_t position, char** name, float* centre, float* size,
+                               int32_t* kind, int32_t* target);  // 0; -1 bad position
+// The new count; 65535 (nothing deleted) for a position outside the list.
+VXEXPORT int32_t Vxi_DelSensor(int32_t parts, int32_t position);
+VXEXPORT int32_t Vxi_SwapSensor(int32_t parts, int32_t a, int32_t b);  // 0; -1 bad position
+// Tests the viewer's point (in the parts' coordinates) against the sensors
+// of the subtree: mode 0 checks, mode 1 resets (every action stopped, every
+// sensor outside, show and hide targets put in their outside state). Reads
+// the content flags of the last Vxi_CheckProfile with recomputation. 0.
+VXEXPORT int32_t Vxi_CheckSensor(int32_t parts, const float* point, int32_t mode);
+// Selects a sensor of the current parts (-1 none); -1 for a position below
+// -1 or not below the count. 0.
+VXEXPORT int32_t Vxi_SetSelectSensor(int32_t position);
+// The minimum (selector 0) or maximum (other) corner; 0; -1 bad position.
+VXEXPORT int32_t Vxi_GetSensorBoundary(int32_t parts, int32_t position, int32_t selector, float* corner);
+
+// ---- VRML anchors, inlines and settings ---------------------------------------------------
+// Anchors (a url and a description, at most 255 and 30 bytes) and inlines
+// (a url and an export flag) of models and shapes, for the VRML output. The
+// engine stores urls and writes them out; it never opens them. Parts
+// routines use the model the parts shows: -2 for a parts not in use or
+// showing no model; model routines: -2 not a model, -3 not a shape of it.
+VXEXPORT int32_t Vxi_SetPartsAnchor(int32_t parts, const char* description, const char* url);  // 0
+VXEXPORT int32_t Vxi_GetPartsAnchor(int32_t parts, char** description, char** url);  // 0; -1 none
+VXEXPORT int32_t Vxi_DeletePartsAnchor(int32_t parts);                                // 0
+VXEXPORT int32_t Vxi_SetShapeAnchor(int32_t model, int32_t shape, const char* description, const char* url);
+VXEXPORT int32_t Vxi_GetShapeAnchor(int32_t model, int32_t shape, char** description, char** url);
+VXEXPORT int32_t Vxi_DeleteShapeAnchor(int32_t model, int32_t shape);
+// Export flag 1: the object is written into the inline's file and
+// referenced; 0: the inline's file stands for the object.
+VXEXPORT int32_t Vxi_SetPartsInline(int32_t parts, const char* url, int32_t exportFlag);  // 0
+// 0; -1 with the flag 0 when there is no inline.
+VXEXPORT int32_t Vxi_GetPartsInline(int32_t parts, char** url, int32_t* exportFlag);
+VXEXPORT int32_t Vxi_DeletePartsInline(int32_t parts);  // 0
+VXEXPORT int32_t Vxi_SetShapeInline(int32_t model, int32_t shape, const char* url, int32_t exportFlag);
+VXEXPORT int32_t Vxi_GetShapeInline(int32_t model, int32_t shape, char** url, int32_t* exportFlag);
+VXEXPORT int32_t Vxi_DeleteShapeInline(int32_t model, int32_t shape);
+// The VRML option word (initial 0xBBEE; bit 0x200 indentation): stored or
+// handed out only when the switch is not 0. 0; the last-error word is kept.
+VXEXPORT int32_t Vxi_SetVRMLOption(int32_t set, int32_t option);
+VXEXPORT int32_t Vxi_GetVRMLOption(int32_t get, int32_t* option);
+// Level-of-detail switch and two distances (initial 0, 50, 100), only kept.
+VXEXPORT int32_t Vxi_SetLODInfo(int32_t lodSwitch, float distance1, float distance2);  // last error kept
+VXEXPORT int32_t Vxi_GetLODInfo(int32_t* lodSwitch, float* distance1, float* distance2);
+// A file name as a url and back (the VRML output's conversions). 0.
+VXEXPORT int32_t Vxi_GetURLFromFile(const char* fileName, char** url);
+VXEXPORT int32_t Vxi_GetFileFromURL(const char* url, char** fileName);
+// Always 0: no url is looked up.
+VXEXPORT int32_t Vxi_CheckExistURL(const char* url);
+
+// ---- geometry helpers ------------------------------------------------------------------
+// Points, directions and angles are three floats. Each clears the pending
+// floating-point flags; 0, or -1812 when the line does not meet the plane or
+// line. Pointers are not checked.
+// The crossing of line 1 (p1, d1) with line 2, on line 1 (behind p1 too).
+VXEXPORT int32_t Vxi_LineLineIntersect(const float* p1, const float* d1, const float* p2, const float* d2,
+                                       float* out);
+// The line meets the plane through q across axis 0, 1 or 2 (x = q.x, ...).
+// Parallel: -1812, out is q with one coordinate moved onto the line.
+VXEXPORT int32_t Vxi_LinePlaneIntersect(const float* p, const float* d, const float* q, int32_t axis, float* out);
+// The line meets the plane q + s a1 + t a2.
+VXEXPORT int32_t Vxi_LinePlaneIntersectEx(const float* p, const float* d, const float* q, const float* a1,
+                                          const float* a2, float* out);
+// Signed angle in degrees from a to b about n, both seen from o.
+VXEXPORT int32_t Vxi_GetAngle(const float* o, const float* n, const float* a, const float* b, float* angle);
+// Each coordinate to the nearest multiple of g (halves away from 0); g 0 copies.
+VXEXPORT int32_t Vxi_AdjustToGrid(const float* p, float grid, float* out);
+// Resizes a box along axis |k| (1 x, 2 y, 3 z) by dragging its high (k > 0)
+// or low (k < 0) face to the point; the other face stays. Position out,
+// size in and out; the new extent is snapped to the grid when it is not 0.
+VXEXPORT int32_t Vxi_RelocateBySize(const float* position, const float* size, const float* axis,
+                                    const float* lowFactors, const float* highFactors, int32_t k,
+                                    const float* point, float grid, float* positionOut, float* sizeInOut);
+// The rotation (degrees) after turning an object with rotation r0 and axes
+// a0, a1, a2 by `angle` about its own axis k (0, 1, 2), snapped to `unit`
+// degrees when that is not 0.
+VXEXPORT int32_t Vxi_CalcRotAngle(const float* r0, const float* a0, const float* a1, const float* a2, int32_t k,
+                                  float angle, float unit, float* out);
+// The point at t between p1 and p2 on the smooth curve through p0..p3.
+VXEXPORT int32_t Vxi_Complete(const float* p0, const float* p1, const float* p2, const float* p3, float t,
+                              float* out);
+// The vector turned by the rotation (degrees), in place.
+VXEXPORT int32_t Vxi_GetRotatedVector(const float* rotation, float* vector);
+// The zero-terminated text at block + offset handed to the caller.
+VXEXPORT int32_t Vxi_GetStringFromLPSTR(const char* block, char** text, int32_t offset);
+// 1 while the outside renderer runs (it holds an exclusive flock on
+// $XDG_RUNTIME_DIR/TarvellaRender.lock, or /tmp/TarvellaRender-<uid>.lock
+// without an absolute XDG_RUNTIME_DIR), else 0. The last-error word is kept.
+VXEXPORT int32_t Vxi_IsRenderRunning(void);
 
 #ifdef __cplusplus
 }

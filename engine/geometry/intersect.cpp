@@ -99,6 +99,12 @@ int RayHitBoxExact(const Vec3& origin, const Vec3& direction, const Vec3& boxMin
 }
 
 int LineLineDistance(const Vec3& p1, const Vec3& d1, const Vec3& p2, const Vec3& d2, float& distance) {
+    if (!LineLineSignedDistance(p1, d1, p2, d2, distance)) return 0;
+    distance = std::fabs(distance);
+    return 1;
+}
+
+int LineLineSignedDistance(const Vec3& p1, const Vec3& d1, const Vec3& p2, const Vec3& d2, float& distance) {
     Matrix3 basis = RayBasis(Vec3Cross(d2, d1));
     Vec3 u = Matrix3Row(basis, 0), v = Matrix3Row(basis, 1);
     Vec3 r = p2 - p1;
@@ -107,8 +113,9 @@ int LineLineDistance(const Vec3& p1, const Vec3& d1, const Vec3& p2, const Vec3&
     double bu = Vec3Dot(d2, u), bv = Vec3Dot(d2, v);
     double det = av * bu - bv * au;
     if (det == 0.0) return 0;
+    // p1 + s d1 meets line 2 at s = -k.
     double k = (bv * ru - bu * rv) / det;
-    distance = static_cast<float>(std::fabs(k) * Vec3Length(d1));
+    distance = static_cast<float>(-k * Vec3Length(d1));
     return 1;
 }
 

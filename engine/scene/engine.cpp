@@ -15,6 +15,7 @@
 #include "render/texture_index.h"
 #include "render/view_index.h"
 #include "scene/action.h"
+#include "scene/anchor.h"
 #include "scene/attribute_index.h"
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
@@ -22,6 +23,7 @@
 #include "scene/install_dir.h"
 #include "scene/model_index.h"
 #include "scene/parts_index.h"
+#include "scene/sensor.h"
 #include "scene/settings_store.h"
 #include "vxeng_api.h"
 
@@ -96,6 +98,9 @@ VXEXPORT int32_t Vxi_Initialize(void) {
     kResetEngineState();
     LinkRenderTables();
     LinkHitList();
+    // Sensors, anchors and inlines live in the parts and model tables.
+    InstallSensorHooks();
+    InstallAnchorHooks();
     if (!CreateTables(kCreateSteps)) {
         Vxi_Terminate();
         return ReturnError(VXE_NOMEM);

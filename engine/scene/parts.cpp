@@ -29,6 +29,9 @@ namespace {
 
 constexpr float kMinSensorSize = 0.00001f;
 constexpr int32_t kMaxSensors = 65535;  // handed out as a 16-bit count
+// Fewest bytes a sensor record takes (name length, centre, size, target,
+// kind, two reserved words); bounds a stored sensor count by the file.
+constexpr int32_t kMinSensorRecordBytes = 4 + 12 + 12 + 4 + 4 + 8;
 // Fewest bytes a parts record can take (save number, name, text, display,
 // offset, route count, model, child count, sensor count); bounds a stored
 // child count by the size of the file.
@@ -493,7 +496,13 @@ int32_t Vxc_Parts::setSensor(int32_t position, const char* name, const Vec3& cen
 
 int32_t Vxc_Parts::addSensor(int32_t position, const char* name, const Vec3& centre, const Vec3& size, int32_t kind,
                              int32_t target) {
+    // The new sensor is the one set: the position is clamped as the
+    // insertion clamps it (a position outside the list must not leave an
+    // unset sensor behind), and nothing is set when the insertion failed.
+    position = std::clamp(position, 0, sensorCount());
+    int32_t before = sensorCount();
     insertSensor(position);
+    if (sensorCount() == before) return before;
     return setSensor(position, name, centre, size, kind, target);
 }
 
@@ -519,11 +528,13 @@ int32_t Vxc_Parts::swapSensors(int32_t a, int32_t b) {
 }
 
 int32_t Vxc_Parts::clearSensorTarget(int32_t index) {
-    if (!g_partsSeams.sensorTarget || !g_partsSeams.sensorSetKind) return 0;
+    if (index < 0 || !g_partsSeams.sensorTarget || !g_partsSeams.sensorSetKind || !g_partsSeams.sensorSetTarget)
+        return 0;
     int32_t changed = 0;
     for (Vxc_Sensor* s : m_sensors) {
         if (g_partsSeams.sensorTarget(s) == index) {
             g_partsSeams.sensorSetKind(s, 0);
+            g_partsSeams.sensorSetTarget(s, -1);
             ++changed;
         }
     }
@@ -954,7 +965,8 @@ struct PartsFileIo {
         int32_t n = 0;
         if (f.readInt32(n) != 0) return failed(f);
         if (n > 0) {
-            if (n > kMaxSensors || int64_t{n} * 4 > f.fileRemaining() || !g_partsSeams.sensorCreate ||
+            if (n > kMaxSensors || int64_t{n} * kMinSensorRecordBytes > f.fileRemaining() ||
+                !g_partsSeams.sensorCreate ||
                 !g_partsSeams.sensorLoad)
                 return vx::VXE_DAMAGED;
             for (int32_t i = 0; i < n; ++i) {
