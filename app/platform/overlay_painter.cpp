@@ -59,7 +59,8 @@ public:
         draw(colour, mode, [&](QPainter& p) { p.drawEllipse(centre.toPoint(), qRound(radius), qRound(radius)); });
     }
     void box(QPointF a, QPointF b, uint32_t colour, PenMode mode) override {
-        draw(colour, mode, [&](QPainter& p) { p.drawRect(QRect(a.toPoint(), b.toPoint()).normalized()); });
+        const QPoint p0 = a.toPoint(), p1 = b.toPoint();
+        draw(colour, mode, [&](QPainter& p) { p.drawRect(QRect(p0, QSize(p1.x() - p0.x(), p1.y() - p0.y())).normalized()); });
     }
     void text(QPointF at, const QString& text, uint32_t colour, const QFont& font) override {
         if (!Usable()) return;
@@ -126,9 +127,9 @@ public:
     }
     void box(QPointF a, QPointF b, uint32_t colour, PenMode mode) override {
         if (!pen(colour, mode)) return;
-        const QRect r = QRect(a.toPoint(), b.toPoint()).normalized();
-        XDrawRectangle(display_, window_, gc_, r.x(), r.y(), static_cast<unsigned>(r.width() - 1),
-                       static_cast<unsigned>(r.height() - 1));
+        const QPoint p0 = a.toPoint(), p1 = b.toPoint();
+        XDrawRectangle(display_, window_, gc_, qMin(p0.x(), p1.x()), qMin(p0.y(), p1.y()),
+                       static_cast<unsigned>(qAbs(p1.x() - p0.x())), static_cast<unsigned>(qAbs(p1.y() - p0.y())));
     }
     void text(QPointF at, const QString& text, uint32_t colour, const QFont& font) override {
         if (!pen(colour, PenMode::Copy)) return;
