@@ -13,6 +13,7 @@
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window.h"
+#include "support/shown_main_window.h"
 #include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 
@@ -60,11 +61,8 @@ private slots:
         Vxi_TerminateDraw();
     }
     void init() {
-        ResetAppState();
-        w_ = new MainWindow;
-        w_->resize(900, 700);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_));
+        w_ = ShowFreshMainWindow();
+        QVERIFY(w_);
         Mai_SetSplitMode(4);
         QCoreApplication::processEvents();
         previous_ = vxb::SetDrawFunction(&RecordDraw);
