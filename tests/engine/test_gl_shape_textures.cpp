@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include "files/keyed_file.h"
 #include "geometry/face_base.h"
 #include "geometry/shape_def.h"
+#include "platform/cp932.h"
 #include "render/color_index.h"
 #include "render/image_index.h"
 #include "render/state.h"
@@ -414,6 +416,40 @@ TEST_F(ShapeTextures, SizedProjectionsAreScaledInShapeRecords) {
             EXPECT_EQ(back.primitive()->unitScale, 0.5f);
             EXPECT_EQ(Vxc_TextureIndex::texture(back.texture)->scaleX, scaled ? 2.0f : c.written);
             Vxi_DeleteModel(into);
+        }
+    }
+}
+
+// The used-file lists see the images and textures that a save numbered
+// (here: the shape's texture and its image), not a texture nobody saved.
+TEST_F(ShapeTextures, UsedFileListsNameTheSavedImages) {
+    int32_t m = Model();
+    int32_t s = Box(m);
+    dir.write("木目.bmp", Quadrants(2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}));
+    const std::string grain = dir.path() + "/" + Sjis("木目.bmp");
+    int32_t t = Vxi_CreateTexture(grain.c_str());
+    ASSERT_GE(t, 0);
+    ASSERT_EQ(Vxi_SetTextureInfo(t, 0, 0, 1.0f, 1.0f, 2, 0, 0.0f), 0);
+    ASSERT_EQ(Vxi_SetShapeTexture(m, s, t), 0);
+    Texture("unused.bmp", Quadrants(2, {0x000000, 0x00FF00, 0x0000FF, 0xFFFF00}));
+    const int32_t image = ImageOf(t);
+    ClearNumbers();
+    Vxc_TextureIndex::assignSaveNumber(Vxi_GetShapeTexture(m, s));
+    g_imageIndex.numberImage(image);
+    const std::string tex = dir / "tex.txt", snd = dir / "snd.txt";
+    ASSERT_EQ(Vxi_GetUsingFileList(0, tex.c_str(), snd.c_str()), 0);
+    char line[32];
+    std::snprintf(line, sizeof line, "%6d  ", image);
+    EXPECT_EQ(ReadWholeFile(tex), "1\n" + std::string(line) + grain + "\n");
+    ASSERT_EQ(Vxi_GetUsingFileListForVRML(0, tex.c_str(), snd.c_str(), 1), 0);
+    EXPECT_EQ(ReadWholeFile(tex),
+              "1\n\"" + grain + "\" \"1\" \"qvtex_" + std::to_string(image) + ".bmp\"\n");
+    // Moving the used images renames only the saved one.
+    ASSERT_EQ(Vxi_ChangeTexturePath(0, "D:\\tex\\"), 0);
+    EXPECT_EQ(std::string(g_imageIndex.image(image)->fileName()), "D:\\tex\\" + Sjis("木目.bmp"));
+    for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
+        if (i != image && g_imageIndex.image(i)) {
+            EXPECT_EQ(std::string(g_imageIndex.image(i)->fileName()), dir / "unused.bmp");
         }
     }
 }
