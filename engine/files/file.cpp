@@ -225,6 +225,8 @@ int64_t Vxc_File::recordRemaining() { return fileRemaining(); }
 
 int32_t Vxc_File::finishRead() { return m_status; }
 
+int32_t Vxc_File::nextRecordLevel() { return -1; }
+
 // ---- plain operations -------------------------------------------------------
 
 int32_t Vxc_File::seek(int64_t offset, int origin) {

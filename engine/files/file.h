@@ -102,6 +102,10 @@ public:
     // Reader: after the last loader, 0 when every record that was opened has
     // been closed again, -12 when the file ended inside a record.
     virtual int32_t finishRead();
+    // Reader: the level of the record whose begin marker comes next, with
+    // nothing consumed; -1 when a field or the end of the file comes next
+    // (always for the plain stream).
+    virtual int32_t nextRecordLevel();
 
     // ---- plain operations --------------------------------------------------
     bool isOpen() const { return m_handle != nullptr; }

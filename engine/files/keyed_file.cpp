@@ -290,3 +290,13 @@ int32_t Vxc_KeyedFile::finishRead() {
     if (m_readEndedEarly || m_readDepth > 0) return fail(VXE_SHORT_READ);
     return 0;
 }
+
+int32_t Vxc_KeyedFile::nextRecordLevel() {
+    if (!markersHonoured() || m_atStart || !handle() || status() < 0) return -1;
+    char buf[kMarkerBytes];
+    int32_t n = peek8(buf);
+    stepBack(n);
+    int32_t level = -1;
+    char name[3];
+    return markerKind(buf, n, &level, name) == 'K' ? level : -1;
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/scene_file.h"
 #include "platform/printer.h"
 #include "render/color_index.h"
 #include "render/image_index.h"
@@ -92,6 +93,7 @@ extern "C" {
 VXEXPORT int32_t Vxi_Initialize(void) {
     kResetEngineState();
     LinkRenderTables();
+    InstallSceneFileLinks();
     if (!CreateTables(kCreateSteps)) {
         Vxi_Terminate();
         return ReturnError(VXE_NOMEM);
