@@ -2,6 +2,7 @@
 // reader (the loader is in scene_load.cpp).
 #include "files/scene_file.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,14 +185,18 @@ public:
 
 private:
     int32_t writeImages(CarriedNames& carried, std::vector<std::string>& stored) {
-        std::vector<std::string> names;
+        // In the order of their save numbers (their first appearance in the
+        // tree), so that the same tree gives the same file whatever slots
+        // its images hold.
         std::vector<int32_t> images;
         for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
             const Vxc_Image* e = g_imageIndex.image(i);
-            if (!e || !e->fileName() || g_imageIndex.saveNumber(i) < 0) continue;
-            names.emplace_back(e->fileName());
-            images.push_back(i);
+            if (e && e->fileName() && g_imageIndex.saveNumber(i) >= 0) images.push_back(i);
         }
+        std::sort(images.begin(), images.end(),
+                  [](int32_t a, int32_t b) { return g_imageIndex.saveNumber(a) < g_imageIndex.saveNumber(b); });
+        std::vector<std::string> names;
+        for (int32_t i : images) names.emplace_back(g_imageIndex.image(i)->fileName());
         // The background picture travels along in the current layout.
         const bool withBack = !m_v8 && EngineState.backImageOn && g_backImage.fileName()[0];
         if (withBack) names.emplace_back(g_backImage.fileName());

@@ -192,10 +192,11 @@ void MapPartsReferences(int32_t top, int32_t firstChild) {
     }
 }
 
-// Path actions name parts by their numbers in the file as well.
-void MapPathActions() {
+// Path actions name parts by their numbers in the file as well; only the
+// walk paths read from the file (rows that held none before) are mapped.
+void MapPathActions(const std::vector<char>& leadsBefore) {
     for (int32_t row = 2; row < 2 + g_viewIndex.leadSlots(); ++row) {
-        if (!g_viewIndex.isLead(row)) continue;
+        if (!g_viewIndex.isLead(row) || WasUsed(leadsBefore, row - 2)) continue;
         for (int32_t c = 0; c < g_viewIndex.pathActionCount(row); ++c)
             if (Vxc_ViewIndex::PathAction* a = g_viewIndex.pathAction(row, c); a && a->parts != -1)
                 a->parts = MapParts(a->parts);
@@ -262,8 +263,11 @@ public:
 
         int32_t r = m_parts == -1 ? readSceneTail(unit) : readPartsTail();
         if (r < 0) return r;
-        // The version-8 layout ends with the draw settings' reserved word.
-        if (version == kSceneFileVersionOld && f.readInt32(reserved[0]) < 0) return ReadFailure(f);
+        // The draw settings' loader leaves their reserved word, which ends
+        // the file's data (and the settings' record): read here, so that the
+        // records close. Writers of version 8 and above always store it.
+        if ((version >= kSceneFileVersionOld || f.recordRemaining() >= 4) && f.readInt32(reserved[0]) < 0)
+            return ReadFailure(f);
         f.trace("::LoadData2");
         f.syncRecord(1);
         if ((r = f.finishRead()) < 0) return r;
@@ -275,8 +279,10 @@ private:
         Vxc_File& f = m_f;
         EngineState.unit = unit;
         if (int32_t r = g_lightIndex.loadFile(f); r < 0) return r;
+        std::vector<char> leads;
+        for (int32_t r = 2; r < 2 + g_viewIndex.leadSlots(); ++r) leads.push_back(g_viewIndex.isLead(r) ? 1 : 0);
         if (int32_t r = g_viewIndex.loadFile(f); r < 0) return r;
-        MapPathActions();
+        MapPathActions(leads);
         int32_t reserved[2];
         if (f.readInt32s(reserved, 2) < 0) return ReadFailure(f);
         return Vxc_DrawInfo::loadFile(f);
