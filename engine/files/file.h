@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -191,6 +192,13 @@ protected:
     // Records a hard failure (the first one sticks) and returns the code.
     int32_t fail(int32_t code);
     std::FILE* handle() const { return m_handle; }
+    // The bytes of the stream without any rule: a reader's file is read
+    // from memory (see memory()), anything else through the C stream.
+    std::size_t rawRead(void* buffer, std::size_t n);
+    bool rawSeek(int64_t offset, int origin);
+    int64_t rawTell();
+    // A reader's whole file when it was read into memory, else null.
+    const std::vector<char>* memory() const { return m_inMemory ? &m_memory : nullptr; }
 
     int32_t m_version = 0;
     int32_t m_indentLevel = 0;   // indentation depth of the VRML writer
@@ -199,11 +207,15 @@ protected:
 private:
     int32_t readField(void* data, int32_t n);
     void discardTemp();
+    void readIntoMemory();
 
     std::string m_path;
     std::string m_native;
     std::string m_temp;          // temporary file of a writer, "" for readers
     std::FILE* m_handle = nullptr;
+    std::vector<char> m_memory;  // a reader's whole file
+    bool m_inMemory = false;
+    std::size_t m_memPos = 0;
     int32_t m_status = 0;
     int32_t m_convertUnits = 0;
     int32_t m_fileUnit = 0;
