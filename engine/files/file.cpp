@@ -137,6 +137,9 @@ Vxc_File::Vxc_File(const char* path, const char* mode) {
     if (ok && keep && exists) ok = copyInto(fd, target.c_str());
     ::close(fd);
     if (ok) m_handle = std::fopen(tmpl.c_str(), mode);
+    // A plain writer's position is counted, so that asking for it (the keyed
+    // stream does for every field) costs no system call.
+    m_countWrites = mode[0] == 'w' && !std::strchr(mode, '+');
     if (!m_handle) {
         ::unlink(tmpl.c_str());
         return;
@@ -202,6 +205,7 @@ int32_t Vxc_File::plainWrite(const void* buffer, int32_t size, int32_t count) {
     int64_t want = static_cast<int64_t>(size) * count;
     if (want > INT32_MAX) return fail(VXE_SHORT_WRITE);
     std::size_t put = std::fwrite(buffer, 1, static_cast<std::size_t>(want), m_handle);
+    m_writePos += static_cast<int64_t>(put);
     if (static_cast<int64_t>(put) == want) return static_cast<int32_t>(put);
     return fail(VXE_SHORT_WRITE);
 }
@@ -256,7 +260,11 @@ std::size_t Vxc_File::rawRead(void* buffer, std::size_t n) {
 
 bool Vxc_File::rawSeek(int64_t offset, int origin) {
     if (!m_handle) return false;
-    if (!m_inMemory) return ::fseeko(m_handle, static_cast<off_t>(offset), origin) == 0;
+    if (!m_inMemory) {
+        if (::fseeko(m_handle, static_cast<off_t>(offset), origin) != 0) return false;
+        if (m_countWrites) m_writePos = ::ftello(m_handle);
+        return true;
+    }
     int64_t base = origin == SEEK_CUR ? static_cast<int64_t>(m_memPos)
                    : origin == SEEK_END ? static_cast<int64_t>(m_memory.size())
                                         : 0;
@@ -268,6 +276,7 @@ bool Vxc_File::rawSeek(int64_t offset, int origin) {
 int64_t Vxc_File::rawTell() {
     if (!m_handle) return -1;
     if (m_inMemory) return static_cast<int64_t>(m_memPos);
+    if (m_countWrites) return m_writePos;
     return ::ftello(m_handle);
 }
 

@@ -216,6 +216,8 @@ private:
     std::vector<char> m_memory;  // a reader's whole file
     bool m_inMemory = false;
     std::size_t m_memPos = 0;
+    bool m_countWrites = false;  // a writer without reads: its position is m_writePos
+    int64_t m_writePos = 0;
     int32_t m_status = 0;
     int32_t m_convertUnits = 0;
     int32_t m_fileUnit = 0;
