@@ -1252,6 +1252,34 @@ VXEXPORT int32_t Vxi_GetStringFromLPSTR(const char* block, char** text, int32_t 
 // $XDG_RUNTIME_DIR/TarvellaRender.lock, or /tmp/TarvellaRender-<uid>.lock
 // without an absolute XDG_RUNTIME_DIR), else 0. The last-error word is kept.
 VXEXPORT int32_t Vxi_IsRenderRunning(void);
+// ---- scene and parts files -------------------------------------------------------
+// A scene file (.vxs, parts 0) or parts file (.qvm, any other parts) holds
+// the subtree with its models, shapes, colours and textures, and the lights,
+// views and draw settings (a parts file: the default light and the current
+// view only). Its data begin at byte `offset`, behind an optional thumbnail.
+// Save flags: 1 carry the used texture images (and the background picture),
+// 2 carry the used sound files, 4 or 8 pack the carried files (LHA), 16
+// write the older layout (version 8).
+// Saving keeps the first `offset` bytes of the file (the thumbnail written
+// before) and replaces the rest; the file is renamed into place only when
+// everything was written. 0; -2 parts not in use; -11 cannot open; -14 the
+// file holds fewer than `offset` bytes; -13 cannot write (the old file stays
+// whole); -12 a carried file cannot be read.
+VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, int32_t offset,
+                              int32_t flags);
+// Loads a whole scene into the root (parts -1: lights, views, draw settings
+// and unit are taken from the file) or a parts file as a new child of
+// `parts` (its lengths converted to the current unit). Carried files are
+// extracted into the first folder of search-path row 0. The index of the
+// loaded top parts (0 for a scene), with the comment and the flags word
+// handed back; -2 parts not in use; -11; -14; -12 the file ends early;
+// -2000 a damaged record; -2300 a version above 10. A failed load leaves the
+// scene as it was.
+VXEXPORT int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_t offset, int32_t* flags);
+// The 64-byte header text and the comment (empty when there is none) of a
+// scene or parts file; the file's version 0..10, -2300 above 10 (both texts
+// handed back), -11, -14, -12.
+VXEXPORT int32_t Vxi_GetFileComment(const char* fileName, int32_t offset, char** header, char** comment);
 
 #ifdef __cplusplus
 }

@@ -178,12 +178,10 @@ DrawFunction SetDrawFunction(DrawFunction function) {
 
 int32_t Draw(int32_t area) { return DrawSlot()(area); }
 
-int32_t ViewInitialize() {
-    auto f = Proc<int32_t (*)()>("Vxi_ViewInitialize");
-    return f ? f() : kNotInEngine;
-}
+int32_t ViewInitialize() { return Vxi_ViewInitialize(); }
 
 int32_t LoadFile(int32_t parts, const QString& file, QString* comment, int32_t offset, int32_t* flags) {
+    // Looked up by name so that tests can put a stand-in reader in its place.
     auto f = Proc<int32_t (*)(int32_t, const char*, char**, int32_t, int32_t*)>("Vxi_LoadFile");
     if (!f) return kNotInEngine;
     EngineText name(file);

@@ -288,12 +288,6 @@ void Mai_LoadWindowSetting() {
 }
 
 int32_t Mai_LoadSceneFile(int32_t parts, const QString& path, QString* comment, int32_t offset, int32_t* flags) {
-    if (!vxb::EngineProc("Vxi_LoadFile")) {
-        Plt::ShowMessage(MainWindow::instance(), U(kProductName),
-                         U("このバージョンのエンジンはシーンファイルを読み込めません。") + u'\n' + path,
-                         Plt::MsgIcon::Information);
-        return vxb::kNotInEngine;
-    }
     WaitForm::showWait();
     const int32_t r = vxb::LoadFile(parts, path, comment, offset, flags);
     WaitForm::unloadWait();

@@ -48,17 +48,6 @@ void readColorValues(Vxc_File& f, ColorValues& v) {
     v.shininess = scalars[3];
 }
 
-// The first `n` bytes of an existing file (the thumbnail in front of the
-// data). 0, -11 or -14 when the file holds fewer bytes.
-int32_t readPrefix(const char* path, int32_t n, std::vector<char>& out) {
-    if (n == 0) return 0;
-    Vxc_File in(path, "rb");
-    if (!in.isOpen()) return VXE_CANNOT_OPEN;
-    if (in.fileRemaining() < n) return VXE_SEEK;
-    out.resize(static_cast<std::size_t>(n));
-    return in.readBytes(out.data(), n) < 0 ? VXE_SEEK : 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -70,7 +59,7 @@ int32_t Vxi_SaveColorFile(const char* fileName, int32_t offset, const ColorValue
     // The data start exactly at the offset: the thumbnail in front is kept,
     // whatever followed it before is replaced.
     std::vector<char> thumbnail;
-    if (int32_t r = readPrefix(fileName, offset, thumbnail); r < 0) return ReturnError(r);
+    if (int32_t r = ReadFilePrefix(fileName, offset, thumbnail); r < 0) return ReturnError(r);
     Vxc_Color colour;
     colour.set(*values, name);  // the name as the colour table keeps it
 

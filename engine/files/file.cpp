@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <new>
 
 #include "platform/cp932.h"
 #include "platform/path.h"
@@ -113,6 +115,7 @@ Vxc_File::Vxc_File(const char* path, const char* mode) {
     if (m_native.empty()) return;
     if (!modeWrites(mode)) {
         m_handle = std::fopen(m_native.c_str(), mode);
+        if (m_handle) readIntoMemory();
         return;
     }
     // Writers work on a temporary file in the target's folder.
@@ -134,6 +137,9 @@ Vxc_File::Vxc_File(const char* path, const char* mode) {
     if (ok && keep && exists) ok = copyInto(fd, target.c_str());
     ::close(fd);
     if (ok) m_handle = std::fopen(tmpl.c_str(), mode);
+    // A plain writer's position is counted, so that asking for it (the keyed
+    // stream does for every field) costs no system call.
+    m_countWrites = mode[0] == 'w' && !std::strchr(mode, '+');
     if (!m_handle) {
         ::unlink(tmpl.c_str());
         return;
@@ -187,7 +193,7 @@ int32_t Vxc_File::plainRead(void* buffer, int32_t size, int32_t count, int32_t a
     if (size <= 0 || count <= 0) return 0;
     int64_t want = static_cast<int64_t>(size) * count;
     if (want > INT32_MAX) return fail(VXE_SHORT_READ);
-    std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(want), m_handle);
+    std::size_t got = rawRead(buffer, static_cast<std::size_t>(want));
     if (static_cast<int64_t>(got) == want || allowShort) return static_cast<int32_t>(got);
     return fail(VXE_SHORT_READ);
 }
@@ -199,6 +205,7 @@ int32_t Vxc_File::plainWrite(const void* buffer, int32_t size, int32_t count) {
     int64_t want = static_cast<int64_t>(size) * count;
     if (want > INT32_MAX) return fail(VXE_SHORT_WRITE);
     std::size_t put = std::fwrite(buffer, 1, static_cast<std::size_t>(want), m_handle);
+    m_writePos += static_cast<int64_t>(put);
     if (static_cast<int64_t>(put) == want) return static_cast<int32_t>(put);
     return fail(VXE_SHORT_WRITE);
 }
@@ -225,21 +232,77 @@ int64_t Vxc_File::recordRemaining() { return fileRemaining(); }
 
 int32_t Vxc_File::finishRead() { return m_status; }
 
+int32_t Vxc_File::nextRecordLevel() { return -1; }
+
 // ---- plain operations -------------------------------------------------------
 
 int32_t Vxc_File::seek(int64_t offset, int origin) {
     if (m_status < 0) return m_status;
-    if (!m_handle || ::fseeko(m_handle, static_cast<off_t>(offset), origin) != 0) return fail(VXE_SEEK);
+    if (!rawSeek(offset, origin)) return fail(VXE_SEEK);
     return static_cast<int32_t>(offset);
 }
 
 int64_t Vxc_File::tell() {
-    off_t pos = m_handle ? ::ftello(m_handle) : -1;
+    int64_t pos = rawTell();
     if (pos < 0) return fail(VXE_SEEK);
     return pos;
 }
 
+std::size_t Vxc_File::rawRead(void* buffer, std::size_t n) {
+    if (!m_handle) return 0;
+    if (!m_inMemory) return std::fread(buffer, 1, n, m_handle);
+    std::size_t left = m_memPos < m_memory.size() ? m_memory.size() - m_memPos : 0;
+    std::size_t k = std::min(n, left);
+    if (k) std::memcpy(buffer, m_memory.data() + m_memPos, k);
+    m_memPos += k;
+    return k;
+}
+
+bool Vxc_File::rawSeek(int64_t offset, int origin) {
+    if (!m_handle) return false;
+    if (!m_inMemory) {
+        if (::fseeko(m_handle, static_cast<off_t>(offset), origin) != 0) return false;
+        if (m_countWrites) m_writePos = ::ftello(m_handle);
+        return true;
+    }
+    int64_t base = origin == SEEK_CUR ? static_cast<int64_t>(m_memPos)
+                   : origin == SEEK_END ? static_cast<int64_t>(m_memory.size())
+                                        : 0;
+    if (base + offset < 0) return false;
+    m_memPos = static_cast<std::size_t>(base + offset);  // past the end reads nothing, as on disk
+    return true;
+}
+
+int64_t Vxc_File::rawTell() {
+    if (!m_handle) return -1;
+    if (m_inMemory) return static_cast<int64_t>(m_memPos);
+    if (m_countWrites) return m_writePos;
+    return ::ftello(m_handle);
+}
+
+// Readers hop back and forth over a few bytes for every field (record
+// markers); a file read from memory makes those moves cost no system call.
+// Files above kMaxInMemory stay on the disk stream.
+void Vxc_File::readIntoMemory() {
+    constexpr int64_t kMaxInMemory = int64_t{256} << 20;
+    struct stat st;
+    if (::fstat(::fileno(m_handle), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInMemory) return;
+    try {
+        m_memory.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (std::fread(m_memory.data(), 1, m_memory.size(), m_handle) != m_memory.size()) {
+        std::vector<char>().swap(m_memory);
+        std::rewind(m_handle);
+        return;
+    }
+    m_inMemory = true;
+    m_memPos = 0;
+}
+
 int64_t Vxc_File::fileRemaining() {
+    if (m_inMemory) return m_memPos < m_memory.size() ? static_cast<int64_t>(m_memory.size() - m_memPos) : 0;
     struct stat st;
     if (!m_handle || ::fstat(::fileno(m_handle), &st) != 0) return 0;
     off_t pos = ::ftello(m_handle);

@@ -52,6 +52,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -102,6 +103,10 @@ public:
     // Reader: after the last loader, 0 when every record that was opened has
     // been closed again, -12 when the file ended inside a record.
     virtual int32_t finishRead();
+    // Reader: the level of the record whose begin marker comes next, with
+    // nothing consumed; -1 when a field or the end of the file comes next
+    // (always for the plain stream).
+    virtual int32_t nextRecordLevel();
 
     // ---- plain operations --------------------------------------------------
     bool isOpen() const { return m_handle != nullptr; }
@@ -191,6 +196,13 @@ protected:
     // Records a hard failure (the first one sticks) and returns the code.
     int32_t fail(int32_t code);
     std::FILE* handle() const { return m_handle; }
+    // The bytes of the stream without any rule: a reader's file is read
+    // from memory (see memory()), anything else through the C stream.
+    std::size_t rawRead(void* buffer, std::size_t n);
+    bool rawSeek(int64_t offset, int origin);
+    int64_t rawTell();
+    // A reader's whole file when it was read into memory, else null.
+    const std::vector<char>* memory() const { return m_inMemory ? &m_memory : nullptr; }
 
     int32_t m_version = 0;
     int32_t m_indentLevel = 0;   // indentation depth of the VRML writer
@@ -200,11 +212,17 @@ private:
     int32_t readField(void* data, int32_t n);
     int32_t readLengthPrefixed(std::string& out, int32_t maxLen, bool anyBytes);
     void discardTemp();
+    void readIntoMemory();
 
     std::string m_path;
     std::string m_native;
     std::string m_temp;          // temporary file of a writer, "" for readers
     std::FILE* m_handle = nullptr;
+    std::vector<char> m_memory;  // a reader's whole file
+    bool m_inMemory = false;
+    std::size_t m_memPos = 0;
+    bool m_countWrites = false;  // a writer without reads: its position is m_writePos
+    int64_t m_writePos = 0;
     int32_t m_status = 0;
     int32_t m_convertUnits = 0;
     int32_t m_fileUnit = 0;

@@ -1,5 +1,6 @@
 #include "files/file_header.h"
 
+#include "files/file.h"
 #include "platform/cp932.h"
 #include "scene/settings_store.h"
 
@@ -11,6 +12,16 @@ std::string FileHeaderText() {
     text.resize(Cp932FitLength(text, kFileHeaderSize));
     text.resize(kFileHeaderSize, ' ');
     return text;
+}
+
+int32_t ReadFilePrefix(const char* path, int32_t n, std::vector<char>& out) {
+    out.clear();
+    if (n <= 0) return 0;
+    Vxc_File in(path, "rb");
+    if (!in.isOpen()) return VXE_CANNOT_OPEN;
+    if (in.fileRemaining() < n) return VXE_SEEK;
+    out.resize(static_cast<std::size_t>(n));
+    return in.readBytes(out.data(), n) < 0 ? VXE_SEEK : 0;
 }
 
 }  // namespace vx

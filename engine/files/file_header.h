@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vx {
 
@@ -13,6 +14,12 @@ constexpr int32_t kFileHeaderSize = 64;
 
 // Exactly kFileHeaderSize bytes (a longer text is cut).
 std::string FileHeaderText();
+
+// The first `n` bytes of an existing file (the thumbnail in front of the
+// data of a scene, parts or colour file, which a writer keeps): 0, -11 when
+// the file cannot be opened, -14 when it holds fewer bytes. Nothing is read
+// for n = 0.
+int32_t ReadFilePrefix(const char* path, int32_t n, std::vector<char>& out);
 
 }  // namespace vx
 

@@ -115,11 +115,11 @@ void Vxc_KeyedFile::endRecord(int32_t level) {
 
 int32_t Vxc_KeyedFile::peek8(char* buf) {
     if (status() < 0 || !handle()) return 0;
-    return static_cast<int32_t>(std::fread(buf, 1, kMarkerBytes, handle()));
+    return static_cast<int32_t>(rawRead(buf, kMarkerBytes));
 }
 
 void Vxc_KeyedFile::stepBack(int32_t n) {
-    if (n > 0 && handle() && ::fseeko(handle(), -static_cast<off_t>(n), SEEK_CUR) != 0) fail(VXE_SEEK);
+    if (n > 0 && handle() && !rawSeek(-n, SEEK_CUR)) fail(VXE_SEEK);
 }
 
 void Vxc_KeyedFile::skipReadPadding() {
@@ -127,7 +127,7 @@ void Vxc_KeyedFile::skipReadPadding() {
     if (pos < 0) return;
     char pad[3];
     if (int64_t n = padFrom(m_basePosition, pos)) {
-        if (std::fread(pad, 1, static_cast<std::size_t>(n), handle()) != static_cast<std::size_t>(n))
+        if (rawRead(pad, static_cast<std::size_t>(n)) != static_cast<std::size_t>(n))
             m_readEndedEarly = 1;
     }
 }
@@ -260,14 +260,25 @@ int64_t Vxc_KeyedFile::recordRemaining() {
     // Look for the next marker at a field boundary from here on.
     int64_t end = pos + fileRemaining();
     int64_t found = end;
+    if (const std::vector<char>* mem = memory()) {
+        for (int64_t at = pos + padFrom(m_basePosition, pos); at + kMarkerBytes <= end; at += 4) {
+            if (isMarker(mem->data() + at, nullptr, nullptr, nullptr)) {
+                found = at;
+                break;
+            }
+        }
+        m_scanFrom = pos;
+        m_scanMarker = found;
+        return found - pos;
+    }
     std::vector<char> buf(64 * 1024);
     int64_t at = pos + padFrom(m_basePosition, pos);
     while (at + kMarkerBytes <= end && status() == 0) {
-        if (::fseeko(handle(), static_cast<off_t>(at), SEEK_SET) != 0) {
+        if (!rawSeek(at, SEEK_SET)) {
             fail(VXE_SEEK);
             break;
         }
-        std::size_t got = std::fread(buf.data(), 1, buf.size(), handle());
+        std::size_t got = rawRead(buf.data(), buf.size());
         std::size_t o = 0;
         for (; o + kMarkerBytes <= got; o += 4) {
             if (isMarker(buf.data() + o, nullptr, nullptr, nullptr)) break;
@@ -279,7 +290,7 @@ int64_t Vxc_KeyedFile::recordRemaining() {
         if (got < buf.size()) break;
         at += static_cast<int64_t>(o);
     }
-    if (::fseeko(handle(), static_cast<off_t>(pos), SEEK_SET) != 0) fail(VXE_SEEK);
+    if (!rawSeek(pos, SEEK_SET)) fail(VXE_SEEK);
     m_scanFrom = pos;
     m_scanMarker = found;
     return found - pos;
@@ -289,4 +300,14 @@ int32_t Vxc_KeyedFile::finishRead() {
     if (status() < 0) return status();
     if (m_readEndedEarly || m_readDepth > 0) return fail(VXE_SHORT_READ);
     return 0;
+}
+
+int32_t Vxc_KeyedFile::nextRecordLevel() {
+    if (!markersHonoured() || m_atStart || !handle() || status() < 0) return -1;
+    char buf[kMarkerBytes];
+    int32_t n = peek8(buf);
+    stepBack(n);
+    int32_t level = -1;
+    char name[3];
+    return markerKind(buf, n, &level, name) == 'K' ? level : -1;
 }

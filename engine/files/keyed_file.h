@@ -33,6 +33,7 @@ public:
     void endRecord(int32_t level) override;
     int64_t recordRemaining() override;
     int32_t finishRead() override;
+    int32_t nextRecordLevel() override;
 
     // Current depth name ("ZZ" outside every record).
     const char* depthName() const { return m_depthName; }

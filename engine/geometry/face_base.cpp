@@ -22,7 +22,8 @@ std::vector<Vec3> g_rayCoords;
 }  // namespace
 
 Vxc_FaceBase::Vxc_FaceBase(uint16_t capacity) {
-    vx::Cp932CopyBounded(m_name, vx::Sjis("面").c_str(), 21);
+    static const std::string defaultName = vx::Sjis("面");  // converted once, not per face
+    vx::Cp932CopyBounded(m_name, defaultName.c_str(), 21);
     if (capacity > 0 && vx::ResizeArray(m_vertices, capacity)) {
         if (vx::ResizeArray(m_normals, capacity))
             m_capacity = capacity;

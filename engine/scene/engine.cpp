@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/scene_file.h"
 #include "platform/printer.h"
 #include "render/color_index.h"
 #include "render/image_index.h"
@@ -101,6 +102,7 @@ VXEXPORT int32_t Vxi_Initialize(void) {
     // Sensors, anchors and inlines live in the parts and model tables.
     InstallSensorHooks();
     InstallAnchorHooks();
+    InstallSceneFileLinks();
     if (!CreateTables(kCreateSteps)) {
         Vxi_Terminate();
         return ReturnError(VXE_NOMEM);

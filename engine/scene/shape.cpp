@@ -666,7 +666,9 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     std::vector<uint16_t> stored;
     bool haveStored = false;
     f.syncRecord(1);
-    if (f.version() > 9 || (f.version() == 9 && f.pathContains("TRY\\", 1))) {
+    // Version 10 always carries them; some version-9 writers did too, which
+    // the reader sees from the level-10 record that comes first.
+    if (f.version() > 9 || (f.version() == 9 && f.nextRecordLevel() == 10)) {
         uint16_t n = 0;
         if (f.readUInt16(n) != 0) return f.status() ? f.status() : vx::VXE_DAMAGED;
         if (f.checkCount(n, 2) != 0) return vx::VXE_DAMAGED;

@@ -385,8 +385,6 @@ private slots:
                                      << false;
         QTest::newRow("no bitmap head") << "/w" << "plan.vxs" << false << true << 2 << false << "起動ファイル"
                                         << false << false;
-        QTest::newRow("no reader yet") << "" << "plan.vxs" << true << false << 0 << false << "ドモラ２" << false
-                                       << false;
         QTest::newRow("scene loaded") << "" << "PLAN.VXS" << true << true << 0 << false << "" << true << false;
         QTest::newRow("walk start") << "/W" << "plan.qvm" << true << true << 2 << false << "" << true << true;
         QTest::newRow("walk only") << "/v" << "plan.vxs" << true << true << 1 << false << "" << true << true;

@@ -1,0 +1,686 @@
+// Scene and parts files: round trips to the byte, the canonical scene
+// listing, older layouts made from their record layouts, unit conversion,
+// damaged and cut files, and the file comment.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/bmp_make.h"
+#include "files/embedded_files.h"
+#include "files/file.h"
+#include "files/file_header.h"
+#include "files/search_path.h"
+#include "platform/cp932.h"
+#include "render/color_index.h"
+#include "render/gl_layer.h"
+#include "render/light_index.h"
+#include "render/state.h"
+#include "render/texture_index.h"
+#include "geometry/face_base.h"
+#include "render/view_index.h"
+#include "scene/boundary.h"
+#include "scene/model.h"
+#include "scene/model_index.h"
+#include "scene/parts.h"
+#include "scene/parts_index.h"
+#include "scene/shape.h"
+#include "support/scene_dump.h"
+#include "support/settings_env.h"
+#include "support/temp_dir.h"
+#include "vxeng_api.h"
+
+using namespace vx;
+
+namespace {
+
+void Quiet(const char*, const char*, void*) {}
+
+std::string Take(char*& s) {
+    std::string r = s ? std::string(s, static_cast<std::size_t>(Vxi_StringLength(s))) : std::string();
+    Vxi_FreeString(s);
+    s = nullptr;
+    return r;
+}
+
+std::string Le32(int32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    return s;
+}
+
+int32_t UsedModels() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < g_modelIndex.size(); ++i) n += IsModelIndex(i);
+    return n;
+}
+
+class SceneFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Vxi_SetMessageHandler(Quiet, nullptr);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        gl::InstallRecordingBackend();
+        work = dir.mkdirs("work");
+        lib = dir.mkdirs("lib");
+        dir.write("lib/wood.bmp", MakeBmpFilled(4, 4, 0x804020));
+        dir.write("lib/tile.bmp", MakeBmpFilled(2, 2, 0x2040FF));
+        SearchPathClear(0);
+        SearchPathClear(1);
+        SearchPathInsert(0, 0, work.c_str());
+        SearchPathInsert(1, 0, lib.c_str());
+    }
+    void TearDown() override {
+        SearchPathClear(0);
+        SearchPathClear(1);
+        Vxi_Terminate();
+        gl::InstallRealBackend();
+        Vxi_SetMessageHandler(nullptr, nullptr);
+    }
+
+    static int32_t Box(int32_t model, Vec3 pos, Vec3 size, const char* name, float turn = 30.0f) {
+        int32_t s = Vxi_CreateShape(model, kShapeBox);
+        EXPECT_GE(s, 0);
+        const float p[3] = {pos.x, pos.y, pos.z}, r[3] = {0, 0, turn}, z[3] = {size.x, size.y, size.z};
+        EXPECT_EQ(Vxi_SetShapeOffset(model, s, p, r, z), 0);
+        EXPECT_EQ(Vxi_SetShapeName(model, s, name), 0);
+        return s;
+    }
+    // Textures go onto shapes and faces directly (as the texture exports
+    // hand them over).
+    static void SetShapeTexture(int32_t model, int32_t shape, int32_t texture) {
+        Vxc_Shape* s = ModelAt(model)->shape(shape);
+        s->setTexture(Vxc_TextureIndex::handOver(texture), 0);
+        s->calcTextureInShape();
+    }
+    static void SetFaceTexture(int32_t model, int32_t shape, int32_t face, int32_t texture) {
+        Vxc_FaceBase* f = ModelAt(model)->shape(shape)->face(face);
+        ASSERT_NE(f, nullptr);
+        f->setTexture(Vxc_TextureIndex::handOver(texture));
+        f->recalcTexture();
+    }
+    static int32_t Colour(const char* name, float red, float shininess) {
+        int32_t c = Vxi_CreateColor();
+        ColorValues v{};
+        v.diffuse[0] = red;
+        v.ambient[1] = 0.25f;
+        v.opacity = 0.75f;
+        v.shininess = shininess;
+        EXPECT_EQ(Vxi_SetColor(c, &v, name), 0);
+        return c;
+    }
+    static int32_t Child(int32_t parent, const char* name, int32_t model, Vec3 pos) {
+        int32_t p = Vxi_CreateChildParts(parent);
+        EXPECT_GT(p, 0);
+        EXPECT_EQ(Vxi_SetPartsName(p, name), 0);
+        const float q[3] = {pos.x, pos.y, pos.z}, r[3] = {0, 0, 15}, s[3] = {1, 1, 2};
+        EXPECT_EQ(Vxi_SetPartsOffset(p, q, r, s), 0);
+        if (model >= 0) {
+            EXPECT_EQ(Vxi_AddModel(p, model), 0);
+        }
+        return p;
+    }
+
+    // Root -> p1 (A), p2 (A), p3 (B) -> p4 (A): model A shown three times,
+    // two colours, a shape texture and a face texture, routes, a wizard
+    // text, a second light, a registered view, a walk path with an action.
+    struct Scene {
+        int32_t p1, p2, p3, p4, a, b;
+    };
+    Scene Build() {
+        Scene s{};
+        Vxi_SetUnit(1);
+        s.a = Vxi_CreateModel();
+        s.b = Vxi_CreateModel();
+        Vxi_SetModelName(s.a, Sjis("家具").c_str());
+        Vxi_SetModelName(s.b, "shelf");
+        int32_t red = Colour("red", 0.9f, 12.0f), blue = Colour(Sjis("青").c_str(), 0.1f, 64.0f);
+        int32_t a0 = Box(s.a, {1, 2, 3}, {20, 40, 60}, "left box");
+        int32_t a1 = Box(s.a, {-10, 0, 5}, {10, 10, 10}, Sjis("右の箱").c_str());
+        Box(s.b, {0, 0, 0}, {30, 30, 30}, "shelf box");
+        Vxi_SetShapeColor(s.a, a0, red);
+        Vxi_SetShapeColor(s.a, a1, blue);
+        int32_t wood = Vxi_CreateTexture((lib + "/wood.bmp").c_str());
+        EXPECT_GE(wood, 0);
+        EXPECT_EQ(Vxi_SetTextureInfo(wood, 4, 0, 2.0f, 3.0f, 3, 1, 90.0f), 0);
+        SetShapeTexture(s.a, a0, wood);
+        int32_t tile = Vxi_CreateTexture((lib + "/tile.bmp").c_str());
+        EXPECT_GE(tile, 0);
+        SetFaceTexture(s.b, 0, 2, tile);
+        Vxi_SetShapeHandleControlSW(s.a, a1, 1, 2, 3);
+
+        s.p1 = Child(0, "p1", s.a, {100, 0, 0});
+        s.p2 = Child(0, "p2", s.a, {0, 100, 0});
+        s.p3 = Child(0, "p3", s.b, {0, 0, 100});
+        s.p4 = Child(s.p3, "p4", s.a, {5, 5, 5});
+        PartsAt(s.p3)->setText("a note on p3");
+        PartsAt(s.p1)->addRoute(s.p3);
+        PartsAt(s.p4)->addRoute(s.p3);
+        Vxi_SetPartsLayerDispSW(s.p2, 1);
+
+        Vxc_Light& l = *g_lightIndex.light(g_lightIndex.newLight());
+        l.setName("lamp");
+        l.kind = kLightSpot;
+        l.location = {1, 2, 3};
+        l.cutOff = 30.0f;
+        g_lightIndex.switchOn(l.index);
+        int32_t reg = g_viewIndex.newRegisteredView();
+        g_viewIndex.view(1, reg)->setName("door");
+        g_viewIndex.view(1, reg)->eye = {3, 4, 5};
+        int32_t row = g_viewIndex.newLead();
+        g_viewIndex.appendKey(row);
+        g_viewIndex.appendKey(row);
+        g_viewIndex.view(row, 0)->segmentTime = 2.5;
+        g_viewIndex.view(row, 1)->eye = {9, 9, 9};
+        int32_t act = g_viewIndex.newPathAction(row);
+        g_viewIndex.pathAction(row, act)->parts = s.p3;
+        g_viewIndex.pathAction(row, act)->time = 1.25;
+        EngineState.gridInterval = 25.0f;
+        EngineState.fogMode = 2;
+        EngineState.fogDensity = 0.5f;
+        return s;
+    }
+
+    std::string Save(int32_t parts, const char* name, int32_t flags, const std::string& thumbnail = "",
+                     const char* comment = "a comment") {
+        std::string path = dir / name;
+        WriteFileBytes(path, thumbnail);
+        EXPECT_EQ(Vxi_SaveFile(parts, path.c_str(), comment, static_cast<int32_t>(thumbnail.size()), flags), 0);
+        return path;
+    }
+
+    int32_t Load(int32_t parts, const std::string& path, int32_t offset = 0, std::string* comment = nullptr,
+                 int32_t* flags = nullptr) {
+        char* c = nullptr;
+        int32_t word = -7;
+        int32_t rc = Vxi_LoadFile(parts, path.c_str(), &c, offset, &word);
+        std::string text = Take(c);
+        if (comment) *comment = text;
+        if (flags) *flags = word;
+        return rc;
+    }
+
+    TempDir dir;
+    std::string work, lib;
+};
+
+// ---- round trips ------------------------------------------------------------------------
+
+TEST_F(SceneFiles, SaveLoadSaveGivesTheSameBytesAndTheSameScene) {
+    const std::string thumb = MakeBmpFilled(8, 8, 0x112233);
+    struct Case {
+        const char* what;
+        bool partsFile;
+        int32_t flags;
+        bool thumbnail;
+    };
+    const Case cases[] = {
+        {"scene", false, 0, false},
+        {"scene with thumbnail", false, 0, true},
+        {"scene with embedded textures", false, kSaveEmbedImages, true},
+        {"scene with packed textures", false, kSaveEmbedImages | kSavePackImages, false},
+        {"scene, version 8", false, kSaveVersion8, false},
+        {"parts file", true, 0, false},
+        {"parts file with thumbnail and textures", true, kSaveEmbedImages, true},
+        {"parts file, version 8", true, kSaveVersion8 | kSaveEmbedImages, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        Scene s = Build();
+        const int32_t saved = c.partsFile ? s.p3 : 0;
+        const SceneDumpOptions opts{!c.partsFile, true};
+        const std::string before = DumpScene(saved, opts);
+        const std::string thumbnail = c.thumbnail ? thumb : "";
+        const std::string a = Save(saved, "a.vxs", c.flags, thumbnail);
+
+        // A scene goes into a new engine; a parts file into the same scene,
+        // whose default light, current view and draw settings it carries.
+        if (!c.partsFile) {
+            ASSERT_EQ(Vxi_Initialize(), 0);
+        }
+        std::string comment;
+        int32_t flags = 0;
+        const int32_t top = Load(c.partsFile ? 0 : -1, a, static_cast<int32_t>(thumbnail.size()), &comment, &flags);
+        ASSERT_GE(top, 0);
+        EXPECT_EQ(top == 0, !c.partsFile);
+        EXPECT_EQ(comment, "a comment");
+        EXPECT_EQ(flags, c.flags & kSaveVersion8 ? c.flags & 3 : c.flags);
+        // The older layout has no handle switches, layers, face textures
+        // or path actions; it is compared to the byte below.
+        if (!(c.flags & kSaveVersion8)) {
+            EXPECT_EQ(DumpScene(top, opts), before);
+        }
+        if (c.flags & kSaveEmbedImages) {
+            EXPECT_EQ(ReadWholeFile(work + "/wood.bmp"), ReadWholeFile(lib + "/wood.bmp"));
+        }
+
+        const std::string b = Save(top, "b.vxs", c.flags, thumbnail);
+        EXPECT_EQ(ReadWholeFile(a), ReadWholeFile(b));
+        EXPECT_EQ(ReadWholeFile(a).substr(0, thumbnail.size()), thumbnail);
+    }
+}
+
+TEST_F(SceneFiles, ReferencesAreWrittenAsNumbersAndMappedBack) {
+    Scene s = Build();
+    const std::string a = Save(0, "a.vxs", 0);
+    const std::string bytes = ReadWholeFile(a);
+    // Model A is shown three times and written in full once.
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(Sjis("家具")), 1);
+    EXPECT_EQ(count("left box"), 1);
+    EXPECT_EQ(count("red"), 1);  // the colour, once in full
+
+    // Loaded into a scene whose tables are filled differently, the indices
+    // differ and the references still meet.
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    for (int i = 0; i < 7; ++i) g_partsIndex.newParts();  // detached, holding slots
+    Vxi_CreateModel();
+    Vxi_CreateModel();
+    ASSERT_EQ(Load(-1, a), 0);
+    ASSERT_EQ(Vxi_GetChildPartsNum(0), 3);
+    int32_t p1 = Vxi_GetChildPartsIndex(0, 0), p3 = Vxi_GetChildPartsIndex(0, 2);
+    int32_t p4 = Vxi_GetChildPartsIndex(p3, 0);
+    EXPECT_NE(p1, s.p1);
+    int32_t model = Vxi_GetPartsModelIndex(p1);
+    EXPECT_EQ(Vxi_GetParentPartsNum(model), 3);
+    EXPECT_EQ(Vxi_GetPartsModelIndex(p4), model);
+    EXPECT_EQ(PartsAt(p1)->getRouteTarget(0), p3);
+    EXPECT_EQ(PartsAt(p4)->getRouteTarget(0), p3);
+    EXPECT_EQ(g_viewIndex.pathAction(2, 0)->parts, p3);
+}
+
+TEST_F(SceneFiles, CarriedFilesOfTheSameBaseNameStayApart) {
+    dir.write("other/wood.bmp", MakeBmpFilled(2, 2, 0x00FF00));
+    Scene s = Build();
+    int32_t second = Vxi_CreateTexture((dir / "other/wood.bmp").c_str());
+    ASSERT_GE(second, 0);
+    SetShapeTexture(s.b, 0, second);
+    const std::string a = Save(0, "a.vxs", kSaveEmbedImages);
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    ASSERT_EQ(Load(-1, a), 0);
+    EXPECT_EQ(ReadWholeFile(work + "/wood_2.bmp"), ReadWholeFile(dir / "other/wood.bmp"));
+    // The second image is found under its carried name.
+    const int32_t t = ModelAt(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 2)))->shape(0)->texture;
+    char* name = nullptr;
+    ASSERT_EQ(Vxi_GetTextureFilename(t, &name), 0);
+    EXPECT_EQ(std::string(PathBaseName(Take(name))), "wood_2.bmp");
+}
+
+// ---- parts files and units ------------------------------------------------------------
+
+TEST_F(SceneFiles, PartsFileInAnotherUnitIsScaledAndLeavesTheSceneAlone) {
+    Vxi_SetUnit(2);  // metres
+    int32_t m = Vxi_CreateModel();
+    Box(m, {0.5f, 0, 0}, {1, 2, 3}, "crate", 0.0f);
+    int32_t p = Child(0, "crate parts", m, {1, 2, 3});
+    const std::string a = Save(p, "crate.qvm", 0);
+
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    Vxi_SetUnit(1);  // centimetres
+    Build();
+    Vxi_SetUnit(1);
+    const std::string sceneBefore = DumpScene(0);
+    const int32_t parent = Vxi_GetChildPartsIndex(0, 1);
+    const int32_t top = Load(parent, a);
+    ASSERT_GT(top, 0);
+    EXPECT_EQ(Vxi_GetParentPartsIndex(top), parent);
+    float pos[3], rot[3], size[3];
+    ASSERT_EQ(Vxi_GetPartsOffset(top, pos, rot, size), 0);
+    EXPECT_FLOAT_EQ(pos[0], 100.0f);
+    EXPECT_FLOAT_EQ(pos[2], 300.0f);
+    float lo[3], hi[3];
+    int32_t model = Vxi_GetPartsModelIndex(top);
+    ASSERT_EQ(Vxi_GetShapeBoundary(model, 0, 0, lo), 0);
+    ASSERT_EQ(Vxi_GetShapeBoundary(model, 0, 1, hi), 0);
+    EXPECT_NEAR(hi[0] - lo[0], 100.0f, 1e-3);
+    EXPECT_NEAR(hi[2] - lo[2], 300.0f, 1e-3);
+    EXPECT_NEAR(hi[0] + lo[0], 100.0f, 1e-3);  // centred at 0.5 m
+    // Unit, lights, views and draw settings are the scene's own.
+    Vxi_DeleteParts(top);
+    EXPECT_EQ(DumpScene(0), sceneBefore);
+}
+
+// ---- older layouts ------------------------------------------------------------------------
+
+// Writes the plain (unkeyed) layouts of versions 8 and older from their
+// record layouts: root -> "door" (model "frame", one box, colour "oak") and
+// "window" (the same model), a route from door to window, one light, one
+// registered and one current view, the draw settings.
+class OldLayout {
+public:
+    explicit OldLayout(int32_t version) : v(version) {}
+
+    std::string build() {
+        raw(std::string(64, ' '));
+        str("old");
+        i32(v);
+        if (v >= 3) i32(0);  // flags
+        i32(1);              // centimetres
+        parts(0, "root", -1, 2, nullptr);
+        parts(1, "door", 0, 0, "route");
+        parts(2, "window", 0, 0, nullptr);
+        i32(-1), i32(-1), i32(-1);
+        // lights
+        i32(1);
+        str("sun");
+        f3(1, 1, 1), f3(0.2f, 0.2f, 0.2f), f3(1, 0, 0), f3(0, 0, 50), f3(0, 0, -1);
+        f32(2.0f), f32(45.0f), i32(1), i32(0);
+        for (int i = 0; i < 4; ++i) i32(-1);
+        i32(-1), i32(-1);
+        // views: one registered, one current, no walk path
+        i32(1);
+        view("hall");
+        i32(1);
+        view("now");
+        i32(0);
+        i32(-1);
+        i32(-1), i32(-1);
+        // draw settings
+        i32(1), i32(1), f32(2.0f), f32(1.5f), i32(0), f32(1.6f), i32(1), i32(0), i32(0), i32(0x00112233);
+        str(""), i32(0);
+        f32(1.0f), f32(1.0f), f32(20.0f), i32(7), f32(15.0f), i32(1), f32(0.1f), f32(3.0f), f32(2.0f);
+        if (v >= 4) f32(200.0f);
+        if (v >= 8) f32(0.5f), f32(60.0f);
+        i32(-1);
+        return out;
+    }
+
+private:
+    void raw(const std::string& s) { out += s; }
+    void i32(int32_t x) { out += Le32(x); }
+    void u16(uint16_t x) { out += std::string{static_cast<char>(x & 0xFF), static_cast<char>(x >> 8)}; }
+    void f32(float x) {
+        int32_t b;
+        std::memcpy(&b, &x, 4);
+        i32(b);
+    }
+    void f64(double x) {
+        int64_t b;
+        std::memcpy(&b, &x, 8);
+        i32(static_cast<int32_t>(b & 0xFFFFFFFF)), i32(static_cast<int32_t>(b >> 32));
+    }
+    void f3(float a, float b, float c) { f32(a), f32(b), f32(c); }
+    void str(const std::string& s) { i32(static_cast<int32_t>(s.size())), raw(s); }
+    void offset(float x) { f3(x, 0, 0), f3(0, 0, 90), f3(1, 1, 1), i32(-1), i32(-1); }
+    void view(const char* name) {
+        str(name), f3(1, 2, 3), f3(0, 1, 0), f32(0.8f), f32(0.0f), f32(10.0f), f32(0.0f), f64(0.0), i32(-1);
+    }
+    void model(int32_t number) {
+        i32(number);
+        if (number != 0 || modelWritten) return;
+        modelWritten = true;
+        str("frame"), str(""), i32(-1);  // name, description, no attribute
+        u16(1);
+        i32(kShapeBox), str("panel");
+        i32(0), str("oak");  // colour 0 in full
+        for (float x : {0.1f, 0.2f, 0.3f, 0.0f, 0.4f, 0.5f, 0.6f, 0.0f, 0.7f, 0.8f, 0.9f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+            f32(x);
+        i32(0), i32(-1), i32(-1), i32(-1);
+        f3(5, 0, 0), f3(0, 0, 0), f3(10, 20, 30), i32(-1), i32(-1);  // box transform (unit-scaled)
+        i32(-1), i32(-1), i32(-1), i32(-1);
+        i32(-1), i32(-1), i32(-1), i32(-1);  // no texture, anchor, inline; end word
+        i32(-1), i32(-1), i32(-1);           // no action, anchor, inline
+        i32(-1), i32(-1), i32(-1);
+    }
+    void parts(int32_t number, const char* name, int32_t modelNumber, uint16_t children, const char* route) {
+        i32(number), str(name), str(""), i32(1);
+        offset(static_cast<float>(number * 10));
+        if (v <= 3) {
+            i32(7), i32(7), i32(7);
+        } else if (route) {
+            i32(1), i32(2);
+        } else {
+            i32(0);
+        }
+        if (modelNumber < 0) i32(-1);
+        else model(modelNumber);
+        u16(children);
+        if (children) return;  // the root's tail follows its children
+        tail();
+        if (number == 2) tail();  // the root's
+    }
+    void tail() { i32(0), i32(-1), i32(-1), i32(-1), i32(-1); }
+
+    int32_t v;
+    bool modelWritten = false;
+    std::string out;
+};
+
+TEST_F(SceneFiles, OlderLayoutsLoad) {
+    for (int32_t version : {8, 4, 3, 2}) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const std::string path = dir.write("old.vxs", OldLayout(version).build());
+        std::string comment;
+        ASSERT_EQ(Load(-1, path, 0, &comment), 0);
+        EXPECT_EQ(comment, "old");
+        ASSERT_EQ(Vxi_GetChildPartsNum(0), 2);
+        int32_t door = Vxi_GetChildPartsIndex(0, 0), window = Vxi_GetChildPartsIndex(0, 1);
+        char* name = nullptr;
+        Vxi_GetPartsName(window, &name);
+        EXPECT_EQ(Take(name), "window");
+        int32_t m = Vxi_GetPartsModelIndex(door);
+        EXPECT_EQ(Vxi_GetPartsModelIndex(window), m);
+        EXPECT_EQ(UsedModels(), 1);
+        float lo[3], hi[3];
+        ASSERT_EQ(Vxi_GetShapeBoundary(m, 0, 0, lo), 0);
+        ASSERT_EQ(Vxi_GetShapeBoundary(m, 0, 1, hi), 0);
+        EXPECT_NEAR(hi[1] - lo[1], 20.0f, 1e-4);
+        EXPECT_NEAR(hi[0] + lo[0], 10.0f, 1e-4);
+        const Vxc_Color* oak = g_colorIndex.color(Vxi_GetShapeColor(m, 0));
+        ASSERT_NE(oak, nullptr);
+        EXPECT_STREQ(oak->name, "oak");
+        EXPECT_FLOAT_EQ(oak->values.diffuse[1], 0.4f);
+        EXPECT_EQ(PartsAt(door)->routeCount(), version >= 4 ? 1 : 0);
+        if (version >= 4) {
+            EXPECT_EQ(PartsAt(door)->getRouteTarget(0), window);
+        }
+        EXPECT_STREQ(g_lightIndex.light(0)->name, "sun");
+        EXPECT_EQ(g_lightIndex.light(0)->on, 1);
+        EXPECT_STREQ(g_viewIndex.view(1, 0)->name, "hall");
+        EXPECT_EQ(EngineState.unit, 1);
+        EXPECT_FLOAT_EQ(EngineState.gridInterval, 20.0f);
+        EXPECT_FLOAT_EQ(EngineState.baseSize, version >= 4 ? 200.0f : 100.0f);
+        EXPECT_FLOAT_EQ(EngineState.fixedFar, version >= 8 ? 60.0f : 42.5f);
+    }
+}
+
+TEST_F(SceneFiles, Version9FaceCountsAreRecognisedFromTheData) {
+    Build();
+    const std::string before = DumpScene(0);
+    std::string bytes = ReadWholeFile(Save(0, "a.vxs", 0));
+    // A version-9 writer that stored face counts: the same records without
+    // the level-10 record of the draw settings.
+    const std::size_t versionAt = 64 + 4 + std::strlen("a comment");
+    ASSERT_EQ(bytes.substr(versionAt, 4), Le32(10));
+    bytes.replace(versionAt, 4, Le32(9));
+    std::size_t last = bytes.rfind("%KEY10");
+    ASSERT_EQ(bytes.substr(last + 12, 6), "%YEK10");
+    bytes.erase(last, 20);
+    for (const char* folder : {"plain", "TRY"}) {
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const std::string path = dir.write(std::string(folder) + "/nine.vxs", bytes);
+        ASSERT_EQ(Load(-1, path), 0) << folder;
+        EXPECT_EQ(DumpScene(0), before) << folder;
+    }
+}
+
+// ---- damaged files ------------------------------------------------------------------------
+
+// Everything but the faces' vertices (which follow from the shapes' values).
+const SceneDumpOptions kQuick{true, false};
+
+TEST_F(SceneFiles, EveryCutFileFailsAndLeavesTheSceneAsItWas) {
+    Scene s = Build();
+    const std::string thumb = MakeBmpFilled(2, 2, 0);
+    const std::string scene = ReadWholeFile(Save(0, "scene.vxs", 0, thumb));
+    // Carried files are written out (and synced) while they are read: the
+    // file with them is cut only up to a little behind its image block.
+    const std::string carrying = ReadWholeFile(Save(0, "carrying.vxs", kSaveEmbedImages));
+    const std::size_t blockEnd = carrying.find("%KEY09AA");
+    ASSERT_NE(blockEnd, std::string::npos);
+    const std::string partsFile = ReadWholeFile(Save(s.p3, "parts.qvm", 0));
+    const std::string before = DumpScene(0, kQuick);
+    const std::string cut = dir / "cut.vxs";
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        std::size_t end;
+        int32_t parts;
+        int32_t offset;
+    };
+    const Case cases[] = {
+        {"scene", scene, scene.size(), -1, static_cast<int32_t>(thumb.size())},
+        {"scene carrying images", carrying, blockEnd + 64, -1, 0},
+        {"parts file", partsFile, partsFile.size(), s.p1, 0},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t n = 0; n < c.end; ++n) {
+            WriteFileBytes(cut, c.bytes.substr(0, n));
+            const int32_t rc = Load(c.parts, cut, c.offset);
+            ASSERT_LT(rc, 0) << c.what << " " << n;
+            ASSERT_EQ(g_lastErrorCode, rc) << c.what << " " << n;
+            ASSERT_EQ(DumpScene(0, kQuick), before) << c.what << " " << n;
+        }
+    }
+}
+
+TEST_F(SceneFiles, DamagedCountsGiveANegativeCodeAndLeaveTheSceneAsItWas) {
+    Scene s = Build();
+    const std::string bytes = ReadWholeFile(Save(0, "scene.vxs", 0));
+    const std::string path = dir / "bad.vxs";
+    std::string before = DumpScene(0, kQuick);
+    // Every aligned word of the file replaced by values that break counts.
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        for (int32_t bad : {-1, 0x7FFFFFFF, 0xFFFF, -0x10000}) {
+            std::string b = bytes;
+            b.replace(at, 4, Le32(bad));
+            WriteFileBytes(path, b);
+            const int32_t target = (at / 4) % 2 ? -1 : s.p2;
+            const int32_t rc = Load(target, path);
+            if (rc >= 0) {
+                // Read as something else that still fits: start over.
+                ASSERT_EQ(Vxi_Initialize(), 0);
+                s = Build();
+                before = DumpScene(0, kQuick);
+                continue;
+            }
+            ASSERT_EQ(DumpScene(0, kQuick), before) << at << " " << bad;
+        }
+    }
+
+    struct Case {
+        const char* what;
+        std::size_t at;
+        int32_t value;
+        int32_t code;
+    };
+    const std::size_t versionAt = 64 + 4 + std::strlen("a comment");
+    const Case cases[] = {
+        {"version 11", versionAt, 11, VXE_VERSION_TOO_NEW},
+        {"negative version", versionAt, -3, VXE_VERSION_TOO_NEW},
+        {"comment longer than the file", 64, 1 << 30, VXE_DAMAGED},
+        {"image count beyond the file", versionAt + 8, 1 << 28, VXE_SHORT_READ},
+    };
+    const std::string carrying = ReadWholeFile(Save(0, "carrying.vxs", kSaveEmbedImages));
+    for (const Case& c : cases) {
+        std::string b = carrying;
+        b.replace(c.at, 4, Le32(c.value));
+        WriteFileBytes(path, b);
+        EXPECT_EQ(Load(-1, path), c.code) << c.what;
+        EXPECT_EQ(g_lastErrorCode, c.code) << c.what;
+        EXPECT_EQ(DumpScene(0, kQuick), before) << c.what;
+    }
+    EXPECT_EQ(Load(-1, dir / "missing.vxs"), VXE_CANNOT_OPEN);
+    EXPECT_EQ(Load(999, path), VXE_BAD_INDEX);
+}
+
+// ---- saving -----------------------------------------------------------------------------
+
+TEST_F(SceneFiles, SavingReplacesEverythingBehindTheThumbnail) {
+    Build();
+    const std::string thumb = MakeBmpFilled(4, 4, 0xABCDEF);
+    const std::string fresh = ReadWholeFile(Save(0, "fresh.vxs", 0, thumb));
+    // An older, longer file behind the same thumbnail leaves nothing behind.
+    const std::string target = dir.write("old.vxs", thumb + std::string(200000, 'x'));
+    ASSERT_EQ(Vxi_SaveFile(0, target.c_str(), "a comment", static_cast<int32_t>(thumb.size()), 0), 0);
+    EXPECT_EQ(ReadWholeFile(target), fresh);
+    // An offset beyond the file: -14, the file as it was.
+    const std::string small = dir.write("small.vxs", "tiny");
+    EXPECT_EQ(Vxi_SaveFile(0, small.c_str(), "", 10, 0), VXE_SEEK);
+    EXPECT_EQ(g_lastErrorCode, VXE_SEEK);
+    EXPECT_EQ(ReadWholeFile(small), "tiny");
+    EXPECT_EQ(Vxi_SaveFile(77, small.c_str(), "", 0, 0), VXE_BAD_INDEX);
+    EXPECT_EQ(Vxi_SaveFile(0, (dir / "no/folder.vxs").c_str(), "", 0, 0), VXE_CANNOT_OPEN);
+}
+
+int FailingSave(void* arg) {
+    const std::string& target = *static_cast<const std::string*>(arg);
+    const std::string old = ReadFileBytes(target);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{512, 512};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    int32_t rc = Vxi_SaveFile(0, target.c_str(), "", 0, 0);
+    if (rc != VXE_SHORT_WRITE) return 11;
+    return ReadFileBytes(target) == old ? 0 : 12;
+}
+
+TEST_F(SceneFiles, AFailedSaveLeavesTheOldFileWhole) {
+    Build();
+    std::string target = dir.write("keep.vxs", "the old scene");
+    EXPECT_EQ(RunInChild(FailingSave, &target), 0);
+    EXPECT_EQ(ReadWholeFile(target), "the old scene");
+}
+
+TEST_F(SceneFiles, OlderLayoutOnRequestAndTheFileComment) {
+    Build();
+    const std::string thumb = MakeBmpFilled(2, 2, 0);
+    const std::string old = Save(0, "old.vxs", kSaveVersion8 | 7, thumb, Sjis("古い").c_str());
+    const std::string bytes = ReadWholeFile(old);
+    const std::size_t at = thumb.size() + 64 + 4 + Sjis("古い").size();
+    EXPECT_EQ(bytes.substr(at, 8), Le32(8) + Le32(3));
+
+    char* header = nullptr;
+    char* comment = nullptr;
+    EXPECT_EQ(Vxi_GetFileComment(old.c_str(), static_cast<int32_t>(thumb.size()), &header, &comment), 8);
+    EXPECT_EQ(Take(header), FileHeaderText());
+    EXPECT_EQ(Take(comment), Sjis("古い"));
+
+    const std::string none = Save(0, "none.vxs", 0, "", "");
+    StrToCallerBstr(&comment, "stale");
+    EXPECT_EQ(Vxi_GetFileComment(none.c_str(), 0, &header, &comment), 10);
+    EXPECT_EQ(Take(comment), "");
+    EXPECT_EQ(ReadWholeFile(none).substr(64, 8), Le32(0) + Le32(10));
+
+    std::string newer = ReadWholeFile(none);
+    newer.replace(68, 4, Le32(11));
+    const std::string path = dir.write("newer.vxs", newer);
+    EXPECT_EQ(Vxi_GetFileComment(path.c_str(), 0, &header, &comment), VXE_VERSION_TOO_NEW);
+    EXPECT_EQ(Take(header).size(), 64u);
+    EXPECT_EQ(Vxi_GetFileComment(path.c_str(), 5000, &header, &comment), VXE_SHORT_READ);
+    EXPECT_EQ(Vxi_GetFileComment((dir / "missing").c_str(), 0, &header, &comment), VXE_CANNOT_OPEN);
+    Take(header);
+    Take(comment);
+}
+
+TEST_F(SceneFiles, UsedFileListsNameTheSavedImages) {
+    Scene s = Build();
+    const std::string tex = dir / "tex.txt", snd = dir / "snd.txt";
+    ASSERT_EQ(Vxi_GetUsingFileList(s.p3, tex.c_str(), snd.c_str()), 0);
+    const std::string list = ReadWholeFile(tex);
+    EXPECT_EQ(list.substr(0, 2), "2\n");  // p3 shows the tile face and, through p4, the wood
+    EXPECT_NE(list.find("wood.bmp"), std::string::npos);
+    EXPECT_NE(list.find("tile.bmp"), std::string::npos);
+    ASSERT_EQ(Vxi_GetUsingFileList(s.p1, tex.c_str(), snd.c_str()), 0);
+    EXPECT_EQ(ReadWholeFile(tex).substr(0, 2), "1\n");
+}
+
+}  // namespace
