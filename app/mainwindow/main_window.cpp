@@ -20,6 +20,7 @@
 #include "core/control_set.h"
 #include "core/set_settings.h"
 #include "mainwindow/draw_area.h"
+#include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/main_window_tables.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
@@ -104,6 +105,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     };
     g_cmdHooks.autoSave = [] { Utl_AutoSave(); };
     Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
+    Mai_AttachModelling(this);
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the splitter layout arrives.
