@@ -40,6 +40,7 @@ float Crt_MetresPerUnit() {
 void Crt_InitDefaults() {
     Crt_LoadAllocateBase();
     Crt_LoadCreateDefaults();
+    g_sel.g_partsSizeChange = 0;
     Vxi_SetHandleControlSW(7, 7, 0);
 }
 
