@@ -23,6 +23,26 @@ struct SelGlobals {
     int32_t g_currentModel = -1;
     int32_t g_currentShape = -1;
     int32_t g_currentShapeType = -1;
+    int32_t g_dragOperation = -1; // -1 none, 0 and 3 move, 1 resize, 2 rotate
+    int32_t g_dragHandle = 0;     // resize: +-axis 1..3; rotate: axis 1..3
+    float g_handleAxes[3][3] = {};     // handle axes as the engine last drew them
+    float g_handleCorners[2][3] = {};  // corners of the handle box
+    float g_pressUndo[3][3] = {};      // location, rotation, size at the press
+    float g_pressDir[3] = {};
+    float g_pressBank = 0, g_pressDistance = 0;
+    // Object fields shared by the drawing areas and the open dialog.
+    QString g_objName;
+    float g_objLocation[3] = {}, g_objRotation[3] = {}, g_objSize[3] = {};
+    struct ObjFields {
+        QString name;
+        float location[3] = {}, rotation[3] = {}, size[3] = {};
+    } g_objBackup;
+    int16_t g_openShapeDialog = -1;  // kind whose dialog is open, -1 none
+    int16_t g_openPartsDialog = 0;   // 1 placement dialog, 2 timeline editor
+    int32_t g_pickedPrimitive = -1;  // polygon group of the last pick
+    int32_t g_dropElement = -1;      // parts below the picked child, -1 none
+    int16_t g_pasteOffsetState = 0;
+    int16_t g_wallCacheCount = 0, g_wallCacheSaved = 0;
     int32_t g_levelParts = 0;     // parts whose level is shown, 0 the top
     int16_t g_cycleSelect = 0;    // cycling through selection candidates
     int16_t g_bufferKind = 0;     // cut/copy buffer: 1 shape, 2 parts
@@ -92,6 +112,32 @@ struct ViewModeGlobals {
 struct CrtGlobals {
     int16_t g_createKind = -1;       // armed new-shape kind, -1 none
     int16_t g_createShapeType = -1;  // type of the shape being created by dragging
+    int16_t g_createMethod = 1;      // 1 by mouse drag, 0 at the view centre
+    int16_t g_createConstruction = 1;  // 0 line, 1 rectangle, 2 circle, 3 polygon
+    int16_t g_createSegments = 24;
+    int16_t g_createHasTopRatio = 0;
+    int16_t g_createPhase = 0;       // 0 armed, 1 base, 2..5 height and top ratio
+    int16_t g_createArea = -1;
+    float g_createCorners[4][3] = {};
+    int16_t g_shapeJustCreated = 0;
+    int16_t g_modelPreexisted = 0;
+    float g_createMeasure[2] = {};   // ellipse radius and aspect; height and top ratio
+    float g_createHeightSign = 1;
+    int16_t g_bandKind = -1;         // -1 none, 0 line, 1 rectangle, 2 ellipse, 3 polygon
+    int32_t g_bandPoints[32][2] = {};
+    int16_t g_bandPointCount = 0;
+    int32_t g_baseBandPoints[32][2] = {};
+    // Creation defaults (lengths in the current unit) and allocation base.
+    int32_t g_defaultHeightMode = 4;
+    float g_defaultHeight = 1.0f;
+    float g_wallDefaultHeight = 2.7f;
+    float g_wallDefaultThickness = 0.1f;
+    float g_floorDefaultHeight = 0.1f;
+    int32_t g_useDefaultOnPers[2] = {1, 1};
+    int32_t g_allocateType = 1;
+    float g_allocBasePoint[3] = {};
+    int32_t g_allocBaseDir[3] = {1, -1, 1};
+    int32_t g_dialogLeft = 67, g_dialogTop = 133;  // pixels of the shape dialogs' place
 };
 
 // Walk-through sub-modes.

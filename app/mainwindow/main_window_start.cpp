@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "core/app_state.h"
+#include "core/crt_defaults.h"
 #include "core/autosave.h"
 #include "core/cmd_edit_state.h"
 #include "core/cmd_status.h"
@@ -154,6 +155,7 @@ void Mai_InitSystem(int16_t mode) {
 
     Progress(mode, 35, "オブジェクトを初期化しています");
     CheckOnly("PersAxisSetMenu", {0, 1, 2}, 0);
+    Crt_InitDefaults();
     g_sel.g_levelParts = 0;
     Vxi_SetCurrentParts(0);
     g_sel.g_currentParts = g_sel.g_currentModel = g_sel.g_currentShape = -1;

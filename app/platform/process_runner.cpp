@@ -1,7 +1,9 @@
 #include "platform/process_runner.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QProgressDialog>
 
 namespace Plt {
 
@@ -21,7 +23,20 @@ public:
         ProcessResult result;
         if (!process.waitForStarted(-1)) return result;
         result.started = true;
-        if (process.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (process.state() != QProcess::NotRunning) {
+            // The wait box is application-modal: its Cancel is the only input.
+            QProgressDialog wait(QString::fromUtf8("外部プログラムの終了を待っています．．．"),
+                                 QString::fromUtf8("キャンセル"), 0, 0);
+            wait.setWindowModality(Qt::ApplicationModal);
+            wait.setMinimumDuration(0);
+            QObject::connect(&wait, &QProgressDialog::canceled, &loop, [&] {
+                result.cancelled = true;
+                process.kill();
+            });
+            if (qobject_cast<QApplication*>(QCoreApplication::instance())) wait.show();
+            if (process.state() != QProcess::NotRunning) loop.exec();
+            if (result.cancelled && process.state() != QProcess::NotRunning) process.waitForFinished(-1);
+        }
         result.crashed = process.exitStatus() == QProcess::CrashExit;
         result.exitCode = process.exitCode();
         return result;

@@ -21,13 +21,16 @@ struct ProcessResult {
     bool started = false;   // the program could be started
     bool crashed = false;   // it ended abnormally
     int exitCode = -1;
-    bool ok() const { return started && !crashed && exitCode == 0; }
+    bool cancelled = false;  // the user stopped the wait (the program was ended)
+    bool ok() const { return started && !crashed && !cancelled && exitCode == 0; }
 };
 
 class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
-    // Starts the program and waits for its end; the event loop keeps running.
+    // Starts the program and waits for its end; the event loop keeps
+    // running, the other windows take no input, and a wait box offers
+    // Cancel, which ends the program.
     virtual ProcessResult runAndWait(const ProcessRequest& request) = 0;
     // Starts the program and leaves it running. False when it cannot start.
     virtual bool startDetached(const ProcessRequest& request) = 0;

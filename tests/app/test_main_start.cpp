@@ -139,7 +139,14 @@ private slots:
         QVERIFY(!splash.isVisible());
         const QStringList environment = {
             Dword("SplitMode", 5),         Dword("PartsDispMode", 2),      Dword("FixPersSize", 0),
-            Dword("ForceModulation", 1),   Dword("Unit", 0),               Dword("Shading", 3),
+            Dword("ForceModulation", 1),   Dword("Unit", 0),
+            // Creation defaults and the allocation base.
+            Dword("AllocateType", 1),      Sz("BasePlaneZ", "0.0"),        Sz("BasePlaneY", "0.0"),
+            Sz("BasePlaneX", "0.0"),       Sz("0BaseDir", "1"),            Sz("1BaseDir", "-1"),
+            Sz("2BaseDir", "1"),           Dword("ModelCreateMethod", 1),  Dword("ModelDefaultHeightSW", 4),
+            Sz("ModelDefaultHeight", "1.0"), Sz("WallDefaultHeight", "2.7"), Sz("WallDefaultThickness", "0.1"),
+            Dword("0UseDefaultOnPerse", 1), Dword("1UseDefaultOnPerse", 1), Sz("FloorDefaultHeight", "0.1"),
+            Dword("Shading", 3),
             Dword("GridMode", 11),         Dword("GravityMode", 0),        Dword("BaseSizeMode", 1),
             Sz("GridInterval", "1000"),    Sz("UnitDegree", "15"),         Dword("Polling", 1),
             Dword("WalkThroughMode", 1),   Sz("Tall", "1500"),             Sz("Threshold", "450"),

@@ -1,0 +1,19 @@
+// Creation defaults and the allocation base: read from and written to the
+// "Environment" key of the settings store; the values live in g_crt.
+#ifndef DOMORA2_CORE_CRT_DEFAULTS_H
+#define DOMORA2_CORE_CRT_DEFAULTS_H
+
+class QWidget;
+
+void Crt_InitDefaults();
+void Crt_LoadAllocateBase();
+void Crt_LoadCreateDefaults();
+void Crt_SaveCreateDefaults();
+void Crt_SaveAllocateBase();
+// The one remembered screen position of the shape dialogs.
+void Crt_SaveFormPos(const QWidget* form);
+void Crt_RestoreFormPos(QWidget* form);
+// Metres per unit of the engine's current length unit.
+float Crt_MetresPerUnit();
+
+#endif
