@@ -176,6 +176,25 @@ TEST_F(Dxf, EntitiesBecomeShapesPerKindAndLayerWithEveryLineEnd) {
         }
 }
 
+TEST_F(Dxf, HiddenEdgesOf3dFacesReachThePatch) {
+    // The square's diagonal is hidden in both its triangles; the triangle
+    // hides the edge that its invisible-edge flags name (from its second
+    // corner to its third), and no other.
+    const int32_t parts = Vxi_DXFRead(Fixture("faces.dxf").c_str(), 1, 0, 0, 1, 0);
+    ASSERT_GT(parts, 0);
+    const auto* patch = static_cast<Vxc_Polygon*>(ModelAt(Vxi_GetPartsModelIndex(parts))->shape(0)->primitive());
+    ASSERT_EQ(patch->faceCount(), 3);
+    for (int32_t t = 0; t < 3; ++t) EXPECT_EQ(__builtin_popcount(patch->face(t).edges & 7u), 1) << t;
+    const Vxc_Polygon::Triangle& tri = patch->face(2);
+    for (int k = 0; k < 3; ++k) {
+        if (!(tri.edges & (1u << k))) continue;
+        const Vec3 a = patch->vertex(tri.v[k]), b = patch->vertex(tri.v[(k + 1) % 3]);
+        // The edge from (10, 0, 5) to (10, 10, 5).
+        EXPECT_FLOAT_EQ(a.x, b.x);
+        EXPECT_NE(a.y, b.y);
+    }
+}
+
 TEST_F(Dxf, ShapesKeepTheDrawingsPlaceAndUnit) {
     // Centimetres into centimetres: the fitted shapes still span the
     // drawing's coordinates.
