@@ -91,6 +91,7 @@ Vxc_DxfReader::Vxc_DxfReader(const char* fileName, uint16_t options, int32_t uni
 int32_t Vxc_DxfReader::read() {
     Vxc_File file(m_fileName.c_str(), "rb");
     if (!file.isOpen()) return ReturnError(VXE_DXF_BROKEN);
+    m_text.clear();
     const bool loaded = TryAllocating([&] {
         std::string chunk(kChunk, '\0');
         for (;;) {
