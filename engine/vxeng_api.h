@@ -1030,6 +1030,23 @@ VXEXPORT int32_t Vxi_ChangeTexturePath(int32_t parts, const char* folder);
 VXEXPORT int32_t Vxi_ChangeSoundPath(int32_t parts, const char* folder);
 
 
+// ---- DXF import ---------------------------------------------------------------------
+// Reads the 3DFACE entities (faces 1), closed 3D polylines (polylines 1),
+// polygon and polyface meshes (meshes 1) of a DXF file's ENTITIES section
+// into a new child parts of `parts` showing one new model, both named after
+// the file name's last component. The triangles go into polygon-patch
+// shapes, one per run of entities of one kind and layer (named after the
+// layer), a run split when its shape holds more than 1,000 faces; each shape
+// is fitted to the unit box. Lengths are in `unit` (0 mm, 1 cm, 2 m, 3 inch),
+// converted to the current unit. The new parts; -2400 the file cannot be
+// opened, has no ENTITIES section ended by ENDSEC, or holds a cut-off or
+// damaged entity (a mesh whose counts do not match its vertices, a face
+// record naming a vertex it does not have); -2401 no entity of the chosen
+// kinds (nothing is created); -1814 a unit outside 0..3; -2 a bad parts;
+// -16. Lines may end in LF, CR LF or CR and be of any length.
+VXEXPORT int32_t Vxi_DXFRead(const char* fileName, int32_t faces, int32_t polylines, int32_t meshes, int32_t unit,
+                             int32_t parts);
+
 // ---- attributes ------------------------------------------------------------------
 // An attribute: a text of up to 256 bytes (the main program's four fixed
 // fields), a totals flag and the names of linked object files, linked to
