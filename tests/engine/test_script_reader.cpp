@@ -1,0 +1,312 @@
+// Script files: the text and binary forms build the same scene, chunk
+// framing and resynchronisation, lights, polygon checks, and truncated
+// scripts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/script_reader.h"
+#include "render/state.h"
+#include "support/temp_dir.h"
+#include "vxeng_api.h"
+
+namespace {
+
+void Quiet(const char*, const char*, void*) {}
+
+// Writes one script in either encoding from the same token calls.
+class Script {
+public:
+    explicit Script(bool binary, int version = 2) : bin_(binary) {
+        if (bin_) bytes(std::string{char(version), 0, 0, 0});
+        else out_ += std::to_string(version);
+    }
+    Script& tag(const char* t) {
+        if (!bin_) out_ += '\n';
+        out_.append(t, 4);
+        return *this;
+    }
+    Script& u16(int v) {
+        if (bin_) bytes(std::string{char(v & 0xFF), char((v >> 8) & 0xFF)});
+        else out_ += " " + std::to_string(v);
+        return *this;
+    }
+    Script& f(float v) {
+        if (bin_) {
+            char b[4];
+            std::memcpy(b, &v, 4);
+            bytes(std::string(b, 4));
+        } else {
+            char t[64];
+            std::snprintf(t, sizeof t, " %.9g", double(v));
+            out_ += t;
+        }
+        return *this;
+    }
+    Script& ch(char c) {
+        if (!bin_) out_ += ' ';
+        out_ += c;
+        return *this;
+    }
+    Script& small(int v) {
+        if (bin_) out_ += char(v);
+        else out_ += " " + std::to_string(v);
+        return *this;
+    }
+    Script& colour(int r, int g, int b) { return small(r).small(g).small(b); }
+    Script& str(const std::string& s) {
+        if (bin_) u16(int(s.size()));
+        else out_ += " " + std::to_string(s.size()) + " ";
+        out_ += s;
+        return *this;
+    }
+    Script& offset(float x, float y, float z) {  // position, rotation 0, size 1
+        return f(x).f(y).f(z).f(0).f(0).f(0).f(1).f(1).f(1);
+    }
+    Script& raw(const std::string& s) { return bytes(s); }
+    const std::string& text() const { return out_; }
+
+private:
+    Script& bytes(const std::string& s) {
+        out_ += s;
+        return *this;
+    }
+    bool bin_;
+    std::string out_;
+};
+
+// A shape's common part: name, offset, colour id, no texture.
+void Common(Script& s, const char* name, int colourId) {
+    s.str(name).offset(10, 20, 30).u16(colourId & 0xFFFF).u16(0xFFFF);
+}
+
+// One shape group with a colour, a unit and a parts of four shapes, then a
+// light; every length is in centimetres.
+std::string Scene(bool binary) {
+    Script s(binary);
+    s.tag("SHAP").tag("COLR").u16(1).str("red").colour(255, 0, 0).colour(51, 0, 0).colour(255, 255, 255)
+        .colour(0, 0, 0).small(255).small(128);
+    s.tag("UNIT").u16(1);
+    s.tag("PART").str("house").offset(1, 2, 3).tag("SHWP").ch('N').tag("LYRL").ch('Y').u16(4);
+    s.tag("SPHE");
+    Common(s, "ball", 0);
+    s.u16(8).u16(16).f(60).f(-60).f(0).f(270).ch('S');
+    s.tag("RING");
+    Common(s, "ring", -1);
+    s.f(0.5f).u16(8).u16(16).f(0).f(360).f(0).f(180).ch('N');
+    s.tag("PULL");
+    Common(s, "pull", 0);
+    s.ch('S').u16(3).f(0).f(0).ch('N').f(1).f(0).ch('N').f(0).f(1).ch('S');
+    s.tag("POLY");
+    Common(s, "patch", 0);
+    s.u16(4).f(0).f(0).f(0).f(1).f(0).f(0).f(1).f(1).f(0).f(0).f(1).f(0).u16(0).u16(1).u16(4).u16(0).u16(1).u16(2)
+        .u16(3).small(0);
+    s.u16(0);  // no children
+    s.tag("LIGT").u16(1).ch('P').str("lamp").colour(255, 255, 255).colour(25, 25, 25).f(1).f(0).f(0).f(100)
+        .f(200).f(300).ch('Y');
+    s.tag("EXIT");
+    return s.text();
+}
+
+class ScriptReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Vxi_SetMessageHandler(Quiet, nullptr);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+    }
+    void TearDown() override {
+        Vxi_Terminate();
+        Vxi_SetMessageHandler(nullptr, nullptr);
+    }
+    int32_t Load(const std::string& bytes) { return Vxi_LoadScript(-1, dir.write("s.qvs", bytes).c_str(), 0); }
+
+    // What the exports show of the first shape group.
+    std::string Describe() {
+        std::ostringstream o;
+        o << "parts " << Vxi_GetPartsNum();
+        int32_t parts = Vxi_GetPartsNum() - 1;
+        char* n = nullptr;
+        Vxi_GetPartsName(parts, &n);
+        o << " " << (n ? n : "");
+        Vxi_FreeString(n);
+        n = nullptr;
+        float p[3], r[3], z[3];
+        Vxi_GetPartsOffset(parts, p, r, z);
+        o << " at " << p[0] << "," << p[1] << "," << p[2];
+        int32_t disp = -1, layer = -1;
+        Vxi_GetPartsDisp(parts, &disp);
+        Vxi_GetPartsLayerDispSW(parts, &layer);
+        o << " disp " << disp << " layer " << layer;
+        int32_t model = Vxi_GetPartsModelIndex(parts);
+        for (int32_t s = 0; s < Vxi_GetShapeNum(model); ++s) {
+            Vxi_GetShapeName(model, s, &n);
+            Vxi_GetShapeOffset(model, s, p, r, z);
+            o << "\n" << Vxi_GetShapeType(model, s) << " " << (n ? n : "") << " at " << p[0] << "," << p[1] << ","
+              << p[2];
+            Vxi_FreeString(n);
+        n = nullptr;
+            int32_t c = Vxi_GetShapeColor(model, s);
+            if (c >= 0) {
+                ColorValues cv{};
+                Vxi_GetColor(c, &cv, &n);
+                o << " colour " << (n ? n : "") << " " << cv.diffuse[0] << " " << cv.ambient[0] << " "
+                  << cv.opacity << " " << cv.shininess;
+                Vxi_FreeString(n);
+        n = nullptr;
+            }
+            int32_t a = 0, b = 0, sw = 0;
+            float f[4] = {0, 0, 0, 0}, g = 0;
+            if (Vxi_GetShapeType(model, s) == 1) {
+                Vxi_GetSphereParameter(model, s, &a, &b, &f[0], &f[1], &f[2], &f[3], &sw);
+                o << " sphere " << a << " " << b << " " << f[0] << " " << f[1] << " " << f[3] << " " << sw;
+            }
+            if (Vxi_GetShapeType(model, s) == 5) {
+                Vxi_GetRingParameter(model, s, &g, &a, &b, &f[0], &f[1], &f[2], &f[3], &sw);
+                o << " ring " << g << " " << a << " " << b << " " << f[3] << " " << sw;
+            }
+            if (Vxi_GetShapeType(model, s) == 7) {
+                Vxi_GetPullPointNum(model, s, &a);
+                o << " pull " << a;
+            }
+        }
+        LightValues lv{};
+        for (int32_t i = 0; i < Vxi_GetMaxLightNum(); ++i)
+            if (Vxi_GetLight(i, &lv, &n) == 0) {
+                o << "\nlight " << i << " " << (n ? n : "") << " kind " << lv.kind << " at " << lv.location[0]
+                  << " on " << Vxi_GetLightSwitch(i);
+                Vxi_FreeString(n);
+        n = nullptr;
+            }
+        return o.str();
+    }
+    TempDir dir;
+};
+
+TEST_F(ScriptReader, TextAndBinaryFormsBuildTheSameScene) {
+    ASSERT_EQ(Load(Scene(false)), 0);
+    std::string text = Describe();
+    Vxi_Terminate();
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    ASSERT_EQ(Load(Scene(true)), 0);
+    EXPECT_EQ(Describe(), text);
+    // Centimetre lengths in a millimetre scene; RING passes its second count
+    // first; the hidden parts, the colour and the point light came through.
+    EXPECT_NE(text.find("house at 10,20,30 disp 0 layer 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 ball at 100,200,300 colour red 1 0.2 1 0.501961 sphere 8 16"), std::string::npos) << text;
+    EXPECT_NE(text.find("ring 0.5 16 8"), std::string::npos) << text;
+    EXPECT_NE(text.find("7 pull"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n0 patch"), std::string::npos) << text;
+    EXPECT_NE(text.find("lamp kind 1 at 1000 on 1"), std::string::npos) << text;
+}
+
+struct ChunkCase {
+    const char* name;
+    std::function<void(Script&)> body;
+    int32_t code;
+    std::function<void()> check;
+};
+
+TEST_F(ScriptReader, ChunkCases) {
+    const ChunkCase cases[] = {
+        {"unknown bytes before a shape group, GINT skipped over",
+         [](Script& s) {
+             s.raw(" zz9 junk GINT 5 ").tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("CUBE");
+             Common(s, "box", -1);
+             s.u16(0).tag("EXIT");
+         },
+         0,
+         [] {
+             EXPECT_EQ(Vxi_GetPartsNum(), 2);
+             EXPECT_EQ(Vxi_GetShapeType(Vxi_GetPartsModelIndex(1), 0), 2);
+             EXPECT_NE(vx::EngineState.gridInterval, 5000.0f);
+         }},
+        {"EXIT after garbage", [](Script& s) { s.raw(" garbage ").tag("EXIT"); }, -12, nullptr},
+        {"no EXIT", [](Script& s) { s.tag("GINT").f(2); }, -12, nullptr},
+        {"sixteen lights",
+         [](Script& s) {
+             s.tag("LIGT").u16(16);
+             for (int i = 0; i < 16; ++i)
+                 s.ch('I').str("l").colour(1, 1, 1).colour(0, 0, 0).f(1).f(0).f(0).f(0).f(0).f(-1).ch('N');
+             s.tag("EXIT");
+         },
+         -12, nullptr},
+        {"a D light replaces light 0",
+         [](Script& s) {
+             s.tag("LIGT").u16(1).ch('D').str("sun").colour(255, 0, 0).colour(0, 0, 0).f(1).f(0).f(0).f(0).f(0).f(0)
+                 .ch('N').tag("EXIT");
+         },
+         0,
+         [] {
+             LightValues lv{};
+             char* n = nullptr;
+             ASSERT_EQ(Vxi_GetLight(0, &lv, &n), 0);
+             Vxi_FreeString(n);
+        n = nullptr;
+             EXPECT_FLOAT_EQ(lv.colour[0], 1.0f);
+             EXPECT_FLOAT_EQ(lv.colour[1], 0.0f);
+             for (int32_t i = 1; i < Vxi_GetMaxLightNum(); ++i) EXPECT_LT(Vxi_GetLightSwitch(i), 0);
+         }},
+        {"polygon index past the vertices",
+         [](Script& s) {
+             s.tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("POLY");
+             Common(s, "bad", -1);
+             s.u16(3).f(0).f(0).f(0).f(1).f(0).f(0).f(0).f(1).f(0).u16(0).u16(1).u16(3).u16(0).u16(1).u16(7).small(0)
+                 .u16(0).tag("EXIT");
+         },
+         -1402, [] { EXPECT_EQ(Vxi_GetPartsNum(), 1); }},
+        {"outline of one point",
+         [](Script& s) {
+             s.tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("PULL");
+             Common(s, "bad", -1);
+             s.ch('S').u16(1).f(0).f(0).ch('N').u16(0).tag("EXIT");
+         },
+         -1402, nullptr},
+    };
+    for (bool binary : {false, true})
+        for (const ChunkCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (binary ? " (binary)" : " (text)"));
+            Vxi_Terminate();
+            ASSERT_EQ(Vxi_Initialize(), 0);
+            Script s(binary);
+            c.body(s);
+            EXPECT_EQ(Load(s.text()), c.code);
+            if (c.check) c.check();
+        }
+}
+
+TEST_F(ScriptReader, EveryPrefixFailsCleanly) {
+    for (bool binary : {false, true}) {
+        std::string full = Scene(binary);
+        for (size_t n = 0; n < full.size(); ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_LT(Load(full.substr(0, n)), 0);
+        }
+        EXPECT_EQ(Load(full), 0);
+    }
+}
+
+TEST_F(ScriptReader, PluginScriptFillsTheGivenShapeAndReportsFailure) {
+    int32_t parts = Vxi_CreateChildParts(0);
+    int32_t model = Vxi_CreateModel();
+    ASSERT_EQ(Vxi_AddModel(parts, model), 0);
+    int32_t shape = Vxi_CreateShape(model, 4);
+    Script s(false);
+    s.tag("SHAP").tag("PART").str("ignored").offset(0, 0, 0).u16(1).tag("POLE");
+    Common(s, "prism", -1);
+    s.f(0.5f).u16(6).ch('S').tag("EXIT");
+    std::string path = dir.write("p.qvs", s.text());
+    ASSERT_EQ(Vxi_LoadPluginScript(parts, model, shape, path.c_str(), 0), 0);
+    float r = 0;
+    int32_t sides = 0, cap = 0;
+    ASSERT_EQ(Vxi_GetPoleParameter(model, shape, &r, &sides, &cap), 0);
+    EXPECT_EQ(sides, 6);
+    EXPECT_EQ(Vxi_GetShapeNum(model), 1);
+    EXPECT_EQ(Vxi_LoadPluginScript(parts, model, shape, (dir / "missing.qvs").c_str(), 0), -12);
+}
+
+}  // namespace
