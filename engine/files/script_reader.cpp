@@ -313,7 +313,9 @@ int32_t Vxc_ScriptReader::load(int32_t parts, int64_t offset) {
             else if (tag == ScriptTag("GRDW")) ok = readGridLines();
             else if (tag == ScriptTag("LIGT")) ok = readLights();
             else if (tag == ScriptTag("SENS")) ok = readSensors();
-            else if (In(kTop, tag)) ok = false;  // walk paths, background, views: not read here
+            else if (tag == ScriptTag("LEAD")) ok = readLeads();
+            else if (tag == ScriptTag("VIEW")) ok = readViews();
+            else if (In(kTop, tag)) ok = false;  // background pictures are not read here
             else ok = resyncTag(kLevelTop, tag) > 0;
         }
     }
@@ -419,6 +421,53 @@ bool Vxc_ScriptReader::readLights() {
         } else if (on != 'N') {
             return false;
         }
+    }
+    return true;
+}
+
+bool Vxc_ScriptReader::readViewValues(float eye[3], float dir[3], float& fov, float& roll, float& distance) {
+    for (int i = 0; i < 3; ++i)
+        if (!readLength(eye[i])) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!readFloatTok(dir[i])) return false;
+    return readFloatTok(fov) && readFloatTok(roll) && readLength(distance);
+}
+
+bool Vxc_ScriptReader::readLeads() {
+    uint16_t paths = 0;
+    if (!readUShort(paths)) return false;
+    for (uint16_t p = 0; p < paths; ++p) {
+        int32_t row = Vxi_CreateLead();
+        std::string name;
+        uint16_t keys = 0;
+        if (row < 0 || !readStringTok(name) || !readUShort(keys)) return false;
+        for (uint16_t k = 0; k < keys; ++k) {
+            float eye[3], dir[3], fov = 0, roll = 0, distance = 0, time = 0;
+            int32_t column = Vxi_CreateView(row);
+            if (column < 0 || !readViewValues(eye, dir, fov, roll, distance) || !readFloatTok(time)) return false;
+            Vxi_SetViewWithTime(row, column, eye, dir, fov, roll, distance, double(time));
+            if (column == 0) Vxi_SetView(row, column, eye, dir, fov, roll, distance, name.c_str());
+        }
+    }
+    return true;
+}
+
+bool Vxc_ScriptReader::readViews() {
+    float nearClip = 0, farClip = 0;
+    uint16_t count = 0;
+    if (!readLength(nearClip) || !readLength(farClip)) return false;
+    Vxi_SetFixedNearClip(&nearClip);
+    Vxi_SetFixedFarClip(&farClip);
+    Vxi_SetClippingMode(nearClip < farClip ? 1 : 0);
+    if (!readUShort(count)) return false;
+    for (uint16_t i = 0; i < count; ++i) {
+        std::string name;
+        float eye[3], dir[3], fov = 0, roll = 0, distance = 0;
+        if (!readStringTok(name) || !readViewValues(eye, dir, fov, roll, distance)) return false;
+        int32_t row = i == 0 ? 0 : 1;
+        int32_t column = i == 0 ? 0 : Vxi_CreateView(1);
+        if (column < 0) return false;
+        Vxi_SetView(row, column, eye, dir, fov, roll, distance, name.c_str());
     }
     return true;
 }

@@ -63,6 +63,10 @@ private:
     float lengthFactor() const;
 
     bool readSensors();
+    bool readLeads();
+    bool readViews();
+    // eye (L), direction, field of view, roll, distance (L).
+    bool readViewValues(float eye[3], float dir[3], float& fov, float& roll, float& distance);
     bool readImages();
     bool readHouseValues();
     bool readGridInterval();

@@ -251,6 +251,27 @@ TEST_F(ScriptReader, ChunkCases) {
              EXPECT_FLOAT_EQ(lv.colour[1], 0.0f);
              for (int32_t i = 1; i < Vxi_GetMaxLightNum(); ++i) EXPECT_LT(Vxi_GetLightSwitch(i), 0);
          }},
+        {"views with near 5 and far 3, and a walk path",
+         [](Script& s) {
+             s.tag("VIEW").f(5).f(3).u16(2).str("now").f(0).f(0).f(1).f(0).f(1).f(0).f(45).f(0).f(2).str("saved")
+                 .f(1).f(2).f(3).f(1).f(0).f(0).f(30).f(0).f(4);
+             s.tag("LEAD").u16(1).str("walk").u16(2).f(0).f(0).f(1).f(0).f(1).f(0).f(45).f(0).f(2).f(2).f(1).f(0)
+                 .f(1).f(0).f(1).f(0).f(45).f(0).f(2).f(3).tag("EXIT");
+         },
+         0,
+         [] {
+             EXPECT_EQ(Vxi_GetClippingMode(), 0);
+             float d = 0;
+             Vxi_GetNearClip(1, &d);
+             EXPECT_FLOAT_EQ(d, 5000.0f);  // metres in a millimetre scene
+             char* n = nullptr;
+             EXPECT_GE(Vxi_GetViewNameTop(1, &n), 0);
+             EXPECT_STREQ(n, "saved");
+             int32_t row = Vxi_GetViewNameTop(2, &n);
+             EXPECT_STREQ(n, "walk");
+             Vxi_FreeString(n);
+             EXPECT_EQ(Vxi_GetLeadPointNum(row), 2);
+         }},
         {"polygon index past the vertices",
          [](Script& s) {
              s.tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("POLY");
