@@ -648,7 +648,7 @@ int32_t Vxc_ScriptReader::readPart(int32_t parts) {
     }
     if (m_version >= 2) {
         if (peekTag("SPRM") && !readSensorIds(parts)) return -1;
-        if (peekTag("ACTN")) return -1;  // actions are not read here
+        if (peekTag("ACTN") && !readAction(model)) return -1;
     }
     if (!createModelsAndShapes) return 0;
     uint16_t children = 0;
@@ -672,6 +672,39 @@ int32_t Vxc_ScriptReader::readPart(int32_t parts) {
         }
     }
     return 0;
+}
+
+bool Vxc_ScriptReader::readAction(int32_t model) {
+    int16_t playType = 0;
+    uint16_t repeat = 0, keys = 0;
+    if (!readShort(playType) || !readUShort(repeat) || !readUShort(keys)) return false;
+    if (repeat == 0 || playType == 3) repeat = 1;
+    Vxi_CreateNewAction(model);
+    if (keys > 0) Vxi_SetActionNum(model, keys);
+    Vxi_SetActionType(model, playType, repeat);
+    float time = 0;
+    for (uint16_t k = 0; k < keys; ++k) {
+        float duration = 0, o[9];
+        if (!readFloatTok(duration)) return false;
+        for (int i = 0; i < 9; ++i) {
+            bool length = i < 3;
+            if (!(length ? readLength(o[i]) : readFloatTok(o[i]))) return false;
+            if (i >= 6 && o[i] == 0.0f) o[i] = 0.0001f;
+        }
+        Vxi_SetActionOffset(model, k, &time, o, o + 3, o + 6);
+        time += duration;
+    }
+    std::string sounds[4];
+    int32_t any = 0;
+    for (std::string& name : sounds) {
+        if (!readStringTok(name)) return false;
+        if (!name.empty() && Readable(name)) any = 1;
+        else name.clear();
+    }
+    Vxi_SetSoundSwitch(model, any);
+    for (int32_t e = 0; e < 4; ++e)
+        if (!sounds[e].empty()) Vxi_SetSoundForC(model, e, 1, sounds[e].c_str());
+    return true;
 }
 
 // ---- shapes -----------------------------------------------------------------------

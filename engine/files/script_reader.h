@@ -81,6 +81,7 @@ private:
     int32_t readPart(int32_t parts);
     bool readOptionalPartsChunks(int32_t parts);
     bool readSensorIds(int32_t parts);
+    bool readAction(int32_t model);
     // Reads shape chunks; returns the level of a tag handed up (0 none), -1 on
     // failure.
     int32_t readShape(int32_t model, uint32_t tag);

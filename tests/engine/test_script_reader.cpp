@@ -272,6 +272,27 @@ TEST_F(ScriptReader, ChunkCases) {
              Vxi_FreeString(n);
              EXPECT_EQ(Vxi_GetLeadPointNum(row), 2);
          }},
+        {"an action of play type 3 with three keys",
+         [](Script& s) {
+             s.tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(0).tag("ACTN").u16(3).u16(5).u16(3);
+             for (float d : {2.0f, 3.0f, 1.0f}) s.f(d).offset(d, 0, 0);
+             s.str("").str("no-such.wav").str("").str("").u16(0).tag("EXIT");
+         },
+         0,
+         [] {
+             int32_t model = Vxi_GetPartsModelIndex(1);
+             int32_t type = 0;
+             int16_t repeat = 0;
+             Vxi_GetActionType(model, &type, &repeat);
+             EXPECT_EQ(type, 3);
+             EXPECT_EQ(repeat, 1);
+             ASSERT_EQ(Vxi_GetActionNum(model), 3);
+             float t[3], p[3], r[3], z[3];
+             for (int32_t k = 0; k < 3; ++k) Vxi_GetActionOffset(model, k, &t[k], p, r, z);
+             EXPECT_FLOAT_EQ(t[1], 2.0f);
+             EXPECT_FLOAT_EQ(t[2], 5.0f);
+             EXPECT_EQ(Vxi_GetSoundSwitch(model), 0);
+         }},
         {"polygon index past the vertices",
          [](Script& s) {
              s.tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("POLY");
