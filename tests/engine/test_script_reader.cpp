@@ -188,7 +188,9 @@ protected:
 };
 
 TEST_F(ScriptReader, TextAndBinaryFormsBuildTheSameScene) {
+    int32_t searchRow0 = Vxi_GetSearchPathNum(0);
     ASSERT_EQ(Load(Scene(false)), 0);
+    EXPECT_EQ(Vxi_GetSearchPathNum(0), searchRow0);  // the work folder is gone again
     std::string text = Describe();
     Vxi_Terminate();
     ASSERT_EQ(Vxi_Initialize(), 0);
@@ -292,6 +294,20 @@ TEST_F(ScriptReader, ChunkCases) {
              EXPECT_FLOAT_EQ(t[1], 2.0f);
              EXPECT_FLOAT_EQ(t[2], 5.0f);
              EXPECT_EQ(Vxi_GetSoundSwitch(model), 0);
+         }},
+        {"sensors by the ids the shape groups declared",
+         [](Script& s) {
+             s.tag("SHAP").tag("PART").str("owner").offset(0, 0, 0).u16(0).tag("SPRM").u16(2).u16(0).u16(1).u16(0)
+                 .u16(0);
+             s.tag("SHAP").tag("PART").str("target").offset(0, 0, 0).u16(0).tag("SPRM").u16(0).u16(1).u16(0).u16(0);
+             s.tag("SENS").u16(2);
+             for (const char* n : {"kept", "no target"}) s.str(n).f(0).f(0).f(0).f(1).f(1).f(1).u16(0);
+             s.tag("EXIT");
+         },
+         0,
+         [] {
+             EXPECT_EQ(Vxi_GetSensorNum(1), 1);
+             EXPECT_EQ(Vxi_GetSensorNum(2), 0);
          }},
         {"polygon index past the vertices",
          [](Script& s) {
