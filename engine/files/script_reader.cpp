@@ -27,6 +27,7 @@ constexpr int32_t kScriptFailed = vx::VXE_SHORT_READ;
 constexpr int32_t kBadGeometry = -1402;
 constexpr int32_t kImageMissing = -1403;
 constexpr int32_t kPartsFileMissing = -1405;
+constexpr int32_t kBackMissing = -1404;
 
 constexpr uint32_t kTop[] = {ScriptTag("LEAD"), ScriptTag("BACK"), ScriptTag("SHAP"),
                              ScriptTag("SENS"), ScriptTag("LIGT"), ScriptTag("VIEW")};
@@ -268,6 +269,7 @@ bool Vxc_ScriptReader::peekTag(const char* tag) {
 int32_t Vxc_ScriptReader::load(int32_t parts, int64_t offset) {
     m_scriptUnit = 2;
     m_colorIds.clear();
+    m_imageNames.clear();
     m_sensorOwner.clear();
     m_sensorTarget.clear();
     m_sensorCount.clear();
@@ -315,7 +317,7 @@ int32_t Vxc_ScriptReader::load(int32_t parts, int64_t offset) {
             else if (tag == ScriptTag("SENS")) ok = readSensors();
             else if (tag == ScriptTag("LEAD")) ok = readLeads();
             else if (tag == ScriptTag("VIEW")) ok = readViews();
-            else if (In(kTop, tag)) ok = false;  // background pictures are not read here
+            else if (tag == ScriptTag("BACK")) ok = readBack();
             else ok = resyncTag(kLevelTop, tag) > 0;
         }
     }
@@ -472,6 +474,28 @@ bool Vxc_ScriptReader::readViews() {
     return true;
 }
 
+bool Vxc_ScriptReader::readBack() {
+    char c = 0;
+    if (!readChar(c)) return false;
+    if (c == 'C') {
+        uint32_t word = 0;
+        if (!readColorWord(word)) return false;
+        Vxi_SetBackColor(0, word);
+        Vxi_ClearBackImage();
+        return true;
+    }
+    std::string name;
+    if (c != 'I' || !readStringTok(name)) return false;
+    if (!Readable(name)) {
+        m_code = kBackMissing;
+        return false;
+    }
+    Vxi_SetBackImage(name.c_str());
+    int32_t on = 1, mode = 0;
+    Vxi_SetBackInfo(&on, &mode, nullptr);
+    return true;
+}
+
 bool Vxc_ScriptReader::readSensors() {
     uint16_t count = 0;
     if (!readUShort(count)) return false;
@@ -568,6 +592,7 @@ bool Vxc_ScriptReader::readImages() {
             m_code = kImageMissing;
             return false;
         }
+        m_imageNames.push_back(name);
     }
     return true;
 }
@@ -709,20 +734,37 @@ bool Vxc_ScriptReader::readAction(int32_t model) {
 
 // ---- shapes -----------------------------------------------------------------------
 
-bool Vxc_ScriptReader::readTextureSpec() {
+bool Vxc_ScriptReader::readTextureSpec(int32_t image, int32_t& texture) {
+    texture = -1;
     char c = 0;
+    int32_t projection = 0, axis = 0, switches = 0, flip = 0;
+    float a = 1.0f, b = 1.0f, rotation = 0;
+    auto pick = [&](const char* letters, int32_t& out) {
+        if (!readChar(c) || c == 0 || !std::strchr(letters, c)) return false;
+        out = int32_t(std::strchr(letters, c) - letters);
+        return true;
+    };
     if (!readChar(c)) return false;
-    if (c == 'D') return true;
-    if (!std::strchr("PRSC", c) || c == 0) return false;
-    if (!readChar(c) || !std::strchr("XYZ", c) || c == 0) return false;
-    if (!readChar(c) || (c != 'S' && c != 'T')) return false;
-    float a = 0, b = 0, rotation = 0;
-    if (!readFloatTok(a) || !readFloatTok(b)) return false;
-    if (!readChar(c) || (c != 'D' && c != 'M')) return false;
-    if (!readChar(c) || (c != 'A' && c != 'N')) return false;
-    if (!readChar(c) || !std::strchr("NHVR", c) || c == 0) return false;
-    if (!readFloatTok(rotation)) return false;
-    return rotation == 0.0f || rotation == 90.0f || rotation == 180.0f || rotation == 270.0f;
+    if (c != 'D') {
+        int32_t size = 0, mirror = 0, all = 0;
+        if (c == 0 || !std::strchr("PRSC", c)) return false;
+        projection = int32_t(std::strchr("PRSC", c) - "PRSC");
+        if (!pick("ZYX", axis) || !pick("TS", size) || !readFloatTok(a) || !readFloatTok(b)) return false;
+        if (size == 1) {
+            projection += 4;
+            float mm = lengthFactor() * vx::UnitCentimetres[0] / vx::UnitCentimetres[m_scriptUnit];
+            a *= mm;
+            b *= mm;
+        }
+        if (!pick("DM", mirror) || !pick("NA", all) || !pick("NHVR", flip) || !readFloatTok(rotation)) return false;
+        if (rotation != 0.0f && rotation != 90.0f && rotation != 180.0f && rotation != 270.0f) return false;
+        switches = mirror | all << 1;
+    }
+    if (image < 0 || size_t(image) >= m_imageNames.size()) return true;  // no such image: no texture
+    texture = Vxi_CreateTexture(m_imageNames[size_t(image)].c_str());
+    if (texture < 0) return false;
+    Vxi_SetTextureInfo(texture, projection, axis, a, b, switches, flip, rotation);
+    return true;
 }
 
 bool Vxc_ScriptReader::readShapeCommon(int32_t model, int32_t shape, float offset[9], bool& textured) {
@@ -742,14 +784,21 @@ bool Vxc_ScriptReader::readShapeCommon(int32_t model, int32_t shape, float offse
     textured = false;
     if (textureId >= 0) {
         textured = true;
-        if (!readTextureSpec()) return false;
+        int32_t texture = -1;
+        if (!readTextureSpec(textureId, texture)) return false;
+        if (texture >= 0) {
+            Vxi_SetShapeTexture(model, shape, texture);
+            Vxi_CalcShapeTexture(model, shape);
+        }
     } else if (textureId == -2) {
         uint16_t n = 0;
         if (!readUShort(n)) return false;
         for (uint16_t i = 0; i < n; ++i) {
             std::string face;
             int16_t image = 0;
-            if (!readStringTok(face) || !readShort(image) || !readTextureSpec()) return false;
+            int32_t texture = -1;
+            // Single-face textures are read over; the shape keeps none.
+            if (!readStringTok(face) || !readShort(image) || !readTextureSpec(-1, texture)) return false;
         }
     }
     if (m_version >= 2 && peekTag("LCKS")) {

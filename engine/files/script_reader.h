@@ -86,7 +86,10 @@ private:
     // failure.
     int32_t readShape(int32_t model, uint32_t tag);
     bool readShapeCommon(int32_t model, int32_t shape, float offset[9], bool& textured);
-    bool readTextureSpec();
+    // Reads a texture specification for image id `image`; the new texture
+    // (-1 when none could be made) goes to `texture`.
+    bool readTextureSpec(int32_t image, int32_t& texture);
+    bool readBack();
     bool readOutline(std::vector<float>& points, std::vector<int32_t>& flags);
     bool readPolygon(int32_t model, int32_t shape, bool textured);
 
@@ -106,6 +109,7 @@ private:
     };
     using IdMap = std::map<int32_t, int32_t, IdLess>;
     IdMap m_colorIds;
+    std::vector<std::string> m_imageNames;  // TXTR files by image id
     IdMap m_sensorOwner;
     IdMap m_sensorTarget;
     IdMap m_sensorCount;

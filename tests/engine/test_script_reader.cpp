@@ -12,6 +12,7 @@
 
 #include "files/script_reader.h"
 #include "render/state.h"
+#include "support/bmp_make.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 
@@ -335,6 +336,39 @@ TEST_F(ScriptReader, ChunkCases) {
             EXPECT_EQ(Load(s.text()), c.code);
             if (c.check) c.check();
         }
+}
+
+TEST_F(ScriptReader, TexturesAndBackgroundFilesByName) {
+    std::string image = dir.write("wood.bmp", MakeBmpFilled(4, 4, 0x00FF0000));
+    ASSERT_EQ(Vxi_SetUnit(2), 0);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        Script s(binary);
+        s.tag("SHAP").tag("TXTR").u16(1).str(image).tag("PART").str("p").offset(0, 0, 0).u16(1).tag("CUBE");
+        s.str("box").offset(0, 0, 0).u16(0xFFFF).u16(0).ch('C').ch('Z').ch('S').f(1000).f(500).ch('M').ch('A')
+            .ch('H').f(90).u16(0).tag("EXIT");
+        ASSERT_EQ(Load(s.text()), 0);
+        int32_t parts = Vxi_GetPartsNum() - 1;
+        int32_t texture = Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(parts), 0);
+        ASSERT_GE(texture, 0);
+        int32_t projection = 0, axis = -1, switches = 0, flip = 0;
+        float a = 0, b = 0, rotation = 0;
+        ASSERT_EQ(Vxi_GetTextureInfo(texture, &projection, &axis, &a, &b, &switches, &flip, &rotation), 0);
+        EXPECT_EQ(projection, 7);
+        EXPECT_EQ(axis, 0);
+        EXPECT_FLOAT_EQ(a, 1.0f);
+        EXPECT_FLOAT_EQ(b, 0.5f);
+        EXPECT_EQ(switches, 3);
+        EXPECT_EQ(flip, 1);
+    }
+    int32_t partsBefore = Vxi_GetPartsNum();
+    Script missing(false);
+    missing.tag("SHAP").tag("TXTR").u16(1).str((dir / "none.bmp")).tag("EXIT");
+    EXPECT_EQ(Load(missing.text()), -1403);
+    EXPECT_EQ(Vxi_GetPartsNum(), partsBefore);  // the group's parts is deleted again
+    Script back(false);
+    back.tag("BACK").ch('I').str((dir / "none.bmp")).tag("EXIT");
+    EXPECT_EQ(Load(back.text()), -1404);
 }
 
 TEST_F(ScriptReader, EveryPrefixFailsCleanly) {
