@@ -20,6 +20,8 @@
 
 using vx::ScriptTag;
 
+vx::ScriptPartsFileLoader vx::g_scriptPartsFileLoader = nullptr;
+
 namespace {
 
 constexpr float kByteFraction = 0.003921569f;  // 1 / 255
@@ -275,7 +277,7 @@ int32_t Vxc_ScriptReader::load(int32_t parts, int64_t offset) {
     m_sensorCount.clear();
     m_loadParts = parts < 0 ? 0 : parts;
     if (!isOpen()) return kScriptFailed;
-    if (offset < 0 || seek(offset, SEEK_SET) != 0) return kScriptFailed;
+    if (offset < 0 || seek(offset, SEEK_SET) < 0) return kScriptFailed;
     std::string chunk(65536, '\0');
     for (;;) {
         int32_t got = plainRead(chunk.data(), 1, int32_t(chunk.size()), 1);
@@ -306,6 +308,7 @@ int32_t Vxc_ScriptReader::load(int32_t parts, int64_t offset) {
             uint32_t tag = 0;
             if (!readTag(tag)) break;
             if (tag == ScriptTag("EXIT")) {
+                loadExternalParts();
                 result = 0;
                 break;
             }
@@ -543,7 +546,7 @@ int32_t Vxc_ScriptReader::readShap(int32_t parts) {
             if (r >= 0) result = 0;
             break;
         } else if (tag == ScriptTag("QVMF")) {
-            m_code = kPartsFileMissing;  // external parts files are not read here
+            if (readExternalParts(target)) result = 0;
             break;
         } else {
             int32_t level = resyncTag(kLevelShap, tag);
@@ -687,8 +690,7 @@ int32_t Vxc_ScriptReader::readPart(int32_t parts) {
             int32_t r = readPart(child);
             if (r != 0) return r;
         } else if (tag == ScriptTag("QVMF")) {
-            m_code = kPartsFileMissing;
-            return -1;
+            if (!readExternalParts(parts)) return -1;
         } else {
             int32_t level = resyncTag(kLevelShap, tag);
             if (level < 0) return -1;
@@ -730,6 +732,44 @@ bool Vxc_ScriptReader::readAction(int32_t model) {
     for (int32_t e = 0; e < 4; ++e)
         if (!sounds[e].empty()) Vxi_SetSoundForC(model, e, 1, sounds[e].c_str());
     return true;
+}
+
+bool Vxc_ScriptReader::readExternalParts(int32_t parts) {
+    ExternalParts e{};
+    e.parent = parts;
+    if (!readStringTok(e.name)) return false;
+    for (float& v : e.offset)
+        if (!readFloatTok(v)) return false;
+    if (!readOptionalPartsChunks(parts) || !readStringTok(e.fileName)) return false;
+    if (!Readable(e.fileName)) {
+        m_code = kPartsFileMissing;
+        return false;
+    }
+    m_externalParts.push_back(std::move(e));
+    return true;
+}
+
+void Vxc_ScriptReader::loadExternalParts() {
+    int32_t u = vx::EngineState.unit;
+    if (u < 0 || u >= vx::kUnitCount) u = 0;
+    const float mm = vx::UnitCentimetres[0] / vx::UnitCentimetres[u];
+    for (ExternalParts& e : m_externalParts) {
+        if (!vx::g_scriptPartsFileLoader) break;
+        // The data follows the file's bitmap thumbnail, whose size field is
+        // the 32-bit value at byte 2.
+        std::string resolved = e.fileName;
+        vx::ResolveFilePath(resolved);
+        Vxc_File f(resolved.c_str(), "rb");
+        uint8_t b[6];
+        if (!f.isOpen() || f.read(b, 1, 6) != 6) continue;
+        int32_t dataOffset = int32_t(uint32_t(b[2]) | uint32_t(b[3]) << 8 | uint32_t(b[4]) << 16 | uint32_t(b[5]) << 24);
+        int32_t child = vx::g_scriptPartsFileLoader(e.parent, resolved.c_str(), dataOffset);
+        if (child < 0) continue;
+        Vxi_SetPartsName(child, e.name.c_str());
+        float position[3] = {e.offset[0] * mm, e.offset[1] * mm, e.offset[2] * mm};
+        Vxi_SetPartsOffset(child, position, e.offset + 3, e.offset + 6);
+    }
+    m_externalParts.clear();
 }
 
 // ---- shapes -----------------------------------------------------------------------

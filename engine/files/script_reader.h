@@ -82,6 +82,17 @@ private:
     bool readOptionalPartsChunks(int32_t parts);
     bool readSensorIds(int32_t parts);
     bool readAction(int32_t model);
+    bool readExternalParts(int32_t parts);
+    void loadExternalParts();
+
+    // A parts file queued by QVMF, loaded at EXIT.
+    struct ExternalParts {
+        int32_t parent;
+        std::string fileName;
+        std::string name;
+        float offset[9];
+    };
+    std::vector<ExternalParts> m_externalParts;
     // Reads shape chunks; returns the level of a tag handed up (0 none), -1 on
     // failure.
     int32_t readShape(int32_t model, uint32_t tag);
@@ -116,6 +127,13 @@ private:
 };
 
 namespace vx {
+
+// Loads a parts file (stored name) from byte `offset` as a new child of
+// `parent`; the new parts' index, or a negative code. Filled by the
+// scene-file reader; while it is null the queued parts files of a script
+// are skipped.
+using ScriptPartsFileLoader = int32_t (*)(int32_t parent, const char* fileName, int64_t offset);
+extern ScriptPartsFileLoader g_scriptPartsFileLoader;
 
 // A four-letter tag as the 32-bit word of its bytes in file order.
 constexpr uint32_t ScriptTag(const char (&t)[5]) {

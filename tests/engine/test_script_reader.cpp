@@ -371,6 +371,31 @@ TEST_F(ScriptReader, TexturesAndBackgroundFilesByName) {
     EXPECT_EQ(Load(back.text()), -1404);
 }
 
+// Stands in for the parts-file reader: a new child named after the file.
+int32_t FakePartsLoader(int32_t parent, const char*, int64_t offset) {
+    return offset == 54 ? Vxi_CreateChildParts(parent) : -12;
+}
+
+TEST_F(ScriptReader, PartsFileReferencesLoadAtExit) {
+    std::string file = dir.write("door.qvm", std::string("BM") + std::string{54, 0, 0, 0} + "rest");
+    vx::g_scriptPartsFileLoader = FakePartsLoader;
+    Script s(false);
+    s.tag("SHAP").tag("QVMF").str("door").f(100).f(0).f(0).f(0).f(0).f(0).f(1).f(1).f(1).str(file).tag("EXIT");
+    EXPECT_EQ(Load(s.text()), 0);
+    Script missing(false);
+    missing.tag("SHAP").tag("QVMF").str("door").offset(0, 0, 0).str(dir / "none.qvm").tag("EXIT");
+    EXPECT_EQ(Load(missing.text()), -1405);
+    vx::g_scriptPartsFileLoader = nullptr;
+    ASSERT_EQ(Vxi_GetPartsNum(), 3);  // root, the group's parts and the loaded file
+    char* n = nullptr;
+    Vxi_GetPartsName(2, &n);
+    EXPECT_STREQ(n, "door");
+    Vxi_FreeString(n);
+    float p[3], r[3], z[3];
+    Vxi_GetPartsOffset(2, p, r, z);
+    EXPECT_FLOAT_EQ(p[0], 100.0f);  // millimetres in a millimetre scene
+}
+
 TEST_F(ScriptReader, EveryPrefixFailsCleanly) {
     for (bool binary : {false, true}) {
         std::string full = Scene(binary);
@@ -391,8 +416,8 @@ TEST_F(ScriptReader, PluginScriptFillsTheGivenShapeAndReportsFailure) {
     s.tag("SHAP").tag("PART").str("ignored").offset(0, 0, 0).u16(1).tag("POLE");
     Common(s, "prism", -1);
     s.f(0.5f).u16(6).ch('S').tag("EXIT");
-    std::string path = dir.write("p.qvs", s.text());
-    ASSERT_EQ(Vxi_LoadPluginScript(parts, model, shape, path.c_str(), 0), 0);
+    std::string path = dir.write("p.qvs", "header:" + s.text());
+    ASSERT_EQ(Vxi_LoadPluginScript(parts, model, shape, path.c_str(), 7), 0);
     float r = 0;
     int32_t sides = 0, cap = 0;
     ASSERT_EQ(Vxi_GetPoleParameter(model, shape, &r, &sides, &cap), 0);
