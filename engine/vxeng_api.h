@@ -1298,6 +1298,19 @@ VXEXPORT int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** commen
 // handed back), -11, -14, -12.
 VXEXPORT int32_t Vxi_GetFileComment(const char* fileName, int32_t offset, char** header, char** comment);
 
+// ---- scripts ------------------------------------------------------------------------
+// Reads a script file (.qvs, text or binary) from byte `offset`: 0, or a
+// negative code (-1402 bad outline or polygon, -1403 image file missing,
+// -1405 parts file missing, else -12) with the objects made so far kept.
+// LoadScript gives every shape group a new child parts of `parts` (-1: the
+// root); LoadWizardScript fills `parts` itself after resetting the house
+// values and the grid interval to -1; LoadPluginScript fills the given
+// parts, model and shape without creating any.
+VXEXPORT int32_t Vxi_LoadScript(int32_t parts, const char* name, int32_t offset);
+VXEXPORT int32_t Vxi_LoadWizardScript(int32_t parts, const char* name, int32_t offset);
+VXEXPORT int32_t Vxi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape, const char* name,
+                                      int32_t offset);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,429 @@
+// Script files: the text and binary forms build the same scene, chunk
+// framing and resynchronisation, lights, polygon checks, and truncated
+// scripts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/script_reader.h"
+#include "render/state.h"
+#include "support/bmp_make.h"
+#include "support/temp_dir.h"
+#include "vxeng_api.h"
+
+namespace {
+
+void Quiet(const char*, const char*, void*) {}
+
+// Writes one script in either encoding from the same token calls.
+class Script {
+public:
+    explicit Script(bool binary, int version = 2) : bin_(binary) {
+        if (bin_) bytes(std::string{char(version), 0, 0, 0});
+        else out_ += std::to_string(version);
+    }
+    Script& tag(const char* t) {
+        if (!bin_) out_ += '\n';
+        out_.append(t, 4);
+        return *this;
+    }
+    Script& u16(int v) {
+        if (bin_) bytes(std::string{char(v & 0xFF), char((v >> 8) & 0xFF)});
+        else out_ += " " + std::to_string(v);
+        return *this;
+    }
+    Script& f(float v) {
+        if (bin_) {
+            char b[4];
+            std::memcpy(b, &v, 4);
+            bytes(std::string(b, 4));
+        } else {
+            char t[64];
+            std::snprintf(t, sizeof t, " %.9g", double(v));
+            out_ += t;
+        }
+        return *this;
+    }
+    Script& ch(char c) {
+        if (!bin_) out_ += ' ';
+        out_ += c;
+        return *this;
+    }
+    Script& small(int v) {
+        if (bin_) out_ += char(v);
+        else out_ += " " + std::to_string(v);
+        return *this;
+    }
+    Script& colour(int r, int g, int b) { return small(r).small(g).small(b); }
+    Script& str(const std::string& s) {
+        if (bin_) u16(int(s.size()));
+        else out_ += " " + std::to_string(s.size()) + " ";
+        out_ += s;
+        return *this;
+    }
+    Script& offset(float x, float y, float z) {  // position, rotation 0, size 1
+        return f(x).f(y).f(z).f(0).f(0).f(0).f(1).f(1).f(1);
+    }
+    Script& raw(const std::string& s) { return bytes(s); }
+    const std::string& text() const { return out_; }
+
+private:
+    Script& bytes(const std::string& s) {
+        out_ += s;
+        return *this;
+    }
+    bool bin_;
+    std::string out_;
+};
+
+// A shape's common part: name, offset, colour id, no texture.
+void Common(Script& s, const char* name, int colourId) {
+    s.str(name).offset(10, 20, 30).u16(colourId & 0xFFFF).u16(0xFFFF);
+}
+
+// One shape group with a colour, a unit and a parts of four shapes, then a
+// light; every length is in centimetres.
+std::string Scene(bool binary) {
+    Script s(binary);
+    s.tag("SHAP").tag("COLR").u16(1).str("red").colour(255, 0, 0).colour(51, 0, 0).colour(255, 255, 255)
+        .colour(0, 0, 0).small(255).small(128);
+    s.tag("UNIT").u16(1);
+    s.tag("PART").str("house").offset(1, 2, 3).tag("SHWP").ch('N').tag("LYRL").ch('Y').u16(4);
+    s.tag("SPHE");
+    Common(s, "ball", 0);
+    s.u16(8).u16(16).f(60).f(-60).f(0).f(270).ch('S');
+    s.tag("RING");
+    Common(s, "ring", -1);
+    s.f(0.5f).u16(8).u16(16).f(0).f(360).f(0).f(180).ch('N');
+    s.tag("PULL");
+    Common(s, "pull", 0);
+    s.ch('S').u16(3).f(0).f(0).ch('N').f(1).f(0).ch('N').f(0).f(1).ch('S');
+    s.tag("POLY");
+    Common(s, "patch", 0);
+    s.u16(4).f(0).f(0).f(0).f(1).f(0).f(0).f(1).f(1).f(0).f(0).f(1).f(0).u16(0).u16(1).u16(4).u16(0).u16(1).u16(2)
+        .u16(3).small(0);
+    s.u16(0);  // no children
+    s.tag("LIGT").u16(1).ch('P').str("lamp").colour(255, 255, 255).colour(25, 25, 25).f(1).f(0).f(0).f(100)
+        .f(200).f(300).ch('Y');
+    s.tag("EXIT");
+    return s.text();
+}
+
+class ScriptReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Vxi_SetMessageHandler(Quiet, nullptr);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+    }
+    void TearDown() override {
+        Vxi_Terminate();
+        Vxi_SetMessageHandler(nullptr, nullptr);
+    }
+    int32_t Load(const std::string& bytes) { return Vxi_LoadScript(-1, dir.write("s.qvs", bytes).c_str(), 0); }
+
+    // What the exports show of the first shape group.
+    std::string Describe() {
+        std::ostringstream o;
+        o << "parts " << Vxi_GetPartsNum();
+        int32_t parts = Vxi_GetPartsNum() - 1;
+        char* n = nullptr;
+        Vxi_GetPartsName(parts, &n);
+        o << " " << (n ? n : "");
+        Vxi_FreeString(n);
+        n = nullptr;
+        float p[3], r[3], z[3];
+        Vxi_GetPartsOffset(parts, p, r, z);
+        o << " at " << p[0] << "," << p[1] << "," << p[2];
+        int32_t disp = -1, layer = -1;
+        Vxi_GetPartsDisp(parts, &disp);
+        Vxi_GetPartsLayerDispSW(parts, &layer);
+        o << " disp " << disp << " layer " << layer;
+        int32_t model = Vxi_GetPartsModelIndex(parts);
+        for (int32_t s = 0; s < Vxi_GetShapeNum(model); ++s) {
+            Vxi_GetShapeName(model, s, &n);
+            Vxi_GetShapeOffset(model, s, p, r, z);
+            o << "\n" << Vxi_GetShapeType(model, s) << " " << (n ? n : "") << " at " << p[0] << "," << p[1] << ","
+              << p[2];
+            Vxi_FreeString(n);
+        n = nullptr;
+            int32_t c = Vxi_GetShapeColor(model, s);
+            if (c >= 0) {
+                ColorValues cv{};
+                Vxi_GetColor(c, &cv, &n);
+                o << " colour " << (n ? n : "") << " " << cv.diffuse[0] << " " << cv.ambient[0] << " "
+                  << cv.opacity << " " << cv.shininess;
+                Vxi_FreeString(n);
+        n = nullptr;
+            }
+            int32_t a = 0, b = 0, sw = 0;
+            float f[4] = {0, 0, 0, 0}, g = 0;
+            if (Vxi_GetShapeType(model, s) == 1) {
+                Vxi_GetSphereParameter(model, s, &a, &b, &f[0], &f[1], &f[2], &f[3], &sw);
+                o << " sphere " << a << " " << b << " " << f[0] << " " << f[1] << " " << f[3] << " " << sw;
+            }
+            if (Vxi_GetShapeType(model, s) == 5) {
+                Vxi_GetRingParameter(model, s, &g, &a, &b, &f[0], &f[1], &f[2], &f[3], &sw);
+                o << " ring " << g << " " << a << " " << b << " " << f[3] << " " << sw;
+            }
+            if (Vxi_GetShapeType(model, s) == 7) {
+                Vxi_GetPullPointNum(model, s, &a);
+                o << " pull " << a;
+            }
+        }
+        LightValues lv{};
+        for (int32_t i = 0; i < Vxi_GetMaxLightNum(); ++i)
+            if (Vxi_GetLight(i, &lv, &n) == 0) {
+                o << "\nlight " << i << " " << (n ? n : "") << " kind " << lv.kind << " at " << lv.location[0]
+                  << " on " << Vxi_GetLightSwitch(i);
+                Vxi_FreeString(n);
+        n = nullptr;
+            }
+        return o.str();
+    }
+    TempDir dir;
+};
+
+TEST_F(ScriptReader, TextAndBinaryFormsBuildTheSameScene) {
+    int32_t searchRow0 = Vxi_GetSearchPathNum(0);
+    ASSERT_EQ(Load(Scene(false)), 0);
+    EXPECT_EQ(Vxi_GetSearchPathNum(0), searchRow0);  // the work folder is gone again
+    std::string text = Describe();
+    Vxi_Terminate();
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    ASSERT_EQ(Load(Scene(true)), 0);
+    EXPECT_EQ(Describe(), text);
+    // Centimetre lengths in a millimetre scene; RING passes its second count
+    // first; the hidden parts, the colour and the point light came through.
+    EXPECT_NE(text.find("house at 10,20,30 disp 0 layer 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 ball at 100,200,300 colour red 1 0.2 1 0.501961 sphere 8 16"), std::string::npos) << text;
+    EXPECT_NE(text.find("ring 0.5 16 8"), std::string::npos) << text;
+    EXPECT_NE(text.find("7 pull"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n0 patch"), std::string::npos) << text;
+    EXPECT_NE(text.find("lamp kind 1 at 1000 on 1"), std::string::npos) << text;
+}
+
+struct ChunkCase {
+    const char* name;
+    std::function<void(Script&)> body;
+    int32_t code;
+    std::function<void()> check;
+};
+
+TEST_F(ScriptReader, ChunkCases) {
+    const ChunkCase cases[] = {
+        {"unknown bytes before a shape group, GINT skipped over",
+         [](Script& s) {
+             s.raw(" zz9 junk GINT 5 ").tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("CUBE");
+             Common(s, "box", -1);
+             s.u16(0).tag("EXIT");
+         },
+         0,
+         [] {
+             EXPECT_EQ(Vxi_GetPartsNum(), 2);
+             EXPECT_EQ(Vxi_GetShapeType(Vxi_GetPartsModelIndex(1), 0), 2);
+             EXPECT_NE(vx::EngineState.gridInterval, 5000.0f);
+         }},
+        {"EXIT after garbage", [](Script& s) { s.raw(" garbage ").tag("EXIT"); }, -12, nullptr},
+        {"no EXIT", [](Script& s) { s.tag("GINT").f(2); }, -12, nullptr},
+        {"sixteen lights",
+         [](Script& s) {
+             s.tag("LIGT").u16(16);
+             for (int i = 0; i < 16; ++i)
+                 s.ch('I').str("l").colour(1, 1, 1).colour(0, 0, 0).f(1).f(0).f(0).f(0).f(0).f(-1).ch('N');
+             s.tag("EXIT");
+         },
+         -12, nullptr},
+        {"a D light replaces light 0",
+         [](Script& s) {
+             s.tag("LIGT").u16(1).ch('D').str("sun").colour(255, 0, 0).colour(0, 0, 0).f(1).f(0).f(0).f(0).f(0).f(0)
+                 .ch('N').tag("EXIT");
+         },
+         0,
+         [] {
+             LightValues lv{};
+             char* n = nullptr;
+             ASSERT_EQ(Vxi_GetLight(0, &lv, &n), 0);
+             Vxi_FreeString(n);
+        n = nullptr;
+             EXPECT_FLOAT_EQ(lv.colour[0], 1.0f);
+             EXPECT_FLOAT_EQ(lv.colour[1], 0.0f);
+             for (int32_t i = 1; i < Vxi_GetMaxLightNum(); ++i) EXPECT_LT(Vxi_GetLightSwitch(i), 0);
+         }},
+        {"views with near 5 and far 3, and a walk path",
+         [](Script& s) {
+             s.tag("VIEW").f(5).f(3).u16(2).str("now").f(0).f(0).f(1).f(0).f(1).f(0).f(45).f(0).f(2).str("saved")
+                 .f(1).f(2).f(3).f(1).f(0).f(0).f(30).f(0).f(4);
+             s.tag("LEAD").u16(1).str("walk").u16(2).f(0).f(0).f(1).f(0).f(1).f(0).f(45).f(0).f(2).f(2).f(1).f(0)
+                 .f(1).f(0).f(1).f(0).f(45).f(0).f(2).f(3).tag("EXIT");
+         },
+         0,
+         [] {
+             EXPECT_EQ(Vxi_GetClippingMode(), 0);
+             float d = 0;
+             Vxi_GetNearClip(1, &d);
+             EXPECT_FLOAT_EQ(d, 5000.0f);  // metres in a millimetre scene
+             char* n = nullptr;
+             EXPECT_GE(Vxi_GetViewNameTop(1, &n), 0);
+             EXPECT_STREQ(n, "saved");
+             int32_t row = Vxi_GetViewNameTop(2, &n);
+             EXPECT_STREQ(n, "walk");
+             Vxi_FreeString(n);
+             EXPECT_EQ(Vxi_GetLeadPointNum(row), 2);
+         }},
+        {"an action of play type 3 with three keys",
+         [](Script& s) {
+             s.tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(0).tag("ACTN").u16(3).u16(5).u16(3);
+             for (float d : {2.0f, 3.0f, 1.0f}) s.f(d).offset(d, 0, 0);
+             s.str("").str("no-such.wav").str("").str("").u16(0).tag("EXIT");
+         },
+         0,
+         [] {
+             int32_t model = Vxi_GetPartsModelIndex(1);
+             int32_t type = 0;
+             int16_t repeat = 0;
+             Vxi_GetActionType(model, &type, &repeat);
+             EXPECT_EQ(type, 3);
+             EXPECT_EQ(repeat, 1);
+             ASSERT_EQ(Vxi_GetActionNum(model), 3);
+             float t[3], p[3], r[3], z[3];
+             for (int32_t k = 0; k < 3; ++k) Vxi_GetActionOffset(model, k, &t[k], p, r, z);
+             EXPECT_FLOAT_EQ(t[1], 2.0f);
+             EXPECT_FLOAT_EQ(t[2], 5.0f);
+             EXPECT_EQ(Vxi_GetSoundSwitch(model), 0);
+         }},
+        {"sensors by the ids the shape groups declared",
+         [](Script& s) {
+             s.tag("SHAP").tag("PART").str("owner").offset(0, 0, 0).u16(0).tag("SPRM").u16(2).u16(0).u16(1).u16(0)
+                 .u16(0);
+             s.tag("SHAP").tag("PART").str("target").offset(0, 0, 0).u16(0).tag("SPRM").u16(0).u16(1).u16(0).u16(0);
+             s.tag("SENS").u16(2);
+             for (const char* n : {"kept", "no target"}) s.str(n).f(0).f(0).f(0).f(1).f(1).f(1).u16(0);
+             s.tag("EXIT");
+         },
+         0,
+         [] {
+             EXPECT_EQ(Vxi_GetSensorNum(1), 1);
+             EXPECT_EQ(Vxi_GetSensorNum(2), 0);
+         }},
+        {"polygon index past the vertices",
+         [](Script& s) {
+             s.tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("POLY");
+             Common(s, "bad", -1);
+             s.u16(3).f(0).f(0).f(0).f(1).f(0).f(0).f(0).f(1).f(0).u16(0).u16(1).u16(3).u16(0).u16(1).u16(7).small(0)
+                 .u16(0).tag("EXIT");
+         },
+         -1402, [] { EXPECT_EQ(Vxi_GetPartsNum(), 1); }},
+        {"outline of one point",
+         [](Script& s) {
+             s.tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("PULL");
+             Common(s, "bad", -1);
+             s.ch('S').u16(1).f(0).f(0).ch('N').u16(0).tag("EXIT");
+         },
+         -1402, nullptr},
+    };
+    for (bool binary : {false, true})
+        for (const ChunkCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (binary ? " (binary)" : " (text)"));
+            Vxi_Terminate();
+            ASSERT_EQ(Vxi_Initialize(), 0);
+            Script s(binary);
+            c.body(s);
+            EXPECT_EQ(Load(s.text()), c.code);
+            if (c.check) c.check();
+        }
+}
+
+TEST_F(ScriptReader, TexturesAndBackgroundFilesByName) {
+    std::string image = dir.write("wood.bmp", MakeBmpFilled(4, 4, 0x00FF0000));
+    ASSERT_EQ(Vxi_SetUnit(2), 0);
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        Script s(binary);
+        s.tag("SHAP").tag("TXTR").u16(1).str(image).tag("PART").str("p").offset(0, 0, 0).u16(1).tag("CUBE");
+        s.str("box").offset(0, 0, 0).u16(0xFFFF).u16(0).ch('C').ch('Z').ch('S').f(1000).f(500).ch('M').ch('A')
+            .ch('H').f(90).u16(0).tag("EXIT");
+        ASSERT_EQ(Load(s.text()), 0);
+        int32_t parts = Vxi_GetPartsNum() - 1;
+        int32_t texture = Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(parts), 0);
+        ASSERT_GE(texture, 0);
+        int32_t projection = 0, axis = -1, switches = 0, flip = 0;
+        float a = 0, b = 0, rotation = 0;
+        ASSERT_EQ(Vxi_GetTextureInfo(texture, &projection, &axis, &a, &b, &switches, &flip, &rotation), 0);
+        EXPECT_EQ(projection, 7);
+        EXPECT_EQ(axis, 0);
+        EXPECT_FLOAT_EQ(a, 1.0f);
+        EXPECT_FLOAT_EQ(b, 0.5f);
+        EXPECT_EQ(switches, 3);
+        EXPECT_EQ(flip, 1);
+    }
+    int32_t partsBefore = Vxi_GetPartsNum();
+    Script missing(false);
+    missing.tag("SHAP").tag("TXTR").u16(1).str((dir / "none.bmp")).tag("EXIT");
+    EXPECT_EQ(Load(missing.text()), -1403);
+    EXPECT_EQ(Vxi_GetPartsNum(), partsBefore);  // the group's parts is deleted again
+    Script back(false);
+    back.tag("BACK").ch('I').str((dir / "none.bmp")).tag("EXIT");
+    EXPECT_EQ(Load(back.text()), -1404);
+}
+
+// Stands in for the parts-file reader: a new child named after the file.
+int32_t FakePartsLoader(int32_t parent, const char*, int64_t offset) {
+    return offset == 54 ? Vxi_CreateChildParts(parent) : -12;
+}
+
+TEST_F(ScriptReader, PartsFileReferencesLoadAtExit) {
+    std::string file = dir.write("door.qvm", std::string("BM") + std::string{54, 0, 0, 0} + "rest");
+    vx::g_scriptPartsFileLoader = FakePartsLoader;
+    Script s(false);
+    s.tag("SHAP").tag("QVMF").str("door").f(100).f(0).f(0).f(0).f(0).f(0).f(1).f(1).f(1).str(file).tag("EXIT");
+    EXPECT_EQ(Load(s.text()), 0);
+    Script missing(false);
+    missing.tag("SHAP").tag("QVMF").str("door").offset(0, 0, 0).str(dir / "none.qvm").tag("EXIT");
+    EXPECT_EQ(Load(missing.text()), -1405);
+    vx::g_scriptPartsFileLoader = nullptr;
+    ASSERT_EQ(Vxi_GetPartsNum(), 3);  // root, the group's parts and the loaded file
+    char* n = nullptr;
+    Vxi_GetPartsName(2, &n);
+    EXPECT_STREQ(n, "door");
+    Vxi_FreeString(n);
+    float p[3], r[3], z[3];
+    Vxi_GetPartsOffset(2, p, r, z);
+    EXPECT_FLOAT_EQ(p[0], 100.0f);  // millimetres in a millimetre scene
+}
+
+TEST_F(ScriptReader, EveryPrefixFailsCleanly) {
+    for (bool binary : {false, true}) {
+        std::string full = Scene(binary);
+        for (size_t n = 0; n < full.size(); ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_LT(Load(full.substr(0, n)), 0);
+        }
+        EXPECT_EQ(Load(full), 0);
+    }
+}
+
+TEST_F(ScriptReader, PluginScriptFillsTheGivenShapeAndReportsFailure) {
+    int32_t parts = Vxi_CreateChildParts(0);
+    int32_t model = Vxi_CreateModel();
+    ASSERT_EQ(Vxi_AddModel(parts, model), 0);
+    int32_t shape = Vxi_CreateShape(model, 4);
+    Script s(false);
+    s.tag("SHAP").tag("PART").str("ignored").offset(0, 0, 0).u16(1).tag("POLE");
+    Common(s, "prism", -1);
+    s.f(0.5f).u16(6).ch('S').tag("EXIT");
+    std::string path = dir.write("p.qvs", "header:" + s.text());
+    ASSERT_EQ(Vxi_LoadPluginScript(parts, model, shape, path.c_str(), 7), 0);
+    float r = 0;
+    int32_t sides = 0, cap = 0;
+    ASSERT_EQ(Vxi_GetPoleParameter(model, shape, &r, &sides, &cap), 0);
+    EXPECT_EQ(sides, 6);
+    EXPECT_EQ(Vxi_GetShapeNum(model), 1);
+    EXPECT_EQ(Vxi_LoadPluginScript(parts, model, shape, (dir / "missing.qvs").c_str(), 0), -12);
+}
+
+}  // namespace
