@@ -90,7 +90,8 @@ void InstallStandIns() {
 void ExpectReadersAccept(const std::string& path) {
     if (HaveTool("tovrmlx3d")) {
         std::string err;
-        RunTool("tovrmlx3d " + ShellQuote(path) + " 2>&1 >/dev/null", &err);
+        // No sound device: the null driver keeps the audio library quiet.
+        RunTool("ALSOFT_DRIVERS=null tovrmlx3d " + ShellQuote(path) + " 2>&1 >/dev/null", &err);
         EXPECT_EQ(err, "") << path;
     }
     if (const char* check = std::getenv("VX_VRML_CHECK")) {
@@ -366,6 +367,25 @@ TEST_F(Vrml, ActionsFollowTheirPlayTypes) {
     EXPECT_NE(text.find(" 0,0.95,1,\n"), std::string::npos);       // return keys
     EXPECT_EQ(Count(text, "PROTO KLS_Action1"), 1) << (g_messages.empty() ? "" : g_messages[0]);
     EXPECT_EQ(Count(text, "KLS_Action1 { actionType"), 3);
+}
+
+TEST_F(Vrml, EventSoundsPlayFromTheirNodes) {
+    int32_t p = ShapeParts(kShapeBox);
+    GiveAction(p, 1);
+    Vxc_Action& a = *ModelAt(PartsAt(p)->modelIndex())->action();
+    a.setSoundSwitch(1);
+    // A wave file of eight silent 16-bit samples.
+    std::string wav = dir.write("end.wav", std::string("RIFF\x34\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0"
+                                                       "\x80\x3e\0\0\x02\0\x10\0data\x10\0\0\0", 44) +
+                                               std::string(16, '\0'));
+    a.setSoundFile(3, wav.c_str());
+    a.setEventSwitch(3, 1);
+    std::string text = Export(p, "sound.wrl", kVrmlSoundFolder);
+    const std::string n = std::to_string(p);
+    // Sound1 plays event 3's file when the forward play ends.
+    EXPECT_NE(text.find("source DEF Sound1_P" + n + " AudioClip { url [\"end.wav\"] }"), std::string::npos) << text;
+    EXPECT_NE(text.find("ROUTE DoAnim_P" + n + ".goStopedTime TO Sound1_P" + n + ".startTime"), std::string::npos);
+    EXPECT_EQ(text.find("Sound0_P"), std::string::npos);
 }
 
 TEST_F(Vrml, ActionsOffWriteNoActionNodes) {
