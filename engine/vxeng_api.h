@@ -532,6 +532,113 @@ VXEXPORT int32_t Vxi_DealWithPathAction(int32_t row, double time);
 // Before playback: arms every entry when the path has two keys or more. 0.
 VXEXPORT int32_t Vxi_SetupPathAction(int32_t row);
 
+// ---- selection and picking ---------------------------------------------------
+// A ray (origin and direction, 3 floats each, in the coordinates of the
+// starting parts) is cast into the scene; every face it meets goes to the
+// hit list, sorted by distance, and the nearest comes back as seven values:
+// parts, model, shape, face, two sub-indices of the face's own pick and the
+// distance (out-pointers may be null; they are written only on a hit).
+// mask: content-flag bits (1 attribute text, 2 attribute, 4 action, 8
+// inline, 0x10 anchor, 0x20 action routes, 0x40 sensors) the picked parts
+// must carry as last computed by Vxi_CheckProfile; 0 for any. With parts
+// display mode 2 only parts whose display switch is on are searched.
+// 0 hit; -1 nothing hit (or refused by the mask or display); -2 a parts
+// that is not in use (the hit list of the previous pick stays).
+//
+// The subtree of `parts`.
+VXEXPORT int32_t Vxi_Select(int32_t parts, const float* origin, const float* direction, int32_t mask,
+                            int32_t* hitParts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                            int32_t* sub2, float* distance);
+// The current parts' own model and, when `parts` is a child of the current
+// parts, that child's subtree.
+VXEXPORT int32_t Vxi_SelectWithin(int32_t parts, const float* origin, const float* direction, int32_t mask,
+                                  int32_t* hitParts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                                  int32_t* sub2, float* distance);
+// The current parts' own model and every child subtree but that of `parts`.
+VXEXPORT int32_t Vxi_SelectWithout(int32_t parts, const float* origin, const float* direction, int32_t mask,
+                                   int32_t* hitParts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                                   int32_t* sub2, float* distance);
+// The current parts' whole subtree, leaving out shape `shape` when the
+// current parts' own model is `model`. 0 hit, -1 none.
+VXEXPORT int32_t Vxi_SelectWithoutShape(int32_t model, int32_t shape, const float* origin, const float* direction,
+                                        int32_t mask, int32_t* hitParts, int32_t* hitModel, int32_t* hitShape,
+                                        int32_t* face, int32_t* sub1, int32_t* sub2, float* distance);
+// Number of hits in the list.
+VXEXPORT int32_t Vxi_SelectNum(void);
+// The next (after the farthest: the nearest) / previous (before the
+// nearest: the farthest) hit of the list; 0, -1 for an empty list.
+VXEXPORT int32_t Vxi_NextSelection(int32_t* parts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                                   int32_t* sub2, float* distance);
+VXEXPORT int32_t Vxi_PrevSelection(int32_t* parts, int32_t* model, int32_t* shape, int32_t* face, int32_t* sub1,
+                                   int32_t* sub2, float* distance);
+// The selection handle the ray meets, of the handles last drawn. kinds 0
+// every handle; else 1 the centre, 2 rotation, 4 resize handles. kind: 0
+// centre, 1 resize (index -axis / +axis), 2 rotation (index axis), 3 inside
+// the box. 0, -1 none (outputs unchanged). The hit list is not touched.
+VXEXPORT int32_t Vxi_SelectHandle(const float* origin, const float* direction, int32_t kinds, int32_t* kind,
+                                  int32_t* index);
+// The handle box last drawn: minimum, maximum (own coordinates), the three
+// rows of its rotation matrix. 0.
+VXEXPORT int32_t Vxi_GetHandleInfo(float* boxMin, float* boxMax, float* row0, float* row1, float* row2);
+// The sensor boxes of the current parts (the ray untransformed): every box
+// hit goes to the hit list as (sensor, 0, 0, 0, 0, 0, distance); *sensor
+// the nearest, -1 none. 0 hit, -1 none.
+VXEXPORT int32_t Vxi_SelectSensor(const float* origin, const float* direction, int32_t* sensor);
+
+// ---- walking ------------------------------------------------------------------
+// Moves the current view (row 0, column 0) from the given eye and direction
+// (3 floats each) by a mouse movement d, e in pixels. kind: -3 the last
+// walk again with its time slice, -2 up/down, -1 sideways, 0 turn and walk,
+// 1 horizontal along the heading, 2 up/down and sideways, 3 orbit the
+// target at `distance`, 4 along the line of sight, 5 look around, 6 zoom
+// (fieldOfView in degrees), 7 bank (roll in degrees). Kinds -2..0 keep out
+// of the geometry and at eye height above the floor (collision and gravity
+// switches) and scale by the time since the last call (a monotonic clock,
+// at most half a second); while the drag mode is 0 a call only restarts
+// that time. 0; 1 when a walk of kind 0 or -1 was blocked and stepped back;
+// -1702 another kind.
+VXEXPORT int32_t Vxi_WalkAlong(int32_t kind, const float* eye, const float* direction, float fieldOfView,
+                               float roll, float distance, float d, float e);
+// The same, colliding only with the current parts' own model and the
+// subtree of `parts` (a child of it), without scaling by the window size.
+VXEXPORT int32_t Vxi_WalkAlongWithin(int32_t parts, int32_t kind, const float* eye, const float* direction,
+                                     float fieldOfView, float roll, float distance, float d, float e);
+// The eye moves from `from` towards `to`, stopping before obstacles and
+// keeping eye height above the floor; `window` is not used. 0.
+VXEXPORT int32_t Vxi_WalkOrthogonal(int32_t window, const float* from, const float* to);
+// The time slice (seconds) of the last timed Vxi_WalkAlong. 0.
+VXEXPORT int32_t Vxi_GetWalkSlice(double* slice);
+// Turns the current view's direction about the vertical axis by degrees. 0.
+VXEXPORT int32_t Vxi_TurnAround(float degrees);
+
+// ---- camera moves and whole-scene fits ---------------------------------------
+// Turns the given view (eye, direction, distance to its target) about the
+// pivot by dx * 0.005 and -dy * 0.005 radians; the pitch stops 0.02
+// degrees short of vertical. 0.
+VXEXPORT int32_t Vxi_RotateViewAgainstSelection(const float* eye, const float* direction, float distance,
+                                                const float* pivot, float dx, float dy);
+// One mouse step of dragging the camera mark in plan window 0, 1 or 2:
+// point and previous in scene coordinates. A previous point other than the
+// last point handled starts a new drag, which grabs the target, the eye or
+// both by what lies near the previous point. 0; -1801 another window.
+VXEXPORT int32_t Vxi_MoveCamera(int32_t window, const float* point, const float* previous);
+// Turns the current view's direction by *amount * 0.01 radians about the
+// axis normal to plan window `kind` (0 Y, 1 X, 2 Z; 3 no turn). 0; -1801.
+VXEXPORT int32_t Vxi_RotateCamera(int32_t kind, const float* amount);
+// The current view looks down 45 degrees with yaw -45. 0.
+VXEXPORT int32_t Vxi_ViewInitialize(void);
+// Fits the box (whole 1: the current parts; 0: the selected parts, else
+// the selected shape, else the current parts) into the perspective window:
+// the view keeps its direction and takes the field of view (degrees; 0
+// keeps the current one) and the eye that shows the box, moved closer by a
+// factor below 1. 0; -1815 a field of view outside (0, 180).
+VXEXPORT int32_t Vxi_ViewWholePerspective(int32_t whole, float fieldOfView, float factor);
+// Fits the same box into the three plan windows (centre and unit factor);
+// the top window becomes the current window. 0.
+VXEXPORT int32_t Vxi_ViewWholeOrthogonal(int32_t whole);
+// The box a fit with whole 0 uses (unchanged when there is none). 0.
+VXEXPORT int32_t Vxi_GetCurrentBoundary(float* minimum, float* maximum);
+
 // ---- colours ------------------------------------------------------------------
 // The 68-byte colour (material) record of Vxi_SetColor and Vxi_GetColor;
 // components are fractions 0..1; kind 1 is a mirror.
@@ -1038,6 +1145,128 @@ VXEXPORT int32_t Vxi_SaveVRMLFile(int32_t parts, const char* fileName, int32_t r
                                   int32_t imageExtension);
 // Indentation of VRML output on with 1, off otherwise (initially on). 0.
 VXEXPORT int32_t Vxi_SetIndentMode(int32_t mode);
+
+// ---- ray-trace and DirectX outputs ----------------------------------------------
+// The subtree of a parts (parts 0: the whole scene, with every view and every
+// light that is on; else the current view and the default light) as a scene
+// file of the outside ray-tracing renderer: binary when the name ends in
+// ".qvb" (any case), else text. Texture images (and the background picture)
+// are copied into a folder named like the file without its extension. The
+// file is replaced only when every write succeeded. 0; -2 bad parts; -11 the
+// file, or the folder for the images its text form names, cannot be made,
+// or its name has no extension; -13 a write failed.
+VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_t width, int32_t height);
+// The subtree as a DirectX text file: header, the colours' and textures'
+// materials, and nested frames with one mesh per face. Results as above.
+VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName);
+// ---- proximity sensors ---------------------------------------------------------------
+// A sensor is a named box (centre and size, in the coordinates of its parts)
+// that reacts to the viewer: kind 0 off, 1 toggles the target's action when
+// the eye enters or leaves the box, 2 shows the target while the eye is
+// inside, 3 hides it while the eye is inside. Target: a parts, or -1 for the
+// sensor's own parts. Sensors are addressed by position in their parts'
+// list; every parts argument must be in use (-2). Counts go out as unsigned
+// 16-bit values. Sizes below 0.00001 are raised to 0.00001; a null or empty
+// name gives the default name.
+VXEXPORT int32_t Vxi_GetSensorNum(int32_t parts);
+// Inserts a sensor at the position (clamped to 0..count) and sets it; the count.
+VXEXPORT int32_t Vxi_AddSensor(int32_t parts, int32_t position, const char* name, const float* centre,
+                               const float* size, int32_t kind, int32_t target);
+VXEXPORT int32_t Vxi_AddSensorForC(int32_t parts, int32_t position, const char* name, const float* centre,
+                                   const float* size, int32_t kind, int32_t target);
+// Sets the sensor at the position (at or past the end: appends one); the
+// count; a negative position changes nothing and gives 0.
+VXEXPORT int32_t Vxi_SetSensor(int32_t parts, int32_t position, const char* name, const float* centre,
+                               const float* size, int32_t kind, int32_t target);
+VXEXPORT int32_t Vxi_GetSensor(int32_t parts, int32_t position, char** name, float* centre, float* size,
+                               int32_t* kind, int32_t* target);  // 0; -1 bad position
+// The new count; 65535 (nothing deleted) for a position outside the list.
+VXEXPORT int32_t Vxi_DelSensor(int32_t parts, int32_t position);
+VXEXPORT int32_t Vxi_SwapSensor(int32_t parts, int32_t a, int32_t b);  // 0; -1 bad position
+// Tests the viewer's point (in the parts' coordinates) against the sensors
+// of the subtree: mode 0 checks, mode 1 resets (every action stopped, every
+// sensor outside, show and hide targets put in their outside state). Reads
+// the content flags of the last Vxi_CheckProfile with recomputation. 0.
+VXEXPORT int32_t Vxi_CheckSensor(int32_t parts, const float* point, int32_t mode);
+// Selects a sensor of the current parts (-1 none); -1 for a position below
+// -1 or not below the count. 0.
+VXEXPORT int32_t Vxi_SetSelectSensor(int32_t position);
+// The minimum (selector 0) or maximum (other) corner; 0; -1 bad position.
+VXEXPORT int32_t Vxi_GetSensorBoundary(int32_t parts, int32_t position, int32_t selector, float* corner);
+
+// ---- VRML anchors, inlines and settings ---------------------------------------------------
+// Anchors (a url and a description, at most 255 and 30 bytes) and inlines
+// (a url and an export flag) of models and shapes, for the VRML output. The
+// engine stores urls and writes them out; it never opens them. Parts
+// routines use the model the parts shows: -2 for a parts not in use or
+// showing no model; model routines: -2 not a model, -3 not a shape of it.
+VXEXPORT int32_t Vxi_SetPartsAnchor(int32_t parts, const char* description, const char* url);  // 0
+VXEXPORT int32_t Vxi_GetPartsAnchor(int32_t parts, char** description, char** url);  // 0; -1 none
+VXEXPORT int32_t Vxi_DeletePartsAnchor(int32_t parts);                                // 0
+VXEXPORT int32_t Vxi_SetShapeAnchor(int32_t model, int32_t shape, const char* description, const char* url);
+VXEXPORT int32_t Vxi_GetShapeAnchor(int32_t model, int32_t shape, char** description, char** url);
+VXEXPORT int32_t Vxi_DeleteShapeAnchor(int32_t model, int32_t shape);
+// Export flag 1: the object is written into the inline's file and
+// referenced; 0: the inline's file stands for the object.
+VXEXPORT int32_t Vxi_SetPartsInline(int32_t parts, const char* url, int32_t exportFlag);  // 0
+// 0; -1 with the flag 0 when there is no inline.
+VXEXPORT int32_t Vxi_GetPartsInline(int32_t parts, char** url, int32_t* exportFlag);
+VXEXPORT int32_t Vxi_DeletePartsInline(int32_t parts);  // 0
+VXEXPORT int32_t Vxi_SetShapeInline(int32_t model, int32_t shape, const char* url, int32_t exportFlag);
+VXEXPORT int32_t Vxi_GetShapeInline(int32_t model, int32_t shape, char** url, int32_t* exportFlag);
+VXEXPORT int32_t Vxi_DeleteShapeInline(int32_t model, int32_t shape);
+// The VRML option word (initial 0xBBEE; bit 0x200 indentation): stored or
+// handed out only when the switch is not 0. 0; the last-error word is kept.
+VXEXPORT int32_t Vxi_SetVRMLOption(int32_t set, int32_t option);
+VXEXPORT int32_t Vxi_GetVRMLOption(int32_t get, int32_t* option);
+// Level-of-detail switch and two distances (initial 0, 50, 100), only kept.
+VXEXPORT int32_t Vxi_SetLODInfo(int32_t lodSwitch, float distance1, float distance2);  // last error kept
+VXEXPORT int32_t Vxi_GetLODInfo(int32_t* lodSwitch, float* distance1, float* distance2);
+// A file name as a url and back (the VRML output's conversions). 0.
+VXEXPORT int32_t Vxi_GetURLFromFile(const char* fileName, char** url);
+VXEXPORT int32_t Vxi_GetFileFromURL(const char* url, char** fileName);
+// Always 0: no url is looked up.
+VXEXPORT int32_t Vxi_CheckExistURL(const char* url);
+
+// ---- geometry helpers ------------------------------------------------------------------
+// Points, directions and angles are three floats. Each clears the pending
+// floating-point flags; 0, or -1812 when the line does not meet the plane or
+// line. Pointers are not checked.
+// The crossing of line 1 (p1, d1) with line 2, on line 1 (behind p1 too).
+VXEXPORT int32_t Vxi_LineLineIntersect(const float* p1, const float* d1, const float* p2, const float* d2,
+                                       float* out);
+// The line meets the plane through q across axis 0, 1 or 2 (x = q.x, ...).
+// Parallel: -1812, out is q with one coordinate moved onto the line.
+VXEXPORT int32_t Vxi_LinePlaneIntersect(const float* p, const float* d, const float* q, int32_t axis, float* out);
+// The line meets the plane q + s a1 + t a2.
+VXEXPORT int32_t Vxi_LinePlaneIntersectEx(const float* p, const float* d, const float* q, const float* a1,
+                                          const float* a2, float* out);
+// Signed angle in degrees from a to b about n, both seen from o.
+VXEXPORT int32_t Vxi_GetAngle(const float* o, const float* n, const float* a, const float* b, float* angle);
+// Each coordinate to the nearest multiple of g (halves away from 0); g 0 copies.
+VXEXPORT int32_t Vxi_AdjustToGrid(const float* p, float grid, float* out);
+// Resizes a box along axis |k| (1 x, 2 y, 3 z) by dragging its high (k > 0)
+// or low (k < 0) face to the point; the other face stays. Position out,
+// size in and out; the new extent is snapped to the grid when it is not 0.
+VXEXPORT int32_t Vxi_RelocateBySize(const float* position, const float* size, const float* axis,
+                                    const float* lowFactors, const float* highFactors, int32_t k,
+                                    const float* point, float grid, float* positionOut, float* sizeInOut);
+// The rotation (degrees) after turning an object with rotation r0 and axes
+// a0, a1, a2 by `angle` about its own axis k (0, 1, 2), snapped to `unit`
+// degrees when that is not 0.
+VXEXPORT int32_t Vxi_CalcRotAngle(const float* r0, const float* a0, const float* a1, const float* a2, int32_t k,
+                                  float angle, float unit, float* out);
+// The point at t between p1 and p2 on the smooth curve through p0..p3.
+VXEXPORT int32_t Vxi_Complete(const float* p0, const float* p1, const float* p2, const float* p3, float t,
+                              float* out);
+// The vector turned by the rotation (degrees), in place.
+VXEXPORT int32_t Vxi_GetRotatedVector(const float* rotation, float* vector);
+// The zero-terminated text at block + offset handed to the caller.
+VXEXPORT int32_t Vxi_GetStringFromLPSTR(const char* block, char** text, int32_t offset);
+// 1 while the outside renderer runs (it holds an exclusive flock on
+// $XDG_RUNTIME_DIR/TarvellaRender.lock, or /tmp/TarvellaRender-<uid>.lock
+// without an absolute XDG_RUNTIME_DIR), else 0. The last-error word is kept.
+VXEXPORT int32_t Vxi_IsRenderRunning(void);
 
 #ifdef __cplusplus
 }

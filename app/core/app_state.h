@@ -26,6 +26,8 @@ struct SelGlobals {
     int32_t g_levelParts = 0;     // parts whose level is shown, 0 the top
     int16_t g_cycleSelect = 0;    // cycling through selection candidates
     int16_t g_bufferKind = 0;     // cut/copy buffer: 1 shape, 2 parts
+    int16_t g_persMovePlane = 0;  // plane of moves in the perspective area: 0 X-Y, 1 X-Z, 2 Y-Z
+    int16_t g_partsSizeChange = 0;  // 1: parts items offer resize handles
 };
 
 // The main window's document, run mode and display settings.
@@ -41,6 +43,12 @@ struct MaiGlobals {
     int16_t g_levWindowOpen = 0;  // -1 while the hierarchy window is open
     QString g_bitmapDir;          // folder of the pictures, with a closing separator
     int16_t measureCount = 0;     // 1 while a measuring line is on screen
+    // Measuring: points clicked (0, 1) and their area, the first point and
+    // the pointer's last position (pixels of the area).
+    int16_t measureClickCount = 0;
+    int16_t measureClickPane = -1;
+    float oldMeasureX = 0, oldMeasureY = 0, MeasureX = 0, MeasureY = 0;
+    int16_t arrangingAreas = 0;   // 1 while the drawing areas are laid out
 
     // Start-up and shut-down.
     QString g_docComment;
@@ -92,11 +100,26 @@ struct WalkGlobals {
     int16_t g_walkPlaying = 0;
 };
 
-// Pointers of the drawing areas.
+// Redraw of the drawing areas, their marks and pointers.
 struct DrwGlobals {
     QString g_persCursorFile;
     QString g_orthoCursorFile;
     QString g_areaPointerKind = QStringLiteral("-1");  // "3", "4" or "-1"
+
+    int16_t g_viewDirty[4] = {0, 0, 0, 0};   // 1: drawn by a forced redraw
+    int16_t g_forceRedraw = 0;     // 1 from a forced redraw until the next redraw
+    int16_t g_dragView = 0;        // area of the last press or release; the area a drag redraws
+    int16_t g_dragRedrawPhase = 0; // 0 no drag, 1 only g_dragView, 2 the others once
+    int16_t g_areaReshow[4] = {0, 0, 0, 0};  // 1: re-place the area before its next draw
+    int32_t g_lastWindowPos[2] = {0, 0};     // main window left and top at the last area draw
+    int32_t ActionInProgress = 0;  // parts whose action still ran at the last frame
+    int16_t g_overlayKind = 0;     // 1 sweep route being edited, 4 walk path chosen for removal
+    int16_t g_scheduleActive = 0;  // the timeline panel draws its routes
+    int16_t g_showAxes = 1;        // titles, axis names and axis marks drawn
+    int16_t g_buttonHeld = 0;      // a mouse button is held in an area: paints wait
+    // Per orthographic area: eye mark centre, arrow tip, first and second
+    // wing end (x, y each).
+    float g_eyeMarks[3][8] = {};
 };
 
 extern CmdGlobals g_cmd;

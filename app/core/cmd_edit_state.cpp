@@ -24,8 +24,8 @@ bool HierarchyClosed() { return g_mai.g_levWindowOpen != -1; }
 UiControl* Entry(const char* name, int index) { return Ui().find(Ctl(name, index)); }
 
 void PasteRule() {
-    const bool on = (g_sel.g_bufferKind == 2 && vxb::CheckPartsBuffer() == 1) ||
-                    (g_sel.g_bufferKind == 1 && vxb::CheckShapeBuffer() == 1);
+    const bool on = (g_sel.g_bufferKind == 2 && Vxi_CheckPartsBuffer() == 1) ||
+                    (g_sel.g_bufferKind == 1 && Vxi_CheckShapeBuffer() == 1);
     C("PasteMenu").setEnabled(on);
 }
 
@@ -84,7 +84,7 @@ void BaseSet() {
     C("CopyMenu", 1).setEnabled(false);
 
     // A failing grid-mode read is negative and leaves the item unchecked.
-    const int32_t grid = vxb::GetGridMode();
+    const int32_t grid = Vxi_GetGridMode();
     C("AlignToGridMenu").setChecked(grid >= 0 && (grid & 1) != 0);
     C("GravityMenu").setChecked(g_mai.g_gravityMode != 0);
 
@@ -112,7 +112,7 @@ void BaseSet() {
     C("FovyMenu").setCaption(QString::fromUtf8("画角(") + QString::number(g_mai.g_fieldOfView, 'f', 2) +
                              QString::fromUtf8("°) (&F)"));
 
-    const bool paths = vxb::GetPathNum() >= 1;
+    const bool paths = Vxi_GetPathNum() >= 1;
     En({"PlayWalkThrough", "AVIOutputMenu", "RemoveLead", "PlayCmd", "RewCmd", "CueCmd", "WalkPlaySlider"}, paths);
     En({"ViewDatabase", "RegisterView"}, true);
     C("DeleteViewMenu").setEnabled(vxb::GetViewNameTop(1, nullptr) >= 0);
@@ -215,7 +215,7 @@ void StateChanges(int16_t state) {
         LevelUpRule();
         En({"MoveDownMenu", "SetTransparentToPartsMenu", "AddPartsToListMenu"}, true);
         int32_t sw = 0;
-        if (vxb::GetPartsLayerDispSW(g_sel.g_currentParts, &sw) < 0) sw = 0;
+        if (Vxi_GetPartsLayerDispSW(g_sel.g_currentParts, &sw) < 0) sw = 0;
         C("AddPartsToListMenu").setChecked(sw == 1);
         En({"PartsOriginMenu", "OpenWindowMode"}, true);
         NavigationSet();

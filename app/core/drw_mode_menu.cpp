@@ -2,6 +2,9 @@
 
 #include "core/app_state.h"
 #include "core/control_set.h"
+#include "platform/pictures.h"
+
+#include <QWidget>
 
 void Drw_SetViewCursor() {
     const QString& dir = g_mai.g_bitmapDir;
@@ -35,4 +38,16 @@ void Drw_CheckModeMenu(int32_t shapeCode) {
     default: break;
     }
     if (entry >= 0) Ui()[Ctl("ModelCreate", entry)].setChecked(true);
+}
+
+void Drw_ApplyAreaPointer(int area, QWidget* widget) {
+    if (!widget || (g_cmd.g_editState != 0 && g_cmd.g_editState != 14)) return;
+    const bool pers = area == 3;
+    const QString& file = pers ? g_drw.g_persCursorFile : g_drw.g_orthoCursorFile;
+    // Each area remembers the file it shows, so that a new choice reaches
+    // every area at its next move, the one under the pointer too.
+    if (g_drw.g_areaPointerKind != QLatin1String("-1") && widget->property("vxPointerFile").toString() == file) return;
+    widget->setCursor(Plt::LoadPointer(file));
+    widget->setProperty("vxPointerFile", file);
+    g_drw.g_areaPointerKind = pers ? QStringLiteral("3") : QStringLiteral("4");
 }

@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cmath>
 #include <string>
 
 #if __has_include(<QtGui/qguiapplication_platform.h>)
@@ -133,93 +134,53 @@ F Proc(const char* name) {
 
 }  // namespace
 
-// Defined in vx_frame_standin.cpp: one frame that only clears the area.
-int32_t ClearFrameStandIn(int32_t area, uint32_t colour);
-
-int32_t Draw(int32_t area) {
-    if (auto f = Proc<int32_t (*)(int32_t)>("Vxi_Draw")) return f(area);
-    return ClearFrameStandIn(area, GetBackColor(area == 3 ? 3 : 4));
-}
-
-int32_t GetGridMode() {
-    auto f = Proc<int32_t (*)()>("Vxi_GetGridMode");
-    return f ? f() : kNotInEngine;
-}
-
-int32_t GetPathNum() {
-    auto f = Proc<int32_t (*)()>("Vxi_GetPathNum");
-    return f ? f() : 0;
-}
-
-int32_t GetViewNameTop(int32_t row, QString* name) {
-    auto f = Proc<int32_t (*)(int32_t, char**)>("Vxi_GetViewNameTop");
-    if (!f) return -1;
+int32_t GetViewNameTop(int32_t kind, QString* name) {
     EngineString s;
-    int32_t r = f(row, s.out());
+    const int32_t r = Vxi_GetViewNameTop(kind, s.out());
     if (name && r >= 0) *name = s.text();
     return r;
 }
 
-int32_t CheckPartsBuffer() {
-    auto f = Proc<int32_t (*)()>("Vxi_CheckPartsBuffer");
-    return f ? f() : 0;
-}
-
-int32_t CheckShapeBuffer() {
-    auto f = Proc<int32_t (*)()>("Vxi_CheckShapeBuffer");
-    return f ? f() : 0;
-}
-
-int32_t GetPartsLayerDispSW(int32_t parts, int32_t* sw) {
-    auto f = Proc<int32_t (*)(int32_t, int32_t*)>("Vxi_GetPartsLayerDispSW");
-    return f ? f(parts, sw) : kNotInEngine;
-}
-
 int32_t GetPartsName(int32_t parts, QString* name) {
-    auto f = Proc<int32_t (*)(int32_t, char**)>("Vxi_GetPartsName");
-    if (!f) return kNotInEngine;
     EngineString s;
-    int32_t r = f(parts, s.out());
+    const int32_t r = Vxi_GetPartsName(parts, s.out());
     if (name && r >= 0) *name = s.text();
     return r;
 }
 
 int32_t GetShapeName(int32_t model, int32_t shape, QString* name) {
-    auto f = Proc<int32_t (*)(int32_t, int32_t, char**)>("Vxi_GetShapeName");
-    if (!f) return kNotInEngine;
     EngineString s;
-    int32_t r = f(model, shape, s.out());
+    const int32_t r = Vxi_GetShapeName(model, shape, s.out());
     if (name && r >= 0) *name = s.text();
     return r;
 }
 
+int32_t PlaySound(const QString& file, int32_t wait) {
+    EngineText name(file);
+    if (!name.ok()) return 1;
+    return Vxi_PlaySound(name.c_str(), wait);
+}
+
 namespace {
 
-int32_t CallIntSetter(const char* name, int32_t value) {
-    auto f = Proc<int32_t (*)(int32_t)>(name);
-    return f ? f(value) : kNotInEngine;
+DrawFunction& DrawSlot() {
+    static DrawFunction slot = &Vxi_Draw;
+    return slot;
 }
 
 }  // namespace
 
-int32_t SetPartsDispMode(int32_t mode) { return CallIntSetter("Vxi_SetPartsDispMode", mode); }
-int32_t SetForceModulation(int32_t on) { return CallIntSetter("Vxi_SetForceModulation", on); }
-int32_t UseDrawFactor(int32_t on) { return CallIntSetter("Vxi_UseDrawFactor", on); }
-int32_t SetForceTrueColor(int32_t on) { return CallIntSetter("Vxi_SetForceTrueColor", on); }
+DrawFunction SetDrawFunction(DrawFunction function) {
+    DrawFunction previous = DrawSlot();
+    DrawSlot() = function ? function : &Vxi_Draw;
+    return previous;
+}
+
+int32_t Draw(int32_t area) { return DrawSlot()(area); }
 
 int32_t ViewInitialize() {
     auto f = Proc<int32_t (*)()>("Vxi_ViewInitialize");
     return f ? f() : kNotInEngine;
-}
-
-int32_t GetChildPartsNum(int32_t parts) {
-    auto f = Proc<int32_t (*)(int32_t)>("Vxi_GetChildPartsNum");
-    return f ? f(parts) : 0;
-}
-
-int32_t GetPartsModelIndex(int32_t parts) {
-    auto f = Proc<int32_t (*)(int32_t)>("Vxi_GetPartsModelIndex");
-    return f ? f(parts) : -1;
 }
 
 int32_t LoadFile(int32_t parts, const QString& file, QString* comment, int32_t offset, int32_t* flags) {
@@ -235,20 +196,18 @@ int32_t LoadFile(int32_t parts, const QString& file, QString* comment, int32_t o
     return r;
 }
 
-int32_t PlaySound(const QString& file, int32_t wait) {
-    auto f = Proc<int32_t (*)(const char*, int32_t)>("Vxi_PlaySound");
-    EngineText name(file);
-    if (!f || !name.ok()) return 1;
-    return f(name.c_str(), wait);
+int32_t AdjustToGrid(const float* point, float interval, float* out) {
+    if (auto f = Proc<int32_t (*)(const float*, float, float*)>("Vxi_AdjustToGrid")) return f(point, interval, out);
+    for (int i = 0; i < 3; ++i) {
+        const float c = point[i];
+        out[i] = interval == 0.0f ? c : interval * std::trunc(c / interval + (c > 0.0f ? 0.5f : -0.5f));
+    }
+    return 0;
 }
 
-uint32_t GetBackColor(int32_t kind) {
-    if (auto f = Proc<int32_t (*)(int32_t, uint32_t*)>("Vxi_GetBackColor")) {
-        uint32_t colour = 0;
-        if (f(kind, &colour) >= 0) return colour;
-    }
-    // The engine's start colours, until it reports them itself.
-    return kind == 4 ? 0xFFA0A0A0u : 0x00FF8080u;
+int32_t Complete(const float* p0, const float* p1, const float* p2, const float* p3, float t, float* out) {
+    auto f = Proc<int32_t (*)(const float*, const float*, const float*, const float*, float, float*)>("Vxi_Complete");
+    return f ? f(p0, p1, p2, p3, t, out) : kNotInEngine;
 }
 
 bool HandQtDisplayToEngine() {

@@ -61,37 +61,40 @@ private:
     char* str_ = nullptr;
 };
 
+// ---- texts of the engine's exports ----------------------------------------------
+// The name-returning exports with the engine's string owned here; the
+// engine's result code is returned and the name is set only on success.
+int32_t GetViewNameTop(int32_t kind, QString* name);   // Vxi_GetViewNameTop (-1 none)
+int32_t GetPartsName(int32_t parts, QString* name);    // Vxi_GetPartsName
+int32_t GetShapeName(int32_t model, int32_t shape, QString* name);  // Vxi_GetShapeName
+// Plays a wave file (wait 1: until it ends); 0 played, 1 not (also for a
+// name CP932 cannot hold).
+int32_t PlaySound(const QString& file, int32_t wait);
+
+// ---- the frame of an area ----------------------------------------------------------
+// Every frame the main program asks for goes through Draw: Vxi_Draw, or the
+// function a test puts in its place (null puts Vxi_Draw back). Returns the
+// function that was in place.
+using DrawFunction = int32_t (*)(int32_t area);
+DrawFunction SetDrawFunction(DrawFunction function);
+int32_t Draw(int32_t area);
+
 // ---- exports that later engines add ----------------------------------------
 // Each answers a negative code (kNotInEngine) when the running engine lacks
 // the export, which callers treat as the export's own failure.
 inline constexpr int32_t kNotInEngine = -1;
 
-int32_t Draw(int32_t area);                     // Vxi_Draw (stand-in: a cleared frame)
-int32_t GetGridMode();                          // Vxi_GetGridMode
-int32_t GetPathNum();                           // Vxi_GetPathNum (0 without the export)
-int32_t GetViewNameTop(int32_t row, QString* name);  // Vxi_GetViewNameTop (-1 none)
-int32_t CheckPartsBuffer();                     // Vxi_CheckPartsBuffer (0 without)
-int32_t CheckShapeBuffer();                     // Vxi_CheckShapeBuffer (0 without)
-int32_t GetPartsLayerDispSW(int32_t parts, int32_t* sw);   // Vxi_GetPartsLayerDispSW
-int32_t GetPartsName(int32_t parts, QString* name);        // Vxi_GetPartsName
-int32_t GetShapeName(int32_t model, int32_t shape, QString* name);  // Vxi_GetShapeName
-// Display settings handed over at start-up.
-int32_t SetPartsDispMode(int32_t mode);         // Vxi_SetPartsDispMode
-int32_t SetForceModulation(int32_t on);         // Vxi_SetForceModulation
-int32_t UseDrawFactor(int32_t on);              // Vxi_UseDrawFactor
-int32_t SetForceTrueColor(int32_t on);          // Vxi_SetForceTrueColor
 int32_t ViewInitialize();                       // Vxi_ViewInitialize
-// Scene questions of the shut-down: an empty scene has neither.
-int32_t GetChildPartsNum(int32_t parts);        // Vxi_GetChildPartsNum (0 without)
-int32_t GetPartsModelIndex(int32_t parts);      // Vxi_GetPartsModelIndex (-1 without)
 // Reads a scene (parts -1) or parts file starting at `offset`, the size of
 // its leading bitmap; the comment and flags word come back.
 int32_t LoadFile(int32_t parts, const QString& file, QString* comment, int32_t offset, int32_t* flags);
-// Plays a wave file (wait 1: until it ends); 0 played, 1 not.
-int32_t PlaySound(const QString& file, int32_t wait);
-// The clear colour (0x00BBGGRR) of an area: kind 4 the orthographic areas,
-// else the perspective area (Vxi_GetBackColor).
-uint32_t GetBackColor(int32_t kind);
+// The point with every coordinate at the nearest multiple of `interval`,
+// halves away from zero; an interval of 0 copies the point
+// (Vxi_AdjustToGrid; without the export the same rule is applied here).
+int32_t AdjustToGrid(const float* point, float interval, float* out);
+// The point at t of the smooth segment from p1 (t 0) to p2 (t 1) shaped by
+// p0 and p3 (Vxi_Complete); kNotInEngine without the export (out untouched).
+int32_t Complete(const float* p0, const float* p1, const float* p2, const float* p3, float t, float* out);
 
 // Looks an export up in the running engine (null when absent). Tests may
 // put their own function in place of an export (null removes it again).

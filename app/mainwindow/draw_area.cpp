@@ -6,13 +6,19 @@
 #include <QWindow>
 #include <QResizeEvent>
 
+#include "core/app_state.h"
+#include "core/drw_mode_menu.h"
+#include "core/drw_redraw.h"
 #include "core/vx_binding.h"
+#include "mainwindow/tool_tip_form.h"
+#include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 
 DrawArea::DrawArea(int area, QWidget* parent)
     : QWidget(parent), area_(area), onWindow_(QGuiApplication::platformName() == QLatin1String("xcb")) {
     setObjectName(QStringLiteral("DrawAreaPicture_%1").arg(area));
     setMinimumSize(1, 1);
+    setMouseTracking(true);
     if (onWindow_) {
         // The engine owns what the window shows.
         setAttribute(Qt::WA_NativeWindow);
@@ -47,6 +53,7 @@ void DrawArea::bind() {
 }
 
 void DrawArea::release() {
+    overlay_.reset();
     if (!bound_) return;
     Vxi_ReleaseArea(area_);
     bound_ = false;
@@ -55,12 +62,25 @@ void DrawArea::release() {
 int32_t DrawArea::redraw() {
     bind();
     if (!bound_) return bindResult_ < 0 && bindResult_ != INT32_MIN ? bindResult_ : -1801;
-    int32_t r = vxb::Draw(area_);
+    const int32_t r = vxb::Draw(area_);
     if (!onWindow_) {
         readPicture();
-        update();
+        if (!painting_) update();
     }
     return r;
+}
+
+Plt::OverlayPainter* DrawArea::overlay() {
+    if (!overlay_) {
+        if (onWindow_) {
+            if (bound_) overlay_ = Plt::MakeWindowPainter(static_cast<uint64_t>(winId()));
+        } else {
+            overlay_ = Plt::MakeImagePainter(&picture_, [this] {
+                if (!painting_) update();
+            });
+        }
+    }
+    return overlay_.get();
 }
 
 void DrawArea::readPicture() {
@@ -70,28 +90,38 @@ void DrawArea::readPicture() {
     if (image.isNull() || image.bytesPerLine() != size.width() * 4 ||
         Vxi_ReadPixels(area_, 0, 0, size.width(), size.height(), &pixels) < 0)
         return;
-    image.setDevicePixelRatio(devicePixelRatioF());
-    picture_ = image;
+    // Marks combine with the picture by raster operations, which want a
+    // 32-bit RGB picture.
+    picture_ = image.convertToFormat(QImage::Format_RGB32);
 }
 
 void DrawArea::paintEvent(QPaintEvent*) {
+    // Paints wait while the areas are laid out or a button is held in one.
+    const bool held = g_mai.arrangingAreas != 0 || g_drw.g_buttonHeld != 0;
+    painting_ = true;
     if (onWindow_) {
-        bind();
-        if (bound_) vxb::Draw(area_);
+        if (!held) Drw_RedrawView(static_cast<int16_t>(area_));
+        painting_ = false;
         return;
     }
-    if (picture_.isNull() || picture_.size() != deviceSize()) {
-        bind();
-        if (bound_) {
-            vxb::Draw(area_);
-            readPicture();
-        }
-    }
+    if (!held && (picture_.isNull() || picture_.size() != deviceSize())) Drw_RedrawView(static_cast<int16_t>(area_));
+    painting_ = false;
     QPainter p(this);
-    if (picture_.isNull())
+    if (picture_.isNull()) {
         p.fillRect(rect(), Qt::black);
-    else
-        p.drawImage(QPoint(0, 0), picture_);
+        return;
+    }
+    QImage shown = picture_;
+    shown.setDevicePixelRatio(devicePixelRatioF());
+    p.drawImage(QPoint(0, 0), shown);
+}
+
+void DrawArea::mouseMoveEvent(QMouseEvent* event) {
+    // The pointer over an area clears a tool tip and takes the pointer of
+    // the current view operation.
+    ToolTipForm::instance().setShowFlag(0);
+    Drw_ApplyAreaPointer(area_, this);
+    QWidget::mouseMoveEvent(event);
 }
 
 void DrawArea::resizeEvent(QResizeEvent* event) {

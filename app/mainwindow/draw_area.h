@@ -9,6 +9,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
+
+namespace Plt {
+class OverlayPainter;
+}
 
 class DrawArea : public QWidget {
     Q_OBJECT
@@ -24,15 +29,18 @@ public:
     bool bound() const { return bound_; }
     // Size in device pixels.
     QSize deviceSize() const;
-    // Draws one frame now; the engine's result.
+    // Draws one frame now and shows it; the engine's result.
     int32_t redraw();
-    // The picture last painted offscreen.
+    // Draws over the frame on show (null before the area has one).
+    Plt::OverlayPainter* overlay();
+    // The picture last painted offscreen, with the marks drawn over it.
     const QImage& picture() const { return picture_; }
 
     QPaintEngine* paintEngine() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
@@ -48,6 +56,8 @@ private:
     bool bound_ = false;
     int32_t bindResult_ = INT32_MIN;
     QImage picture_;
+    bool painting_ = false;
+    std::unique_ptr<Plt::OverlayPainter> overlay_;
 };
 
 #endif

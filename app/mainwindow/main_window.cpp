@@ -1,7 +1,7 @@
 #include "mainwindow/main_window.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -19,8 +19,12 @@
 #include "core/cmd_status.h"
 #include "core/control_set.h"
 #include "core/set_settings.h"
+#include "core/drw_redraw.h"
 #include "mainwindow/draw_area.h"
+#include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window_tables.h"
+#include "mainwindow/split.h"
+#include "mainwindow/tool_tip_form.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
 
@@ -85,6 +89,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildToolBars();
     buildDrawAreas();
     buildStatusBar();
+    bindSplitCommands();
+    setMinimumHeight(kMainWindowMinHeight);
 
     mainTimer_ = new QTimer(this);
     mainTimer_->setObjectName(QStringLiteral("MainTimer"));
@@ -92,6 +98,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setObjectName(QStringLiteral("RedrawTimer"));
     redrawTimer_->setSingleShot(true);
+    connect(redrawTimer_, &QTimer::timeout, this, [] { Drw_RedrawTimerTick(); });
+    g_drwRedrawTimer.start = [this](int ms) { redrawTimer_->start(ms); };
+    g_drwRedrawTimer.stop = [this] { redrawTimer_->stop(); };
+    Drw_SetHost(this);
     // Outside walk-through the main timer counts the auto-save minutes.
     connect(mainTimer_, &QTimer::timeout, this, [] {
         if (g_cmd.g_editState != 15) Utl_AutoSaveTimerTick();
@@ -106,15 +116,22 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
-    // Four areas until the splitter layout arrives.
+    // Four areas until the stored split mode is read.
     g_mai.g_splitMode = 4;
     Ui()[Ctl("SplitAMenu", 1)].setChecked(true);
+    applySplitMode(4);
     resize(800, 600);
+    g_drw.g_lastWindowPos[0] = x();
+    g_drw.g_lastWindowPos[1] = y();
     Cmd_SetEditState(0);
 }
 
 MainWindow::~MainWindow() {
     if (g_mainWindow == this) g_mainWindow = nullptr;
+    if (Drw_Host() == this) Drw_SetHost(nullptr);
+    g_drwRedrawTimer = {};
+    for (const char* command : {"SplitAMenu", "SplitBMenu", "ResetSplitMenu"})
+        Ui().commands().setHandler(QString::fromLatin1(command), nullptr);
     Plt::SetStatusMessageSink(nullptr);
     g_cmdHooks.autoSave = nullptr;
     Set_BindFileMenus({});
@@ -193,6 +210,8 @@ void MainWindow::buildToolBars() {
         bar->setFloatable(false);
         bar->setIconSize(QSize(Plt::kPictureSize, Plt::kPictureSize));
     }
+    mainToolBar_->setMouseTracking(true);
+    mainToolBar_->installEventFilter(this);
     addToolBar(Qt::TopToolBarArea, mainToolBar_);
     addToolBar(Qt::LeftToolBarArea, modelingToolBar_);
 
@@ -203,7 +222,10 @@ void MainWindow::buildToolBars() {
         button->setObjectName(name);
         button->setAutoRaise(true);
         button->setCheckable(e.kind == ToolKind::TwoState);
+        // The tip text; the program's own tip window shows it (ShowToolTip).
         button->setToolTip(e.tip);
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
         button->setIconSize(bar->iconSize());
         QAction* holder = bar->addWidget(button);
         holder->setObjectName(name + QStringLiteral("_holder"));
@@ -255,18 +277,21 @@ void MainWindow::buildStatusBar() {
 }
 
 void MainWindow::buildDrawAreas() {
-    auto* split = new QWidget(this);
-    split->setObjectName(QStringLiteral("Split"));
-    auto* grid = new QGridLayout(split);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(3);
-    for (int i = 0; i < 4; ++i) areas_[static_cast<std::size_t>(i)] = new DrawArea(i, split);
-    // Top row: top view and perspective; bottom row: front and side view.
-    grid->addWidget(areas_[2], 0, 0);
-    grid->addWidget(areas_[3], 0, 1);
-    grid->addWidget(areas_[0], 1, 0);
-    grid->addWidget(areas_[1], 1, 1);
-    setCentralWidget(split);
+    split_ = new Split(this);
+    // The layout places the areas (Mai_ArrangeDrawArea).
+    for (int i = 0; i < 4; ++i) areas_[static_cast<std::size_t>(i)] = new DrawArea(i, split_);
+    setCentralWidget(split_);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched)) return true;
+    if (event->type() == QEvent::MouseMove) {
+        if (auto* button = qobject_cast<QToolButton*>(watched))
+            ShowToolTip(button->toolTip());
+        else if (watched == mainToolBar_)
+            ToolTipForm::instance().setShowFlag(0);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::runMenuCommand(UiControl& control) {
@@ -278,4 +303,6 @@ void MainWindow::runMenuCommand(UiControl& control) {
 void MainWindow::runToolCommand(UiControl& control) {
     if (g_cmd.g_suppressComboClick == 0) return;
     Ui().commands().run(control.command(), control.commandIndex());
+    // A pressed split-mode button stays pressed when it is clicked again.
+    if (control.name().startsWith(QLatin1String("Split"))) control.apply();
 }

@@ -10,7 +10,10 @@
 #include <array>
 #include <memory>
 
+#include "core/drw_redraw.h"
+
 class DrawArea;
+class Split;
 class OpenningForm;
 class QMenu;
 class QTemporaryDir;
@@ -18,7 +21,7 @@ class QTimer;
 class QToolBar;
 class UiControl;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public DrwAreaHost {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -44,7 +47,23 @@ public:
     void receiveHandOver(const QString& fileName);
 
     DrawArea* drawArea(int area) const;
+    Split* split() const { return split_; }
     QTimer* mainTimer() const { return mainTimer_; }
+    QTimer* redrawTimer() const { return redrawTimer_; }
+
+    // Layout of the drawing areas in the splitter for the split mode.
+    void arrangeDrawArea();
+    // Splitter and area visibility of a split mode (no layout).
+    void applySplitMode(int16_t mode);
+
+    // The drawing areas for the redraw road.
+    bool areaVisible(int area) const override;
+    QSize areaSize(int area) const override;
+    bool windowMinimized() const override;
+    QPoint windowPos() const override;
+    void reshowArea(int area) override;
+    int32_t renderArea(int area) override;
+    Plt::OverlayPainter* overlay(int area) override;
     QToolBar* mainToolBar() const { return mainToolBar_; }
     QToolBar* modelingToolBar() const { return modelingToolBar_; }
 
@@ -54,12 +73,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     void bindFileMenus();
     void writeBackSettings();
-    void redrawAreas();
+    void bindSplitCommands();
     void buildToolBars();
     void buildStatusBar();
     void buildDrawAreas();
@@ -69,6 +90,7 @@ private:
     QToolBar* mainToolBar_ = nullptr;
     QToolBar* modelingToolBar_ = nullptr;
     std::array<DrawArea*, 4> areas_{};
+    Split* split_ = nullptr;
     QTimer* mainTimer_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
     std::unique_ptr<QTemporaryDir> workDir_;

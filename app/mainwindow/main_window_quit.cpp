@@ -8,7 +8,9 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/vx_binding.h"
+#include "core/drw_redraw.h"
 #include "mainwindow/draw_area.h"
+#include "mainwindow/split.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "platform/clock.h"
@@ -20,14 +22,9 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-bool SceneIsEmpty() { return vxb::GetChildPartsNum(0) == 0 && vxb::GetPartsModelIndex(0) == -1; }
+bool SceneIsEmpty() { return Vxi_GetChildPartsNum(0) == 0 && Vxi_GetPartsModelIndex(0) == -1; }
 
 }  // namespace
-
-void MainWindow::redrawAreas() {
-    for (DrawArea* a : areas_)
-        if (a && a->isVisible()) a->redraw();
-}
 
 bool MainWindow::quitProgram() {
     if (ended_) return true;
@@ -35,7 +32,7 @@ bool MainWindow::quitProgram() {
     if (!(g_mai.g_docModified >= 1) || SceneIsEmpty()) {
         if (Plt::ShowMessage(this, U("確認"), U("終了します。よろしいですか？"), Plt::MsgIcon::Warning,
                              Plt::MsgButtons::YesNo, Plt::MsgAnswer::No) == Plt::MsgAnswer::No) {
-            redrawAreas();
+            Drw_RedrawAll();
             return false;
         }
     } else {
@@ -43,16 +40,19 @@ bool MainWindow::quitProgram() {
             Plt::ShowMessage(this, U("保存確認"), U("終了する前に変更を保存しますか？"), Plt::MsgIcon::Warning,
                              Plt::MsgButtons::YesNoCancel, Plt::MsgAnswer::Yes);
         if (answer == Plt::MsgAnswer::Cancel) {
-            redrawAreas();
+            Drw_RedrawAll();
             return false;
         }
         if (answer == Plt::MsgAnswer::Yes) {
             // The save takes its picture from the perspective area.
-            if (g_mai.g_splitMode <= 2) {
-                g_mai.g_splitMode = 4;
+            if (!areaVisible(3)) {
                 for (int i = 0; i < 4; ++i) Ui()[Ctl("SplitBMenu", i)].setChecked(false);
                 Ui()[Ctl("SplitAMenu", 0)].setChecked(false);
                 Ui()[Ctl("SplitAMenu", 1)].setChecked(true);
+                g_mai.g_splitMode = 4;
+                applySplitMode(4);
+                split_->setCross(split_->width() / 2, split_->height() / 2);
+                arrangeDrawArea();
             }
             if (isMinimized()) showNormal();
             // Without the save road nothing can be saved: the program stays.
@@ -85,6 +85,14 @@ void MainWindow::writeBackSettings() {
         env.setNumber("MainWindowWidth", normal ? width() : g_mai.normalWidth);
         env.setNumber("MainWindowHeight", normal ? height() : g_mai.normalHeight);
         env.setNumber("WindowState", (windowState() & Qt::WindowMaximized) ? 2 : 0);
+        // The cross in percent of the splitter, written when it moved by
+        // more than one.
+        if (split_->width() > 0 && split_->height() > 0) {
+            const int32_t px = qRound(100.0 * split_->crossX() / split_->width());
+            const int32_t py = qRound(100.0 * split_->crossY() / split_->height());
+            if (qAbs(px - env.number("SplitCrossX", -100)) > 1) env.setNumber("SplitCrossX", px);
+            if (qAbs(py - env.number("SplitCrossY", -100)) > 1) env.setNumber("SplitCrossY", py);
+        }
         env.setNumber("SplitMode", g_mai.g_splitMode);
         env.setNumber("PartsDispMode", g_mai.g_partsDispMode);
     }

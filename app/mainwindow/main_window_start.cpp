@@ -25,6 +25,7 @@
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
+#include "mainwindow/wait_form.h"
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 
@@ -135,16 +136,17 @@ void Mai_InitSystem(int16_t mode) {
             // Which areas the layout shows follows the split mode.
             CheckOnly("SplitAMenu", {0, 1}, split == 5 ? 0 : split == 4 ? 1 : -1);
             CheckOnly("SplitBMenu", {0, 1, 2, 3}, split == 3 ? 0 : split <= 2 ? split + 1 : -1);
+            if (w) w->applySplitMode(g_mai.g_splitMode);
         }
-        vxb::SetPartsDispMode(g_mai.g_partsDispMode);
+        Vxi_SetPartsDispMode(g_mai.g_partsDispMode);
         g_mai.g_fixPersSize = LongDefault(env, "FixPersSize", 0);
         if (g_mai.g_fixPersSize == 1) {
             g_mai.g_fixPersWidth = env.number("FixPersWidth", 0);
             g_mai.g_fixPersHeight = env.number("FixPersHeight", 0);
         }
-        vxb::SetForceModulation(LongDefault(env, "ForceModulation", 1));
-        if (env.has("UseDrawFactor")) vxb::UseDrawFactor(env.number("UseDrawFactor", 0));
-        if (env.has("ForceRGBColor")) vxb::SetForceTrueColor(env.number("ForceRGBColor", 0));
+        Vxi_SetForceModulation(LongDefault(env, "ForceModulation", 1));
+        if (env.has("UseDrawFactor")) Vxi_UseDrawFactor(env.number("UseDrawFactor", 0));
+        if (env.has("ForceRGBColor")) Vxi_SetForceTrueColor(env.number("ForceRGBColor", 0));
         const int32_t unit = LongDefault(env, "Unit", 0);
         // A unit the engine refuses leaves the formats as they are.
         if (Vxi_SetUnit(unit) >= 0) Mai_UnitNumberFormat(unit, g_mai.g_numberFormat, g_mai.g_unitStep);
@@ -292,7 +294,10 @@ int32_t Mai_LoadSceneFile(int32_t parts, const QString& path, QString* comment, 
                          Plt::MsgIcon::Information);
         return vxb::kNotInEngine;
     }
-    return vxb::LoadFile(parts, path, comment, offset, flags);
+    WaitForm::showWait();
+    const int32_t r = vxb::LoadFile(parts, path, comment, offset, flags);
+    WaitForm::unloadWait();
+    return r;
 }
 
 bool Mai_OpenStartFile(const QString& path) {
@@ -392,6 +397,8 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     }
 
     Mai_LoadWindowSetting();
+    g_drw.g_lastWindowPos[0] = x();
+    g_drw.g_lastWindowPos[1] = y();
     if (splash) splash->close();
 
     if (commandLine.isEmpty()) {
@@ -399,6 +406,8 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
         if (env.number("WizardMenuShow", 0) == 1) Ui().commands().run(QStringLiteral("InitMenu"), -1);
     }
     show();
+    // The stored cross takes effect with the first layout of the shown window.
+    arrangeDrawArea();
     g_mai.splitCrossX = g_mai.splitCrossY = 0;
 
     Cmd_InitUserVersion();

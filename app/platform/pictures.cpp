@@ -34,6 +34,7 @@ const PictureName kOtherNames[] = {
     {"slowdsl", "slow", false},     {"camera1", "camera", true},   {"walk", "walk", true},
     {"null", "null", true},         {"parts_m", "parts", true},    {"polygon", "polygon", true},
     {"camerdrg", "drag", true},     {"zoom", "zoom", true},        {"rotate3", "rotate3", true},
+    {"scroll", "scrol", true},      {"bank", "bank", true},
 };
 
 const QHash<QString, PictureName>& Names() {
@@ -234,6 +235,14 @@ void Draw(QPainter& p, const QString& d, const Inks& k) {
             p.setBrush(k.accent);
             p.drawEllipse(QPointF(10, 10), 2, 2);
         }
+    } else if (d == "bank") {
+        // A tilted horizon under a turning arrow.
+        p.setBrush(k.fill);
+        p.drawPolygon(QPolygonF{{2, 15}, {18, 9}, {18, 18}, {2, 18}});
+        p.setPen(QPen(k.ink, 1.5));
+        p.drawArc(QRectF(4, 2, 12, 10), 20 * 16, 140 * 16);
+        p.setBrush(k.ink);
+        p.drawPolygon(QPolygonF{{14, 2}, {17, 6}, {12, 6}});
     } else if (d == "measure") {
         p.setBrush(k.accent);
         p.drawRect(QRectF(1, 7, 18, 6));
@@ -431,6 +440,12 @@ QIcon LoadIcon(const QString& file) {
         icon.addPixmap(off, QIcon::Disabled);
     }
     return icon;
+}
+
+QCursor LoadPointer(const QString& file) {
+    const QString base = BaseOf(file);
+    if (!Names().contains(base)) return QCursor(Qt::ArrowCursor);
+    return QCursor(LoadPicture(file), kPictureSize / 2, kPictureSize / 2);
 }
 
 }  // namespace Plt

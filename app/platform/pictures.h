@@ -5,6 +5,7 @@
 #ifndef DOMORA2_PLATFORM_PICTURES_H
 #define DOMORA2_PLATFORM_PICTURES_H
 
+#include <QCursor>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -21,6 +22,9 @@ QPixmap LoadPicture(const QString& file);
 QIcon LoadIcon(const QString& file);
 // True when the file name is one of the pictures drawn here.
 bool KnownPicture(const QString& file);
+// The mouse pointer of a pointer file ("Zoomin.ico" ...): its pictogram
+// with the hot spot in the middle; the arrow for a name not drawn here.
+QCursor LoadPointer(const QString& file);
 // Whether the named picture is a disabled form.
 bool PictureIsDisabled(const QString& file);
 

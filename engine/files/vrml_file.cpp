@@ -20,9 +20,7 @@
 
 namespace vx {
 
-int32_t VrmlOptionWord = kVrmlOptionInitial;
 int32_t g_vrmlIndentOn = 1;
-VrmlHooks g_vrmlHooks;
 
 namespace {
 
@@ -156,6 +154,12 @@ std::string VrmlString(std::string_view cp932) {
         out += c;
     }
     return out;
+}
+
+void InstallVrmlSeams() {
+    g_vrmlSettingSeams.fileNameToUrl = [](const char* name, std::string& url) { return FileNameToUrl(name, url); };
+    g_vrmlSettingSeams.urlToFileName = [](const char* url, std::string& name) { return UrlToFileName(url, name); };
+    g_vrmlSettingSeams.setIndent = [](int32_t on) { g_vrmlIndentOn = on ? 1 : 0; };
 }
 
 VrmlDocument& VrmlExport::document(const std::string& path, bool& created) {

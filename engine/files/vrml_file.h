@@ -24,22 +24,17 @@
 #include <string_view>
 
 #include "files/file.h"
-
-class Vxc_Anchor;
-class Vxc_Inline;
+#include "scene/vrml_settings.h"
 
 namespace vx {
 
-// Bits of the VRML option word.
+// Bits of the VRML option word (the word and the bits its settings
+// exports read are scene/vrml_settings.h).
 enum : int32_t {
     kVrmlLights = 0x0002,
     kVrmlViews = 0x0004,
     kVrmlActions = 0x0008,
     kVrmlShapeTextures = 0x0020,
-    kVrmlAnchors = 0x0040,
-    kVrmlInlines = 0x0080,
-    kVrmlSensors = 0x0100,
-    kVrmlIndent = 0x0200,
     kVrmlScriptNodes = 0x0400,
     kVrmlTextureFolder = 0x0800,
     kVrmlSoundFolder = 0x1000,
@@ -47,24 +42,13 @@ enum : int32_t {
     kVrmlRenameTextures = 0x8000,
 };
 
-inline constexpr int32_t kVrmlOptionInitial = 0xBBEE;
-
-// The VRML option word (Vxi_SetVRMLOption / Vxi_GetVRMLOption keep it) and
-// the indentation switch (Vxi_SetIndentMode; the option setter turns it on
+// The indentation switch (Vxi_SetIndentMode; the option setter turns it on
 // with bit 0x200 and off without).
-extern int32_t VrmlOptionWord;
 extern int32_t g_vrmlIndentOn;
 
-// What the writer needs of anchors and inlines, filled in by their owner.
-// Without them models and shapes are written without anchors and inlines.
-struct VrmlHooks {
-    // The anchor's description and url (CP932); false when it has none.
-    bool (*anchorTexts)(const Vxc_Anchor* anchor, std::string& description, std::string& url) = nullptr;
-    // The inline's url (CP932) and export flag (1: the object is written
-    // into the inline's file; 0: the file stands for the object).
-    bool (*inlineTexts)(const Vxc_Inline* in, std::string& url, int32_t& exportFlag) = nullptr;
-};
-extern VrmlHooks g_vrmlHooks;
+// Fills the seams of the VRML settings exports (url conversions, the
+// indentation switch); part of the start-up.
+void InstallVrmlSeams();
 
 // ---- file names and urls (CP932 text; never split a double-byte character) ----
 // A name holding "http://" or "file:///" is kept (0). A name holding a colon

@@ -1,6 +1,8 @@
 #include "geometry/intersect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vx {
 
@@ -31,7 +33,47 @@ int RayTriangleWeights(const Vec3& p0, const Vec3& p1, const Vec3& p2, float wei
     return 1;
 }
 
+namespace {
+
+// False only when the ray surely misses the box in front of its origin: a
+// slab test in double precision against the box widened by a margin far
+// above the rounding of the exact test (which works in single precision
+// relative to the origin). True leaves the answer to the exact test.
+bool MayHitBox(const Vec3& origin, const Vec3& direction, const Vec3& boxMin, const Vec3& boxMax) {
+    const double d[3] = {direction.x, direction.y, direction.z};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 1e-7)) return true;
+    const double o[3] = {origin.x, origin.y, origin.z};
+    const double a[3] = {boxMin.x, boxMin.y, boxMin.z}, b[3] = {boxMax.x, boxMax.y, boxMax.z};
+    double reach = 0.0;
+    for (int i = 0; i < 3; ++i) reach = std::max({reach, std::fabs(a[i] - o[i]), std::fabs(b[i] - o[i])});
+    const double margin = 1e-4 * reach + 1e-30;
+    double enter = -HUGE_VAL, exit = HUGE_VAL;
+    for (int i = 0; i < 3; ++i) {
+        const double lo = std::min(a[i], b[i]) - margin, hi = std::max(a[i], b[i]) + margin;
+        const double di = d[i] / length;
+        if (std::fabs(di) < 1e-12) {
+            if (o[i] < lo || o[i] > hi) return false;
+            continue;
+        }
+        double t1 = (lo - o[i]) / di, t2 = (hi - o[i]) / di;
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        exit = std::min(exit, t2);
+        if (enter > exit) return false;
+    }
+    return !(exit <= 0.0);
+}
+
+}  // namespace
+
 int RayHitBox(const Vec3& origin, const Vec3& direction, const Vec3& boxMin, const Vec3& boxMax, float& distance) {
+    if (!MayHitBox(origin, direction, boxMin, boxMax)) return 0;
+    return RayHitBoxExact(origin, direction, boxMin, boxMax, distance);
+}
+
+int RayHitBoxExact(const Vec3& origin, const Vec3& direction, const Vec3& boxMin, const Vec3& boxMax,
+                   float& distance) {
     Matrix3 basis = RayBasis(direction);
     Vec3 u = Matrix3Row(basis, 0), v = Matrix3Row(basis, 1), w = Matrix3Row(basis, 2);
     Vec3 corners[8];
@@ -57,6 +99,12 @@ int RayHitBox(const Vec3& origin, const Vec3& direction, const Vec3& boxMin, con
 }
 
 int LineLineDistance(const Vec3& p1, const Vec3& d1, const Vec3& p2, const Vec3& d2, float& distance) {
+    if (!LineLineSignedDistance(p1, d1, p2, d2, distance)) return 0;
+    distance = std::fabs(distance);
+    return 1;
+}
+
+int LineLineSignedDistance(const Vec3& p1, const Vec3& d1, const Vec3& p2, const Vec3& d2, float& distance) {
     Matrix3 basis = RayBasis(Vec3Cross(d2, d1));
     Vec3 u = Matrix3Row(basis, 0), v = Matrix3Row(basis, 1);
     Vec3 r = p2 - p1;
@@ -65,8 +113,9 @@ int LineLineDistance(const Vec3& p1, const Vec3& d1, const Vec3& p2, const Vec3&
     double bu = Vec3Dot(d2, u), bv = Vec3Dot(d2, v);
     double det = av * bu - bv * au;
     if (det == 0.0) return 0;
+    // p1 + s d1 meets line 2 at s = -k.
     double k = (bv * ru - bu * rv) / det;
-    distance = static_cast<float>(std::fabs(k) * Vec3Length(d1));
+    distance = static_cast<float>(-k * Vec3Length(d1));
     return 1;
 }
 

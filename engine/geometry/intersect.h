@@ -20,8 +20,14 @@ int RayTriangleWeights(const Vec3& p0, const Vec3& p1, const Vec3& p2, float wei
 // 1 when the ray meets the box in front of its origin, with the nearest
 // positive distance along the unit direction stored in distance; else 0.
 int RayHitBox(const Vec3& origin, const Vec3& direction, const Vec3& boxMin, const Vec3& boxMax, float& distance);
+// The same without the quick rejection of rays that surely miss (which
+// RayHitBox makes first; both always agree).
+int RayHitBoxExact(const Vec3& origin, const Vec3& direction, const Vec3& boxMin, const Vec3& boxMax,
+                   float& distance);
 // 1 and the unsigned distance along line 1 (p1 + s d1) to where it meets line 2; 0 for parallel lines.
 int LineLineDistance(const Vec3& p1, const Vec3& d1, const Vec3& p2, const Vec3& d2, float& distance);
+// The same with the sign: negative when the crossing lies behind p1 (against d1).
+int LineLineSignedDistance(const Vec3& p1, const Vec3& d1, const Vec3& p2, const Vec3& d2, float& distance);
 // 1 and the signed distance s along the unit direction of the line (p, d) to the
 // plane q + a a1 + b a2; 0 when the plane contains the direction.
 int LinePlaneDistance(const Vec3& p, const Vec3& d, const Vec3& q, const Vec3& a1, const Vec3& a2, float& s);

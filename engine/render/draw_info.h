@@ -5,6 +5,7 @@
 #define VX_RENDER_DRAW_INFO_H
 
 #include <cstdint>
+#include <iosfwd>
 
 class Vxc_File;
 class Vxc_VrmlFile;
@@ -27,6 +28,13 @@ public:
     // the stream's code for a damaged record, leaving the state and the
     // picture as they were.
     static int32_t loadFile(Vxc_File& file);
+
+    // The "#BACKCOLOR", "#BACKIMAGE" (picture on and named) and "#FOG" (fog
+    // on) sections of the ray-tracing renderer's files. The text form copies
+    // the picture into `folder` and names it there; when the folder cannot
+    // be made the picture's section is left out.
+    static void writeRayText(std::ostream& out, const char* folder);
+    static void writeRayBinary(Vxc_File& file);
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "render/render_links.h"
 
+#include "files/lha.h"
 #include "render/clip_distance.h"
 #include "render/bitmap.h"
 #include "render/color_index.h"
@@ -9,6 +10,7 @@
 #include "render/gl_layer.h"
 #include "render/light_color_gl.h"
 #include "render/light_index.h"
+#include "render/tex_shade_list.h"
 #include "render/texture_index.h"
 #include "render/view_settings.h"
 
@@ -50,6 +52,8 @@ void LinkRenderTables() {
     g_drawBackImageHook = drawBackImage;
     g_backImageZoomHook = backImageZoom;
     g_drawLightMarkHook = drawLightMark;
+    // Texture images travel packed in the binary ray-trace files.
+    SetLhaPacker(LhaPackFile);
 }
 
 }  // namespace vx

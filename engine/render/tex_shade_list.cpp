@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,11 +22,7 @@
 namespace fs = std::filesystem;
 
 namespace vx {
-namespace {
 
-LhaPackFn g_packer = nullptr;
-
-// The folder exists as a folder, or was made now.
 bool EnsureFolder(const char* folder) {
     if (!folder || !*folder) return false;
     std::string native = NativePath(folder);
@@ -34,8 +31,6 @@ bool EnsureFolder(const char* folder) {
     return ::mkdir(native.c_str(), 0777) == 0;
 }
 
-// Copies the image file into the folder under its base name (replacing a
-// file of that name); a file that cannot be copied is left out silently.
 void CopyIntoFolder(const char* file, const char* folder) {
     if (!file || !*file) return;
     std::error_code ec;
@@ -43,7 +38,6 @@ void CopyIntoFolder(const char* file, const char* folder) {
     fs::copy_file(NativePath(file), to, fs::copy_options::overwrite_existing, ec);
 }
 
-// folder, its own kind of separator, base name.
 std::string JoinStored(const char* folder, std::string_view base) {
     std::string s(folder);
     char sep = Cp932FindFirst(s, '\\') != std::string::npos || s.find('/') == std::string::npos ? '\\' : '/';
@@ -51,6 +45,10 @@ std::string JoinStored(const char* folder, std::string_view base) {
     s += base;
     return s;
 }
+
+namespace {
+
+LhaPackFn g_packer = nullptr;
 
 const char* ImageName(int32_t image) {
     const char* name = ImageSeam().fileName(image);
@@ -77,17 +75,19 @@ void WriteLengthText(Vxc_File& f, std::string_view text) {
     f.writeBytes(text.data(), static_cast<int32_t>(text.size()));
 }
 
-// One embedded file: base name, archive size and archive bytes; nothing
-// when it cannot be packed or read.
-void WritePackedFile(Vxc_File& f, const char* file) {
-    if (!file || !*file) return;
+// The LHA archive of one file (read back and removed); false when the file
+// cannot be packed or the archive read.
+bool PackedBytes(const char* file, std::string& bytes) {
+    if (!file || !*file) return false;
     std::string archive;
-    if (Vxc_TexShadeList::packFile(archive, file) != 0) return;
-    std::ifstream in(archive, std::ios::binary);
-    if (!in) return;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    WriteLengthText(f, PathBaseName(file));
-    WriteLengthText(f, bytes);
+    if (Vxc_TexShadeList::packFile(archive, file) != 0) return false;
+    std::string native = NativePath(archive);
+    std::ifstream in(native, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bool ok = in.is_open() && !in.bad() && !bytes.empty();
+    in.close();
+    std::remove(native.c_str());
+    return ok;
 }
 
 }  // namespace
@@ -184,10 +184,23 @@ int32_t Vxc_TexShadeList::writeRayBinary(Vxc_File& f) const {
 int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
     char back[256] = {};
     GetActiveBackImageName(back);
-    // The count includes files that turn out not to pack (readers skip by it).
-    f.writeInt32(static_cast<int32_t>(m_entries.size()) + (back[0] ? 1 : 0));
-    for (const Entry& e : m_entries) WritePackedFile(f, ImageName(e.image));
-    if (back[0]) WritePackedFile(f, back);
+    // Packed first, so that the count names exactly the files that follow.
+    struct Packed {
+        std::string_view name;
+        std::string bytes;
+    };
+    std::vector<Packed> packed;
+    auto add = [&packed](const char* file) {
+        std::string bytes;
+        if (PackedBytes(file, bytes)) packed.push_back({PathBaseName(file), std::move(bytes)});
+    };
+    for (const Entry& e : m_entries) add(ImageName(e.image));
+    if (back[0]) add(back);
+    f.writeInt32(static_cast<int32_t>(packed.size()));
+    for (const Packed& p : packed) {
+        WriteLengthText(f, p.name);
+        WriteLengthText(f, p.bytes);
+    }
     return f.status();
 }
 
@@ -213,8 +226,9 @@ int32_t Vxc_TexShadeList::packFile(std::string& archive, const char* file) {
     if (dot == std::string_view::npos) return -1;
     std::string folder = PackingFolder();
     if (folder.empty()) return -1;
-    std::string path = folder + "/" + StoredToPosix(base.substr(0, dot)) + ".lzh";
-    if (g_packer(path.c_str(), NativePath(file).c_str()) != 0) return -1;
+    // Both names in stored form, as the packer opens them.
+    std::string path = folder + "/" + std::string(base.substr(0, dot)) + ".lzh";
+    if (g_packer(path.c_str(), file) != 0) return -1;
     archive = path;
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Vxc_File;
@@ -17,6 +18,15 @@ namespace vx {
 // packed.
 using LhaPackFn = int32_t (*)(const char* archive, const char* file);
 void SetLhaPacker(LhaPackFn fn);
+
+// Files written beside an output (stored names). The folder exists as a
+// folder, or was made now.
+bool EnsureFolder(const char* folder);
+// Copies the file into the folder under its base name (replacing a file of
+// that name); a file that cannot be copied is left out silently.
+void CopyIntoFolder(const char* file, const char* folder);
+// folder, its own kind of separator ('\\' unless it only has '/'), base name.
+std::string JoinStored(const char* folder, std::string_view base);
 
 }  // namespace vx
 
@@ -49,12 +59,13 @@ public:
     // Their binary twins.
     int32_t writeRayBinary(Vxc_File& f) const;
     // The image files (and the active background picture) packed as LHA
-    // archives, after the scene of the binary ray-trace file.
+    // archives for the binary ray-trace file: the count of files that
+    // could be packed, then per file its base name and its archive.
     int32_t writeRayBinaryFiles(Vxc_File& f) const;
     // One DirectX material per entry; the image files are copied into `folder`.
     int32_t writeXFile(Vxc_File& f, const char* folder) const;
     // Packs `file` into "<packing folder>/<base name>.lzh": 0 and the
-    // archive's path, or -1 (no dot in the base name, no folder, no packer,
+    // archive's path (both stored names), or -1 (no dot in the base name, no folder, no packer,
     // packing failed).
     static int32_t packFile(std::string& archive, const char* file);
 

@@ -10,6 +10,7 @@
 #define VX_RENDER_VIEW_H
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "geometry/vector.h"
 
@@ -95,6 +96,13 @@ public:
     // or a field of view outside (0, pi)) gives a negative code and leaves
     // the view and the heading as they were.
     int32_t loadFile(Vxc_File& file);
+
+    // The view's block in the ray-tracing renderer's files: eye, direction,
+    // up vector, then near and far (the engine's clipping for this view),
+    // the field of view in degrees and the image size. Text: four lines;
+    // binary: 56 bytes.
+    void writeRayText(std::ostream& out, int32_t width, int32_t height) const;
+    void writeRayBinary(Vxc_File& file, int32_t width, int32_t height) const;
 
     char name[vx::kViewNameMax + 2];
     int32_t id;                // column in its row when the row made it; -1 none

@@ -12,6 +12,7 @@
 #define VX_RENDER_VIEW_INDEX_H
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <vector>
 
@@ -183,6 +184,17 @@ public:
     // that cannot be in the file or do not fit 16 bits, a damaged view)
     // gives a negative code; what was read before stays.
     int32_t loadFile(Vxc_File& file);
+
+    // The "#VIEW" blocks of the ray-tracing renderer's files: every occupied
+    // current view, then every occupied registered view, in column order
+    // (writeRayText, writeRayBinary), or the current view alone under the
+    // name "現在の視点" (the ...Current forms, for a parts subtree).
+    void writeRayText(std::ostream& out, int32_t width, int32_t height) const;
+    void writeRayTextCurrent(std::ostream& out, int32_t width, int32_t height) const;
+    void writeRayBinary(Vxc_File& file, int32_t width, int32_t height) const;
+    void writeRayBinaryCurrent(Vxc_File& file, int32_t width, int32_t height) const;
+    // Occupied slots of the current and registered rows.
+    int32_t countViews() const;
 
 private:
     using ViewPtr = std::unique_ptr<Vxc_View>;

@@ -58,6 +58,7 @@ enum : int32_t {
     VXE_GRID_INTERVAL = -1809,
     VXE_GRID_MODE = -1810,
     VXE_ANGLE_STEP = -1811,
+    VXE_NO_INTERSECTION = -1812,  // the line does not meet the plane or line
     VXE_INTERSECTION_BEHIND = -1813,  // the point lies behind the viewer
     VXE_UNIT = -1814,
     VXE_DAMAGED = -2000,

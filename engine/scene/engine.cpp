@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/vrml_file.h"
 #include "platform/printer.h"
 #include "render/color_index.h"
 #include "render/image_index.h"
@@ -15,12 +16,15 @@
 #include "render/texture_index.h"
 #include "render/view_index.h"
 #include "scene/action.h"
+#include "scene/anchor.h"
 #include "scene/attribute_index.h"
 #include "scene/boundary.h"
 #include "scene/dyn_lib.h"
+#include "scene/hit_list.h"
 #include "scene/install_dir.h"
 #include "scene/model_index.h"
 #include "scene/parts_index.h"
+#include "scene/sensor.h"
 #include "scene/settings_store.h"
 #include "vxeng_api.h"
 
@@ -94,6 +98,11 @@ extern "C" {
 VXEXPORT int32_t Vxi_Initialize(void) {
     kResetEngineState();
     LinkRenderTables();
+    LinkHitList();
+    // Sensors, anchors and inlines live in the parts and model tables.
+    InstallSensorHooks();
+    InstallAnchorHooks();
+    InstallVrmlSeams();
     if (!CreateTables(kCreateSteps)) {
         Vxi_Terminate();
         return ReturnError(VXE_NOMEM);

@@ -41,6 +41,7 @@ Vxc_Model::~Vxc_Model() { freeOwned(); }
 void Vxc_Model::freeShapes() {
     m_shapes.reset();
     m_shapeCount = 0;
+    m_shapeCapacity = 0;
 }
 
 void Vxc_Model::freeOwned() {
@@ -108,6 +109,7 @@ int32_t Vxc_Model::copyFrom(const Vxc_Model& src) {
     }
     m_shapes = std::move(shapes);
     m_shapeCount = src.m_shapeCount;
+    m_shapeCapacity = src.m_shapeCount;
     m_bounds[0] = src.m_bounds[0];
     m_bounds[1] = src.m_bounds[1];
     deleteAnchor();
@@ -124,21 +126,44 @@ Vxc_Shape* Vxc_Model::shape(int32_t n) const {
     return n >= 0 && n < m_shapeCount ? &m_shapes[static_cast<std::size_t>(n)] : nullptr;
 }
 
-bool Vxc_Model::rebuildArray(int32_t count, int32_t skip) {
+bool Vxc_Model::reallocate(int32_t capacity, bool report) {
     std::unique_ptr<Vxc_Shape[]> a;
-    if (count > 0) {
-        a.reset(new (std::nothrow) Vxc_Shape[static_cast<std::size_t>(count)]);
+    if (capacity > 0) {
+        a.reset(new (std::nothrow) Vxc_Shape[static_cast<std::size_t>(capacity)]);
         if (!a) {
-            vx::SetLastErrorCode(vx::VXE_NOMEM);
+            if (report) vx::SetLastErrorCode(vx::VXE_NOMEM);
             return false;
         }
     }
-    int32_t j = 0;
-    for (int32_t i = 0; i < m_shapeCount && j < count; ++i)
-        if (i != skip) a[static_cast<std::size_t>(j++)].moveFrom(m_shapes[static_cast<std::size_t>(i)]);
+    for (int32_t i = 0; i < m_shapeCount; ++i)
+        a[static_cast<std::size_t>(i)].moveFrom(m_shapes[static_cast<std::size_t>(i)]);
     m_shapes = std::move(a);
-    m_shapeCount = static_cast<uint16_t>(count);
+    m_shapeCapacity = capacity;
     return true;
+}
+
+bool Vxc_Model::reserveOneMore() {
+    if (m_shapeCount < m_shapeCapacity) return true;
+    constexpr int32_t kFirstCapacity = 4;
+    int32_t capacity = std::min(std::max(kFirstCapacity, m_shapeCapacity * 2), kMaxShapes);
+    return reallocate(capacity, true);
+}
+
+void Vxc_Model::removeAt(int32_t n) {
+    // Each move swaps what a shape owns with the next one, so the removed
+    // shape's content travels to the last entry.
+    for (int32_t i = n; i + 1 < m_shapeCount; ++i)
+        m_shapes[static_cast<std::size_t>(i)].moveFrom(m_shapes[static_cast<std::size_t>(i + 1)]);
+    --m_shapeCount;
+    {
+        // The entry takes a fresh shape's fields; the fresh shape takes the
+        // removed content and destroys it on leaving.
+        Vxc_Shape fresh;
+        m_shapes[static_cast<std::size_t>(m_shapeCount)].moveFrom(fresh);
+    }
+    // A model emptied to a quarter of its room gives half of it back (when
+    // there is memory for the smaller array).
+    if (m_shapeCapacity > 16 && m_shapeCount <= m_shapeCapacity / 4) reallocate(m_shapeCapacity / 2, false);
 }
 
 int32_t Vxc_Model::addShape(int32_t kind) {
@@ -152,10 +177,10 @@ int32_t Vxc_Model::addShape(int32_t kind) {
         vx::SetLastErrorCode(vx::VXE_NOMEM);
         return -1;
     }
-    if (!rebuildArray(m_shapeCount + 1, -1)) return -1;
-    int32_t n = m_shapeCount - 1;
+    if (!reserveOneMore()) return -1;
+    int32_t n = m_shapeCount++;
     if (m_shapes[static_cast<std::size_t>(n)].createPrimitive(kind) != 0) {
-        rebuildArray(n, n);
+        removeAt(n);
         return -1;
     }
     return n;
@@ -167,10 +192,10 @@ int32_t Vxc_Model::appendCopy(const Vxc_Shape& source) {
         return -1;
     }
     markChanged();
-    if (!rebuildArray(m_shapeCount + 1, -1)) return -1;
-    int32_t n = m_shapeCount - 1;
+    if (!reserveOneMore()) return -1;
+    int32_t n = m_shapeCount++;
     if (m_shapes[static_cast<std::size_t>(n)].copyFrom(source) != 0) {
-        rebuildArray(n, n);
+        removeAt(n);
         return -1;
     }
     return n;
@@ -179,7 +204,7 @@ int32_t Vxc_Model::appendCopy(const Vxc_Shape& source) {
 int32_t Vxc_Model::deleteShape(int32_t n) {
     if (n < 0 || n >= m_shapeCount) return m_shapeCount;
     markChanged();
-    if (!rebuildArray(m_shapeCount - 1, n)) return -1;
+    removeAt(n);
     return m_shapeCount;
 }
 

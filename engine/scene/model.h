@@ -5,9 +5,10 @@
 // narrow hooks of vx::ModelSeams, which their owners fill in (an empty hook:
 // the feature is absent, its records read only as "none").
 //
-// Shapes are held by value in an array that is never resized in place:
-// adding or removing a shape builds a new array and moves the kept shapes
-// into it, so shape indices stay dense.
+// Shapes are held by value in an array with room to spare: adding a shape
+// takes the next spare entry (the array doubles when full, moving the
+// shapes into the new one), removing one moves the later shapes down, so
+// shape indices stay dense. Spare entries hold fresh, empty shapes.
 #ifndef VX_SCENE_MODEL_H
 #define VX_SCENE_MODEL_H
 
@@ -114,7 +115,7 @@ public:
     // Appends a deep copy of `source`; its index, or -1 (-16 reported).
     int32_t appendCopy(const Vxc_Shape& source);
     // Removes shape n (later shapes move down); the new count. n outside
-    // the shapes changes nothing and gives the count; -1 (-16) on failure.
+    // the shapes changes nothing and gives the count.
     int32_t deleteShape(int32_t n);
     // Bounds dirty here and in every parts that shows the model (and their
     // ancestors).
@@ -171,6 +172,15 @@ public:
     int32_t restoreShape(int32_t mode);
     static int32_t hasShapeInBuffer();
 
+    // ---- ray-trace and DirectX outputs ------------------------------------------------
+    // Every shape's output in order, with the world matrix of the parts that
+    // shows the model (null: identity); stops at a failing write.
+    int32_t writeRaytrace(Vxc_File& file, const vx::Matrix4* world, int32_t translucent);
+    int32_t writeRaytraceBinary(Vxc_File& file, const vx::Matrix4* world, int32_t translucent);
+    int32_t writeX(Vxc_File& file, const vx::Matrix4* world);
+    // Every shape enters its textures in the texture shading list.
+    void prepareExport();
+
     // ---- scene file ------------------------------------------------------------------
     // The model record (level 9): the save number, and the full content the
     // first time the model is written in this file. 0 or the stream's code.
@@ -187,9 +197,15 @@ private:
 
     void freeShapes();
     void freeOwned();
-    // Replaces the array by one with `count` entries, moving shapes old[i]
-    // for every i not equal to `skip` in order; false (-16) keeps the old.
-    bool rebuildArray(int32_t count, int32_t skip);
+    // Room for one more shape (the array grows geometrically, up to
+    // kMaxShapes entries); false (-16 reported) keeps the array.
+    bool reserveOneMore();
+    // Replaces the array by one of `capacity` entries holding the shapes in
+    // order; false (-16 reported when `report`) keeps the old.
+    bool reallocate(int32_t capacity, bool report);
+    // Removes shape n: the later shapes move down and the removed one is
+    // destroyed in the freed last entry, which becomes spare again.
+    void removeAt(int32_t n);
 
     char m_name[kNameSize] = {0};
     int32_t m_index = -1;
@@ -198,6 +214,7 @@ private:
     int32_t m_attribute = -1;
     Vxc_Action* m_action = nullptr;  // owned
     uint16_t m_shapeCount = 0;
+    int32_t m_shapeCapacity = 0;  // entries of m_shapes
     std::unique_ptr<Vxc_Shape[]> m_shapes;
     int32_t m_boundsDirty = 1;
     vx::Vec3 m_bounds[2] = {};

@@ -179,6 +179,7 @@ void InstallModelHooks() {
 
 int32_t CreateModelTable(int32_t capacity) {
     InstallModelHooks();
+    LinkShapeTextures();
     return g_modelIndex.init(capacity);
 }
 

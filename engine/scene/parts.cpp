@@ -13,11 +13,13 @@
 #include "render/state.h"
 #include "scene/boundary.h"
 #include "scene/parts_index.h"
+#include "scene/parts_walk.h"
 
 using vx::EngineState;
 using vx::g_partsSeams;
 using vx::PartsAt;
 using vx::Vec3;
+using vx::WalkTree;
 
 namespace vx {
 PartsSeams g_partsSeams;
@@ -27,41 +29,13 @@ namespace {
 
 constexpr float kMinSensorSize = 0.00001f;
 constexpr int32_t kMaxSensors = 65535;  // handed out as a 16-bit count
+// Fewest bytes a sensor record takes (name length, centre, size, target,
+// kind, two reserved words); bounds a stored sensor count by the file.
+constexpr int32_t kMinSensorRecordBytes = 4 + 12 + 12 + 4 + 4 + 8;
 // Fewest bytes a parts record can take (save number, name, text, display,
 // offset, route count, model, child count, sensor count); bounds a stored
 // child count by the size of the file.
 constexpr int32_t kMinPartsRecordBytes = 4 + 4 + 4 + 4 + 44 + 4 + 4 + 2 + 4;
-
-// Depth-first walk of a subtree without recursion. enter(parts, depth) runs
-// before the children and answers whether to visit them (false also skips
-// the leave); leave(parts, depth) runs after them. Children are looked up in
-// the parts table; slots that are free are passed over.
-template <class Enter, class Leave>
-void WalkTree(Vxc_Parts& top, Enter&& enter, Leave&& leave) {
-    struct Step {
-        Vxc_Parts* parts;
-        int32_t next;
-    };
-    if (!enter(top, std::size_t{0})) return;
-    std::vector<Step> stack;
-    stack.push_back({&top, 0});
-    while (!stack.empty()) {
-        Step& s = stack.back();
-        if (s.next < s.parts->childCount()) {
-            Vxc_Parts* c = PartsAt(s.parts->child(s.next++));
-            if (c && enter(*c, stack.size())) stack.push_back({c, 0});
-        } else {
-            Vxc_Parts* p = s.parts;
-            stack.pop_back();
-            leave(*p, stack.size());
-        }
-    }
-}
-
-template <class Enter>
-void WalkTree(Vxc_Parts& top, Enter&& enter) {
-    WalkTree(top, std::forward<Enter>(enter), [](Vxc_Parts&, std::size_t) {});
-}
 
 const std::string& RootName() {
     static const std::string name = vx::Sjis("ルート");
@@ -522,7 +496,13 @@ int32_t Vxc_Parts::setSensor(int32_t position, const char* name, const Vec3& cen
 
 int32_t Vxc_Parts::addSensor(int32_t position, const char* name, const Vec3& centre, const Vec3& size, int32_t kind,
                              int32_t target) {
+    // The new sensor is the one set: the position is clamped as the
+    // insertion clamps it (a position outside the list must not leave an
+    // unset sensor behind), and nothing is set when the insertion failed.
+    position = std::clamp(position, 0, sensorCount());
+    int32_t before = sensorCount();
     insertSensor(position);
+    if (sensorCount() == before) return before;
     return setSensor(position, name, centre, size, kind, target);
 }
 
@@ -548,11 +528,13 @@ int32_t Vxc_Parts::swapSensors(int32_t a, int32_t b) {
 }
 
 int32_t Vxc_Parts::clearSensorTarget(int32_t index) {
-    if (!g_partsSeams.sensorTarget || !g_partsSeams.sensorSetKind) return 0;
+    if (index < 0 || !g_partsSeams.sensorTarget || !g_partsSeams.sensorSetKind || !g_partsSeams.sensorSetTarget)
+        return 0;
     int32_t changed = 0;
     for (Vxc_Sensor* s : m_sensors) {
         if (g_partsSeams.sensorTarget(s) == index) {
             g_partsSeams.sensorSetKind(s, 0);
+            g_partsSeams.sensorSetTarget(s, -1);
             ++changed;
         }
     }
@@ -983,7 +965,8 @@ struct PartsFileIo {
         int32_t n = 0;
         if (f.readInt32(n) != 0) return failed(f);
         if (n > 0) {
-            if (n > kMaxSensors || int64_t{n} * 4 > f.fileRemaining() || !g_partsSeams.sensorCreate ||
+            if (n > kMaxSensors || int64_t{n} * kMinSensorRecordBytes > f.fileRemaining() ||
+                !g_partsSeams.sensorCreate ||
                 !g_partsSeams.sensorLoad)
                 return vx::VXE_DAMAGED;
             for (int32_t i = 0; i < n; ++i) {

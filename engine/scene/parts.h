@@ -242,6 +242,8 @@ public:
     // a negative position. Size components below 0.00001 become 0.00001.
     int32_t setSensor(int32_t position, const char* name, const vx::Vec3& centre, const vx::Vec3& size, int32_t kind,
                       int32_t target);
+    // Inserts a new sensor at the position clamped to 0..count and sets it;
+    // the count.
     int32_t addSensor(int32_t position, const char* name, const vx::Vec3& centre, const vx::Vec3& size, int32_t kind,
                       int32_t target);
     void getSensor(int32_t position, std::string& name, vx::Vec3& centre, vx::Vec3& size, int32_t& kind,
@@ -249,11 +251,28 @@ public:
     // The new count, or -1 for a position outside the list.
     int32_t deleteSensor(int32_t position);
     int32_t swapSensors(int32_t a, int32_t b);
-    // Switches off every sensor that targets the index; the number changed.
+    // Switches off every sensor that targets the index and clears its target
+    // (-1), so that no sensor names a slot that a later parts may reuse; the
+    // number changed.
     int32_t clearSensorTarget(int32_t index);
     // Tests the viewer's point (in this parts' frame) against the sensors of
     // the subtree; mode 0 checks, mode 1 resets (stopping every action first).
     void checkSensors(const vx::Vec3& point, int32_t mode);
+    // The sensor operations below need the sensor class and live with it
+    // (parts_sensors.cpp).
+    // Every sensor's mark is rebuilt before it is drawn next.
+    void resetSensorMarks();
+    // Stores the position as the engine's selected sensor; a sensor at a
+    // position of 0 or more computes its handle frame.
+    void selectSensor(int32_t position);
+    // Ray pick of the sensor boxes (origin and direction in this parts'
+    // frame, untransformed): every hit goes to the hit list hook as
+    // (sensor, 0, 0, 0, 0, 0, distance); the position of the nearest hit
+    // (the first one on a tie), or -1.
+    int32_t pickSensor(const vx::Vec3& origin, const vx::Vec3& direction) const;
+    // Draws every sensor box, the selected one (the engine's selected
+    // sensor) last with its selection handles.
+    void drawSensors();
 
     // With 1 recomputes the content-flag words of the subtree; the word.
     int32_t contentFlags(int32_t recompute);
@@ -291,6 +310,29 @@ public:
     // 1 when routes or sensors join the subtree of a with parts outside it
     // (below the exported parts `top`).
     static int32_t hasOutsideLinks(int32_t a, int32_t top);
+
+    // ---- ray-trace and DirectX outputs ------------------------------------------
+    // The polygons of the subtree for the ray-tracing renderer (text or
+    // binary records). A parts hidden (effective display 0) is left out with
+    // its subtree under parts display mode 2 and written translucent under
+    // mode 1; translucent 1 makes the whole subtree translucent. With
+    // compute 1 the output matrices of subtree `top` are computed first
+    // (exportMatrices). 0 or the first failing code.
+    int32_t writeRaytrace(Vxc_File& file, int32_t top, int32_t translucent, int32_t compute);
+    int32_t writeRaytraceBinary(Vxc_File& file, int32_t top, int32_t translucent, int32_t compute);
+    // World matrices for an output of the subtree of parts `index`: its own
+    // becomes the identity, every descendant's its offset matrix after its
+    // parent's. 0, or -2 (reported) for a free or out-of-range index.
+    static int32_t exportMatrices(int32_t index);
+    // S R T for row vectors: sizes, rotation (degrees), position in row 3.
+    static vx::Matrix4 offsetMatrix4(const Vxc_Offset& offset);
+    // Every shape of the subtree's models enters its textures in the
+    // texture shading list (before a ray-trace or DirectX output).
+    void prepareShapesForExport();
+    // The subtree as nested DirectX frames "Frame part<index>", each with
+    // the transform of its offset and its model's meshes, numbers in the
+    // stream's fixed six-decimal form. 0 or the first failing code.
+    int32_t writeXFrame(Vxc_File& file);
 
     // ---- scene file --------------------------------------------------------------
     // Writes the subtree: one level-9 record per parts with its children

@@ -121,7 +121,10 @@ void Vxc_PartsIndex::deleteParts(const std::vector<int32_t>& indices) {
     // selection may point at a freed slot, which a later parts reuses.
     if (isGone(hiddenParent)) hiddenParent = -1;
     if (isGone(vx::EngineState.selectedParts)) vx::EngineState.selectedParts = -1;
-    if (isGone(vx::EngineState.currentParts)) vx::EngineState.currentParts = 0;
+    if (isGone(vx::EngineState.currentParts)) {
+        vx::EngineState.currentParts = 0;
+        vx::EngineState.selectedSensor = -1;  // a position in the gone parts' list
+    }
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
         Vxc_Parts* p = m_parts[i].get();
         if (!p || gone[i]) continue;

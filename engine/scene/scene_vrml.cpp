@@ -21,6 +21,8 @@
 #include "render/texture.h"
 #include "render/texture_index.h"
 #include "scene/action.h"
+#include "scene/anchor.h"
+#include "scene/inline.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"
@@ -35,12 +37,10 @@ namespace {
 
 // Opens the Anchor around an object's nodes: true when one was opened.
 bool WriteAnchorBegin(Vxc_VrmlFile& f, const Vxc_Anchor* anchor) {
-    std::string description, url;
-    if (!anchor || !(VrmlOptionWord & kVrmlAnchors) || !g_vrmlHooks.anchorTexts ||
-        !g_vrmlHooks.anchorTexts(anchor, description, url) || url.empty())
-        return false;
+    if (!anchor || !(VrmlOptionWord & kVrmlAnchors) || !anchor->counts()) return false;
+    const std::string description = anchor->description();
     std::string u;
-    FileNameToUrl(url, u);
+    FileNameToUrl(anchor->url(), u);
     f.open("Anchor {\n");
     f.line("url[\"%s\"]\n", VrmlString(u).c_str());
     if (!description.empty()) f.line("description \"%s\"\n", VrmlString(description).c_str());
@@ -55,9 +55,9 @@ void WriteAnchorEnd(Vxc_VrmlFile& f) {
 
 // An inline that is in force: its url and export flag (0 or 1).
 bool InlineInForce(const Vxc_Inline* in, std::string& url, int32_t& flag) {
-    if (!in || !(VrmlOptionWord & kVrmlInlines) || !g_vrmlHooks.inlineTexts) return false;
-    if (!g_vrmlHooks.inlineTexts(in, url, flag) || url.empty()) return false;
-    flag = flag != 0 ? 1 : 0;
+    if (!in || !in->inForce()) return false;
+    url = in->url();
+    flag = in->exportFlag() != 0 ? 1 : 0;
     return true;
 }
 

@@ -601,6 +601,10 @@ int32_t SaveShape(Vxc_Shape& s, Vxc_File& f, bool v8) {
     Vxc_ShapeDef* prim = s.primitive();
     if (!prim) return vx::SetLastErrorCode(vx::VXE_DAMAGED);
     const vx::ModelSeams& h = vx::g_modelSeams;
+    // The reader builds the faces and reads one texture record per face: a
+    // shape never built yet (created, not placed) is built now so that the
+    // record holds as many.
+    if (s.faceFrame() == Vxc_Shape::kFrameNone) s.rebuild(3, Vxc_Shape::kFramePlaced, 0);
     if (!v8) {
         f.beginRecord(10);
         f.writeUInt16(static_cast<uint16_t>(s.faceCount()));

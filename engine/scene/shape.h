@@ -166,6 +166,17 @@ public:
     // The shape's nodes (with its anchor and inline) into the file.
     void writeVrml(Vxc_VrmlFile& file);
 
+    // ---- ray-trace and DirectX outputs ------------------------------------------------
+    // Hand the shape to its primitive's writers (geometry/shape_def.h) with
+    // the world matrix (null: identity) and this shape's faces, whose own
+    // textures and coordinates the primitive takes; its colour and texture.
+    // 0 or the stream's code; a shape without primitive writes nothing.
+    int32_t writeRaytrace(Vxc_File& file, const vx::Matrix4* world, int32_t transparent);
+    int32_t writeRaytraceBinary(Vxc_File& file, const vx::Matrix4* world, int32_t transparent);
+    int32_t writeX(Vxc_File& file, const vx::Matrix4* world);
+    // Enters the textures of the faces in the texture shading list.
+    void registerTextures();
+
     // ---- records ------------------------------------------------------------------
     int32_t saveFile(Vxc_File& file);
     int32_t saveFileV8(Vxc_File& file);

@@ -17,8 +17,6 @@ namespace {
 
 bool On(const char* name) { return Ui()[QString::fromLatin1(name)].enabled(); }
 
-int32_t TwoPaths() { return 2; }
-int32_t BufferFull() { return 1; }
 
 }  // namespace
 
@@ -215,8 +213,12 @@ private slots:
             QVERIFY2(!On(m), m);
         // The grid-snap check follows bit 0 of the engine's grid mode.
         QCOMPARE(Ui()["AlignToGridMenu"].checked(), (Vxi_GetGridMode() & 1) != 0);
-        vxb::SetEngineProcOverride("Vxi_GetPathNum", reinterpret_cast<void*>(&TwoPaths));
-        vxb::SetEngineProcOverride("Vxi_CheckPartsBuffer", reinterpret_cast<void*>(&BufferFull));
+        // A walk path and a parts item in the buffer.
+        const int32_t path = Vxi_CreateLead();
+        QVERIFY(path >= 2);
+        const int32_t parts = Vxi_CreateChildParts(0);
+        QVERIFY(parts > 0);
+        QVERIFY(Vxi_CopyPartsToBuffer(parts, 0) > 0);
         g_sel.g_bufferKind = 2;
         Cmd_SetEditState(0);
         for (const char* m : {"PlayWalkThrough", "AVIOutputMenu", "RemoveLead", "PlayCmd", "WalkPlaySlider", "PasteMenu"})
@@ -224,6 +226,8 @@ private slots:
         g_sel.g_bufferKind = 1;  // the shape buffer is empty
         Cmd_SetEditState(0);
         QVERIFY(!On("PasteMenu"));
+        Vxi_DeleteLead(path);
+        Vxi_DeleteParts(parts);
     }
 
     void walkThroughOnlyRunMode() {

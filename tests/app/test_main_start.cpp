@@ -90,7 +90,6 @@ int32_t FakeLoadFile(int32_t parts, const char* file, char** comment, int32_t of
     *flags = 5;
     return parts == -1 ? 0 : -2;
 }
-int32_t OneChild(int32_t) { return 1; }
 
 // The quit command answered with Yes.
 bool Quit(MainWindow& w) {
@@ -232,14 +231,14 @@ private slots:
         SetStored("Environment", "MainWindowTop", 20);
         SetStored("Environment", "MainWindowLeft", 30);
         SetStored("Environment", "MainWindowWidth", 5000);  // wider than the screen
-        SetStored("Environment", "MainWindowHeight", 400);
+        SetStored("Environment", "MainWindowHeight", 500);
         Plt::ScriptedMessageBoxes boxes;
         {
             auto w = Start();
             QCOMPARE(w->pos(), QPoint(30, 20));
-            QCOMPARE(w->size(), QSize(800, 400));
+            QCOMPARE(w->size(), QSize(800, 500));
             w->move(50, 60);
-            w->resize(500, 300);
+            w->resize(500, 520);
             QVERIFY(Quit(*w));
             QVERIFY(w->ended());
             QVERIFY(!w->isVisible());
@@ -247,11 +246,11 @@ private slots:
         QCOMPARE(StoredLong("Environment", "MainWindowTop"), 60);
         QCOMPARE(StoredLong("Environment", "MainWindowLeft"), 50);
         QCOMPARE(StoredLong("Environment", "MainWindowWidth"), 500);
-        QCOMPARE(StoredLong("Environment", "MainWindowHeight"), 300);
+        QCOMPARE(StoredLong("Environment", "MainWindowHeight"), 520);
         QCOMPARE(StoredLong("Environment", "SystemAbend"), 0);
         auto again = Start();
         QCOMPARE(again->pos(), QPoint(50, 60));
-        QCOMPARE(again->size(), QSize(500, 300));
+        QCOMPARE(again->size(), QSize(500, 520));
         // A normal end leaves no recovery note for the next start.
         QVERIFY(boxes.asked().isEmpty());
         QVERIFY(Quit(*again));
@@ -294,7 +293,7 @@ private slots:
         Plt::ScriptedMessageBoxes boxes({static_cast<MsgAnswer>(answer)});
         Plt::RecordedSounds sounds;
         auto w = Start();
-        vxb::SetEngineProcOverride("Vxi_GetChildPartsNum", reinterpret_cast<void*>(&OneChild));
+        QVERIFY(Vxi_CreateChildParts(0) > 0);  // the scene is not empty
         g_mai.g_docModified = modified ? 1 : 0;
         int saves = 0;
         if (saveHook) g_maiHooks.writeQvFile = [&](int16_t index) {

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <algorithm>
+
 #include "core/vx_binding.h"
 
 // Text crossing to and from the engine, and strings the engine hands back.
@@ -60,20 +62,44 @@ private slots:
     }
 
     void missingExportsAnswerTheirFailure() {
-        // Exports a newer engine adds: their absence reads as an empty scene
-        // or a failed call, never as a made-up value.
-        QString name = "unchanged";
-        if (!vxb::EngineProc("Vxi_GetPartsName")) {
-            QCOMPARE(vxb::GetPartsName(0, &name), vxb::kNotInEngine);
-            QCOMPARE(name, QString("unchanged"));
+        // Exports a newer engine adds: their absence reads as a failed call,
+        // never as a made-up value; a test may put its own in place.
+        const float p[3] = {1, 2, 3};
+        float out[3] = {7, 7, 7};
+        if (!vxb::EngineProc("Vxi_Complete")) {
+            QCOMPARE(vxb::Complete(p, p, p, p, 0.5f, out), vxb::kNotInEngine);
+            QCOMPARE(out[0], 7.0f);
         }
-        if (!vxb::EngineProc("Vxi_GetPathNum")) QCOMPARE(vxb::GetPathNum(), 0);
         static int32_t calls = 0;
-        auto fake = +[]() -> int32_t { return ++calls; };
-        vxb::SetEngineProcOverride("Vxi_GetPathNum", reinterpret_cast<void*>(fake));
-        QCOMPARE(vxb::GetPathNum(), 1);
+        auto fake = +[](const float*, const float* a, const float*, const float*, float, float* o) -> int32_t {
+            ++calls;
+            std::copy_n(a, 3, o);
+            return 0;
+        };
+        vxb::SetEngineProcOverride("Vxi_Complete", reinterpret_cast<void*>(fake));
+        QCOMPARE(vxb::Complete(p, p, p, p, 0.5f, out), 0);
+        QCOMPARE(out[2], 3.0f);
         vxb::ClearEngineProcOverrides();
         QCOMPARE(calls, 1);
+    }
+
+    void gridAdjustment_data() {
+        QTest::addColumn<float>("interval");
+        QTest::addColumn<float>("in");
+        QTest::addColumn<float>("out");
+        QTest::newRow("half up") << 50.0f << 25.0f << 50.0f;
+        QTest::newRow("half down") << 50.0f << -25.0f << -50.0f;
+        QTest::newRow("below half") << 50.0f << 24.9f << 0.0f;
+        QTest::newRow("zero interval") << 0.0f << 24.9f << 24.9f;
+        QTest::newRow("zero stays") << 0.5f << 0.0f << 0.0f;
+    }
+    void gridAdjustment() {
+        QFETCH(float, interval);
+        QFETCH(float, in);
+        const float p[3] = {in, in, in};
+        float out[3] = {};
+        QCOMPARE(vxb::AdjustToGrid(p, interval, out), 0);
+        for (float c : out) QTEST(c, "out");
     }
 };
 

@@ -1,8 +1,11 @@
 #include <QtTest>
 
+#include <QScreen>
+
 #include "core/app_state.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
+#include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 
 // The real main window on an X server: its four areas are native windows
@@ -35,6 +38,23 @@ private slots:
                 const QColor expected = area == 3 ? QColor(0x80, 0x80, 0xFF) : QColor(0xA0, 0xA0, 0xA0);
                 QCOMPARE(QColor(px[0], px[1], px[2]), expected);
             }
+            // A mark in the exclusive-or pen goes onto the window over the
+            // frame, and drawing it again takes it away.
+            DrawArea* a = w.drawArea(2);
+            QVERIFY(a->redraw() >= 0);
+            auto grab = [&] {
+                QTest::qWait(20);
+                return a->screen()->grabWindow(a->winId()).toImage().pixel(40, 30) & 0xFFFFFF;
+            };
+            const QRgb before = grab();
+            Plt::OverlayPainter* p = a->overlay();
+            QVERIFY(p);
+            p->line(QPointF(10, 30), QPointF(80, 30), 0x50A0A0, Plt::PenMode::Xor);
+            p->flush();
+            QCOMPARE((grab() ^ before) & 0xFFFFFF, QRgb(0xA0A050));
+            p->line(QPointF(10, 30), QPointF(80, 30), 0x50A0A0, Plt::PenMode::Xor);
+            p->flush();
+            QCOMPARE(grab(), before);
             w.close();
             QCOMPARE(Vxi_Terminate(), 0);
             QCOMPARE(Vxi_TerminateDraw(), 0);

@@ -11,11 +11,12 @@
 #include "vxeng_api.h"
 
 // The program's own start on an X server: splash, single-instance claim,
-// main window; every drawing area then shows the engine's clear colour.
+// main window; every area the first start's split mode shows (top view and
+// perspective) then shows the engine's clear colour.
 class X11Start : public QObject {
     Q_OBJECT
 private slots:
-    void startShowsTheFourAreasInTheClearColour() {
+    void startShowsItsAreasInTheClearColour() {
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         SettingsSandbox box;
         Plt::RecordedSounds sounds;
@@ -26,14 +27,16 @@ private slots:
         MainWindow& w = *start.window;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(50);
-        for (int area = 0; area < 4; ++area) {
+        QVERIFY(w.drawArea(0)->isHidden() && w.drawArea(1)->isHidden());
+        for (int area = 2; area < 4; ++area) {
             DrawArea* a = w.drawArea(area);
             QVERIFY(a->bound());
             QVERIFY(a->redraw() >= 0);
             uint8_t px[4] = {0, 0, 0, 0};
             VxArray one{4, 1, px};
             QCOMPARE(Vxi_ReadPixels(area, 2, 2, 1, 1, &one), 0);
-            const uint32_t clear = vxb::GetBackColor(area == 3 ? 3 : 4);
+            uint32_t clear = 0;
+            QCOMPARE(Vxi_GetBackColor(area == 3 ? 3 : 4, &clear), 0);
             QCOMPARE(QColor(px[0], px[1], px[2]),
                      QColor(int(clear & 0xFF), int((clear >> 8) & 0xFF), int((clear >> 16) & 0xFF)));
         }

@@ -14,6 +14,7 @@
 #include "scene/model_index.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
+#include "support/scene_stream.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 
@@ -98,38 +99,9 @@ TEST_F(Routes, DeletingAPartsRemovesTheRoutesToIt) {
 
 class RouteFile : public Routes {
 protected:
-    // Numbers parts, models and attributes from the root as a scene save does.
-    static void Number() {
-        g_colorIndex.clearNumbers();
-        g_partsIndex.resetSaveNumbers();
-        g_attributeIndex.resetSaveNumbers();
-        int32_t next = 0;
-        std::vector<int32_t> stack{0};
-        while (!stack.empty()) {
-            int32_t i = stack.back();
-            stack.pop_back();
-            g_partsIndex.setSaveNumber(i, next++);
-            if (Vxc_Model* m = ModelAt(PartsAt(i)->modelIndex())) NumberAttributeForSave(m->attributeIndex());
-            const auto& ch = PartsAt(i)->children();
-            stack.insert(stack.end(), ch.rbegin(), ch.rend());
-        }
-        NumberModelsForSave(0);
-    }
-    int32_t Save(const std::string& path, int32_t version) {
-        Number();
-        Vxc_KeyedFile f(path.c_str(), "wb", 10);
-        f.setVersion(version);
-        int32_t rc = version == 8 ? PartsAt(0)->saveFileV8(f) : PartsAt(0)->saveFile(f);
-        return rc < 0 ? rc : f.close();
-    }
+    static int32_t Save(const std::string& path, int32_t version) { return SaveTree(path, version); }
     static int32_t Load(const std::string& path, int32_t version) {
-        g_partsIndex.resetSaveNumbers();
-        g_modelIndex.resetSaveNumbers();
-        g_attributeIndex.resetSaveNumbers();
-        g_colorIndex.clearNumbers();
-        Vxc_KeyedFile f(path.c_str(), "rb", 10);
-        f.setVersion(version);
-        int32_t rc = Vxc_Parts::loadFile(f, -1);
+        int32_t rc = LoadTree(path, version);
         if (rc >= 0) ResolveLoadedRoutes(0);
         return rc;
     }

@@ -22,6 +22,7 @@
 #include "scene/boundary.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"
+#include "support/look_at.h"
 #include "vxeng_api.h"
 
 using namespace vx;
@@ -103,14 +104,7 @@ protected:
         hi = {b[0], b[1], b[2]};
     }
 
-    static void Look(Vec3 eye, Vec3 target) {
-        Vxc_View* v = g_viewIndex.currentView();
-        ASSERT_NE(v, nullptr);
-        v->eye = eye;
-        Vec3 d = target - eye;
-        v->setDirection(d.x, d.y, d.z);
-        v->distance = Vec3Length(d);
-    }
+    static void Look(Vec3 eye, Vec3 target) { ASSERT_TRUE(LookAt(eye, target)); }
 
     // The default light: white, no ambient, shining at the elevation from
     // azimuth 0 (from +X towards -X for elevations below 90).

@@ -340,6 +340,55 @@ TEST_F(Models, DeleteCopyCutPasteHideShowBackupRestore) {
     EXPECT_EQ(Vxi_DeleteShape(n, 0), 0);
 }
 
+// Shapes appended and removed in any order keep a dense array in the
+// order of adding, and an added shape starts fresh even where a removed
+// one lay before (the array keeps spare room and gives it back).
+TEST_F(Models, ManyAddsAndDeletesKeepTheOrderAndStartFresh) {
+    int32_t m = Vxi_CreateModel();
+    std::vector<std::string> want;
+    auto add = [&](int k) {
+        std::string name = "s" + std::to_string(k);
+        int32_t s = Vxi_CreateShape(m, kShapeBox);
+        ASSERT_EQ(s, static_cast<int32_t>(want.size()));
+        ASSERT_EQ(Vxi_SetShapeName(m, s, name.c_str()), 0);
+        S(m, s).selected = 1;  // fields a spare entry must not keep
+        S(m, s).rebuildMark = 1;
+        S(m, s).keptTexture = -1;
+        S(m, s).handleControl = 0x123;
+        S(m, s).rebuild(3, Vxc_Shape::kFramePlaced, 0);
+        want.push_back(name);
+    };
+    auto check = [&] {
+        ASSERT_EQ(Vxi_GetShapeNum(m), static_cast<int32_t>(want.size()));
+        for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(ShapeName(m, static_cast<int32_t>(i)), want[i]) << i;
+    };
+    for (int k = 0; k < 70; ++k) add(k);
+    check();
+    for (int32_t at : {0, 35, 67, 10, 10, 0}) {
+        ASSERT_EQ(Vxi_DeleteShape(m, at), static_cast<int32_t>(want.size()) - 1);
+        want.erase(want.begin() + at);
+    }
+    check();
+    while (want.size() > 3) {  // down past a quarter of the room
+        std::size_t at = want.size() / 2;
+        ASSERT_EQ(Vxi_DeleteShape(m, static_cast<int32_t>(at)), static_cast<int32_t>(want.size()) - 1);
+        want.erase(want.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    check();
+    int32_t s = Vxi_CreateShape(m, kShapeBox);
+    ASSERT_EQ(s, 3);
+    const Vxc_Shape& fresh = S(m, s);
+    EXPECT_EQ(fresh.selected, 0);
+    EXPECT_EQ(fresh.rebuildMark, 0);
+    EXPECT_EQ(fresh.handleControl, Vxc_Shape::kDefaultHandleControl);
+    EXPECT_EQ(fresh.faceCount(), 0);
+    EXPECT_EQ(fresh.faceFrame(), Vxc_Shape::kFrameNone);
+    EXPECT_EQ(std::string(fresh.name()), DefaultShapeName(kShapeBox));
+    want.push_back(DefaultShapeName(kShapeBox));
+    for (int k = 100; k < 140; ++k) add(k);
+    check();
+}
+
 TEST_F(Models, SelectAndFix) {
     int32_t m = Vxi_CreateModel();
     Box(m, {0, 0, 0}, {1, 1, 1});

@@ -230,7 +230,8 @@ TEST_F(Parts, DeletingASlotDropsRoutesAndSwitchesOffSensorsAimedAtIt) {
     EXPECT_EQ(P(a).routeCount(), 1);
     EXPECT_EQ(P(a).getRouteTarget(0), b);
     EXPECT_EQ(S(P(b).sensorAt(0))->kind, 0);
-    EXPECT_EQ(S(P(b).sensorAt(0))->name, "s1");  // its other data stay
+    EXPECT_EQ(S(P(b).sensorAt(0))->target, -1);  // no sensor names the freed slot
+    EXPECT_EQ(S(P(b).sensorAt(0))->name, "s1");    // its other data stay
     EXPECT_EQ(S(P(b).sensorAt(1))->kind, 3);
     ExpectConsistent();
 }
@@ -259,19 +260,20 @@ TEST_F(Parts, NamesRoutesAndSensorLists) {
     EXPECT_EQ(p.setSensor(0, "first", {1, 2, 3}, {0, 1, 1}, 2, -1), 1);
     EXPECT_EQ(S(p.sensorAt(0))->size, (Vec3{0.00001f, 1, 1}));
     EXPECT_EQ(p.addSensor(0, "zeroth", {0, 0, 0}, {1, 1, 1}, 1, 3), 2);
-    // Inserting past the end clamps; setting there appends one more.
-    EXPECT_EQ(p.addSensor(9, "far", {0, 0, 0}, {1, 1, 1}, 1, 3), 4);
+    // Inserting past the end clamps; the inserted sensor is the one set.
+    EXPECT_EQ(p.addSensor(9, "far", {0, 0, 0}, {1, 1, 1}, 1, 3), 3);
     EXPECT_EQ(S(p.sensorAt(0))->name, "zeroth");
     EXPECT_EQ(S(p.sensorAt(1))->name, "first");
     EXPECT_EQ(p.swapSensors(0, 1), 0);
     EXPECT_EQ(p.swapSensors(0, 4), -1);
     EXPECT_EQ(S(p.sensorAt(0))->name, "first");
     EXPECT_EQ(p.deleteSensor(4), -1);
-    EXPECT_EQ(p.deleteSensor(0), 3);
-    // Left: zeroth (target 3), the clamped insertion with its defaults, far (3).
-    EXPECT_EQ(S(p.sensorAt(1))->name, "");
+    EXPECT_EQ(p.deleteSensor(0), 2);
+    // Left: zeroth (target 3) and far (target 3).
+    EXPECT_EQ(S(p.sensorAt(1))->name, "far");
     EXPECT_EQ(p.clearSensorTarget(3), 2);
-    EXPECT_EQ(S(p.sensorAt(1))->kind, 1);
+    EXPECT_EQ(S(p.sensorAt(1))->kind, 0);
+    EXPECT_EQ(S(p.sensorAt(1))->target, -1);
 }
 
 TEST_F(Parts, BoundsFollowModelsAndChildrenLazily) {

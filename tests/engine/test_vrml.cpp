@@ -36,53 +36,6 @@ namespace {
 std::vector<std::string> g_messages;
 void Capture(const char*, const char* text, void*) { g_messages.emplace_back(text); }
 
-// ---- stand-ins for sensors, anchors and inlines (opaque to the engine) ------------
-
-struct TestSensor {
-    std::string name;
-    Vec3 centre, size;
-    int32_t kind = 0, target = -1;
-};
-TestSensor* S(Vxc_Sensor* s) { return reinterpret_cast<TestSensor*>(s); }
-const TestSensor* S(const Vxc_Sensor* s) { return reinterpret_cast<const TestSensor*>(s); }
-
-struct TestLink {
-    std::string description, url;
-    int32_t flag = 1;
-};
-TestLink* L(const void* p) { return const_cast<TestLink*>(static_cast<const TestLink*>(p)); }
-
-void InstallStandIns() {
-    g_partsSeams.sensorCreate = [] { return reinterpret_cast<Vxc_Sensor*>(new TestSensor); };
-    g_partsSeams.sensorDestroy = [](Vxc_Sensor* s) { delete S(s); };
-    g_partsSeams.sensorSet = [](Vxc_Sensor* s, const char* name, const Vec3& c, const Vec3& z, int32_t k, int32_t t) {
-        *S(s) = TestSensor{name ? name : "", c, z, k, t};
-    };
-    g_partsSeams.sensorGet = [](const Vxc_Sensor* s, std::string& name, Vec3& c, Vec3& z, int32_t& k, int32_t& t) {
-        name = S(s)->name;
-        c = S(s)->centre;
-        z = S(s)->size;
-        k = S(s)->kind;
-        t = S(s)->target;
-    };
-    g_partsSeams.sensorKind = [](const Vxc_Sensor* s) { return S(s)->kind; };
-    g_partsSeams.sensorTarget = [](const Vxc_Sensor* s) { return S(s)->target; };
-    g_modelSeams.anchorCreate = [] { return reinterpret_cast<Vxc_Anchor*>(new TestLink); };
-    g_modelSeams.anchorDestroy = [](Vxc_Anchor* a) { delete L(a); };
-    g_modelSeams.inlineCreate = [] { return reinterpret_cast<Vxc_Inline*>(new TestLink); };
-    g_modelSeams.inlineDestroy = [](Vxc_Inline* i) { delete L(i); };
-    g_vrmlHooks.anchorTexts = [](const Vxc_Anchor* a, std::string& d, std::string& u) {
-        d = L(a)->description;
-        u = L(a)->url;
-        return true;
-    };
-    g_vrmlHooks.inlineTexts = [](const Vxc_Inline* i, std::string& u, int32_t& f) {
-        u = L(i)->url;
-        f = L(i)->flag;
-        return true;
-    };
-}
-
 // ---- readers ------------------------------------------------------------------------------
 
 // Both independent readers accept the file: tovrmlx3d writes nothing on
@@ -121,18 +74,12 @@ protected:
         settings.setInstallFolder(res ? res : "");
         ASSERT_EQ(Vxi_Initialize(), 0);
         gl::InstallRecordingBackend();
-        oldParts = g_partsSeams;
-        oldModel = g_modelSeams;
-        InstallStandIns();
         SearchPathInsert(0, 0, (dir.path() + "/").c_str());
         VrmlOptionWord = kVrmlOptionInitial;
         g_vrmlIndentOn = 1;
     }
     void TearDown() override {
         Vxi_Terminate();
-        g_partsSeams = oldParts;
-        g_modelSeams = oldModel;
-        g_vrmlHooks = {};
         SearchPathClear(0);
         gl::InstallRealBackend();
         Vxi_SetMessageHandler(nullptr, nullptr);
@@ -167,8 +114,6 @@ protected:
 
     ScopedSettings settings;
     TempDir dir;
-    PartsSeams oldParts;
-    ModelSeams oldModel;
 };
 
 // Gives the fixed shape 0 of a model the texture (projected over its bounds).
@@ -427,13 +372,12 @@ TEST_F(Vrml, SensorNamesAreUniqueAndRoutesBindTheirNodes) {
         if (p == 11) owners = {1, 11};
     }
     ASSERT_EQ(owners.size(), 2u);
-    Vec3 c{0, 0, 0}, s{100, 100, 100};
+    float c[3] = {0, 0, 0}, s[3] = {100, 100, 100};
     for (int32_t o : owners) {
-        Vxc_Parts& p = *PartsAt(o);
-        p.addSensor(0, "act", c, s, 1, target);           // starts the target's action
-        p.addSensor(1, "hide", c, s, 3, -1);               // hides the parts itself
+        Vxi_AddSensor(o, 0, "act", c, s, 1, target);  // starts the target's action
+        Vxi_AddSensor(o, 1, "hide", c, s, 3, -1);     // hides the parts itself
         int32_t child = ShapeParts(kShapeBox, o);
-        for (int32_t n = 2; n < 13; ++n) p.addSensor(n, "show", c, s, 2, child);  // first one switches
+        for (int32_t n = 2; n < 13; ++n) Vxi_AddSensor(o, n, "show", c, s, 2, child);  // the first one switches
     }
     std::string text = Export();
     EXPECT_NE(text.find("DEF PSwitch_P1_2 Switch { whichChoice 0"), std::string::npos);
@@ -446,7 +390,8 @@ TEST_F(Vrml, SensorNamesAreUniqueAndRoutesBindTheirNodes) {
 
 TEST_F(Vrml, SwitchesNeedSensorsSwitchedOn) {
     int32_t p = ShapeParts(kShapeBox);
-    PartsAt(p)->addSensor(0, "show", {0, 0, 0}, {1, 1, 1}, 2, -1);
+    float c[3] = {0, 0, 0}, size[3] = {1, 1, 1};
+    ASSERT_EQ(Vxi_AddSensor(p, 0, "show", c, size, 2, -1), 1);
     VrmlOptionWord &= ~kVrmlSensors;
     std::string text = Export();
     EXPECT_EQ(text.find("Switch"), std::string::npos);
@@ -472,11 +417,8 @@ TEST_F(Vrml, RoutedPartsGetClickersAndScripts) {
 // ---- anchors and inlines -----------------------------------------------------------------------------------
 
 TEST_F(Vrml, AnchorsWrapTheirObjects) {
-    int32_t m = -1;
-    ShapeParts(kShapeBox, 0, &m);
-    TestLink* a = L(ModelAt(m)->newAnchor());
-    a->description = Sjis("玄関");
-    a->url = "C:\\doc\\a b.html";
+    int32_t p = ShapeParts(kShapeBox);
+    ASSERT_EQ(Vxi_SetPartsAnchor(p, Sjis("玄関").c_str(), "C:\\doc\\a b.html"), 0);
     std::string text = Export();
     EXPECT_NE(text.find("url[\"file:///C|/doc/a b.html\"]"), std::string::npos);
     EXPECT_NE(text.find("description \"玄関\""), std::string::npos);
@@ -492,11 +434,11 @@ TEST_F(Vrml, InlineFilesStayInTheOutputFolderAndAreAppended) {
     ASSERT_EQ(Vxi_SetPartsOffset(p2, std::vector<float>{50, 0, 0}.data(), std::vector<float>{0, 0, 0}.data(),
                                  std::vector<float>{1, 1, 1}.data()),
               0);
-    L(ModelAt(m)->newInline())->url = "../../elsewhere/house.wrl";
+    ASSERT_EQ(Vxi_SetPartsInline(p1, "../../elsewhere/house.wrl", 1), 0);
     // A shape of another model exports into the same file.
     int32_t m2 = -1;
     ShapeParts(kShapeSphere, 0, &m2);
-    L(ModelAt(m2)->shape(0)->newInline())->url = "house.wrl";
+    ASSERT_EQ(Vxi_SetShapeInline(m2, 0, "house.wrl", 1), 0);
     std::string text = Export();
     EXPECT_EQ(Count(text, "Inline { url[\"house.wrl\"] }"), 3);
     std::string inl = ReadWholeFile(dir / "house.wrl");
@@ -506,16 +448,12 @@ TEST_F(Vrml, InlineFilesStayInTheOutputFolderAndAreAppended) {
     EXPECT_NE(inl.find("geometry Sphere"), std::string::npos);
     EXPECT_EQ(Count(inl, "DEF PARTS_"), 2);
     ExpectReadersAccept(dir / "house.wrl");
-    (void)p1;
 }
 
 TEST_F(Vrml, AnInlineThatStandsForItsPartsReplacesTheSubtree) {
-    int32_t m = -1;
-    int32_t p = ShapeParts(kShapeBox, 0, &m);
+    int32_t p = ShapeParts(kShapeBox);
     ShapeParts(kShapeSphere, p);
-    TestLink* in = L(ModelAt(m)->newInline());
-    in->url = "house.wrl";  // stands for the parts; this export leaves it alone
-    in->flag = 0;
+    ASSERT_EQ(Vxi_SetPartsInline(p, "house.wrl", 0), 0);  // stands for the parts; this export leaves it alone
     dir.write("house.wrl", "#VRML V2.0 utf8\nShape { geometry Box { } }\n");
     std::string text = Export();
     std::regex inlined(R"(Transform \{ rotation 1 0 0 1\.5708 children \[\n *Inline \{ url\["house\.wrl"\] \}\n *\]\})");
@@ -586,8 +524,7 @@ TEST_F(Vrml, FailuresAreReported) {
     EXPECT_EQ(Vxi_SetIndentMode(0), 0);
     std::string flat = Export(0, "flat.wrl");
     EXPECT_EQ(flat.find("\n "), std::string::npos);
-    int32_t m = PartsAt(1)->modelIndex();
-    L(ModelAt(m)->newInline())->url = "http://host/";  // names no file
+    ASSERT_EQ(Vxi_SetPartsInline(1, "http://host/", 1), 0);  // names no file
     EXPECT_EQ(Vxi_SaveVRMLFile(0, (dir / "inl.wrl").c_str(), 0, nullptr, nullptr, nullptr, 1), -11);
 }
 

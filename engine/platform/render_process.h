@@ -1,0 +1,24 @@
+// Whether the outside render process runs.
+//
+// The renderer announces itself with a lock file: while it runs it holds an
+// exclusive flock(2) lock on
+//     $XDG_RUNTIME_DIR/TarvellaRender.lock
+// (without an absolute XDG_RUNTIME_DIR: /tmp/TarvellaRender-<uid>.lock).
+// The lock goes with the process, so a renderer that crashes never leaves a
+// stale "running" state behind. The engine only tests the lock: it never
+// creates the file and never holds the lock beyond the test.
+#ifndef VX_PLATFORM_RENDER_PROCESS_H
+#define VX_PLATFORM_RENDER_PROCESS_H
+
+#include <string>
+
+namespace vx {
+
+// The lock file's path for the current user.
+std::string RenderLockPath();
+// True while another process holds the exclusive lock on the file.
+bool RenderProcessRunning();
+
+}  // namespace vx
+
+#endif

@@ -1,0 +1,18 @@
+#include "support/shown_main_window.h"
+
+#include <QTest>
+
+#include "core/app_state.h"
+#include "mainwindow/main_window.h"
+
+MainWindow* ShowFreshMainWindow(QSize size) {
+    ResetAppState();
+    auto* w = new MainWindow;
+    w->resize(size);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w)) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}

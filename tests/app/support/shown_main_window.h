@@ -1,0 +1,13 @@
+// A main window made with the module state reset and shown on the test's
+// platform, its drawing areas laid out.
+#ifndef DOMORA2_TESTS_SHOWN_MAIN_WINDOW_H
+#define DOMORA2_TESTS_SHOWN_MAIN_WINDOW_H
+
+#include <QSize>
+
+class MainWindow;
+
+// Null when the window was not exposed. The caller deletes it.
+MainWindow* ShowFreshMainWindow(QSize size = QSize(900, 700));
+
+#endif

@@ -1,0 +1,397 @@
+// Ray-trace (.qva / .qvb) and DirectX (.x) outputs of scenes built through
+// the exports: byte-exact goldens, the binary framing with its packed
+// textures, the DirectX files as an outside reader sees them, and failures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <locale>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "geometry/face_base.h"
+#include "scene/model.h"
+#include "scene/model_index.h"
+#include "scene/shape.h"
+#include "support/bmp_make.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+#include "vxeng_api.h"
+
+namespace {
+
+void Quiet(const char*, const char*, void*) {}
+
+// A decimal comma for every stream that does not choose its own locale.
+struct CommaPoint : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
+struct Counts {
+    int vertices = 0, faces = 0;
+};
+
+class ExchangeOutputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Vxi_SetMessageHandler(Quiet, nullptr);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+    }
+    void TearDown() override {
+        Vxi_Terminate();
+        Vxi_SetMessageHandler(nullptr, nullptr);
+    }
+
+    // A parts under `parent` at `position` showing a new model with one
+    // shape of `kind` placed at `at` with `size`; the model.
+    int32_t addShape(int32_t parent, const float position[3], int32_t kind, const float at[3], const float size[3],
+                     int32_t* partsOut = nullptr) {
+        const float zero[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+        int32_t parts = Vxi_CreateChildParts(parent);
+        EXPECT_GE(parts, 0);
+        EXPECT_EQ(Vxi_SetPartsOffset(parts, position, zero, one), 0);
+        int32_t model = Vxi_CreateModel();
+        EXPECT_EQ(Vxi_AddModel(parts, model), 0);
+        int32_t shape = Vxi_CreateShape(model, kind);
+        EXPECT_EQ(shape, 0);
+        EXPECT_EQ(Vxi_SetShapeOffset(model, shape, at, zero, size), 0);
+        if (partsOut) *partsOut = parts;
+        return model;
+    }
+
+public:
+    void boxScene() {
+        const float origin[3] = {0, 0, 0}, size[3] = {1, 2, 3};
+        addShape(0, origin, 2, origin, size);
+    }
+    void twoPartsScene() {
+        const float p1[3] = {1, 2, 3}, p2[3] = {-4, 0.5f, 0}, at[3] = {0, 0, 0.5f}, s1[3] = {1, 1, 1},
+                    s2[3] = {2, 2, 1};
+        addShape(0, p1, 2, at, s1);
+        cylinderModel = addShape(0, p2, 3, at, s2);
+    }
+    void texturedBoxScene() {
+        const float origin[3] = {0, 0, 0}, size[3] = {1, 1, 1};
+        textureShape(addShape(0, origin, 2, origin, size), "wood.bmp");
+    }
+    // The model's first shape takes a texture of a new image file and
+    // projects it onto its faces (planar over its bounds, the texture's
+    // defaults).
+    void textureShape(int32_t model, const char* imageName) {
+        const std::string image = dir.write(imageName, MakeBmpFilled(4, 4, 0x996633));
+        int32_t texture = Vxi_CreateTexture(image.c_str());
+        ASSERT_GE(texture, 0);
+        vx::g_shapeTextureHooks.projectFace = [](Vxc_FaceBase& face, int32_t t, const vx::Vec3& lo,
+                                                 const vx::Vec3& hi, const vx::Matrix4* frame) {
+            face.calcTextureCoords(t, lo, hi, frame);
+        };
+        Vxc_Shape* shape = vx::ModelAt(model)->shape(0);
+        shape->setTexture(texture, 0);
+        shape->calcTextureInShape();
+        vx::g_shapeTextureHooks.projectFace = nullptr;
+    }
+
+protected:
+    // The file with the test folder replaced by "@DIR@".
+    std::string readNormalised(const std::string& path) const {
+        std::string s = ReadWholeFile(path);
+        for (std::size_t at; (at = s.find(dir.path())) != std::string::npos;)
+            s.replace(at, dir.path().size(), "@DIR@");
+        return s;
+    }
+
+    // Vertices and faces of every mesh of the subtree as they were written
+    // (the box one mesh of 36 corners and 12 triangles, other kinds one mesh
+    // per face).
+    static Counts expectedXCounts(const std::vector<int32_t>& models) {
+        Counts c;
+        for (int32_t m : models) {
+            Vxc_Model* model = vx::ModelAt(m);
+            for (int32_t n = 0; n < model->shapeCount(); ++n) {
+                Vxc_Shape* s = model->shape(n);
+                if (s->kind() == 2) {
+                    c.vertices += 36, c.faces += 12;
+                    continue;
+                }
+                for (int32_t i = 0; i < s->faceCount(); ++i) {
+                    const Vxc_FaceBase* f = s->face(i);
+                    c.vertices += f->vertexCount();
+                    for (int32_t t = 0; t < f->indexCount(); t += f->indexAt(t) + 1)
+                        if (f->indexAt(t) >= 3) c.faces += f->indexAt(t) - 2;
+                }
+            }
+        }
+        return c;
+    }
+
+    int32_t cylinderModel = -1;
+    TempDir dir;
+};
+
+// ---- goldens --------------------------------------------------------------------------
+
+struct GoldenCase {
+    const char* name;
+    void (ExchangeOutputs::*build)();
+    const char* extension;
+};
+
+TEST_F(ExchangeOutputs, GoldenFilesAreByteExact) {
+    const GoldenCase cases[] = {
+        {"box", &ExchangeOutputs::boxScene, ".qva"},
+        {"box", &ExchangeOutputs::boxScene, ".x"},
+        {"two_parts", &ExchangeOutputs::twoPartsScene, ".qva"},
+        {"two_parts", &ExchangeOutputs::twoPartsScene, ".x"},
+        {"textured_box", &ExchangeOutputs::texturedBoxScene, ".qva"},
+        {"textured_box", &ExchangeOutputs::texturedBoxScene, ".x"},
+    };
+    const char* data = std::getenv("VX_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const bool update = std::getenv("VX_UPDATE_GOLDEN") != nullptr;
+    // Numbers keep their point under a locale with a decimal comma.
+    std::locale old = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + c.extension);
+        Vxi_Terminate();
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        (this->*c.build)();
+        const std::string out = dir / (std::string(c.name) + c.extension);
+        const int32_t rc = std::strcmp(c.extension, ".x") == 0 ? Vxi_XFileOut(0, out.c_str())
+                                                               : Vxi_RaytraceFileOut(0, out.c_str(), 320, 240);
+        ASSERT_EQ(rc, 0);
+        const std::string golden = std::string(data) + "/rayx/" + c.name + c.extension;
+        if (update) {
+            FILE* g = std::fopen(golden.c_str(), "wb");
+            ASSERT_NE(g, nullptr);
+            std::string s = readNormalised(out);
+            std::fwrite(s.data(), 1, s.size(), g);
+            std::fclose(g);
+        }
+        EXPECT_EQ(readNormalised(out), ReadWholeFile(golden));
+    }
+    std::locale::global(old);
+}
+
+
+// ---- DirectX files as an outside reader sees them ----------------------------------------
+
+struct AssimpView {
+    int meshes = 0, vertices = 0, faces = 0, nodes = 0;
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    std::string textures;
+};
+
+AssimpView ReadWithAssimp(const std::string& path) {
+    std::string out;
+    EXPECT_EQ(RunTool("assimp info " + ShellQuote(path) + " -r", &out), 0) << out;
+    AssimpView v;
+    std::smatch m;
+    // "    0 (part1): [36 / 0 / 12 | triangle]"
+    const std::regex mesh(R"(\(part\d+\): \[(\d+) / \d+ / (\d+) \|)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), mesh); it != std::sregex_iterator(); ++it) {
+        ++v.meshes;
+        v.vertices += std::stoi((*it)[1]);
+        v.faces += std::stoi((*it)[2]);
+    }
+    const std::regex point(R"((Minimum|Maximum) point\s+\(([-\d.e+]+) ([-\d.e+]+) ([-\d.e+]+)\))");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), point); it != std::sregex_iterator(); ++it) {
+        float* dst = (*it)[1] == "Minimum" ? v.lo : v.hi;
+        for (int k = 0; k < 3; ++k) dst[k] = std::stof((*it)[k + 2]);
+    }
+    if (std::regex_search(out, m, std::regex(R"(Nodes:\s+(\d+))"))) v.nodes = std::stoi(m[1]);
+    if (std::regex_search(out, m, std::regex(R"(Texture Refs:\n((?:\s+'[^']*'\n)+))"))) v.textures = m[1];
+    return v;
+}
+
+TEST_F(ExchangeOutputs, DirectXFilesLoadWithEveryFaceAndTheirPlacement) {
+    VX_REQUIRE_TOOL("assimp");
+    struct Case {
+        const char* name;
+        void (ExchangeOutputs::*build)();
+        int nodes;
+        // Bounds of the placed scene (z up); the reader turns them into its
+        // right-handed frame by negating z.
+        float lo[3], hi[3];
+        const char* texture;
+    };
+    const Case cases[] = {
+        {"box", &ExchangeOutputs::boxScene, 2, {-0.5f, -1, -1.5f}, {0.5f, 1, 1.5f}, nullptr},
+        {"two_parts", &ExchangeOutputs::twoPartsScene, 3, {-5, -0.5f, 0}, {1.5f, 2.5f, 4}, nullptr},
+        {"textured_box", &ExchangeOutputs::texturedBoxScene, 2, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f},
+         "wood.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vxi_Terminate();
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        (this->*c.build)();
+        std::vector<int32_t> models;
+        for (int32_t m = 0; m < 4; ++m)
+            if (vx::ModelAt(m)) models.push_back(m);
+        const Counts written = expectedXCounts(models);
+        const std::string out = dir / (std::string(c.name) + ".x");
+        ASSERT_EQ(Vxi_XFileOut(0, out.c_str()), 0);
+
+        AssimpView v = ReadWithAssimp(out);
+        EXPECT_EQ(v.nodes, c.nodes);
+        EXPECT_EQ(v.faces, written.faces);
+        // The reader gives every triangle corner its own vertex.
+        EXPECT_EQ(v.vertices, 3 * written.faces);
+        EXPECT_GT(written.vertices, 0);
+        for (int k = 0; k < 3; ++k) {
+            const float lo = k == 2 ? -c.hi[k] : c.lo[k], hi = k == 2 ? -c.lo[k] : c.hi[k];
+            EXPECT_NEAR(v.lo[k], lo, 1e-4) << "axis " << k;
+            EXPECT_NEAR(v.hi[k], hi, 1e-4) << "axis " << k;
+        }
+        if (c.texture) {
+            EXPECT_NE(v.textures.find(c.texture), std::string::npos) << v.textures;
+        }
+    }
+}
+
+// ---- the binary ray-trace file -----------------------------------------------------------
+
+int32_t Int32At(const std::string& s, std::size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(s[at + static_cast<std::size_t>(k)]);
+    return static_cast<int32_t>(v);
+}
+
+TEST_F(ExchangeOutputs, BinaryFileCarriesItsFramingAndPackedTextures) {
+    VX_REQUIRE_TOOL("lhasa");
+    texturedBoxScene();
+    // An image named without an extension cannot be packed: it is left out
+    // and not counted.
+    const float away[3] = {3, 0, 0}, size[3] = {1, 1, 1};
+    textureShape(addShape(0, away, 2, away, size), "plank");
+    ASSERT_GE(Vxi_CreateView(1), 0);  // a registered view: two views for the whole scene
+    const std::string out = dir / "scene.QVB";  // the form is chosen without regard to case
+    ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 640, 480), 0);
+    const std::string s = ReadWholeFile(out);
+    ASSERT_GT(s.size(), 24u);
+    EXPECT_EQ(s.substr(0, 8), std::string("#RAY\x01\x00\x00\x00", 8));
+    EXPECT_EQ(Int32At(s, 8), 2);
+
+    // The embedded files: their count, then base name, archive size, archive.
+    ASSERT_EQ(Int32At(s, 12), 1);
+    const int32_t nameLen = Int32At(s, 16);
+    ASSERT_EQ(s.substr(20, static_cast<std::size_t>(nameLen)), "wood.bmp");
+    const std::size_t sizeAt = 20 + static_cast<std::size_t>(nameLen);
+    const int32_t archiveLen = Int32At(s, sizeAt);
+    ASSERT_GT(archiveLen, 0);
+    ASSERT_LE(sizeAt + 4 + static_cast<std::size_t>(archiveLen), s.size());
+    const std::string archive = dir.write("wood.lzh", s.substr(sizeAt + 4, static_cast<std::size_t>(archiveLen)));
+    std::string report;
+    EXPECT_EQ(RunTool("lhasa t " + ShellQuote(archive), &report, true), 0) << report;
+
+    // The first view record follows the files; the polygons end the file.
+    const std::size_t viewAt = sizeAt + 4 + static_cast<std::size_t>(archiveLen);
+    EXPECT_EQ(s.substr(viewAt, 9), std::string("#\x04\x00\x00\x00VIEW", 9));
+    EXPECT_EQ(s.substr(s.size() - 16), std::string("#\x0b\x00\x00\x00POLYGON-END", 16));
+
+    // Other extensions give the text form.
+    for (const char* name : {"scene.qva", "scene.txt"}) {
+        ASSERT_EQ(Vxi_RaytraceFileOut(0, (dir / name).c_str(), 640, 480), 0);
+        EXPECT_EQ(ReadWholeFile(dir / name).substr(0, 6), "#VIEW ") << name;
+    }
+}
+
+// ---- what a parts export writes -----------------------------------------------------------
+
+int Occurrences(const std::string& s, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(ExchangeOutputs, PartsExportWritesTheCurrentViewAndTheDefaultLight) {
+    const float origin[3] = {0, 0, 0}, size[3] = {1, 1, 1};
+    int32_t parts = -1;
+    addShape(0, origin, 2, origin, size, &parts);
+    ASSERT_GE(Vxi_CreateView(1), 0);
+    const std::string out = dir / "parts.qva";
+    ASSERT_EQ(Vxi_RaytraceFileOut(parts, out.c_str(), 100, 100), 0);
+    std::string s = ReadWholeFile(out);
+    EXPECT_EQ(Occurrences(s, "#VIEW "), 1);
+    EXPECT_EQ(Occurrences(s, "#LIGHT 1\n"), 1);
+    EXPECT_EQ(Occurrences(s, "\nS "), 12);
+
+    ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 100, 100), 0);
+    s = ReadWholeFile(out);
+    EXPECT_EQ(Occurrences(s, "#VIEW "), 2);
+    EXPECT_EQ(Occurrences(s, "#LIGHT 0\n"), 1);  // the default light is off until the perspective area is bound
+}
+
+TEST_F(ExchangeOutputs, HiddenPartsAreLeftOutOrWrittenTranslucentByDisplayMode) {
+    int32_t box = -1, cylinder = -1;
+    const float origin[3] = {0, 0, 0}, size[3] = {1, 1, 1}, away[3] = {3, 0, 0};
+    addShape(0, origin, 2, origin, size, &box);
+    addShape(0, away, 3, origin, size, &cylinder);
+    ASSERT_EQ(Vxi_SetPartsDisp(cylinder, 0), 0);
+    const std::string out = dir / "hidden.qva";
+    struct Case {
+        int32_t mode;
+        int cylinderRecords;     // "M" records of the cylinder's faces
+        int translucentRecords;  // of them, those with the extra material (2)
+    } cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Vxi_SetPartsDispMode(c.mode);
+        ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 100, 100), 0);
+        const std::string s = ReadWholeFile(out);
+        EXPECT_EQ(Occurrences(s, "\nS 1 0 0\n"), 12);  // the box stays
+        EXPECT_EQ(Occurrences(s, "\nM "), c.cylinderRecords);
+        EXPECT_EQ(Occurrences(s, "\nM 2 0 0\n"), c.translucentRecords);
+    }
+}
+
+// ---- failures --------------------------------------------------------------------------------
+
+TEST_F(ExchangeOutputs, FailuresLeaveNoFileOrTheOldOne) {
+    boxScene();
+    const std::string kept = dir.write("kept.qva", "old");
+    const std::string keptX = dir.write("kept.x", "old");
+    struct Case {
+        const char* what;
+        int32_t parts;
+        std::string name;
+        int32_t rc;
+    } cases[] = {
+        {"bad parts", 99, dir / "a.qva", -2},
+        {"no extension", 0, dir / "scene", -11},
+        {"extension only in the folder", 0, dir.mkdirs("out.d") + "/scene", -11},
+        {"missing folder", 0, dir / "nowhere/scene.qva", -11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Vxi_RaytraceFileOut(c.parts, c.name.c_str(), 10, 10), c.rc);
+        EXPECT_EQ(Vxi_XFileOut(c.parts, c.name.c_str()), c.rc);
+        EXPECT_EQ(ReadWholeFile(c.name), "");
+    }
+    EXPECT_EQ(Vxi_RaytraceFileOut(0, nullptr, 10, 10), -11);
+    EXPECT_EQ(Vxi_XFileOut(0, nullptr), -11);
+
+    // A write that fails part way is reported and the old file stays whole.
+    {
+        ScopedFileSizeLimit limit(600);
+        EXPECT_EQ(Vxi_RaytraceFileOut(0, kept.c_str(), 10, 10), -13);
+        EXPECT_EQ(Vxi_RaytraceFileOut(0, (dir / "kept.qvb").c_str(), 10, 10), -13);
+        EXPECT_EQ(Vxi_XFileOut(0, keptX.c_str()), -13);
+    }
+    EXPECT_EQ(ReadWholeFile(kept), "old");
+    EXPECT_EQ(ReadWholeFile(keptX), "old");
+    EXPECT_EQ(ReadWholeFile(dir / "kept.qvb"), "");
+    EXPECT_EQ(ListFolder(dir.path()).find(".tmp"), std::string::npos) << ListFolder(dir.path());
+
+    // Text forms that would name copied images need the folder beside them;
+    // the binary form carries its images.
+    texturedBoxScene();
+    dir.write("blocked", "a file where the image folder would go");
+    EXPECT_EQ(Vxi_RaytraceFileOut(0, (dir / "blocked.qva").c_str(), 10, 10), -11);
+    EXPECT_EQ(Vxi_XFileOut(0, (dir / "blocked.x").c_str()), -11);
+    EXPECT_EQ(ReadWholeFile(dir / "blocked.qva") + ReadWholeFile(dir / "blocked.x"), "");
+    EXPECT_EQ(Vxi_RaytraceFileOut(0, (dir / "blocked.qvb").c_str(), 10, 10), 0);
+}
+
+}  // namespace
