@@ -1148,6 +1148,21 @@ VXEXPORT int32_t Vxi_GetPartsDirectoryInf(int32_t parts, int32_t parent, FILE* s
 // -1 when b lies below a, 1 otherwise (b == a too); -2.
 VXEXPORT int32_t Vxi_PartsLevelChk(int32_t a, int32_t b);
 
+// ---- VRML 2.0 output ---------------------------------------------------------------
+// Writes the subtree of a parts (the whole scene for parts 0, with every
+// registered viewpoint) as a VRML 2.0 world. resourceFlags: 0x800 a texture
+// folder, 0x1000 a sound folder, 0x2000 a script folder is given (urls are
+// made relative to them; inline files go into the script folder); they are
+// also ORed into the VRML option word. imageExtension: 0 ".jpg", 1 ".bmp",
+// 2 ".gif", 3 ".png" in texture urls. 0; -2 a parts not in use; -11 a file
+// cannot be created (also an inline file: the rest is written); -13 a write
+// failed.
+VXEXPORT int32_t Vxi_SaveVRMLFile(int32_t parts, const char* fileName, int32_t resourceFlags,
+                                  const char* textureFolder, const char* soundFolder, const char* scriptFolder,
+                                  int32_t imageExtension);
+// Indentation of VRML output on with 1, off otherwise (initially on). 0.
+VXEXPORT int32_t Vxi_SetIndentMode(int32_t mode);
+
 // ---- ray-trace and DirectX outputs ----------------------------------------------
 // The subtree of a parts (parts 0: the whole scene, with every view and every
 // light that is on; else the current view and the default light) as a scene

@@ -26,6 +26,7 @@
 class Vxc_File;
 class Vxc_FaceBase;
 class Vxc_PointList;
+class Vxc_VrmlFile;
 
 namespace vx {
 
@@ -72,6 +73,8 @@ public:
     virtual int32_t loadFile(Vxc_File& f);
     // 0 face sets of a closed solid, 1 of an open surface, 2 native node, 3 native cone.
     virtual int32_t vrmlGeometryKind() const { return 0; }
+    // The transform's VRML fields, position and size times unitScale.
+    virtual void writeVrmlTransform(Vxc_VrmlFile& f) const;
     // Faces built with the unit-scaled transform, as mesh records.
     virtual int32_t writeRayTraceText(Vxc_File& f, int32_t colour, int32_t texture, int32_t transparent);
     virtual int32_t writeRayTraceBinary(Vxc_File& f, int32_t colour, int32_t texture, int32_t transparent);

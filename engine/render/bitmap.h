@@ -9,6 +9,7 @@
 #include <vector>
 
 class Vxc_File;
+class Vxc_VrmlFile;
 
 class Vxc_Bitmap {
 public:
@@ -43,6 +44,8 @@ public:
     // value; saveFile frames it as a record of level 9, saveFileV8 does not.
     // 0 or the stream's code.
     int32_t saveFile(Vxc_File& file) const;
+    // The picture's url fields of the VRML Background.
+    void writeVrml(Vxc_VrmlFile& file) const;
     int32_t saveFileV8(Vxc_File& file) const;
     // Reads either form into `name` (resolved through the search paths,
     // empty when it cannot be found) and `mode`: 0, or the stream's code

@@ -10,6 +10,7 @@
 #include "vxeng_api.h"
 
 class Vxc_File;
+class Vxc_VrmlFile;
 
 static_assert(sizeof(ColorValues) == 68, "the colour record crosses the boundary as 68 bytes");
 
@@ -37,6 +38,9 @@ public:
     // One colour reference in a scene file (a record of level 9): the save
     // number, and the colour's fields when `full`.
     int32_t saveFile(Vxc_File& f, int32_t saveNumber, bool full) const;
+    // The material field of a VRML Appearance: its DEF the first time in the
+    // file, USE afterwards (render_vrml.cpp).
+    void writeVrml(Vxc_VrmlFile& f) const;
     // Reads the fields that follow a save number in a full record.
     int32_t loadFields(Vxc_File& f);
 

@@ -8,6 +8,7 @@
 #include <iosfwd>
 
 class Vxc_File;
+class Vxc_VrmlFile;
 
 class Vxc_DrawInfo {
 public:
@@ -15,6 +16,8 @@ public:
     // record with the settings, the background picture's record and one
     // reserved -1. Returns 0 or the stream's code.
     static int32_t saveFile(Vxc_File& file);
+    // Background, navigation, world information and fog of a VRML world.
+    static void writeVrml(Vxc_VrmlFile& file);
     // Version-8 stream: the level-9 values as a plain run, gridMode cut to
     // its low three bits.
     static int32_t saveFileV8(Vxc_File& file);

@@ -12,6 +12,7 @@
 #include <string>
 
 class Vxc_File;
+class Vxc_VrmlFile;
 class Vxc_TexImage;
 
 class Vxc_Image {
@@ -55,6 +56,8 @@ public:
     // saveFile frames it as a record of level 9, saveFileV8 does not. 0 or
     // the stream's code.
     int32_t saveFile(Vxc_File& f) const;
+    // The texture node of the image in a VRML file.
+    void writeVrmlName(Vxc_VrmlFile& f) const;
     int32_t saveFileV8(Vxc_File& f) const;
     // Reads either form: the image index for the record's save number (an
     // image already read for that number, else one acquired from the name:

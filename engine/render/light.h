@@ -12,6 +12,7 @@
 #include "vxeng_api.h"
 
 class Vxc_File;
+class Vxc_VrmlFile;
 
 static_assert(sizeof(LightValues) == 84, "the light record crosses the boundary as 84 bytes");
 
@@ -78,6 +79,8 @@ public:
     // The light's record in the keyed stream (level 9), and the same fields
     // without record brackets for version-8 files.
     int32_t saveFile(Vxc_File& f) const;
+    // The VRML light node (option bit 0x2; render_vrml.cpp).
+    void writeVrml(Vxc_VrmlFile& f) const;
     int32_t saveFileV8(Vxc_File& f) const;
     // Reads either form. The stored on flag goes to *storedOn when given
     // (the light table switches the light through its units), else into the

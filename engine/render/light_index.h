@@ -18,6 +18,7 @@
 #include "render/light.h"
 
 class Vxc_File;
+class Vxc_VrmlFile;
 
 class Vxc_LightIndex {
 public:
@@ -51,6 +52,8 @@ public:
     // Light records of scene files (all lights) and parts files (the
     // default light only), in keyed and version-8 form.
     int32_t saveFile(Vxc_File& f) const;
+    // Every light's VRML node, slot order.
+    void writeVrml(Vxc_VrmlFile& f) const;
     int32_t saveFileV8(Vxc_File& f) const;
     int32_t defaultSaveFile(Vxc_File& f) const;
     int32_t defaultSaveFileV8(Vxc_File& f) const;

@@ -15,6 +15,7 @@
 #include "geometry/vector.h"
 
 class Vxc_File;
+class Vxc_VrmlFile;
 
 namespace vx {
 
@@ -87,6 +88,8 @@ public:
     // record (saveFile) or as plain fields (saveFileV8). 0 or the stream's
     // code.
     int32_t saveFile(Vxc_File& file) const;
+    // The VRML Viewpoint (option bit 0x4; render_vrml.cpp).
+    void writeVrml(Vxc_VrmlFile& file) const;
     int32_t saveFileV8(Vxc_File& file) const;
     // Reads either form. A longer stored name keeps its first 30 bytes; the
     // stored heading becomes the remembered heading. A damaged record (short,

@@ -19,6 +19,7 @@
 #include "render/view.h"
 
 class Vxc_File;
+class Vxc_VrmlFile;
 
 namespace vx {
 
@@ -169,6 +170,10 @@ public:
     // views, the walk paths with their keys and path actions, and two
     // reserved -1. 0 or the stream's code.
     int32_t saveFile(Vxc_File& file) const;
+    // VRML Viewpoints: the current view and the registered views, or the
+    // current view alone.
+    void writeVrml(Vxc_VrmlFile& file) const;
+    void writeVrmlCurrent(Vxc_VrmlFile& file) const;
     // Version-8 stream: the same without record markers and path actions.
     int32_t saveFileV8(Vxc_File& file) const;
     // Parts files: only the current view.

@@ -18,6 +18,7 @@
 #include "scene/offset.h"
 
 class Vxc_File;
+class Vxc_VrmlFile;
 
 namespace vx {
 
@@ -100,6 +101,12 @@ public:
     // Plays the event's sound when the sound switch and the event's switch
     // are on and its file resolves; cuts off a sound that plays.
     void playEventSound(int32_t event) const;
+
+    // ---- VRML output (scene_vrml.cpp) -------------------------------------------------
+    // TouchSensor, TimeSensors, interpolators and sounds of the parts.
+    void writeVrml(Vxc_VrmlFile& file, int32_t parts) const;
+    // The action script and the ROUTE lines that play it.
+    void writeVrmlRoutes(Vxc_VrmlFile& file, int32_t parts) const;
 
     // ---- copies -----------------------------------------------------------------------
     // Deep copy; the files are resolved again. 0, or -16 with this unchanged.

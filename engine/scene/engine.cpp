@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/scene_file.h"
+#include "files/vrml_file.h"
 #include "platform/printer.h"
 #include "render/color_index.h"
 #include "render/image_index.h"
@@ -103,6 +104,7 @@ VXEXPORT int32_t Vxi_Initialize(void) {
     InstallSensorHooks();
     InstallAnchorHooks();
     InstallSceneFileLinks();
+    InstallVrmlSeams();
     if (!CreateTables(kCreateSteps)) {
         Vxi_Terminate();
         return ReturnError(VXE_NOMEM);

@@ -26,6 +26,7 @@ class Vxc_Offset;
 class Vxc_Action;
 class Vxc_Anchor;
 class Vxc_Inline;
+class Vxc_VrmlFile;
 
 namespace vx {
 
@@ -153,6 +154,13 @@ public:
     void deleteAnchor();
     Vxc_Inline* newInline();
     void deleteInline();
+
+    // ---- VRML output (scene_vrml.cpp) ---------------------------------------------
+    // "DEF MODEL_n Transform" with the shapes the first time in this file,
+    // "USE MODEL_n" afterwards.
+    void writeVrml(Vxc_VrmlFile& file);
+    // The action's script and ROUTE lines for the parts that shows it.
+    void writeVrmlRoutes(Vxc_VrmlFile& file, int32_t parts);
 
     // ---- the shape slots --------------------------------------------------------
     void copyShapeToBuffer(int32_t n);

@@ -29,6 +29,7 @@
 class Vxc_File;
 class Vxc_Sensor;
 class Vxc_View;
+class Vxc_VrmlFile;
 
 namespace vx {
 
@@ -297,6 +298,18 @@ public:
     // hook decides by mode: 0 copies every model, 1 shares them, 2 copies
     // those that belong to the subtree alone.
     static int32_t copyTree(int32_t source, int32_t mode);
+
+    // ---- VRML output (scene_vrml.cpp) -------------------------------------------------
+    // The three passes over the subtree: nodes, then action scripts, then
+    // the ROUTE lines between them. Every walk uses an explicit stack.
+    void writeVrmlNodes(Vxc_VrmlFile& file);
+    void writeVrmlActions(Vxc_VrmlFile& file);
+    void writeVrmlRoutes(Vxc_VrmlFile& file);
+    // 1 when index is negative or does not lie in the subtree of a.
+    static int32_t isOutsideSubtree(int32_t a, int32_t index);
+    // 1 when routes or sensors join the subtree of a with parts outside it
+    // (below the exported parts `top`).
+    static int32_t hasOutsideLinks(int32_t a, int32_t top);
 
     // ---- ray-trace and DirectX outputs ------------------------------------------
     // The polygons of the subtree for the ray-tracing renderer (text or

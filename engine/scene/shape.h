@@ -35,6 +35,7 @@ class Vxc_PointList;
 class Vxc_ShapeDef;
 class Vxc_Anchor;
 class Vxc_Inline;
+class Vxc_VrmlFile;
 
 namespace vx {
 
@@ -160,6 +161,10 @@ public:
     void deleteInline();
     Vxc_Anchor* anchor() const { return m_anchor; }
     Vxc_Inline* inlineNode() const { return m_inline; }
+
+    // ---- VRML output (scene_vrml.cpp) ---------------------------------------------
+    // The shape's nodes (with its anchor and inline) into the file.
+    void writeVrml(Vxc_VrmlFile& file);
 
     // ---- ray-trace and DirectX outputs ------------------------------------------------
     // Hand the shape to its primitive's writers (geometry/shape_def.h) with

@@ -1,0 +1,57 @@
+// VRML export of a generated scene of 10,000 shapes of mixed kinds (boxes
+// and spheres as native nodes, cylinders, prisms, rings and roofs as face
+// sets), 100 shapes per model, each model shown by one parts.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "files/vrml_file.h"
+#include "render/gl_layer.h"
+#include "vxeng_api.h"
+
+namespace {
+
+void Quiet(const char*, const char*, void*) {}
+
+void BuildScene(int32_t shapes) {
+    const int32_t kinds[] = {2, 1, 3, 4, 5, 10};
+    int32_t model = -1;
+    for (int32_t i = 0; i < shapes; ++i) {
+        if (i % 100 == 0) {
+            model = Vxi_CreateModel();
+            Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        }
+        int32_t s = Vxi_CreateShape(model, kinds[i % 6]);
+        float pos[3] = {float(i % 100) * 1200.0f, float(i / 100) * 1200.0f, 0}, rot[3] = {0, 0, float(i % 7) * 10},
+              size[3] = {1000, 1000, 1000};
+        Vxi_SetShapeOffset(model, s, pos, rot, size);
+        Vxi_FixShape(model, s);
+    }
+}
+
+void BM_VrmlExport10kShapes(benchmark::State& state) {
+    Vxi_SetMessageHandler(Quiet, nullptr);
+    Vxi_Initialize();
+    vx::gl::InstallRecordingBackend();
+    BuildScene(10000);
+    vx::VrmlOptionWord &= ~vx::kVrmlActions;  // no action scripts: the prototypes need an installation
+    char dir[] = "/tmp/vxbenchXXXXXX";
+    std::string out = std::string(mkdtemp(dir)) + "/scene.wrl";
+    for (auto _ : state) benchmark::DoNotOptimize(Vxi_SaveVRMLFile(0, out.c_str(), 0, nullptr, nullptr, nullptr, 1));
+    if (FILE* f = std::fopen(out.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        state.counters["bytes"] = double(std::ftell(f));
+        std::fclose(f);
+    }
+    std::remove(out.c_str());
+    rmdir(dir);
+    Vxi_Terminate();
+    vx::gl::InstallRealBackend();
+}
+BENCHMARK(BM_VrmlExport10kShapes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
