@@ -44,6 +44,12 @@ void DrawArea::bind() {
         // Released before the window goes away.
         if (QWindow* w = windowHandle()) w->installEventFilter(this);
         bindResult_ = Vxi_InitDraw(static_cast<uint64_t>(id), area_);
+        // The engine takes the size the X window has now, which lags behind
+        // the widget's until Qt configures the window; resizes that came
+        // before the bind were not passed on, so pass the size here.
+        const QSize size = deviceSize();
+        if (bindResult_ >= 0 && size.width() >= 1 && size.height() >= 1)
+            Vxi_ResizeArea(area_, size.width(), size.height());
     } else {
         const QSize size = deviceSize();
         if (size.width() < 1 || size.height() < 1) return;
