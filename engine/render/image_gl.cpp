@@ -126,11 +126,12 @@ void GlBindTextureImage(int32_t on, Vxc_TexImage* image, int32_t shading, int32_
     const int32_t t = decal == 1 ? 0 : blackTransparent;
     gl::TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, s == 1 || t == 1 ? GL_MODULATE : GL_DECAL);
     g_glLayer.texShaded = s == 1 ? 1 : 0;
-    const bool alpha = t == 1 || decal == 1;
+    // Decal shows the texels as they are: no transparent black.
+    const bool alpha = t == 1;
     if (alpha) {
         gl::Enable(GL_ALPHA_TEST);
         gl::AlphaFunc(GL_GREATER, 0.0f);
-        g_glLayer.texAlphaUnlit = s != 1 && decal != 1 ? 1 : 0;
+        g_glLayer.texAlphaUnlit = s != 1 ? 1 : 0;
     } else {
         gl::Disable(GL_ALPHA_TEST);
         g_glLayer.texAlphaUnlit = 0;

@@ -136,6 +136,9 @@ int32_t Vxi_CreateTexture(const char* fileName) {
 
 int32_t Vxi_DeleteTexture(int32_t texture) {
     if (texture < 0 || texture >= Vxc_TextureIndex::slotCount()) return ReturnError(vx::VXE_BAD_INDEX);
+    // A shape or face holding the slot would keep a stale index that a
+    // later texture in the same slot would share: its holder lets go first.
+    if (Vxc_TextureIndex::texture(texture)) ShapeSeam().dropTexture(texture);
     Vxc_TextureIndex::deleteSlot(texture);
     return ReturnOk();
 }

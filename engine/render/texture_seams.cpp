@@ -78,11 +78,12 @@ Matrix4 IdentityOf(int32_t) { return Matrix4Identity(); }
 void NoClear() {}
 int32_t NotVisited(int32_t) { return 0; }
 void NoVisit(int32_t) {}
+void NoDrop(int32_t) {}
 
 constexpr TextureShapeSeam kShapeDefaults = {
     BadModel,  BadModel1,  BadModel,   NoFace,     NoShapeTexture, NoSet,   NoShapeOp,  NoRebuild,
     NotSelected, NoShapeOp, NoCalc,     NoShapeOp,  NoRestore,      BadModel1, NoModel,  NoChildren,
-    NoChild,   IdentityOf, NoClear,    NotVisited, NoVisit};
+    NoChild,   IdentityOf, NoClear,    NotVisited, NoVisit,        NoDrop};
 
 TextureImageSeam g_image = kImageDefaults;
 TextureShapeSeam g_shape = kShapeDefaults;
@@ -139,6 +140,7 @@ void InstallTextureShapeSeam(const TextureShapeSeam& s) {
     Take(g_shape.clearVisited, s.clearVisited, d.clearVisited);
     Take(g_shape.visited, s.visited, d.visited);
     Take(g_shape.setVisited, s.setVisited, d.setVisited);
+    Take(g_shape.dropTexture, s.dropTexture, d.dropTexture);
 }
 
 void ResetTextureShapeSeam() { g_shape = kShapeDefaults; }

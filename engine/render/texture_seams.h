@@ -97,6 +97,10 @@ struct TextureShapeSeam {
     void (*clearVisited)();
     int32_t (*visited)(int32_t model);
     void (*setVisited)(int32_t model);
+    // Every shape and face that holds texture slot `texture` (as its own or
+    // kept texture) lets go of it, releasing it: the slot is about to be
+    // deleted and may be reused.
+    void (*dropTexture)(int32_t texture);
 };
 
 const TextureShapeSeam& ShapeSeam();

@@ -503,6 +503,22 @@ void Vxc_Shape::setTexture(int32_t t, int32_t keep) {
     texture = t;
 }
 
+void Vxc_Shape::dropTexture(int32_t t) {
+    if (t < 0) return;
+    if (texture == t) setTexture(-1, 0);
+    if (keptTexture == t) ReleaseTexture(keptTexture);
+    for (int32_t i = 0; i < m_faceCount; ++i) {
+        Vxc_FaceBase* f = m_faces[i];
+        if (!f) continue;
+        if (f->texture() == t) f->setTexture(-1);
+        if (f->backupTextureIndex() == t) {
+            int32_t b = t;
+            ReleaseTexture(b);
+            f->setBackupTexture(-1);
+        }
+    }
+}
+
 void Vxc_Shape::clearTextureCache() {
     if (texture == -1) return;
     for (int32_t i = 0; i < m_faceCount; ++i) m_faces[i]->freeTexCoords();

@@ -72,7 +72,7 @@ struct ShapeTextureHooks {
     int32_t (*saveScaled)(Vxc_File& file, int32_t texture, float unitScale) = nullptr;
     // After a load: the sizes of projections 4 and 7 multiplied by `unitScale`.
     void (*scaleLoaded)(int32_t texture, float unitScale) = nullptr;
-    // 1 when the texture shows black as transparent.
+    // 1 when the texture shows black as transparent (never in decal mode).
     int32_t (*blackTransparent)(int32_t texture) = nullptr;
 };
 extern ShapeTextureHooks g_shapeTextureHooks;
@@ -147,6 +147,9 @@ public:
     // Takes over `texture`; the old one is released first unless keep is 1.
     void setTexture(int32_t texture, int32_t keep);
     void clearTextureCache();
+    // Lets go of texture slot t wherever the shape holds it (own, kept, a
+    // face's own or kept texture), releasing it.
+    void dropTexture(int32_t t);
     void backupTexture();
     void restoreTexture(int32_t on);
     void calcTextureInShape();

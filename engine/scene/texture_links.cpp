@@ -94,6 +94,17 @@ void RestoreTexture(int32_t model, int32_t shape, int32_t restore) {
     if (Vxc_Shape* s = ShapeAt(model, shape)) s->restoreTexture(restore);
 }
 
+// Every shape of the models and the model table's shape slots.
+void DropTexture(int32_t texture) {
+    for (int32_t m = 0; m < g_modelIndex.size(); ++m) {
+        const Vxc_Model* model = ModelAt(m);
+        for (int32_t i = 0; model && i < model->shapeCount(); ++i)
+            if (Vxc_Shape* s = model->shape(i)) s->dropTexture(texture);
+    }
+    for (auto* slot : {&g_modelIndex.shapeBuffer, &g_modelIndex.hiddenShape, &g_modelIndex.backedUpShape})
+        if (*slot) (*slot)->dropTexture(texture);
+}
+
 // ---- parts ----------------------------------------------------------------------------------
 
 int32_t CheckParts(int32_t parts) { return PartsAt(parts) ? 0 : VXE_BAD_INDEX; }
@@ -165,7 +176,7 @@ void ScaleLoaded(int32_t texture, float unitScale) {
 
 int32_t BlackTransparent(int32_t texture) {
     const Vxc_Texture* t = Vxc_TextureIndex::texture(texture);
-    return t && t->blackTransparent ? 1 : 0;
+    return t && t->blackTransparent && t->decal != 1 ? 1 : 0;  // decal ignores it
 }
 
 // ---- used images and textures ----------------------------------------------------------------
@@ -194,7 +205,7 @@ void ForEachUsedTexture(UsedTextureVisitor visit, void* context) {
 void LinkShapeTextures() {
     InstallTextureShapeSeam({CheckShape, ShapeCount, FaceCount, Face, Texture, SetTexture, MarkRebuild, Rebuild,
                              Selected, CalcTextureInShape, CalcTexture, BackupTexture, RestoreTexture, CheckParts,
-                             PartsModel, ChildCount, Child, PartsMatrix, ClearVisited, Visited, SetVisited});
+                             PartsModel, ChildCount, Child, PartsMatrix, ClearVisited, Visited, SetVisited, DropTexture});
     g_shapeTextureHooks.projectFace = ProjectFace;
     g_shapeTextureHooks.saveScaled = SaveScaled;
     g_shapeTextureHooks.scaleLoaded = ScaleLoaded;

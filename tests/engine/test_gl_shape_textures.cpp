@@ -195,6 +195,8 @@ TEST_F(ShapeTextures, TexturedBoxShowsThePictureOnItsTopFace) {
 
 // Black texels are holes only with black-as-transparent on: seen from
 // above, through the top and bottom faces' black block the sky shows.
+// Decal ignores the switch: its black texels stay black, and the shape
+// counts as opaque (back faces culled).
 TEST_F(ShapeTextures, BlackTexelsBecomeHolesOnlyWithTheSwitch) {
     Area();
     const uint32_t colours[4] = {0x000000, 0x00FF00, 0x00FF00, 0x00FF00};
@@ -207,13 +209,13 @@ TEST_F(ShapeTextures, BlackTexelsBecomeHolesOnlyWithTheSwitch) {
     struct Case {
         int32_t switches;
         Rgb hole;
-    } cases[] = {{0, {0, 0, 0}}, {2, kSkyRgb}};
+    } cases[] = {{0, {0, 0, 0}}, {2, kSkyRgb}, {4, {0, 0, 0}}, {6, {0, 0, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.switches);
         int32_t t = Texture("b.bmp", Quadrants(4, colours), c.switches);
         ASSERT_EQ(Vxi_SetShapeTexture(m, s, t), 0);
         ASSERT_EQ(Vxi_CalcShapeTexture(m, s), 0);
-        EXPECT_EQ(ModelAt(m)->shape(s)->hasTransparentTexture(), (c.switches & 2) ? 1 : 0);
+        EXPECT_EQ(ModelAt(m)->shape(s)->hasTransparentTexture(), c.switches == 2 ? 1 : 0);
         Picture p = Draw();
         EXPECT_EQ(p.at(hx, hy), c.hole);
         EXPECT_EQ(p.at(gx, gy), FromRrggbb(0x00FF00));
@@ -276,6 +278,44 @@ TEST_F(ShapeTextures, ImageReferencesGoBackToZeroWithTheLastTexturedShape) {
         EXPECT_EQ(g_imageIndex.image(image), nullptr);
         for (int32_t i = 0; i < Vxc_TextureIndex::slotCount(); ++i) EXPECT_EQ(Vxc_TextureIndex::texture(i), nullptr) << i;
     }
+}
+
+// Deleting a texture that a shape, a kept copy or a face holds takes it
+// off its holder: a new texture reusing the slot has that one holder only,
+// and deleting the shapes afterwards frees nothing twice.
+TEST_F(ShapeTextures, DeletingAHeldTextureTakesItOffItsHolder) {
+    const std::string picture = Quadrants(2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00});
+    int32_t m = Model();
+    int32_t a = Box(m), b = Box(m, {2, 0, 0});
+    int32_t t = Texture("h.bmp", picture);
+    ASSERT_EQ(Vxi_SetShapeTexture(m, a, t), 0);
+    ASSERT_EQ(Vxi_CalcShapeTexture(m, a), 0);
+    ASSERT_EQ(Vxi_SetPrimitiveTexture(m, b, 1, t), 0);
+    const int32_t face = Vxi_GetPrimitiveTexture(m, b, 1);
+    ASSERT_EQ(Vxi_BackupPrimitiveTexture(m, b, 1), 0);
+    const int32_t kept = ModelAt(m)->shape(b)->face(1)->backupTextureIndex();
+    ASSERT_EQ(Vxi_BackupShapeTexture(m, a), 0);
+    const int32_t shapeKept = ModelAt(m)->shape(a)->keptTexture;
+    ASSERT_GE(shapeKept, 0);
+    const int32_t image = ImageOf(t);
+    EXPECT_EQ(References(image), 4);
+
+    for (int32_t slot : {t, shapeKept, face, kept}) ASSERT_EQ(Vxi_DeleteTexture(slot), 0) << slot;
+    EXPECT_EQ(Vxi_GetShapeTexture(m, a), -1);
+    EXPECT_EQ(ModelAt(m)->shape(a)->keptTexture, -1);
+    EXPECT_EQ(ModelAt(m)->shape(a)->textureMatrix(), nullptr);
+    EXPECT_EQ(Vxi_GetPrimitiveTexture(m, b, 1), -1);
+    EXPECT_EQ(ModelAt(m)->shape(b)->face(1)->backupTextureIndex(), -1);
+    EXPECT_EQ(g_imageIndex.image(image), nullptr);  // every reference given back once
+
+    // The freed slots are taken again; each new texture has its own holder.
+    int32_t u = Texture("h.bmp", picture);
+    EXPECT_EQ(u, std::min({t, shapeKept, face, kept}));
+    ASSERT_EQ(Vxi_SetShapeTexture(m, b, u), 0);
+    EXPECT_EQ(Vxi_GetShapeTexture(m, b), u);
+    ASSERT_EQ(Vxi_DeleteShape(m, b), 1);
+    ASSERT_EQ(Vxi_DeleteShape(m, 0), 0);
+    for (int32_t i = 0; i < Vxc_TextureIndex::slotCount(); ++i) EXPECT_EQ(Vxc_TextureIndex::texture(i), nullptr) << i;
 }
 
 // The texture exports on real shapes, faces and parts: codes and effects.

@@ -129,6 +129,11 @@ std::vector<int32_t> g_visited;
 void ClearVisited() { g_visited.clear(); }
 int32_t Visited(int32_t m) { return std::find(g_visited.begin(), g_visited.end(), m) != g_visited.end(); }
 void SetVisited(int32_t m) { g_visited.push_back(m); }
+void DropHeld(int32_t t) {
+    for (auto& m : g_models)
+        for (auto& s : m)
+            if (s.texture == t) s.texture = -1;  // the export deletes the slot
+}
 
 std::unique_ptr<Vxc_FaceMesh> Square() {
     auto f = std::make_unique<Vxc_FaceMesh>(4, 5);
@@ -170,7 +175,7 @@ protected:
                                  FakeSlots, FakeSave, FakeSaveV8, FakeLoad, NoTexImage});
         InstallTextureShapeSeam({CheckShape, ShapeCount, FaceCount, Face, Texture, SetTexture, Mark, Rebuild,
                                  Selected, CalcInShape, CalcOver, Backup, Restore, CheckParts, PartsModel,
-                                 ChildCount, Child, PartsMatrix, ClearVisited, Visited, SetVisited});
+                                 ChildCount, Child, PartsMatrix, ClearVisited, Visited, SetVisited, DropHeld});
     }
     void TearDown() override {
         for (auto& m : g_models)
