@@ -52,6 +52,7 @@ struct SelGlobals {
 
 // The main window's document, run mode and display settings.
 struct MaiGlobals {
+    bool engineStarted = false;   // between Vxi_Initialize and Vxi_Terminate
     QString g_docPath;            // empty for a new document
     int16_t g_docModified = 0;    // 1 with unsaved changes
     int32_t g_runMode = 0;        // 0 normal, 1 walk-through only, 2 walk-through start

@@ -45,7 +45,8 @@ void Cmd_UpdateStatusPanels(int16_t state) {
     UiControl& current = Ui()[QStringLiteral("CurrentParts")];
     current.setAutoSize(true);
     QString levelName;
-    vxb::GetPartsName(g_sel.g_levelParts, &levelName);
+    // Before the engine has started there is no parts to name.
+    if (g_mai.engineStarted) vxb::GetPartsName(g_sel.g_levelParts, &levelName);
     current.setCaption(QStringLiteral("(%1)").arg(g_sel.g_levelParts) + levelName);
 
     UiControl& status2 = Ui()[QStringLiteral("Status2")];

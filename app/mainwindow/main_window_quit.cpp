@@ -62,6 +62,7 @@ bool MainWindow::quitProgram() {
     }
 
     Vxi_Terminate();
+    g_mai.engineStarted = false;
     writeBackSettings();
     const QString sound = g_installInfo.InstallDir() +
                           (Mai_DayNumber(Plt::TheClock().now().date()) % 2 == 0 ? QStringLiteral("close1.wav")

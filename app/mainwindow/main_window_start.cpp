@@ -110,7 +110,7 @@ void Mai_InitSystem(int16_t mode) {
     MainWindow* w = MainWindow::instance();
 
     Progress(mode, 10, "グラフィックライブラリを初期化しています");
-    Vxi_Initialize();
+    g_mai.engineStarted = Vxi_Initialize() == 0;
     if (mode == 0) {
         // The areas bind themselves to the engine as soon as their windows
         // exist (DrawArea); nothing is drawn before the window is shown.
