@@ -28,6 +28,9 @@
 #include "scene/parts_index.h"
 #include "scene/shape.h"
 #include "scene/attribute_index.h"
+#include <climits>
+
+#include "files/script_reader.h"
 #include "vxeng_api.h"
 
 namespace vx {
@@ -115,7 +118,18 @@ int32_t PartsSaveNumber(int32_t parts) { return g_partsIndex.saveNumber(parts); 
 
 }  // namespace
 
+// Parts files named by a script are read as children of the script's parts.
+int32_t ScriptPartsFile(int32_t parent, const char* fileName, int64_t offset) {
+    if (offset < 0 || offset > INT32_MAX) return VXE_DAMAGED;
+    char* comment = nullptr;
+    int32_t flags = 0;
+    const int32_t rc = Vxi_LoadFile(parent, fileName, &comment, static_cast<int32_t>(offset), &flags);
+    Vxi_FreeString(comment);
+    return rc;
+}
+
 void InstallSceneFileLinks() {
+    g_scriptPartsFileLoader = ScriptPartsFile;
     g_usedFileSeams.numberSubtree = SeamNumberSubtree;
     g_usedFileSeams.forEachUsedImage = SeamForEachUsedImage;
     g_usedFileSeams.forEachUsedTexture = SeamForEachUsedTexture;
