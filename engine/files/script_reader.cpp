@@ -365,14 +365,17 @@ bool Vxc_ScriptReader::readGridLists(std::vector<float> lists[3]) {
     return true;
 }
 
-bool Vxc_ScriptReader::readGridLines() {
-    std::vector<float> lists[3];
-    if (!readGridLists(lists)) return false;
+bool Vxc_ScriptReader::appendGridLines(const std::vector<float> lists[3]) {
     vx::ScriptGridList* targets[3] = {&vx::g_scriptGridX, &vx::g_scriptGridY, &vx::g_scriptGrid3};
     for (int l = 0; l < 3; ++l)
         for (float v : lists[l])
             if (targets[l]->add(v) < 0) return false;
     return true;
+}
+
+bool Vxc_ScriptReader::readGridLines() {
+    std::vector<float> lists[3];
+    return readGridLists(lists) && appendGridLines(lists);
 }
 
 bool Vxc_ScriptReader::readLights() {
@@ -619,7 +622,7 @@ bool Vxc_ScriptReader::readOptionalPartsChunks(int32_t parts) {
     }
     if (peekTag("GRDP")) {
         std::vector<float> lists[3];
-        if (!readGridLists(lists)) return false;  // per-parts grid lines are not kept
+        if (!readGridLists(lists) || !appendGridLines(lists)) return false;
     }
     return true;
 }
@@ -774,36 +777,68 @@ void Vxc_ScriptReader::loadExternalParts() {
 
 // ---- shapes -----------------------------------------------------------------------
 
-bool Vxc_ScriptReader::readTextureSpec(int32_t image, int32_t& texture) {
-    texture = -1;
+bool Vxc_ScriptReader::readTextureSpec(TextureSpec& spec) {
+    spec = TextureSpec{};
     char c = 0;
-    int32_t projection = 0, axis = 0, switches = 0, flip = 0;
-    float a = 1.0f, b = 1.0f, rotation = 0;
     auto pick = [&](const char* letters, int32_t& out) {
         if (!readChar(c) || c == 0 || !std::strchr(letters, c)) return false;
         out = int32_t(std::strchr(letters, c) - letters);
         return true;
     };
     if (!readChar(c)) return false;
-    if (c != 'D') {
-        int32_t size = 0, mirror = 0, all = 0;
-        if (c == 0 || !std::strchr("PRSC", c)) return false;
-        projection = int32_t(std::strchr("PRSC", c) - "PRSC");
-        if (!pick("ZYX", axis) || !pick("TS", size) || !readFloatTok(a) || !readFloatTok(b)) return false;
-        if (size == 1) {
-            projection += 4;
-            float mm = lengthFactor() * vx::UnitCentimetres[0] / vx::UnitCentimetres[m_scriptUnit];
-            a *= mm;
-            b *= mm;
-        }
-        if (!pick("DM", mirror) || !pick("NA", all) || !pick("NHVR", flip) || !readFloatTok(rotation)) return false;
-        if (rotation != 0.0f && rotation != 90.0f && rotation != 180.0f && rotation != 270.0f) return false;
-        switches = mirror | all << 1;
+    if (c == 'D') return true;
+    int32_t size = 0, mirror = 0, all = 0;
+    if (c == 0 || !std::strchr("PRSC", c)) return false;
+    spec.projection = int32_t(std::strchr("PRSC", c) - "PRSC");
+    if (!pick("ZYX", spec.axis) || !pick("TS", size) || !readFloatTok(spec.a) || !readFloatTok(spec.b)) return false;
+    if (size == 1) {
+        spec.projection += 4;
+        float mm = lengthFactor() * vx::UnitCentimetres[0] / vx::UnitCentimetres[m_scriptUnit];
+        spec.a *= mm;
+        spec.b *= mm;
     }
+    if (!pick("DM", mirror) || !pick("NA", all) || !pick("NHVR", spec.flip) || !readFloatTok(spec.rotation))
+        return false;
+    if (spec.rotation != 0.0f && spec.rotation != 90.0f && spec.rotation != 180.0f && spec.rotation != 270.0f)
+        return false;
+    spec.switches = mirror | all << 1;
+    return true;
+}
+
+bool Vxc_ScriptReader::makeTexture(int32_t image, const TextureSpec& spec, int32_t& texture) {
+    texture = -1;
     if (image < 0 || size_t(image) >= m_imageNames.size()) return true;  // no such image: no texture
     texture = Vxi_CreateTexture(m_imageNames[size_t(image)].c_str());
     if (texture < 0) return false;
-    Vxi_SetTextureInfo(texture, projection, axis, a, b, switches, flip, rotation);
+    Vxi_SetTextureInfo(texture, spec.projection, spec.axis, spec.a, spec.b, spec.switches, spec.flip, spec.rotation);
+    return true;
+}
+
+bool Vxc_ScriptReader::applyFaceTextures(int32_t model, int32_t shape) {
+    std::vector<FaceTexture> list;
+    list.swap(m_faceTextures);
+    if (list.empty()) return true;
+    int32_t faces = Vxi_GetPrimitiveListNum(model, shape);
+    std::vector<std::string> names(size_t(faces > 0 ? faces : 0));
+    for (int32_t i = 0; i < faces; ++i) {
+        char* n = nullptr;
+        if (Vxi_GetPrimitiveName(model, shape, i, &n) == 0 && n) names[size_t(i)] = n;
+        Vxi_FreeString(n);
+    }
+    for (const FaceTexture& entry : list) {
+        int32_t face = -1;
+        for (int32_t i = faces - 1; i >= 0 && face < 0; --i)
+            if (names[size_t(i)] == entry.faceName) face = i;
+        if (face < 0) continue;  // no face of that name: the entry is dropped
+        int32_t texture = -1;
+        if (!makeTexture(entry.image, entry.spec, texture)) return false;
+        if (texture < 0) continue;
+        if (Vxi_SetPrimitiveTexture(model, shape, face, texture) < 0) {
+            Vxi_DeleteTexture(texture);
+            return false;
+        }
+        Vxi_CalcPrimitiveTexture(model, shape, face);
+    }
     return true;
 }
 
@@ -822,10 +857,12 @@ bool Vxc_ScriptReader::readShapeCommon(int32_t model, int32_t shape, float offse
         Vxi_SetShapeColor(model, shape, it == m_colorIds.end() ? -1 : it->second);
     }
     textured = false;
+    m_faceTextures.clear();
     if (textureId >= 0) {
         textured = true;
+        TextureSpec spec;
         int32_t texture = -1;
-        if (!readTextureSpec(textureId, texture)) return false;
+        if (!readTextureSpec(spec) || !makeTexture(textureId, spec, texture)) return false;
         if (texture >= 0) {
             Vxi_SetShapeTexture(model, shape, texture);
             Vxi_CalcShapeTexture(model, shape);
@@ -834,11 +871,11 @@ bool Vxc_ScriptReader::readShapeCommon(int32_t model, int32_t shape, float offse
         uint16_t n = 0;
         if (!readUShort(n)) return false;
         for (uint16_t i = 0; i < n; ++i) {
-            std::string face;
+            FaceTexture entry;
             int16_t image = 0;
-            int32_t texture = -1;
-            // Single-face textures are read over; the shape keeps none.
-            if (!readStringTok(face) || !readShort(image) || !readTextureSpec(-1, texture)) return false;
+            if (!readStringTok(entry.faceName) || !readShort(image) || !readTextureSpec(entry.spec)) return false;
+            entry.image = image;
+            m_faceTextures.push_back(std::move(entry));
         }
     }
     if (m_version >= 2 && peekTag("LCKS")) {
@@ -1054,6 +1091,8 @@ int32_t Vxc_ScriptReader::readShape(int32_t model, uint32_t tag) {
     }
     if (!ok) return -1;
     Vxi_SetShapeOffset(model, shape, o, o + 3, o + 6);
+    if (kind == 0) m_faceTextures.clear();
+    if (!applyFaceTextures(model, shape)) return -1;
     return 0;
 }
 

@@ -72,6 +72,8 @@ private:
     bool readGridInterval();
     bool readGridLines();
     bool readGridLists(std::vector<float> lists[3]);
+    // Appends three read lists to the engine's script grid-line lists.
+    bool appendGridLines(const std::vector<float> lists[3]);
     bool readLights();
     // SHAP: 0 ends normally; a level-10 tag found by the resynchronisation
     // is left pending; -1 fails.
@@ -97,9 +99,25 @@ private:
     // failure.
     int32_t readShape(int32_t model, uint32_t tag);
     bool readShapeCommon(int32_t model, int32_t shape, float offset[9], bool& textured);
-    // Reads a texture specification for image id `image`; the new texture
-    // (-1 when none could be made) goes to `texture`.
-    bool readTextureSpec(int32_t image, int32_t& texture);
+    // A texture specification as read: projection, axis, sizes, switch
+    // bits, flip and rotation.
+    struct TextureSpec {
+        int32_t projection = 0, axis = 0, switches = 0, flip = 0;
+        float a = 1.0f, b = 1.0f, rotation = 0.0f;
+    };
+    bool readTextureSpec(TextureSpec& spec);
+    // A new texture on image id `image` set from `spec`; -1 (and true) when
+    // the id names no image; false when the texture could not be made.
+    bool makeTexture(int32_t image, const TextureSpec& spec, int32_t& texture);
+    // A texture meant for the faces of one name (texture id -2).
+    struct FaceTexture {
+        std::string faceName;
+        int32_t image;
+        TextureSpec spec;
+    };
+    std::vector<FaceTexture> m_faceTextures;  // of the shape being read
+    // Gives each listed face name's last face of the shape its texture.
+    bool applyFaceTextures(int32_t model, int32_t shape);
     bool readBack();
     bool readOutline(std::vector<float>& points, std::vector<int32_t>& flags);
     bool readPolygon(int32_t model, int32_t shape, bool textured);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/script_reader.h"
+#include "platform/cp932.h"
 #include "render/state.h"
 #include "support/bmp_make.h"
 #include "support/temp_dir.h"
@@ -369,6 +370,55 @@ TEST_F(ScriptReader, TexturesAndBackgroundFilesByName) {
     Script back(false);
     back.tag("BACK").ch('I').str((dir / "none.bmp")).tag("EXIT");
     EXPECT_EQ(Load(back.text()), -1404);
+}
+
+TEST_F(ScriptReader, FaceTexturesGoToTheNamedFacesOnly) {
+    std::string image = dir.write("tile.bmp", MakeBmpFilled(4, 4, 0x0000FF00));
+    const std::string top = vx::Sjis("上面"), bottom = vx::Sjis("底面");
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary);
+        Vxi_Terminate();
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        Script s(binary);
+        s.tag("SHAP").tag("TXTR").u16(1).str(image).tag("PART").str("p").offset(0, 0, 0);
+        // GRDP lines of the parts join the engine's script grid lines.
+        s.tag("GRDP").u16(2).f(10).f(20).u16(1).f(5).u16(0).u16(2).tag("CUBE");
+        s.str("box").offset(0, 0, 0).u16(0xFFFF).u16(0xFFFE).u16(4);
+        s.str(top).u16(0).ch('P').ch('Z').ch('T').f(2).f(3).ch('D').ch('N').ch('V').f(180);
+        s.str(bottom).u16(0).ch('D');
+        s.str("no such face").u16(0).ch('D');
+        s.str(vx::Sjis("前面")).u16(9).ch('D');  // no image 9: no texture
+        s.tag("CUBE");
+        Common(s, "plain", -1);  // the list does not carry over to the next shape
+        s.u16(0).tag("EXIT");
+        ASSERT_EQ(Load(s.text()), 0);
+        int32_t model = Vxi_GetPartsModelIndex(1);
+        ASSERT_EQ(Vxi_GetShapeTexture(model, 0), -1);
+        std::vector<std::string> textured;
+        for (int32_t shape = 0; shape < 2; ++shape)
+            for (int32_t f = 0; f < Vxi_GetPrimitiveListNum(model, shape); ++f) {
+                int32_t t = Vxi_GetPrimitiveTexture(model, shape, f);
+                if (t < 0) continue;
+                char* n = nullptr;
+                Vxi_GetPrimitiveName(model, shape, f, &n);
+                textured.push_back(std::to_string(shape) + " " + (n ? n : ""));
+                Vxi_FreeString(n);
+                if (textured.size() == 1) {
+                    int32_t projection = -1, axis = -1, switches = -1, flip = -1;
+                    float a = 0, b = 0, rotation = 0;
+                    ASSERT_EQ(Vxi_GetTextureInfo(t, &projection, &axis, &a, &b, &switches, &flip, &rotation), 0);
+                    EXPECT_EQ(projection, 0);
+                    EXPECT_FLOAT_EQ(a, 2.0f);
+                    EXPECT_EQ(flip, 2);
+                    EXPECT_FLOAT_EQ(rotation, 180.0f);
+                }
+            }
+        EXPECT_EQ(textured, (std::vector<std::string>{"0 " + top, "0 " + bottom}));
+        ASSERT_EQ(vx::g_scriptGridX.count(), 2);
+        EXPECT_FLOAT_EQ(vx::ScriptGridX(1), 20000.0f);  // metres, the script default, in millimetres
+        EXPECT_EQ(vx::g_scriptGridY.count(), 1);
+        EXPECT_EQ(vx::g_scriptGrid3.count(), 0);
+    }
 }
 
 // Stands in for the parts-file reader: a new child named after the file.
