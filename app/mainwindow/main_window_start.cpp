@@ -16,6 +16,7 @@
 #include "core/cmd_status.h"
 #include "core/cmd_toolbar.h"
 #include "core/control_set.h"
+#include "core/drw_redraw.h"
 #include "core/install_info.h"
 #include "core/set_settings.h"
 #include "core/set_store.h"
@@ -23,6 +24,7 @@
 #include "core/utl_input.h"
 #include "core/vx_binding.h"
 #include "mainwindow/draw_area.h"
+#include "mainwindow/mai_layout.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
@@ -321,7 +323,7 @@ bool Mai_OpenStartFile(const QString& path) {
     const int32_t r = Mai_LoadSceneFile(-1, path, &comment, bmpSize, &flags);
     if (r < 0) {
         removePaths();
-        if (w) w->update();
+        Drw_RedrawAll();
         Cmd_ShowMessage(U("読み込みに失敗しました"));
         QApplication::restoreOverrideCursor();
         return false;
@@ -331,6 +333,11 @@ bool Mai_OpenStartFile(const QString& path) {
     g_mai.g_docComment = comment;
     g_mai.g_docSaveFlags = flags;
     Vxi_TurnLights(1);
+    // The file keeps the plan views' zoom but not their centre: fit them to
+    // the opened scene so that it shows in all four areas.
+    Vxi_ViewWholeOrthogonal(1);
+    Mai_ArrangeDrawArea();
+    Drw_RedrawAll();
     if (w) w->update();
     QApplication::restoreOverrideCursor();
     return true;

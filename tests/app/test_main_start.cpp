@@ -1,3 +1,4 @@
+#include <cmath>
 #include <QtTest>
 
 #include <QLocalServer>
@@ -88,7 +89,15 @@ int32_t FakeLoadFile(int32_t parts, const char* file, char** comment, int32_t of
     g_loadOffset = offset;
     *comment = nullptr;
     *flags = 5;
-    return parts == -1 ? 0 : -2;
+    if (parts != -1) return -2;
+    // A box far from the origin, 1000 wide, about x 5000 and y 3000.
+    const int32_t child = Vxi_CreateChildParts(0);
+    const int32_t model = Vxi_CreateModel();
+    Vxi_AddModel(child, model);
+    const int32_t shape = Vxi_CreateShape(model, 2);
+    const float at[3] = {5000, 3000, 0}, turn[3] = {0, 0, 0}, size[3] = {1000, 1000, 1000};
+    Vxi_SetShapeOffset(model, shape, at, turn, size);
+    return 0;
 }
 
 // The quit command answered with Yes.
@@ -443,6 +452,11 @@ private slots:
             QCOMPARE(g_loadedFile, path);
             QCOMPARE(g_loadOffset, int32_t(QFileInfo(path).size() - 10));  // the scene follows the bitmap
             QCOMPARE(g_mai.g_docSaveFlags, 5);
+            // The plan views are fitted to the opened scene.
+            float centre[3] = {0, 0, 0};
+            Vxi_GetTheCenter(centre);
+            QVERIFY2(std::abs(centre[0] - 5000) < 600 && std::abs(centre[1] - 3000) < 600,
+                     qPrintable(QStringLiteral("%1 %2").arg(centre[0]).arg(centre[1])));
             vxb::EngineString first;  // the work folder and the file's folder are gone again
             Vxi_GetSearchPath(0, 0, first.out());
             QVERIFY(first.text() != g_mai.g_workDir);
