@@ -32,6 +32,8 @@ int32_t RoundHalf(float v) { return static_cast<int32_t>(std::lround(v)); }
 
 }  // namespace
 
+QString Crt_UnitName(int32_t unit) { return UnitName(unit); }
+
 void Crt_ModelPoint(int16_t area, float px, float py, float* point) {
     float dir[3], origin[3];
     selseam::ToVirtual(area, px - 10, py - 10, point, dir, origin);

@@ -19,6 +19,8 @@ void Crt_MakeSquare(int16_t plane, const float* start, float* end);
 void Crt_ModelPoint(int16_t area, float px, float py, float* point);
 // The read-out of a dragged base (the status text of a later move).
 QString Crt_BaseReadOut(int16_t area, const float* c0, const float* c1);
+// Name of a length unit: "mm", "cm", "m", "inch" ("m" for any other).
+QString Crt_UnitName(int32_t unit);
 // Draws the band that g_bandKind and g_bandPoints describe (again: erases).
 void Crt_DrawBand(int16_t area);
 

@@ -21,6 +21,8 @@ int32_t ChildOfLevel(int32_t parts) {
 
 }  // namespace
 
+int32_t Mai_ChildOfLevel(int32_t parts) { return ChildOfLevel(parts); }
+
 int32_t Mai_HandleKinds(int16_t shift) {
     if (shift & 1) return 1;
     if (shift & 2) return 2;

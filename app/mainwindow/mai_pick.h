@@ -23,6 +23,9 @@ int32_t Mai_SelectAtPoint(int16_t area, float x, float y, PickHit* hit, float pi
 // pick selected another object.
 int32_t Mai_PickObject(int16_t area, float x, float y, float pickMode, int16_t shift,
                        bool* selectionChanged = nullptr);
+// The child of the shown level that holds `parts` (the parts itself when
+// its parent is the level), -1 when it is not below the level.
+int32_t Mai_ChildOfLevel(int32_t parts);
 // Edit state 9: picks for the colour selector (`confirm`: with handles).
 int32_t Mai_PickColor(int16_t area, float x, float y, float pickMode, int16_t shift, bool confirm);
 
