@@ -405,6 +405,44 @@ private slots:
         QCOMPARE(g_cmd.g_editState, int16_t(12));  // armed for the next one
     }
 
+    void escEndsTheFirstModeThatIsOn() {
+        QStringList ran;
+        for (const char* c : {"MeasureMenu", "OpenWindowMode", "DeselectMenu"})
+            Ui().commands().setHandler(QString::fromLatin1(c), [&ran, c](int) { ran << QString::fromLatin1(c); });
+        SelectShape(AddBox(0, 0));
+        Ui()[QStringLiteral("MeasureMenu")].setChecked(true);
+        Ui()[QStringLiteral("OpenWindowMode")].setChecked(true);
+        QTest::keyClick(Area(2), Qt::Key_Escape);
+        Ui()[QStringLiteral("MeasureMenu")].setChecked(false);
+        QTest::keyClick(Area(2), Qt::Key_Escape);
+        Ui()[QStringLiteral("OpenWindowMode")].setChecked(false);
+        QTest::keyClick(Area(2), Qt::Key_Escape);
+        QCOMPARE(ran, QStringList({"MeasureMenu", "OpenWindowMode", "DeselectMenu"}));
+        g_cmd.g_editState = 10;  // video output: Esc is the recorder's
+        QTest::keyClick(Area(2), Qt::Key_Escape);
+        QCOMPARE(ran.size(), 3);
+        for (const char* c : {"MeasureMenu", "OpenWindowMode", "DeselectMenu"})
+            Ui().commands().setHandler(QString::fromLatin1(c), nullptr);
+        // With nothing else on, an armed creation is cancelled.
+        Cmd_SetEditState(1);
+        Ui().commands().run(QStringLiteral("ModelCreate"), 4);
+        QTest::keyClick(Area(2), Qt::Key_Escape);
+        QCOMPARE(g_crt.g_createKind, int16_t(-1));
+    }
+
+    void walkKeysHoldTheirOperationUntilAKeyIsReleased() {
+        Cmd_SetEditState(15);
+        QTest::keyPress(Area(3), Qt::Key_Up);
+        QCOMPARE(g_maiClicks.walkOperation, int16_t(2));
+        QCOMPARE(Vxi_GetDragMode(), 1);
+        QTest::keyPress(Area(3), Qt::Key_Dollar, Qt::ShiftModifier);  // Shift+4 as a keyboard gives it
+        QCOMPARE(g_maiClicks.walkOperation, int16_t(8));
+        QTest::keyRelease(Area(3), Qt::Key_A);
+        QCOMPARE(g_maiClicks.walkOperation, int16_t(-1));
+        QCOMPARE(g_maiClicks.walkKeyHeld, int16_t(0));
+        QCOMPARE(Vxi_GetDragMode(), 0);
+    }
+
     void doubleClickOpensTheSelectionsDialogOrCancelsCreation() {
         int opened = 0;
         Ui().commands().setHandler(QStringLiteral("AllocateMenu"), [&](int) { ++opened; });
