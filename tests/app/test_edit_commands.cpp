@@ -7,9 +7,11 @@
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
+#include "core/sel_drag_edit.h"
 #include "core/sel_paste.h"
 #include "core/sel_selection.h"
 #include "mainwindow/draw_area.h"
+#include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_edit.h"
 #include "mainwindow/main_window.h"
 #include "support/shown_main_window.h"
@@ -413,6 +415,40 @@ private slots:
         Run("UndoMenu");
         QCOMPARE(Vxi_GetChildPartsNum(0), 1);
         QCOMPARE(Vxi_GetChildPartsIndex(0, 0), second);
+    }
+
+    // A wall that turns the dragged parts item and switches the move plane
+    // re-bases the drag: the turn is kept and the item follows the pointer
+    // without a jump; the press offsets go to the wall cache once.
+    void wallHoleStepReBasesTheDrag() {
+        const int32_t parts = PartsWithBox(2, 1);
+        ClickAt(2, 1);
+        QCOMPARE(g_sel.g_currentParts, parts);
+        Ui()[QStringLiteral("OpenWindowMode")].setChecked(true);
+        int opened = 0, kept = 0, restored = 0;
+        g_selDragHooks.openWallHole = [&](float*, float* rotation, float*) {
+            rotation[2] = 90;
+            return ++opened == 1;
+        };
+        g_selDragHooks.keepPressOffsets = [&] {
+            ++kept;
+            g_sel.g_wallCacheSaved = 1;
+        };
+        const QPointF hot(kWallHoleHotSpot, kWallHoleHotSpot);
+        const QPointF to = Pixel(2, 4, -1, 0) + hot;
+        Drag(Pixel(2, 2, 1, 0) + hot, to);
+        g_selDragHooks = {};
+        QVERIFY(opened >= 2);
+        QCOMPARE(kept, 1);
+        QCOMPARE(Mai_PressRecord().pressX, float(Pixel(2, 2, 1, 0).x() + hot.x() + 3));
+        const Offset o = PartsOffset(parts);
+        QVERIFY2(Near(o.loc[0], 4) && Near(o.loc[1], -1), qPrintable(Xyz(o.loc)));
+        QVERIFY2(Near(o.rot[2], 90), qPrintable(Xyz(o.rot)));
+        // Undo closes the walls first.
+        g_selDragHooks.restoreWallParameters = [&] { ++restored; };
+        Run("UndoMenu");
+        g_selDragHooks = {};
+        QCOMPARE(restored, 1);
     }
 
     void baseMarksAreMissingWhileADragRuns() {
