@@ -23,6 +23,7 @@
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_keys.h"
+#include "mainwindow/mai_edit.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
@@ -118,6 +119,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
     Mai_AttachModelling(this);
     Mai_AttachAreaInput(this);
+    Mai_AttachEditing(this);
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.

@@ -279,6 +279,7 @@ private slots:
         QFETCH(QVector<float>, direction);
         g_drawForReal = true;
         g_drw.g_showAxes = 0;
+        g_drwOverlayHooks.baseMarks = nullptr;  // the engine's frame and the eye marks alone
         Drw_SetClippingVolume();
         float centre[3], vw, vh, top[2], front[2];
         Vxi_GetTheCenter(centre);
