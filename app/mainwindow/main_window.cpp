@@ -22,6 +22,7 @@
 #include "core/drw_redraw.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
+#include "mainwindow/mai_file.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
@@ -116,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_cmdHooks.autoSave = [] { Utl_AutoSave(); };
     Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
     Mai_AttachModelling(this);
+    Fil_RegisterCommands();
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -137,6 +139,7 @@ MainWindow::~MainWindow() {
     Plt::SetStatusMessageSink(nullptr);
     g_cmdHooks.autoSave = nullptr;
     Set_BindFileMenus({});
+    Fil_UnregisterCommands();
     g_cmdHooks.resetMousePointer = nullptr;
     g_cmdHooks.areaHasSize = nullptr;
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
