@@ -119,9 +119,11 @@ void Mai_QueryUnloadedTexture() {
     for (int32_t texture = Vxi_GetUnloadedImageTop(name.out()); texture >= 0;
          texture = Vxi_GetUnloadedImageNext(name.out())) {
         if (!g_filHooks.queryUnloadedTexture) continue;
-        QGuiApplication::restoreOverrideCursor();
+        // The normal pointer while the user is asked.
+        const bool busy = QGuiApplication::overrideCursor() != nullptr;
+        if (busy) QGuiApplication::restoreOverrideCursor();
         g_filHooks.queryUnloadedTexture(texture, name.text());
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
     Vxi_ClearUnloadedTexture(0);
     g_mai.arrangingAreas = 0;

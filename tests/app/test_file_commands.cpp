@@ -23,6 +23,7 @@
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
+#include "platform/process_runner.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -439,6 +440,56 @@ private slots:
         Vxi_GetPartsBoundary(parts, 0, low);
         Vxi_GetPartsBoundary(parts, 1, high);
         for (int i = 0; i < 3; ++i) QVERIFY(std::fabs((low[i] + high[i]) / 2 - centre[i]) < 0.01f);
+    }
+
+    // New with the start panel's wizard: the wizard gets the script and
+    // parameter files of the work folder; its script becomes the first
+    // parts of a new, modified scene. A wizard that writes no script leaves
+    // the scene as it was.
+    void wizardNewScene_data() {
+        QTest::addColumn<bool>("writesScript");
+        QTest::newRow("script written") << true;
+        QTest::newRow("wizard cancelled") << false;
+    }
+    void wizardNewScene() {
+        QFETCH(bool, writesScript);
+        MakeScene();
+        const QStringList scene = Signature();
+        {
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", 1);
+        }
+        g_filHooks.wizardSelect = [](WizSelection& s) {
+            s.choice = 1;
+            s.path = QStringLiteral("/opt/wizard/house");
+            s.wizardId = 10000;
+            s.wizardName = U("ドモラ簡易作成");
+            return int16_t(1);
+        };
+        Plt::FakeProcessRunner runner;
+        runner.onRun = [&](const Plt::ProcessRequest& r) {
+            if (!writesScript) return;
+            for (const QString& file : r.arguments) QFile(file).open(QIODevice::WriteOnly);
+        };
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        {
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", 0);
+        }
+
+        QCOMPARE(runner.requests().size(), 1);
+        QCOMPARE(runner.requests()[0].program, QStringLiteral("/opt/wizard/house"));
+        QCOMPARE(runner.requests()[0].arguments, (QStringList{g_mai.g_workDir + QStringLiteral("~QVWIZ.QVS"),
+                                                              g_mai.g_workDir + QStringLiteral("~QVWIZ.QVP")}));
+        if (!writesScript) {
+            QCOMPARE(Signature(), scene);
+            return;
+        }
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        QCOMPARE(Vxi_GetWizardID(Vxi_GetChildPartsIndex(0, 0)), 10000);
+        QCOMPARE(int(g_mai.g_docModified), 1);
+        QVERIFY(g_mai.g_docPath.isEmpty());
+        QCOMPARE(int(g_cmd.g_syncToolbar), -1);
     }
 
     // The wizard's house values go to the settings in metres; the grid
