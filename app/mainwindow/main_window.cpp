@@ -24,6 +24,7 @@
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_keys.h"
 #include "mainwindow/mai_edit.h"
+#include "mainwindow/mai_file.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
@@ -120,6 +121,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachModelling(this);
     Mai_AttachAreaInput(this);
     Mai_AttachEditing(this);
+    Fil_RegisterCommands();
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -141,6 +143,7 @@ MainWindow::~MainWindow() {
     Plt::SetStatusMessageSink(nullptr);
     g_cmdHooks.autoSave = nullptr;
     Set_BindFileMenus({});
+    Fil_UnregisterCommands();
     g_cmdHooks.resetMousePointer = nullptr;
     g_cmdHooks.areaHasSize = nullptr;
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);

@@ -11,6 +11,7 @@
 #include "core/drw_redraw.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/split.h"
+#include "mainwindow/mai_file.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "platform/clock.h"
@@ -45,15 +46,7 @@ bool MainWindow::quitProgram() {
         }
         if (answer == Plt::MsgAnswer::Yes) {
             // The save takes its picture from the perspective area.
-            if (!areaVisible(3)) {
-                for (int i = 0; i < 4; ++i) Ui()[Ctl("SplitBMenu", i)].setChecked(false);
-                Ui()[Ctl("SplitAMenu", 0)].setChecked(false);
-                Ui()[Ctl("SplitAMenu", 1)].setChecked(true);
-                g_mai.g_splitMode = 4;
-                applySplitMode(4);
-                split_->setCross(split_->width() / 2, split_->height() / 2);
-                arrangeDrawArea();
-            }
+            Mai_ShowPerspectiveForSave();
             if (isMinimized()) showNormal();
             // Without the save road nothing can be saved: the program stays.
             const int16_t saved = g_maiHooks.writeQvFile ? g_maiHooks.writeQvFile(1) : int16_t(-1);

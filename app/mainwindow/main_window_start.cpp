@@ -24,6 +24,7 @@
 #include "core/utl_input.h"
 #include "core/vx_binding.h"
 #include "mainwindow/draw_area.h"
+#include "mainwindow/mai_file.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
@@ -332,12 +333,7 @@ bool Mai_OpenStartFile(const QString& path) {
     g_mai.g_docPath = path;
     g_mai.g_docComment = comment;
     g_mai.g_docSaveFlags = flags;
-    Vxi_TurnLights(1);
-    // The file keeps the plan views' zoom but not their centre: fit them to
-    // the opened scene so that it shows in all four areas.
-    Vxi_ViewWholeOrthogonal(1);
-    Mai_ArrangeDrawArea();
-    Drw_RedrawAll();
+    Mai_AfterOpen();
     if (w) w->update();
     QApplication::restoreOverrideCursor();
     return true;

@@ -425,16 +425,18 @@ private slots:
         g_loadedFile.clear();
         int opens = 0;
         bool enabledWhileOpen = true;
-        Ui().commands().setHandler(QStringLiteral("OpenMenu"), [&](int) {
-            ++opens;
-            enabledWhileOpen = MainWindow::instance()->isEnabled();
-        });
         int walks = 0;
         g_maiHooks.startWalkThrough = [&] { ++walks; };
         Plt::ScriptedMessageBoxes boxes;
         QString commandLine = switchText;
         if (!path.isEmpty()) commandLine += (commandLine.isEmpty() ? QString() : QStringLiteral(" ")) + path;
-        auto w = Start(commandLine);
+        // The stand-in replaces the window's own Open command.
+        auto w = std::make_unique<MainWindow>();
+        Ui().commands().setHandler(QStringLiteral("OpenMenu"), [&](int) {
+            ++opens;
+            enabledWhileOpen = MainWindow::instance()->isEnabled();
+        });
+        w->load(commandLine);
         Ui().commands().setHandler(QStringLiteral("OpenMenu"), nullptr);
 
         QTEST(int(g_mai.g_runMode), "runMode");

@@ -183,6 +183,7 @@ private slots:
     // A command without a handler is shown but cannot be chosen.
     void commandsRunThroughTheirHandlers() {
         MainWindow w;
+        for (const char* command : {"OpenMenu", "WriteMenu"}) Ui().commands().setHandler(command, nullptr);
         QAction* open = Action(w, "OpenMenu");
         auto* openTB = w.findChild<QToolButton*>("OpenMenuTB");
         QVERIFY(Ui()["OpenMenu"].enabled());

@@ -1,0 +1,123 @@
+// The File menu's document commands: new scene, opening scene files (the
+// browser, recent and auto-saved files, a path handed over), importing
+// parts and DXF files, and saving scene and parts files. The save routine
+// Mai_WriteQvFile is the one road every save takes (menus, the question
+// before opening or quitting, the fatal-error path).
+#ifndef DOMORA2_MAINWINDOW_MAI_FILE_H
+#define DOMORA2_MAINWINDOW_MAI_FILE_H
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The start panel's answer: 0 an empty scene; 1 run a wizard (its program,
+// id and name); 2 open a file (folder, name and data offset).
+struct WizSelection {
+    int16_t choice = 0;
+    QString path;       // choice 1: the wizard program; 2: the folder
+    QString fileName;   // choice 2: the file
+    int32_t dataOffset = 0;
+    int32_t wizardId = 0;
+    QString wizardName;
+};
+
+// Steps that forms of other subsystems supply; an empty slot leaves the
+// step out.
+struct FilHooks {
+    // The start panel of the New command: 1 after OK, 0 after Cancel.
+    std::function<int16_t(WizSelection&)> wizardSelect;
+    // Asks the user about one texture image the last load could not find
+    // (replace the image or discard the texture).
+    std::function<void(int32_t texture, const QString& fileName)> queryUnloadedTexture;
+    // The hierarchy window (while open): rebuild its whole tree; add the
+    // nodes of the current parts under the shown level.
+    std::function<void()> rebuildTree;
+    std::function<void()> addCurrentPartsNodes;
+    // Selects a parts item in the tool bar's parts-layer list.
+    std::function<void(int32_t parts)> selectPartsLayer;
+    // Reloads the program's colour list from the engine.
+    std::function<void()> reloadColorList;
+    // Sets the walk-path recorder's count of recorded points to 0.
+    std::function<void()> resetWalkRecorder;
+};
+extern FilHooks g_filHooks;
+
+// The view of the perspective area right after a document was opened
+// (fixed view 1 of the view commands returns to it).
+struct FileView {
+    float eye[3] = {};
+    float direction[3] = {};
+    float fieldOfView = 0, roll = 0, distance = 0;
+};
+
+struct FilGlobals {
+    FileView g_fileView;
+    // A drag onto a drawing area comes from the file browser (set by the
+    // import commands; the palette clears it when its own drag starts).
+    int16_t dragFromBrowser = 0;
+};
+extern FilGlobals g_fil;
+
+// Registers the handlers of the File-menu document commands and fills the
+// main window's save and open hooks and the auto-save writer; Unregister
+// takes them away again.
+void Fil_RegisterCommands();
+void Fil_UnregisterCommands();
+
+// ---- new scene ---------------------------------------------------------------
+void Mai_NewFile();
+// Carries the wall and floor values of the last wizard script into the
+// creation defaults and the stored settings; the grid interval goes either
+// way between engine and settings.
+void Mai_CheckHouseParameter();
+// The New command (with the start panel when "WizardMenuShow" is on).
+void Mai_InitMenuClick();
+
+// ---- opening -------------------------------------------------------------------
+// Offers to save unsaved changes of a non-empty scene: 1 go on, 0 stop.
+int16_t Mai_AskSaveBeforeOpen();
+// Replaces the scene with a scene or parts file; `folder` ends with '/'.
+// 1 when the engine loaded it, else 0 (the scene is then empty).
+int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset);
+// Opens a file by its path: kind 0 a recent or handed-over file, 1 an
+// auto-saved file (opened untitled).
+void Mai_OpenFileByPath(const QString& path, int16_t kind);
+// The steps after every successful open: texture queries, lights, layout,
+// menus and lists, the file view, plan views fitted, all areas redrawn.
+void Mai_AfterOpen();
+// Reads the perspective area's current view into g_fileView.
+void Mai_ReadFileView();
+// Opens the file that entry `index` of a list in "Files" names ("OpenFile"
+// kind 0, "AutoSaveFile" kind 1).
+void Mai_OpenListedFile(const char* stem, int index, int16_t kind);
+// Asks about each texture image that the last load could not find.
+void Mai_QueryUnloadedTexture();
+// Deletes every file in the work folder (errors ignored).
+void Mai_ClearWorkFolder();
+// The Open command with the thumbnail browser.
+void Mai_OpenMenuClick();
+
+// ---- importing -----------------------------------------------------------------
+// Reads a scene or parts file as a new parts under the shown level and
+// selects it; called by the browser's OK after the parts import opened it.
+void Mai_ReadQvFile(const QString& folder, const QString& fileName, int32_t dataOffset);
+void Mai_ReadQvMenuClick();
+void Mai_ReadDxfMenuClick();
+
+// ---- saving ----------------------------------------------------------------------
+// Mode 0 over-write, 1 save as, 2 the shown level as a file of its own.
+// 0 when the file was written; -1 when nothing was written (a refusal, a
+// cancelled dialog, a failed copy, write or move).
+int16_t Mai_WriteQvFile(int16_t mode);
+// Thumbnail reduction of a perspective picture: max(width, height) / 100
+// to the nearest integer, a half to the even neighbour.
+int32_t Mai_ThumbnailFactor(int32_t width, int32_t height);
+// Makes the perspective area visible (four areas) when it is not, as a
+// save needs its picture.
+void Mai_ShowPerspectiveForSave();
+// The auto-save writer: the whole scene to `path` without a thumbnail,
+// textures and sounds embedded; 0 or the engine's negative code.
+int32_t Mai_AutoSaveScene(const QString& path, const QString& comment);
+
+#endif

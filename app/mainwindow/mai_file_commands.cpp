@@ -1,0 +1,43 @@
+// The File menu's document commands in the command registry, and the
+// save, open and auto-save roads that other code calls.
+#include <QDate>
+
+#include "core/app_state.h"
+#include "core/autosave.h"
+#include "core/control_set.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/mai_start.h"
+
+namespace {
+
+const char* const kCommands[] = {"InitMenu",    "OpenMenu",     "ReadQvMenu",  "ReadDxfMenu",
+                                 "WriteMenu",   "OpenFileName", "AutoSaveFile"};
+
+}  // namespace
+
+void Fil_RegisterCommands() {
+    CommandRegistry& c = Ui().commands();
+    c.setHandler(QStringLiteral("InitMenu"), [](int) { Mai_InitMenuClick(); });
+    c.setHandler(QStringLiteral("OpenMenu"), [](int) { Mai_OpenMenuClick(); });
+    c.setHandler(QStringLiteral("ReadQvMenu"), [](int) { Mai_ReadQvMenuClick(); });
+    c.setHandler(QStringLiteral("ReadDxfMenu"), [](int) { Mai_ReadDxfMenuClick(); });
+    c.setHandler(QStringLiteral("WriteMenu"), [](int index) {
+        if (index >= 0 && index <= 2) Mai_WriteQvFile(static_cast<int16_t>(index));
+    });
+    c.setHandler(QStringLiteral("OpenFileName"), [](int index) { Mai_OpenListedFile("OpenFile", index, 0); });
+    c.setHandler(QStringLiteral("AutoSaveFile"), [](int index) { Mai_OpenListedFile("AutoSaveFile", index, 1); });
+
+    g_maiHooks.writeQvFile = [](int16_t mode) { return Mai_WriteQvFile(mode); };
+    g_maiHooks.openFileByPath = [](const QString& path, int16_t kind) { Mai_OpenFileByPath(path, kind); };
+    AutoSaveHooks autoSave;
+    autoSave.saveScene = [](const QString& path, const QString& comment) { return Mai_AutoSaveScene(path, comment); };
+    autoSave.docModified = [] { return g_mai.g_docModified > 0; };
+    Utl_SetAutoSaveHooks(std::move(autoSave));
+}
+
+void Fil_UnregisterCommands() {
+    for (const char* command : kCommands) Ui().commands().setHandler(QString::fromLatin1(command), nullptr);
+    g_maiHooks.writeQvFile = nullptr;
+    g_maiHooks.openFileByPath = nullptr;
+    Utl_SetAutoSaveHooks({});
+}

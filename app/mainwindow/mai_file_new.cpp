@@ -1,0 +1,159 @@
+// The New command: an empty scene, a scene made by a house wizard, or a
+// sample file chosen in the start panel.
+#include <QDir>
+#include <QFile>
+
+#include "core/app_state.h"
+#include "core/cam_camera.h"
+#include "core/cmd_edit_state.h"
+#include "core/cmd_layer_combo.h"
+#include "core/command_help.h"
+#include "core/drw_redraw.h"
+#include "core/set_store.h"
+#include "core/vx_binding.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/mai_file_support.h"
+#include "mainwindow/mai_layout.h"
+#include "mainwindow/mai_menus.h"
+#include "mainwindow/mai_start.h"
+#include "mainwindow/main_window.h"
+#include "platform/process_runner.h"
+#include "vxeng_api.h"
+
+namespace {
+
+// Millimetres per unit of the engine's current unit.
+double MillimetresPerUnit() {
+    int32_t unit = 0;
+    Vxi_GetUnit(&unit);
+    switch (unit) {
+    case 1: return 10.0;
+    case 2: return 1000.0;
+    case 3: return 25.4;
+    default: return 1.0;
+    }
+}
+
+QString GeneralNumber(double value) { return QString::number(value, 'g', 7); }
+
+void ResetWalkRecorder() {
+    if (g_filHooks.resetWalkRecorder) g_filHooks.resetWalkRecorder();
+}
+
+// Runs the wizard; its script becomes the first parts of a new scene. A
+// wizard that writes no script leaves the scene as it was.
+void RunWizard(const WizSelection& wizard) {
+    if (g_mai.g_workDir.isEmpty()) return;
+    if (MainWindow* w = MainWindow::instance()) {
+        setstore::Key env("Environment");
+        env.setNumber("MainWindowTop", w->y());
+        env.setNumber("MainWindowHeight", w->height());
+        env.setNumber("MainWindowLeft", w->x());
+        env.setNumber("MainWindowWidth", w->width());
+    }
+    const QString script = g_mai.g_workDir + QStringLiteral("~QVWIZ.QVS");
+    const QString parameters = g_mai.g_workDir + QStringLiteral("~QVWIZ.QVP");
+    if (QFile::exists(script)) {
+        QDir work(g_mai.g_workDir);
+        for (const QString& name : work.entryList({QStringLiteral("~QVWIZ.QV*")}, QDir::Files)) work.remove(name);
+    }
+    Plt::Processes().runAndWait({wizard.path, {script, parameters}, QString()});
+    if (!QFile::exists(script)) return;
+
+    g_cmd.g_syncToolbar = 0;
+    Mai_NewFile();
+    const int32_t parts = Vxi_CreateChildParts(0);
+    const vxb::EngineText scriptText(script), parametersText(parameters), name(wizard.wizardName),
+        program(wizard.path);
+    Vxi_LoadWizardScript(parts, scriptText.c_str(), 0);
+    Mai_CheckHouseParameter();
+    Vxi_SetWizard(parts, wizard.wizardId, name.ok() ? name.c_str() : nullptr, program.c_str(),
+                  parametersText.c_str());
+    g_mai.g_docModified = 1;
+    Mai_ReadFileView();
+    Vxi_ViewWholeOrthogonal(0);
+    Mai_PrintGridInterval();
+    Mai_ViewPointToMenu();
+    Cam_FillViewNameCombo();
+    Cmd_FillPartsLayerCombo();
+    g_cmd.g_syncToolbar = -1;
+}
+
+}  // namespace
+
+void Mai_NewFile() {
+    // Blank the perspective view before the engine lets the scene go.
+    Vxi_SetPartsDisp(0, 0);
+    Vxi_OffAllLights();
+    Drw_RedrawView(3);
+    Vxi_SetPartsDisp(0, 1);
+    Mai_InitSystem(1);
+    vxb::ViewInitialize();
+    Drw_SetClippingVolume();
+    Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+    Vxi_ViewWholeOrthogonal(1);
+    Vxi_TurnLights(0);
+    Vxi_OnLight(0);
+    Cmd_FillPartsLayerCombo();
+    Cmd_SetEditState(g_cmd.g_editState);
+    Mai_ArrangeDrawArea();
+    Mai_PrintGridInterval();
+    Mai_PrintBaseSize();
+}
+
+void Mai_CheckHouseParameter() {
+    float thickness = -1, height = -1, floor = -1;
+    Vxi_GetHouseInfo(&thickness, &height, &floor);
+    if (thickness >= 0) g_crt.g_wallDefaultThickness = thickness;
+    if (height >= 0) g_crt.g_wallDefaultHeight = height;
+    if (floor >= 0) g_crt.g_floorDefaultHeight = floor;
+
+    const double toMetres = MillimetresPerUnit() / 1000.0;
+    setstore::Key env("Environment");
+    env.setText("WallDefaultThickness", GeneralNumber(g_crt.g_wallDefaultThickness * toMetres));
+    env.setText("WallDefaultHeight", GeneralNumber(g_crt.g_wallDefaultHeight * toMetres));
+    env.setText("FloorDefaultHeight", GeneralNumber(g_crt.g_floorDefaultHeight * toMetres));
+
+    float interval = 0;
+    Vxi_GetGridInterval(&interval);
+    if (interval <= 0) {
+        const float stored = static_cast<float>(Mai_LeadingNumber(env.text("GridInterval")));
+        Vxi_SetGridInterval(&stored);
+    } else {
+        env.setText("GridInterval", GeneralNumber(interval));
+    }
+}
+
+void Mai_InitMenuClick() {
+    Utl_ShowCommandHelp(QStringLiteral("Init"));
+    if (!Mai_AskSaveBeforeOpen()) return;
+    g_cmd.g_syncToolbar = 0;
+
+    WizSelection choice;
+    int16_t result = 1;
+    int32_t panel = 0;
+    {
+        setstore::Key env("Environment");
+        panel = env.number("WizardMenuShow", 0);
+    }
+    // Without the start panel New makes an empty scene.
+    if (panel != 0 && g_filHooks.wizardSelect) result = g_filHooks.wizardSelect(choice);
+
+    if (result == 1 && choice.choice == 0) {
+        Mai_NewFile();
+        g_cmd.g_syncToolbar = -1;
+        ResetWalkRecorder();
+        Mai_UpdatePalette();
+        Drw_RedrawAll();
+    } else if (result == 1 && choice.choice == 1) {
+        RunWizard(choice);
+        ResetWalkRecorder();
+        Mai_UpdatePalette();
+        Drw_RedrawAll();
+    } else if (result == 1 && choice.choice == 2) {
+        QString folder = choice.path;
+        if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
+        if (Mai_LoadSceneFile(folder, choice.fileName, choice.dataOffset)) Mai_AfterOpen();
+    }
+    g_cmd.g_syncToolbar = -1;
+}

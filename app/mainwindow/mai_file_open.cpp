@@ -1,0 +1,191 @@
+// Opening scene files: the Open command with the thumbnail browser, the
+// recent and auto-saved files, a path handed over, and the steps every
+// open shares.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+
+#include "core/app_state.h"
+#include "core/cam_camera.h"
+#include "core/cmd_edit_state.h"
+#include "core/cmd_layer_combo.h"
+#include "core/cmd_status.h"
+#include "core/command_help.h"
+#include "core/drw_redraw.h"
+#include "core/file_dialogs.h"
+#include "core/sel_selection.h"
+#include "core/set_store.h"
+#include "core/vx_binding.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/mai_file_support.h"
+#include "mainwindow/mai_layout.h"
+#include "mainwindow/mai_menus.h"
+#include "mainwindow/mai_start.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "vxeng_api.h"
+
+using fil::BusyCursor;
+using fil::U;
+
+FilHooks g_filHooks;
+FilGlobals g_fil;
+
+namespace {
+
+QString WithClosingSeparator(const QString& folder) {
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+}  // namespace
+
+void Mai_ReadFileView() {
+    FileView& v = g_fil.g_fileView;
+    vxb::EngineString name;
+    Vxi_GetView(0, 0, v.eye, v.direction, &v.fieldOfView, &v.roll, &v.distance, name.out());
+}
+
+int16_t Mai_AskSaveBeforeOpen() {
+    const bool empty = Vxi_GetChildPartsNum(0) == 0 && Vxi_GetPartsModelIndex(0) == -1;
+    if (empty || g_mai.g_docModified <= 0) return 1;
+    const Plt::MsgAnswer answer =
+        Plt::ShowMessage(MainWindow::instance(), U("保存確認"), U("ファイルを開く前に、変更を保存しますか？"),
+                         Plt::MsgIcon::Warning, Plt::MsgButtons::YesNoCancel, Plt::MsgAnswer::Yes);
+    if (answer == Plt::MsgAnswer::Cancel) return 0;
+    if (answer == Plt::MsgAnswer::Yes) {
+        Mai_ShowPerspectiveForSave();
+        if (Mai_WriteQvFile(1) == -1) return 0;
+    }
+    return 1;
+}
+
+void Mai_ClearWorkFolder() {
+    // Never without a work folder: an empty name would be the current one.
+    if (g_mai.g_workDir.isEmpty()) return;
+    QDir dir(g_mai.g_workDir);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) dir.remove(name);
+}
+
+int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset) {
+    MainWindow* w = MainWindow::instance();
+    BusyCursor busy;
+    if (w) w->repaint();
+    Sel_Deselect();
+    Cmd_ShowMessage(U(fil::kLoading));
+
+    // The old scene goes from the views before the engine lets it go.
+    Vxi_SetPartsDisp(0, 0);
+    Vxi_OffAllLights();
+    Drw_RedrawAll();
+    Vxi_SetPartsDisp(0, 1);
+    Mai_InitSystem(1);
+    if (w) w->repaint();
+
+    const QString path = folder + fileName;
+    QString comment;
+    int32_t flags = 0;
+    int32_t r = 0;
+    {
+        fil::SearchPathScope paths(folder);
+        Mai_ClearWorkFolder();
+        r = Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags);
+    }
+    if (r < 0) {
+        Drw_RedrawAll();
+        Cmd_ShowMessage(U(fil::kLoadFailed));
+        return 0;
+    }
+    Cmd_SetEditState(0);
+    g_mai.g_docPath = path;
+    g_mai.g_docComment = comment;
+    g_mai.g_docSaveFlags = flags;
+    // A file without a thumbnail (an auto-saved copy) is not listed.
+    if (dataOffset > 0) fil::AddRecentFile(path);
+    if (g_mai.g_levWindowOpen) {
+        if (g_filHooks.rebuildTree) g_filHooks.rebuildTree();
+        if (g_selHooks.markCurrentNodes) g_selHooks.markCurrentNodes(g_sel.g_levelParts, g_sel.g_currentParts);
+    }
+    Cmd_FillPartsLayerCombo();
+    fil::SelectPartsLayer(g_sel.g_levelParts);
+    Cmd_ShowMessage(U(fil::kLoadDone));
+    return 1;
+}
+
+void Mai_QueryUnloadedTexture() {
+    g_mai.arrangingAreas = 1;
+    vxb::EngineString name;
+    for (int32_t texture = Vxi_GetUnloadedImageTop(name.out()); texture >= 0;
+         texture = Vxi_GetUnloadedImageNext(name.out())) {
+        if (!g_filHooks.queryUnloadedTexture) continue;
+        // The normal pointer while the user is asked.
+        const bool busy = QGuiApplication::overrideCursor() != nullptr;
+        if (busy) QGuiApplication::restoreOverrideCursor();
+        g_filHooks.queryUnloadedTexture(texture, name.text());
+        if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    Vxi_ClearUnloadedTexture(0);
+    g_mai.arrangingAreas = 0;
+}
+
+void Mai_AfterOpen() {
+    MainWindow* w = MainWindow::instance();
+    {
+        BusyCursor busy;
+        if (w) w->repaint();
+        Mai_QueryUnloadedTexture();
+        Vxi_TurnLights(1);
+        Mai_ArrangeDrawArea();
+        Mai_PrintGridInterval();
+        Mai_PrintBaseSize();
+        Mai_ViewPointToMenu();
+        Cam_FillViewNameCombo();
+        Cmd_FillPartsLayerCombo();
+        fil::SelectPartsLayer(0);
+        Mai_ReadFileView();
+        Mai_DisplayModesToMenu();
+        Mai_WalkModeToMenu();
+        Cmd_SetEditState(g_cmd.g_editState);
+    }
+    Mai_UpdatePalette();
+    // The file keeps the plan views' zoom but not their centre: fit them to
+    // the opened scene so that it shows in all four areas.
+    Vxi_ViewWholeOrthogonal(1);
+    Drw_RedrawAll();
+}
+
+void Mai_OpenMenuClick() {
+    Utl_ShowCommandHelp(QStringLiteral("Open"));
+    if (!Mai_AskSaveBeforeOpen()) return;
+    QvmFileChoice choice;
+    if (Fdl_QvmFileSelect(choice, 0, 0) != 1) return;
+    if (!Mai_LoadSceneFile(WithClosingSeparator(choice.folder), choice.fileName, choice.dataOffset)) return;
+    Mai_AfterOpen();
+}
+
+void Mai_OpenFileByPath(const QString& pathIn, int16_t kind) {
+    const QString path = pathIn.trimmed();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        Plt::ShowMessage(MainWindow::instance(), U("確認"), U("ファイル [") + path + U("] は存在しません"),
+                         Plt::MsgIcon::Warning);
+        return;
+    }
+    file.close();
+    if (!Mai_AskSaveBeforeOpen()) return;
+    const int32_t offset = kind == 1 ? 0 : fil::LeadingBitmapSize(path);
+    if (!Mai_LoadSceneFile(fil::FolderOf(path), fil::NameOf(path), offset)) return;
+    // An auto-saved copy becomes an untitled document.
+    if (kind == 1) g_mai.g_docPath.clear();
+    Mai_AfterOpen();
+}
+
+void Mai_OpenListedFile(const char* stem, int index, int16_t kind) {
+    QString path;
+    {
+        setstore::Key key("Files");
+        path = setstore::TrimBlanks(key.text(setstore::IndexedName(stem, index)));
+    }
+    Mai_OpenFileByPath(path, kind);
+}

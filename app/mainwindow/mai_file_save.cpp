@@ -1,0 +1,262 @@
+// Saving scene and parts files: a thumbnail of the perspective area
+// followed by the engine's scene data, written in the work folder and moved
+// over the target only once it is whole.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/command_help.h"
+#include "core/control_set.h"
+#include "core/drw_picture.h"
+#include "core/drw_redraw.h"
+#include "core/file_dialogs.h"
+#include "core/sel_selection.h"
+#include "core/utl_copy_files.h"
+#include "core/vx_binding.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/mai_file_support.h"
+#include "mainwindow/mai_start.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/split.h"
+#include "platform/message_box.h"
+#include "vxeng_api.h"
+
+using fil::BusyCursor;
+using fil::U;
+
+namespace {
+
+// Target, comment and the storage of textures and sounds of one save.
+struct SaveTarget {
+    QString file;
+    QString comment;
+    int16_t textureChoice = 0;
+    QString textureFolder;
+    int16_t soundChoice = 0;
+    QString soundFolder;
+};
+
+QWidget* Parent() { return MainWindow::instance(); }
+
+void Refuse(const QString& title, const QString& text, Plt::MsgIcon icon = Plt::MsgIcon::Warning) {
+    Plt::ShowMessage(Parent(), title, text, icon);
+}
+
+void WriteFailed() {
+    Refuse(U("確認"),
+           U("書き込みができません。書き込み禁止になっていないか、") + u'\n' +
+               U("ディスクが一杯でないか確認してください。"),
+           Plt::MsgIcon::Critical);
+}
+
+// A file counts as read-only when its owner may not write it (whoever runs
+// the program) or the running user may not.
+bool ReadOnlyFile(const QFileInfo& info) {
+    return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
+}
+
+// The perspective picture reduced to the thumbnail in `thumbnail`.
+bool MakeThumbnail(const QString& picture, const QString& thumbnail) {
+    if (Drw_SavePersBmp(picture) != 0) return false;
+    const vxb::EngineText source(picture), target(thumbnail);
+    int32_t width = 0, height = 0, bits = 0, size = 0;
+    if (!source.ok() || !target.ok() || Vxi_GetBmpSize(source.c_str(), &width, &height, &bits, &size) < 0)
+        return false;
+    const int32_t k = Mai_ThumbnailFactor(width, height);
+    if (k < 2) {
+        QFile::remove(thumbnail);
+        return QFile::rename(picture, thumbnail);
+    }
+    return Vxi_ThinningBMP(source.c_str(), target.c_str(), static_cast<int16_t>(k)) == 0;
+}
+
+// The save dialog until it gives a target the user accepts; false after
+// Cancel.
+bool AskTarget(QvFileRequest& request) {
+    for (;;) {
+        if (Fdl_QvFileInput(request) != 1 || request.file.isEmpty()) return false;
+        request.file = QFileInfo(request.file).absoluteFilePath();
+        const QFileInfo info(request.file);
+        if (!info.exists()) return true;
+        if (ReadOnlyFile(info)) {
+            Refuse(U(kProductName), U("「") + request.file + U("」は、") + u'\n' +
+                                        U("読み取り専用ファイルのため保存ができません。"));
+            continue;
+        }
+        if (Plt::ShowMessage(Parent(), U("確認"), U("同名ファイルが存在します。上書きしますか？"),
+                             Plt::MsgIcon::Warning, Plt::MsgButtons::YesNo,
+                             Plt::MsgAnswer::No) == Plt::MsgAnswer::Yes)
+            return true;
+    }
+}
+
+// Copies the textures and sounds whose choice is a folder and points the
+// scene at the copies. False (after the box) when a copy failed.
+bool CopyUsedFiles(int32_t parts, const SaveTarget& t, const QString& folder) {
+    if (t.textureChoice < 2 && t.soundChoice < 2) return true;
+    const QString lists[2] = {g_mai.g_workDir + QStringLiteral("texlist.txt"),
+                              g_mai.g_workDir + QStringLiteral("soundlist.txt")};
+    const vxb::EngineText texList(lists[0]), soundList(lists[1]);
+    Vxi_GetUsingFileList(parts, texList.c_str(), soundList.c_str());
+    const int16_t choices[2] = {t.textureChoice, t.soundChoice};
+    const QString named[2] = {t.textureFolder, t.soundFolder};
+    bool ok = true;
+    for (int kind = 0; kind < 2 && ok; ++kind) {
+        if (choices[kind] < 2) continue;
+        QString into = choices[kind] == 2 ? folder : QDir(folder).filePath(named[kind]);
+        if (!into.endsWith(u'/')) into += u'/';
+        QDir().mkpath(into);
+        const vxb::EngineText engineFolder(into);
+        if (!engineFolder.ok() || Utl_CopyFiles(into, lists[kind]) < 0) {
+            WriteFailed();
+            ok = false;
+            break;
+        }
+        if (kind == 0)
+            Vxi_ChangeTexturePath(parts, engineFolder.c_str());
+        else
+            Vxi_ChangeSoundPath(parts, engineFolder.c_str());
+    }
+    for (const QString& list : lists) QFile::remove(list);
+    return ok;
+}
+
+// Puts the finished file in the target's place: renamed where both lie on
+// one file system, otherwise copied beside the target and renamed over it.
+// Either way the old target stays whole when this fails.
+bool MoveIntoPlace(const QString& finished, const QString& target) {
+    if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    return errno == EXDEV && Utl_CopyFileWhole(finished, target);
+}
+
+// The save steps from the picture to the move; the result of the save.
+int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QString& thumbnail, BusyCursor& busy) {
+    if (g_mai.g_workDir.isEmpty() || !MakeThumbnail(picture, thumbnail)) {
+        WriteFailed();
+        return -1;
+    }
+    busy.release();
+
+    SaveTarget t;
+    if (mode == 0 && !g_mai.g_docPath.isEmpty()) {
+        Utl_ShowCommandHelp(QStringLiteral("OverWrite"));
+        t.file = g_mai.g_docPath;
+        t.comment = g_mai.g_docComment;
+        t.textureChoice = static_cast<int16_t>(g_mai.g_docSaveFlags & 1);
+        t.soundChoice = static_cast<int16_t>((g_mai.g_docSaveFlags >> 1) & 1);
+    } else {
+        Utl_ShowCommandHelp(mode == 1 ? QStringLiteral("Write") : QStringLiteral("PartsWrite"));
+        QvFileRequest request;
+        request.preview = thumbnail;
+        if (mode == 1) {
+            request.file = g_mai.g_docPath;
+            request.comment = g_mai.g_docComment;
+        }
+        request.textureChoice = request.soundChoice = 1;
+        if (!AskTarget(request)) return -1;
+        t = {request.file,        request.comment,    request.textureChoice,
+             request.textureFolder, request.soundChoice, request.soundFolder};
+    }
+    busy.again();
+
+    const QString folder = fil::FolderOf(t.file);
+    if (!CopyUsedFiles(parts, t, folder)) return -1;
+
+    const int32_t flags = (t.textureChoice == 1 ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
+    const vxb::EngineText file(thumbnail), comment(t.comment);
+    if (!file.ok() || !comment.ok()) {
+        WriteFailed();
+        return -1;
+    }
+    int32_t r = 0;
+    {
+        fil::SearchPathScope paths(folder);
+        r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(thumbnail), flags);
+    }
+    // The engine has shown its own box for a failed write.
+    if (r != 0) return -1;
+    if (!MoveIntoPlace(thumbnail, t.file)) {
+        WriteFailed();
+        return -1;
+    }
+    if (mode != 2) {
+        g_mai.g_docPath = t.file;
+        g_mai.g_docComment = t.comment;
+        g_mai.g_docSaveFlags = flags;
+        g_mai.g_docModified = 0;
+    }
+    fil::AddRecentFile(t.file);
+    return 0;
+}
+
+}  // namespace
+
+int32_t Mai_ThumbnailFactor(int32_t width, int32_t height) {
+    const int32_t longest = qMax(width, height);
+    const int32_t whole = longest / 100, rest = longest % 100;
+    return whole + (rest > 50 || (rest == 50 && whole % 2 == 1) ? 1 : 0);
+}
+
+void Mai_ShowPerspectiveForSave() {
+    MainWindow* w = MainWindow::instance();
+    if (!w || w->areaVisible(3)) return;
+    for (int i = 0; i < 4; ++i) Ui()[Ctl("SplitBMenu", i)].setChecked(false);
+    Ui()[Ctl("SplitAMenu", 0)].setChecked(false);
+    Ui()[Ctl("SplitAMenu", 1)].setChecked(true);
+    g_mai.g_splitMode = 4;
+    w->applySplitMode(4);
+    w->split()->setCross(w->split()->width() / 2, w->split()->height() / 2);
+    w->arrangeDrawArea();
+}
+
+int16_t Mai_WriteQvFile(int16_t mode) {
+    if (mode == 0 && !g_mai.g_docPath.isEmpty() && ReadOnlyFile(QFileInfo(g_mai.g_docPath))) {
+        Refuse(U(kProductName), U("「") + g_mai.g_docPath + U("」は、") + u'\n' +
+                                    U("読み取り専用ファイルのため、上書き保存ができません。"));
+        return -1;
+    }
+    if (g_mai.g_colorDepth <= 15) {
+        Refuse(U(kProductName), U("２５６色モードでは、ファイルの保存ができません。"));
+        return -1;
+    }
+    if (!Drw_ViewUsable(3)) {
+        Refuse(U("確認"), U("パース図が表示されていないので保存できません。"), Plt::MsgIcon::Critical);
+        return -1;
+    }
+
+    BusyCursor busy;
+    Sel_Deselect();
+    int32_t parts = g_sel.g_levelParts;
+    if (mode != 2) {
+        if (g_sel.g_levelParts != 0) {
+            g_sel.g_levelParts = 0;
+            Vxi_SetCurrentParts(0);
+            fil::SelectPartsLayer(0);
+        }
+        parts = 0;
+    }
+    const QString picture = g_mai.g_workDir + QStringLiteral("~tvlimg.tmp");
+    const QString thumbnail = g_mai.g_workDir + QStringLiteral("~tvlsave.tmp");
+    const int16_t result = SaveSteps(mode, parts, picture, thumbnail, busy);
+
+    if (!g_mai.g_workDir.isEmpty()) {
+        QFile::remove(picture);
+        QFile::remove(thumbnail);
+    }
+    busy.release();
+    Cmd_SetEditState(g_cmd.g_editState);
+    Drw_RedrawAll();
+    return result;
+}
+
+int32_t Mai_AutoSaveScene(const QString& path, const QString& comment) {
+    const vxb::EngineText file(path), text(comment);
+    if (!file.ok() || !text.ok()) return -11;
+    return Vxi_SaveFile(0, file.c_str(), text.c_str(), 0, 3);
+}

@@ -1,0 +1,60 @@
+// Small helpers shared by the document commands.
+#ifndef DOMORA2_MAINWINDOW_MAI_FILE_SUPPORT_H
+#define DOMORA2_MAINWINDOW_MAI_FILE_SUPPORT_H
+
+#include <QString>
+
+namespace fil {
+
+inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The hourglass pointer while it lives (or until release()).
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+    void release();
+    void again();
+
+private:
+    bool on_ = false;
+};
+
+// The document's folder and then the work folder pushed at the head of the
+// engine's first search-path row (the work folder ends up first, where the
+// engine extracts what a file carries), removed again when this goes away.
+class SearchPathScope {
+public:
+    explicit SearchPathScope(const QString& folder);
+    ~SearchPathScope();
+    SearchPathScope(const SearchPathScope&) = delete;
+    SearchPathScope& operator=(const SearchPathScope&) = delete;
+
+private:
+    int pushed_ = 0;
+};
+
+// The folder part of a path, up to and including its last '/' (empty when
+// it has none), and the name after it.
+QString FolderOf(const QString& path);
+QString NameOf(const QString& path);
+
+// The size stated in the header of the bitmap a file begins with; 0 when it
+// does not begin with one.
+int32_t LeadingBitmapSize(const QString& path);
+
+// Selects a parts item in the parts-layer list (when the list offers it).
+void SelectPartsLayer(int32_t parts);
+
+// Puts a path at the top of the recent list and refills the File menu.
+void AddRecentFile(const QString& path);
+
+inline constexpr char kLoading[] = "データ読み込み中．．．しばらくお待ち下さい";
+inline constexpr char kLoadFailed[] = "読み込みに失敗しました";
+inline constexpr char kLoadDone[] = "読み込みが終了しました";
+
+}  // namespace fil
+
+#endif

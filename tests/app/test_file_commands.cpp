@@ -1,0 +1,509 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/autosave.h"
+#include "core/control_set.h"
+#include "core/drw_picture.h"
+#include "core/file_dialogs.h"
+#include "core/set_store.h"
+#include "core/vx_binding.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/mai_layout.h"
+#include "mainwindow/mai_start.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "platform/process_runner.h"
+#include "support/settings_sandbox.h"
+#include "vxeng_api.h"
+
+using Plt::MsgAnswer;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// A parts with a model of a box and a sphere under the root.
+void MakeScene() {
+    const int32_t parts = Vxi_CreateChildParts(0);
+    Vxi_SetPartsName(parts, vxb::EngineText(U("家")).c_str());
+    const int32_t model = Vxi_CreateModel();
+    Vxi_AddModel(parts, model);
+    const float turn[3] = {0, 0, 0};
+    const float boxAt[3] = {1000, 2000, 0}, boxSize[3] = {2000, 1500, 1000};
+    const int32_t box = Vxi_CreateShape(model, 2);
+    Vxi_SetShapeOffset(model, box, boxAt, turn, boxSize);
+    Vxi_SetShapeName(model, box, vxb::EngineText(U("箱")).c_str());
+    const float ballAt[3] = {-3000, 500, 800}, ballSize[3] = {600, 600, 600};
+    Vxi_SetShapeOffset(model, Vxi_CreateShape(model, 1), ballAt, turn, ballSize);
+}
+
+// The root's children with their shapes: kind, name and placement.
+QStringList Signature() {
+    QStringList out;
+    for (int i = 0; i < Vxi_GetChildPartsNum(0); ++i) {
+        const int32_t parts = Vxi_GetChildPartsIndex(0, i);
+        QString line;
+        vxb::GetPartsName(parts, &line);
+        const int32_t model = Vxi_GetPartsModelIndex(parts);
+        for (int s = 0; model >= 0 && s < Vxi_GetShapeNum(model); ++s) {
+            QString name;
+            vxb::GetShapeName(model, s, &name);
+            float at[3], turn[3], size[3];
+            Vxi_GetShapeOffset(model, s, at, turn, size);
+            line += QStringLiteral(" | %1 %2 %3,%4,%5 %6,%7,%8")
+                        .arg(Vxi_GetShapeType(model, s))
+                        .arg(name)
+                        .arg(at[0])
+                        .arg(at[1])
+                        .arg(at[2])
+                        .arg(size[0])
+                        .arg(size[1])
+                        .arg(size[2]);
+        }
+        out << line;
+    }
+    return out;
+}
+
+int32_t BitmapSize(const QString& path, int32_t* width = nullptr, int32_t* height = nullptr) {
+    int32_t w = 0, h = 0, bits = 0, size = 0;
+    if (Vxi_GetBmpSize(vxb::EngineText(path).c_str(), &w, &h, &bits, &size) < 0) return -1;
+    if (width) *width = w;
+    if (height) *height = h;
+    return size;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Stored(const char* key, const char* name) {
+    setstore::Key k(key);
+    return k.text(name);
+}
+
+QStringList WorkFiles() { return QDir(g_mai.g_workDir).entryList(QDir::Files | QDir::Hidden); }
+
+// The save dialog answering OK with a file and a comment.
+void SaveDialogGives(const QString& file, const QString& comment = QString()) {
+    FileDialogs().qvFileInput = [file, comment](QvFileRequest& r) {
+        r.file = file;
+        r.comment = comment;
+        return int16_t(1);
+    };
+}
+
+}  // namespace
+
+// The File menu's document commands on a shown main window with a private
+// settings store and work folder; files go through the real engine.
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+
+    SettingsSandbox box_;
+    std::unique_ptr<MainWindow> w_;
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+
+    // Saves the scene as `name` through the save-as command.
+    QString SaveAs(const QString& name, const QString& comment = QString()) {
+        SaveDialogGives(Path(name), comment);
+        Plt::ScriptedMessageBoxes boxes;
+        const int16_t r = Mai_WriteQvFile(1);
+        FileDialogs().qvFileInput = nullptr;
+        return r == 0 ? Path(name) : QString();
+    }
+
+private slots:
+    void initTestCase() { QCOMPARE(Vxi_Initialize(), 0); }
+    void cleanupTestCase() {
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+    }
+
+    void init() {
+        ResetAppState();
+        g_filHooks = {};
+        FileDialogs() = {};
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_ = std::make_unique<MainWindow>();
+        w_->resize(900, 700);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        QVERIFY(w_->makeWorkFolder());
+        dir_ = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup() {
+        FileDialogs() = {};
+        if (w_) w_->removeWorkFolder();
+        w_.reset();
+        if (dir_) QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), dir_->path()});
+        dir_.reset();
+    }
+
+    void thumbnailFactor_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("149 x 100 unreduced") << 149 << 100 << 1;
+        QTest::newRow("150 x 100") << 150 << 100 << 2;
+        QTest::newRow("250 x 200, half to even") << 250 << 200 << 2;
+        QTest::newRow("251 x 200") << 251 << 200 << 3;
+        QTest::newRow("tall 200 x 350, half to even") << 200 << 350 << 4;
+    }
+    void thumbnailFactor() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QTEST(int(Mai_ThumbnailFactor(width, height)), "factor");
+    }
+
+    // Save as writes a thumbnail followed by the scene; the engine reads
+    // the scene back and QImage the thumbnail.
+    void saveAsWritesSceneBehindThumbnail() {
+        MakeScene();
+        const QStringList scene = Signature();
+        g_mai.g_docModified = 1;
+        const QString target = Path(QStringLiteral("house.vxs"));
+        QvFileRequest asked;
+        bool previewThere = false;
+        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+            asked = r;
+            previewThere = BitmapSize(r.preview) > 0;
+            r.file = target;
+            r.comment = U("二階建て");
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 1));
+
+        QVERIFY(previewThere);
+        QCOMPARE(int(asked.textureChoice), 1);
+        QCOMPARE(int(asked.soundChoice), 1);
+        QVERIFY(boxes.asked().isEmpty());
+        QCOMPARE(g_mai.g_docPath, target);
+        QCOMPARE(g_mai.g_docComment, U("二階建て"));
+        QCOMPARE(int(g_mai.g_docModified), 0);
+        QCOMPARE(g_mai.g_docSaveFlags, 3);
+        QCOMPARE(Stored("Files", "OpenFile0"), target);
+        QVERIFY2(WorkFiles().isEmpty(), qPrintable(WorkFiles().join(u' ')));
+
+        // The thumbnail: the perspective area reduced k times.
+        const QSize area = Drw_CopyPicture(3).size();
+        const int k = Mai_ThumbnailFactor(area.width(), area.height());
+        QImage thumbnail;
+        QVERIFY(thumbnail.load(target, "BMP"));
+        QCOMPARE(thumbnail.size(), QSize((area.width() + k - 1) / k, (area.height() + k - 1) / k));
+
+        const int32_t offset = BitmapSize(target);
+        QVERIFY(offset > 0);
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        QCOMPARE(Signature(), QStringList());
+        vxb::EngineString comment;
+        int32_t flags = 0;
+        QCOMPARE(Vxi_LoadFile(-1, vxb::EngineText(target).c_str(), comment.out(), offset, &flags), 0);
+        QCOMPARE(Signature(), scene);
+        QCOMPARE(comment.text(), U("二階建て"));
+    }
+
+    // Open with the browser replaces the scene with the file's.
+    void openThroughBrowserLoadsScene() {
+        MakeScene();
+        const QStringList scene = Signature();
+        const QString file = SaveAs(QStringLiteral("plan.vxs"), U("見本"));
+        QVERIFY(!file.isEmpty());
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Signature(), QStringList());
+        QVERIFY(g_mai.g_docPath.isEmpty());
+
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t drag, int16_t) {
+            if (drag != 0) return int16_t(0);
+            c.folder = dir_->path() + u'/';
+            c.fileName = QStringLiteral("plan.vxs");
+            c.dataOffset = BitmapSize(file);
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("OpenMenu"), -1));
+        QVERIFY(boxes.asked().isEmpty());
+        QCOMPARE(Signature(), scene);
+        QCOMPARE(g_mai.g_docPath, file);
+        QCOMPARE(g_mai.g_docComment, U("見本"));
+        QCOMPARE(int(g_mai.g_docModified), 0);
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みが終了しました"));
+        float eye[3], dir[3], fov, roll, distance;
+        vxb::EngineString name;
+        QCOMPARE(Vxi_GetView(0, 0, eye, dir, &fov, &roll, &distance, name.out()), 0);
+        QCOMPARE(g_fil.g_fileView.eye[0], eye[0]);
+        QCOMPARE(g_fil.g_fileView.distance, distance);
+    }
+
+    // A path that is gone is refused; an auto-saved copy (written by the
+    // auto-save writer) opens untitled and stays out of the recent list.
+    void openByPathAndAutoSavedCopy() {
+        MakeScene();
+        const QStringList scene = Signature();
+        Plt::ScriptedMessageBoxes boxes;
+        const QString gone = Path(QStringLiteral("gone.vxs"));
+        g_maiHooks.openFileByPath(gone, 0);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].title, U("確認"));
+        QCOMPARE(boxes.asked()[0].text, U("ファイル [") + gone + U("] は存在しません"));
+        QCOMPARE(Signature(), scene);
+
+        g_mai.g_docModified = 1;
+        QVERIFY(AutoSave().hooks.docModified());
+        const QString copy = Path(QStringLiteral("~qvtmp4636938107"));
+        QCOMPARE(AutoSave().hooks.saveScene(copy, U("自動保存ファイル")), 0);
+        g_mai.g_docModified = 0;
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        g_maiHooks.openFileByPath(QStringLiteral("  ") + copy + QStringLiteral(" "), 1);
+        QCOMPARE(Signature(), scene);
+        QVERIFY(g_mai.g_docPath.isEmpty());
+        QCOMPARE(g_mai.g_docComment, U("自動保存ファイル"));
+        QVERIFY(Stored("Files", "OpenFile0") != copy);
+        QCOMPARE(boxes.asked().size(), 1);
+    }
+
+    // The question before New (and Open) about unsaved changes.
+    void unsavedChangesQuestion_data() {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<int>("modified");
+        QTest::addColumn<int>("answer");  // 0: no box expected
+        QTest::addColumn<bool>("dialogOk");
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("clean scene") << true << 0 << 0 << false << true << false;
+        QTest::newRow("empty scene, modified") << false << 1 << 0 << false << true << false;
+        QTest::newRow("No discards") << true << 1 << int(MsgAnswer::No) << false << true << false;
+        QTest::newRow("Cancel keeps") << true << 1 << int(MsgAnswer::Cancel) << false << false << false;
+        QTest::newRow("Yes saves first") << true << 1 << int(MsgAnswer::Yes) << true << true << true;
+        QTest::newRow("Yes, save cancelled") << true << 1 << int(MsgAnswer::Yes) << false << false << false;
+    }
+    void unsavedChangesQuestion() {
+        QFETCH(bool, full);
+        QFETCH(int, modified);
+        QFETCH(int, answer);
+        QFETCH(bool, dialogOk);
+        QFETCH(bool, cleared);
+        QFETCH(bool, saved);
+        if (full) MakeScene();
+        const QStringList scene = Signature();
+        g_mai.g_docModified = static_cast<int16_t>(modified);
+        // Only the front view: a save needs the perspective area back.
+        Mai_SetSplitMode(1);
+        const QString target = Path(QStringLiteral("kept.vxs"));
+        if (dialogOk) SaveDialogGives(target);
+        Plt::ScriptedMessageBoxes boxes;
+        if (answer) boxes.push(static_cast<MsgAnswer>(answer));
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+
+        QCOMPARE(boxes.asked().size(), answer ? 1 : 0);
+        if (answer) {
+            QCOMPARE(boxes.asked()[0].title, U("保存確認"));
+            QCOMPARE(boxes.asked()[0].text, U("ファイルを開く前に、変更を保存しますか？"));
+            QCOMPARE(int(boxes.asked()[0].buttons), int(Plt::MsgButtons::YesNoCancel));
+        }
+        QCOMPARE(Signature(), cleared ? QStringList() : scene);
+        QCOMPARE(QFile::exists(target), saved);
+        if (answer == int(MsgAnswer::Yes)) QCOMPARE(int(g_mai.g_splitMode), 4);
+        if (cleared) {
+            QVERIFY(g_mai.g_docPath.isEmpty());
+            QCOMPARE(int(g_mai.g_docModified), 0);
+        }
+    }
+
+    // A save that cannot be made says so and leaves the old file and the
+    // document state as they were.
+    void failedSaveLeavesOldFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only document") << "file" << U("読み取り専用ファイルのため、上書き保存ができません。");
+        QTest::newRow("read-only folder") << "folder" << U("書き込みができません。");
+        QTest::newRow("folder is a file") << "blocked" << U("書き込みができません。");
+    }
+    void failedSaveLeavesOldFile() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        if (kind == QLatin1String("folder") && geteuid() == 0) QSKIP("root may write into a read-only folder");
+        MakeScene();
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("locked")));
+        const QString old = SaveAs(QStringLiteral("locked/old.vxs"));
+        QVERIFY(!old.isEmpty());
+        const QByteArray before = ReadAll(old);
+        g_mai.g_docModified = 1;
+
+        int16_t mode = 1;
+        QString target = old;
+        if (kind == QLatin1String("file")) {
+            mode = 0;
+            QVERIFY(QFile::setPermissions(old, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QFile::setPermissions(Path(QStringLiteral("locked")),
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else {
+            QFile blocker(Path(QStringLiteral("blocker")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            target = Path(QStringLiteral("blocker/new.vxs"));
+        }
+        SaveDialogGives(target);
+        const QString docPath = g_mai.g_docPath;
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // over-write: yes
+        QCOMPARE(int(Mai_WriteQvFile(mode)), -1);
+
+        QVERIFY(!boxes.asked().isEmpty());
+        QVERIFY2(boxes.asked().last().text.contains(message), qPrintable(boxes.asked().last().text));
+        QCOMPARE(ReadAll(old), before);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("blocker/new.vxs"))));
+        QCOMPARE(g_mai.g_docPath, docPath);
+        QCOMPARE(int(g_mai.g_docModified), 1);
+        QVERIFY2(WorkFiles().isEmpty(), qPrintable(WorkFiles().join(u' ')));
+    }
+
+    // A parts import (the browser's OK) puts the file under the shown
+    // level, named after the file, moved by the allocation base point.
+    void partsImportNamesAndPlacesTheNewParts() {
+        MakeScene();
+        const QString file = SaveAs(QStringLiteral("annex.vxs"));
+        QVERIFY(!file.isEmpty());
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        g_crt.g_allocBasePoint[0] = 500;
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice&, int16_t drag, int16_t hide) {
+            if (drag != 1 || hide != 1) return int16_t(0);
+            Mai_ReadQvFile(dir_->path() + u'/', QStringLiteral("annex.vxs"), BitmapSize(file));
+            return int16_t(2);
+        };
+        QVERIFY(Ui().commands().run(QStringLiteral("ReadQvMenu"), -1));
+
+        QCOMPARE(int(g_fil.dragFromBrowser), 1);
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        const int32_t parts = Vxi_GetChildPartsIndex(0, 0);
+        QCOMPARE(g_sel.g_currentParts, parts);
+        QString name;
+        vxb::GetPartsName(parts, &name);
+        QCOMPARE(name, QStringLiteral("annex"));
+        float at[3], turn[3], size[3];
+        Vxi_GetPartsOffset(parts, at, turn, size);
+        QCOMPARE(at[0], 500.0f);
+        QCOMPARE(int(g_cmd.g_editState), 2);
+        QCOMPARE(int(g_mai.g_docModified), 1);
+        QVERIFY(g_mai.g_docPath.isEmpty());
+    }
+
+    // A DXF drawing becomes a selected parts centred on the views' centre;
+    // a drawing without the chosen entities adds nothing.
+    void dxfImport_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("3D faces") << "faces.dxf" << true;
+        QTest::newRow("lines only") << "lines.dxf" << false;
+    }
+    void dxfImport() {
+        QFETCH(QString, file);
+        QFETCH(bool, added);
+        const QString script = qEnvironmentVariable("VX_TEST_DATA") + QStringLiteral("/dxf/make_fixtures.py");
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {script, dir_->path()}) != 0)
+            QSKIP("the DXF fixtures could not be made (python3-ezdxf)");
+        FileDialogs().dxfFileSelect = [&](DxfFileChoice& c) {
+            c.file = Path(file);
+            c.unit = 0;
+            return int16_t(1);
+        };
+        const float centre[3] = {1500, -700, 0};
+        Vxi_SetTheCenter(centre);
+        QVERIFY(Ui().commands().run(QStringLiteral("ReadDxfMenu"), -1));
+
+        QCOMPARE(Vxi_GetChildPartsNum(0), added ? 1 : 0);
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(),
+                 added ? U("読み込みが終了しました") : U("読み込みに失敗しました"));
+        if (!added) return;
+        const int32_t parts = Vxi_GetChildPartsIndex(0, 0);
+        QCOMPARE(g_sel.g_currentParts, parts);
+        QCOMPARE(int(g_cmd.g_editState), 2);
+        QCOMPARE(int(g_mai.g_docModified), 1);
+        QVERIFY(Vxi_GetShapeNum(Vxi_GetPartsModelIndex(parts)) > 0);
+        float low[3], high[3];
+        Vxi_GetPartsBoundary(parts, 0, low);
+        Vxi_GetPartsBoundary(parts, 1, high);
+        for (int i = 0; i < 3; ++i) QVERIFY(std::fabs((low[i] + high[i]) / 2 - centre[i]) < 0.01f);
+    }
+
+    // New with the start panel's wizard: the wizard gets the script and
+    // parameter files of the work folder; its script becomes the first
+    // parts of a new, modified scene. A wizard that writes no script leaves
+    // the scene as it was.
+    void wizardNewScene_data() {
+        QTest::addColumn<bool>("writesScript");
+        QTest::newRow("script written") << true;
+        QTest::newRow("wizard cancelled") << false;
+    }
+    void wizardNewScene() {
+        QFETCH(bool, writesScript);
+        MakeScene();
+        const QStringList scene = Signature();
+        {
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", 1);
+        }
+        g_filHooks.wizardSelect = [](WizSelection& s) {
+            s.choice = 1;
+            s.path = QStringLiteral("/opt/wizard/house");
+            s.wizardId = 10000;
+            s.wizardName = U("ドモラ簡易作成");
+            return int16_t(1);
+        };
+        Plt::FakeProcessRunner runner;
+        runner.onRun = [&](const Plt::ProcessRequest& r) {
+            if (!writesScript) return;
+            for (const QString& file : r.arguments) QFile(file).open(QIODevice::WriteOnly);
+        };
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        {
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", 0);
+        }
+
+        QCOMPARE(runner.requests().size(), 1);
+        QCOMPARE(runner.requests()[0].program, QStringLiteral("/opt/wizard/house"));
+        QCOMPARE(runner.requests()[0].arguments, (QStringList{g_mai.g_workDir + QStringLiteral("~QVWIZ.QVS"),
+                                                              g_mai.g_workDir + QStringLiteral("~QVWIZ.QVP")}));
+        if (!writesScript) {
+            QCOMPARE(Signature(), scene);
+            return;
+        }
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        QCOMPARE(Vxi_GetWizardID(Vxi_GetChildPartsIndex(0, 0)), 10000);
+        QCOMPARE(int(g_mai.g_docModified), 1);
+        QVERIFY(g_mai.g_docPath.isEmpty());
+        QCOMPARE(int(g_cmd.g_syncToolbar), -1);
+    }
+
+    // The wizard's house values go to the settings in metres; the grid
+    // interval goes from the engine to the settings.
+    void houseParametersInInches() {
+        Vxi_SetUnit(3);
+        g_crt.g_wallDefaultHeight = 100;
+        const float grid = 12;
+        Vxi_SetGridInterval(&grid);
+        Mai_CheckHouseParameter();
+        QCOMPARE(Stored("Environment", "WallDefaultHeight"), QStringLiteral("2.54"));
+        QCOMPARE(Stored("Environment", "GridInterval"), QStringLiteral("12"));
+    }
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "test_file_commands.moc"
