@@ -22,6 +22,7 @@
 #include "core/drw_redraw.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
+#include "mainwindow/mai_output.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
@@ -116,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_cmdHooks.autoSave = [] { Utl_AutoSave(); };
     Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
     Mai_AttachModelling(this);
+    Mai_AttachOutput(this);
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -140,6 +142,7 @@ MainWindow::~MainWindow() {
     g_cmdHooks.resetMousePointer = nullptr;
     g_cmdHooks.areaHasSize = nullptr;
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
+    Mai_DetachOutput();
 }
 
 DrawArea* MainWindow::drawArea(int area) const {
