@@ -17,6 +17,7 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
+#include "core/utl_copy_files.h"
 #include "core/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
@@ -164,6 +165,33 @@ private slots:
         QFile f(world);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("\"tex/brick.png\""));
+    }
+
+    // The sound list of a world: present files are copied (one already in
+    // the folder stays as it is), missing ones are named in one box.
+    void copyFilesCopiesTheListAndNamesTheMissing() {
+        QDir().mkpath(Out(QStringLiteral("snd")));
+        const QString there = Out(QStringLiteral("snd/here.wav")), source = Out(QStringLiteral("door, open.wav"));
+        for (const QString& f : {there, source}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(f.toUtf8());
+        }
+        const QString list = Out(QStringLiteral("soundlist.txt"));
+        QFile l(list);
+        QVERIFY(l.open(QIODevice::WriteOnly));
+        l.write(QStringLiteral("3\n     0  %1\n     1  %2\n     2  %3\n")
+                    .arg(source, there, Out(QStringLiteral("gone.wav")))
+                    .toUtf8());
+        l.close();
+        Plt::ScriptedMessageBoxes boxes;
+        QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), list), 1);
+        QFile copy(Out(QStringLiteral("snd/door, open.wav")));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), source.toUtf8());
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("以下のファイルが見付かりません。\n    「gone.wav」\n"));
+        QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), Out(QStringLiteral("nolist.txt"))), -1);
     }
 
     // The perspective area, axes left out, as a 24-bit bitmap; an existing
