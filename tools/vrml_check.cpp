@@ -1,14 +1,20 @@
 // vrml_check - reads VRML 2.0 files with Coin3D and checks their names.
 //
 //   vrml_check file.wrl...
+//   vrml_check --count NodeType file.wrl...
 //
 // For each file: Coin must read the whole file without a read error (a
 // missing picture file aside), and a
 // scan of the text must find every DEF name defined once (outside PROTO
 // definitions) and every ROUTE naming two nodes defined before it. Problems
 // go to standard error; the exit status is 0 only when every file passes.
+// With --count, each file's number of nodes of that VRML type (as Coin
+// names it without its "VRML" prefix: Shape, IndexedFaceSet, Transform)
+// reached in the scene graph goes to standard output, one per line.
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
+#include <Inventor/SoPath.h>
+#include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
 
@@ -113,7 +119,19 @@ int ScanNames(const char* path, const std::string& text) {
     return problems;
 }
 
-int CheckFile(const char* path) {
+// Instances of the node type in the graph (a node used twice counts twice).
+int CountNodes(SoNode* root, const std::string& type) {
+    SoType t = SoType::fromName(SbName(("VRML" + type).c_str()));
+    if (t == SoType::badType()) return -1;
+    SoSearchAction search;
+    search.setType(t);
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.apply(root);
+    return search.getPaths().getLength();
+}
+
+int CheckFile(const char* path, const std::string& countType) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "%s: cannot open\n", path);
@@ -139,6 +157,7 @@ int CheckFile(const char* path) {
         ++problems;
     } else {
         root->ref();
+        if (!countType.empty()) std::printf("%d\n", CountNodes(root, countType));
         root->unref();
     }
     return problems + g_readErrors;
@@ -147,14 +166,20 @@ int CheckFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vrml_check file.wrl...\n");
+    int first = 1;
+    std::string countType;
+    if (argc > 2 && std::string(argv[1]) == "--count") {
+        countType = argv[2];
+        first = 3;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: vrml_check [--count NodeType] file.wrl...\n");
         return 2;
     }
     SoDB::init();
     SoReadError::setHandlerCallback(OnReadError, nullptr);
     int failed = 0;
-    for (int i = 1; i < argc; ++i)
-        if (CheckFile(argv[i]) != 0) ++failed;
+    for (int i = first; i < argc; ++i)
+        if (CheckFile(argv[i], countType) != 0) ++failed;
     return failed == 0 ? 0 : 1;
 }

@@ -2,7 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QSaveFile>
+#include <QStringList>
+
+#include <optional>
 
 #include "core/vx_binding.h"
 #include "platform/message_box.h"
@@ -22,35 +27,163 @@ bool Utl_CopyFileWhole(const QString& source, const QString& target) {
     return out.commit();
 }
 
-int32_t Utl_CopyFiles(const QString& folder, const QString& listFile) {
-    QFile list(listFile);
-    if (!list.open(QIODevice::ReadOnly)) return -1;
-    bool countOk = false;
-    const int count = vxb::FromCp932(list.readLine().trimmed()).toInt(&countOk);
-    if (!countOk || count < 0) return -1;
+namespace {
 
-    const QString into = folder.endsWith(u'/') ? folder : folder + u'/';
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The lines of a list file the engine wrote (CP932 text), without their
+// line ends; nothing when it cannot be read.
+std::optional<QStringList> ReadList(const QString& listFile) {
+    QFile f(listFile);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    QStringList lines;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        QByteArray line = raw;
+        if (line.endsWith('\r')) line.chop(1);
+        lines.append(vxb::FromCp932(line));
+    }
+    return lines;
+}
+
+// The entry count of the first line; nothing when it is not a number.
+std::optional<int> Count(const QStringList& lines) {
+    if (lines.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const int n = lines.first().trimmed().toInt(&ok);
+    if (!ok || n < 0) return std::nullopt;
+    return n;
+}
+
+QString BaseName(const QString& path) {
+    const qsizetype at = qMax(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return path.mid(at + 1);
+}
+
+QString InFolder(const QString& folder, const QString& name) {
+    QString f = folder;
+    if (!f.endsWith(u'/') && !f.endsWith(u'\\')) f += u'/';
+    return f + name;
+}
+
+// Copies over the target; false when the copy failed.
+bool CopyOver(const QString& source, const QString& target) {
+    if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) return true;
+    return Utl_CopyFileWhole(source, target);
+}
+
+// The fields of a line of quoted fields separated by blanks.
+QStringList QuotedFields(const QString& line) {
+    QStringList fields;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == u' ') ++i;
+        if (i >= line.size()) break;
+        if (line[i] == u'"') {
+            const qsizetype end = line.indexOf(u'"', i + 1);
+            if (end < 0) {
+                fields.append(line.mid(i + 1));
+                break;
+            }
+            fields.append(line.mid(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            qsizetype end = line.indexOf(u',', i);
+            if (end < 0) end = line.size();
+            fields.append(line.mid(i, end - i).trimmed());
+            i = end;
+        }
+        while (i < line.size() && (line[i] == u' ' || line[i] == u',')) ++i;
+    }
+    return fields;
+}
+
+void ReportMissing(const QString& missing) {
+    if (missing.isEmpty()) return;
+    Plt::ShowMessage(nullptr, U("ファイルのコピー"), U("以下のファイルが見付かりません。\n") + missing,
+                     Plt::MsgIcon::Critical);
+}
+
+QString MissingLine(const QString& name) { return U("    「") + name + U("」\n"); }
+
+bool SaveAs(const QString& source, const QString& target, const char* format) {
+    QImage image(source);
+    if (image.isNull()) return false;
+    if (qstrcmp(format, "JPEG") == 0) image = image.convertToFormat(QImage::Format_RGB32);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QImageWriter writer(&file, format);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+
+bool Utl_ConvertToJpeg(const QString& source, const QString& target) { return SaveAs(source, target, "JPEG"); }
+
+bool Utl_ConvertToPng(const QString& source, const QString& target, int32_t) {
+    return SaveAs(source, target, "PNG");
+}
+
+int32_t Utl_CopyFiles(const QString& folder, const QString& listFile) {
+    const std::optional<QStringList> lines = ReadList(listFile);
+    const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
+    if (!count) return -1;
     QString missing;
-    for (int i = 0; i < count; ++i) {
-        if (list.atEnd()) return -1;
-        QByteArray line = list.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-        // "%6d  %s": the number, two blanks, the path.
-        const QString entry = vxb::FromCp932(line).trimmed();
+    for (int i = 1; i <= *count; ++i) {
+        if (i >= lines->size()) return -1;
+        // "%6d  path": the number, two blanks, the path (which may hold
+        // blanks and commas of its own).
+        const QString entry = lines->at(i).trimmed();
         const qsizetype blank = entry.indexOf(u' ');
-        if (blank < 0) return -1;
-        const QString source = entry.mid(blank + 2);
-        const QString name = source.mid(qMax(source.lastIndexOf(u'/'), source.lastIndexOf(u'\\')) + 1);
-        if (!QFileInfo(source).isFile()) {
-            missing += QStringLiteral("    「") + name + QStringLiteral("」\n");
+        const QString source = blank < 0 ? QString() : entry.mid(blank + 2);
+        const QString name = BaseName(source);
+        if (source.isEmpty() || !QFileInfo::exists(source)) {
+            missing += MissingLine(name.isEmpty() ? entry : name);
             continue;
         }
-        const QString target = into + name;
-        if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath()) continue;
-        if (!Utl_CopyFileWhole(source, target)) return -1;
+        if (!CopyOver(source, InFolder(folder, name))) return -1;
     }
-    if (!missing.isEmpty())
-        Plt::ShowMessage(nullptr, QStringLiteral("ファイルのコピー"),
-                         QStringLiteral("以下のファイルが見付かりません。\n") + missing, Plt::MsgIcon::Critical);
+    ReportMissing(missing);
+    return 1;
+}
+
+int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode) {
+    static const char* const kExtensions[4] = {".jpg", ".bmp", ".gif", ".png"};
+    const std::optional<QStringList> lines = ReadList(listFile);
+    const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
+    if (!count || mode < 0 || mode > 3) return -1;
+    QString missing;
+    for (int i = 1; i <= *count; ++i) {
+        if (i >= lines->size()) return -1;
+        const QStringList fields = QuotedFields(lines->at(i));
+        if (fields.size() < 3) return -1;
+        const QString& source = fields[0];
+        const int32_t sizeCode = fields[1].toInt();
+        const QString& newName = fields[2];
+        const QString base = newName != source ? newName.section(u'.', 0, 0) : BaseName(source).section(u'.', 0, 0);
+        const QString target = InFolder(folder, base + QLatin1String(kExtensions[mode]));
+        if (!QFileInfo::exists(source)) {
+            missing += MissingLine(source);
+            continue;
+        }
+        int kind = -1;
+        const QString lower = source.toLower();
+        for (int k = 0; k < 4 && kind < 0; ++k)
+            if (lower.contains(QLatin1String(kExtensions[k]))) kind = k;
+        bool ok = true;
+        if (kind == mode)
+            ok = CopyOver(source, target);
+        else if (mode == 3)
+            ok = Utl_ConvertToPng(source, target, sizeCode);
+        else if (mode == 0)
+            ok = Utl_ConvertToJpeg(source, target);
+        else
+            ok = CopyOver(source, target);
+        if (!ok) return -1;
+    }
+    ReportMissing(missing);
     return 1;
 }

@@ -1,5 +1,6 @@
-// Copies the files of a list the engine wrote (Vxi_GetUsingFileList: a
-// count line, then "%6d  %s" per file) into a folder.
+// Copies of the files a scene uses (textures, sounds) into a folder beside
+// a written file, from the lists the engine writes, and the picture
+// conversions they need.
 #ifndef DOMORA2_CORE_UTL_COPY_FILES_H
 #define DOMORA2_CORE_UTL_COPY_FILES_H
 
@@ -11,10 +12,19 @@
 // (false leaves it as it was).
 bool Utl_CopyFileWhole(const QString& source, const QString& target);
 
-// Copies every listed file that exists into `folder` (a file that would be
-// its own copy is left alone; each copy replaces its target only once it
-// is whole). Missing files are named in one box at the end and do not stop
-// the copy. 1; -1 when the list cannot be read or a copy fails.
+// Copies every file of a plain used-file list (a count line, then
+// "%6d  path" lines) into `folder`. Missing sources are named together in
+// one box afterwards. 1; -1 when the list cannot be read or a copy fails.
 int32_t Utl_CopyFiles(const QString& folder, const QString& listFile);
+// Copies every image of a VRML texture list ("\"source\" \"size\" \"name\""
+// lines) into `folder` in the picture format `mode` (0 JPEG, 1 BMP, 2 GIF,
+// 3 PNG), converting to JPEG or PNG where the source is of another kind.
+// 1; -1 as Utl_CopyFiles.
+int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode);
+
+// Picture conversions: the target is written from the source (any picture
+// QImage reads); replaced only when written whole. True on success.
+bool Utl_ConvertToJpeg(const QString& source, const QString& target);
+bool Utl_ConvertToPng(const QString& source, const QString& target, int32_t sizeCode);
 
 #endif

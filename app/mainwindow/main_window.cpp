@@ -25,6 +25,7 @@
 #include "mainwindow/mai_keys.h"
 #include "mainwindow/mai_edit.h"
 #include "mainwindow/mai_file.h"
+#include "mainwindow/mai_output.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
@@ -122,6 +123,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachAreaInput(this);
     Mai_AttachEditing(this);
     Fil_RegisterCommands();
+    Mai_AttachOutput(this);
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -147,6 +149,7 @@ MainWindow::~MainWindow() {
     g_cmdHooks.resetMousePointer = nullptr;
     g_cmdHooks.areaHasSize = nullptr;
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
+    Mai_DetachOutput();
 }
 
 DrawArea* MainWindow::drawArea(int area) const {

@@ -1,9 +1,11 @@
 #include "platform/process_runner.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QUrl>
 
 namespace Plt {
 
@@ -50,6 +52,8 @@ ProcessRunner* g_runner = nullptr;
 
 }  // namespace
 
+bool ProcessRunner::openDocument(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
 ProcessRunner& Processes() {
     static QtProcessRunner qtRunner;
     return g_runner ? *g_runner : qtRunner;
@@ -74,6 +78,11 @@ ProcessResult FakeProcessRunner::runAndWait(const ProcessRequest& request) {
 bool FakeProcessRunner::startDetached(const ProcessRequest& request) {
     requests_.append(request);
     if (onRun) onRun(request);
+    return results_.isEmpty() ? true : results_.takeFirst().started;
+}
+
+bool FakeProcessRunner::openDocument(const QString& path) {
+    documents_.append(path);
     return results_.isEmpty() ? true : results_.takeFirst().started;
 }
 

@@ -34,6 +34,10 @@ public:
     virtual ProcessResult runAndWait(const ProcessRequest& request) = 0;
     // Starts the program and leaves it running. False when it cannot start.
     virtual bool startDetached(const ProcessRequest& request) = 0;
+    // Opens a document with the program the desktop associates with its
+    // kind (the desktop's opener). False when no program could be started
+    // for it.
+    virtual bool openDocument(const QString& path);
 };
 
 ProcessRunner& Processes();
@@ -48,6 +52,9 @@ public:
     ~FakeProcessRunner() override;
     ProcessResult runAndWait(const ProcessRequest& request) override;
     bool startDetached(const ProcessRequest& request) override;
+    // Records the document; answers from the script like startDetached.
+    bool openDocument(const QString& path) override;
+    const QStringList& documents() const { return documents_; }
     void push(ProcessResult result) { results_.append(result); }
     const QList<ProcessRequest>& requests() const { return requests_; }
     std::function<void(const ProcessRequest&)> onRun;
@@ -55,6 +62,7 @@ public:
 private:
     QList<ProcessResult> results_;
     QList<ProcessRequest> requests_;
+    QStringList documents_;
     ProcessRunner* previous_ = nullptr;
 };
 

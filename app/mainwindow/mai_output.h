@@ -1,0 +1,44 @@
+// The main window's output commands: the shown level as a VRML world with
+// its textures, sounds and scripts beside it, the perspective area as a
+// bitmap, a walk path played into a video, and the Help menu (manual and
+// about box).
+#ifndef DOMORA2_MAINWINDOW_MAI_OUTPUT_H
+#define DOMORA2_MAINWINDOW_MAI_OUTPUT_H
+
+#include <QString>
+
+#include <cstdint>
+
+class MainWindow;
+
+// Registers / removes the handlers of "VrmlWrite", "ImageWriteMenu",
+// "AVIOutputMenu", "HelpKeywordMenu" and "VersionInfoMenu".
+void Mai_AttachOutput(MainWindow* window);
+void Mai_DetachOutput();
+
+// The VRML command.
+void Mai_WriteVrmlFile();
+// "Environment" "VRMLOutput" when stored, else the engine's option word.
+int32_t Mai_GetVRMLOption();
+// Copies the perspective background picture into `folder` in the VRML
+// texture format (named "qvtex_bk" with `ascNames` non-zero).
+void Mai_CopyBackImage(const QString& folder, int32_t ascNames);
+
+// The image command (ImageWriteMenu).
+void Mai_WriteImageFile();
+// The video command (AVIOutputMenu).
+void Mai_WriteAviFile();
+// The manual (HelpKeywordMenu) and the about box (VersionInfoMenu).
+void Mai_OpenHelp();
+void Mai_ShowVersionInfo();
+
+// What to do with a chosen target file that may exist: free (write),
+// agreed to be replaced (write), or refused (read-only, or the user said
+// No: the dialog opens again). Asks with the program's boxes.
+enum class MaiTarget { Free, Replace, Again };
+MaiTarget Mai_CheckTarget(const QString& path);
+// Moves `from` over `to` (an existing `to` is removed first); false when
+// it could not be moved.
+bool Mai_MoveOver(const QString& from, const QString& to);
+
+#endif

@@ -1,0 +1,361 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/drw_redraw.h"
+#include "core/file_dialogs.h"
+#include "core/set_store.h"
+#include "core/utl_copy_files.h"
+#include "core/vx_binding.h"
+#include "mainwindow/draw_area.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/version_info.h"
+#include "platform/message_box.h"
+#include "platform/process_runner.h"
+#include "support/settings_sandbox.h"
+#include "support/shown_main_window.h"
+#include "vxeng_api.h"
+
+using Plt::MsgAnswer;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// Runs a program; its standard output, or a null string when it failed.
+QString Run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << program << args << p.readAllStandardError();
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// A parts under the root showing one box of `size` at x.
+int32_t BoxParts(float x, float size) {
+    const int32_t model = Vxi_CreateModel();
+    const int32_t shape = Vxi_CreateShape(model, 2);
+    const float at[3] = {x, 0, 0}, turn[3] = {0, 0, 0}, dims[3] = {size, size, size};
+    Vxi_SetShapeOffset(model, shape, at, turn, dims);
+    Vxi_FixShape(model, shape);
+    const int32_t parts = Vxi_CreateChildParts(0);
+    Vxi_AddModel(parts, model);
+    return parts;
+}
+
+void Look(const float* eye, const float* target) {
+    const float dir[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const vxb::EngineText name(U("現在の視点"));
+    Vxi_SetView(0, 0, eye, dir, 40, 0, 1000, name.c_str());
+}
+
+// Posts Esc down and up once the video's frame 0 is being drawn.
+int32_t EscapeAtFirstFrame(int32_t area) {
+    const QString status = Ui()[QStringLiteral("Message")].caption();
+    if (area == 3 && status.startsWith(U("ビデオ出力中")) && status.contains(U("] 0/"))) {
+        QWidget* w = MainWindow::instance();
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    }
+    return Vxi_Draw(area);
+}
+
+}  // namespace
+
+// The output commands of the main window (VRML world, picture, video) and
+// the Help menu, on a shown main window with a small scene of two boxes.
+class OutputCommands : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SettingsSandbox> box_;
+    QTemporaryDir help_;
+    std::unique_ptr<MainWindow> w_;
+    std::unique_ptr<QTemporaryDir> out_;
+
+    QString Out(const QString& name) const { return out_->filePath(name); }
+    QStringList WorkFiles() const { return QDir(g_mai.g_workDir).entryList(QDir::Files | QDir::Hidden); }
+
+private slots:
+    void initTestCase() {
+        box_ = std::make_unique<SettingsSandbox>();
+        box_->WriteMachine({{"Directories", {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path())}}});
+        QCOMPARE(Vxi_Initialize(), 0);
+    }
+    void cleanupTestCase() {
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+        box_.reset();
+    }
+
+    void init() {
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
+        QVERIFY(w_->makeWorkFolder());
+        out_ = std::make_unique<QTemporaryDir>();
+        BoxParts(-800, 1000);
+        BoxParts(800, 1000);
+        const float eye[3] = {0, -6000, 1500}, target[3] = {0, 0, 500};
+        Look(eye, target);
+        Drw_RedrawAll();
+        Cmd_SetEditState(1);
+    }
+    void cleanup() {
+        FileDialogs() = {};
+        vxb::SetDrawFunction(nullptr);
+        w_.reset();
+        out_.reset();
+    }
+
+    // The world of the shown level read by Coin with its two boxes; the
+    // texture of one box converted to PNG into a named folder beside it.
+    void vrmlOutputWritesAWorldTheReaderAccepts() {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 40));
+        const QString bmp = Out(QStringLiteral("brick.bmp"));
+        QVERIFY(picture.save(bmp, "BMP"));
+        const vxb::EngineText bmpName(bmp);
+        const int32_t texture = Vxi_CreateTexture(bmpName.c_str());
+        QVERIFY(texture >= 0);
+        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+        QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+        Vxi_CalcShapeTexture(model, 0);
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", 3);
+
+        const QString world = Out(QStringLiteral("world/house.wrl"));
+        QDir().mkpath(Out(QStringLiteral("world")));
+        int asked = 0;
+        int16_t offered = 0;
+        FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
+            ++asked;
+            offered = r.textureChoice;
+            r.file = world;
+            r.textureChoice = 3;
+            r.textureFolder = QStringLiteral("tex");
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("VrmlWrite"), -1));
+        QCOMPARE(asked, 1);
+        QCOMPARE(offered, int16_t(1));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QVERIFY(QFileInfo::exists(world));
+        QVERIFY(WorkFiles().isEmpty());  // no temporary world, no file lists
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+
+        const QString check = qEnvironmentVariable("VX_VRML_CHECK");
+        if (check.isEmpty()) QSKIP("the Coin checker is not built");
+        // The plain box is one shape; the textured one a shape per face.
+        QCOMPARE(Run(check, {QStringLiteral("--count"), QStringLiteral("Shape"), world}), QStringLiteral("7"));
+        QCOMPARE(QImage(Out(QStringLiteral("world/tex/brick.png"))).pixelColor(3, 3), QColor(200, 40, 40));
+        QFile f(world);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\"tex/brick.png\""));
+    }
+
+    // The sound list of a world: present files are copied (one already in
+    // the folder stays as it is), missing ones are named in one box.
+    void copyFilesCopiesTheListAndNamesTheMissing() {
+        QDir().mkpath(Out(QStringLiteral("snd")));
+        const QString there = Out(QStringLiteral("snd/here.wav")), source = Out(QStringLiteral("door, open.wav"));
+        for (const QString& f : {there, source}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(f.toUtf8());
+        }
+        const QString list = Out(QStringLiteral("soundlist.txt"));
+        QFile l(list);
+        QVERIFY(l.open(QIODevice::WriteOnly));
+        l.write(QStringLiteral("3\n     0  %1\n     1  %2\n     2  %3\n")
+                    .arg(source, there, Out(QStringLiteral("gone.wav")))
+                    .toUtf8());
+        l.close();
+        Plt::ScriptedMessageBoxes boxes;
+        QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), list), 1);
+        QFile copy(Out(QStringLiteral("snd/door, open.wav")));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), source.toUtf8());
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("以下のファイルが見付かりません。\n    「gone.wav」\n"));
+        QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), Out(QStringLiteral("nolist.txt"))), -1);
+    }
+
+    // The perspective area, axes left out, as a 24-bit bitmap; an existing
+    // file is kept when the user declines, replaced when he agrees.
+    void imageOutputWritesThePerspectiveArea() {
+        const QString target = Out(QStringLiteral("view.bmp"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        const QSize area = w_->drawArea(3)->deviceSize();
+        int asked = 0;
+        QSize offered;
+        bool preview = false;
+        FileDialogs().bmpFileInput = [&](BmpFileRequest& r) {
+            ++asked;
+            offered = QSize(r.width, r.height);
+            preview = QFileInfo::exists(r.preview);
+            r.file = target;
+            return int16_t(1);
+        };
+        g_drw.g_showAxes = 1;
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::No, MsgAnswer::Yes});
+        QVERIFY(Ui().commands().run(QStringLiteral("ImageWriteMenu"), -1));
+        QCOMPARE(asked, 2);
+        QCOMPARE(offered, area);
+        QVERIFY(preview);
+        QCOMPARE(boxes.asked().size(), 2);
+        QCOMPARE(boxes.asked()[0].text, U("同名ファイルが存在します。上書きしますか？"));
+        QCOMPARE(g_drw.g_showAxes, int16_t(1));
+        QVERIFY(WorkFiles().isEmpty());
+
+        QFile bmp(target);
+        QVERIFY(bmp.open(QIODevice::ReadOnly));
+        const QByteArray head = bmp.read(30);
+        QCOMPARE(head.left(2), QByteArray("BM"));
+        QCOMPARE(int(uchar(head[28])), 24);
+        const QImage image(target);
+        QCOMPARE(image.size(), area);
+        const QColor background = image.pixelColor(0, 0);
+        int drawn = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) drawn += image.pixelColor(x, y) != background;
+        QVERIFY(drawn > 50);
+    }
+
+    void imageOutputCancelledLeavesNoPicture() {
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("ImageWriteMenu"), -1));  // empty dialog slot: Cancel
+        QVERIFY(WorkFiles().isEmpty());
+        QVERIFY(boxes.asked().isEmpty());
+    }
+
+    // A walk path of two keys recorded at 5 frames a second into a small
+    // video; the layout is put back afterwards. Esc at frame 0 keeps a
+    // video of that one frame.
+    void videoOutputRecordsTheWalkPath_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("whole path") << false << 4;
+        QTest::newRow("esc at frame 0") << true << 1;
+    }
+    void videoOutputRecordsTheWalkPath() {
+        QFETCH(bool, escape);
+        QFETCH(int, frames);
+        const int32_t path = Vxi_CreateLead();
+        QVERIFY(path >= 2);
+        const float eyes[2][3] = {{0, -6000, 1500}, {0, -4000, 1500}}, dir[3] = {0, 1, -0.2f};
+        for (int k = 0; k < 2; ++k) {
+            const int32_t key = Vxi_CreateView(path);
+            QVERIFY(key >= 0);
+            QCOMPARE(Vxi_SetViewWithTime(path, key, eyes[k], dir, 40, 0, 1000, k == 0 ? 1.0 : 0.0), 0);
+        }
+        const QSize before = w_->drawArea(3)->size();
+        const QString target = Out(QStringLiteral("walk.avi"));
+        QSize offered;
+        FileDialogs().aviFileInput = [&](AviFileRequest& r) {
+            offered = QSize(r.width, r.height);
+            r.file = target;
+            r.walkPath = path;
+            r.startTime = 0;
+            r.endTime = 0.6;
+            r.framesPerSecond = 5;
+            r.width = 160;
+            r.height = 120;
+            return int16_t(1);
+        };
+        if (escape) vxb::SetDrawFunction(EscapeAtFirstFrame);
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("AVIOutputMenu"), -1));
+        QCOMPARE(offered, before);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("ビデオ出力が終了しました。"));
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+        QCOMPARE(w_->drawArea(3)->size(), before);
+        QVERIFY(!QFileInfo::exists(Out(QStringLiteral("~tvlavi.avi"))));
+
+        const QString probe =
+            Run(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                 QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("stream=width,height,nb_read_frames"), QStringLiteral("-of"),
+                 QStringLiteral("csv=p=0"), target});
+        QCOMPARE(probe, QStringLiteral("160,120,%1").arg(frames));
+    }
+
+    // F1: the PDF manual first, index.htm when the PDF has no program or
+    // is missing, a status text when neither is there.
+    void helpOpensTheManual_data() {
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<bool>("index");
+        QTest::addColumn<bool>("pdfOpens");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QString>("status");
+        const QString open = U("ヘルプファイルを開きます");
+        const QStringList both = {QStringLiteral("REFERENCE.PDF"), QStringLiteral("index.htm")};
+        QTest::newRow("pdf") << true << true << true << QStringList{both[0]} << open;
+        QTest::newRow("pdf without program") << true << true << false << both << open;
+        QTest::newRow("pdf without program, no index") << true << false << false << QStringList{both[0]} << open;
+        QTest::newRow("index only") << false << true << true << QStringList{both[1]} << open;
+        QTest::newRow("none") << false << false << true << QStringList{} << U("ヘルプファイルが見つかりません");
+    }
+    void helpOpensTheManual() {
+        QFETCH(bool, pdf);
+        QFETCH(bool, index);
+        QFETCH(bool, pdfOpens);
+        QFETCH(QStringList, opened);
+        QFETCH(QString, status);
+        const QDir dir(help_.path());
+        for (const auto& [name, present] : {std::pair{QStringLiteral("REFERENCE.PDF"), pdf},
+                                            std::pair{QStringLiteral("index.htm"), index}}) {
+            QFile::remove(dir.filePath(name));
+            if (present) QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+        }
+        Plt::FakeProcessRunner runner;
+        if (!pdfOpens) {
+            Plt::ProcessResult failed;
+            runner.push(failed);
+        }
+        QVERIFY(Ui().commands().run(QStringLiteral("HelpKeywordMenu"), -1));
+        QStringList expected;
+        for (const QString& name : opened) expected.append(dir.filePath(name));
+        QCOMPARE(runner.documents(), expected);
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), status);
+    }
+
+    void aboutBoxShowsNameAndVersion() {
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<VersionInfo*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen = true;
+            QCOMPARE(box->windowTitle(), U("バージョン情報"));
+            QCOMPARE(box->NameLabel->text(), U("ドモラ２"));
+            QCOMPARE(box->NameLabel->font().pointSize(), 14);
+            QCOMPARE(box->VersionLabel->text(), QStringLiteral("Version 2.02"));
+            QVERIFY(!box->GraphicLibLabel->isVisible());
+            QVERIFY(box->LicenseLabel1->isVisible());
+            box->Command1->click();
+        });
+        QVERIFY(Ui().commands().run(QStringLiteral("VersionInfoMenu"), -1));
+        QVERIFY(seen);
+    }
+};
+
+QTEST_MAIN(OutputCommands)
+#include "test_output_commands.moc"
