@@ -22,6 +22,7 @@
 #include "core/drw_redraw.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
+#include "mainwindow/mai_edit_menu.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
@@ -116,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_cmdHooks.autoSave = [] { Utl_AutoSave(); };
     Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
     Mai_AttachModelling(this);
+    Mai_AttachEditMenu(this);
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -129,6 +131,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    Mai_DetachEditMenu();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};
