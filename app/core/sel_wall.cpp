@@ -122,10 +122,10 @@ void Sel_CacheCrossedWalls() {
 
 bool Sel_OpenWallHole(const float* location, float* rotation, const float* size) {
     const int32_t model = Vxi_GetPartsModelIndex(g_sel.g_levelParts);
-    if (model < 0) return false;
+    const int32_t parts = g_sel.g_currentParts;
+    if (model < 0 || parts < 0) return false;
     const bool dragging = Vxi_GetDragMode() != 0;
     bool switched = false;
-    const int32_t parts = g_sel.g_currentParts;
     for (int32_t s = Vxi_GetShapeNum(model) - 1; s >= 0; --s) {
         Offsets wall;
         if (Vxi_GetShapeType(model, s) != kWallKind || !ReadShapeOffsets(model, s, &wall)) continue;

@@ -114,6 +114,7 @@ void Mai_PartsOriginMenuClick() {
 }
 
 void Mai_AllocateMenuClick() {
+    if (!Sel_SomethingSelected()) return;
     g_crt.g_createKind = -1;
     Utl_ShowCommandHelp(QStringLiteral("Allocate"));
     if (Sel_ShapeSelected() && g_sel.g_currentParts == -1)

@@ -185,6 +185,12 @@ QString CommandOf(const PopupEntry& e) {
     return e.command;
 }
 
+// A check the entry shares with a menu item.
+bool CopiedTo(const char* item, bool on) {
+    Ui()[QString::fromLatin1(item)].setChecked(on);
+    return on;
+}
+
 bool CheckOf(const PopupEntry& e) {
     const auto& v = g_viewModes;
     switch (e.check) {
@@ -192,26 +198,10 @@ bool CheckOf(const PopupEntry& e) {
     case PopupRule::PersDrag: return v.g_zoomClickMode == 0 && v.g_persDragMode == e.arg;
     case PopupRule::OrthoDrag: return v.g_zoomClickMode == 0 && v.g_orthoDragMode == e.arg;
     case PopupRule::As: return Ui()[e.item].checked();
-    case PopupRule::PartsLocked: {
-        const bool on = Sel_IsPartsHandleLocked() == 1;
-        Ui()[QStringLiteral("LockMenu")].setChecked(on);
-        return on;
-    }
-    case PopupRule::PartsDisp: {
-        const bool on = Sel_GetPartsDisp() == 1;
-        Ui()[QStringLiteral("SetTransparentToPartsMenu")].setChecked(on);
-        return on;
-    }
-    case PopupRule::LayerDisp: {
-        const bool on = Sel_GetLayerDisp() == 1;
-        Ui()[QStringLiteral("AddPartsToListMenu")].setChecked(on);
-        return on;
-    }
-    case PopupRule::ShapeLocked: {
-        const bool on = Crt_IsShapeHandleLocked() == 1;
-        Ui()[QStringLiteral("LockMenu")].setChecked(on);
-        return on;
-    }
+    case PopupRule::PartsLocked: return CopiedTo("LockMenu", Sel_IsPartsHandleLocked() == 1);
+    case PopupRule::PartsDisp: return CopiedTo("SetTransparentToPartsMenu", Sel_GetPartsDisp() == 1);
+    case PopupRule::LayerDisp: return CopiedTo("AddPartsToListMenu", Sel_GetLayerDisp() == 1);
+    case PopupRule::ShapeLocked: return CopiedTo("LockMenu", Crt_IsShapeHandleLocked() == 1);
     case PopupRule::WalkMethod: {
         auto* combo = qobject_cast<QComboBox*>(Ui()[QStringLiteral("MethodCombo")].object());
         return combo && combo->currentIndex() == e.arg;
