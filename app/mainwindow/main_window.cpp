@@ -26,6 +26,7 @@
 #include "mainwindow/mai_edit.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/mai_output.h"
+#include "mainwindow/mai_edit_menu.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
@@ -124,6 +125,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachEditing(this);
     Fil_RegisterCommands();
     Mai_AttachOutput(this);
+    Mai_AttachEditMenu(this);
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -137,6 +139,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    Mai_DetachEditMenu();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};
