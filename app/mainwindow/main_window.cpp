@@ -23,6 +23,7 @@
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_layout.h"
+#include "mainwindow/mai_views.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
 #include "mainwindow/tool_tip_form.h"
@@ -116,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_cmdHooks.autoSave = [] { Utl_AutoSave(); };
     Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
     Mai_AttachModelling(this);
+    Mai_RegisterViewCommands();
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -140,6 +142,7 @@ MainWindow::~MainWindow() {
     g_cmdHooks.resetMousePointer = nullptr;
     g_cmdHooks.areaHasSize = nullptr;
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
+    Mai_UnregisterViewCommands();
 }
 
 DrawArea* MainWindow::drawArea(int area) const {
