@@ -28,6 +28,7 @@
 #include "mainwindow/mai_output.h"
 #include "mainwindow/mai_edit_menu.h"
 #include "mainwindow/mai_layout.h"
+#include "mainwindow/mai_views.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
 #include "mainwindow/tool_tip_form.h"
@@ -126,6 +127,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Fil_RegisterCommands();
     Mai_AttachOutput(this);
     Mai_AttachEditMenu(this);
+    Mai_RegisterViewCommands();
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -153,6 +155,7 @@ MainWindow::~MainWindow() {
     g_cmdHooks.areaHasSize = nullptr;
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
     Mai_DetachOutput();
+    Mai_UnregisterViewCommands();
 }
 
 DrawArea* MainWindow::drawArea(int area) const {

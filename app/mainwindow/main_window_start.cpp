@@ -12,6 +12,8 @@
 #include "core/app_state.h"
 #include "core/crt_defaults.h"
 #include "core/autosave.h"
+#include "core/cam_camera.h"
+#include "core/cmd_layer_combo.h"
 #include "core/cmd_edit_state.h"
 #include "core/cmd_status.h"
 #include "core/cmd_toolbar.h"
@@ -26,6 +28,8 @@
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/mai_layout.h"
+#include "mainwindow/mai_menus.h"
+#include "mainwindow/mai_views.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
@@ -170,6 +174,9 @@ void Mai_InitSystem(int16_t mode) {
         Ui()[Ctl("PerspectiveViewChange", g_viewModes.g_persDragMode)].setChecked(false);
     }
     g_viewModes = {};
+    Mai_ViewPointToMenu();
+    Cam_FillViewNameCombo();
+    Cmd_FillPartsLayerCombo();
     Ui()[QStringLiteral("WalkHomeMenu")].setEnabled(false);
 
     Progress(mode, 45, "メニューを初期化しています");
@@ -208,6 +215,21 @@ void Mai_InitSystem(int16_t mode) {
         Vxi_SetTall(&tall);
         Vxi_SetThreshold(TextNumber(env, "Threshold", "450"));
         g_mai.g_walkClickMode = static_cast<int16_t>(LongDefault(env, "WalkClickMode", 1));
+        Mai_PrintGridInterval();
+        Mai_PrintBaseSize();
+        Mai_WalkModeToMenu();
+    }
+
+    // The document's first view: fitted, at 40 degrees, kept for fixed view 1.
+    Vxi_ViewWholePerspective(1, 0, 1);
+    Vxi_ViewWholeOrthogonal(1);
+    {
+        CamView view;
+        if (Cam_ReadView(0, 0, view) >= 0) {
+            view.fieldOfView = 40.0f;
+            Cam_WriteCurrentView(view);
+        }
+        Mai_KeepFileView();
     }
 
     g_mai.g_fieldOfView = 40.0f;
@@ -225,6 +247,7 @@ void Mai_InitSystem(int16_t mode) {
                         QLatin1String(kProductVersion));
     }
 
+    Mai_DisplayModesToMenu();
     g_cmd.g_lastUndoKind = 0;
     g_mai.g_docPath.clear();
     g_mai.g_docComment.clear();
