@@ -20,6 +20,7 @@
 #include "core/control_set.h"
 #include "core/set_settings.h"
 #include "core/drw_redraw.h"
+#include "dialogs/fdl_install.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_layout.h"
@@ -116,6 +117,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_cmdHooks.autoSave = [] { Utl_AutoSave(); };
     Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
     Mai_AttachModelling(this);
+    Fdl_InstallDialogs();
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
