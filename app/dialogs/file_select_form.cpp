@@ -495,8 +495,13 @@ int32_t FileSelectForm::gap() const {
 
 QImage FileSelectForm::cellPicture(const FileRow& row, int32_t& cacheNumber) const {
     const QString file = folder_ + row.name;
-    if (QFileInfo(file).size() <= kDirectLoadLimit || g_mai.g_workDir.isEmpty())
-        return Fdl_ReadHeadBitmap(file, row.length);
+    const qint64 size = QFileInfo(file).size();
+    if (size <= kDirectLoadLimit || g_mai.g_workDir.isEmpty()) {
+        // A plain bitmap may leave its length field 0: then it is the whole file.
+        const int32_t length =
+            row.length > 0 || row.format != 2 ? row.length : int32_t(std::min<qint64>(size, INT32_MAX));
+        return Fdl_ReadHeadBitmap(file, length);
+    }
     // A large file: its head bitmap is copied into the work folder's cache.
     int32_t m = cacheNumber;
     auto cacheName = [](int32_t n) { return g_mai.g_workDir + QStringLiteral("~qvimg%1.BMP").arg(n); };

@@ -525,11 +525,14 @@ void FileDialogsTest::folderPickerBelowBase() {
     QCOMPARE(boxes.asked().size(), 1);
     QCOMPARE(boxes.asked()[0].text,
              QStringLiteral("データを保存するフォルダ（") + base + QStringLiteral("）\nより下のフォルダを指定して下さい。"));
-    // Without the limit any folder is taken; Cancel still hands back the folder shown.
+    // Without the limit any folder is taken; Enter in the list cancels, and
+    // the folder shown still comes back.
     forms.push([&](QDialog& d) {
         QVERIFY(Find<QComboBox>(d, QStringLiteral("Drive"))->isEnabled());
-        Find<FdlFolderList>(d, QStringLiteral("DirView"))->setPath(root_);
-        Click(d, "CancelCmd");
+        auto* list = Find<FdlFolderList>(d, QStringLiteral("DirView"));
+        list->setPath(root_);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(!d.isVisible());
     });
     DirSelectForm::GetDir(path, 0, ret);
     QCOMPARE(ret, int16_t(0));
