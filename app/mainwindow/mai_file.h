@@ -43,16 +43,7 @@ struct FilHooks {
 };
 extern FilHooks g_filHooks;
 
-// The view of the perspective area right after a document was opened
-// (fixed view 1 of the view commands returns to it).
-struct FileView {
-    float eye[3] = {};
-    float direction[3] = {};
-    float fieldOfView = 0, roll = 0, distance = 0;
-};
-
 struct FilGlobals {
-    FileView g_fileView;
     // A drag onto a drawing area comes from the file browser (set by the
     // import commands; the palette clears it when its own drag starts).
     int16_t dragFromBrowser = 0;
@@ -86,7 +77,7 @@ void Mai_OpenFileByPath(const QString& path, int16_t kind);
 // The steps after every successful open: texture queries, lights, layout,
 // menus and lists, the file view, plan views fitted, all areas redrawn.
 void Mai_AfterOpen();
-// Reads the perspective area's current view into g_fileView.
+// Keeps the perspective area's current view as the file view (fixed view 1).
 void Mai_ReadFileView();
 // Opens the file that entry `index` of a list in "Files" names ("OpenFile"
 // kind 0, "AutoSaveFile" kind 1).

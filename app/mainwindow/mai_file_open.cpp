@@ -19,6 +19,7 @@
 #include "core/set_store.h"
 #include "core/vx_binding.h"
 #include "mainwindow/mai_file.h"
+#include "mainwindow/mai_views.h"
 #include "mainwindow/mai_file_support.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/mai_menus.h"
@@ -41,11 +42,7 @@ QString WithClosingSeparator(const QString& folder) {
 
 }  // namespace
 
-void Mai_ReadFileView() {
-    FileView& v = g_fil.g_fileView;
-    vxb::EngineString name;
-    Vxi_GetView(0, 0, v.eye, v.direction, &v.fieldOfView, &v.roll, &v.distance, name.out());
-}
+void Mai_ReadFileView() { Mai_KeepFileView(); }
 
 int16_t Mai_AskSaveBeforeOpen() {
     const bool empty = Vxi_GetChildPartsNum(0) == 0 && Vxi_GetPartsModelIndex(0) == -1;

@@ -20,6 +20,9 @@
 #include "core/control_set.h"
 #include "core/set_settings.h"
 #include "core/drw_redraw.h"
+#include "core/cmd_layer_combo.h"
+#include "dialogs/fdl_common.h"
+#include "dialogs/fdl_install.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_keys.h"
@@ -128,6 +131,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachOutput(this);
     Mai_AttachEditMenu(this);
     Mai_RegisterViewCommands();
+    Fdl_InstallDialogs();
+    // What the modules above reach of one another.
+    g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
+        Mai_ReadQvFile(folder, name, offset);
+    };
+    g_edmHooks.selectPartsLayer = [](int32_t parts) { Cmd_SelectPartsLayer(parts); };
+    g_edmHooks.addPartsLayer = [](int32_t parts) { Cmd_AddPartsLayer(parts); };
+    g_filHooks.selectPartsLayer = [](int32_t parts) { Cmd_SelectPartsLayer(parts); };
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -156,6 +167,10 @@ MainWindow::~MainWindow() {
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
     Mai_DetachOutput();
     Mai_UnregisterViewCommands();
+    g_fdlHooks.readQvFile = nullptr;
+    g_edmHooks.selectPartsLayer = nullptr;
+    g_edmHooks.addPartsLayer = nullptr;
+    g_filHooks.selectPartsLayer = nullptr;
 }
 
 DrawArea* MainWindow::drawArea(int area) const {

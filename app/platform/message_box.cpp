@@ -23,6 +23,7 @@ QMessageBox::StandardButton ToQt(MsgAnswer answer) {
     case MsgAnswer::Cancel: return QMessageBox::Cancel;
     case MsgAnswer::Yes: return QMessageBox::Yes;
     case MsgAnswer::No: return QMessageBox::No;
+    case MsgAnswer::Retry: return QMessageBox::Retry;
     }
     return QMessageBox::Ok;
 }
@@ -36,6 +37,7 @@ public:
         case MsgButtons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
         case MsgButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
         case MsgButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        case MsgButtons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
         }
         QMessageBox box(ToQt(r.icon), r.title, r.text, buttons, parent);
         box.setDefaultButton(ToQt(r.defaultAnswer));
@@ -43,10 +45,12 @@ public:
         case QMessageBox::Yes: return MsgAnswer::Yes;
         case QMessageBox::No: return MsgAnswer::No;
         case QMessageBox::Cancel: return MsgAnswer::Cancel;
+        case QMessageBox::Retry: return MsgAnswer::Retry;
         default: break;
         }
         // Closing a box without Cancel counts as its escape answer.
         if (r.buttons == MsgButtons::YesNo && box.clickedButton() == nullptr) return MsgAnswer::No;
+        if (r.buttons == MsgButtons::RetryCancel) return MsgAnswer::Cancel;
         return MsgAnswer::Ok;
     }
 };

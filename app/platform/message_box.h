@@ -11,9 +11,9 @@ class QWidget;
 namespace Plt {
 
 enum class MsgIcon { None, Information, Warning, Critical, Question };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 // Answers keep the values the program's handlers compare with.
-enum class MsgAnswer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+enum class MsgAnswer { Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
 
 struct MessageRequest {
     QString title;

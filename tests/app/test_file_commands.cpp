@@ -19,6 +19,7 @@
 #include "core/set_store.h"
 #include "core/vx_binding.h"
 #include "mainwindow/mai_file.h"
+#include "mainwindow/mai_views.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
@@ -137,10 +138,10 @@ private slots:
     void init() {
         ResetAppState();
         g_filHooks = {};
-        FileDialogs() = {};
         Vxi_Terminate();
         QCOMPARE(Vxi_Initialize(), 0);
         w_ = std::make_unique<MainWindow>();
+        FileDialogs() = {};  // no real dialog: each test answers for them
         w_->resize(900, 700);
         w_->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
@@ -248,8 +249,8 @@ private slots:
         float eye[3], dir[3], fov, roll, distance;
         vxb::EngineString name;
         QCOMPARE(Vxi_GetView(0, 0, eye, dir, &fov, &roll, &distance, name.out()), 0);
-        QCOMPARE(g_fil.g_fileView.eye[0], eye[0]);
-        QCOMPARE(g_fil.g_fileView.distance, distance);
+        QCOMPARE(g_maiViews.g_fileView.eye[0], eye[0]);
+        QCOMPARE(g_maiViews.g_fileView.distance, distance);
     }
 
     // A path that is gone is refused; an auto-saved copy (written by the

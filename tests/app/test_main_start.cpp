@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "core/file_dialogs.h"
 #include "core/app_state.h"
 #include "core/control_set.h"
 #include "core/vx_binding.h"
@@ -117,6 +118,7 @@ class MainStart : public QObject {
 
     std::unique_ptr<MainWindow> Start(const QString& commandLine = QString()) {
         auto w = std::make_unique<MainWindow>();
+        FileDialogs() = {};  // no real dialog may wait for input here
         w->load(commandLine);
         return w;
     }

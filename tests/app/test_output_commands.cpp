@@ -105,6 +105,7 @@ private slots:
         QCOMPARE(Vxi_Initialize(), 0);
         w_.reset(ShowFreshMainWindow(QSize(900, 700)));
         QVERIFY(w_);
+        FileDialogs() = {};  // no real dialog: each test answers for them
         QVERIFY(w_->makeWorkFolder());
         out_ = std::make_unique<QTemporaryDir>();
         BoxParts(-800, 1000);
