@@ -248,14 +248,9 @@ int64_t Vxc_File::tell() {
     return pos;
 }
 
-std::size_t Vxc_File::rawRead(void* buffer, std::size_t n) {
+std::size_t Vxc_File::rawReadStream(void* buffer, std::size_t n) {
     if (!m_handle) return 0;
-    if (!m_inMemory) return std::fread(buffer, 1, n, m_handle);
-    std::size_t left = m_memPos < m_memory.size() ? m_memory.size() - m_memPos : 0;
-    std::size_t k = std::min(n, left);
-    if (k) std::memcpy(buffer, m_memory.data() + m_memPos, k);
-    m_memPos += k;
-    return k;
+    return std::fread(buffer, 1, n, m_handle);
 }
 
 bool Vxc_File::rawSeek(int64_t offset, int origin) {

@@ -113,6 +113,11 @@ void Vxc_KeyedFile::endRecord(int32_t level) {
 
 // ---- reading ----------------------------------------------------------------
 
+bool Vxc_KeyedFile::plainFieldNext() const {
+    const char* p = peekMemory(kMarkerBytes);
+    return p && *p != '%';
+}
+
 int32_t Vxc_KeyedFile::peek8(char* buf) {
     if (status() < 0 || !handle()) return 0;
     return static_cast<int32_t>(rawRead(buf, kMarkerBytes));
@@ -142,6 +147,24 @@ char Vxc_KeyedFile::markerKind(const char* buf, int32_t n, int32_t* level, char*
 // marker of the same level and depth name, so that records of that level
 // nested in it are passed over as a whole.
 void Vxc_KeyedFile::skipRecord(int32_t level, const char* name) {
+    if (const std::vector<char>* mem = status() < 0 ? nullptr : memory(); mem && handle()) {
+        // The same walk over the bytes in memory: a marker may start at
+        // any 4-byte step.
+        const std::size_t size = mem->size();
+        std::size_t at = memoryPosition();
+        for (; at + kMarkerBytes <= size; at += 4) {
+            const char* b = mem->data() + at;
+            int32_t l = 0;
+            char nm[3];
+            if (*b == '%' && markerKind(b, kMarkerBytes, &l, nm) == 'Y' && l == level && std::strcmp(nm, name) == 0) {
+                setMemoryPosition(at + kMarkerBytes);
+                return;
+            }
+        }
+        if (at <= size) setMemoryPosition(size);
+        m_readEndedEarly = 1;
+        return;
+    }
     char buf[kMarkerBytes];
     for (;;) {
         int32_t n = peek8(buf);
@@ -160,6 +183,7 @@ void Vxc_KeyedFile::skipRecord(int32_t level, const char* name) {
 void Vxc_KeyedFile::skipFurtherMarkers() {
     char buf[kMarkerBytes];
     for (;;) {
+        if (plainFieldNext()) return;
         int32_t n = peek8(buf);
         int32_t level = 0;
         char name[3];
@@ -188,6 +212,7 @@ void Vxc_KeyedFile::syncRecord(int32_t flag) {
     m_markerChecked = 0;
     char buf[kMarkerBytes];
     for (;;) {
+        if (plainFieldNext()) return;
         int32_t n = peek8(buf);
         if (markerKind(buf, n, nullptr, nullptr) != 'Y') {
             stepBack(n);
@@ -204,8 +229,9 @@ int32_t Vxc_KeyedFile::read(void* buffer, int32_t size, int32_t count, int32_t a
     }
     if (!markersHonoured() || m_atStart) return plainRead(buffer, size, count, allowShort);
     if (status() < 0) return status();
-    // Every field read first looks for markers in front of the field.
-    if (!m_markerChecked) {
+    // Every field read first looks for markers in front of the field (at
+    // once passed when the file is in memory and no marker can start here).
+    if (!m_markerChecked && !plainFieldNext()) {
         m_markerChecked = 1;
         char buf[kMarkerBytes];
         int32_t n = peek8(buf);

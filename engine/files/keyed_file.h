@@ -46,6 +46,9 @@ private:
     bool writesPlain() const;  // a version of 8 or less was set: no markers
     void writePadding();
     void skipReadPadding();
+    // True when the file is in memory, a marker's bytes are left and the
+    // next byte cannot start a marker: the next bytes are a field.
+    bool plainFieldNext() const;
     // Reads up to 8 bytes; returns how many came.
     int32_t peek8(char* buf);
     void stepBack(int32_t n);
