@@ -242,7 +242,7 @@ int32_t Vxc_File::seek(int64_t offset, int origin) {
     return static_cast<int32_t>(offset);
 }
 
-int64_t Vxc_File::tell() {
+int64_t Vxc_File::tellStream() {
     int64_t pos = rawTell();
     if (pos < 0) return fail(VXE_SEEK);
     return pos;

@@ -115,7 +115,10 @@ public:
     // offset, or reports and returns -14.
     int32_t seek(int64_t offset, int origin);
     // Current position, or -14.
-    int64_t tell();
+    int64_t tell() {
+        if (m_inMemory && m_handle) return static_cast<int64_t>(m_memPos);
+        return tellStream();
+    }
     // Bytes from the current position to the end of the file (0 when unknown).
     int64_t fileRemaining();
     // Writes the text as it stands (no terminator); clears the last-error
@@ -228,6 +231,7 @@ protected:
 private:
     int32_t readField(void* data, int32_t n);
     std::size_t rawReadStream(void* buffer, std::size_t n);
+    int64_t tellStream();
     int32_t readLengthPrefixed(std::string& out, int32_t maxLen, bool anyBytes);
     void discardTemp();
     void readIntoMemory();

@@ -1,5 +1,7 @@
 #include "files/keyed_file.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -229,6 +231,19 @@ int32_t Vxc_KeyedFile::read(void* buffer, int32_t size, int32_t count, int32_t a
     }
     if (!markersHonoured() || m_atStart) return plainRead(buffer, size, count, allowShort);
     if (status() < 0) return status();
+    if (size > 0 && count > 0) {
+        // A field of a file in memory with no marker in front of it and
+        // all its bytes there: copied at once.
+        const int64_t want = static_cast<int64_t>(size) * count;
+        if (const char* p = want <= INT32_MAX ? peekMemory(static_cast<std::size_t>(std::max<int64_t>(want, kMarkerBytes)))
+                                              : nullptr;
+            p && *p != '%') {
+            std::memcpy(buffer, p, static_cast<std::size_t>(want));
+            setMemoryPosition(memoryPosition() + static_cast<std::size_t>(want));
+            if ((want & 3) != 0) skipReadPadding();
+            return static_cast<int32_t>(want);
+        }
+    }
     // Every field read first looks for markers in front of the field (at
     // once passed when the file is in memory and no marker can start here).
     if (!m_markerChecked && !plainFieldNext()) {

@@ -28,7 +28,7 @@ Vxc_FaceBase::Vxc_FaceBase(uint16_t capacity) {
         if (vx::ResizeArray(m_normals, capacity))
             m_capacity = capacity;
         else
-            std::vector<Vec3>().swap(m_vertices);
+            m_vertices.clear();
     }
 }
 
@@ -49,7 +49,8 @@ bool Vxc_FaceBase::growVertices() {
     }
     // Grow copies first so that a failure leaves every array as it was.
     try {
-        std::vector<Vec3> v(m_vertices), n(m_normals), t(m_tex);
+        VertexArray v(m_vertices), n(m_normals);
+        std::vector<Vec3> t(m_tex);
         std::vector<float> c(m_colours);
         v.resize(next);
         n.resize(next);
@@ -91,15 +92,16 @@ int32_t Vxc_FaceBase::addVertexNT(const Vec3& p, const Vec3& n, const Vec3& t) {
 int32_t Vxc_FaceBase::shrink() {
     touch();
     if (m_count == 0) {
-        std::vector<Vec3>().swap(m_vertices);
-        std::vector<Vec3>().swap(m_normals);
+        m_vertices.clear();
+        m_normals.clear();
         std::vector<Vec3>().swap(m_tex);
         m_capacity = 0;
         // The colours keep their own size; drop them too so that the
         // "capacity entries" rule holds.
         std::vector<float>().swap(m_colours);
     } else if (m_count < m_capacity) {
-        std::vector<Vec3> v, n, t;
+        VertexArray v, n;
+        std::vector<Vec3> t;
         std::vector<float> c;
         try {
             v.assign(m_vertices.begin(), m_vertices.begin() + m_count);
@@ -143,8 +145,8 @@ int32_t Vxc_FaceBase::copyFrom(const Vxc_FaceBase& o) {
     touch();
     try {
         uint16_t cap = std::max(m_capacity, o.m_capacity);
-        std::vector<Vec3> v(o.m_vertices.begin(), o.m_vertices.begin() + o.m_count);
-        std::vector<Vec3> n(o.m_normals.begin(), o.m_normals.begin() + o.m_count);
+        VertexArray v(o.m_vertices.begin(), o.m_vertices.begin() + o.m_count);
+        VertexArray n(o.m_normals.begin(), o.m_normals.begin() + o.m_count);
         std::vector<Vec3> t;
         std::vector<float> c;
         v.resize(cap);
