@@ -126,7 +126,12 @@ int32_t Vxc_KeyedFile::peek8(char* buf) {
 }
 
 void Vxc_KeyedFile::stepBack(int32_t n) {
-    if (n > 0 && handle() && !rawSeek(-n, SEEK_CUR)) fail(VXE_SEEK);
+    if (n <= 0 || !handle()) return;
+    if (memory() && memoryPosition() >= static_cast<std::size_t>(n)) {
+        setMemoryPosition(memoryPosition() - static_cast<std::size_t>(n));
+        return;
+    }
+    if (!rawSeek(-n, SEEK_CUR)) fail(VXE_SEEK);
 }
 
 void Vxc_KeyedFile::skipReadPadding() {
@@ -212,9 +217,19 @@ void Vxc_KeyedFile::syncRecord(int32_t flag) {
     skipReadPadding();
     if (flag != 1) return;
     m_markerChecked = 0;
+    if (const std::vector<char>* mem = memory()) {
+        // End markers of the records that close here, passed in memory.
+        std::size_t at = memoryPosition();
+        while (at <= mem->size() && mem->size() - at >= kMarkerBytes &&
+               markerKind(mem->data() + at, kMarkerBytes, nullptr, nullptr) == 'Y') {
+            at += kMarkerBytes;
+            --m_readDepth;
+        }
+        setMemoryPosition(at);
+        return;
+    }
     char buf[kMarkerBytes];
     for (;;) {
-        if (plainFieldNext()) return;
         int32_t n = peek8(buf);
         if (markerKind(buf, n, nullptr, nullptr) != 'Y') {
             stepBack(n);

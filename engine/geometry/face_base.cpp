@@ -1,5 +1,6 @@
 #include "geometry/face_base.h"
 
+#include <array>
 #include <cstring>
 
 #include "files/file.h"
@@ -22,8 +23,13 @@ std::vector<Vec3> g_rayCoords;
 }  // namespace
 
 Vxc_FaceBase::Vxc_FaceBase(uint16_t capacity) {
-    static const std::string defaultName = vx::Sjis("面");  // converted once, not per face
-    vx::Cp932CopyBounded(m_name, defaultName.c_str(), 21);
+    // The default name, converted and cut once, not per face.
+    static const auto defaultName = [] {
+        std::array<char, kNameBytes> n{};
+        vx::Cp932CopyBounded(n.data(), vx::Sjis("面").c_str(), 21);
+        return n;
+    }();
+    std::memcpy(m_name, defaultName.data(), kNameBytes);
     if (capacity > 0 && vx::ResizeArray(m_vertices, capacity)) {
         if (vx::ResizeArray(m_normals, capacity))
             m_capacity = capacity;
