@@ -28,10 +28,17 @@ void stepNameDown(char* name) {
     }
 }
 
+uint32_t load4(const char* b) {
+    uint32_t v;
+    std::memcpy(&v, b, 4);
+    return v;
+}
+
 bool isMarker(const char* b, char* kind, int32_t* level, char* name) {
+    const uint32_t head = load4(b);
     char k;
-    if (std::memcmp(b, "%KEY", 4) == 0) k = 'K';
-    else if (std::memcmp(b, "%YEK", 4) == 0) k = 'Y';
+    if (head == load4("%KEY")) k = 'K';
+    else if (head == load4("%YEK")) k = 'Y';
     else return false;
     if (b[4] < '0' || b[4] > '9' || b[5] < '0' || b[5] > '9') return false;
     if (b[6] < 'A' || b[6] > 'Z' || b[7] < 'A' || b[7] > 'Z') return false;
@@ -63,8 +70,6 @@ Vxc_KeyedFile::Vxc_KeyedFile(const char* path, const char* mode, int32_t readerL
     : Vxc_File(path, mode), m_readerLevel(readerLevel) {}
 
 Vxc_KeyedFile::~Vxc_KeyedFile() = default;
-
-bool Vxc_KeyedFile::markersHonoured() const { return m_versionKnown && m_version > 8; }
 
 int32_t Vxc_KeyedFile::setVersion(int32_t version) {
     m_versionKnown = 1;

@@ -42,7 +42,7 @@ protected:
     int32_t readContinuation(void* buffer, int32_t size) override;
 
 private:
-    bool markersHonoured() const;
+    bool markersHonoured() const { return m_versionKnown && m_version > 8; }
     bool writesPlain() const;  // a version of 8 or less was set: no markers
     void writePadding();
     void skipReadPadding();
