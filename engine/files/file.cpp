@@ -242,20 +242,15 @@ int32_t Vxc_File::seek(int64_t offset, int origin) {
     return static_cast<int32_t>(offset);
 }
 
-int64_t Vxc_File::tell() {
+int64_t Vxc_File::tellStream() {
     int64_t pos = rawTell();
     if (pos < 0) return fail(VXE_SEEK);
     return pos;
 }
 
-std::size_t Vxc_File::rawRead(void* buffer, std::size_t n) {
+std::size_t Vxc_File::rawReadStream(void* buffer, std::size_t n) {
     if (!m_handle) return 0;
-    if (!m_inMemory) return std::fread(buffer, 1, n, m_handle);
-    std::size_t left = m_memPos < m_memory.size() ? m_memory.size() - m_memPos : 0;
-    std::size_t k = std::min(n, left);
-    if (k) std::memcpy(buffer, m_memory.data() + m_memPos, k);
-    m_memPos += k;
-    return k;
+    return std::fread(buffer, 1, n, m_handle);
 }
 
 bool Vxc_File::rawSeek(int64_t offset, int origin) {

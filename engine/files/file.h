@@ -50,6 +50,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,7 +115,10 @@ public:
     // offset, or reports and returns -14.
     int32_t seek(int64_t offset, int origin);
     // Current position, or -14.
-    int64_t tell();
+    int64_t tell() {
+        if (m_inMemory && m_handle) return static_cast<int64_t>(m_memPos);
+        return tellStream();
+    }
     // Bytes from the current position to the end of the file (0 when unknown).
     int64_t fileRemaining();
     // Writes the text as it stands (no terminator); clears the last-error
@@ -198,11 +202,27 @@ protected:
     std::FILE* handle() const { return m_handle; }
     // The bytes of the stream without any rule: a reader's file is read
     // from memory (see memory()), anything else through the C stream.
-    std::size_t rawRead(void* buffer, std::size_t n);
+    std::size_t rawRead(void* buffer, std::size_t n) {
+        if (!m_inMemory || !m_handle) return rawReadStream(buffer, n);
+        std::size_t left = m_memPos < m_memory.size() ? m_memory.size() - m_memPos : 0;
+        std::size_t k = n < left ? n : left;
+        if (k) std::memcpy(buffer, m_memory.data() + m_memPos, k);
+        m_memPos += k;
+        return k;
+    }
     bool rawSeek(int64_t offset, int origin);
     int64_t rawTell();
     // A reader's whole file when it was read into memory, else null.
     const std::vector<char>* memory() const { return m_inMemory ? &m_memory : nullptr; }
+    // The next n bytes of a reader's file in memory, without consuming them;
+    // null when the file is not in memory (or closed) or fewer are left.
+    const char* peekMemory(std::size_t n) const {
+        if (!m_inMemory || !m_handle || m_memPos > m_memory.size() || m_memory.size() - m_memPos < n) return nullptr;
+        return m_memory.data() + m_memPos;
+    }
+    // Moves the position of a reader's file in memory (see peekMemory).
+    std::size_t memoryPosition() const { return m_memPos; }
+    void setMemoryPosition(std::size_t pos) { m_memPos = pos; }
 
     int32_t m_version = 0;
     int32_t m_indentLevel = 0;   // indentation depth of the VRML writer
@@ -210,6 +230,8 @@ protected:
 
 private:
     int32_t readField(void* data, int32_t n);
+    std::size_t rawReadStream(void* buffer, std::size_t n);
+    int64_t tellStream();
     int32_t readLengthPrefixed(std::string& out, int32_t maxLen, bool anyBytes);
     void discardTemp();
     void readIntoMemory();

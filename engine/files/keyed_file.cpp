@@ -1,5 +1,7 @@
 #include "files/keyed_file.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -26,10 +28,17 @@ void stepNameDown(char* name) {
     }
 }
 
+uint32_t load4(const char* b) {
+    uint32_t v;
+    std::memcpy(&v, b, 4);
+    return v;
+}
+
 bool isMarker(const char* b, char* kind, int32_t* level, char* name) {
+    const uint32_t head = load4(b);
     char k;
-    if (std::memcmp(b, "%KEY", 4) == 0) k = 'K';
-    else if (std::memcmp(b, "%YEK", 4) == 0) k = 'Y';
+    if (head == load4("%KEY")) k = 'K';
+    else if (head == load4("%YEK")) k = 'Y';
     else return false;
     if (b[4] < '0' || b[4] > '9' || b[5] < '0' || b[5] > '9') return false;
     if (b[6] < 'A' || b[6] > 'Z' || b[7] < 'A' || b[7] > 'Z') return false;
@@ -61,8 +70,6 @@ Vxc_KeyedFile::Vxc_KeyedFile(const char* path, const char* mode, int32_t readerL
     : Vxc_File(path, mode), m_readerLevel(readerLevel) {}
 
 Vxc_KeyedFile::~Vxc_KeyedFile() = default;
-
-bool Vxc_KeyedFile::markersHonoured() const { return m_versionKnown && m_version > 8; }
 
 int32_t Vxc_KeyedFile::setVersion(int32_t version) {
     m_versionKnown = 1;
@@ -113,13 +120,23 @@ void Vxc_KeyedFile::endRecord(int32_t level) {
 
 // ---- reading ----------------------------------------------------------------
 
+bool Vxc_KeyedFile::plainFieldNext() const {
+    const char* p = peekMemory(kMarkerBytes);
+    return p && *p != '%';
+}
+
 int32_t Vxc_KeyedFile::peek8(char* buf) {
     if (status() < 0 || !handle()) return 0;
     return static_cast<int32_t>(rawRead(buf, kMarkerBytes));
 }
 
 void Vxc_KeyedFile::stepBack(int32_t n) {
-    if (n > 0 && handle() && !rawSeek(-n, SEEK_CUR)) fail(VXE_SEEK);
+    if (n <= 0 || !handle()) return;
+    if (memory() && memoryPosition() >= static_cast<std::size_t>(n)) {
+        setMemoryPosition(memoryPosition() - static_cast<std::size_t>(n));
+        return;
+    }
+    if (!rawSeek(-n, SEEK_CUR)) fail(VXE_SEEK);
 }
 
 void Vxc_KeyedFile::skipReadPadding() {
@@ -142,6 +159,24 @@ char Vxc_KeyedFile::markerKind(const char* buf, int32_t n, int32_t* level, char*
 // marker of the same level and depth name, so that records of that level
 // nested in it are passed over as a whole.
 void Vxc_KeyedFile::skipRecord(int32_t level, const char* name) {
+    if (const std::vector<char>* mem = status() < 0 ? nullptr : memory(); mem && handle()) {
+        // The same walk over the bytes in memory: a marker may start at
+        // any 4-byte step.
+        const std::size_t size = mem->size();
+        std::size_t at = memoryPosition();
+        for (; at + kMarkerBytes <= size; at += 4) {
+            const char* b = mem->data() + at;
+            int32_t l = 0;
+            char nm[3];
+            if (*b == '%' && markerKind(b, kMarkerBytes, &l, nm) == 'Y' && l == level && std::strcmp(nm, name) == 0) {
+                setMemoryPosition(at + kMarkerBytes);
+                return;
+            }
+        }
+        if (at <= size) setMemoryPosition(size);
+        m_readEndedEarly = 1;
+        return;
+    }
     char buf[kMarkerBytes];
     for (;;) {
         int32_t n = peek8(buf);
@@ -160,6 +195,7 @@ void Vxc_KeyedFile::skipRecord(int32_t level, const char* name) {
 void Vxc_KeyedFile::skipFurtherMarkers() {
     char buf[kMarkerBytes];
     for (;;) {
+        if (plainFieldNext()) return;
         int32_t n = peek8(buf);
         int32_t level = 0;
         char name[3];
@@ -186,6 +222,17 @@ void Vxc_KeyedFile::syncRecord(int32_t flag) {
     skipReadPadding();
     if (flag != 1) return;
     m_markerChecked = 0;
+    if (const std::vector<char>* mem = memory()) {
+        // End markers of the records that close here, passed in memory.
+        std::size_t at = memoryPosition();
+        while (at <= mem->size() && mem->size() - at >= kMarkerBytes &&
+               markerKind(mem->data() + at, kMarkerBytes, nullptr, nullptr) == 'Y') {
+            at += kMarkerBytes;
+            --m_readDepth;
+        }
+        setMemoryPosition(at);
+        return;
+    }
     char buf[kMarkerBytes];
     for (;;) {
         int32_t n = peek8(buf);
@@ -204,8 +251,22 @@ int32_t Vxc_KeyedFile::read(void* buffer, int32_t size, int32_t count, int32_t a
     }
     if (!markersHonoured() || m_atStart) return plainRead(buffer, size, count, allowShort);
     if (status() < 0) return status();
-    // Every field read first looks for markers in front of the field.
-    if (!m_markerChecked) {
+    if (size > 0 && count > 0) {
+        // A field of a file in memory with no marker in front of it and
+        // all its bytes there: copied at once.
+        const int64_t want = static_cast<int64_t>(size) * count;
+        if (const char* p = want <= INT32_MAX ? peekMemory(static_cast<std::size_t>(std::max<int64_t>(want, kMarkerBytes)))
+                                              : nullptr;
+            p && *p != '%') {
+            std::memcpy(buffer, p, static_cast<std::size_t>(want));
+            setMemoryPosition(memoryPosition() + static_cast<std::size_t>(want));
+            if ((want & 3) != 0) skipReadPadding();
+            return static_cast<int32_t>(want);
+        }
+    }
+    // Every field read first looks for markers in front of the field (at
+    // once passed when the file is in memory and no marker can start here).
+    if (!m_markerChecked && !plainFieldNext()) {
         m_markerChecked = 1;
         char buf[kMarkerBytes];
         int32_t n = peek8(buf);

@@ -42,10 +42,13 @@ protected:
     int32_t readContinuation(void* buffer, int32_t size) override;
 
 private:
-    bool markersHonoured() const;
+    bool markersHonoured() const { return m_versionKnown && m_version > 8; }
     bool writesPlain() const;  // a version of 8 or less was set: no markers
     void writePadding();
     void skipReadPadding();
+    // True when the file is in memory, a marker's bytes are left and the
+    // next byte cannot start a marker: the next bytes are a field.
+    bool plainFieldNext() const;
     // Reads up to 8 bytes; returns how many came.
     int32_t peek8(char* buf);
     void stepBack(int32_t n);

@@ -1,5 +1,6 @@
 #include "geometry/face_base.h"
 
+#include <array>
 #include <cstring>
 
 #include "files/file.h"
@@ -22,13 +23,18 @@ std::vector<Vec3> g_rayCoords;
 }  // namespace
 
 Vxc_FaceBase::Vxc_FaceBase(uint16_t capacity) {
-    static const std::string defaultName = vx::Sjis("面");  // converted once, not per face
-    vx::Cp932CopyBounded(m_name, defaultName.c_str(), 21);
+    // The default name, converted and cut once, not per face.
+    static const auto defaultName = [] {
+        std::array<char, kNameBytes> n{};
+        vx::Cp932CopyBounded(n.data(), vx::Sjis("面").c_str(), 21);
+        return n;
+    }();
+    std::memcpy(m_name, defaultName.data(), kNameBytes);
     if (capacity > 0 && vx::ResizeArray(m_vertices, capacity)) {
         if (vx::ResizeArray(m_normals, capacity))
             m_capacity = capacity;
         else
-            std::vector<Vec3>().swap(m_vertices);
+            m_vertices.clear();
     }
 }
 
@@ -49,7 +55,8 @@ bool Vxc_FaceBase::growVertices() {
     }
     // Grow copies first so that a failure leaves every array as it was.
     try {
-        std::vector<Vec3> v(m_vertices), n(m_normals), t(m_tex);
+        VertexArray v(m_vertices), n(m_normals);
+        std::vector<Vec3> t(m_tex);
         std::vector<float> c(m_colours);
         v.resize(next);
         n.resize(next);
@@ -91,15 +98,16 @@ int32_t Vxc_FaceBase::addVertexNT(const Vec3& p, const Vec3& n, const Vec3& t) {
 int32_t Vxc_FaceBase::shrink() {
     touch();
     if (m_count == 0) {
-        std::vector<Vec3>().swap(m_vertices);
-        std::vector<Vec3>().swap(m_normals);
+        m_vertices.clear();
+        m_normals.clear();
         std::vector<Vec3>().swap(m_tex);
         m_capacity = 0;
         // The colours keep their own size; drop them too so that the
         // "capacity entries" rule holds.
         std::vector<float>().swap(m_colours);
     } else if (m_count < m_capacity) {
-        std::vector<Vec3> v, n, t;
+        VertexArray v, n;
+        std::vector<Vec3> t;
         std::vector<float> c;
         try {
             v.assign(m_vertices.begin(), m_vertices.begin() + m_count);
@@ -143,8 +151,8 @@ int32_t Vxc_FaceBase::copyFrom(const Vxc_FaceBase& o) {
     touch();
     try {
         uint16_t cap = std::max(m_capacity, o.m_capacity);
-        std::vector<Vec3> v(o.m_vertices.begin(), o.m_vertices.begin() + o.m_count);
-        std::vector<Vec3> n(o.m_normals.begin(), o.m_normals.begin() + o.m_count);
+        VertexArray v(o.m_vertices.begin(), o.m_vertices.begin() + o.m_count);
+        VertexArray n(o.m_normals.begin(), o.m_normals.begin() + o.m_count);
         std::vector<Vec3> t;
         std::vector<float> c;
         v.resize(cap);

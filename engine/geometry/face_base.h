@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "geometry/object.h"
+#include "geometry/small_array.h"
 #include "geometry/vector.h"
 
 class Vxc_File;
@@ -177,8 +178,10 @@ protected:
     uint16_t m_capacity = 0;
     uint16_t m_count = 0;
     char m_name[kNameBytes] = {};
-    std::vector<vx::Vec3> m_vertices;
-    std::vector<vx::Vec3> m_normals;
+    // Vertex and normal arrays: the few corners of most faces stay inside.
+    using VertexArray = vx::SmallArray<vx::Vec3, 4>;
+    VertexArray m_vertices;
+    VertexArray m_normals;
     std::vector<vx::Vec3> m_tex;        // empty: none
     std::vector<float> m_colours;       // 4 per vertex; empty: none
     std::vector<vx::Vec3> m_texBackup;  // empty: none

@@ -4,6 +4,7 @@
 #define VX_GEOMETRY_FACE_LIST_H
 
 #include "geometry/point_list.h"
+#include "geometry/small_array.h"
 
 class Vxc_FaceList : public Vxc_PointList {
 public:
@@ -29,7 +30,7 @@ public:
 
 private:
     uint16_t m_polylineCount = 0;
-    std::vector<uint16_t> m_sizes;  // polyline capacity entries
+    vx::SmallArray<uint16_t, 8> m_sizes;  // polyline capacity entries
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "geometry/small_array.h"
 #include "scene/boundary.h"
 
 namespace vx {
@@ -30,9 +31,10 @@ inline uint32_t NextCapacity(uint32_t capacity, uint32_t step, uint32_t limit = 
     return static_cast<uint32_t>(next);
 }
 
-// Resizes v to n entries (new entries zero); false after reporting -16.
-template <class T>
-bool ResizeArray(std::vector<T>& v, std::size_t n) {
+// Resizes v (a std::vector or a vx::SmallArray) to n entries (new entries
+// zero); false after reporting -16.
+template <class V>
+bool ResizeArray(V& v, std::size_t n) {
     try {
         v.resize(n);
         return true;
@@ -56,6 +58,26 @@ bool FitArray(std::vector<T>& v, std::size_t n) {
     if (v.size() == n && v.capacity() == n) return true;
     try {
         std::vector<T> fitted(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())));
+        fitted.resize(n);
+        v.swap(fitted);
+        return true;
+    } catch (const std::bad_alloc&) {
+        SetLastErrorCode(VXE_NOMEM);
+        return false;
+    }
+}
+
+// The same for an array with room inside: entries that fit there are kept
+// there, more get a heap block of exactly n.
+template <class T, std::size_t N>
+bool FitArray(SmallArray<T, N>& v, std::size_t n) {
+    if (n <= N ? v.capacity() == N : v.capacity() == n) {
+        v.resize(std::min(n, v.size()));
+        v.resize(n);
+        return true;
+    }
+    try {
+        SmallArray<T, N> fitted(v.begin(), v.begin() + std::min(n, v.size()));
         fitted.resize(n);
         v.swap(fitted);
         return true;

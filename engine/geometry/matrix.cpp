@@ -1,6 +1,8 @@
 #include "geometry/matrix.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace vx {
@@ -40,7 +42,21 @@ Matrix3 Matrix3Multiply(const Matrix3& a, const Matrix3& b) {
 }
 
 Matrix3 MakeRotationMatrix(float rx, float ry, float rz) {
-    return Matrix3Multiply(Matrix3Multiply(RotationMatrixX(rx), RotationMatrixY(ry)), RotationMatrixZ(rz));
+    // A shape's faces and outlines are built one after the other with the
+    // same rotation: the last matrix is kept (per thread) for the same
+    // angles, compared bit for bit.
+    struct Last {
+        uint32_t key[3] = {0, 0, 0};
+        bool valid = false;
+        Matrix3 r;
+    };
+    thread_local Last last;
+    const uint32_t key[3] = {std::bit_cast<uint32_t>(rx), std::bit_cast<uint32_t>(ry), std::bit_cast<uint32_t>(rz)};
+    if (last.valid && key[0] == last.key[0] && key[1] == last.key[1] && key[2] == last.key[2]) return last.r;
+    last.r = Matrix3Multiply(Matrix3Multiply(RotationMatrixX(rx), RotationMatrixY(ry)), RotationMatrixZ(rz));
+    std::copy(key, key + 3, last.key);
+    last.valid = true;
+    return last.r;
 }
 
 Matrix3 Matrix3Transpose(const Matrix3& a) {

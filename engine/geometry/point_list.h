@@ -13,6 +13,7 @@
 
 #include "geometry/matrix.h"
 #include "geometry/object.h"
+#include "geometry/small_array.h"
 
 class Vxc_PointList : public Vxc_Object {
 public:
@@ -50,7 +51,8 @@ public:
 protected:
     uint16_t m_capacity = 0;
     uint16_t m_count = 0;
-    std::vector<vx::Vec3> m_points;  // m_capacity entries
+    // m_capacity entries; the points of a box's outline stay inside.
+    vx::SmallArray<vx::Vec3, 10> m_points;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #define VX_GEOMETRY_STRIP_FACE_H
 
 #include "geometry/face_base.h"
+#include "geometry/small_array.h"
 
 class Vxc_StripFace : public Vxc_FaceBase {
 public:
@@ -33,7 +34,7 @@ public:
 
 private:
     uint16_t m_contourCount = 0;
-    std::vector<uint16_t> m_sizes;  // contour capacity entries
+    vx::SmallArray<uint16_t, 8> m_sizes;  // contour capacity entries
     // Cursor of the index view: contour reached, its view position and its
     // first vertex.
     mutable int32_t m_cursorContour = 0;

@@ -461,6 +461,13 @@ struct Vxc_Model::FileIo {
         m.m_attribute = attribute;
         uint16_t count = 0;
         if (f.readUInt16(count) != 0) return vx::VXE_DAMAGED;
+        // Room for all of them at once, when the file can hold that many
+        // shape records (a damaged count costs no huge array); without
+        // memory for it the shapes take room one by one as usual.
+        constexpr int64_t kLeastShapeRecordBytes = 64;
+        const int32_t room = std::min(m.m_shapeCount + count, kMaxShapes);
+        if (count > 0 && count * kLeastShapeRecordBytes <= f.fileRemaining() && room > m.m_shapeCapacity)
+            m.reallocate(room, false);
         for (int32_t i = 0; i < count; ++i) {
             rc = Vxc_Shape::loadFile(f, m.m_index);
             if (rc < 0) return vx::VXE_DAMAGED;

@@ -13,6 +13,7 @@
 #include "geometry/point_list.h"
 #include "geometry/shape_lookup.h"
 #include "geometry/shape_def.h"
+#include "geometry/small_array.h"
 #include "platform/cp932.h"
 #include "render/color_index.h"
 #include "render/gl_draw.h"
@@ -679,7 +680,7 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     if (!m) return vx::SetLastErrorCode(vx::VXE_BAD_INDEX);
 
     // Vertex counts of the faces as they were written (level 10).
-    std::vector<uint16_t> stored;
+    vx::SmallArray<uint16_t, 16> stored;
     bool haveStored = false;
     f.syncRecord(1);
     // Version 10 always carries them; some version-9 writers did too, which

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <bit>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "render/state.h"
 #include "render/texture_index.h"
 #include "geometry/face_base.h"
+#include "geometry/point_list.h"
+#include "geometry/shape_def.h"
 #include "render/view_index.h"
 #include "scene/boundary.h"
 #include "scene/model.h"
@@ -684,3 +688,107 @@ TEST_F(SceneFiles, UsedFileListsNameTheSavedImages) {
 }
 
 }  // namespace
+
+// ---- geometry of every kind through a file ---------------------------------------------------
+
+namespace {
+
+void PutBits(std::string& out, const Vec3& v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, " %08x,%08x,%08x", std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y),
+                  std::bit_cast<uint32_t>(v.z));
+    out += buf;
+}
+
+// Everything a shape built from its primitive, to the bit: frames, bounds,
+// faces (names, vertices, normals, index views, bounds) and outlines
+// (points and polylines).
+std::string ShapeGeometry(Vxc_Shape& s) {
+    std::string out = "kind " + std::to_string(s.kind()) + " frames " + std::to_string(s.faceFrame()) + "/" +
+                      std::to_string(s.outlineFrame()) + " state " + std::to_string(s.boundsState()) + " cull " +
+                      std::to_string(s.primitive()->cullBackFaces) + "\n placed";
+    PutBits(out, s.getBoundVector(0, 1));
+    PutBits(out, s.getBoundVector(1, 1));
+    out += "\n";
+    for (int32_t i = 0; i < s.faceCount(); ++i) {
+        const Vxc_FaceBase& f = *s.face(i);
+        out += " face " + std::string(f.name()) + " v" + std::to_string(f.vertexCount()) + " bounds";
+        PutBits(out, f.boundsMin());
+        PutBits(out, f.boundsMax());
+        for (int32_t k = 0; k < f.vertexCount(); ++k) PutBits(out, f.vertex(k)), PutBits(out, f.normal(k));
+        out += " index";
+        for (int32_t k = 0; k < f.indexCount(); ++k) out += " " + std::to_string(f.indexAt(k));
+        out += "\n";
+    }
+    for (int32_t i = 0; i < s.outlineCount(); ++i) {
+        const Vxc_PointList& l = *s.outline(i);
+        out += " outline p" + std::to_string(l.pointCount()) + " lines";
+        for (int32_t k = 0; k < l.polylineCount(); ++k) out += " " + std::to_string(l.polylineSize(k));
+        for (int32_t k = 0; k < l.pointCount(); ++k) PutBits(out, l.point(k));
+        out += "\n";
+    }
+    return out;
+}
+
+// Faces and triangles (fan triangles of the index views) of a shape.
+std::pair<int32_t, int32_t> FaceAndTriangleCount(const Vxc_Shape& s) {
+    int32_t triangles = 0;
+    for (int32_t i = 0; i < s.faceCount(); ++i) {
+        const Vxc_FaceBase& f = *s.face(i);
+        for (int32_t t = 0; t < f.indexCount();) {
+            const int32_t n = f.indexAt(t);
+            triangles += n >= 3 ? n - 2 : 0;
+            t += n + 1;
+        }
+    }
+    return {s.faceCount(), triangles};
+}
+
+}  // namespace
+
+// A shape of every kind, turned and placed, goes through a scene file: the
+// loaded shapes are built placed at once with the very faces, outlines and
+// bounds they had, and saving them again gives the same bytes.
+TEST_F(SceneFiles, EveryKindLoadsWithTheSameGeometryAndSavesTheSameBytes) {
+    const int32_t m = Vxi_CreateModel();
+    for (int32_t kind = 0; kind < kShapeKindCount; ++kind) {
+        const int32_t s = Vxi_CreateShape(m, kind);
+        ASSERT_GE(s, 0) << kind;
+        const float p[3] = {float(kind) * 3.0f, -2.0f, 1.5f}, r[3] = {10.0f, -20.0f, float(kind) * 17.0f},
+                    z[3] = {2.0f, 3.0f, 1.25f};
+        ASSERT_EQ(Vxi_SetShapeOffset(m, s, p, r, z), 0) << kind;
+    }
+    Child(0, "all kinds", m, {1, 2, 3});
+    std::vector<std::string> before;
+    std::vector<std::pair<int32_t, int32_t>> counts;
+    for (int32_t i = 0; i < kShapeKindCount; ++i) {
+        Vxc_Shape& s = *ModelAt(m)->shape(i);
+        before.push_back(ShapeGeometry(s));
+        counts.push_back(FaceAndTriangleCount(s));
+    }
+    const std::string a = Save(0, "kinds.vxs", 0);
+
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    gl::InstallRecordingBackend();
+    const uint64_t builds = g_shapeFaceBuilds;
+    ASSERT_EQ(Load(-1, a), 0);
+    EXPECT_EQ(g_shapeFaceBuilds - builds, uint64_t(kShapeKindCount));  // one build per shape, placed
+    int32_t loaded = -1;
+    for (int32_t i = 0; i < g_modelIndex.size(); ++i)
+        if (IsModelIndex(i)) loaded = i;
+    ASSERT_GE(loaded, 0);
+    ASSERT_EQ(ModelAt(loaded)->shapeCount(), kShapeKindCount);
+    int32_t withFaces = 0;
+    for (int32_t i = 0; i < kShapeKindCount; ++i) {
+        SCOPED_TRACE(i);
+        Vxc_Shape& s = *ModelAt(loaded)->shape(i);
+        EXPECT_EQ(s.faceFrame(), Vxc_Shape::kFramePlaced);
+        EXPECT_EQ(s.outlineFrame(), Vxc_Shape::kFramePlaced);
+        EXPECT_EQ(FaceAndTriangleCount(s), counts[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(ShapeGeometry(s), before[static_cast<std::size_t>(i)]);
+        withFaces += s.faceCount() > 0;
+    }
+    EXPECT_GE(withFaces, 8);  // the fixture really builds geometry
+    const std::string b = Save(0, "kinds2.vxs", 0);
+    EXPECT_EQ(ReadWholeFile(a), ReadWholeFile(b));
+}
