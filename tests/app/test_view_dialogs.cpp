@@ -18,6 +18,7 @@
 #include "core/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
+#include "mainwindow/mai_clicks.h"
 #include "mainwindow/mai_menus.h"
 #include "mainwindow/mai_views.h"
 #include "mainwindow/main_window.h"
@@ -52,6 +53,22 @@ CamView Current() {
     Cam_ReadView(0, 0, v);
     return v;
 }
+
+// The plan areas' centre and zoom.
+struct PlanFrame {
+    float centre[3] = {0, 0, 0};
+    float factor = 0;
+    static PlanFrame Now() {
+        PlanFrame f;
+        Vxi_GetTheCenter(f.centre);
+        Vxi_GetUnitFactor(&f.factor);
+        return f;
+    }
+    bool operator==(const PlanFrame& o) const {
+        return Near(centre[0], o.centre[0]) && Near(centre[1], o.centre[1]) && Near(centre[2], o.centre[2]) &&
+               Near(factor, o.factor);
+    }
+};
 
 CamView Registered(int32_t index) {
     CamView v;
@@ -140,15 +157,14 @@ private slots:
     void numericDialogSetsTheTypedViewAndRefusesBadNumbers() {
         QVERIFY(C("ViewEasySetMenu").shownEnabled());
         const CamView opening = Current();
-        float centre[3], factor = 0;
-        Vxi_GetTheCenter(centre);
-        Vxi_GetUnitFactor(&factor);
+        const PlanFrame frame = PlanFrame::Now();
         Run("ViewNumericSet");
         Viw_NumericForm* form = g_viw.numericForm;
         QVERIFY(form && form->isVisible());
         QCOMPARE(int(g_viewModes.g_viewDialogMode), 1);
         QCOMPARE(int(g_cmd.g_editState), 7);
         QVERIFY(!C("ViewEasySetMenu").enabled());
+        QVERIFY(!(PlanFrame::Now() == frame));  // the plan areas show the whole scene
         // Eye, target = eye + direction x distance, field of view, tilt.
         QCOMPARE(form->viewDataText(0)->text(), U("5000.0"));
         QCOMPARE(form->viewDataText(6)->text(), U("40.00"));
@@ -181,11 +197,7 @@ private slots:
         QVERIFY(Near(Current().fieldOfView, 60));
         Button(*form, "CancelCmd")->click();
         QVERIFY(SameView(Current(), opening));
-        float after[3], afterFactor = 0;
-        Vxi_GetTheCenter(after);
-        Vxi_GetUnitFactor(&afterFactor);
-        for (int k = 0; k < 3; ++k) QVERIFY(Near(after[k], centre[k]));
-        QVERIFY(Near(afterFactor, factor));
+        QVERIFY(PlanFrame::Now() == frame);
         QCOMPARE(int(g_viewModes.g_viewDialogMode), 0);
         QCOMPARE(int(g_cmd.g_editState), 0);
         QVERIFY(C("ViewEasySetMenu").enabled());
@@ -237,9 +249,7 @@ private slots:
 
     void easyDialogFieldsDialsAndCancel() {
         const CamView opening = Current();
-        float centre[3], factor = 0;
-        Vxi_GetTheCenter(centre);
-        Vxi_GetUnitFactor(&factor);
+        const PlanFrame frame = PlanFrame::Now();
         Run("ViewEasySetMenu");
         Viw_EasyForm* form = g_viw.easyForm;
         auto* elevation = Find<QLineEdit>(*form, "ElevationText");
@@ -292,14 +302,29 @@ private slots:
         QVERIFY(!SameView(Current(), opening));
         Button(*form, "CancelCmd")->click();
         QVERIFY(SameView(Current(), opening));
-        float after[3], afterFactor = 0;
-        Vxi_GetTheCenter(after);
-        Vxi_GetUnitFactor(&afterFactor);
-        for (int k = 0; k < 3; ++k) QVERIFY(Near(after[k], centre[k]));
-        QVERIFY(Near(afterFactor, factor));
+        QVERIFY(PlanFrame::Now() == frame);
         QCOMPARE(int(g_viewModes.g_viewDialogMode), 0);
         QCOMPARE(int(g_cmd.g_editState), 0);
         QCOMPARE(int(g_mai.g_docModified), 0);
+    }
+
+    void keyOfTheTimelineIsEditedAndHandedBack() {
+        int taken = 0, closed = 0;
+        g_maiClickHooks.scheduleSetView = [&taken] { ++taken; };
+        g_viwHooks.keyEditClosed = [&closed] { ++closed; };
+        g_viewModes.g_viewDialogMode = 2;
+        Viw_EasyForm::Open()->ShowForm(2, 0);
+        Cmd_SetEditState(7);
+        Enter(Find<QLineEdit>(*g_viw.easyForm, "DirectionText"), QStringLiteral("30"));
+        Button(*g_viw.easyForm, "OKCmd")->click();
+        QCOMPARE(taken, 1);
+        QCOMPARE(closed, 1);
+        QCOMPARE(int(g_cmd.g_editState), 14);
+        float pitch, yaw, target[3], fov, roll, distance;
+        Vxi_GetView2(0, 0, &pitch, &yaw, target, &fov, &roll, &distance, nullptr);
+        QVERIFY(Near(yaw, 30, 1e-3));
+        g_maiClickHooks.scheduleSetView = nullptr;
+        g_viwHooks = {};
     }
 
     void cameraDragInThePlanAreasRefreshesTheDialog() {
