@@ -207,7 +207,11 @@ void Viw_EasyForm::drawDirection(double degrees) {
 // The eye at its present distance from the target, by the working angles.
 void Viw_EasyForm::eyeFromAngles() {
     const float* t = working_.target;
-    const double r = std::hypot(eye_[0] - t[0], eye_[1] - t[1], eye_[2] - t[2]);
+    eyeFromAngles(std::hypot(eye_[0] - t[0], eye_[1] - t[1], eye_[2] - t[2]));
+}
+
+void Viw_EasyForm::eyeFromAngles(double r) {
+    const float* t = working_.target;
     const double e = working_.elevation * kDeg, d = working_.direction * kDeg;
     eye_[0] = static_cast<float>(t[0] + r * std::cos(d) * std::cos(e));
     eye_[1] = static_cast<float>(t[1] + r * std::sin(d) * std::cos(e));
@@ -269,9 +273,7 @@ void Viw_EasyForm::takeField(int index) {
         if (r > 0) {
             for (int k = 0; k < 3; ++k) eye_[k] = t[k] + (eye_[k] - t[k]) * d / r;
         } else {
-            eye_[2] = t[2] + d;  // from the target itself straight up
-            working_.elevation = 90;
-            drawElevation(90);
+            eyeFromAngles(d);  // an eye on the target has no line: the angles give it
         }
     } else if (index >= 0 && index <= 5) {
         for (int k = 0; k < 3; ++k)

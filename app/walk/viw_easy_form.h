@@ -84,6 +84,7 @@ private:
     void finish(bool applied);
     void applyWorking();
     void eyeFromAngles();
+    void eyeFromAngles(double distance);
 
     ViwDial* elevationPicture_ = nullptr;
     ViwDial* directionPicture_ = nullptr;
