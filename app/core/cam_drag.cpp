@@ -84,6 +84,7 @@ void Cam_Drag(int16_t area, float x, float y, float lastX, float lastY, float pr
             Vxi_WalkAlong(modes.g_persDragMode, eye, dir, fov, roll, distance, x - pressX, y - pressY);
         }
         Drw_RedrawView(3);
+        Cam_RefreshViewDialog();
         return;
     }
     if (area < 0 || area > 2) return;
@@ -156,3 +157,19 @@ void Cam_OrthoWalk(int16_t area, float x, float y) {
 }
 
 float Cam_OrthoWalkDistance() { return g_walkDistance; }
+
+void Cam_MoveRotateOrtho(int16_t area, int16_t shift, float x, float y, float lastX, float lastY, float pressX,
+                         [[maybe_unused]] float pressY) {
+    if (area < 0 || area > 2) return;
+    if (shift & 2) {
+        const float amount = x - pressX;
+        Vxi_RotateCamera(area, &amount);
+    } else {
+        float now[3], before[3];
+        ScenePoint(area, x, y, now);
+        ScenePoint(area, lastX, lastY, before);
+        Vxi_MoveCamera(area, now, before);
+    }
+    Drw_RefreshViews(4);
+    Cam_RefreshViewDialog();
+}

@@ -40,4 +40,15 @@ void Cam_OrthoWalk(int16_t area, float x, float y);
 // The distance Cam_OrthoPlaceEye kept (0 when the point was at the eye).
 float Cam_OrthoWalkDistance();
 
+// One drag step in orthographic area 0..2 while a viewpoint dialog lets the
+// camera be dragged (edit state 7): with Ctrl (shift bit 2) the camera
+// turns by the whole offset from the press, otherwise the engine moves the
+// eye, the target or both by the pointer's step. Refreshes the open
+// viewpoint dialog.
+void Cam_MoveRotateOrtho(int16_t area, int16_t shift, float x, float y, float lastX, float lastY, float pressX,
+                         float pressY);
+// Shows the current view in the open viewpoint dialog (g_viewDialogMode 1
+// numeric, 2 easy); nothing without one.
+void Cam_RefreshViewDialog();
+
 #endif

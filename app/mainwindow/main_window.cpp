@@ -37,6 +37,7 @@
 #include "mainwindow/tool_tip_form.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
+#include "walk/viw_views.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachEditMenu(this);
     Mai_RegisterViewCommands();
     Fdl_InstallDialogs();
+    Viw_InstallDialogs();
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -166,6 +168,7 @@ MainWindow::~MainWindow() {
     g_cmdHooks.areaHasSize = nullptr;
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
     Mai_DetachOutput();
+    Viw_UninstallDialogs();
     Mai_UnregisterViewCommands();
     g_fdlHooks.readQvFile = nullptr;
     g_edmHooks.selectPartsLayer = nullptr;

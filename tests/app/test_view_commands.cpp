@@ -85,9 +85,11 @@ private slots:
     void init() {
         QFile::remove(box_.path() + QStringLiteral("/user/settings.txt"));
         ResetAppState();
-        g_maiViewHooks = {};
         boxes_ = std::make_unique<Plt::ScriptedMessageBoxes>();
         w_ = std::make_unique<MainWindow>();
+        // The commands are tested here with stand-ins for the dialogs.
+        g_maiViewHooks = {};
+        Mai_RefreshViewDialogCommands();
         w_->load(QString());
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         model_ = Vxi_CreateModel();
