@@ -75,9 +75,8 @@ bool IsModelNodeOf(const QTreeWidgetItem* node, int32_t model) {
     return key.startsWith(u'M') && ModelOfModelKey(key) == model;
 }
 
-// One line of the listing: parent key, object key, name, flag. The engine
-// writes fixed columns, so the name is taken from its 30 columns whatever
-// it contains; other lines are split at the bars.
+// One line of the listing: parent key, object key, name, flag. Keys and
+// flags hold no bars, so a name keeps any bar it contains.
 struct ListingLine {
     QString parentKey, key, name;
     int flag = 0;
@@ -86,22 +85,23 @@ struct ListingLine {
 
 ListingLine SplitLine(const QString& line) {
     ListingLine out;
-    if (line.size() >= 56 && line[11] == u'|' && line[23] == u'|' && line[54] == u'|') {
-        out.parentKey = line.left(11).trimmed();
-        out.key = line.mid(12, 11).trimmed();
-        out.name = line.mid(24, 30).trimmed();
-        out.flag = line.mid(55).trimmed().toInt();
-        out.ok = true;
-        return out;
-    }
     const QStringList f = line.split(u'|');
     if (f.size() < 4) return out;
-    out.parentKey = f[0].trimmed();
+    out.parentKey = f.first().trimmed();
     out.key = f[1].trimmed();
-    out.name = f[2].trimmed();
-    out.flag = f[3].trimmed().toInt();
+    out.name = f.mid(2, f.size() - 3).join(u'|').trimmed();
+    out.flag = f.last().trimmed().toInt();
     out.ok = true;
     return out;
+}
+
+// The fields of one line of the engine's file. The engine writes fixed
+// columns (11 | 11 | 30 | flag), which are taken as such, so that a bar or
+// a second byte equal to a bar inside the name cannot shift the fields.
+QList<QByteArray> ListingFields(const QByteArray& line) {
+    if (line.size() >= 56 && line[11] == '|' && line[23] == '|' && line[54] == '|')
+        return {line.left(11), line.mid(12, 11), line.mid(24, 30), line.mid(55)};
+    return line.split('|');
 }
 
 QStringList ListingLines() {
@@ -386,17 +386,14 @@ void Tre_ReadLevelFile() {
     for (QByteArray line : file.readAll().split('\n')) {
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) continue;
-        // A name cut inside a double-byte character leaves a lone lead
-        // byte; it is shown as a replacement mark, never joined with the bar.
-        QString text;
-        qsizetype from = 0;
-        for (qsizetype i = 0; i <= line.size(); ++i) {
-            if (i == line.size() || line[i] == '|') {
-                text += vxb::FromCp932(line.mid(from, i - from));
-                if (i < line.size()) text += u'|';
-                from = i + 1;
-            }
+        QStringList fields;
+        for (const QByteArray& field : ListingFields(line)) {
+            QString text = vxb::FromCp932(field);
+            // A name cut inside a double-byte character loses the half.
+            while (text.endsWith(QChar(QChar::ReplacementCharacter))) text.chop(1);
+            fields << text;
         }
+        const QString text = fields.join(u'|');
         w->list2()->addItem(text);
     }
 }

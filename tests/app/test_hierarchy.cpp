@@ -96,15 +96,17 @@ private slots:
         FileDialogs() = {};
         g_mai.g_workDir = work_.path() + u'/';
         // Top level: A (model shown by A and D, two shapes; child C with a
-        // name longer than the listing's 30 columns) and B (child D).
+        // name longer than the listing's 30 bytes, cut inside a double-byte
+        // character) and B (child D); names with a bar and with a
+        // double-byte character whose second byte is a bar.
         a_ = Vxi_CreateChildParts(0);
         b_ = Vxi_CreateChildParts(0);
         c_ = Vxi_CreateChildParts(a_);
         d_ = Vxi_CreateChildParts(b_);
         Name(a_, "部品A");
-        Name(b_, "PartB");
-        Name(c_, "C-0123456789-0123456789-0123456789");
-        Name(d_, "PartD");
+        Name(b_, "B−1");
+        Name(c_, "ccccccccccccccccccccccccccccc部品");
+        Name(d_, "Part|D");
         model_ = Vxi_CreateModel();
         Vxi_SetModelName(model_, "Group");
         Vxi_AddModel(a_, model_);
@@ -135,8 +137,11 @@ private slots:
         QTreeWidgetItem* a = PartsNode(a_);
         QCOMPARE(a->text(0), U("部品A"));
         QCOMPARE(Tre_NodeImage(a), int16_t(kImgParts));
-        // The listing cuts names to 30 bytes.
-        QCOMPARE(PartsNode(c_)->text(0), PartsName(c_).left(30));
+        // The listing cuts names to 30 bytes, never inside a character.
+        QCOMPARE(PartsNode(c_)->text(0), QString(29, u'c'));
+        QVERIFY(vxb::ToCp932(U("B−1"))->contains('|'));
+        QCOMPARE(PartsNode(b_)->text(0), PartsName(b_));
+        QCOMPARE(PartsNode(d_)->text(0), QStringLiteral("Part|D"));
         QCOMPARE(Tre_NodeImage(PartsNode(c_)), int16_t(kImgPartsLeaf));
         QCOMPARE(Tre_NodeImage(PartsNode(d_)), int16_t(kImgParts));
         // The first user's node is the model, the second a link.
@@ -271,6 +276,19 @@ private slots:
         QCOMPARE(ChildKeys(model), QStringList({"SH0_" + mk, "SH1_" + mk}));
     }
 
+    void mainWindowEditsReachTheTree() {
+        Select(PartsNode(b_));
+        Run("PartsSelect");
+        QVERIFY(Ui().commands().run(QStringLiteral("CutMenu"), -1));
+        QVERIFY(!PartsNode(b_) && !PartsNode(d_));
+        QVERIFY(Ui().commands().run(QStringLiteral("PasteMenu"), -1));
+        const int32_t pasted = g_sel.g_currentParts;
+        QVERIFY(pasted >= 0);
+        QCOMPARE(PartsNode(pasted)->parent(), Node("P0"));
+        QCOMPARE(Tre_NodeImage(PartsNode(pasted)), int16_t(kImgCurrent));
+        QCOMPARE(PartsNode(pasted)->childCount(), Vxi_GetChildPartsNum(pasted));
+    }
+
     void cutShapeIsUndoneIntoItsModel() {
         QTreeWidgetItem* model = PartsNode(a_)->child(0);
         model->setExpanded(true);
@@ -282,6 +300,15 @@ private slots:
         QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
         QCOMPARE(Vxi_GetShapeNum(model_), 2);
         QCOMPARE(ChildKeys(model).size(), 2);
+        // A shape pasted on the part node lands in its model; undo cuts it again.
+        Select(PartsNode(a_));
+        Run("Paste");
+        QCOMPARE(Vxi_GetShapeNum(model_), 3);
+        QVERIFY(Node("SH2_" + mk));
+        QCOMPARE(g_sel.g_currentShape, -1);
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetShapeNum(model_), 2);
+        QVERIFY(!Node("SH2_" + mk));
     }
 
     void draggingAPartMovesItAndRefusesItsOwnSubtree() {
