@@ -17,6 +17,7 @@
 #include "core/drw_redraw.h"
 #include "core/sel_paste.h"
 #include "core/sel_selection.h"
+#include "core/command_help.h"
 #include "core/utl_helpers.h"
 #include "core/vx_binding.h"
 #include "hierarchy/lev_name_edit_form.h"
@@ -431,10 +432,87 @@ void Lev_WindowForm::editByKind(const QString& entry) {
         Tre_UpdateNodeMenus(0);
     } else if (key.startsWith(QLatin1String("DP"))) {
         placeParts();
-    } else {
+    } else if (!editInformation(key)) {
         return;
     }
     if (g_cmdHooks.resetMousePointer) g_cmdHooks.resetMousePointer();
+}
+
+// The information, light and view nodes open the dialogs of their kind;
+// false when the node has none (or its dialog is not there).
+bool Lev_WindowForm::editInformation(const QString& key) {
+    const auto help = [](const char* k) { Utl_ShowCommandHelp(QString::fromLatin1(k)); };
+    const auto modal = [this](const std::function<void()>& dialog) {
+        if (windowState() & Qt::WindowMaximized) showNormal();
+        SetWindowPos(HWND_NOTOPMOST);
+        dialog();
+        SetWindowPos(HWND_TOPMOST);
+    };
+    QTreeWidgetItem* node = selectedNode();
+    const int32_t holder = Tre_SelectedPartsIndex();
+    if (key.startsWith(QLatin1String("FP"))) {
+        if (!canEditSelection() || !g_levHooks.showSensorDialog) return false;
+        help("SensorDef");
+        const int32_t parts = Tre_NodePartsIndex(node);
+        Mai_DispSelectLevel(parts);
+        Cmd_SetEditState(13);
+        g_sel.g_levelParts = parts;
+        SetWindowPos(HWND_NOTOPMOST);  // the dialog raises the window again when it closes
+        g_levHooks.showSensorDialog();
+    } else if (key.startsWith(QLatin1String("RP"))) {
+        if (!g_levHooks.showRouteDialog) return false;
+        g_sel.g_currentParts = Tre_NodePartsIndex(node);
+        help("ModelRoute");
+        modal(g_levHooks.showRouteDialog);
+    } else if (key.startsWith(QLatin1String("TM"))) {
+        if (!g_levHooks.showAttributeDialog) return false;
+        modal([holder] { g_levHooks.showAttributeDialog(holder); });
+    } else if (key.startsWith(QLatin1String("CM"))) {
+        if (!canEditSelection() || !g_levHooks.showActionDialog) return false;
+        g_sel.g_currentParts = holder;
+        g_sel.g_currentModel = g_sel.g_currentShape = -1;
+        help("ModelAction");
+        modal(g_levHooks.showActionDialog);
+    } else if (key.startsWith(QLatin1String("AM")) || key.startsWith(QLatin1String("SA")) ||
+               key.startsWith(QLatin1String("IM")) || key.startsWith(QLatin1String("SI")) ||
+               key.startsWith(QLatin1String("OM"))) {
+        const bool linked = key.startsWith(QLatin1String("OM"));
+        const bool anchor = key[0] == u'A' || key[1] == u'A';
+        const std::function<void()>& dialog = linked ? g_levHooks.showLinkedFileDialog
+                                              : anchor ? g_levHooks.showAnchorDialog
+                                                       : g_levHooks.showInlineDialog;
+        if (!dialog) return false;
+        const int32_t parts = g_sel.g_currentParts, model = g_sel.g_currentModel, shape = g_sel.g_currentShape;
+        if (key.startsWith(u'S')) {
+            g_sel.g_currentShape = Tre_KeyShapeIndex(key);
+            g_sel.g_currentModel = Tre_KeyModelIndex(key);
+            g_sel.g_currentParts = -1;
+        } else {
+            g_sel.g_currentParts = Vxi_GetModelParentPartsIndex(Tre_SelectedModelIndex(), 0);
+            if (!linked) g_sel.g_currentModel = g_sel.g_currentShape = -1;
+        }
+        help(linked ? "SetObject" : anchor ? "Anchor" : "Inline");
+        modal(dialog);
+        g_sel.g_currentParts = parts;
+        g_sel.g_currentModel = model;
+        g_sel.g_currentShape = shape;
+    } else if (key.startsWith(QLatin1String("LT")) && key.size() > 2) {
+        if (g_sel.g_openShapeDialog != -1 || !canEditSelection() || !g_levHooks.openLightPanelAt) return false;
+        help("Light");
+        g_levHooks.openLightPanelAt(g_sel.g_levelParts, key.mid(2).toInt());
+    } else if (key.startsWith(QLatin1String("LP")) && key.size() > 2) {
+        if (g_sel.g_openShapeDialog != -1 || !canEditSelection() || !g_levHooks.editView) return false;
+        help("ViewEasySet");
+        g_viewModes.g_viewDialogMode = 2;
+        Vxi_SetCameraMode(1);
+        g_levHooks.editView(key.mid(2).toInt());
+        Drw_DrawMarks();
+        Cmd_SetEditState(7);
+        Drw_RedrawAll();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void Lev_WindowForm::toggleDisplay() {

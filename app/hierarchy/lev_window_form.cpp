@@ -265,6 +265,11 @@ QAction* Lev_WindowForm::action(const QString& name) const {
 
 void Lev_WindowForm::selectNode(QTreeWidgetItem* node) {
     if (!node) return;
+    {
+        // The selected node is shown: its ancestors open.
+        const QSignalBlocker block(tv_);
+        for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
+    }
     tv_->setCurrentItem(node);
     dropHighlightKey_ = Tre_NodeKey(node);
 }
@@ -348,7 +353,8 @@ void Lev_WindowForm::treeMouseUp(Qt::MouseButton button, QPoint at) {
 bool Lev_WindowForm::noDialogOpen() const { return g_sel.g_openShapeDialog == -1 && g_sel.g_openPartsDialog == 0; }
 
 bool Lev_WindowForm::canEditSelection() const {
-    return g_drw.g_scheduleActive == 0 && g_viewModes.g_viewDialogMode <= 0 && g_sel.g_openPartsDialog != 1 &&
+    const auto open = [](const std::function<bool()>& f) { return f && f(); };
+    return !open(g_levHooks.sensorDialogOpen) && !open(g_levHooks.lightPanelOpen) && g_drw.g_scheduleActive == 0 && g_viewModes.g_viewDialogMode <= 0 && g_sel.g_openPartsDialog != 1 &&
            g_sel.g_openShapeDialog == -1;
 }
 

@@ -32,6 +32,25 @@ const QList<LevMenuEntry>& Lev_MenuTable();
 struct LevHooks {
     // The new-part dialog creating a child of `parts`, modal.
     std::function<void(int32_t parts)> createChildPartsIn;
+    // The attribute dialog of the model that `parts` shows, modal.
+    std::function<void(int32_t parts)> showAttributeDialog;
+    // The light editor opened at `light` for the shown level.
+    std::function<void(int32_t levelParts, int32_t light)> openLightPanelAt;
+    // The easy view dialog on a view column (-1 the current view).
+    std::function<void(int32_t column)> editView;
+    // The dialogs of the shared selection (g_currentParts, g_currentModel,
+    // g_currentShape as the window sets them): sensor definition
+    // (modeless), action routes, model action, VRML anchor and inline, and
+    // linked files (modal).
+    std::function<void()> showSensorDialog;
+    std::function<void()> showRouteDialog;
+    std::function<void()> showActionDialog;
+    std::function<void()> showAnchorDialog;
+    std::function<void()> showInlineDialog;
+    std::function<void()> showLinkedFileDialog;
+    // True while the sensor dialog or the light editor is open.
+    std::function<bool()> sensorDialogOpen;
+    std::function<bool()> lightPanelOpen;
 };
 extern LevHooks g_levHooks;
 
@@ -102,6 +121,7 @@ private:
     // "編集...(&A)" by the node kind; SetColorMenu / SetTextureMenu name the
     // colour and texture entries of shape nodes.
     void editByKind(const QString& entry = QString());
+    bool editInformation(const QString& key);
     void toggleDisplay();
     void toggleLevelList();
     void toggleLock();

@@ -349,6 +349,23 @@ private slots:
         QCOMPARE(boxes.asked().last().text, U("コピー先パーツに既にインスタンスグループがあるためコピーできません"));
     }
 
+    void lightNodesSwitchAndOpenTheLightEditor() {
+        QTreeWidgetItem* light = Node("LT")->child(0);
+        QVERIFY(light);
+        const int32_t index = Tre_NodeKey(light).mid(2).toInt();
+        QCOMPARE(Vxi_GetLightSwitch(index), 1);
+        QVERIFY(light->text(0).endsWith(QStringLiteral("(ON)")));
+        Select(light);
+        Act("LightOnOffMenu")->trigger();
+        QCOMPARE(Vxi_GetLightSwitch(index), 0);
+        QVERIFY(light->text(0).endsWith(QStringLiteral("(OFF)")));
+        int32_t opened = -1;
+        g_levHooks.openLightPanelAt = [&opened](int32_t, int32_t at) { opened = at; };
+        Run("PartsAttri");
+        g_levHooks.openLightPanelAt = nullptr;
+        QCOMPARE(opened, index);
+    }
+
     void levelMenusFollowTheShownLevel() {
         QVERIFY(!Act("TopWindow")->isEnabled());
         QVERIFY(!Act("MoveUpMenu")->isEnabled());
