@@ -84,14 +84,20 @@ protected:
         QTreeWidget::mouseReleaseEvent(e);
         form_->treeMouseUp(e->button(), e->globalPosition().toPoint());
     }
-    void mouseDoubleClickEvent(QMouseEvent*) override { form_->runCommand(QStringLiteral("PartsAttri")); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QTreeWidget::mouseDoubleClickEvent(e);
+        if (form_->action(QStringLiteral("PartsAttri"))->isEnabled()) form_->runCommand(QStringLiteral("PartsAttri"));
+    }
     void keyPressEvent(QKeyEvent* e) override {
         form_->shiftPressed_ = e->modifiers() == Qt::ShiftModifier;
         if (e->key() == Qt::Key_Delete) {
             if (form_->action(QStringLiteral("DeleteMenu"))->isEnabled()) form_->runCommand(QStringLiteral("DeleteMenu"));
             return;
         }
+        QTreeWidgetItem* before = currentItem();
         QTreeWidget::keyPressEvent(e);
+        // Moving through the tree with the keys selects as a click does.
+        if (currentItem() && currentItem() != before) form_->nodeClicked(currentItem());
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         form_->shiftPressed_ = e->modifiers() == Qt::ShiftModifier;

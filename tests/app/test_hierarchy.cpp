@@ -170,6 +170,11 @@ private slots:
     }
 
     void selectionFollowsBothWays() {
+        // A click on a node selects it and fills the name field.
+        QTreeWidget* tv = Win()->tree();
+        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, tv->visualItemRect(PartsNode(b_)).center());
+        QCOMPARE(tv->currentItem(), PartsNode(b_));
+        QCOMPARE(Win()->label2(0)->text(), PartsName(b_));
         Select(PartsNode(a_));
         QVERIFY(Act("PartsSelect")->isEnabled());
         Run("PartsSelect");
