@@ -23,6 +23,7 @@
 #include "core/cmd_layer_combo.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/fdl_install.h"
+#include "hierarchy/lev_window_form.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_keys.h"
@@ -131,6 +132,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Fil_RegisterCommands();
     Mai_AttachOutput(this);
     Mai_AttachEditMenu(this);
+    Lev_Install(this);
     Mai_RegisterViewCommands();
     Fdl_InstallDialogs();
     Viw_InstallDialogs();
@@ -155,6 +157,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     Mai_DetachEditMenu();
+    Lev_Uninstall();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};

@@ -1,0 +1,152 @@
+// The hierarchy window: a modeless window over the main window with the
+// scene's tree of parts, models, shapes, lights, views and walk paths, and
+// the commands to select, rename, cut, copy, paste, delete and drag them.
+#ifndef DOMORA2_HIERARCHY_LEV_WINDOW_FORM_H
+#define DOMORA2_HIERARCHY_LEV_WINDOW_FORM_H
+
+#include <QIcon>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class MainWindow;
+
+// One entry of the window's menus (the tests read the table too).
+struct LevMenuEntry {
+    const char* menu;      // objectName of the menu the entry belongs to
+    const char* name;      // objectName of the entry
+    const char* caption;
+    const char* shortcut;  // empty for none
+};
+const QList<LevMenuEntry>& Lev_MenuTable();
+
+// Forms of other subsystems that the window's commands open; an empty slot
+// leaves that step out.
+struct LevHooks {
+    // The new-part dialog creating a child of `parts`, modal.
+    std::function<void(int32_t parts)> createChildPartsIn;
+    // The attribute dialog of the model that `parts` shows, modal.
+    std::function<void(int32_t parts)> showAttributeDialog;
+    // The light editor opened at `light` for the shown level.
+    std::function<void(int32_t levelParts, int32_t light)> openLightPanelAt;
+    // The easy view dialog on a view column (-1 the current view).
+    std::function<void(int32_t column)> editView;
+    // The dialogs of the shared selection (g_currentParts, g_currentModel,
+    // g_currentShape as the window sets them): sensor definition
+    // (modeless), action routes, model action, VRML anchor and inline, and
+    // linked files (modal).
+    std::function<void()> showSensorDialog;
+    std::function<void()> showRouteDialog;
+    std::function<void()> showActionDialog;
+    std::function<void()> showAnchorDialog;
+    std::function<void()> showInlineDialog;
+    std::function<void()> showLinkedFileDialog;
+    // True while the sensor dialog or the light editor is open.
+    std::function<bool()> sensorDialogOpen;
+    std::function<bool()> lightPanelOpen;
+};
+extern LevHooks g_levHooks;
+
+class Lev_WindowForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit Lev_WindowForm(QWidget* parent = nullptr);
+    ~Lev_WindowForm() override;
+
+    // The open window, null while closed.
+    static Lev_WindowForm* instance();
+    // Opens the window (modeless), building its tree.
+    static Lev_WindowForm* open(QWidget* parent);
+    // The node picture of an image number.
+    static QIcon picture(int image);
+
+    QTreeWidget* tree() const { return tv_; }
+    QListWidget* list2() const { return list2_; }
+    QLabel* label2(int index) const { return label2_[index]; }
+    QAction* action(const QString& name) const;
+
+    // Selects `node` (and makes it the drop highlight); no menu update.
+    void selectNode(QTreeWidgetItem* node);
+    QTreeWidgetItem* selectedNode() const;
+    // Public members of the form.
+    void SetWindowPos(int32_t insertAfter);
+    void Vxb_FormInit();
+    void Vxb_AddDir(int32_t parts);
+    void Vxb_AddDir2(int32_t parts);
+    QString Vxb_GetParentPartsKey();
+    void Vxb_Cut();
+    void Vxb_copy(int16_t kind);
+    void Vxb_Paste();
+    void Vxb_Delete();
+    bool Vxb_DragCheck();
+    void Vxb_DragPartsCopy(int16_t kind);
+    void Vxb_DragModelCopy(int32_t parts, int32_t model);
+
+    // Menu commands (also reachable through the entries).
+    void runCommand(const QString& name);
+
+    // Node drags: the start from `node` (false when the node cannot be
+    // dragged) and the drop on `target` (copy when Shift was held).
+    bool beginNodeDrag(QTreeWidgetItem* node);
+    void dropNode(QTreeWidgetItem* target, bool copy);
+    // The drop highlight while a node is dragged over `node`.
+    void dragOverNode(QTreeWidgetItem* node);
+    void setShiftPressed(bool on) { shiftPressed_ = on; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class LevTreeWidget;
+    void buildMenus();
+    void nodeClicked(QTreeWidgetItem* node);
+    void nodeExpanded(QTreeWidgetItem* node);
+    void treeMouseUp(Qt::MouseButton button, QPoint at);
+    bool canEditSelection() const;
+    bool noDialogOpen() const;
+    void levelCommand(int16_t index);
+    void cutShape(QTreeWidgetItem* node);
+    void cutParts(QTreeWidgetItem* node);
+    void deleteSelected();
+    void rename();
+    void selectInMainWindow();
+    void showItems();
+    // "編集...(&A)" by the node kind; SetColorMenu / SetTextureMenu name the
+    // colour and texture entries of shape nodes.
+    void editByKind(const QString& entry = QString());
+    bool editInformation(const QString& key);
+    void toggleDisplay();
+    void toggleLevelList();
+    void toggleLock();
+    void toggleLight();
+    void placeParts();
+    void editShape();
+    void leaveCutLevel(int32_t parts, int32_t parent, bool levelInside, QTreeWidgetItem* parentNode, bool deleting);
+    void refuseDrop(const char* text);
+    bool askDrop(const char* text);
+
+    QTreeWidget* tv_ = nullptr;
+    QListWidget* list2_ = nullptr;
+    QLabel* label2_[2] = {};
+    QMenu* attri2Menu_ = nullptr;
+    QMenu* lightPopup_ = nullptr;
+    QString dragSourceKey_;     // key of the node pressed last
+    QString dropHighlightKey_;  // key of the node a drop acts on
+    bool shiftPressed_ = false;
+    bool treeButtonDown_ = false;
+    bool suppressExpand_ = false;
+    bool topMost_ = true;
+};
+
+// Fills the main window's hierarchy slots; undone by Lev_Uninstall.
+void Lev_Install(MainWindow* window);
+void Lev_Uninstall();
+
+#endif

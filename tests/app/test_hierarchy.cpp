@@ -1,0 +1,426 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/file_dialogs.h"
+#include "core/sel_selection.h"
+#include "core/vx_binding.h"
+#include "hierarchy/lev_window_form.h"
+#include "hierarchy/tre_tree.h"
+#include "mainwindow/mai_levels.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "support/settings_sandbox.h"
+#include "support/shown_main_window.h"
+#include "vxeng_api.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QString PartsName(int32_t parts) {
+    QString name;
+    vxb::GetPartsName(parts, &name);
+    return name;
+}
+
+QString ModelName(int32_t model) {
+    vxb::EngineString name;
+    Vxi_GetModelName(model, name.out());
+    return name.text();
+}
+
+void Name(int32_t parts, const char* name) { Vxi_SetPartsName(parts, vxb::EngineText(U(name)).c_str()); }
+
+QStringList ChildKeys(QTreeWidgetItem* node) {
+    QStringList keys;
+    for (int i = 0; node && i < node->childCount(); ++i) keys << Tre_NodeKey(node->child(i));
+    return keys;
+}
+
+// Answers a rename dialog: types `name` and presses OK (or Cancel).
+Plt::ScriptedModalForms::Step Rename(const QString& name, bool ok = true) {
+    return [name, ok](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("NameText"))->setText(name);
+        d.findChild<QPushButton*>(ok ? QStringLiteral("OKCmd") : QStringLiteral("CancelCmd"))->click();
+    };
+}
+
+}  // namespace
+
+// The hierarchy window over a scene of nested parts, a model shown by two
+// parts and shapes, all made through the engine.
+class HierarchyTest : public QObject {
+    Q_OBJECT
+
+    SettingsSandbox sandbox_;
+    QTemporaryDir work_;
+    std::unique_ptr<MainWindow> w_;
+    int32_t a_ = -1, b_ = -1, c_ = -1, d_ = -1, model_ = -1;
+
+    Lev_WindowForm* Win() { return Lev_WindowForm::instance(); }
+    QTreeWidgetItem* Node(const QString& key) { return Tre_FindNode(key); }
+    QTreeWidgetItem* PartsNode(int32_t parts) { return Tre_FindPartsNode(0, parts); }
+    QAction* Act(const char* name) { return Win()->action(QString::fromLatin1(name)); }
+    void Select(QTreeWidgetItem* node) {
+        QVERIFY(node);
+        Win()->selectNode(node);
+        Tre_UpdateNodeMenus(0);
+    }
+    void Run(const char* entry) {
+        QVERIFY2(Act(entry)->isEnabled(), entry);
+        Act(entry)->trigger();
+    }
+    int32_t ParentOf(int32_t parts) { return Vxi_GetParentPartsIndex(parts); }
+
+private slots:
+    void initTestCase() { QVERIFY(work_.isValid()); }
+
+    void init() {
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_.reset(ShowFreshMainWindow());
+        QVERIFY(w_);
+        FileDialogs() = {};
+        g_mai.g_workDir = work_.path() + u'/';
+        // Top level: A (model shown by A and D, two shapes; child C with a
+        // name longer than the listing's 30 bytes, cut inside a double-byte
+        // character) and B (child D); names with a bar and with a
+        // double-byte character whose second byte is a bar.
+        a_ = Vxi_CreateChildParts(0);
+        b_ = Vxi_CreateChildParts(0);
+        c_ = Vxi_CreateChildParts(a_);
+        d_ = Vxi_CreateChildParts(b_);
+        Name(a_, "部品A");
+        Name(b_, "B−1");
+        Name(c_, "ccccccccccccccccccccccccccccc部品");
+        Name(d_, "Part|D");
+        model_ = Vxi_CreateModel();
+        Vxi_SetModelName(model_, "Group");
+        Vxi_AddModel(a_, model_);
+        Vxi_AddModel(d_, model_);
+        Vxi_CreateShape(model_, 0);
+        Vxi_CreateShape(model_, 4);
+        Cmd_SetEditState(1);
+        QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
+        QVERIFY(Win());
+        QCOMPARE(g_mai.g_levWindowOpen, int16_t(-1));
+    }
+    void cleanup() {
+        if (Win()) Win()->close();
+        w_.reset();
+    }
+
+    void treeMirrorsTheEngine() {
+        QVERIFY(QFile::exists(work_.filePath(QStringLiteral("PLEVEL.DAT"))));
+        QTreeWidget* tv = Win()->tree();
+        QCOMPARE(Tre_NodeKey(tv->topLevelItem(0)), QStringLiteral("P0"));
+        QCOMPARE(Tre_NodeKey(tv->currentItem()), QStringLiteral("P0"));
+        QCOMPARE(Win()->label2(0)->text(), PartsName(0));
+        QStringList top;
+        for (int i = 0; i < tv->topLevelItemCount(); ++i) top << Tre_NodeKey(tv->topLevelItem(i));
+        QCOMPARE(top, QStringList({"P0", "LT", "LP", "WP"}));
+        // The shown level (the root) carries its mark.
+        QCOMPARE(Tre_NodeImage(Node("P0")), int16_t(kImgLevel));
+        QTreeWidgetItem* a = PartsNode(a_);
+        QCOMPARE(a->text(0), U("部品A"));
+        QCOMPARE(Tre_NodeImage(a), int16_t(kImgParts));
+        // The listing cuts names to 30 bytes, never inside a character.
+        QCOMPARE(PartsNode(c_)->text(0), QString(29, u'c'));
+        QVERIFY(vxb::ToCp932(U("B−1"))->contains('|'));
+        QCOMPARE(PartsNode(b_)->text(0), PartsName(b_));
+        QCOMPARE(PartsNode(d_)->text(0), QStringLiteral("Part|D"));
+        QCOMPARE(Tre_NodeImage(PartsNode(c_)), int16_t(kImgPartsLeaf));
+        QCOMPARE(Tre_NodeImage(PartsNode(d_)), int16_t(kImgParts));
+        // The first user's node is the model, the second a link.
+        const QStringList aChildren = ChildKeys(a);
+        QCOMPARE(aChildren.size(), 2);
+        QVERIFY(aChildren[0].startsWith(QStringLiteral("M%1_").arg(model_)));
+        QTreeWidgetItem* model = Node(aChildren[0]);
+        QCOMPARE(model->text(0), QStringLiteral("Group[%1]").arg(model_));
+        QCOMPARE(Tre_NodeImage(model), int16_t(kImgModel));
+        QCOMPARE(ChildKeys(model), QStringList(QStringLiteral("SH0_%1").arg(model_)));
+        QTreeWidgetItem* link = PartsNode(d_)->child(0);
+        QVERIFY(Tre_NodeKey(link).startsWith(QStringLiteral("&%1_").arg(model_)));
+        QCOMPARE(link->text(0), U("リンク[%1]").arg(model_));
+        QCOMPARE(link->childCount(), 0);
+        QVERIFY(!model->isExpanded() && a->isExpanded() && PartsNode(b_)->isExpanded());
+        // Expanding the model selects it and lists its shapes.
+        model->setExpanded(true);
+        QCOMPARE(tv->currentItem(), model);
+        const QString mk = Tre_NodeKey(model);
+        QCOMPARE(ChildKeys(model), QStringList({"SH0_" + mk, "SH1_" + mk}));
+        QCOMPARE(Node("SH1_" + mk)->text(0).endsWith(QStringLiteral("(1)")), true);
+        QCOMPARE(Tre_NodeImage(Node("SH1_" + mk)), int16_t(kImgShape + Vxi_GetShapeType(model_, 1)));
+        // Lights and the current view are listed.
+        QVERIFY(Node("LT")->childCount() >= 1);
+        QCOMPARE(ChildKeys(Node("LP")).value(0), QStringLiteral("LP-1"));
+    }
+
+    void selectionFollowsBothWays() {
+        // A click on a node selects it and fills the name field.
+        QTreeWidget* tv = Win()->tree();
+        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, tv->visualItemRect(PartsNode(b_)).center());
+        QCOMPARE(tv->currentItem(), PartsNode(b_));
+        QCOMPARE(Win()->label2(0)->text(), PartsName(b_));
+        Select(PartsNode(a_));
+        QVERIFY(Act("PartsSelect")->isEnabled());
+        Run("PartsSelect");
+        QCOMPARE(g_sel.g_currentParts, a_);
+        QCOMPARE(g_cmd.g_editState, int16_t(2));
+        QCOMPARE(Tre_NodeImage(PartsNode(a_)), int16_t(kImgCurrent));
+        // Deselecting in the main window takes the mark off.
+        Sel_Deselect();
+        QCOMPARE(Tre_NodeImage(PartsNode(a_)), int16_t(kImgParts));
+        // A part two levels down cannot be selected from the top level.
+        Select(PartsNode(c_));
+        QVERIFY(!Act("PartsSelect")->isEnabled());
+        // The main window's level change marks the new level.
+        Mai_DispSelectLevel(a_);
+        QCOMPARE(Tre_NodeImage(PartsNode(a_)), int16_t(kImgLevel));
+        QVERIFY(Tre_NodeImage(Node("P0")) != kImgLevel);
+        // A shape of the shown level's model, selected from its node.
+        QTreeWidgetItem* model = PartsNode(a_)->child(0);
+        model->setExpanded(true);
+        Select(Node("SH1_" + Tre_NodeKey(model)));
+        Run("PartsSelect");
+        QCOMPARE(g_sel.g_currentModel, model_);
+        QCOMPARE(g_sel.g_currentShape, 1);
+        QCOMPARE(g_cmd.g_editState, int16_t(4));
+        QCOMPARE(Tre_NodeImage(Node("SH1_" + Tre_NodeKey(model))), int16_t(kImgCurrentShape + Vxi_GetShapeType(model_, 1)));
+    }
+
+    void renameThroughTheDialog() {
+        Plt::ScriptedModalForms forms;
+        Select(PartsNode(b_));
+        forms.push(Rename(U("新しい名前")));
+        Run("NameEdit");
+        QCOMPARE(PartsName(b_), U("新しい名前"));
+        QCOMPARE(PartsNode(b_)->text(0), U("新しい名前"));
+        // Cancel keeps the engine's name and the node's text.
+        g_mai.g_docModified = 0;
+        forms.push(Rename(QStringLiteral("ignored"), false));
+        Run("NameEdit");
+        QCOMPARE(PartsName(b_), U("新しい名前"));
+        QCOMPARE(PartsNode(b_)->text(0), U("新しい名前"));
+        QCOMPARE(g_mai.g_docModified, int16_t(1));
+        // A model node proposes its bare name and shows the index after it.
+        QTreeWidgetItem* model = PartsNode(a_)->child(0);
+        Select(model);
+        forms.push([](QDialog& d) {
+            QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("NameText"))->selectedText(), QStringLiteral("Group"));
+            Rename(QStringLiteral("Walls"))(d);
+        });
+        Run("NameEdit");
+        QCOMPARE(ModelName(model_), QStringLiteral("Walls"));
+        QCOMPARE(model->text(0), QStringLiteral("Walls[%1]").arg(model_));
+        QCOMPARE(forms.shown(), 3);
+    }
+
+    void cutPasteDeleteAndUndoKeepTreeAndEngineInStep() {
+        // Cut of C out of A, undone: pasted back under A.
+        Select(PartsNode(c_));
+        Run("PartsCut");
+        QCOMPARE(Vxi_GetChildPartsNum(a_), 0);
+        QVERIFY(!PartsNode(c_));
+        QCOMPARE(Vxi_CheckPartsBuffer(), 1);
+        QVERIFY(Ui()[QStringLiteral("UndoMenu")].enabled());
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetChildPartsNum(a_), 1);
+        const int32_t back = Vxi_GetChildPartsIndex(a_, 0);
+        QVERIFY(PartsNode(back));
+        QCOMPARE(PartsNode(back)->parent(), PartsNode(a_));
+        QCOMPARE(g_cmd.g_undoKind, int16_t(0));
+
+        // Copy of B pasted under A, undone: cut again.
+        Select(PartsNode(b_));
+        Run("Copy");
+        Select(PartsNode(a_));
+        Run("Paste");
+        QCOMPARE(Vxi_GetChildPartsNum(a_), 2);
+        const int32_t copy = Vxi_GetChildPartsIndex(a_, 1);
+        QCOMPARE(PartsNode(copy)->parent(), PartsNode(a_));
+        QVERIFY(PartsNode(copy)->childCount() > 0);  // the copy's own child came along
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetChildPartsNum(a_), 1);
+        QVERIFY(!PartsNode(copy));
+
+        // Delete of B with its subtree, undone.
+        Select(PartsNode(b_));
+        Run("DeleteMenu");
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        QVERIFY(!PartsNode(b_) && !PartsNode(d_));
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        QCOMPARE(PartsNode(b_)->parent(), Node("P0"));
+        QCOMPARE(PartsNode(d_)->parent(), PartsNode(b_));
+        QCOMPARE(g_sel.g_currentParts, b_);
+
+        // Delete of a shape from its node, undone.
+        QTreeWidgetItem* model = PartsNode(a_)->child(0);
+        model->setExpanded(true);
+        const QString mk = Tre_NodeKey(model);
+        Select(Node("SH0_" + mk));
+        Run("DeleteMenu");
+        QCOMPARE(Vxi_GetShapeNum(model_), 1);
+        QCOMPARE(ChildKeys(model), QStringList("SH0_" + mk));
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetShapeNum(model_), 2);
+        QCOMPARE(ChildKeys(model), QStringList({"SH0_" + mk, "SH1_" + mk}));
+    }
+
+    void mainWindowEditsReachTheTree() {
+        Select(PartsNode(b_));
+        Run("PartsSelect");
+        QVERIFY(Ui().commands().run(QStringLiteral("CutMenu"), -1));
+        QVERIFY(!PartsNode(b_) && !PartsNode(d_));
+        QVERIFY(Ui().commands().run(QStringLiteral("PasteMenu"), -1));
+        const int32_t pasted = g_sel.g_currentParts;
+        QVERIFY(pasted >= 0);
+        QCOMPARE(PartsNode(pasted)->parent(), Node("P0"));
+        QCOMPARE(Tre_NodeImage(PartsNode(pasted)), int16_t(kImgCurrent));
+        QCOMPARE(PartsNode(pasted)->childCount(), Vxi_GetChildPartsNum(pasted));
+    }
+
+    void cutShapeIsUndoneIntoItsModel() {
+        QTreeWidgetItem* model = PartsNode(a_)->child(0);
+        model->setExpanded(true);
+        const QString mk = Tre_NodeKey(model);
+        Select(Node("SH0_" + mk));
+        Run("PartsCut");
+        QCOMPARE(Vxi_GetShapeNum(model_), 1);
+        QCOMPARE(ChildKeys(model), QStringList("SH0_" + mk));
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetShapeNum(model_), 2);
+        QCOMPARE(ChildKeys(model).size(), 2);
+        // A shape pasted on the part node lands in its model; undo cuts it again.
+        Select(PartsNode(a_));
+        Run("Paste");
+        QCOMPARE(Vxi_GetShapeNum(model_), 3);
+        QVERIFY(Node("SH2_" + mk));
+        QCOMPARE(g_sel.g_currentShape, -1);
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetShapeNum(model_), 2);
+        QVERIFY(!Node("SH2_" + mk));
+    }
+
+    void draggingAPartMovesItAndRefusesItsOwnSubtree() {
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Ok, Plt::MsgAnswer::Ok, Plt::MsgAnswer::Ok});
+        QVERIFY(!Win()->beginNodeDrag(Node("P0")));
+        QVERIFY(!Win()->beginNodeDrag(Node("LT")));
+        // C onto B: moved.
+        QVERIFY(Win()->beginNodeDrag(PartsNode(c_)));
+        QCOMPARE(g_tre.g_treeDragging, int16_t(-1));
+        Win()->dragOverNode(PartsNode(b_));
+        Win()->dropNode(PartsNode(b_), false);
+        QCOMPARE(g_tre.g_treeDragging, int16_t(0));
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("選択パーツを移動してもよろしいですか？"));
+        QCOMPARE(ParentOf(c_), b_);
+        QCOMPARE(PartsNode(c_)->parent(), PartsNode(b_));
+        QCOMPARE(Vxi_GetChildPartsNum(a_), 0);
+        // B onto its own child C: refused, nothing moves.
+        QVERIFY(Win()->beginNodeDrag(PartsNode(b_)));
+        Win()->dropNode(PartsNode(c_), false);
+        QCOMPARE(boxes.asked().size(), 3);
+        QCOMPARE(boxes.asked()[2].text, U("自分の下に移動/コピーはできません"));
+        QCOMPARE(ParentOf(b_), 0);
+        QCOMPARE(ParentOf(c_), b_);
+        QCOMPARE(PartsNode(b_)->parent(), Node("P0"));
+    }
+
+    void draggingAModelOntoAPartWithAModelIsRefused() {
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Ok, Plt::MsgAnswer::Ok});
+        QTreeWidgetItem* model = PartsNode(a_)->child(0);
+        QVERIFY(Win()->beginNodeDrag(model));
+        Win()->dropNode(PartsNode(c_), false);  // C shows no model: moved there
+        QCOMPARE(Vxi_GetPartsModelIndex(c_), model_);
+        QCOMPARE(Vxi_GetPartsModelIndex(a_), -1);
+        QVERIFY(Tre_NodeKey(PartsNode(c_)->child(0)).startsWith(QStringLiteral("M%1_").arg(model_)));
+        QVERIFY(Win()->beginNodeDrag(PartsNode(c_)->child(0)));
+        Win()->dropNode(PartsNode(d_), true);
+        QCOMPARE(boxes.asked().last().text, U("コピー先パーツに既にインスタンスグループがあるためコピーできません"));
+    }
+
+    void lightNodesSwitchAndOpenTheLightEditor() {
+        QTreeWidgetItem* light = Node("LT")->child(0);
+        QVERIFY(light);
+        const int32_t index = Tre_NodeKey(light).mid(2).toInt();
+        QCOMPARE(Vxi_GetLightSwitch(index), 1);
+        QVERIFY(light->text(0).endsWith(QStringLiteral("(ON)")));
+        Select(light);
+        Act("LightOnOffMenu")->trigger();
+        QCOMPARE(Vxi_GetLightSwitch(index), 0);
+        QVERIFY(light->text(0).endsWith(QStringLiteral("(OFF)")));
+        int32_t opened = -1;
+        g_levHooks.openLightPanelAt = [&opened](int32_t, int32_t at) { opened = at; };
+        Run("PartsAttri");
+        g_levHooks.openLightPanelAt = nullptr;
+        QCOMPARE(opened, index);
+    }
+
+    void levelMenusFollowTheShownLevel() {
+        QVERIFY(!Act("TopWindow")->isEnabled());
+        QVERIFY(!Act("MoveUpMenu")->isEnabled());
+        Mai_DispSelectLevel(c_);
+        QVERIFY(Act("TopWindow")->isEnabled());
+        QVERIFY(Act("MoveUpMenu")->isEnabled());
+        Run("MoveUpMenu");
+        QCOMPARE(g_sel.g_levelParts, a_);
+        QCOMPARE(g_sel.g_currentParts, c_);
+        QVERIFY(Act("MoveUpMenu")->isEnabled());
+        Run("TopWindow");
+        QCOMPARE(g_sel.g_levelParts, 0);
+        QVERIFY(!Act("MoveUpMenu")->isEnabled());
+        // "このパーツ階層に移る" shows the selected node's part.
+        Select(PartsNode(b_));
+        Run("PartsWindow");
+        QCOMPARE(g_sel.g_levelParts, b_);
+        QCOMPARE(Tre_NodeImage(PartsNode(b_)), int16_t(kImgLevel));
+    }
+
+    void shownItemsAreStoredAndRebuildTheTree() {
+        QVERIFY(Node("DP" + QStringLiteral("P%1").arg(a_)) == nullptr);
+        Plt::ScriptedModalForms forms;
+        forms.push([](QDialog& d) {
+            auto* shown = d.findChild<QListWidget*>(QStringLiteral("List1"));
+            QCOMPARE(shown->count(), 0);
+            d.findChild<QPushButton*>(QStringLiteral("CmdSelect_2"))->click();  // "<<": all shown
+            QCOMPARE(shown->count(), 3);
+            d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+        });
+        Run("DispItem");
+        QCOMPARE(g_tre.g_levItemVisible[0], int16_t(-1));
+        QCOMPARE(g_tre.g_levItemVisible[1], int16_t(0));
+        QVERIFY(Node(QStringLiteral("DP%1").arg(a_)));
+        const int32_t key = Vxi_RegOpenKey("Environment");
+        int32_t stored = 0;
+        QCOMPARE(Vxi_RegGetValueLong(key, "LevItemVisible8", &stored), 0);
+        Vxi_RegCloseKey(key);
+        QCOMPARE(stored, -1);
+    }
+
+    void closingRemovesTheListing() {
+        Win()->close();
+        QCoreApplication::processEvents();
+        QVERIFY(!Win());
+        QCOMPARE(g_mai.g_levWindowOpen, int16_t(0));
+        QVERIFY(!QFile::exists(work_.filePath(QStringLiteral("PLEVEL.DAT"))));
+        QVERIFY(Ui()[QStringLiteral("PartsLevelViewMenu")].enabled());
+    }
+};
+
+QTEST_MAIN(HierarchyTest)
+#include "test_hierarchy.moc"
