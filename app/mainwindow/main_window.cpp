@@ -24,6 +24,7 @@
 #include "dialogs/fdl_common.h"
 #include "dialogs/fdl_install.h"
 #include "hierarchy/lev_window_form.h"
+#include "hierarchy/tre_tree.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_keys.h"
@@ -143,6 +144,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_edmHooks.selectPartsLayer = [](int32_t parts) { Cmd_SelectPartsLayer(parts); };
     g_edmHooks.addPartsLayer = [](int32_t parts) { Cmd_AddPartsLayer(parts); };
     g_filHooks.selectPartsLayer = [](int32_t parts) { Cmd_SelectPartsLayer(parts); };
+    g_viwHooks.removeViewNode = [](int32_t view) { Tre_RemoveViewNode(view); };
+    g_viwHooks.removePathNode = [](int32_t path) { Tre_RemovePathNode(path); };
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -177,6 +180,8 @@ MainWindow::~MainWindow() {
     g_edmHooks.selectPartsLayer = nullptr;
     g_edmHooks.addPartsLayer = nullptr;
     g_filHooks.selectPartsLayer = nullptr;
+    g_viwHooks.removeViewNode = nullptr;
+    g_viwHooks.removePathNode = nullptr;
 }
 
 DrawArea* MainWindow::drawArea(int area) const {
