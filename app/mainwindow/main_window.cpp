@@ -35,6 +35,7 @@
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
 #include "mainwindow/tool_tip_form.h"
+#include "materials/clr_color_table.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
 
@@ -131,6 +132,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachOutput(this);
     Mai_AttachEditMenu(this);
     Mai_RegisterViewCommands();
+    Clr_Install();
     Fdl_InstallDialogs();
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
@@ -152,6 +154,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    Clr_Uninstall();
     Mai_DetachEditMenu();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
