@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
@@ -193,6 +194,8 @@ void Clr_ApplySelectedColor() {
     g_mai.g_docModified = 1;
     Sel_Deselect();
     Drw_RedrawView(3);
+    // Menus and the undo command follow at once.
+    Cmd_SetEditState(g_cmd.g_editState);
 }
 
 void Clr_Install() {

@@ -299,12 +299,20 @@ private slots:
         g_clr.g_colorCount = 0;
         list->refresh();
         Find<QListWidget>(*list, "ColorList")->setCurrentRow(ListPosition(colour));
+        const int32_t before = Vxi_GetShapeColor(model, shape);
+        QVERIFY(before != colour);
         SelectShape(model, shape);
         QVERIFY(g_maiMouseHooks.applyColor);
         g_maiMouseHooks.applyColor();
         QCOMPARE(Vxi_GetShapeColor(model, shape), colour);
-        QCOMPARE(g_cmd.g_lastUndoKind, static_cast<int16_t>(13));
+        QCOMPARE(g_cmd.g_undoKind, static_cast<int16_t>(13));
         QVERIFY(!Sel_SomethingSelected());
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));  // the shape's colour comes back
+        QCOMPARE(Vxi_GetShapeColor(model, shape), before);
+        Find<QListWidget>(*list, "ColorList")->setCurrentRow(ListPosition(colour));
+        SelectShape(model, shape);
+        g_maiMouseHooks.applyColor();
+        QCOMPARE(Vxi_GetShapeColor(model, shape), colour);
 
         // With "確認あり" a No leaves the shape as it is.
         const int32_t other = NamedColor("煉瓦", 0.7f, 0.3f, 0.2f);
