@@ -25,6 +25,7 @@
 #include "core/utl_input.h"
 #include "core/vx_binding.h"
 #include "dialogs/dir_select_form.h"
+#include "dialogs/fdl_common.h"
 #include "materials/clr_color_table.h"
 #include "materials/col_new_form.h"
 #include "materials/color_sample.h"
@@ -98,6 +99,7 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Col_MainForm"));
     setWindowTitle(U("色編集"));
     buildControls();
+    Fdl_LevWindowStacking(true);
     // Loading: the list first, the sample window, then the colour box on the
     // target colour, whose selection shows it.
     g_clr.editor = this;
@@ -125,6 +127,7 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
 }
 
 Col_MainForm::~Col_MainForm() {
+    Fdl_LevWindowStacking(false);
     const int16_t state = g_cmd.g_editState;
     if (state != 15 && state != 16) {
         if (Sel_ShapeSelected() && g_sel.g_currentParts == -1)

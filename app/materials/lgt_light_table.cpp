@@ -6,6 +6,7 @@
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/vx_binding.h"
+#include "dialogs/fdl_common.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_clicks.h"
 #include "mainwindow/main_window.h"
@@ -113,6 +114,7 @@ void Lgt_CloseLightPanel() {
         form->deleteLater();
     }
     g_lgt.g_lightPanelOpen = false;
+    Fdl_LevWindowStacking(false);
 }
 
 void Lgt_LoadLightTable(int32_t level) {

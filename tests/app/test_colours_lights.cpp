@@ -421,6 +421,30 @@ private slots:
         QCOMPARE(g_cmd.g_editState, static_cast<int16_t>(0));
     }
 
+    void partsLevelAndCancelAfterPreview() {
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms({[](QDialog& d) { Click(d, "OkCmd"); }});
+        Lgt_OpenLightPanel(0);
+        Click(*g_lgt.editor, "NewCmd");  // two lights at least
+        Click(*g_lgt.editor, "OKCmd");
+
+        // Inside a parts level only the first light is edited.
+        Lgt_OpenLightPanel(Vxi_CreateChildParts(0));
+        Lit_MainForm* form = g_lgt.editor;
+        QCOMPARE(Find<QComboBox>(*form, "LightName")->count(), 1);
+        for (const char* name : {"NewCmd", "DeleteCmd"}) QVERIFY(!Find<QPushButton>(*form, name)->isEnabled());
+        QVERIFY(!Find<QComboBox>(*form, "LightType")->isEnabled());
+
+        // A previewed edit is taken back by Cancel.
+        const int32_t index = g_lgt.g_lightTable[0].index;
+        const LightValues before = EngineLight(index);
+        Type(*form, "RGBValue_2", QStringLiteral("17"));
+        Click(*form, "PreviewCmd");
+        QVERIFY(Near(EngineLight(index).colour[2], 17 / 255.0f));
+        Click(*form, "CancelCmd");
+        QVERIFY(Near(EngineLight(index).colour[2], before.colour[2]));
+    }
+
     void lightEditorValuesAndClamps() {
         Plt::ScriptedMessageBoxes boxes;
         Lgt_OpenLightPanel(0);
