@@ -466,7 +466,8 @@ private slots:
         const struct {
             const char* typed;
             const char* shown;
-        } directions[] = {{"400", "40.00"}, {"-90", "-90.00"}, {"270", "-90.00"}, {"190", "-170.00"}};
+        } directions[] = {{"400", "40.00"}, {"-90", "-90.00"}, {"270", "-90.00"},
+                          {"1000000000", "-80.00"}, {"190", "-170.00"}};
         for (const auto& c : directions) {
             Type(*form, "DirectionValue", QString::fromLatin1(c.typed));
             QCOMPARE(Find<QLineEdit>(*form, "DirectionValue")->text(), QString::fromLatin1(c.shown));
