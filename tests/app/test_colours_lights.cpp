@@ -240,6 +240,22 @@ private slots:
         QCOMPARE(g_cmd.g_editState, static_cast<int16_t>(4));  // back from the dialog's state
     }
 
+    void blackKeepsTheStrengths() {
+        const int32_t colour = NamedColor("黒", 0.5f, 0.5f, 0.5f);
+        Plt::ScriptedModalForms forms({[](QDialog& d) {
+            Type(d, "ValueText_3", QStringLiteral("60"));
+            for (const char* rgb : {"ValueText_0", "ValueText_1", "ValueText_2"}) Type(d, rgb, QStringLiteral("0"));
+            const ColorValues& c = g_clr.g_currentColor;
+            QCOMPARE(c.ambient[0] + c.ambient[1] + c.ambient[2] + c.specular[0] + c.emissive[0], 0.0f);
+            QCOMPARE(Find<QLineEdit>(d, "ValueText_3")->text(), QStringLiteral("60"));
+            Type(d, "ValueText_0", QStringLiteral("255"));  // red again: ambient at its strength
+            QVERIFY(Near(g_clr.g_currentColor.ambient[0], 0.6f));
+            Click(d, "OKCmd");
+        }});
+        QVERIFY(Col_MainForm::OpenUsingPaletteFromMenu(colour));
+        QVERIFY(Near(EngineColor(colour).ambient[0], 0.6f));
+    }
+
     void previewThenCancelPutsTheColourBack() {
         const int32_t colour = NamedColor("床", 0.2f, 0.4f, 0.6f);
         const ColorValues before = EngineColor(colour);
