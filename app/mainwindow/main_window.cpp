@@ -37,6 +37,7 @@
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
 #include "mainwindow/tool_tip_form.h"
+#include "materials/clr_color_table.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
 #include "walk/viw_views.h"
@@ -135,6 +136,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachEditMenu(this);
     Lev_Install(this);
     Mai_RegisterViewCommands();
+    Clr_Install();
     Fdl_InstallDialogs();
     Viw_InstallDialogs();
     // What the modules above reach of one another.
@@ -159,6 +161,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    Clr_Uninstall();
     Mai_DetachEditMenu();
     Lev_Uninstall();
     if (g_mainWindow == this) g_mainWindow = nullptr;

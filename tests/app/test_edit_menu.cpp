@@ -669,6 +669,7 @@ private slots:
         Vxi_SetShapeColor(m, s, 3);
         SelectShape(m, s);
         // Without the colour editor nothing happens.
+        g_edmHooks.editColor = nullptr;
         Run("SetColorMenu");
         QCOMPARE(g_cmd.g_editState, int16_t(4));
         QList<int32_t> edited;

@@ -1,0 +1,221 @@
+#include "materials/clr_color_table.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/drw_redraw.h"
+#include "core/sel_selection.h"
+#include "core/vx_binding.h"
+#include "mainwindow/draw_area_mouse.h"
+#include "mainwindow/mai_edit_menu.h"
+#include "mainwindow/mai_file.h"
+#include "materials/clr_list_form.h"
+#include "materials/col_main_form.h"
+#include "materials/color_sample.h"
+#include "materials/lgt_light_table.h"
+#include "platform/message_box.h"
+
+ClrGlobals g_clr;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+void Grow(int32_t capacity) {
+    if (capacity < 0) capacity = 0;
+    g_clr.g_colorListCapacity = capacity;
+    g_clr.g_colorList.resize(static_cast<std::size_t>(capacity) + 1);
+}
+
+}  // namespace
+
+ColorRecord Clr_Normalised(const ColorRecord& record) {
+    ColorRecord r = record;
+    r.kind = static_cast<int32_t>(static_cast<uint16_t>(r.kind & 0xFFFF));
+    return r;
+}
+
+void Clr_LoadColorList() {
+    g_clr.g_colorList.clear();
+    Grow(Vxi_GetMaxColorNum());
+    g_clr.g_colorCount = 0;
+    g_clr.g_colorListPos = 0;
+    vxb::EngineString name;
+    for (int32_t i = Vxi_GetTopColorIndex(name.out()); i >= 0; i = Vxi_GetNextColorIndex(name.out())) {
+        if (g_clr.g_colorListCapacity < g_clr.g_colorCount) Grow(g_clr.g_colorListCapacity + 10);
+        g_clr.g_colorList[static_cast<std::size_t>(g_clr.g_colorCount)] = {static_cast<int16_t>(i), name.text()};
+        ++g_clr.g_colorCount;
+    }
+    g_clr.g_colorListPos = 0;
+    if (g_clr.g_colorCount > 0) {
+        ColorRecord r{};
+        vxb::EngineString dropped;
+        if (Vxi_GetColor(g_clr.g_colorList[0].index, &r, dropped.out()) == 0) g_clr.g_currentColor = Clr_Normalised(r);
+    }
+    if (g_clr.g_selectedColorPos >= g_clr.g_colorCount) g_clr.g_selectedColorPos = -1;
+}
+
+float Clr_MaxComponent(const float* rgb) {
+    float m = rgb[0];
+    if (rgb[1] > m) m = rgb[1];
+    if (rgb[2] > m) m = rgb[2];
+    return m;
+}
+
+void Clr_ScaleToMax(const float* diffuse, float strength, float* out) {
+    const float m = Clr_MaxComponent(diffuse);
+    if (m != 0) {
+        for (int i = 0; i < 3; ++i) out[i] = diffuse[i] / m * strength;
+    } else {
+        out[0] = out[1] = out[2] = 0;
+    }
+}
+
+void Clr_ShowCurrentColor() {
+    if (g_clr.editor) g_clr.editor->showCurrentColor();
+}
+
+void Clr_SetColorSamples() {
+    const ColorRecord& c = g_clr.g_currentColor;
+    vxcol::Vxi_SetColorSample(1, c.diffuse[0], c.diffuse[1], c.diffuse[2]);
+    vxcol::Vxi_SetColorSample(0, c.ambient[0], c.ambient[1], c.ambient[2]);
+    vxcol::Vxi_SetColorSample(2, c.specular[0], c.specular[1], c.specular[2]);
+    vxcol::Vxi_SetColorSample(3, c.emissive[0], c.emissive[1], c.emissive[2]);
+    vxcol::Vxi_SetColorSample(7, c.shininess, 0, 0);
+    vxcol::Vxi_SetColorSample(4, c.opacity, 0, 0);
+}
+
+void Clr_AddListEntry(int32_t index, const QString& name) {
+    if (g_clr.g_colorListCapacity < g_clr.g_colorCount) Grow(g_clr.g_colorListCapacity + 10);
+    g_clr.g_colorListPos = g_clr.g_colorCount;
+    g_clr.g_colorList[static_cast<std::size_t>(g_clr.g_colorListPos)] = {static_cast<int16_t>(index), name};
+    ++g_clr.g_colorCount;
+    if (g_clr.editor) g_clr.editor->appendColorName(name);
+}
+
+void Clr_CreateNamedColor(const QString& name) {
+    const int32_t i = Vxi_CreateColor();
+    if (i < 0) return;
+    const ColorRecord r = Clr_Normalised(g_clr.g_currentColor);
+    vxb::EngineText text(name);
+    Vxi_SetColor(i, &r, text.ok() ? text.c_str() : "");
+    if (g_clr.editor) g_clr.editor->Col_Reset();
+    Clr_AddListEntry(i, name);
+}
+
+void Clr_AddNewColor(const QString& name) {
+    Clr_CreateNamedColor(name);
+    Clr_ShowCurrentColor();
+}
+
+int32_t Clr_DeleteColor(int16_t position) {
+    if (position < 0 || position >= g_clr.g_colorCount) return 0;
+    if (Plt::ShowMessage(nullptr, U("色削除"), U("この色を削除します。よろしいですか？"), Plt::MsgIcon::Warning,
+                         Plt::MsgButtons::YesNo, Plt::MsgAnswer::No) != Plt::MsgAnswer::Yes)
+        return 0;
+    const int32_t i = g_clr.g_colorList[static_cast<std::size_t>(position)].index;
+    if (Vxi_GetColorUsedNum(i) < 1) {
+        Vxi_DelColor(i);
+        auto& list = g_clr.g_colorList;
+        std::move(list.begin() + position + 1, list.begin() + g_clr.g_colorCount, list.begin() + position);
+        --g_clr.g_colorCount;
+        list[static_cast<std::size_t>(g_clr.g_colorCount)] = {};
+        if (g_clr.g_selectedColorPos >= g_clr.g_colorCount) g_clr.g_selectedColorPos = -1;
+        g_mai.g_docModified = 1;
+        return -1;
+    }
+    Plt::ShowMessage(nullptr, U("確認"), U("この色は使用中なので削除できません。"), Plt::MsgIcon::Warning);
+    return 0;
+}
+
+bool Clr_DeleteColorFile(const QString& path) {
+    if (Plt::ShowMessage(nullptr, U("色削除"), U("この色ファイルを削除します。よろしいですか？"), Plt::MsgIcon::Warning,
+                         Plt::MsgButtons::YesNo, Plt::MsgAnswer::No) != Plt::MsgAnswer::Yes)
+        return false;
+    QFile file(path);
+    if (file.remove()) return true;
+    Plt::ShowMessage(nullptr, U("エラー"),
+                     U("エラー番号 ") + QString::number(static_cast<int>(file.error())) +
+                         U(" でエラーが発生しました。 ") + QStringLiteral("\r") + file.errorString() +
+                         QStringLiteral("[Col_MainForm.Vxb_DeleteFIleColor]"),
+                     Plt::MsgIcon::Warning);
+    return false;
+}
+
+int32_t Clr_OpenColorEditor(int16_t operation, int16_t subTab, int16_t item, const QString& folder,
+                            const QString& fileName) {
+    const bool inUse = subTab == 1;
+    switch (operation) {
+    case 0:
+        if (inUse) return Col_MainForm::OpenUsingPalette(0, -1) ? -1 : 0;
+        if (item >= 0 && item < g_clr.g_colorCount) {
+            g_clr.g_colorEditTarget = g_clr.g_colorList[static_cast<std::size_t>(item)].index;
+            g_clr.g_colorListPos = item;
+        }
+        return Col_MainForm::OpenFilePalette(0, folder, fileName) ? -1 : 0;
+    case 1:
+        if (item < 0) return 0;
+        if (inUse) return Col_MainForm::OpenUsingPalette(1, item) ? -1 : 0;
+        return Col_MainForm::OpenFilePalette(1, folder, fileName) ? -1 : 0;
+    case 2:
+        if (item < 0) return 0;
+        if (inUse) return Clr_DeleteColor(item);
+        return Clr_DeleteColorFile(folder + fileName) ? -1 : 0;
+    default: return -1;
+    }
+}
+
+void Clr_ApplySelectedColor() {
+    const int32_t position = g_clr.g_selectedColorPos;
+    if (position < 0 || position >= g_clr.g_colorCount) return;
+    const int32_t colour = g_clr.g_colorList[static_cast<std::size_t>(position)].index;
+    const bool shape = Sel_ShapeSelected() && g_sel.g_currentParts == -1;
+    if (!shape && g_sel.g_currentParts == -1) return;
+    if (g_clr.g_confirmColorChange == 1 &&
+        Plt::ShowMessage(nullptr, U("色の設定"), U("選択した物の色を変更します。よろしいですか？"),
+                         Plt::MsgIcon::Question, Plt::MsgButtons::YesNo,
+                         Plt::MsgAnswer::Yes) != Plt::MsgAnswer::Yes)
+        return;
+    // The backup taken here is what the undo command puts back.
+    if (shape) {
+        Vxi_BackupShape(g_sel.g_currentModel, g_sel.g_currentShape);
+        Vxi_SetShapeColor(g_sel.g_currentModel, g_sel.g_currentShape, colour);
+        g_cmd.g_lastUndoKind = 13;
+    } else {
+        Vxi_BackupParts(g_sel.g_currentParts);
+        Vxi_SetPartsColor(g_sel.g_currentParts, colour);
+        g_cmd.g_lastUndoKind = 12;
+    }
+    g_mai.g_docModified = 1;
+    Sel_Deselect();
+    Drw_RedrawView(3);
+    // Menus and the undo command follow at once.
+    Cmd_SetEditState(g_cmd.g_editState);
+}
+
+void Clr_Install() {
+    g_clr = ClrGlobals{};
+    g_maiMouseHooks.applyColor = [] { Clr_ApplySelectedColor(); };
+    g_filHooks.reloadColorList = [] {
+        g_clr.g_colorCount = 0;
+        Clr_LoadColorList();
+        Clr_RefreshColorListForm();
+    };
+    g_edmHooks.editColor = [](int32_t colour) { Col_MainForm::OpenUsingPaletteFromMenu(colour); };
+    g_edmHooks.refreshColorPage = [] { Clr_RefreshColorListForm(); };
+    Lgt_Install();
+}
+
+void Clr_Uninstall() {
+    Lgt_Uninstall();
+    Clr_CloseColorListForm();
+    g_maiMouseHooks.applyColor = nullptr;
+    g_filHooks.reloadColorList = nullptr;
+    g_edmHooks.editColor = nullptr;
+    g_edmHooks.refreshColorPage = nullptr;
+}

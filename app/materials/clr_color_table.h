@@ -1,0 +1,68 @@
+// The program's mirror of the engine's colour (material) table, the one
+// colour record the colour dialogs work on, the state of an edit in
+// progress and the operations behind the colour list's buttons.
+#ifndef DOMORA2_MATERIALS_CLR_COLOR_TABLE_H
+#define DOMORA2_MATERIALS_CLR_COLOR_TABLE_H
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+#include "vxeng_api.h"
+
+// The 68-byte colour record exchanged with the engine.
+using ColorRecord = ColorValues;
+
+struct ColorListEntry {
+    int16_t index = -1;  // engine colour index
+    QString name;
+};
+
+class Col_MainForm;
+
+struct ClrGlobals {
+    std::vector<ColorListEntry> g_colorList;  // positions 0 .. g_colorListCapacity
+    int32_t g_colorCount = 0;                 // used entries; 0 means not loaded
+    int32_t g_colorListCapacity = 0;
+    int32_t g_colorListPos = 0;
+    ColorRecord g_currentColor{};
+    ColorRecord g_colorBackup{};
+    int16_t g_colorEditTarget = -1;  // engine index the editor opened on, negative: the whole list
+    int16_t g_colorEdited = 0;
+    int16_t g_colorPreviewed = 0;
+    // The colour list's selection (position, -1 none) and its "確認あり".
+    int32_t g_selectedColorPos = -1;
+    int16_t g_confirmColorChange = 0;
+    Col_MainForm* editor = nullptr;  // the colour editor while it is loaded
+};
+extern ClrGlobals g_clr;
+
+void Clr_LoadColorList();
+float Clr_MaxComponent(const float* rgb);
+void Clr_ScaleToMax(const float* diffuse, float strength, float* out);
+// Fills the open colour editor's controls from g_currentColor.
+void Clr_ShowCurrentColor();
+void Clr_SetColorSamples();
+void Clr_AddListEntry(int32_t index, const QString& name);
+void Clr_CreateNamedColor(const QString& name);
+void Clr_AddNewColor(const QString& name);
+// operation 0 add, 1 edit, 2 delete; subTab 1 the colours in use, any other
+// a library folder of colour files. -1 after OK or a deletion, else 0.
+int32_t Clr_OpenColorEditor(int16_t operation, int16_t subTab, int16_t item, const QString& folder,
+                            const QString& fileName);
+int32_t Clr_DeleteColor(int16_t position);
+bool Clr_DeleteColorFile(const QString& path);
+// Gives the colour chosen in the colour list to the selected shape or parts
+// item (undoable), then deselects and redraws the perspective.
+void Clr_ApplySelectedColor();
+
+// The 68 bytes of a record with the kind word's upper half cleared.
+ColorRecord Clr_Normalised(const ColorRecord& record);
+
+// Fills the main window's slots of the colour and light code and registers
+// the light command; Clr_Uninstall takes them out again.
+void Clr_Install();
+void Clr_Uninstall();
+
+#endif

@@ -1,0 +1,77 @@
+#include "materials/clr_list_form.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/app_state.h"
+#include "mainwindow/main_window.h"
+#include "materials/clr_color_table.h"
+
+namespace {
+QPointer<Clr_ListForm> g_listForm;
+}  // namespace
+
+Clr_ListForm::Clr_ListForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
+    setObjectName(QStringLiteral("Clr_ListForm"));
+    setWindowTitle(QString::fromUtf8("色"));
+    auto* layout = new QVBoxLayout(this);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("ColorList"));
+    layout->addWidget(list_, 1);
+    confirm_ = new QCheckBox(QString::fromUtf8("確認あり"), this);
+    confirm_->setObjectName(QStringLiteral("ConfirmCheck"));
+    confirm_->setChecked(g_clr.g_confirmColorChange == 1);
+    layout->addWidget(confirm_);
+    auto* buttons = new QHBoxLayout;
+    const struct {
+        const char* name;
+        const char* caption;
+        int16_t operation;
+    } commands[] = {{"NewCmd", "新規", 0}, {"EditCmd", "編集", 1}, {"DeleteCmd", "削除", 2}};
+    for (const auto& c : commands) {
+        auto* b = new QPushButton(QString::fromUtf8(c.caption), this);
+        b->setObjectName(QString::fromLatin1(c.name));
+        buttons->addWidget(b);
+        const int16_t op = c.operation;
+        connect(b, &QPushButton::clicked, this, [this, op] { run(op); });
+    }
+    layout->addLayout(buttons);
+    connect(list_, &QListWidget::currentRowChanged, this, [](int row) { g_clr.g_selectedColorPos = row; });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { run(1); });
+    connect(confirm_, &QCheckBox::toggled, this, [](bool on) { g_clr.g_confirmColorChange = on ? 1 : 0; });
+    refresh();
+}
+
+void Clr_ListForm::refresh() {
+    if (g_clr.g_colorCount == 0) Clr_LoadColorList();
+    const int keep = g_clr.g_selectedColorPos;
+    const QSignalBlocker block(list_);
+    list_->clear();
+    for (int i = 0; i < g_clr.g_colorCount; ++i) list_->addItem(g_clr.g_colorList[static_cast<std::size_t>(i)].name);
+    const int row = keep >= 0 && keep < g_clr.g_colorCount ? keep : -1;
+    list_->setCurrentRow(row);
+    g_clr.g_selectedColorPos = row;
+}
+
+void Clr_ListForm::run(int16_t operation) {
+    Clr_OpenColorEditor(operation, 1, static_cast<int16_t>(list_->currentRow()), QString(), QString());
+    refresh();
+}
+
+Clr_ListForm* Clr_ShowColorListForm() {
+    if (!g_listForm) g_listForm = new Clr_ListForm(MainWindow::instance());
+    g_listForm->refresh();
+    g_listForm->show();
+    g_listForm->raise();
+    return g_listForm;
+}
+
+void Clr_RefreshColorListForm() {
+    if (g_listForm) g_listForm->refresh();
+}
+
+void Clr_CloseColorListForm() { delete g_listForm.data(); }

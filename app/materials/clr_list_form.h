@@ -1,0 +1,33 @@
+// The list of the scene's colours in a window of its own: the colour chosen
+// here is the one a colour pick applies; its buttons add, edit and delete
+// colours in the colour editor, and "確認あり" asks before a colour is
+// applied.
+#ifndef DOMORA2_MATERIALS_CLR_LIST_FORM_H
+#define DOMORA2_MATERIALS_CLR_LIST_FORM_H
+
+#include <QWidget>
+
+class QCheckBox;
+class QListWidget;
+class QPushButton;
+
+class Clr_ListForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit Clr_ListForm(QWidget* parent = nullptr);
+    // Refills the list from the colour mirror (loading it when empty).
+    void refresh();
+
+private:
+    void run(int16_t operation);
+    QListWidget* list_ = nullptr;
+    QCheckBox* confirm_ = nullptr;
+};
+
+// Shows the window (made on first use) beside the main window.
+Clr_ListForm* Clr_ShowColorListForm();
+// Refreshes the window when it exists.
+void Clr_RefreshColorListForm();
+void Clr_CloseColorListForm();
+
+#endif
