@@ -38,6 +38,7 @@
 #include "mainwindow/split.h"
 #include "mainwindow/tool_tip_form.h"
 #include "materials/clr_color_table.h"
+#include "materials/lgt_light_table.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
 #include "walk/viw_views.h"
@@ -148,6 +149,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_filHooks.selectPartsLayer = [](int32_t parts) { Cmd_SelectPartsLayer(parts); };
     g_viwHooks.removeViewNode = [](int32_t view) { Tre_RemoveViewNode(view); };
     g_viwHooks.removePathNode = [](int32_t path) { Tre_RemovePathNode(path); };
+    g_lgtHooks.removeLightNode = [](int32_t light) { Tre_RemoveLightNode(light); };
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -185,6 +187,7 @@ MainWindow::~MainWindow() {
     g_filHooks.selectPartsLayer = nullptr;
     g_viwHooks.removeViewNode = nullptr;
     g_viwHooks.removePathNode = nullptr;
+    g_lgtHooks.removeLightNode = nullptr;
 }
 
 DrawArea* MainWindow::drawArea(int area) const {
