@@ -37,6 +37,7 @@
 #include "mainwindow/tool_tip_form.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
+#include "shapes/mdl_dialogs.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachEditMenu(this);
     Mai_RegisterViewCommands();
     Fdl_InstallDialogs();
+    Mdl_InstallShapeDialogs(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -152,6 +154,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    Mdl_RemoveShapeDialogs();
     Mai_DetachEditMenu();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
