@@ -274,7 +274,7 @@ QGroupBox* Mdl_ShapeForm::makeSectionFrame() {
     return frame;
 }
 
-int32_t Mdl_ShapeForm::sectionSwitch() const { return sectGroup_ && sectGroup_->checkedId() == 0 ? 0 : 1; }
+int32_t Mdl_ShapeForm::sectionSwitch() const { return sectGroup_ && sectGroup_->checkedId() == 1 ? 1 : 0; }
 
 void Mdl_ShapeForm::setSectionSwitch(int32_t value, bool suppress) {
     QAbstractButton* b = sectGroup_->button(value == 0 ? 0 : 1);

@@ -19,11 +19,14 @@
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
 #include "core/set_store.h"
+#include "core/utl_input.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "shapes/mdl_angle_dial.h"
+#include "shapes/mdl_cylinder_form.h"
 #include "shapes/mdl_dialogs.h"
+#include "shapes/mdl_picture_box.h"
 #include "shapes/mdl_roof_form.h"
 #include "shapes/mdl_shape_form.h"
 #include "shapes/mdl_wall_form.h"
@@ -305,6 +308,39 @@ private slots:
         QVERIFY(Near(w, 0.5f) && Near(t, 0.125f));
     }
 
+    // Drags in the roof plan and the wall face change the record and the
+    // boxes, not the engine.
+    void pictureDragsMoveTheRidgeAndTheOpening() {
+        auto* roof = qobject_cast<Mdl_RoofForm*>(Open(10));
+        QVERIFY(roof);
+        Type("ParamText_0", QStringLiteral("2"));  // W 0.5 of the 4 wide roof
+        auto* plan = Find<Mdl_PictureBox>("RoofPicture");
+        const Mdl_FittedFigure r = Mdl_FittedFigure::fit(Mdl_PictureLayout::compute(*plan), 4, 2);
+        const int rightEnd = r.left + r.width * 3 / 4, y = r.top + 2;
+        QTest::mousePress(plan, Qt::LeftButton, {}, QPoint(rightEnd, y));
+        QTest::mouseMove(plan, QPoint(rightEnd + r.width / 8, y));
+        QTest::mouseRelease(plan, Qt::LeftButton, {}, QPoint(rightEnd + r.width / 8, y));
+        QVERIFY2(std::fabs(roof->param().w - 0.75f) < 0.02f, qPrintable(QString::number(roof->param().w)));
+        QCOMPARE(Find("ParamText_0")->text(), Utl_FormatNumber(roof->param().w * 4, g_mai.g_numberFormat));
+        int32_t type = 0, dir = 0;
+        float w = 1, h = 0, t = 0;
+        Vxi_GetRoofParameter(model_, shape_, &type, &w, &h, &t, &dir);
+        QCOMPARE(w, 0.0f);
+        Press("CancelCmd");
+        Settle();
+
+        auto* wall = qobject_cast<Mdl_WallForm*>(Open(9));
+        wall->typeChanged(2);  // W 0.5, L 0.25, H 0.5, D 0.25
+        auto* face = Find<Mdl_PictureBox>("WallPicture");
+        const Mdl_FittedFigure f = Mdl_FittedFigure::fit(Mdl_PictureLayout::compute(*face), 4, 3);
+        const QPoint inside(f.left + f.width / 2, f.top + f.height / 2);
+        QTest::mousePress(face, Qt::LeftButton, {}, inside);
+        QTest::mouseMove(face, inside + QPoint(f.width, 0));  // past the wall's right end
+        QTest::mouseRelease(face, Qt::LeftButton, {}, inside + QPoint(f.width, 0));
+        QVERIFY(Near(wall->param().l, 0.5f) && Near(wall->param().w, 0.5f));
+        QCOMPARE(Find("ParamText_2")->text(), QStringLiteral("2.0000"));
+    }
+
     // Bad entries: the message, the corrected box, the engine untouched.
     void badEntriesAreRefused_data() {
         QTest::addColumn<int>("kind");
@@ -375,12 +411,18 @@ private slots:
     void restoreAndCancelGoBackToTheOpeningState() {
         QVERIFY(Open(3));
         const QList<float> before = EngineParams(model_, shape_);
+        // The slider takes effect in the record at once, not in the engine.
+        Find<QSlider>("RadiusSlider")->setValue(40);
+        QCOMPARE(Find("RadiusValue")->text(), QStringLiteral("40"));
+        QVERIFY(Near(qobject_cast<Mdl_CylinderForm*>(Mdl_OpenShapeForm())->param().topRatio, 0.4f));
+        QCOMPARE(EngineParams(model_, shape_), before);
         Find("DivText")->setText(QStringLiteral("30"));
         Find("SizeText_2")->setText(QStringLiteral("9"));
         Press("PreviewCmd");
         QVERIFY(EngineParams(model_, shape_) != before);
         Press("RestoreCmd");
         QCOMPARE(Find("DivText")->text(), QStringLiteral("16"));
+        QCOMPARE(Find("RadiusValue")->text(), QStringLiteral("100"));
         QCOMPARE(Find("SizeText_2")->text(), QStringLiteral("3.0000"));
         QVERIFY(EngineParams(model_, shape_) != before);  // the preview stays until Cancel
         // A handle drag meanwhile is undone too.
