@@ -42,6 +42,7 @@
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
 #include "walk/viw_views.h"
+#include "shapes/mdl_dialogs.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Clr_Install();
     Fdl_InstallDialogs();
     Viw_InstallDialogs();
+    Mdl_InstallShapeDialogs(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -164,6 +166,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     Clr_Uninstall();
+    Mdl_RemoveShapeDialogs();
     Mai_DetachEditMenu();
     Lev_Uninstall();
     if (g_mainWindow == this) g_mainWindow = nullptr;
