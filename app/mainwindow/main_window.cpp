@@ -23,6 +23,7 @@
 #include "core/cmd_layer_combo.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/fdl_install.h"
+#include "hierarchy/prt_install.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_keys.h"
@@ -132,6 +133,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachEditMenu(this);
     Mai_RegisterViewCommands();
     Fdl_InstallDialogs();
+    Prt_InstallForms(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -152,6 +154,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    Prt_RemoveForms();
     Mai_DetachEditMenu();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
