@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "core/set_store.h"
 #include "core/vx_binding.h"
 #include "hierarchy/atr_set_form.h"
+#include "hierarchy/parts_list_form.h"
 #include "hierarchy/prt_allocate_form.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
@@ -369,6 +371,40 @@ private slots:
         QVERIFY(Run("CreateChildPartsMenu"));
         QCOMPARE(Vxi_GetPartsNum(), count);
         QCOMPARE(g_sel.g_levelParts, made);
+    }
+
+    void partsListPicksAnItem() {
+        QCOMPARE(PartsListForm::LineText(12345, QStringLiteral("x")), QStringLiteral("2345 | x"));
+        const int32_t a = Vxi_CreateChildParts(0);
+        const int32_t b = Vxi_CreateChildParts(a);
+        Vxi_SetPartsName(b, "shelf");
+        QStringList lines;
+        ScriptedModalForms forms({[&](QDialog& d) {
+            QListWidget* list = Find<QListWidget>(d, "PartsList");
+            for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+            QVERIFY(!Find<QPushButton>(d, "Command_1")->isEnabled());
+            list->setCurrentRow(2);
+            Click(d, "Command_1");
+        }});
+        int32_t picked = 99;
+        PartsListForm::selectPartsIndex(picked);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith(QStringLiteral("   0 | ")));
+        QCOMPARE(lines[2], QStringLiteral("%1 | shelf").arg(b, 4));
+        QCOMPARE(picked, b);
+
+        // Without the root the list starts at the first item; Cancel gives -1.
+        lines.clear();
+        forms.push([&](QDialog& d) {
+            QListWidget* list = Find<QListWidget>(d, "PartsList");
+            for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+            list->setCurrentRow(0);
+            Click(d, "Command_0");
+        });
+        PartsListForm::selectPartsIndexWithoutRoot(picked);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QStringLiteral("%1 | ").arg(a, 4)));
+        QCOMPARE(picked, -1);
     }
 
     // ---- attribute dialog -------------------------------------------------------------------
