@@ -23,10 +23,12 @@
 #include "hierarchy/atr_set_form.h"
 #include "hierarchy/parts_list_form.h"
 #include "hierarchy/prt_allocate_form.h"
+#include "hierarchy/prt_common.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "platform/process_runner.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -179,6 +181,7 @@ private slots:
         w_.reset();
         boxes_.reset();
         FileDialogs() = {};
+        g_prtHooks = {};
         sandbox_.reset();
     }
 
@@ -256,6 +259,58 @@ private slots:
         Click(*form, "OKCmd");
         QVERIFY(Near(PartsOffset(empty).size[0], 2.5f));
         QVERIFY(Near(PartsOffset(p).size[0], 1));
+    }
+
+    void placementWizardReEditRunsTheWizard() {
+        g_mai.g_workDir = dir_.path() + QStringLiteral("/");
+        QFile stored(dir_.filePath(QStringLiteral("stored.qvp")));
+        QVERIFY(stored.open(QIODevice::WriteOnly));
+        stored.write("rooms=3\n");
+        stored.close();
+        const int32_t p = PartsWithBox(0, {0, 0, 0}, {1, 1, 1});
+        const vxb::EngineText storedName(stored.fileName());
+        QCOMPARE(Vxi_SetWizard(p, 7, "House", "/opt/old/house", storedName.c_str()), 0);
+        SelectParts(p);
+        bool installed = false;
+        g_prtHooks.findWizard = [&](int32_t id, QString& name, QString& program) {
+            if (!installed || id != 7) return false;
+            name = QStringLiteral("House 2");
+            program = QStringLiteral("/opt/new/house");
+            return true;
+        };
+        Plt::FakeProcessRunner runner;
+        QByteArray handedOver;
+        runner.onRun = [&](const Plt::ProcessRequest& r) {
+            QFile f(r.arguments.value(1));
+            if (f.open(QIODevice::ReadOnly)) handedOver = f.readAll();
+        };
+        QVERIFY(Run("AllocateMenu"));
+        Prt_AllocateForm* form = Prt_AllocateForm::instance();
+        QVERIFY(form);
+        QVERIFY(Find<QPushButton>(*form, "WizardCmd")->isEnabled());
+
+        // Not installed: the message, and no run.
+        boxes_->push(Plt::MsgAnswer::Yes);
+        Click(*form, "WizardCmd");
+        QCOMPARE(boxes_->asked().size(), 2);
+        QVERIFY(boxes_->asked().last().text.contains(QStringLiteral("インストールされていない")));
+        QVERIFY(runner.requests().isEmpty());
+
+        // Installed: the wizard gets the exchange files; without a script
+        // back the old item keeps its place and takes the typed fields.
+        installed = true;
+        boxes_->push(Plt::MsgAnswer::Yes);
+        Type(*form, "LocateText_0", QStringLiteral("2"));
+        Click(*form, "WizardCmd");
+        QCOMPARE(runner.requests().size(), 1);
+        QCOMPARE(runner.requests()[0].program, QStringLiteral("/opt/new/house"));
+        QCOMPARE(runner.requests()[0].arguments,
+                 (QStringList{g_mai.g_workDir + QStringLiteral("~QVWIZ.QVS"), g_mai.g_workDir + QStringLiteral("~QVWIZ.QVP")}));
+        QCOMPARE(handedOver, QByteArray("rooms=3\n"));
+        QCOMPARE(g_sel.g_currentParts, p);
+        QVERIFY(Near(PartsOffset(p).loc[0], 2));
+        QVERIFY(form->isVisible());
+        Click(*form, "CancelCmd");
     }
 
     // ---- origin dialog ---------------------------------------------------------------------
@@ -534,6 +589,9 @@ private slots:
         QCOMPARE(v, 2.0f);
         QCOMPARE(g_cmd.g_undoKind, int16_t(8));
         QCOMPARE(g_cmd.g_editState, int16_t(2));
+        // Undo puts back the copy taken when the dialog opened.
+        QVERIFY(Run("UndoMenu"));
+        QCOMPARE(Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(p), 0), -1);
     }
 
     // ---- missing texture query ------------------------------------------------------------
