@@ -503,6 +503,17 @@ private slots:
         Atr_SetForm::Mdl_AttrSetLoad(p);
         QCOMPARE(shown, (QStringList{name, QStringLiteral("型-12"), QStringLiteral("15000"), QStringLiteral("壁付け")}));
         QCOMPARE(Vxi_GetAttributeIndex(model), -1);
+
+        // A text the engine's code page cannot hold is not stored.
+        bool stayedOpen = false;
+        forms.push([&](QDialog& d) {
+            Type(d, "AtrNameText", QString::fromUtf8("\xF0\x9F\x98\x80"));
+            Click(d, "OKCmd");
+            stayedOpen = d.isVisible();
+        });
+        Atr_SetForm::Mdl_AttrSetLoad(p);
+        QVERIFY(stayedOpen);
+        QCOMPARE(Vxi_GetAttributeIndex(model), -1);
     }
 
     // ---- texture mapping dialog ----------------------------------------------------------
@@ -563,6 +574,39 @@ private slots:
         Vxi_GetTextureInfo(back, &method, &axis, &h, &v, &switches, &flip, &rotation);
         QCOMPARE(method, 4);
         QCOMPARE(h, 0.5f);
+    }
+
+    void textureOnOneFaceAndRemoveUndoneByCancel() {
+        const QString image = MakeBitmap("tile.bmp", Qt::white);
+        const int32_t p = PartsWithBox(0, {0, 0, 0}, {1, 1, 1});
+        const int32_t m = Vxi_GetPartsModelIndex(p);
+        QVERIFY(Vxi_GetPrimitiveListNum(m, 0) > 1);
+        SelectShape(m, 0);
+        ScriptedModalForms forms({[&](QDialog& d) {
+            QComboBox* faces = Find<QComboBox>(d, "PrimitiveCombo");
+            QCOMPARE(faces->count(), Vxi_GetPrimitiveListNum(m, 0));
+            QVERIFY(!faces->isEnabled());
+            Click(d, "PrimitiveCheck");
+            QVERIFY(faces->isEnabled());
+            Pick(d, "PrimitiveCombo", 1);
+            Type(d, "filenameText", image);
+            Click(d, "OKCmd");
+        }});
+        QVERIFY(Run("SetTextureMenu"));
+        QVERIFY(Vxi_GetPrimitiveTexture(m, 0, 1) >= 0);
+        QCOMPARE(Vxi_GetPrimitiveTexture(m, 0, 0), -1);
+        QCOMPARE(Vxi_GetShapeTexture(m, 0), -1);
+
+        // Remove on the shape takes the face's texture too; Cancel brings it back.
+        bool removed = false;
+        forms.push([&](QDialog& d) {
+            Click(d, "RemoveCmd");
+            removed = Vxi_GetPrimitiveTexture(m, 0, 1) == -1;
+            Click(d, "CancelCmd");
+        });
+        QVERIFY(Run("SetTextureMenu"));
+        QVERIFY(removed);
+        QVERIFY(Vxi_GetPrimitiveTexture(m, 0, 1) >= 0);
     }
 
     void textureOnAPartsItemSetsUndoKindEight() {
