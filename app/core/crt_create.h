@@ -32,6 +32,9 @@ struct CrtHooks {
     // placement dialog); false when there is no such dialog (the selection
     // then stays as it is).
     std::function<bool(int16_t shapeType)> showShapeDialog;
+    // Opens the placement dialog of the selected parts item modeless; false
+    // when it is not shown. Empty: showShapeDialog(-1) is asked instead.
+    std::function<bool()> showPartsDialog;
     // The plug-in list: the chosen plug-in, or nothing after Cancel.
     struct PluginChoice {
         QString program;

@@ -85,7 +85,9 @@ void Mai_AllocateObject(int32_t, int32_t model, int32_t shape, int32_t shapeType
     // The placement and shape dialogs open through the hook; without them
     // the selection stays as it is.
     if (model == -1 || shape == -1) {
-        if (g_crtHooks.showShapeDialog && g_crtHooks.showShapeDialog(-1)) {
+        const bool shown = g_crtHooks.showPartsDialog ? g_crtHooks.showPartsDialog()
+                                                      : g_crtHooks.showShapeDialog && g_crtHooks.showShapeDialog(-1);
+        if (shown) {
             Cmd_SetEditState(3);
             g_sel.g_openPartsDialog = 1;
         }

@@ -27,3 +27,7 @@ int16_t Fdl_BmpFileInput(BmpFileRequest& request) { return Call(FileDialogs().bm
 int16_t Fdl_WrlFileInput(WrlFileRequest& request) { return Call(FileDialogs().wrlFileInput, request); }
 
 int16_t Fdl_AviFileInput(AviFileRequest& request) { return Call(FileDialogs().aviFileInput, request); }
+
+int16_t Fdl_ImgFileSelect(ImgFileChoice& choice, int16_t sizeOnly) {
+    return Call(FileDialogs().imgFileSelect, choice, sizeOnly);
+}

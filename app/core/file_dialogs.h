@@ -68,6 +68,14 @@ struct AviFileRequest {
     int32_t width = 0, height = 0;  // in: the current size; out: the chosen one
 };
 
+// Thumbnail browser of bitmap images: the file with its folder, the
+// picture's size, the file's length and its format (2 a bitmap).
+struct ImgFileChoice {
+    QString file;
+    int32_t width = 0, height = 0, length = 0;
+    int16_t format = 0;
+};
+
 struct FileDialogSlots {
     // 1 after OK, 0 after Cancel.
     std::function<int16_t(QvFileRequest&)> qvFileInput;
@@ -77,6 +85,8 @@ struct FileDialogSlots {
     std::function<int16_t(BmpFileRequest&)> bmpFileInput;
     std::function<int16_t(WrlFileRequest&)> wrlFileInput;
     std::function<int16_t(AviFileRequest&)> aviFileInput;
+    // Modal; sizeOnly 1 takes only pictures usable as textures. 1 after OK.
+    std::function<int16_t(ImgFileChoice&, int16_t sizeOnly)> imgFileSelect;
 };
 
 FileDialogSlots& FileDialogs();
@@ -88,5 +98,6 @@ int16_t Fdl_DxfFileSelect(DxfFileChoice& choice);
 int16_t Fdl_BmpFileInput(BmpFileRequest& request);
 int16_t Fdl_WrlFileInput(WrlFileRequest& request);
 int16_t Fdl_AviFileInput(AviFileRequest& request);
+int16_t Fdl_ImgFileSelect(ImgFileChoice& choice, int16_t sizeOnly);
 
 #endif

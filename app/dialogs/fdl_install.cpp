@@ -27,4 +27,7 @@ void Fdl_InstallDialogs() {
         return Etc_FileForm::AviFileInput(r.file, r.walkPath, r.startTime, r.endTime, r.framesPerSecond,
                                           r.largestWidth, r.largestHeight, r.width, r.height);
     };
+    table.imgFileSelect = [](ImgFileChoice& c, int16_t sizeOnly) {
+        return FileSelectForm::ImgFileSelect(c.file, c.width, c.height, c.length, c.format, 0, 0, sizeOnly);
+    };
 }

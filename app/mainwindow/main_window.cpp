@@ -25,6 +25,7 @@
 #include "dialogs/fdl_install.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"
+#include "hierarchy/prt_install.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_keys.h"
@@ -142,6 +143,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Fdl_InstallDialogs();
     Viw_InstallDialogs();
     Mdl_InstallShapeDialogs(this);
+    Prt_InstallForms(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -167,6 +169,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
     Clr_Uninstall();
     Mdl_RemoveShapeDialogs();
+    Prt_RemoveForms();
     Mai_DetachEditMenu();
     Lev_Uninstall();
     if (g_mainWindow == this) g_mainWindow = nullptr;

@@ -1,0 +1,50 @@
+#include "materials/tex_query_form.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/app_state.h"
+#include "core/file_dialogs.h"
+#include "core/vx_binding.h"
+#include "platform/modal_forms.h"
+#include "vxeng_api.h"
+
+Tex_QueryForm::Tex_QueryForm(int32_t texture, const QString& fileName, QWidget* owner)
+    : QDialog(owner), texture_(texture) {
+    setObjectName(QStringLiteral("Tex_QueryForm"));
+    setWindowTitle(QStringLiteral("テクスチャ"));
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("ビットマップファイルが見つかりません。"), this), 0, 0, 1, 2);
+    auto* name = new QLineEdit(fileName, this);
+    name->setObjectName(QStringLiteral("FilenameText"));
+    name->setReadOnly(true);
+    grid->addWidget(name, 1, 0, 1, 2);
+    auto* reference = new QPushButton(QStringLiteral("参照..."), this);
+    reference->setObjectName(QStringLiteral("ReferenceCmd"));
+    reference->setDefault(true);
+    auto* discard = new QPushButton(QStringLiteral("破棄"), this);
+    discard->setObjectName(QStringLiteral("DiscardCmd"));
+    discard->setAutoDefault(false);
+    grid->addWidget(reference, 2, 0);
+    grid->addWidget(discard, 2, 1);
+    connect(reference, &QPushButton::clicked, this, &Tex_QueryForm::reference);
+    connect(discard, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tex_QueryForm::reference() {
+    ImgFileChoice choice;
+    if (Fdl_ImgFileSelect(choice, 1) != 1 || choice.format != 2) return;  // the question stays
+    const vxb::EngineText file(choice.file);
+    if (!file.ok()) return;
+    Vxi_ChangeTextureImage(texture_, file.c_str());
+    accept();
+}
+
+void Tex_QueryForm::ShowTexQueryForm(int32_t texture, const QString& FileName, QWidget* owner) {
+    Tex_QueryForm form(texture, FileName, owner);
+    // Discard, Escape and the close box all end without a replacement.
+    if (Plt::RunModal(form) != QDialog::Accepted) Vxi_DeleteTexture(texture);
+    g_mai.g_docModified = 1;
+}
