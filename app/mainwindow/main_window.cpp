@@ -24,6 +24,10 @@
 #include "dialogs/fdl_common.h"
 #include "dialogs/fdl_install.h"
 #include "hierarchy/lev_window_form.h"
+#include "hierarchy/atr_set_form.h"
+#include "hierarchy/prt_common.h"
+#include "hierarchy/prt_name_form.h"
+#include "walk/viw_easy_form.h"
 #include "hierarchy/tre_tree.h"
 #include "hierarchy/prt_install.h"
 #include "mainwindow/draw_area.h"
@@ -154,6 +158,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_viwHooks.removeViewNode = [](int32_t view) { Tre_RemoveViewNode(view); };
     g_viwHooks.removePathNode = [](int32_t path) { Tre_RemovePathNode(path); };
     g_lgtHooks.removeLightNode = [](int32_t light) { Tre_RemoveLightNode(light); };
+    g_mdlHooks.syncCurrentShape = [] { Tre_SyncCurrentShape(); };
+    g_prtHooks.renamePartsNode = [](int32_t) { Tre_RenamePartsNode(); };
+    g_prtHooks.addNewPartsNode = [](int32_t parent, int32_t parts, const QString& name) {
+        Tre_AddNewPartsNode(parent, parts, name);
+    };
+    g_levHooks.createChildPartsIn = [](int32_t parts) { Prt_NameForm::createLevelIn(parts); };
+    g_levHooks.showAttributeDialog = [](int32_t parts) { Atr_SetForm::Mdl_AttrSetLoad(parts); };
+    g_levHooks.openLightPanelAt = [](int32_t level, int32_t light) { Lgt_OpenLightPanelAt(level, light); };
+    g_levHooks.lightPanelOpen = [] { return g_lgt.g_lightPanelOpen; };
+    g_levHooks.editView = [](int32_t column) {
+        if (Viw_EasyForm* form = Viw_EasyForm::Open()) form->editView(column);
+    };
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -194,6 +210,14 @@ MainWindow::~MainWindow() {
     g_viwHooks.removeViewNode = nullptr;
     g_viwHooks.removePathNode = nullptr;
     g_lgtHooks.removeLightNode = nullptr;
+    g_mdlHooks.syncCurrentShape = nullptr;
+    g_prtHooks.renamePartsNode = nullptr;
+    g_prtHooks.addNewPartsNode = nullptr;
+    g_levHooks.createChildPartsIn = nullptr;
+    g_levHooks.showAttributeDialog = nullptr;
+    g_levHooks.openLightPanelAt = nullptr;
+    g_levHooks.lightPanelOpen = nullptr;
+    g_levHooks.editView = nullptr;
 }
 
 DrawArea* MainWindow::drawArea(int area) const {
