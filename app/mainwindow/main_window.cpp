@@ -37,6 +37,7 @@
 #include "mainwindow/tool_tip_form.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
+#include "walk/mai_walk.h"
 
 namespace {
 
@@ -112,10 +113,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_drwRedrawTimer.start = [this](int ms) { redrawTimer_->start(ms); };
     g_drwRedrawTimer.stop = [this] { redrawTimer_->stop(); };
     Drw_SetHost(this);
-    // Outside walk-through the main timer counts the auto-save minutes.
-    connect(mainTimer_, &QTimer::timeout, this, [] {
-        if (g_cmd.g_editState != 15) Utl_AutoSaveTimerTick();
-    });
+    // In walk-through the main timer steps the walk; outside it counts the
+    // auto-save minutes.
+    connect(mainTimer_, &QTimer::timeout, this, [] { Mai_MainTimerTick(); });
 
     g_cmdHooks.resetMousePointer = [this] { unsetCursor(); };
     g_cmdHooks.areaHasSize = [this](int area) {
@@ -132,6 +132,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachEditMenu(this);
     Mai_RegisterViewCommands();
     Fdl_InstallDialogs();
+    Wlk_Attach(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -153,6 +154,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     Mai_DetachEditMenu();
+    Wlk_Detach();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};
