@@ -291,7 +291,7 @@ void Mai_PadWalkStep() {
 void Mai_WarpToPoint() {
     const View v = Current();
     const MaiPressRecord& press = Mai_PressRecord();
-    float x = press.lastX, y = press.lastY, q[3];
+    float x = press.pressX, y = press.pressY, q[3];
     Vxi_GetVirtualCoordinates(3, &x, &y, q);
     float u[3] = {q[0] - v.eye[0], q[1] - v.eye[1], q[2] - v.eye[2]};
     const float len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
