@@ -160,6 +160,8 @@ void Ply_PlayWalkThrough();
 void Ply_DrawPath(int area);
 // Refills WalkNameCombo with the walk paths.
 void Ply_FillWalkNames();
+// The path chosen is the entry WalkNameCombo shows (the view stays).
+void Ply_SyncChosenPath();
 
 // Connects walk-through to the main window: commands, hooks, the panel.
 void Wlk_Attach(MainWindow* window);

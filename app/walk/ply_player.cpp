@@ -70,6 +70,8 @@ QComboBox* WalkNames() { return qobject_cast<QComboBox*>(C("WalkNameCombo").obje
 
 void Ply_ResetRecorder() {
     g_walk.g_walkRecording = 0;
+    g_wlk.selectedPath = -1;
+    g_wlk.pathPoints.clear();
     g_wlk.g_recordLead = -1;
     g_wlk.recStart = g_wlk.nextSample = g_wlk.prevSampleTime = 0;
 }
@@ -92,6 +94,12 @@ void Ply_RegisterWalkThrough() {
 void Ply_RecordView() {
     if (g_walk.g_walkRecording == 0) return;
     const double e = Wlk_Now() - g_wlk.recStart;
+    // An action a click started goes into the path at its recording time.
+    if (int32_t& parts = g_maiClicks.g_pendingPathActionPart; parts != -1) {
+        const int32_t c = Vxi_CreatePathAction(g_wlk.g_recordLead);
+        if (c >= 0) Vxi_SetPathAction(g_wlk.g_recordLead, c, e, parts);
+        parts = -1;
+    }
     if (!(e > g_wlk.nextSample)) return;
     CamView v;
     Cam_ReadView(0, 0, v);
@@ -154,9 +162,24 @@ void Ply_FillWalkNames() {
     g_cmd.g_suppressComboClick = suppress;
 }
 
+void Ply_SyncChosenPath() {
+    QComboBox* names = WalkNames();
+    const int32_t row = names && names->currentIndex() >= 0 ? names->currentData().toInt() : -1;
+    if (row >= 0 && Vxi_GetLeadPointNum(row) >= 0) {
+        Ply_ChoosePath(row, false);
+    } else {
+        g_wlk.selectedPath = -1;
+        g_wlk.pathPoints.clear();
+        g_wlk.pathTotal = 0;
+    }
+}
+
 void Ply_ChoosePath(int32_t row, bool moveView) {
     g_wlk.selectedPath = row;
-    if (row < 0) return;
+    if (row < 0) {
+        g_wlk.pathPoints.clear();
+        return;
+    }
     Ply_LoadPathPoints();
     g_wlk.pathTotal = 0;
     Vxi_GetPathTime(row, &g_wlk.pathTotal);
@@ -245,6 +268,11 @@ void Ply_PlayClick() {
             if (g_wlk.playSpeedMode < 3) g_wlk.playRef = now - g_wlk.pausePos;
             g_wlk.pausePos = 0;
             g_wlk.playSpeedMode = 0;
+            // Paused by the end of a long wind that had started the path.
+            if (g_walk.g_walkPlaying == 0) {
+                g_walk.g_walkPlaying = -1;
+                Refresh();
+            }
         } else {
             Vxi_SetupPathAction(g_wlk.selectedPath);
             g_wlk.playSpeedMode = 0;
@@ -270,6 +298,9 @@ bool Ply_PlayStep() {
     if (g_wlk.sliderDrag == 4) return false;
     const double now = Wlk_Now();
     double t = now - g_wlk.playRef;
+    // A path of one key has no length: it shows its key and does not
+    // restart on every tick.
+    if (g_wlk.pathTotal <= 0 && g_wlk.repeatOn != 0) t = 0;
     auto restart = [&](double at) {
         Vxi_StopAction(0);
         g_wlk.g_sensorReset = 1;

@@ -14,6 +14,7 @@
 
 #include "core/app_state.h"
 #include "core/control_set.h"
+#include "mainwindow/tool_tip_form.h"
 #include "platform/pictures.h"
 #include "walk/mai_walk.h"
 
@@ -185,7 +186,13 @@ void WalkPanelImage::mousePressEvent(QMouseEvent* e) {
     if (down) down(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()));
 }
 
+void WalkPanelImage::setTip(const QString& tip) {
+    tip_ = tip;
+    setMouseTracking(true);
+}
+
 void WalkPanelImage::mouseMoveEvent(QMouseEvent* e) {
+    if (!tip_.isEmpty() && !(e->buttons() & Qt::LeftButton)) ShowToolTip(tip_);
     if (move && (e->buttons() & Qt::LeftButton))
         move(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()));
 }
@@ -394,7 +401,15 @@ void WalkPalettePanel::build() {
                                                         {"CueCmd", "早送り"},        {"RewCmd", "巻き戻し"},
                                                         {"RepeatImage", "リピート"}, {"RecCmd", "ｳｫｰｸｽﾙｰの記録"}};
     for (const auto& [name, tip] : tips)
-        if (auto* w = palette_->findChild<QWidget*>(QString::fromLatin1(name))) w->setToolTip(U(tip));
+        if (auto* w = palette_->findChild<WalkPanelImage*>(QString::fromLatin1(name))) w->setTip(U(tip));
+    // The panel's background hides the tip.
+    palette_->setMouseTracking(true);
+    palette_->installEventFilter(this);
+}
+
+bool WalkPalettePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == palette_ && event->type() == QEvent::MouseMove) ToolTipForm::instance().setShowFlag(0);
+    return QWidget::eventFilter(watched, event);
 }
 
 void WalkPalettePanel::refresh() {

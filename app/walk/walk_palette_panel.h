@@ -24,11 +24,16 @@ public:
     explicit WalkPanelImage(const QString& name, QWidget* parent);
     std::function<void(float x, float y)> down, move;
     std::function<void()> up, click;
+    // Shown by the program's tip window while the pointer moves over it.
+    void setTip(const QString& tip);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QString tip_;
 };
 
 class WalkPalettePanel : public QWidget {
@@ -41,6 +46,9 @@ public:
     // Places the knobs and shows the method, texts and checks from g_wlk.
     void refresh();
     QTimer* sliderTimer() const { return sliderTimer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();

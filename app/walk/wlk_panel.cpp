@@ -185,6 +185,7 @@ void Wlk_PreparePanel() {
     g_wlk.knobTop[2] = g_wlk.trackTop + static_cast<int32_t>(n * (1 - v.fieldOfView / 180));
     g_wlk.padWalkKind = -1;
     g_walk.g_walkPlaying = 0;
+    Ply_SyncChosenPath();
     Wlk_RefreshPanel();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <cmath>
@@ -278,6 +279,7 @@ private slots:
         for (float x : {1000.f, 2000.f, 3000.f}) {
             Stand(x);
             Tick(100);  // not yet
+            if (x == 2000.f) g_maiClicks.g_pendingPathActionPart = 0;  // a click started an action
             Tick(100);
         }
         Run("StopRegister");
@@ -292,6 +294,16 @@ private slots:
             QVERIFY(Near(eye[0], 1000.f * k, 1e-3f));
             QVERIFY(std::fabs(time - times[k]) < 1e-6);
         }
+        // The action the click started, at the time it was recorded (free
+        // entries of the engine's list have the parts -1).
+        QStringList actions;
+        for (int32_t i = 0; i < Vxi_GetPathActionNum(row); ++i) {
+            double time = 0;
+            int32_t parts = -1;
+            Vxi_GetPathAction(row, i, &time, &parts);
+            if (parts != -1) actions << QStringLiteral("%1 %2").arg(parts).arg(time, 0, 'f', 3);
+        }
+        QCOMPARE(actions, QStringList{QStringLiteral("0 0.410")});
         QVERIFY(C("PlayWalkThrough").shownEnabled());
         auto* names = w_->findChild<QComboBox*>(QStringLiteral("WalkNameCombo"));
         QCOMPARE(names->count(), 1);
@@ -329,6 +341,47 @@ private slots:
         QCOMPARE(Vxi_GetLeadPointNum(row), 6);
         Run("StopRegister");
         QCOMPARE(Vxi_GetLeadPointNum(row), 2);
+    }
+
+    void panelSlidersAndBoxesSetTheWalk() {
+        Enter();
+        QTimer* repeat = w_->findChild<QTimer*>(QStringLiteral("SliderTimer"));
+        QWidget* faster = w_->findChild<QWidget*>(Ctl("WalkPaletteBtn", 6));
+        QVERIFY(repeat && faster);
+        const int32_t middle = g_wlk.knobTop[3];
+        QCOMPARE(middle, g_wlk.trackTop + Wlk_TrackLength() / 2);
+        QTest::mousePress(faster, Qt::LeftButton);
+        QVERIFY(repeat->isActive());
+        QCOMPARE(repeat->interval(), 50);
+        repeat->stop();
+        Wlk_SliderTimerTick();
+        Wlk_SliderTimerTick();
+        QTest::mouseRelease(faster, Qt::LeftButton);
+        QVERIFY(!repeat->isActive());
+        QCOMPARE(g_wlk.knobTop[3], middle - 2);
+        QCOMPARE(g_wlk.walkSpeed, -10 * Wlk_KnobValue(3));
+        QVERIFY(g_wlk.walkSpeed < -500);
+        Wlk_SetKnob(3, g_wlk.trackBottom + 50);  // held to the track
+        QCOMPARE(g_wlk.knobTop[3], g_wlk.trackBottom);
+        QCOMPARE(g_wlk.walkSpeed, 0.f);
+
+        // A base eye height typed with the knob in the middle.
+        const float z = Current().eye[2];
+        auto* tall = w_->findChild<QLineEdit*>(QStringLiteral("TallText"));
+        tall->setText(QStringLiteral("1800"));
+        QVERIFY(QMetaObject::invokeMethod(tall, "editingFinished"));
+        float height = 0;
+        Vxi_GetTall(&height);
+        QCOMPARE(height, 1800.f);
+        QVERIFY(Near(Current().eye[2], z + 300));
+        QCOMPARE(tall->text(), U("1800.0"));
+        tall->setText(QStringLiteral("-5"));
+        QVERIFY(QMetaObject::invokeMethod(tall, "editingFinished"));
+        QCOMPARE(tall->text(), U("1800.0"));
+
+        Run("FovySelectMenu", 6);
+        QCOMPARE(Current().fieldOfView, 80.f);
+        QCOMPARE(C("FovyMenu").caption(), U("画角(80.00°) (&Z)"));
     }
 
     void walkMenuChecksFollowTheEngine() {
