@@ -328,8 +328,7 @@ void WalkPalettePanel::build() {
     names->setGeometry(kPlayLeft, 4, 170, 22);
     Ui().bindWidget(names->objectName(), names);
     connect(names, qOverload<int>(&QComboBox::activated), this, [names](int i) {
-        if (g_cmd.g_suppressComboClick == 0) return;
-        Ply_ChoosePath(i < 0 ? -1 : names->itemData(i).toInt(), true);
+        Ply_ChoosePath(i < 0 ? -1 : names->itemData(i).toInt(), g_cmd.g_suppressComboClick == -1);
     });
 
     const char* players[] = {"PlayCmd", "RewCmd", "CueCmd", "StopCmd", "RepeatImage"};

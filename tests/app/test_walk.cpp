@@ -314,7 +314,6 @@ private slots:
         QCOMPARE(g_walk.g_walkPlaying, int16_t(-1));
         QCOMPARE(g_wlk.PlayPauseMode, int16_t(-1));
         for (double t : {0.1, 0.3, 0.4}) {
-            clock_->advance(0);
             const qint64 target = static_cast<qint64>(std::lround((g_wlk.playRef + t) * 1000));
             clock_->advance(target - Plt::TheClock().elapsedMs());
             Tick();
