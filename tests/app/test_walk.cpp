@@ -197,6 +197,29 @@ private slots:
         QVERIFY(SameView(Current(), still, 1e-4f));
     }
 
+    void dragInThePerspectiveAreaWalksLikeAStick() {
+        Enter();
+        Stand(0);
+        DrawArea* area = w_->drawArea(3);
+        const QPoint press(area->width() / 2, area->height() / 2), to = press + QPoint(8, -40);
+        QTest::mousePress(area, Qt::LeftButton, {}, press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), area->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        const CamView before = Current();
+        QTest::qSleep(20);
+        Tick(20);
+        const CamView after = Current();
+        QVERIFY(after.eye[0] > before.eye[0]);
+        const qreal ratio = area->devicePixelRatioF();
+        Cam_WriteCurrentView(before);
+        Vxi_WalkAlong(-3, before.eye, before.direction, before.fieldOfView, before.roll, before.distance,
+                      static_cast<float>(8 * ratio * -500 / 200), static_cast<float>(40 * ratio * -500 / 200));
+        QVERIFY(SameView(Current(), after, 1e-3f));
+        QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+        QVERIFY(C("WalkUndoMenu").enabled());
+    }
+
     void turnKeysTurnFiveDegreesPerTick() {
         Enter();
         Stand(0);
@@ -325,6 +348,66 @@ private slots:
         Tick(200);  // past the end: playback stops
         QCOMPARE(g_walk.g_walkPlaying, int16_t(0));
         QCOMPARE(C("PlayCmd").picture(), g_mai.g_bitmapDir + QStringLiteral("playdef.bmp"));
+    }
+
+    void playerWindsPausesAndRepeats() {
+        // A path of ten keys one second apart along x.
+        const int32_t row = Vxi_CreateLead();
+        for (int k = 0; k < 10; ++k) {
+            const int32_t c = Vxi_CreateView(row);
+            const float eye[3] = {1000.f * k, 0, 1500}, dir[3] = {1, 0, 0};
+            Vxi_SetViewWithTime(row, c, eye, dir, 40, 0, 1000, 1.0);
+        }
+        Run("PlayWalkThrough");
+        w_->mainTimer()->stop();
+        QCOMPARE(g_wlk.selectedPath, row);
+        QCOMPARE(g_wlk.pathTotal, 9.0);
+        auto* cue = w_->findChild<QWidget*>(QStringLiteral("CueCmd"));
+        auto* rew = w_->findChild<QWidget*>(QStringLiteral("RewCmd"));
+        auto* play = w_->findChild<QWidget*>(QStringLiteral("PlayCmd"));
+        auto* repeat = w_->findChild<QWidget*>(QStringLiteral("RepeatImage"));
+        auto at = [](double t) { return std::fabs(g_wlk.playPos - t) < 1e-6; };
+
+        Tick(500);
+        QVERIFY(at(0.5));
+        // Fast forward runs at six times; a short click latches it.
+        QTest::mousePress(cue, Qt::LeftButton);
+        Tick(100);
+        QVERIFY(at(1.1));
+        QTest::mouseRelease(cue, Qt::LeftButton);
+        QCOMPARE(g_wlk.playSpeedMode, int16_t(3));
+        for (int i = 0; i < 5; ++i) Tick(100);
+        QVERIFY(at(4.1));
+        QTest::mouseClick(cue, Qt::LeftButton);  // normal speed again
+        QCOMPARE(g_wlk.playSpeedMode, int16_t(0));
+        Tick(100);
+        QVERIFY(at(4.2));
+        // Rewind runs backwards at five times while it is held.
+        QTest::mousePress(rew, Qt::LeftButton);
+        for (int i = 0; i < 6; ++i) Tick(100);
+        QVERIFY(at(1.2));
+        QTest::mouseRelease(rew, Qt::LeftButton);
+        QCOMPARE(g_wlk.playSpeedMode, int16_t(0));
+        Tick(100);
+        QVERIFY(at(1.3));
+        // A pause keeps the time; the next click goes on from there.
+        QTest::mouseClick(play, Qt::LeftButton);
+        QCOMPARE(g_wlk.PlayPauseMode, int16_t(0));
+        Tick(700);
+        QVERIFY(at(1.3));
+        QTest::mouseClick(play, Qt::LeftButton);
+        Tick(100);
+        QVERIFY(at(1.4));
+        // With repeat the end starts the path over.
+        QTest::mouseClick(repeat, Qt::LeftButton);
+        QCOMPARE(g_wlk.repeatOn, int16_t(-1));
+        Tick(7650);
+        QCOMPARE(g_walk.g_walkPlaying, int16_t(-1));
+        QVERIFY(at(0));
+        QVERIFY(Near(Current().eye[0], 0, 1e-3f));
+        Run("ExitPlay");
+        QCOMPARE(g_walk.g_walkPlaying, int16_t(0));
+        QCOMPARE(g_wlk.playKnobLeft, g_wlk.playLeftEnd);
     }
 
     void standingStillAtTheEndOfARecordingIsCut() {
