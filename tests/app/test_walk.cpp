@@ -143,6 +143,11 @@ private slots:
         QCOMPARE(g_wlk.WarpInProgress, 0);
         QVERIFY(Near(v.eye[0], 0) && Near(v.eye[2], 1500));
         QVERIFY(Near(v.direction[0], 1, 1e-4f) && Near(v.direction[2], 0, 1e-4f));
+        // Back to that start from anywhere.
+        const float away[3] = {3000, 2000, 2600}, up[3] = {0, 1, 0.5f};
+        SetView(away, up);
+        Run("WalkHomeMenu");
+        QVERIFY(SameView(Current(), v));
 
         Run("StopWalkThrough");
         QCOMPARE(g_cmd.g_editState, int16_t(0));
@@ -260,6 +265,7 @@ private slots:
         Stand(0);
         QWidget* pad = w_->findChild<QWidget*>(Ctl("WalkJoyBtn", 0));
         QVERIFY(pad && pad->isVisible());
+        const CamView press = Current();
         QTest::mousePress(pad, Qt::LeftButton, {}, QPoint(47, 10));
         QCOMPARE(g_wlk.padWalkKind, int16_t(2));
         const float x0 = Current().eye[0];
@@ -271,6 +277,10 @@ private slots:
         QTest::mouseRelease(pad, Qt::LeftButton, {}, QPoint(10, 47));
         QCOMPARE(g_wlk.padWalkKind, int16_t(-1));
         QVERIFY(C("WalkUndoMenu").enabled());
+        // The undo goes back to the view of the press.
+        Run("WalkUndoMenu");
+        QVERIFY(SameView(Current(), press, 1e-3f));
+        QVERIFY(!C("WalkUndoMenu").enabled());
     }
 
     void warpEndsAtEightTenthsOfTheWayToTheWall() {
