@@ -143,6 +143,47 @@ void KnobAt(const QString& name, QRect at, QWidget* parent) {
     if (auto* knob = parent->findChild<QWidget*>(name)) knob->setGeometry(at);
 }
 
+// The pad: a three-by-three grid of arrows (borders at 34 and 63 pixels),
+// the cell of `pressed` (a pad picture's name) drawn pressed.
+QPixmap PadPicture(const QString& pressed, QSize size) {
+    static const char* const cells[3][3] = {{"goleft", "forward", "goright"},
+                                            {"turnleft", "", "turnrgt"},
+                                            {"turnlfbc", "backward", "turnrgbc"}};
+    const double edges[4] = {0, 34, 63, 94};
+    const double sx = size.width() / 94.0, sy = size.height() / 94.0;
+    QPixmap pix(size);
+    pix.fill(QColor(235, 235, 235));
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRectF cell(edges[col] * sx, edges[row] * sy, (edges[col + 1] - edges[col]) * sx,
+                              (edges[row + 1] - edges[row]) * sy);
+            const QString name = QString::fromLatin1(cells[row][col]);
+            const bool on = !name.isEmpty() && name == pressed;
+            p.setPen(QPen(QColor(150, 150, 150), 1));
+            p.setBrush(on ? QColor(70, 90, 140) : QColor(235, 235, 235));
+            p.drawRect(cell.adjusted(0.5, 0.5, -0.5, -0.5));
+            const QColor ink = on ? Qt::white : QColor(20, 20, 20);
+            if (name.isEmpty()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(ink);
+                p.drawEllipse(cell.center(), 3, 3);
+                continue;
+            }
+            for (const Glyph& g : kGlyphs)
+                if (name == QLatin1String(g.name)) DrawGlyph(p, g, cell.adjusted(4, 4, -4, -4), ink);
+            // Turning cells carry a bent tail.
+            if (name.startsWith(QLatin1String("turn"))) {
+                p.setPen(QPen(ink, 1.6));
+                p.setBrush(Qt::NoBrush);
+                p.drawArc(cell.adjusted(8, 8, -8, -8), 30 * 16, 120 * 16);
+            }
+        }
+    }
+    return pix;
+}
+
 }  // namespace
 
 QPixmap Wlk_Picture(const QString& file, QSize size) {
@@ -173,6 +214,16 @@ QPixmap Wlk_Picture(const QString& file, QSize size) {
         return pix;
     }
     return Plt::KnownPicture(file) ? Plt::LoadPicture(file).scaled(size, Qt::KeepAspectRatio) : QPixmap();
+}
+
+void WalkPaletteArea::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(QPen(QColor(120, 120, 120), 2));
+    for (int s = 0; s < 4; ++s) {
+        const int x = kColumnLeft + s * kColumnStep + kColumnWidth / 2;
+        p.drawLine(x, g_wlk.trackTop, x, g_wlk.trackBottom + kKnobHeight);
+    }
+    p.drawLine(g_wlk.playLeftEnd, 39, g_wlk.playRightEnd + 8, 39);
 }
 
 WalkPanelImage::WalkPanelImage(const QString& name, QWidget* parent) : QLabel(parent) {
@@ -224,7 +275,7 @@ WalkPanelImage* WalkPalettePanel::image(const QString& name, QRect at) {
 }
 
 void WalkPalettePanel::build() {
-    palette_ = new QWidget(this);
+    palette_ = new WalkPaletteArea(this);
     palette_->setObjectName(QStringLiteral("WalkPalette"));
     palette_->setFixedSize(560, 140);
     setMinimumSize(palette_->size());
@@ -272,24 +323,27 @@ void WalkPalettePanel::build() {
     g_wlk.trackTop = kButtonTop + kButtonHeight + 1;
     g_wlk.trackBottom = kLowButtonTop - kKnobHeight - 1;
 
-    WalkPanelImage* pad = image(Ctl("WalkJoyBtn", 0), kPad);
-    pad->setFrameStyle(QFrame::Box);
-    WalkPanelImage* left = image(Ctl("WalkJoyBtn", 1), QRect(kPad.left(), 104, 44, 28));
-    WalkPanelImage* right = image(Ctl("WalkJoyBtn", 2), QRect(kPad.left() + 50, 104, 44, 28));
+    // The pad and the sidestep buttons show their released form while
+    // their picture is cleared.
+    const QRect padPlaces[3] = {kPad, QRect(kPad.left(), 104, 44, 28), QRect(kPad.left() + 50, 104, 44, 28)};
     for (int i = 0; i < 3; ++i) {
-        WalkPanelImage* img = i == 0 ? pad : i == 1 ? left : right;
-        img->setFrameStyle(QFrame::Box);
+        auto* img = new WalkPanelImage(Ctl("WalkJoyBtn", i), palette_);
+        img->setGeometry(padPlaces[i]);
+        Ui()[img->objectName()].bind(img, [i](UiControl& c) {
+            auto* label = static_cast<WalkPanelImage*>(c.object());
+            label->setEnabled(c.shownEnabled());
+            const QString base = QFileInfo(c.picture()).completeBaseName().toLower();
+            if (i == 0)
+                label->setPixmap(PadPicture(base, label->size()));
+            else
+                label->setPixmap(Wlk_Picture((i == 1 ? "left" : "right") + QString::fromLatin1(base.isEmpty() ? "def" : "sel"),
+                                             label->size()));
+        });
         const auto index = static_cast<int16_t>(i);
         img->down = [index](float x, float y) { Wlk_PadDown(index, x, y); };
         img->move = [index](float x, float y) { Wlk_PadMove(index, x, y); };
         img->up = [index] { Wlk_PadUp(index); };
     }
-    auto* padLabel = new QLabel(U("前進\n←  停止  →\n後退"), pad);
-    padLabel->setAlignment(Qt::AlignCenter);
-    padLabel->setGeometry(pad->rect());
-    padLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    left->setText(U("←"));
-    right->setText(U("→"));
 
     method_ = new QComboBox(palette_);
     method_->setObjectName(QStringLiteral("MethodCombo"));

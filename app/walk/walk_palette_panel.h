@@ -36,6 +36,16 @@ private:
     QString tip_;
 };
 
+// The panel's background (WalkPalette) with the sliders' tracks.
+class WalkPaletteArea : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class WalkPalettePanel : public QWidget {
     Q_OBJECT
 public:
