@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/set_store.h"
+#include "mainwindow/mai_clicks.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
 
@@ -54,18 +55,20 @@ bool Mai_DealWithJoystick() {
     float turn = -Sign(x) * (30 * x) * (30 * x);
     const float advance = Sign(y) * (30 * y) * (30 * y);
     bool look = false;
+    float& pitch = g_maiClicks.panning[0];
+    const float yaw = g_maiClicks.panning[1];
     const int32_t* a = g_wlk.g_joystickButtons;
     if (b == a[5]) {
         turn -= 200;
     } else if (b == a[4]) {
         turn += 200;
     } else if (b == a[2]) {
-        if (g_wlk.panPitch > -85) g_wlk.panPitch -= 5;
-        Vxi_SetPanning(g_wlk.panPitch, g_wlk.panYaw);
+        if (pitch > -85) pitch -= 5;
+        Vxi_SetPanning(pitch, yaw);
         look = true;
     } else if (b == a[3]) {
-        if (g_wlk.panPitch < 85) g_wlk.panPitch += 5;
-        Vxi_SetPanning(g_wlk.panPitch, g_wlk.panYaw);
+        if (pitch < 85) pitch += 5;
+        Vxi_SetPanning(pitch, yaw);
         look = true;
     }
     if (look || std::fabs(turn) > 50 || std::fabs(advance) > 50) {

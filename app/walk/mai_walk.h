@@ -53,8 +53,7 @@ struct WlkState {
     int16_t g_joystickState = 0;  // 0 none, 1 engine's calibration, 2 stored calibration
     int32_t g_joystickButtons[6] = {1, 2, 15, 7, 3, 11};
     int32_t g_joystickHatSwitch = 0;
-    int16_t joyMoving = 0;
-    float panPitch = 0, panYaw = 0;
+    int16_t joyMoving = 0;  // the look-around angles are g_maiClicks.panning (pitch, yaw)
 
     // Recording.
     int32_t g_recordLead = -1;
