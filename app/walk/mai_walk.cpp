@@ -366,8 +366,6 @@ void Wlk_Attach(MainWindow* window) {
     Run(QStringLiteral("PlayWalkThrough"), [](int) { Ply_PlayWalkThrough(); });
     Run(QStringLiteral("ExitPlay"), [](int) { Ply_StopClick(); });
     Wlk_RefreshHookCommands();
-    Mai_WalkModeToMenu();
-    Cmd_SetEditState(g_cmd.g_editState);
 }
 
 void Wlk_RefreshHookCommands() {
