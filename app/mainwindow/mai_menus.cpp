@@ -98,5 +98,4 @@ void Mai_ViewPointToMenu() {
     }
 }
 
-void Mai_WalkModeToMenu() {}
 void Mai_UpdatePalette() {}

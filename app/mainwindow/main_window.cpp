@@ -48,6 +48,9 @@
 #include "platform/status_sink.h"
 #include "walk/viw_views.h"
 #include "shapes/mdl_dialogs.h"
+#include "walk/mai_walk.h"
+#include "walk/viw_walk_name_form.h"
+#include "walk/viw_remove_form.h"
 
 namespace {
 
@@ -123,10 +126,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_drwRedrawTimer.start = [this](int ms) { redrawTimer_->start(ms); };
     g_drwRedrawTimer.stop = [this] { redrawTimer_->stop(); };
     Drw_SetHost(this);
-    // Outside walk-through the main timer counts the auto-save minutes.
-    connect(mainTimer_, &QTimer::timeout, this, [] {
-        if (g_cmd.g_editState != 15) Utl_AutoSaveTimerTick();
-    });
+    // In walk-through the main timer steps the walk; outside it counts the
+    // auto-save minutes.
+    connect(mainTimer_, &QTimer::timeout, this, [] { Mai_MainTimerTick(); });
 
     g_cmdHooks.resetMousePointer = [this] { unsetCursor(); };
     g_cmdHooks.areaHasSize = [this](int area) {
@@ -148,6 +150,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Viw_InstallDialogs();
     Mdl_InstallShapeDialogs(this);
     Prt_InstallForms(this);
+    Wlk_Attach(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -170,6 +173,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_levHooks.editView = [](int32_t column) {
         if (Viw_EasyForm* form = Viw_EasyForm::Open()) form->editView(column);
     };
+    g_wlkHooks.nameWalkPath = [] { return Viw_WalkNameForm::showViewWalkNameForm(g_wlk.g_recordLead) != 0; };
+    g_wlkHooks.removeWalk = [] { Viw_RemoveForm::RemoveWalk(); };
+    Wlk_RefreshHookCommands();
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -188,6 +194,7 @@ MainWindow::~MainWindow() {
     Prt_RemoveForms();
     Mai_DetachEditMenu();
     Lev_Uninstall();
+    Wlk_Detach();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};
@@ -218,6 +225,8 @@ MainWindow::~MainWindow() {
     g_levHooks.openLightPanelAt = nullptr;
     g_levHooks.lightPanelOpen = nullptr;
     g_levHooks.editView = nullptr;
+    g_wlkHooks.nameWalkPath = nullptr;
+    g_wlkHooks.removeWalk = nullptr;
 }
 
 DrawArea* MainWindow::drawArea(int area) const {

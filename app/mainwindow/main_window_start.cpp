@@ -36,6 +36,7 @@
 #include "mainwindow/wait_form.h"
 #include "platform/message_box.h"
 #include "vxeng_api.h"
+#include "walk/mai_walk.h"
 
 MaiHooks g_maiHooks;
 
@@ -257,6 +258,7 @@ void Mai_InitSystem(int16_t mode) {
 
     if (mode == 0) {
         Progress(mode, 60, "ジョイスティックを初期化しています");
+        Mai_LoadJoystickCalibration();
         Progress(mode, 65, "ファイル検索パスを初期化しています");
         Set_LoadSearchPaths();
         if (!w || !w->makeWorkFolder()) return;

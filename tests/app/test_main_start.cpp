@@ -428,12 +428,12 @@ private slots:
         int opens = 0;
         bool enabledWhileOpen = true;
         int walks = 0;
-        g_maiHooks.startWalkThrough = [&] { ++walks; };
         Plt::ScriptedMessageBoxes boxes;
         QString commandLine = switchText;
         if (!path.isEmpty()) commandLine += (commandLine.isEmpty() ? QString() : QStringLiteral(" ")) + path;
         // The stand-in replaces the window's own Open command.
         auto w = std::make_unique<MainWindow>();
+        g_maiHooks.startWalkThrough = [&] { ++walks; };
         Ui().commands().setHandler(QStringLiteral("OpenMenu"), [&](int) {
             ++opens;
             enabledWhileOpen = MainWindow::instance()->isEnabled();
