@@ -22,6 +22,7 @@
 #include "core/drw_redraw.h"
 #include "core/cmd_layer_combo.h"
 #include "dialogs/fdl_common.h"
+#include "dialogs/env_install.h"
 #include "dialogs/fdl_install.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
@@ -132,6 +133,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachEditMenu(this);
     Mai_RegisterViewCommands();
     Fdl_InstallDialogs();
+    Env_InstallDialogs();
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -153,6 +155,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     Mai_DetachEditMenu();
+    Env_UninstallDialogs();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};
