@@ -1285,7 +1285,7 @@ protected:
 
 private:
     bool throttle_;
-    float crossX_ = 0, crossY_ = 0, level_ = 0.5f;
+    float crossX_ = 0, crossY_ = 0, level_ = 0;
     bool crossShown_ = false;
 };
 

@@ -49,13 +49,17 @@ QPixmap Picture(const char* file, const QPixmap& drawn) {
     return p.isNull() ? drawn : p;
 }
 
-// A tab of the panel: a rounded tab with its caption.
-QPixmap TabPicture(const QSize& size, const QString& caption) {
+// A tab of the panel: a rounded tab with its caption, light for the page
+// shown and grey (the background's drawing of it) for the others.
+QPixmap TabPicture(const QSize& size, const QString& caption, bool shown = true) {
     QPixmap p(size);
     p.fill(Qt::transparent);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
-    g.setBrush(QColor(255, 250, 230));
+    QFont font = g.font();
+    font.setPixelSize(qMax(8, size.height() - 9));
+    g.setFont(font);
+    g.setBrush(shown ? QColor(255, 250, 230) : QColor(176, 176, 176));
     g.setPen(QPen(QColor(120, 90, 40), 1));
     g.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() + 6), 6, 6);
     g.setPen(Qt::black);
@@ -135,7 +139,6 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("Wiz_OpenForm"));
     setWindowTitle(U("ドモラ２ 作業メニュー"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setFixedSize(7695 / 15, 4920 / 15);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
     setPalette(pal);
@@ -143,7 +146,7 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* owner) : QDialog(owner) {
 
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QHBoxLayout;
-    const QSize sizes[4] = {{}, {1125 / 15, 315 / 15}, {1860 / 15, 315 / 15}, {960 / 15, 315 / 15}};
+    const QSize sizes[4] = {{}, {1125 / 15, 315 / 15}, {1860 / 15, 315 / 15}, {960 / 15 + 16, 315 / 15}};
     for (int page : {3, 2, 1}) {
         selTabImg_[page] = new QLabel(this);
         selTabImg_[page]->setObjectName(Named("SelTabImg", page));
@@ -153,7 +156,8 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* owner) : QDialog(owner) {
     }
     tabs->addStretch();
     layout->addLayout(tabs);
-    coverShape_ = new QWidget(this);
+    coverShape_ = new QWidget(selTabImg_[1]);
+    coverShape_->setGeometry(selTabImg_[1]->rect());
     coverShape_->setObjectName(QStringLiteral("CoverShape"));
     coverShape_->setAutoFillBackground(true);
     coverShape_->setPalette(pal);
@@ -168,6 +172,8 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* owner) : QDialog(owner) {
         pages_->addWidget(pagePicture_[i]);
     }
     layout->addWidget(pages_);
+    const QSize hint = sizeHint();
+    setFixedSize(qMax(7695 / 15, hint.width()), qMax(4920 / 15, hint.height()));
 }
 
 Wiz_OpenForm::~Wiz_OpenForm() {
@@ -317,7 +323,6 @@ int16_t Wiz_OpenForm::Wiz_Select(QString& path, QString& fileName, int32_t& offs
     form.LoadWizardInfo();
     form.newPageAvailable_ = Wzl_State().count >= 2;
     if (!form.newPageAvailable_) {
-        form.coverShape_->setGeometry(form.selTabImg_[1]->geometry());
         form.coverShape_->show();
         form.coverShape_->raise();
     }
@@ -425,12 +430,12 @@ int16_t Wiz_OpenForm::Wiz_QvmFileSelect() {
 
 void Wiz_OpenForm::showTabPictures(int32_t page) {
     const char* const files[4] = {nullptr, "MkSelTb3.bmp", "MkSelTb2.bmp", "MkSelTb1.bmp"};
-    const char* const captions[4] = {nullptr, "新規", "ファイルを開く", "作業メニュー"};
+    const char* const captions[4] = {nullptr, "新規", "ファイルを開く", "メニュー"};
     for (int p = 1; p <= 3; ++p) {
         if (p == page)
             selTabImg_[p]->setPixmap(Picture(files[p], TabPicture(selTabImg_[p]->size(), U(captions[p]))));
         else
-            selTabImg_[p]->setPixmap(TabPicture(selTabImg_[p]->size(), U(captions[p])).scaled(1, 1));
+            selTabImg_[p]->setPixmap(TabPicture(selTabImg_[p]->size(), U(captions[p]), false));
         selTabImg_[p]->setToolTip(U(captions[p]));
     }
 }

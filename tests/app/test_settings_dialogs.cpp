@@ -22,6 +22,7 @@
 #include "core/joy_state.h"
 #include "core/set_store.h"
 #include "core/vx_binding.h"
+#include "dialogs/env_main_form.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/wiz_open_form.h"
 #include "mainwindow/mai_file.h"
@@ -124,6 +125,7 @@ private slots:
         Vxi_SetBaseSizeMode(0);
         Vxi_SetBaseSize(&base);
         Vxi_SetWalkThroughMode(1, 1);
+        g_joy = {};
         for (const char* key : {"Environment", "Directories", "Joystick"}) setstore::DeleteKeyTree(key);
         setstore::Key env("Environment");
         env.setNumber("AutoSaveInterval", 10);
@@ -286,6 +288,69 @@ private slots:
         });
         QCOMPARE(Vxi_GetSearchPathNum(1), 2);
         QCOMPARE(SearchPath(0), b);
+    }
+
+    // The palette page: the installation's first texture folder is copied
+    // for a user without one; shortening a kind deletes the values past its
+    // end; the palette is reloaded.
+    void paletteFolders() {
+        box_.WriteMachine({{QStringLiteral("Directories"), {QStringLiteral("\"TextureLibDir0\"=sz:\"/opt/lib/tex\"")}}});
+        {
+            setstore::Key dirs("Directories");
+            for (int i = 0; i < 5; ++i)
+                dirs.setText(setstore::IndexedName("ColorLibDir", i), QStringLiteral("/lib/col%1").arg(i));
+        }
+        int reloads = 0;
+        g_envHooks.updatePaletteTab = [&] { ++reloads; };
+        QStringList textures;
+        RunEnv([&](QDialog& d) {
+            Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(9);
+            Find<QComboBox>(d, QStringLiteral("PalCombo"))->setCurrentIndex(1);
+            auto* tex = Find<QListWidget>(d, QStringLiteral("PalList_1"));
+            for (int i = 0; i < tex->count(); ++i) textures << tex->item(i)->text();
+            Find<QComboBox>(d, QStringLiteral("PalCombo"))->setCurrentIndex(0);
+            auto* colours = Find<QListWidget>(d, QStringLiteral("PalList_0"));
+            for (int row : {4, 1}) {
+                colours->setCurrentRow(row);
+                Click(d, QStringLiteral("PalPathCommand_2"));
+            }
+            Click(d, QStringLiteral("OKCmd"));
+        });
+        g_envHooks.updatePaletteTab = nullptr;
+        QCOMPARE(textures, QStringList{QStringLiteral("/opt/lib/tex")});
+        QCOMPARE(Stored("Directories", "TextureLibDir0"), QStringLiteral("/opt/lib/tex"));
+        QCOMPARE(Stored("Directories", "ColorLibDir0"), QStringLiteral("/lib/col0"));
+        QCOMPARE(Stored("Directories", "ColorLibDir1"), QStringLiteral("/lib/col2"));
+        QCOMPARE(Stored("Directories", "ColorLibDir2"), QStringLiteral("/lib/col3"));
+        QVERIFY(Stored("Directories", "ColorLibDir3").isEmpty());
+        QCOMPARE(reloads, 1);
+    }
+
+    // A calibration run through to its end without a readable stick: the
+    // two centre readings agree (dead zone 0), no switch was pressed (all
+    // unassigned), the throttle did not move (absent); OK stores it.
+    void joystickCalibrationStored() {
+        g_joy.g_joystickState = 1;
+        Plt::ScriptedMessageBoxes boxes;
+        RunEnv([](QDialog& d) {
+            Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(6);
+            auto* button = Find<QPushButton>(d, QStringLiteral("CalibrateButton"));
+            QVERIFY(button->isEnabled());
+            for (int step = 0; step <= 8; ++step) {
+                button->click();
+                QTest::qWait(5);  // a few timer ticks read the stick
+            }
+            QCOMPARE(button->text(), U("調整"));
+            Click(d, QStringLiteral("OKCmd"));
+        });
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("ジョイスティックの調整が終了しました。"));
+        QCOMPARE(Stored("Joystick", "Calibrate"), QStringLiteral("Yes"));
+        QCOMPARE(StoredNumber("Joystick", "ThresholdX"), 0);
+        QCOMPARE(StoredNumber("Joystick", "Throttle"), 0);
+        for (const char* name : {"Button1", "Button2", "ButtonUp", "ButtonRight"}) QCOMPARE(StoredNumber("Joystick", name), -1);
+        QCOMPARE(StoredNumber("Joystick", "HatSwitch"), 0);
+        QCOMPARE(int(g_joy.g_joystickState), 2);
     }
 
     // Without a joystick the page says so and calibration is off.
