@@ -20,8 +20,10 @@
 #include "core/control_set.h"
 #include "core/set_settings.h"
 #include "core/drw_redraw.h"
+#include "core/wzl_wizard_list.h"
 #include "core/cmd_layer_combo.h"
 #include "dialogs/fdl_common.h"
+#include "dialogs/env_install.h"
 #include "dialogs/fdl_install.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/atr_set_form.h"
@@ -151,6 +153,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mdl_InstallShapeDialogs(this);
     Prt_InstallForms(this);
     Wlk_Attach(this);
+    Env_InstallDialogs();
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -176,6 +179,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_wlkHooks.nameWalkPath = [] { return Viw_WalkNameForm::showViewWalkNameForm(g_wlk.g_recordLead) != 0; };
     g_wlkHooks.removeWalk = [] { Viw_RemoveForm::RemoveWalk(); };
     Wlk_RefreshHookCommands();
+    g_prtHooks.findWizard = [](int32_t id, QString& name, QString& program) {
+        return Wzl_FindWizard(id, name, program);
+    };
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 
     // Four areas until the stored split mode is read.
@@ -195,6 +201,7 @@ MainWindow::~MainWindow() {
     Mai_DetachEditMenu();
     Lev_Uninstall();
     Wlk_Detach();
+    Env_UninstallDialogs();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};
@@ -227,6 +234,7 @@ MainWindow::~MainWindow() {
     g_levHooks.editView = nullptr;
     g_wlkHooks.nameWalkPath = nullptr;
     g_wlkHooks.removeWalk = nullptr;
+    g_prtHooks.findWizard = nullptr;
 }
 
 DrawArea* MainWindow::drawArea(int area) const {

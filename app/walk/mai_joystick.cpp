@@ -2,6 +2,7 @@
 // reading of the stick and its buttons in walk-through.
 #include <cmath>
 
+#include "core/joy_state.h"
 #include "core/set_store.h"
 #include "mainwindow/mai_clicks.h"
 #include "vxeng_api.h"
@@ -15,14 +16,14 @@ float Sign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
 
 void Mai_LoadJoystickCalibration() {
     if (Vxi_GetJoystickNum() < 1) {
-        g_wlk.g_joystickState = 0;
+        g_joy.g_joystickState = 0;
         return;
     }
-    g_wlk.g_joystickState = 1;
+    g_joy.g_joystickState = 1;
     if (setstore::KeyExists("Joystick")) {
         setstore::Key key("Joystick");
         if (key.has("Calibrate") && setstore::TrimBlanks(key.text("Calibrate")) == QLatin1String("Yes")) {
-            g_wlk.g_joystickState = 2;
+            g_joy.g_joystickState = 2;
             int32_t low[3], high[3], origin[3], threshold[3];
             const char* axes[] = {"X", "Y", "Z"};
             auto read = [&key](const QByteArray& stem, const char* axis) { return key.number(stem + axis, 0); };
@@ -31,17 +32,17 @@ void Mai_LoadJoystickCalibration() {
             for (int i = 0; i < 3; ++i) origin[i] = read("Orgine", axes[i]);
             for (int i = 0; i < 3; ++i) threshold[i] = read("Threshold", axes[i]);
             const int32_t throttle = key.number("Throttle", 0);
-            g_wlk.g_joystickHatSwitch = key.number("HatSwitch", 0);
+            g_joy.g_joystickHatSwitch = key.number("HatSwitch", 0);
             const char* buttons[] = {"Button1", "Button2", "ButtonUp", "ButtonDown", "ButtonLeft", "ButtonRight"};
-            for (int i = 0; i < 6; ++i) g_wlk.g_joystickButtons[i] = key.number(buttons[i], g_wlk.g_joystickButtons[i]);
+            for (int i = 0; i < 6; ++i) g_joy.g_joystickButtons[i] = key.number(buttons[i], g_joy.g_joystickButtons[i]);
             Vxi_SetJoyCalibrate(low, high, origin, threshold, throttle);
         }
     }
-    if (g_wlk.g_joystickState == 1) {
+    if (g_joy.g_joystickState == 1) {
         Vxi_ResetJoyCalibrate();
-        g_wlk.g_joystickHatSwitch = 0;
+        g_joy.g_joystickHatSwitch = 0;
         const int32_t defaults[6] = {1, 2, 15, 7, 3, 11};
-        for (int i = 0; i < 6; ++i) g_wlk.g_joystickButtons[i] = defaults[i];
+        for (int i = 0; i < 6; ++i) g_joy.g_joystickButtons[i] = defaults[i];
     }
 }
 
@@ -57,7 +58,7 @@ bool Mai_DealWithJoystick() {
     bool look = false;
     float& pitch = g_maiClicks.panning[0];
     const float yaw = g_maiClicks.panning[1];
-    const int32_t* a = g_wlk.g_joystickButtons;
+    const int32_t* a = g_joy.g_joystickButtons;
     if (b == a[5]) {
         turn -= 200;
     } else if (b == a[4]) {

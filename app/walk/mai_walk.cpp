@@ -1,3 +1,4 @@
+#include "core/joy_state.h"
 #include "walk/mai_walk.h"
 
 #include <QDockWidget>
@@ -143,7 +144,7 @@ void WalkTick() {
         Vxi_WalkAlong(0, v.eye, v.dir, v.fov, v.roll, v.distance, 0, 0);
         RedrawPerspective();
     }
-    if (g_wlk.g_joystickState > 0 && Mai_DealWithJoystick()) RedrawPerspective();
+    if (g_joy.g_joystickState > 0 && Mai_DealWithJoystick()) RedrawPerspective();
     if (g_walk.g_walkRecording != 0) Ply_RecordView();
     CheckSensors(Current().eye);
 }
@@ -182,7 +183,7 @@ double Wlk_Now() { return static_cast<double>(Plt::TheClock().elapsedMs()) / 100
 void Mai_StartWalkThrough() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (g_walk.g_walkPlaying != 0) Ply_StopPlay();
-    if (g_wlk.g_joystickState > 0) g_wlk.joyWalkEnabled = 1;
+    if (g_joy.g_joystickState > 0) g_wlk.joyWalkEnabled = 1;
     Sel_Deselect();
     Vxi_CheckProfile(0, 1);
     Vxi_SetPanning(0, 0);

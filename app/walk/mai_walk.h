@@ -50,9 +50,6 @@ struct WlkState {
     int16_t methodIndex = 0;      // MethodCombo's list index: 1 - walk method
 
     // Joystick.
-    int16_t g_joystickState = 0;  // 0 none, 1 engine's calibration, 2 stored calibration
-    int32_t g_joystickButtons[6] = {1, 2, 15, 7, 3, 11};
-    int32_t g_joystickHatSwitch = 0;
     int16_t joyMoving = 0;  // the look-around angles are g_maiClicks.panning (pitch, yaw)
 
     // Recording.

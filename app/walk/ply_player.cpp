@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/joy_state.h"
 #include "core/app_state.h"
 #include "core/cam_camera.h"
 #include "core/cmd_edit_state.h"
@@ -472,7 +473,7 @@ void Ply_PlayKnobMove(float x) {
 void Ply_PlayKnobUp() { g_wlk.sliderDrag = 0; }
 
 void Ply_PlayWalkThrough() {
-    if (g_wlk.g_joystickState > 0) g_wlk.joyWalkEnabled = 1;
+    if (g_joy.g_joystickState > 0) g_wlk.joyWalkEnabled = 1;
     Sel_Deselect();
     Vxi_CheckProfile(0, 1);
     Vxi_SetPanning(0, 0);

@@ -1,0 +1,3 @@
+#include "core/joy_state.h"
+
+JoyGlobals g_joy;

@@ -1,0 +1,447 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/autosave.h"
+#include "core/control_set.h"
+#include "core/file_dialogs.h"
+#include "core/joy_state.h"
+#include "core/set_store.h"
+#include "core/vx_binding.h"
+#include "dialogs/env_main_form.h"
+#include "dialogs/fdl_common.h"
+#include "dialogs/wiz_open_form.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "platform/process_runner.h"
+#include "support/settings_sandbox.h"
+#include "vxeng_api.h"
+
+using Plt::ScriptedModalForms;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+template <typename T>
+T* Find(QWidget& parent, const QString& name) {
+    T* w = parent.findChild<T*>(name);
+    if (!w) qWarning("no control %s", qPrintable(name));
+    return w;
+}
+
+void Click(QWidget& dialog, const QString& button) { Find<QPushButton>(dialog, button)->click(); }
+
+// Types into a box and presses Enter (runs its check).
+void TypeEnter(QWidget& dialog, const QString& box, const QString& text) {
+    auto* e = Find<QLineEdit>(dialog, box);
+    e->setFocus();
+    e->setText(text);
+    QTest::keyClick(e, Qt::Key_Return);
+}
+
+QString Stored(const char* key, const char* name) {
+    setstore::Key k(key);
+    return k.has(name) ? k.text(name) : QString();
+}
+int32_t StoredNumber(const char* key, const char* name) {
+    setstore::Key k(key);
+    return k.number(name, -999);
+}
+
+QString SearchPath(int i) {
+    vxb::EngineString folder;
+    Vxi_GetSearchPath(1, i, folder.out());
+    return folder.text();
+}
+
+float EngineValue(const QString& which) {
+    float v = 0;
+    if (which == QLatin1String("grid")) Vxi_GetGridInterval(&v);
+    if (which == QLatin1String("degree")) Vxi_GetUnitDegree(&v);
+    if (which == QLatin1String("tall")) Vxi_GetTall(&v);
+    if (which == QLatin1String("threshold")) Vxi_GetThreshold(&v);
+    if (which == QLatin1String("base")) Vxi_GetBaseSize(&v);
+    if (which == QLatin1String("autosave")) v = float(AutoSave().g_autoSaveInterval);
+    return v;
+}
+
+}  // namespace
+
+// The environment settings dialog and the start panel on a shown main
+// window with a private settings store; the engine holds the settings.
+class SettingsDialogsTest : public QObject {
+    Q_OBJECT
+
+    SettingsSandbox box_;
+    std::unique_ptr<MainWindow> w_;
+
+    // Opens the settings dialog through its menu command and runs `step`
+    // on it; the step ends it with OK or Cancel.
+    void RunEnv(const std::function<void(QDialog&)>& step) {
+        ScriptedModalForms forms({step});
+        QVERIFY(Ui().commands().run(QStringLiteral("EnvMenu"), -1));
+        QCOMPARE(forms.shown(), 1);
+    }
+
+private slots:
+    void initTestCase() { QCOMPARE(Vxi_Initialize(), 0); }
+    void cleanupTestCase() {
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+    }
+
+    void init() {
+        ResetAppState();
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_ = std::make_unique<MainWindow>();
+        FileDialogs() = {};
+        w_->resize(900, 700);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        Vxi_SetUnit(0);
+        const float grid = 1000, degree = 15, tall = 1500, base = 800;
+        Vxi_SetGridInterval(&grid);
+        Vxi_SetUnitDegree(&degree);
+        Vxi_SetTall(&tall);
+        Vxi_SetThreshold(450);
+        Vxi_SetBaseSizeMode(0);
+        Vxi_SetBaseSize(&base);
+        Vxi_SetWalkThroughMode(1, 1);
+        g_joy = {};
+        for (const char* key : {"Environment", "Directories", "Joystick"}) setstore::DeleteKeyTree(key);
+        setstore::Key env("Environment");
+        env.setNumber("AutoSaveInterval", 10);
+        env.setNumber("AutoSaveExecTiming", 0);
+    }
+    void cleanup() { w_.reset(); }
+
+    void okStoresEditedValue_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("grid interval") << "IntervalText" << "1000.0" << "2500" << "grid" << 2500.0f << "GridInterval";
+        QTest::newRow("rotation step") << "DegreeText" << "15.0" << "22.5" << "degree" << 22.5f << "UnitDegree";
+        QTest::newRow("eye height") << "TallText" << "1500.0" << "1620" << "tall" << 1620.0f << "Tall";
+        QTest::newRow("climbable height") << "ThreshText" << "450.0" << "300" << "threshold" << 300.0f << "Threshold";
+        QTest::newRow("base size") << "UnitLenText" << "800.0" << "1200" << "base" << 1200.0f << "BaseSize";
+        QTest::newRow("auto-save interval") << "AutoSaveIntervalText" << "10" << "25" << "autosave" << 25.0f
+                                            << "AutoSaveInterval";
+    }
+    // The dialog shows the current values; OK gives the edited one to the
+    // engine (or the program) and writes it to the settings store.
+    void okStoresEditedValue() {
+        QFETCH(QString, box);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, engine);
+        QFETCH(float, value);
+        QFETCH(QString, stored);
+        g_mai.g_docModified = 0;
+        QString before;
+        RunEnv([&](QDialog& d) {
+            before = Find<QLineEdit>(d, box)->text();
+            TypeEnter(d, box, typed);
+            Click(d, QStringLiteral("OKCmd"));
+        });
+        QCOMPARE(before, shown);
+        QCOMPARE(EngineValue(engine), value);
+        const QByteArray name = stored.toLatin1();
+        if (stored == QLatin1String("AutoSaveInterval"))
+            QCOMPARE(StoredNumber("Environment", name.constData()), int32_t(value));
+        else
+            QCOMPARE(Stored("Environment", name.constData()), typed);
+        QCOMPARE(int(g_mai.g_docModified), 1);
+    }
+
+    // Values the user did not touch are not written; the auto-save pair
+    // always is.
+    void okWithoutEditsWritesOnlyAutoSave() {
+        RunEnv([](QDialog& d) { Click(d, QStringLiteral("OKCmd")); });
+        QVERIFY(Stored("Environment", "GridInterval").isEmpty());
+        QVERIFY(Stored("Environment", "Tall").isEmpty());
+        QCOMPARE(StoredNumber("Environment", "Unit"), -999);
+        QCOMPARE(StoredNumber("Environment", "AutoSaveInterval"), 10);
+        QCOMPARE(StoredNumber("Environment", "AutoSaveExecTiming"), 0);
+    }
+
+    // Millimetres to metres: the heights are converted and shown with four
+    // decimals, the grid interval keeps its number.
+    void unitChangeConvertsHeights() {
+        QString tall, grid;
+        RunEnv([&](QDialog& d) {
+            Find<QRadioButton>(d, QStringLiteral("UnitOption_10"))->click();
+            tall = Find<QLineEdit>(d, QStringLiteral("TallText"))->text();
+            grid = Find<QLineEdit>(d, QStringLiteral("IntervalText"))->text();
+            Click(d, QStringLiteral("OKCmd"));
+        });
+        QCOMPARE(tall, QStringLiteral("1.5000"));
+        QCOMPARE(grid, QStringLiteral("1000.0000"));
+        int32_t unit = -1;
+        Vxi_GetUnit(&unit);
+        QCOMPARE(unit, 2);
+        QCOMPARE(StoredNumber("Environment", "Unit"), 2);
+        QCOMPARE(Stored("Environment", "Tall"), QStringLiteral("1.5"));
+        QCOMPARE(EngineValue(QStringLiteral("tall")), 1.5f);
+        QCOMPARE(g_mai.g_numberFormat, QStringLiteral("####0.0000"));
+    }
+
+    void badInputRefused_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("interval not a number") << 3 << "IntervalText" << "abc" << "1000.0"
+                                               << "の範囲で数値を入力してください";
+        QTest::newRow("interval below the step") << 3 << "IntervalText" << "0" << "0.1" << "入力値は 0.1～";
+        QTest::newRow("fog density above 1") << 1 << "FogDensityText" << "1.5" << "1.00" << "入力値は 0～1 の範囲で指定してください";
+        QTest::newRow("auto-save above 60") << 8 << "AutoSaveIntervalText" << "99" << "60"
+                                            << "入力値は 1～60 の範囲で指定してください";
+    }
+    // A refused entry shows the range message and leaves the old value or
+    // the nearer bound in the box.
+    void badInputRefused() {
+        QFETCH(int, tab);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        QFETCH(QString, message);
+        Vxi_SetFogMode(2);
+        Plt::ScriptedMessageBoxes boxes;
+        QString shown;
+        RunEnv([&](QDialog& d) {
+            Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(tab);
+            TypeEnter(d, box, typed);
+            shown = Find<QLineEdit>(d, box)->text();
+            Click(d, QStringLiteral("CancelCmd"));
+        });
+        QCOMPARE(shown, after);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].title, U("入力値範囲オーバー"));
+        QVERIFY2(boxes.asked()[0].text.contains(U(message.toUtf8().constData())), qPrintable(boxes.asked()[0].text));
+    }
+
+    // Adding folders reaches the engine at once (the second before the
+    // selected first); OK stores the row, Cancel puts the stored row back.
+    void searchPathsReachEngineAndSettings() {
+        QTemporaryDir dir;
+        const QString a = QDir(dir.path()).filePath(QStringLiteral("Tex")), b = QDir(dir.path()).filePath(QStringLiteral("snd"));
+        QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
+        const auto pick = [](const QString& folder) {
+            return [folder](QDialog& picker) {
+                QVERIFY(Find<FdlFolderList>(picker, QStringLiteral("DirView"))->setPath(folder));
+                Click(picker, QStringLiteral("OKCmd"));
+            };
+        };
+        Vxi_ClearSearchPath(1);
+        {
+            ScriptedModalForms forms;
+            forms.push([&](QDialog& d) {
+                Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(7);
+                Click(d, QStringLiteral("PathCommand_0"));
+                QCOMPARE(SearchPath(0), a);
+                Click(d, QStringLiteral("PathCommand_0"));  // the first stays selected: inserted before it
+                auto* list = Find<QListWidget>(d, QStringLiteral("PathList"));
+                QCOMPARE(list->count(), 2);
+                QCOMPARE(list->item(0)->text(), b);
+                Click(d, QStringLiteral("OKCmd"));
+            });
+            forms.push(pick(a));
+            forms.push(pick(b));
+            QVERIFY(Ui().commands().run(QStringLiteral("EnvMenu"), -1));
+        }
+        QCOMPARE(Vxi_GetSearchPathNum(1), 2);
+        QCOMPARE(SearchPath(0), b);
+        QCOMPARE(SearchPath(1), a);
+        QCOMPARE(StoredNumber("Directories", "SearchPathNum"), 2);
+        QCOMPARE(Stored("Directories", "SearchPath0"), b);
+        QCOMPARE(Stored("Directories", "SearchPath1"), a);
+
+        // Delete the first, then Cancel: the engine gets the stored row back.
+        RunEnv([](QDialog& d) {
+            Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(7);
+            Find<QListWidget>(d, QStringLiteral("PathList"))->setCurrentRow(0);
+            Click(d, QStringLiteral("PathCommand_2"));
+            QCOMPARE(Vxi_GetSearchPathNum(1), 1);
+            Click(d, QStringLiteral("CancelCmd"));
+        });
+        QCOMPARE(Vxi_GetSearchPathNum(1), 2);
+        QCOMPARE(SearchPath(0), b);
+    }
+
+    // The palette page: the installation's first texture folder is copied
+    // for a user without one; shortening a kind deletes the values past its
+    // end; the palette is reloaded.
+    void paletteFolders() {
+        box_.WriteMachine({{QStringLiteral("Directories"), {QStringLiteral("\"TextureLibDir0\"=sz:\"/opt/lib/tex\"")}}});
+        {
+            setstore::Key dirs("Directories");
+            for (int i = 0; i < 5; ++i)
+                dirs.setText(setstore::IndexedName("ColorLibDir", i), QStringLiteral("/lib/col%1").arg(i));
+        }
+        int reloads = 0;
+        g_envHooks.updatePaletteTab = [&] { ++reloads; };
+        QStringList textures;
+        RunEnv([&](QDialog& d) {
+            Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(9);
+            Find<QComboBox>(d, QStringLiteral("PalCombo"))->setCurrentIndex(1);
+            auto* tex = Find<QListWidget>(d, QStringLiteral("PalList_1"));
+            for (int i = 0; i < tex->count(); ++i) textures << tex->item(i)->text();
+            Find<QComboBox>(d, QStringLiteral("PalCombo"))->setCurrentIndex(0);
+            auto* colours = Find<QListWidget>(d, QStringLiteral("PalList_0"));
+            for (int row : {4, 1}) {
+                colours->setCurrentRow(row);
+                Click(d, QStringLiteral("PalPathCommand_2"));
+            }
+            Click(d, QStringLiteral("OKCmd"));
+        });
+        g_envHooks.updatePaletteTab = nullptr;
+        QCOMPARE(textures, QStringList{QStringLiteral("/opt/lib/tex")});
+        QCOMPARE(Stored("Directories", "TextureLibDir0"), QStringLiteral("/opt/lib/tex"));
+        QCOMPARE(Stored("Directories", "ColorLibDir0"), QStringLiteral("/lib/col0"));
+        QCOMPARE(Stored("Directories", "ColorLibDir1"), QStringLiteral("/lib/col2"));
+        QCOMPARE(Stored("Directories", "ColorLibDir2"), QStringLiteral("/lib/col3"));
+        QVERIFY(Stored("Directories", "ColorLibDir3").isEmpty());
+        QCOMPARE(reloads, 1);
+    }
+
+    // A calibration run through to its end without a readable stick: the
+    // two centre readings agree (dead zone 0), no switch was pressed (all
+    // unassigned), the throttle did not move (absent); OK stores it.
+    void joystickCalibrationStored() {
+        g_joy.g_joystickState = 1;
+        Plt::ScriptedMessageBoxes boxes;
+        RunEnv([](QDialog& d) {
+            Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(6);
+            auto* button = Find<QPushButton>(d, QStringLiteral("CalibrateButton"));
+            QVERIFY(button->isEnabled());
+            for (int step = 0; step <= 8; ++step) {
+                button->click();
+                QTest::qWait(5);  // a few timer ticks read the stick
+            }
+            QCOMPARE(button->text(), U("調整"));
+            Click(d, QStringLiteral("OKCmd"));
+        });
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("ジョイスティックの調整が終了しました。"));
+        QCOMPARE(Stored("Joystick", "Calibrate"), QStringLiteral("Yes"));
+        QCOMPARE(StoredNumber("Joystick", "ThresholdX"), 0);
+        QCOMPARE(StoredNumber("Joystick", "Throttle"), 0);
+        for (const char* name : {"Button1", "Button2", "ButtonUp", "ButtonRight"}) QCOMPARE(StoredNumber("Joystick", name), -1);
+        QCOMPARE(StoredNumber("Joystick", "HatSwitch"), 0);
+        QCOMPARE(int(g_joy.g_joystickState), 2);
+    }
+
+    // Without a joystick the page says so and calibration is off.
+    void joystickWithoutDevice() {
+        g_joy.g_joystickState = 0;
+        RunEnv([](QDialog& d) {
+            Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(6);
+            auto* caption = Find<QLabel>(d, QStringLiteral("CaptionLabel_10"));
+            QTRY_COMPARE(caption->text(), U("ジョイスティックは利用できません"));
+            QVERIFY(!Find<QPushButton>(d, QStringLiteral("CalibrateButton"))->isEnabled());
+            Click(d, QStringLiteral("OKCmd"));
+        });
+        QCOMPARE(StoredNumber("Joystick", "Calibrate"), -999);
+    }
+
+    // The start panel's three ways: the house wizard and an empty scene from
+    // the work menu, a file from the file page; the page shown is stored.
+    void startPanelChoices() {
+        QVERIFY(g_filHooks.wizardSelect);
+        QTemporaryDir dir;
+        QFile scene(QDir(dir.path()).filePath(QStringLiteral("plan.vxs")));
+        QVERIFY(scene.open(QIODevice::WriteOnly));
+        scene.write("not a scene");
+        scene.close();
+
+        struct Case {
+            const char* name;
+            std::function<void(QDialog&)> step;
+            int16_t result, choice;
+        };
+        const QList<Case> cases = {
+            {"house wizard",
+             [](QDialog& d) {
+                 QCOMPARE(static_cast<Wiz_OpenForm&>(d).page(), 3);
+                 Click(d, QStringLiteral("MakeOkCmd"));
+             },
+             1, 1},
+            {"empty scene",
+             [](QDialog& d) {
+                 QTest::mouseClick(Find<QLabel>(d, QStringLiteral("MakeLabel_2")), Qt::LeftButton);
+                 Click(d, QStringLiteral("MakeOkCmd"));
+             },
+             1, 0},
+            {"file",
+             [&](QDialog& d) {
+                 QTest::mouseClick(Find<QLabel>(d, QStringLiteral("SelTabImg_2")), Qt::LeftButton);
+                 auto& panel = static_cast<Wiz_OpenForm&>(d);
+                 QVERIFY(Find<FdlFolderList>(d, QStringLiteral("Dir1"))->setPath(dir.path()));
+                 QCOMPARE(panel.listedFiles(), QStringList{QStringLiteral("plan.vxs")});
+                 panel.selectFile(QStringLiteral("plan.vxs"));
+                 Click(d, QStringLiteral("OKCommand"));
+             },
+             1, 2},
+            {"cancel on the page last shown", [](QDialog& d) { Click(d, QStringLiteral("CancelCommand")); }, 0, -1},
+        };
+        for (const Case& c : cases) {
+            WizSelection s;
+            ScriptedModalForms forms({c.step});
+            QCOMPARE(g_filHooks.wizardSelect(s), c.result);
+            if (c.choice >= 0) QCOMPARE(s.choice, c.choice);
+            if (QLatin1String(c.name) == QLatin1String("house wizard")) {
+                QVERIFY(s.path.endsWith(QStringLiteral("WIZARD/QVHOUSE/QVHOUSE.EXE")));
+                QCOMPARE(s.wizardId, 10000);
+                QCOMPARE(s.wizardName, U("ドモラ簡易作成"));
+            }
+            if (QLatin1String(c.name) == QLatin1String("file")) {
+                QCOMPARE(s.path, Fdl_WithSeparator(dir.path()));
+                QCOMPARE(s.fileName, QStringLiteral("plan.vxs"));
+                QCOMPARE(StoredNumber("Environment", "WizardTabIndex"), 2);
+                QCOMPARE(Stored("Directories", "LastQvmPath"), dir.path());
+            }
+        }
+    }
+
+    // New with the start panel on runs the chosen wizard program.
+    void newCommandRunsChosenWizard() {
+        {
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", 1);
+            env.setNumber("WizardTabIndex", 3);
+        }
+        QVERIFY(w_->makeWorkFolder());
+        Plt::FakeProcessRunner runner;
+        Plt::ScriptedMessageBoxes boxes;
+        ScriptedModalForms forms({[](QDialog& d) { Click(d, QStringLiteral("MakeOkCmd")); }});
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(runner.requests().size(), 1);
+        QVERIFY(runner.requests()[0].program.endsWith(QStringLiteral("WIZARD/QVHOUSE/QVHOUSE.EXE")));
+        w_->removeWorkFolder();
+    }
+};
+
+QTEST_MAIN(SettingsDialogsTest)
+#include "test_settings_dialogs.moc"
