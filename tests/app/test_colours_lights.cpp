@@ -28,6 +28,7 @@
 #include "materials/lit_main_form.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -139,11 +140,8 @@ private slots:
         ResetAppState();
         Vxi_Terminate();
         QCOMPARE(Vxi_Initialize(), 0);
-        w_ = std::make_unique<MainWindow>();
-        FileDialogs() = {};
-        w_->resize(900, 700);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
         Vxi_SetUnit(2);
     }
     void cleanup() {

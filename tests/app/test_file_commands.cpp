@@ -25,6 +25,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
+#include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -140,11 +141,8 @@ private slots:
         g_filHooks = {};
         Vxi_Terminate();
         QCOMPARE(Vxi_Initialize(), 0);
-        w_ = std::make_unique<MainWindow>();
-        FileDialogs() = {};  // no real dialog: each test answers for them
-        w_->resize(900, 700);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
         QVERIFY(w_->makeWorkFolder());
         dir_ = std::make_unique<QTemporaryDir>();
     }

@@ -29,6 +29,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"
+#include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -166,11 +167,8 @@ private slots:
         ResetAppState();
         Vxi_Terminate();
         QCOMPARE(Vxi_Initialize(), 0);
-        w_ = std::make_unique<MainWindow>();
-        FileDialogs() = {};
-        w_->resize(900, 700);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
         boxes_ = std::make_unique<Plt::ScriptedMessageBoxes>();
         Vxi_SetUnit(2);
         g_mai.g_numberFormat = QStringLiteral("####0.000");

@@ -30,6 +30,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"
+#include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -111,11 +112,8 @@ private slots:
         ResetAppState();
         Vxi_Terminate();
         QCOMPARE(Vxi_Initialize(), 0);
-        w_ = std::make_unique<MainWindow>();
-        FileDialogs() = {};
-        w_->resize(900, 700);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
         Vxi_SetUnit(0);
         const float grid = 1000, degree = 15, tall = 1500, base = 800;
         Vxi_SetGridInterval(&grid);

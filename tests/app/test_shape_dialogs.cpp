@@ -31,6 +31,7 @@
 #include "shapes/mdl_shape_form.h"
 #include "shapes/mdl_wall_form.h"
 #include "shapes/model_create_default_form.h"
+#include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -122,11 +123,8 @@ private slots:
         ResetAppState();
         Vxi_Terminate();
         QCOMPARE(Vxi_Initialize(), 0);
-        w_ = std::make_unique<MainWindow>();
-        FileDialogs() = {};
-        w_->resize(900, 700);
-        w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
         Vxi_SetUnit(2);
         g_mai.g_numberFormat = QStringLiteral("####0.0000");
         g_mai.g_unitStep = 0.0001f;

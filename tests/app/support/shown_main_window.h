@@ -1,5 +1,6 @@
 // A main window made with the module state reset and shown on the test's
-// platform, its drawing areas laid out.
+// platform, its drawing areas laid out; the file-dialog slots are empty
+// (each test answers for the dialogs it reaches).
 #ifndef DOMORA2_TESTS_SHOWN_MAIN_WINDOW_H
 #define DOMORA2_TESTS_SHOWN_MAIN_WINDOW_H
 
