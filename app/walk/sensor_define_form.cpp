@@ -56,6 +56,19 @@ private:
     std::function<void()> action_;
 };
 
+// Runs `action` after a key has moved the list's selection.
+class ListKeyFilter : public QObject {
+public:
+    ListKeyFilter(QObject* parent, std::function<void()> action) : QObject(parent), action_(std::move(action)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) action_();
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
 void OnEnterOrLeave(QLineEdit* box, std::function<void()> action) {
     box->installEventFilter(new EnterFilter(box, action));
     QObject::connect(box, &QLineEdit::editingFinished, box, [box, action] {
@@ -191,6 +204,11 @@ SensorDefineForm::SensorDefineForm(QWidget* owner) : QDialog(owner) {
 
     connect(sensorList_, &QListWidget::itemPressed, this,
             [this](QListWidgetItem* item) { Sen_ListPress(sensorList_->row(item)); });
+    // A key that moved to another row makes that sensor current.
+    sensorList_->installEventFilter(new ListKeyFilter(sensorList_, [this] {
+        const int row = sensorList_->currentRow();
+        if (row >= 0 && row != current_) Sen_ListPress(row);
+    }));
     connect(nameText_, &QLineEdit::textEdited, this, [this](const QString& text) {
         // The engine keeps names in CP932; characters it cannot hold are refused.
         if (!vxb::FitsCp932(text)) {

@@ -193,6 +193,9 @@ private slots:
         SensorDefineForm* form = OpenSensors(p);
         QVERIFY(form);
         QListWidget* list = Find<QListWidget>(*form, "SensorList");
+        form->Sen_SelectList(0);
+        QTest::keyClick(list, Qt::Key_Down);  // the arrow moves the current sensor too
+        QCOMPARE(form->currentSensor(), 1);
         form->Sen_SelectList(2);
         Click(*form, "AddCommand");  // goes in front of C
         QCOMPARE(GetSensor(p, 2).name, QStringLiteral("新規センサー"));
