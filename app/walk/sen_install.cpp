@@ -14,6 +14,7 @@
 #include "mainwindow/main_window.h"
 #include "vxeng_api.h"
 #include "walk/route_form.h"
+#include "walk/run_env_set_form.h"
 #include "walk/run_object_rel_set_form.h"
 #include "walk/sensor_define_form.h"
 #include "walk/vrm_anchor_form.h"
@@ -24,7 +25,7 @@ namespace {
 using MouseSlot = std::function<void(MaiMousePhase, int16_t, int16_t, int16_t, float, float)>;
 MouseSlot g_previousOtherState;
 
-const char* const kCommands[] = {"SensorSet", "RouteSet", "SetObject", "Anchor", "Inline"};
+const char* const kCommands[] = {"SensorSet", "RouteSet", "SetObject", "Anchor", "Inline", "RunEnvSet"};
 
 void OpenSensors() {
     Utl_ShowCommandHelp(QStringLiteral("SensorDef"));
@@ -89,6 +90,9 @@ void Sen_InstallForms(MainWindow*) {
                         [](int) { Modal("Anchor", true, [](QWidget* o) { Vrm_AnchorForm::ShowAnchor(o); }); });
     commands.setHandler(QStringLiteral("Inline"),
                         [](int) { Modal("Inline", true, [](QWidget* o) { Vrm_InlineForm::ShowInline(o); }); });
+
+    // The association table; no menu of the main window carries it yet.
+    commands.setHandler(QStringLiteral("RunEnvSet"), [](int) { Run_EnvSetForm::ShowAssociations(); });
 
     g_previousOtherState = g_maiClickHooks.otherState;
     g_maiClickHooks.otherState = Sen_EditStateMouse;

@@ -329,6 +329,37 @@ private slots:
         QCOMPARE(runner.requests().size(), 2);
     }
 
+    void associationTableWritesAddedAndRemovedExtensions() {
+        {
+            setstore::Key key("RunObject");
+            key.setText(".txt", QStringLiteral("/usr/bin/viewer"));
+            key.setText(".doc", QString());  // removed earlier: not listed
+        }
+        ScriptedModalForms forms;
+        forms.push([](QDialog& d) {
+            QListWidget* list = Find<QListWidget>(d, "EnvList");
+            QCOMPARE(list->count(), 1);
+            QCOMPARE(list->item(0)->text(), QStringLiteral(".txt          /usr/bin/viewer"));
+            Click(d, "ADDCmd");
+            QCOMPARE(list->count(), 2);
+            list->setCurrentRow(0);
+            Click(d, "DELCmd");
+            d.close();  // the close box writes the added row too
+        });
+        forms.push([](QDialog& d) {
+            Find<QLineEdit>(d, "ExtText")->setText(QStringLiteral("jpeg"));
+            QLineEdit* program = Find<QLineEdit>(d, "ApliNameText");
+            program->setText(QStringLiteral("/usr/bin/show -f"));
+            emit program->textEdited(program->text());
+            Click(d, "OKCmd");
+        });
+        QVERIFY(Run("RunEnvSet"));
+        setstore::Key key("RunObject");
+        QCOMPARE(key.text(".jpe"), QStringLiteral("/usr/bin/show -f"));
+        QVERIFY(key.has(".txt"));
+        QCOMPARE(key.text(".txt"), QString());
+    }
+
     void anchorAndInlineComeBackFromTheEngine() {
         const int32_t p = Vxi_CreateChildParts(0);  // no model yet
         g_sel.g_currentParts = p;
