@@ -32,6 +32,7 @@
 #include "walk/viw_easy_form.h"
 #include "hierarchy/tre_tree.h"
 #include "hierarchy/prt_install.h"
+#include "walk/sen_install.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_keys.h"
@@ -154,6 +155,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Prt_InstallForms(this);
     Wlk_Attach(this);
     Env_InstallDialogs();
+    Sen_InstallForms(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -195,6 +197,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    Sen_RemoveForms();
     Clr_Uninstall();
     Mdl_RemoveShapeDialogs();
     Prt_RemoveForms();

@@ -1,0 +1,61 @@
+// "ファイルの関連付け": the program chosen for each file extension (settings key
+// "RunObject"), and "ｱﾌﾟﾘｹｰｼｮﾝの設定", which sets one extension's program.
+#ifndef DOMORA2_WALK_RUN_ENV_SET_FORM_H
+#define DOMORA2_WALK_RUN_ENV_SET_FORM_H
+
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class Run_EnvSetForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit Run_EnvSetForm(QWidget* parent = nullptr);
+    static void ShowAssociations(QWidget* owner = nullptr);
+
+    // A row: the extension in four places, ten blanks, the program.
+    static QString RowText(const QString& extension, const QString& program);
+    // The extension of a row (its first four characters, trimmed).
+    static QString RowExtension(const QString& row);
+
+    QListWidget* envList() const { return envList_; }
+    QStringList& states() { return states_; }  // "1" as read, "2" added or changed
+
+protected:
+    void done(int result) override;
+
+private:
+    void load();
+    void edit(bool replace);
+    void removeRow();
+    void writeChanged();
+
+    QListWidget* envList_ = nullptr;
+    QStringList states_;
+    bool written_ = false;
+};
+
+class Run_ApliRelSetForm : public QDialog {
+    Q_OBJECT
+public:
+    Run_ApliRelSetForm(Run_EnvSetForm* table, QWidget* parent = nullptr);
+    void setExtension(const QString& extension);
+
+private:
+    void extensionChanged();
+    void store();
+
+    Run_EnvSetForm* table_;
+    QLineEdit* extText_ = nullptr;
+    QLineEdit* apliNameText_ = nullptr;
+    QListWidget* apliList_ = nullptr;
+    QPushButton* refaCmd_ = nullptr;
+    QPushButton* okCmd_ = nullptr;
+    QLabel* tmpLabel_ = nullptr;
+};
+
+#endif
