@@ -39,6 +39,7 @@
 #include "mainwindow/mai_edit_menu.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/mai_views.h"
+#include "mainwindow/mai_print.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
 #include "mainwindow/tool_tip_form.h"
@@ -151,6 +152,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mdl_InstallShapeDialogs(this);
     Prt_InstallForms(this);
     Wlk_Attach(this);
+    Mai_AttachPrint(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -195,6 +197,7 @@ MainWindow::~MainWindow() {
     Mai_DetachEditMenu();
     Lev_Uninstall();
     Wlk_Detach();
+    Mai_DetachPrint();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};

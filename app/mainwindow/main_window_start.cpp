@@ -37,6 +37,7 @@
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
+#include "core/wzl_wizards.h"
 
 MaiHooks g_maiHooks;
 
@@ -387,6 +388,7 @@ void MainWindow::removeWorkFolder() {
 void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     hide();
     Mai_InitSystem(0);
+    Wzl_LoadMenuFlags();
     setWindowIcon(Opn_ProgramIcon());
     Ui()[QStringLiteral("ReadQvMenu")].setCaption(U("データ(*.vxs) (&M)"));
 
