@@ -315,6 +315,7 @@ void Mai_LoadWindowSetting() {
     if (w) w->setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
     TextDefault(env, "OSType", "NT");
     LongDefault(env, "WalkThroughPanel", 1);
+    Wzl_LoadMenuFlags();
     g_mai.g_vrmlTextureFormat = LongDefault(env, "VRMLTextureFormat", 0);
 }
 
@@ -388,7 +389,6 @@ void MainWindow::removeWorkFolder() {
 void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     hide();
     Mai_InitSystem(0);
-    Wzl_LoadMenuFlags();
     setWindowIcon(Opn_ProgramIcon());
     Ui()[QStringLiteral("ReadQvMenu")].setCaption(U("データ(*.vxs) (&M)"));
 

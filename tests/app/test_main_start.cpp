@@ -165,7 +165,9 @@ private slots:
             Dword("AutoSaveInterval", 10), Dword("AutoSaveExecTiming", 0), Dword("SystemAbend", 1),
             Dword("MainWindowTop", 0),     Dword("MainWindowLeft", 0),     Dword("MainWindowWidth", 800),
             Dword("MainWindowHeight", 600), Dword("WindowState", 0),       Sz("OSType", "NT"),
-            Dword("WalkThroughPanel", 1),  Dword("VRMLTextureFormat", 0)};
+            Dword("WalkThroughPanel", 1),
+            // The wizard start and plug-in switches (no wizards or plug-ins registered).
+            Dword("WizardMenuShow", 1),    Dword("PluginMenuShow", 0),     Dword("VRMLTextureFormat", 0)};
         QCOMPARE(Stored(box_, "Environment"), environment);
         const QStringList palette = {
             Dword("DefaultPaletteType", 1),    Dword("DefaultPalettePos1", 1),    Dword("DefaultPalettePos2", 1),
@@ -184,7 +186,8 @@ private slots:
         QVERIFY(Ui()[Ctl("PartsDispModeSelect", 2)].checked());
         QCOMPARE(Vxi_GetGridMode(), 11);
         QCOMPARE(Ui()[QStringLiteral("QuitMenu")].caption(), U("ドモラ２の終了(&X)"));
-        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("Welcome to ドモラ２ Version 2.02"));
+        // The wizard start is on from the first start: the New command ran.
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("新規ファイルを作成します"));
 
         // The work folder is private to this run.
         const QString work = g_mai.g_workDir;
