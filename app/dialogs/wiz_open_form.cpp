@@ -20,7 +20,7 @@
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
 #include "core/vx_binding.h"
-#include "core/wzl_wizard_list.h"
+#include "core/wzl_wizards.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/file_select_form.h"
 #include "mainwindow/main_window.h"
@@ -29,6 +29,16 @@
 #include "vxeng_api.h"
 
 namespace {
+
+// The wizards of the list that are registered, in list order.
+QList<WizardEntry> InstalledWizards() {
+    QList<WizardEntry> list;
+    for (int32_t i = 0; i < g_wzl.g_wizardCount && i < static_cast<int32_t>(g_wzl.g_wizards.size()); ++i)
+        if (!g_wzl.g_wizards[static_cast<std::size_t>(i)].key.isEmpty())
+            list.append(g_wzl.g_wizards[static_cast<std::size_t>(i)]);
+    return list;
+}
+
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
@@ -321,7 +331,7 @@ int16_t Wiz_OpenForm::Wiz_Select(QString& path, QString& fileName, int32_t& offs
     form.lastGoodFolder_ = form.dir1_->path();
     form.chosenWizard_ = -1;
     form.LoadWizardInfo();
-    form.newPageAvailable_ = Wzl_State().count >= 2;
+    form.newPageAvailable_ = g_wzl.g_wizardCount >= 2;
     if (!form.newPageAvailable_) {
         form.coverShape_->show();
         form.coverShape_->raise();
@@ -339,8 +349,8 @@ int16_t Wiz_OpenForm::Wiz_Select(QString& path, QString& fileName, int32_t& offs
     case 1:
         if (form.chosenWizard_ <= 0) {
             selflg = 0;
-        } else if (form.chosenWizard_ - 1 < Wzl_State().wizards.size()) {
-            const WzlWizard& w = Wzl_State().wizards[form.chosenWizard_ - 1];
+        } else if (form.chosenWizard_ - 1 < InstalledWizards().size()) {
+            const WizardEntry w = InstalledWizards()[form.chosenWizard_ - 1];
             selflg = 1;
             path = w.ExePath;
             fileName = QString::fromLatin1(kScriptName);
@@ -375,7 +385,7 @@ int16_t Wiz_OpenForm::Wiz_Select(QString& path, QString& fileName, int32_t& offs
 
 bool Wiz_OpenForm::LoadWizardInfo() {
     Wzl_LoadWizardList();
-    const QList<WzlWizard>& wizards = Wzl_State().wizards;
+    const QList<WizardEntry> wizards = InstalledWizards();
     for (int k = 1; k <= wizards.size(); ++k) {
         auto* img = new QLabel(picture2_);
         img->setObjectName(Named("NewImg", k));

@@ -20,7 +20,7 @@
 #include "core/control_set.h"
 #include "core/set_settings.h"
 #include "core/drw_redraw.h"
-#include "core/wzl_wizard_list.h"
+#include "core/wzl_wizards.h"
 #include "core/cmd_layer_combo.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/env_install.h"
@@ -42,6 +42,7 @@
 #include "mainwindow/mai_edit_menu.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/mai_views.h"
+#include "mainwindow/mai_print.h"
 #include "mainwindow/main_window_tables.h"
 #include "mainwindow/split.h"
 #include "mainwindow/tool_tip_form.h"
@@ -156,6 +157,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Wlk_Attach(this);
     Env_InstallDialogs();
     Sen_InstallForms(this);
+    Mai_AttachPrint(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -205,6 +207,7 @@ MainWindow::~MainWindow() {
     Lev_Uninstall();
     Wlk_Detach();
     Env_UninstallDialogs();
+    Mai_DetachPrint();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};

@@ -37,6 +37,7 @@
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
+#include "core/wzl_wizards.h"
 
 MaiHooks g_maiHooks;
 
@@ -314,6 +315,7 @@ void Mai_LoadWindowSetting() {
     if (w) w->setWindowState(state == 2 ? Qt::WindowMaximized : state == 1 ? Qt::WindowMinimized : Qt::WindowNoState);
     TextDefault(env, "OSType", "NT");
     LongDefault(env, "WalkThroughPanel", 1);
+    Wzl_LoadMenuFlags();
     g_mai.g_vrmlTextureFormat = LongDefault(env, "VRMLTextureFormat", 0);
 }
 

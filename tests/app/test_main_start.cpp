@@ -19,6 +19,7 @@
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
+#include "platform/modal_forms.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
@@ -113,6 +114,8 @@ bool Quit(MainWindow& w) {
 // settings store; the screen of the offscreen platform is 800 x 600.
 class MainStart : public QObject {
     Q_OBJECT
+    // A first start runs New with the start panel: no modal form may wait.
+    Plt::ScriptedModalForms modalForms_;
     SettingsSandbox box_;
     QTemporaryDir install_;
 
@@ -165,7 +168,11 @@ private slots:
             Dword("AutoSaveInterval", 10), Dword("AutoSaveExecTiming", 0), Dword("SystemAbend", 1),
             Dword("MainWindowTop", 0),     Dword("MainWindowLeft", 0),     Dword("MainWindowWidth", 800),
             Dword("MainWindowHeight", 600), Dword("WindowState", 0),       Sz("OSType", "NT"),
-            Dword("WalkThroughPanel", 1),  Dword("VRMLTextureFormat", 0)};
+            Dword("WalkThroughPanel", 1),
+            // The wizard start and plug-in switches (no wizards or plug-ins registered).
+            Dword("WizardMenuShow", 1),    Dword("PluginMenuShow", 0),     Dword("VRMLTextureFormat", 0),
+            // The start panel, shown by the first start, keeps its page.
+            Dword("WizardTabIndex", 3)};
         QCOMPARE(Stored(box_, "Environment"), environment);
         const QStringList palette = {
             Dword("DefaultPaletteType", 1),    Dword("DefaultPalettePos1", 1),    Dword("DefaultPalettePos2", 1),
@@ -184,7 +191,8 @@ private slots:
         QVERIFY(Ui()[Ctl("PartsDispModeSelect", 2)].checked());
         QCOMPARE(Vxi_GetGridMode(), 11);
         QCOMPARE(Ui()[QStringLiteral("QuitMenu")].caption(), U("ドモラ２の終了(&X)"));
-        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("Welcome to ドモラ２ Version 2.02"));
+        // The wizard start is on from the first start: the New command ran.
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("新規ファイルを作成します"));
 
         // The work folder is private to this run.
         const QString work = g_mai.g_workDir;

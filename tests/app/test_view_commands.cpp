@@ -17,6 +17,7 @@
 #include "mainwindow/mai_menus.h"
 #include "mainwindow/mai_views.h"
 #include "mainwindow/main_window.h"
+#include "platform/modal_forms.h"
 #include "platform/message_box.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
@@ -64,6 +65,8 @@ int32_t RegisterViewpoint(const QString& name, float fieldOfView) {
 // engine.
 class ViewCommandsTest : public QObject {
     Q_OBJECT
+    // A first start runs New with the start panel: no modal form may wait.
+    Plt::ScriptedModalForms modalForms_;
 
     SettingsSandbox box_;
     std::unique_ptr<MainWindow> w_;

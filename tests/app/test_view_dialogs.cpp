@@ -118,6 +118,8 @@ int32_t AddWalkPath(const QString& name, float x0, float x1) {
 // (1000 wide about x 5000, y 3000).
 class ViewDialogsTest : public QObject {
     Q_OBJECT
+    // A first start runs New with the start panel: no modal form may wait.
+    Plt::ScriptedModalForms modalForms_;
 
     SettingsSandbox box_;
     std::unique_ptr<MainWindow> w_;

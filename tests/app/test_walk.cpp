@@ -17,6 +17,7 @@
 #include "mainwindow/mai_clicks.h"
 #include "mainwindow/mai_menus.h"
 #include "mainwindow/main_window.h"
+#include "platform/modal_forms.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "support/settings_sandbox.h"
@@ -59,6 +60,8 @@ bool SameView(const CamView& a, const CamView& b, float tolerance = 0.01f) {
 // wall across x 4900..5100, in millimetres, on a clock the test moves.
 class WalkTest : public QObject {
     Q_OBJECT
+    // A first start runs New with the start panel: no modal form may wait.
+    Plt::ScriptedModalForms modalForms_;
 
     SettingsSandbox box_;
     std::unique_ptr<Plt::ScriptedMessageBoxes> boxes_;

@@ -4,6 +4,7 @@
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
+#include "platform/modal_forms.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
@@ -21,6 +22,7 @@ private slots:
         SettingsSandbox box;
         Plt::RecordedSounds sounds;
         Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Yes});
+        Plt::ScriptedModalForms forms;  // the first start's start panel is closed
         OpnStart start = Opn_Start(QString());
         QVERIFY(start.window);
         QCOMPARE(start.link->role(), Plt::InstanceLink::Role::First);

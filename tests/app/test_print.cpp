@@ -1,0 +1,403 @@
+// Printing through the print dialog into PDF files (read back by pdfinfo),
+// the page arithmetic, the stored print settings, clipboard copies, the
+// fatal-error path, the wizard list and linked files.
+#include <QtTest>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/drw_picture.h"
+#include "core/drw_redraw.h"
+#include "core/file_dialogs.h"
+#include "core/prc_process.h"
+#include "core/utl_run_object.h"
+#include "core/set_store.h"
+#include "core/unit_class.h"
+#include "core/utl_fatal.h"
+#include "core/wzl_wizards.h"
+#include "dialogs/print_set_form.h"
+#include "dialogs/prn_layout.h"
+#include "dialogs/prn_printers.h"
+#include "mainwindow/mai_start.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "platform/process_runner.h"
+#include "support/settings_sandbox.h"
+#include "support/shown_main_window.h"
+#include "vxeng_api.h"
+
+using Plt::ScriptedModalForms;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// "Pages" and "Page size" of a PDF as pdfinfo reads them.
+QMap<QString, QString> PdfInfo(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(20000);
+    QMap<QString, QString> info;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0) info[line.left(colon)] = line.mid(colon + 1).trimmed();
+    }
+    return info;
+}
+
+template <typename T>
+T* Find(QDialog& d, const char* name) {
+    return d.findChild<T*>(QString::fromLatin1(name));
+}
+
+void Type(QDialog& d, const char* box, const QString& text) {
+    auto* e = Find<QLineEdit>(d, box);
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+QImage Picture(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 200));
+    return image;
+}
+
+int32_t EnvNumber(const char* name) {
+    setstore::Key env("Environment");
+    return env.number(name, -99);
+}
+
+}  // namespace
+
+class PrintTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SettingsSandbox> box_;
+    std::unique_ptr<QTemporaryDir> out_;
+
+private slots:
+    void init() {
+        box_ = std::make_unique<SettingsSandbox>();
+        out_ = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup() {
+        out_.reset();
+        box_.reset();
+    }
+
+    void unitConversions() {
+        UnitClass a;
+        a.setMm(25.4f);
+        QCOMPARE(a.inch(), 1.0f);
+        QCOMPARE(a.Point(), 72.0f);
+        QCOMPARE(a.cm(), 2.54f);
+        UnitClass b;
+        b.setPPI(300);
+        b.setInch(2);
+        QCOMPARE(b.pixel(), 600.0f);
+        UnitClass c;  // a held pixel length read without a resolution takes 72
+        c.setPixel(144);
+        QCOMPARE(c.inch(), 2.0f);
+        QCOMPARE(c.PPI(), int16_t(72));
+        UnitClass d;  // a new resolution rescales held pixels, same length
+        d.setPPI(72);
+        d.setPixel(100);
+        d.setPPI(144);
+        QCOMPARE(d.heldValue(), 200.0f);
+        QCOMPARE(d.inch(), 100.0f / 72.0f);
+        UnitClass e;
+        QCOMPARE(e.cm(), 0.0f);
+        e.SetValue(5, 3);
+        QCOMPARE(e.GetValue(5), 0.0f);
+        QCOMPARE(e.GetValue(UnitClass::kPoint), 0.0f);
+        UnitClass f;  // pixels from another unit without a resolution: 0
+        f.setInch(1);
+        QCOMPARE(f.pixel(), 0.0f);
+    }
+
+    void layoutMath_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("right");
+        QTest::addColumn<double>("w");
+        QTest::addColumn<double>("h");
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("largest, centred") << 4 << 1 << 0.0 << 0.0 << 540.0 << 405.0 << QPoint(0, 188);
+        QTest::newRow("current size, centred") << 0 << 1 << 0.0 << 0.0 << 640.0 << 480.0 << QPoint(-50, 150);
+        QTest::newRow("largest, top-left, margins") << 4 << 0 << 20.0 << 40.0 << 480.0 << 360.0 << QPoint(20, 0);
+        QTest::newRow("current size, top-left") << 0 << 0 << 10.0 << 0.0 << 640.0 << 480.0 << QPoint(10, 0);
+    }
+    void layoutMath() {
+        QFETCH(int, option);
+        QFETCH(int, layout);
+        QFETCH(double, left);
+        QFETCH(double, right);
+        PrnPage p;
+        p.W = 540;
+        p.H = 780;
+        p.margin = {0, 0, left, right};
+        p.w = 640;
+        p.h = 480;
+        p.layout = layout;
+        if (option == kPrnLargestSize) Prn_ExpandPointSize(p);
+        QTEST(p.w, "w");
+        QTEST(p.h, "h");
+        QTEST(Prn_PrintOffset(p), "at");
+    }
+
+    void marginAndSettingChecks() {
+        // A typed left margin that with the right one passes W is cut to
+        // the whole part of W minus the right margin.
+        PrnMarginCheck c = Prn_CheckMargin(kPrnLeft, {0, 0, 15, 4}, {0, 0, 0, 4}, 19.05, 27.5, 10, 7, 4);
+        QVERIFY(!c.refused);
+        QCOMPARE(c.value, 15.0);
+        c = Prn_CheckMargin(kPrnLeft, {0, 0, 16, 4}, {0, 0, 0, 4}, 19.05, 27.5, 10, 7, 4);
+        QCOMPARE(c.value, 15.0);
+        // Option 0: an output that no longer fits refuses the margin.
+        c = Prn_CheckMargin(kPrnTop, {25, 0, 0, 0}, {2, 0, 0, 0}, 19.05, 27.5, 10, 7, 0);
+        QVERIFY(c.refused);
+        QCOMPARE(c.value, 2.0);
+        // A smaller paper: title positions and margins beyond it become 0.
+        std::array<double, 4> boxes = {30, 1, 2, 15};
+        std::array<double, 2> title = {20, 5};
+        Prn_ResizeMargins(boxes, {30, 1, 2, 3}, title, 19, 27);
+        QCOMPARE(boxes, (std::array<double, 4>{0, 0, 2, 15}));
+        QCOMPARE(title, (std::array<double, 2>{0, 5}));
+        // 700 points at 144 pixels per inch are 1400 pixels; all rules run.
+        QCOMPARE(Prn_Pixels(700, 144), 1400);
+        const QStringList failed = Prn_CheckSetting(1400, 100, 800, 0, {0, 900}, 540, 780);
+        QCOMPARE(failed.size(), 3);
+        QVERIFY(failed[0].startsWith(U("画像ピクセル数の最大値を超えています。\n")));
+        QVERIFY(Prn_CheckSetting(1280, 1280, 780, 540, {540, 780}, 540, 780).isEmpty());
+    }
+
+    // A first print opens with the defaults and prints one A4 page; the
+    // settings are stored.
+    void firstPrintGoesToAPdfPage() {
+        Prn::PdfPrinters printers({QStringLiteral("pdfA"), QStringLiteral("pdfB")}, out_->path());
+        Plt::ScriptedMessageBoxes boxes;
+        QStringList seen;
+        ScriptedModalForms forms({[&](QDialog& d) {
+            seen << Find<QComboBox>(d, "OutputSizeCombo2")->currentText() << Find<QComboBox>(d, "LayoutCombo")->currentText()
+                 << Find<QComboBox>(d, "UnitCombo")->currentText() << Find<QLineEdit>(d, "MarginText_0")->text()
+                 << Find<QLineEdit>(d, "TitleText")->text() << Find<QComboBox>(d, "SizeCombo")->currentText();
+            QVERIFY(!Find<QCheckBox>(d, "TitleCheck")->isChecked());
+            Find<QCheckBox>(d, "TitleCheck")->setChecked(true);
+            Find<QPushButton>(d, "OKCmd")->click();
+        }});
+        QVERIFY(PrintSetForm::Execute(3, Picture(640, 480)));
+        QCOMPARE(seen, (QStringList{U("縦横比固定で最大ｻｲｽﾞ"), U("用紙の中央"), QStringLiteral("cm"), QStringLiteral("0"),
+                                    U("図面イメージ"), QStringLiteral("A4")}));
+        QCOMPARE(printers.written().size(), 1);
+        const auto info = PdfInfo(printers.written().first());
+        QCOMPARE(info.value(QStringLiteral("Pages")), QStringLiteral("1"));
+        QVERIFY2(info.value(QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842")), qPrintable(info.value("Page size")));
+        QCOMPARE(EnvNumber("PrintSetting"), 1);
+        QCOMPARE(EnvNumber("PrnTitlePrint"), 1);
+        QCOMPARE(EnvNumber("PrnOutputSizeOption"), 4);
+        QVERIFY(printers.defaultName() == QStringLiteral("pdfA"));
+        QVERIFY(boxes.asked().isEmpty());
+    }
+
+    // Typed margins are stored under the crossed names and read back into
+    // the same boxes; the top view opens with the current size; landscape
+    // prints a landscape page; an unknown printer number opens printer 0.
+    void settingsAreStoredAndReadBack() {
+        Prn::PdfPrinters printers({QStringLiteral("pdfA"), QStringLiteral("pdfB")}, out_->path());
+        Plt::ScriptedMessageBoxes boxes;
+        ScriptedModalForms forms({[&](QDialog& d) {
+            Find<QComboBox>(d, "PrinterCombo")->setCurrentIndex(1);
+            Find<QComboBox>(d, "UnitCombo")->setCurrentIndex(1);  // mm
+            Type(d, "MarginText_0", QStringLiteral("20"));
+            Type(d, "MarginText_2", QStringLiteral("10"));
+            Find<QPushButton>(d, "SaveSettingCmd")->click();
+            Find<QPushButton>(d, "CancelCmd")->click();
+        }});
+        QVERIFY(!PrintSetForm::Execute(3, Picture(320, 240)));
+        QCOMPARE(printers.defaultName(), QStringLiteral("pdfB"));
+        QCOMPARE(EnvNumber("PrnMarginL"), 57);  // top: 20 mm
+        QCOMPARE(EnvNumber("PrnMarginT"), 28);  // left: 10 mm
+        QCOMPARE(EnvNumber("PrnIndex"), 1);
+        QCOMPARE(EnvNumber("PrnUnit"), 1);
+        QVERIFY(printers.written().isEmpty());
+
+        QStringList seen;
+        forms.push([&](QDialog& d) {
+            seen << Find<QLineEdit>(d, "MarginText_0")->text() << Find<QLineEdit>(d, "MarginText_2")->text()
+                 << Find<QComboBox>(d, "OutputSizeCombo2")->currentText()
+                 << Find<QComboBox>(d, "PrinterCombo")->currentText();
+            Find<QRadioButton>(d, "OrientationOption_1")->click();
+            Find<QPushButton>(d, "OKCmd")->click();
+        });
+        QVERIFY(PrintSetForm::Execute(2, Picture(320, 240)));
+        QCOMPARE(seen, (QStringList{QStringLiteral("20"), QStringLiteral("10"), U("現在のｻｲｽﾞ"), QStringLiteral("pdfB")}));
+        QCOMPARE(EnvNumber("PrnOrientation"), 2);
+        const auto info = PdfInfo(printers.written().last());
+        QVERIFY2(info.value(QStringLiteral("Page size")).startsWith(QStringLiteral("842 x 595")), qPrintable(info.value("Page size")));
+
+        {
+            setstore::Key env("Environment");
+            env.setNumber("PrnIndex", 7);
+        }
+        forms.push([&](QDialog& d) {
+            seen << Find<QComboBox>(d, "PrinterCombo")->currentText();
+            Find<QPushButton>(d, "CancelCmd")->click();
+        });
+        QVERIFY(!PrintSetForm::Execute(3, Picture(320, 240)));
+        QCOMPARE(seen.last(), QStringLiteral("pdfA"));
+    }
+
+    void noPrinterRefuses() {
+        Prn::PdfPrinters printers({}, out_->path());
+        Plt::ScriptedMessageBoxes boxes;
+        ScriptedModalForms forms;
+        QVERIFY(!PrintSetForm::Execute(3, Picture(10, 10)));
+        QCOMPARE(forms.shown(), 0);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked().first().text, U("プリンタが設定されていません"));
+    }
+
+    // The main window's commands: the top area prints with paper colours
+    // and gets its own back; a clipboard copy holds the area's picture.
+    void mainWindowPrintAndClipboard() {
+        QCOMPARE(Vxi_Initialize(), 0);
+        std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w);
+        FileDialogs() = {};
+        Drw_RedrawAll();
+        Prn::PdfPrinters printers({QStringLiteral("pdfA")}, out_->path());
+        Plt::ScriptedMessageBoxes boxes;
+        uint32_t back = 0, grid = 0, seenBack = 0;
+        Vxi_GetBackColor(4, &back);
+        Vxi_GetGridColor(&grid);
+        ScriptedModalForms forms({[&](QDialog& d) {
+            Vxi_GetBackColor(4, &seenBack);
+            Find<QPushButton>(d, "OKCmd")->click();
+        }});
+        Cmd_SetEditState(0);
+        QVERIFY(Ui().commands().run(QStringLiteral("PrintTopMenu"), -1));
+        QCOMPARE(seenBack, 0xFFFFFFFFu);
+        uint32_t after = 0;
+        Vxi_GetBackColor(4, &after);
+        QCOMPARE(after, back);
+        Vxi_GetGridColor(&after);
+        QCOMPARE(after, grid);
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+        QCOMPARE(printers.written().size(), 1);
+        QCOMPARE(PdfInfo(printers.written().first()).value(QStringLiteral("Pages")), QStringLiteral("1"));
+
+        QVERIFY(Ui().commands().run(QStringLiteral("CopyClipboard"), 3));
+        const QImage copied = QApplication::clipboard()->image();
+        const QImage area = Drw_CopyPicture(3);
+        QVERIFY(!area.isNull());
+        QCOMPARE(copied.size(), area.size());
+
+        QVERIFY(Ui().commands().run(QStringLiteral("RunModeTypeMenu"), 2));
+        QCOMPARE(EnvNumber("RunOption"), 2);
+        QVERIFY(Ui()[Ctl("RunModeTypeMenu", 2)].checked());
+        QVERIFY(!Ui()[Ctl("RunModeTypeMenu", 0)].checked());
+        w.reset();
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+    }
+
+    void fatalErrorShowsItsBoxSavesAndEnds() {
+        QCOMPARE(Utl_ErrorText(53, U("ファイルが見つかりません。"), QStringLiteral("FileSelectForm.Form_Load")),
+                 U("エラー番号  53 でエラーが発生しました。 \rファイルが見つかりません。[FileSelectForm.Form_Load]\r\r"
+                   "現在作業中のファイルを保存後、強制終了します。\r(致命的なエラーの場合は保存できない場合があります)"));
+        QVERIFY(Utl_ErrorText(-5, QString(), QStringLiteral("A.B")).startsWith(U("エラー番号 -5 で")));
+        Plt::ScriptedMessageBoxes boxes;
+        QList<int> saves, ends;
+        g_maiHooks.writeQvFile = [&](int16_t mode) {
+            saves << mode;
+            return int16_t(0);
+        };
+        g_utlFatalHooks.endProcess = [&](int code) { ends << code; };
+        Utl_FatalError(QStringLiteral("Wiz_OpenForm.dir1_DragOver"), 5, U("説明"));
+        g_maiHooks.writeQvFile = nullptr;
+        g_utlFatalHooks.endProcess = nullptr;
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked().first().title, U("エラー"));
+        QCOMPARE(boxes.asked().first().icon, Plt::MsgIcon::Warning);
+        QCOMPARE(saves, QList<int>{1});
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(Utl_ErrorBox(0, QString(), QString()), 0);
+        QCOMPARE(boxes.asked().size(), 1);
+    }
+
+    void wizardListAndMenuFlags() {
+        g_wzl = {};
+        setstore::SelectRoot(setstore::kUserRoot);
+        {
+            setstore::Key wizard("WIZARD");
+            wizard.setNumber("WizardNum", 3);
+        }
+        const char* names[2] = {"WIZARD\\House", "WIZARD\\Villa"};
+        for (int i = 0; i < 2; ++i) {
+            setstore::Key sub(names[i]);
+            sub.setNumber("WizardID", 7);
+            sub.setText("WizardName", i == 0 ? U("家") : U("別荘"));
+            sub.setText("ExePath", QStringLiteral("/opt/wiz%1").arg(i));
+        }
+        QVERIFY(Wzl_LoadWizardList());
+        QString name, program;
+        QVERIFY(Wzl_FindWizard(7, name, program));
+        QCOMPARE(program, QStringLiteral("/opt/wiz0"));
+        QCOMPARE(name, U("家"));
+        QVERIFY(!Wzl_FindWizard(0, name, program));  // the surplus third entry matches nothing
+        {
+            setstore::Key wizard("WIZARD");
+            wizard.setNumber("WizardNum", -1);
+        }
+        QVERIFY(Wzl_LoadWizardList());  // read once per run
+        g_wzl = {};
+        QVERIFY(!Wzl_LoadWizardList());
+        Wzl_LoadMenuFlags();
+        QCOMPARE(EnvNumber("WizardMenuShow"), 0);
+        QCOMPARE(EnvNumber("PluginMenuShow"), 0);  // no plug-ins
+        {
+            setstore::Key wizard("WIZARD");
+            wizard.setNumber("WizardNum", 0);
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", 1);
+        }
+        Wzl_LoadMenuFlags();
+        QCOMPARE(EnvNumber("WizardMenuShow"), 1);
+        QCOMPARE(g_mai.g_pluginMenuShow, int16_t(0));
+    }
+
+    void linkedFilesOpenWithTheirProgram() {
+        Plt::FakeProcessRunner runner;
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::No});
+        {
+            setstore::Key key("RunObject");
+            key.setText(".txt", QStringLiteral("  /usr/bin/editor "));
+        }
+        Utl_RunObjectFile(QStringLiteral("/home/u/my notes/a.txt"));
+        QCOMPARE(runner.requests().size(), 1);
+        QCOMPARE(runner.requests().first().program, QStringLiteral("/usr/bin/editor"));
+        QCOMPARE(runner.requests().first().arguments, QStringList{QStringLiteral("/home/u/my notes/a.txt")});
+        Utl_RunObjectFile(QStringLiteral("/home/u/tool.Exe"));  // asked first, never run
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(runner.requests().size(), 1);
+        QVERIFY(runner.documents().isEmpty());
+        QVERIFY(Prc_FileCanOpen(QString::fromLocal8Bit(qgetenv("VX_TEST_DATA")).isEmpty()
+                                    ? QStringLiteral("/etc/hostname")
+                                    : QCoreApplication::applicationFilePath()));
+        QVERIFY(!Prc_FileCanOpen(out_->filePath(QStringLiteral("missing"))));
+    }
+};
+
+QTEST_MAIN(PrintTest)
+#include "test_print.moc"
