@@ -249,7 +249,7 @@ void Mdl_EditForm::buildLayout() {
     button("OKCmd", "ＯＫ", &Mdl_EditForm::okClicked);
     button("PreviewCmd", "ﾌﾟﾚﾋﾞｭｰ", &Mdl_EditForm::previewClicked);
     button("RestoreCmd", "元に戻す", &Mdl_EditForm::restoreSection);
-    button("CancelCmd", "ｷｬﾝｾﾙ", &Mdl_EditForm::cancelClicked);
+    button("CancelCmd", "ｷｬﾝｾﾙ", &Mdl_EditForm::reject);
 
     auto* grid = new QGridLayout;
     const char* labels[3] = {"点", "Ｘ", "Ｙ"};
@@ -407,21 +407,11 @@ void Mdl_EditForm::okClicked() {
     accept();
 }
 
-void Mdl_EditForm::cancelClicked() {
+void Mdl_EditForm::reject() {
     sec_ = open_;
     view_ = openView_;
     notifyChange();
-    reject();
-}
-
-void Mdl_EditForm::closeEvent(QCloseEvent* event) {
-    // The close box is Cancel.
-    if (result() != QDialog::Accepted) {
-        sec_ = open_;
-        view_ = openView_;
-        notifyChange();
-    }
-    QDialog::closeEvent(event);
+    QDialog::reject();
 }
 
 void Mdl_EditForm::restoreSection() {

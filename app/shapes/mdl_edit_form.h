@@ -133,7 +133,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Cancel, the close box and Escape: the outline and the view go back to
+    // the opening snapshot; nothing is written.
+    void reject() override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -143,7 +145,6 @@ private:
     void readSettings();
     void writeSettings();
     void okClicked();
-    void cancelClicked();
     void previewClicked();
     void restoreSection();
     void takeSnapshot();

@@ -3,11 +3,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
 
+#include "core/app_state.h"
+#include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
@@ -15,6 +18,7 @@
 #include "shapes/mdl_grid_form.h"
 #include "shapes/shp_section.h"
 #include "support/settings_sandbox.h"
+#include "vxeng_api.h"
 
 // The cross-section editor driven as the user drives it: mouse events on
 // its drawing area, its menu entries and tool buttons, its point panel and
@@ -40,6 +44,7 @@ private slots:
     void inputBoxForms();
     void editHandsBackOnOkOnly();
     void pictureShowsTheOutline();
+    void previewWritesTheShapeCancelKeepsTheOutline();
     void segmentTests();
 
 private:
@@ -534,6 +539,19 @@ void SectionEditorTest::zoomLimitsAndBox() {
     Act("ViewAll")->trigger();
     QCOMPARE(form_->view(), (ShpView{1.8f, -1.8f, 3.6f, -3.6f, 1.8f}));
     QCOMPARE(form_->statusMessage(), QStringLiteral("全体が表示されるように表示しました。"));
+    // Scroll bars: +-10 K / viewHalf at both ends (K = 1.8 x largest |X|);
+    // a step moves the centre by viewHalf^2 / 10 K, and the range grows at
+    // the end reached.
+    auto* bar = form_->findChild<QScrollBar*>("HScroll1");
+    QCOMPARE(bar->minimum(), -10);
+    QCOMPARE(bar->maximum(), 10);
+    QCOMPARE(bar->value(), 0);
+    bar->setValue(5);
+    QVERIFY(std::fabs(form_->view().left - (-0.9f - 1.8f)) < 1e-5f);
+    bar->setValue(-10);
+    QCOMPARE(bar->minimum(), -20);
+    form_->findChild<QScrollBar*>("VScroll1")->setValue(10);
+    QVERIFY(std::fabs(form_->view().top - (1.8f + 1.8f)) < 1e-5f);
 }
 
 void SectionEditorTest::panelSetsPointByTypedCoordinates() {
@@ -711,6 +729,49 @@ void SectionEditorTest::pictureShowsTheOutline() {
     QVERIFY(colourNear(0, -1, Qt::black));
     QVERIFY(!colourNear(0, 0, Qt::black));
     QCOMPARE(image.pixelColor(Px(0, 0.55)), QColor(200, 200, 200));
+}
+
+void SectionEditorTest::previewWritesTheShapeCancelKeepsTheOutline() {
+    QCOMPARE(Vxi_Initialize(), 0);
+    const int32_t model = Vxi_CreateModel();
+    Vxi_AddModel(0, model);
+    const int32_t shape = Vxi_CreateShape(model, 7);
+    QVERIFY(shape >= 0);
+    g_sel.g_currentParts = -1;
+    g_sel.g_currentModel = model;
+    g_sel.g_currentShape = shape;
+    Sel_LoadObjectFields();
+    ShpSection section = Section({{0, 0}, {1, 0}, {1, 1}});
+    section.flags[1] = 1;
+    const ShpSection opening = section;
+    {
+        Plt::ScriptedModalForms modal({[&](QDialog& d) {
+            d.findChild<QAction*>("AllSelect")->trigger();
+            d.findChild<QAction*>("Rotate180Menu")->trigger();
+            d.findChild<QPushButton*>("PreviewCmd")->click();
+            d.findChild<QPushButton*>("CancelCmd")->click();
+        }});
+        QVERIFY(!Mdl_EditForm::Edit(section, 7, nullptr, [] {
+            ShpOwnerParams p;
+            p.sectionSwitch = 1;
+            return p;
+        }));
+    }
+    QCOMPARE(section, opening);
+    // The shape keeps the previewed outline.
+    int32_t count = 0;
+    QCOMPARE(Vxi_GetPullPointNum(model, shape, &count), 0);
+    QCOMPARE(count, 3);
+    QVector<float> xy(2 * count);
+    QVector<int32_t> flags(count);
+    VxArray pts{8, count, xy.data()}, fl{4, count, flags.data()};
+    int32_t sectionSwitch = -1;
+    QCOMPARE(Vxi_GetPullParameter(model, shape, &sectionSwitch, count, &pts, &fl), 0);
+    QCOMPARE(sectionSwitch, 1);
+    QCOMPARE(flags, (QVector<int32_t>{0, 1, 0}));
+    const QVector<float> turned{1, 1, 0, 1, 0, 0};
+    for (int i = 0; i < 6; ++i) QVERIFY2(std::fabs(xy[i] - turned[i]) < 1e-5f, qPrintable(QString::number(i)));
+    Vxi_Terminate();
 }
 
 void SectionEditorTest::segmentTests() {
