@@ -107,10 +107,16 @@ void Mdl_EditForm::equalDivision() {
     if (currentPoint_ >= q) currentPoint_ = static_cast<int16_t>(currentPoint_ + n - m + 1);
 }
 
-void Mdl_EditForm::Shp_ArrangeLine() {
-    if (markedRun().size() <= 1) return;
+bool Mdl_EditForm::dividedRun(QVector<int16_t>& run) {
+    if (markedRun().size() <= 1) return false;
     equalDivision();
-    const QVector<int16_t> run = markedRun();
+    run = markedRun();
+    return true;
+}
+
+void Mdl_EditForm::Shp_ArrangeLine() {
+    QVector<int16_t> run;
+    if (!dividedRun(run)) return;
     const int k = run.size() - 1;
     const ShpPoint p0 = sec_.points[run.first()], pk = sec_.points[run.last()];
     for (int i = 1; i < k; ++i)
@@ -205,9 +211,8 @@ void Mdl_EditForm::Shp_ArcAngles(QPointF centre, double& radius, double& a0, dou
 }
 
 void Mdl_EditForm::Shp_ArrangeArc() {
-    if (markedRun().size() <= 1) return;
-    equalDivision();
-    const QVector<int16_t> run = markedRun();
+    QVector<int16_t> run;
+    if (!dividedRun(run)) return;
     const int k = run.size() - 1;
     const ShpPoint p0 = sec_.points[run.first()], pk = sec_.points[run.last()];
     const QPointF c = arcCentre_;

@@ -193,6 +193,9 @@ private:
     void Shp_Reflect();
     void mirrorCopy();
     void equalDivision();
+    // The marked run after the equal division; false with fewer than two
+    // marked points (nothing is divided then).
+    bool dividedRun(QVector<int16_t>& run);
     void Shp_ArrangeLine();
     bool Shp_ArcChord();
     void Shp_BeginArc();

@@ -60,6 +60,8 @@ void Mdl_EditForm::Shp_FitAll() {
 }
 
 void Mdl_EditForm::Shp_SetGridSize(double interval) {
+    // A view needs a size: an interval of no size is left out.
+    if (!(interval > 0.0) || !std::isfinite(20.0 * interval)) return;
     view_.viewHalf = static_cast<float>(20.0 * interval);
     view_.top = view_.viewHalf;
     view_.left = -view_.viewHalf;
