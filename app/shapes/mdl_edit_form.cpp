@@ -214,7 +214,8 @@ void Mdl_EditForm::buildLayout() {
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(2, 2, 2, 2);
-    auto* host = new PictureHost(this, [this] { fullRedraw(); });
+    // A new size repaints the figures; the commands keep their state.
+    auto* host = new PictureHost(this, [this] { picture_->update(); });
     picture_ = new ShpEditPicture(this, host);
     vScroll_ = new QScrollBar(Qt::Vertical, host);
     vScroll_->setObjectName(QStringLiteral("VScroll1"));
@@ -321,7 +322,7 @@ void Mdl_EditForm::readSettings() {
     };
     auto text = [&](const char* name, const char* fallback) {
         if (!env.has(name)) env.setText(name, QString::fromLatin1(fallback));
-        return env.text(name);
+        return env.has(name) ? env.text(name) : QString::fromLatin1(fallback);
     };
     const bool centre = on("ShpOperationCenter");
     actions_.value(QStringLiteral("ArcSentorMenu"))->setChecked(centre);

@@ -151,6 +151,9 @@ static void ComparePoints(const ShpSection& s, const QVector<ShpPoint>& expected
 void SectionEditorTest::openingViewAndCommands() {
     form_ = std::make_unique<Mdl_EditForm>(7);
     form_->loadSection(Section({{0, -0.5f}, {0.5f, 0}, {0, 0.5f}, {-0.5f, 0}}));
+    form_->show();
+    form_->resize(500, 400);
+    QTest::qWait(1);
     QCOMPARE(form_->view(), (ShpView{0.9f, -0.9f, 1.8f, -1.8f, 0.9f}));
     QCOMPARE(form_->currentPoint(), int16_t(0));
     QCOMPARE(form_->findChild<QLineEdit*>("PointText_0")->text(), QStringLiteral("1"));
