@@ -51,6 +51,7 @@
 #include "walk/mai_walk.h"
 #include "walk/viw_walk_name_form.h"
 #include "walk/viw_remove_form.h"
+#include "shapes/mdl_outline_dialogs.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mdl_InstallShapeDialogs(this);
     Prt_InstallForms(this);
     Wlk_Attach(this);
+    Mdl_InstallOutlineDialogs();
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -189,6 +191,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    Mdl_RemoveOutlineDialogs();
     Clr_Uninstall();
     Mdl_RemoveShapeDialogs();
     Prt_RemoveForms();
