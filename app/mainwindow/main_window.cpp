@@ -152,7 +152,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mdl_InstallShapeDialogs(this);
     Prt_InstallForms(this);
     Wlk_Attach(this);
-    Mdl_InstallOutlineDialogs();
+    Mdl_InstallOutlineDialogs(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);

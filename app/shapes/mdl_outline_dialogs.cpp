@@ -6,6 +6,7 @@
 #include "core/drw_redraw.h"
 #include "mainwindow/mai_clicks.h"
 #include "shapes/mdl_dialogs.h"
+#include "shapes/mdl_plugin_form.h"
 #include "shapes/mdl_pull_form.h"
 #include "shapes/mdl_revolve_form.h"
 #include "shapes/mdl_sweep_form.h"
@@ -27,7 +28,7 @@ void RouteMouse(MaiMousePhase phase, int16_t area, int16_t button, int16_t shift
 
 }  // namespace
 
-void Mdl_InstallOutlineDialogs() {
+void Mdl_InstallOutlineDialogs(QWidget* owner) {
     Mdl_RegisterShapeForm(6, [](QWidget* parent) -> Mdl_ShapeForm* { return new Mdl_RevolveForm(parent); });
     Mdl_RegisterShapeForm(7, [](QWidget* parent) -> Mdl_ShapeForm* { return new Mdl_PullForm(parent); });
     Mdl_RegisterShapeForm(8, [](QWidget* parent) -> Mdl_ShapeForm* { return new Mdl_SweepForm(parent); });
@@ -37,9 +38,11 @@ void Mdl_InstallOutlineDialogs() {
     };
     g_previousOtherState = g_maiClickHooks.otherState;
     g_maiClickHooks.otherState = RouteMouse;
+    Mdl_InstallPlugins(owner);
 }
 
 void Mdl_RemoveOutlineDialogs() {
+    Mdl_RemovePlugins();
     for (int16_t type : {int16_t(6), int16_t(7), int16_t(8)}) Mdl_RegisterShapeForm(type, nullptr);
     g_drwOverlayHooks.sweepRoute = nullptr;
     g_maiClickHooks.otherState = g_previousOtherState;

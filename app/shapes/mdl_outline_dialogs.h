@@ -6,7 +6,11 @@
 #ifndef DOMORA2_SHAPES_MDL_OUTLINE_DIALOGS_H
 #define DOMORA2_SHAPES_MDL_OUTLINE_DIALOGS_H
 
-void Mdl_InstallOutlineDialogs();
+class QWidget;
+
+// Also installs the modelling plug-ins (mdl_plugin_form.h); `owner` owns
+// their forms.
+void Mdl_InstallOutlineDialogs(QWidget* owner);
 void Mdl_RemoveOutlineDialogs();
 
 #endif

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QListWidget>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <memory>
@@ -19,6 +21,9 @@
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "platform/process_runner.h"
+#include "core/set_store.h"
+#include "shapes/mdl_plugin_form.h"
 #include "shapes/mdl_dialogs.h"
 #include "shapes/mdl_edit_form.h"
 #include "shapes/mdl_route_form.h"
@@ -135,6 +140,7 @@ private slots:
         g_mai.g_numberFormat = QStringLiteral("####0.0000");
         g_mai.g_unitStep = 0.0001f;
         Cmd_SetEditState(1);
+        g_plg = {};
     }
     void cleanup() {
         w_.reset();
@@ -321,6 +327,73 @@ private slots:
         e = ReadOutline(model_, shape_);
         QCOMPARE(e.route, opening.route);
         QCOMPARE(e.routeFlags, opening.routeFlags);
+    }
+
+    // The plug-in list reads the table once ("PluginNum" written as 0 when
+    // missing); a re-edit runs the program now registered under the shape's
+    // plug-in id with the parameter file the shape keeps written back.
+    void pluginsAreListedAndRunAgain() {
+        QTemporaryDir work;
+        g_mai.g_workDir = work.path() + u'/';
+        Plt::ScriptedModalForms forms;  // closed as by the close box
+        QVERIFY(g_crtHooks.pluginSelect);
+        QVERIFY(!g_crtHooks.pluginSelect());
+        QCOMPARE(setstore::Key("PLUGIN").number("PluginNum", -1), 0);
+        QCOMPARE(forms.shown(), 1);
+
+        {
+            setstore::Key root("PLUGIN");
+            root.setNumber("PluginNum", 1);
+            setstore::Key sub("PLUGIN\\Pipe");
+            sub.setNumber("PluginID", 5);
+            sub.setText("ExePath", QStringLiteral("/opt/pipe/new"));
+            sub.setText("PluginName", QStringLiteral("Pipe"));
+        }
+        g_plg = {};
+        forms.push([](QDialog& d) {
+            QCOMPARE(In<QListWidget>(&d, "PluginNameList")->currentItem()->text(), QStringLiteral("Pipe"));
+            In<QPushButton>(&d, "OKCmd")->click();
+        });
+        const auto choice = g_crtHooks.pluginSelect();
+        QVERIFY(choice);
+        QCOMPARE(choice->program, QStringLiteral("/opt/pipe/new"));
+        QCOMPARE(choice->id, 5);
+        QCOMPARE(Mdl_PluginCommandLine(choice->program),
+                 QStringLiteral("/opt/pipe/new ") + work.path() + QStringLiteral("/~QVPLG.QVS ") + work.path() +
+                     QStringLiteral("/~QVPLG.QVP ") + work.path() + QStringLiteral("/~QVPLG.QVO"));
+
+        // A shape made by the plug-in under its old path.
+        const QString kept = work.path() + QStringLiteral("/kept.bin");
+        const QByteArray bytes("\x01\x00params\xff", 9);
+        {
+            QFile f(kept);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const int32_t m = Crt_LevelModel();
+        const int32_t s = Vxi_CreateShape(m, 11);
+        Vxi_SetPlugin(m, s, 5, "Pipe", "/opt/pipe/old", kept.toLocal8Bit().constData());
+        g_sel.g_currentModel = m;
+        g_sel.g_currentShape = s;
+        Plt::FakeProcessRunner runner;
+        QByteArray seen;
+        runner.onRun = [&](const Plt::ProcessRequest&) {
+            QFile f(g_mai.g_workDir + QStringLiteral("~QVPLG.QVP"));
+            if (f.open(QIODevice::ReadOnly)) seen = f.readAll();
+        };
+        Mai_AllocateObject(-1, m, s, 11);
+        QCOMPARE(runner.requests().size(), 1);
+        QCOMPARE(runner.requests()[0].program, QStringLiteral("/opt/pipe/new"));
+        QCOMPARE(seen, bytes);
+        QCOMPARE(g_cmd.g_editState, int16_t(4));
+        QCOMPARE(g_sel.g_openShapeDialog, int16_t(-1));
+
+        // A shape of a plug-in that is not registered is not run.
+        Plt::ScriptedMessageBoxes boxes;
+        Vxi_SetPlugin(m, s, 9, "Other", "/opt/other", kept.toLocal8Bit().constData());
+        Mai_AllocateObject(-1, m, s, 11);
+        QCOMPARE(runner.requests().size(), 1);
+        QCOMPARE(boxes.asked().size(), 1);
     }
 };
 
