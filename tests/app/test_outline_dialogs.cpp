@@ -315,13 +315,25 @@ private slots:
         panel = f->routePanel();
         ClickAt(2, middle);
         Type(panel, "PointText_3", "0.5");
+        // Point 0 dragged in the front area: its X and Z follow, Y stays.
+        Drw_RedrawAll();
+        const float target[3] = {2, 1, 1};
+        const QPointF from = Drw_ProjectToArea(0, first), to = Drw_ProjectToArea(0, target);
+        Mai_AreaMouseDown(0, 1, 0, float(from.x()), float(from.y()));
+        Mai_AreaMouseMove(0, 1, 0, float(to.x()), float(to.y()));
+        Mai_AreaMouseUp(0, 1, 0, float(to.x()), float(to.y()));
+        QCOMPARE(f->SelectedRoutePoint, int16_t(0));
+        QVERIFY(Near(g_route.point(0)[0], 2) && Near(g_route.point(0)[1], 1) && Near(g_route.point(0)[2], 1));
+        QCOMPARE(In(panel, "PointText_1")->text(), QStringLiteral("2.0000"));
         Press(panel, "OKCmd");
         Settle();
-        QCOMPARE(ReadOutline(model_, shape_).route.size(), 9);
+        e = ReadOutline(model_, shape_);
+        QCOMPARE(e.route.size(), 9);
+        QVERIFY(Near(e.route[0], 2) && Near(e.route[2], 1) && Near(e.route[5], 0.5f));
         Type(f, "LocateText_0", "5");
         Press(f, "PreviewCmd");
         e = ReadOutline(model_, shape_);
-        QVERIFY(Near(e.route[0], 5));  // the route moved with the shape
+        QVERIFY(Near(e.route[0], 6));  // the route moved with the shape
         Press(f, "CancelCmd");
         Settle();
         e = ReadOutline(model_, shape_);
