@@ -55,6 +55,7 @@
 #include "walk/mai_walk.h"
 #include "walk/viw_walk_name_form.h"
 #include "walk/viw_remove_form.h"
+#include "shapes/mdl_outline_dialogs.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Env_InstallDialogs();
     Sen_InstallForms(this);
     Mai_AttachPrint(this);
+    Mdl_InstallOutlineDialogs(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -200,6 +202,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
     Sen_RemoveForms();
+    Mdl_RemoveOutlineDialogs();
     Clr_Uninstall();
     Mdl_RemoveShapeDialogs();
     Prt_RemoveForms();
