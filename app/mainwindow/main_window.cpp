@@ -27,6 +27,7 @@
 #include "hierarchy/atr_set_form.h"
 #include "hierarchy/prt_common.h"
 #include "hierarchy/prt_name_form.h"
+#include "walk/schedule_form.h"
 #include "walk/viw_easy_form.h"
 #include "hierarchy/tre_tree.h"
 #include "hierarchy/prt_install.h"
@@ -151,6 +152,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mdl_InstallShapeDialogs(this);
     Prt_InstallForms(this);
     Wlk_Attach(this);
+    Sch_Install(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -195,6 +197,7 @@ MainWindow::~MainWindow() {
     Mai_DetachEditMenu();
     Lev_Uninstall();
     Wlk_Detach();
+    Sch_Uninstall();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};
