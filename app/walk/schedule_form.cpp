@@ -542,6 +542,38 @@ void ScheduleForm::ActionSet() {
     menuAction(QStringLiteral("RouteDisplayMenu"))->setVisible(false);
     menuAction(QStringLiteral("SoundMenu"))->setEnabled(true);
     Cmd_SetEditState(3);
+    checkOverlappedKeys();
+}
+
+void ScheduleForm::checkOverlappedKeys() {
+    bool found = false;
+    if (page_ == 1) {
+        for (std::size_t i = 1; i < keys_.size() && !found; ++i)
+            found = cellOf(keys_[i].time) == cellOf(keys_[i - 1].time);
+    } else if (lead_ >= 0) {
+        ViewRecord v;
+        for (int32_t key = 0; ReadKey(lead_, key, v) && !found; ++key) found = v.time < 1.0 / fps_;
+    }
+    if (!found || Ask(this, U("キーが重なって表示されています。重なったキーを削除しますか？"), U("削除確認"),
+                      Plt::MsgButtons::YesNo) != Plt::MsgAnswer::Yes)
+        return;
+    if (page_ == 1) {
+        // The first key of every run that shares one cell stays.
+        std::vector<SchActionKey> kept;
+        for (const SchActionKey& k : keys_)
+            if (kept.empty() || cellOf(k.time) != cellOf(kept.back().time)) kept.push_back(k);
+        keys_ = kept;
+        selectKey(currentKey_);
+    } else {
+        ViewRecord v, next;
+        for (int32_t key = 0; ReadKey(lead_, key, v); ++key)
+            while (v.time < 1.0 / fps_ && ReadKey(lead_, key + 1, next)) {
+                Vxi_DeleteView(lead_, key + 1);
+                v.time += next.time;
+                WriteKey(lead_, key, v, v.time);
+            }
+    }
+    repaintTracks();
 }
 
 void ScheduleForm::openOnWalkPaths() {
@@ -1320,6 +1352,7 @@ void ScheduleForm::setFrameRate(int index) {
     int& x = page_ == 1 ? actionCursorX_ : walkCursorX_;
     if (x > 0) x = cellOf(double(x) / cw_ / old) * cw_;
     repaintTracks();
+    checkOverlappedKeys();
 }
 
 // ---- preview --------------------------------------------------------------------------------------

@@ -70,6 +70,9 @@ public:
     int cellHeight() const { return ch_; }
     int cellOf(double seconds) const;
     void setFrameRate(int index);  // FPSMenu(index)
+    // Offers to delete keys that share a frame cell (action page) or last
+    // less than one frame (walk path).
+    void checkOverlappedKeys();
 
     int page() const { return page_; }
     void switchPage(int page);  // as a click on the tab of that page

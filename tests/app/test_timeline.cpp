@@ -209,6 +209,26 @@ private slots:
         QCOMPARE(Vxi_GetPathNum(), paths);
     }
 
+    void closeKeysAreOfferedForDeletionAtALowerFrameRate() {
+        // Keys 1 and 2 0.1 s apart: at 4 frames a second they overlap.
+        float eye[3], dir[3], fov, roll, distance;
+        double time = 0;
+        Vxi_GetViewWithTime(lead_, 1, eye, dir, &fov, &roll, &distance, &time);
+        Vxi_SetViewWithTime(lead_, 1, eye, dir, fov, roll, distance, 0.1);
+        Run("Path");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form);
+        form->setFrameRate(2);
+        QVERIFY(boxes_->asked().isEmpty());
+        boxes_->push(Plt::MsgAnswer::Yes);
+        form->setFrameRate(0);
+        QCOMPARE(boxes_->asked().size(), 1);
+        QCOMPARE(boxes_->asked().last().text, QString::fromUtf8("キーが重なって表示されています。重なったキーを削除しますか？"));
+        // Key 2 is gone; the key after it keeps its start.
+        QVERIFY(SameStarts(Starts(lead_), {0, 2, 4.1}));
+        form->ok();
+    }
+
     void pathActionsOnTheGridReachTheEngine() {
         Run("Path");
         ScheduleForm* form = ScheduleForm::instance();
