@@ -1155,8 +1155,10 @@ void ScheduleForm::addCommand() {
         const int i = actionHit(actionCursorX_, &hit);
         if (hit) return;
         commitKeyFields();
+        // Inside the action the key takes the pose of the key it comes before;
+        // after the last key it starts at the base pose (a zero size would
+        // make the part vanish while the action plays).
         SchActionKey key = i < int(keys_.size()) ? keys_[std::size_t(i)] : SchActionKey{};
-        if (i >= int(keys_.size())) key.size[0] = key.size[1] = key.size[2] = 0;
         key.time = float(actionCursorX_ / cw_) / float(fps_);
         keys_.insert(keys_.begin() + i, key);
         selectKey(i);
