@@ -259,8 +259,8 @@ void ScheduleForm::buildControls() {
     action(edit, QStringLiteral("ViewEditMenu"), "編集", [this] { viewEditCommand(); });
     action(edit, QStringLiteral("AddMenu"), "追加", [this] { addCommand(); });
     action(edit, QStringLiteral("CutMenu"), "切り取り", [] {})->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
-    action(edit, QStringLiteral("CopyMenu"), "ｺﾋﾟｰ", [] {})->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-    action(edit, QStringLiteral("PasteMenu"), "貼り付け", [] {})->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+    action(edit, QStringLiteral("CopyMenu"), "ｺﾋﾟｰ", [this] { copyCommand(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    action(edit, QStringLiteral("PasteMenu"), "貼り付け", [this] { pasteCommand(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
     action(edit, QStringLiteral("DeleteMenu"), "削除", [this] { deleteCommand(); });
     action(edit, QStringLiteral("ShiftMenu"), "ｼﾌﾄ", [] {});
     edit->addSeparator();
@@ -1247,6 +1247,65 @@ void ScheduleForm::deleteCommand() {
     currentIndex_ = -1;
     changed_ = true;
     setMenus(true, false, false, false);
+    repaintTracks();
+}
+
+void ScheduleForm::copyCommand() {
+    stopPreview();
+    if (page_ == 1) {
+        bool hit = false;
+        const int i = actionHit(actionCursorX_, &hit);
+        if (actionCursorX_ < 0 || !hit) return;
+        commitKeyFields();
+        poseClip_ = keys_[std::size_t(i)];
+        poseCopied_ = true;
+    } else if (lead_ >= 0 && cursorPicture_ == KeyTrack && currentIndex_ >= 0) {
+        ViewRecord v;
+        if (!ReadKey(lead_, currentIndex_, v)) return;
+        const float values[9] = {v.eye[0], v.eye[1], v.eye[2], v.dir[0], v.dir[1], v.dir[2], v.fov, v.roll, v.distance};
+        std::copy(values, values + 9, viewClip_);
+        viewCopied_ = true;
+    } else {
+        return;
+    }
+    menuAction(QStringLiteral("PasteMenu"))->setEnabled(true);
+}
+
+// The copied pose into the key at the cursor time (a new key when none
+// starts there exactly; never key 0), or the copied view into the walk
+// path's key at the cursor.
+void ScheduleForm::pasteCommand() {
+    stopPreview();
+    if (page_ == 1) {
+        if (!poseCopied_ || actionCursorX_ <= 0 || part_ < 0) return;
+        const float t = float(actionCursorX_ / cw_) / float(fps_);
+        std::size_t i = 0;
+        while (i < keys_.size() && keys_[i].time < t) ++i;
+        SchActionKey key = poseClip_;
+        key.time = t;
+        if (i < keys_.size() && keys_[i].time == t)
+            keys_[i] = key;
+        else
+            keys_.insert(keys_.begin() + std::ptrdiff_t(i), key);
+        selectKey(int(i));
+        showKey(true);
+        setMenus(false, false, true, true);
+        storeAction();
+        if (menuAction(QStringLiteral("SyncMenu"))->isChecked()) showPartAt(t);
+        actionTrack_->update();
+        return;
+    }
+    if (!viewCopied_ || lead_ < 0 || cursorPicture_ != KeyTrack || walkCursorX_ < 0) return;
+    const double t = double(walkCursorX_) / cw_ / fps_;
+    keyStarts();
+    int32_t key = -1;
+    for (std::size_t i = 0; i < keyStarts_.size(); ++i)
+        if (keyStarts_[i] == t) key = int32_t(i);
+    if (key < 0) key = Vxi_InsertViewByTime(lead_, t);
+    if (key < 0) return;
+    const vxb::EngineText name(U(kCurrentView));
+    Vxi_SetView(lead_, key, viewClip_, viewClip_ + 3, viewClip_[6], viewClip_[7], viewClip_[8], name.c_str());
+    changed_ = true;
     repaintTracks();
 }
 

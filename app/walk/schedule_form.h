@@ -109,6 +109,8 @@ public:
     // Edit menu and options.
     void addCommand();
     void deleteCommand();
+    void copyCommand();   // one action pose or one walk-path view
+    void pasteCommand();
     void deleteAllCommand();
     void viewEditCommand();
     void soundSetCommand();
@@ -228,6 +230,12 @@ private:
     int engineType_ = 3, engineLoop_ = 1, engineSound_ = 0;
     int actionCursorX_ = -10;
     int currentKey_ = 0;
+
+    // Clipboards of one action pose and one walk-path view.
+    bool poseCopied_ = false;
+    SchActionKey poseClip_;
+    bool viewCopied_ = false;
+    float viewClip_[9] = {};
 
     // Preview.
     bool playing_ = false;

@@ -298,6 +298,17 @@ private slots:
         Vxi_GetActionOffset(model_, 1, &t, position, rotation, size);
         QVERIFY(Near(position[1], 20));
 
+        // The pose copied to 3 s makes a new key there.
+        form->copyCommand();
+        form->trackPress(ScheduleForm::ActionTrack, 12);
+        form->pasteCommand();
+        QCOMPARE(Vxi_GetActionNum(model_), 3);
+        Vxi_GetActionOffset(model_, 2, &t, position, rotation, size);
+        QVERIFY(Near(t, 3) && Near(position[1], 20) && Near(size[0], 2));
+        form->deleteCommand();
+        form->commitKeyFields();
+        QCOMPARE(Vxi_GetActionNum(model_), 2);
+
         // "動作終了後、停止" keeps one loop item; "往復動作" brings three back.
         QComboBox* type = form->actionTypeCombo();
         type->setCurrentIndex(2);
