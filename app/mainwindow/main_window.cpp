@@ -29,6 +29,7 @@
 #include "hierarchy/atr_set_form.h"
 #include "hierarchy/prt_common.h"
 #include "hierarchy/prt_name_form.h"
+#include "walk/schedule_form.h"
 #include "walk/viw_easy_form.h"
 #include "hierarchy/tre_tree.h"
 #include "hierarchy/prt_install.h"
@@ -160,6 +161,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Sen_InstallForms(this);
     Mai_AttachPrint(this);
     Mdl_InstallOutlineDialogs(this);
+    Sch_Install(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -211,6 +213,7 @@ MainWindow::~MainWindow() {
     Wlk_Detach();
     Env_UninstallDialogs();
     Mai_DetachPrint();
+    Sch_Uninstall();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};

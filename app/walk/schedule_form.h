@@ -1,0 +1,253 @@
+// "導線・動作設定", the timeline editor: a modeless window over one time axis
+// with two pages, the walk-path page (camera keys of a walk path and the
+// path actions that start part actions on the way) and the action page
+// (the keys of one part's action, its play type, loop count and sounds).
+// Every edit reaches the engine at once; Cancel undoes a walk path through
+// the engine's path snapshot and an action through the keys read at open.
+#ifndef DOMORA2_WALK_SCHEDULE_FORM_H
+#define DOMORA2_WALK_SCHEDULE_FORM_H
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QScrollBar;
+class QStackedWidget;
+class QStatusBar;
+class QTabBar;
+class QTimer;
+class SchTrack;
+
+// One key of a part action: seconds from the action's start and the pose
+// relative to the part's base offset (position in the base rotation frame,
+// rotation added, size as ratios).
+struct SchActionKey {
+    float time = 0;
+    float position[3] = {0, 0, 0};
+    float rotation[3] = {0, 0, 0};
+    float size[3] = {1, 1, 1};
+};
+
+// One start of a part's action on the walk path.
+struct SchPathAction {
+    float start = 0;      // seconds; -1 a placeholder that only lists its part
+    int32_t rowY = 0;     // absolute pixel y of its grid row
+    int32_t parts = -1;
+    int32_t entry = -1;   // column in the lead, -1 while not in the engine
+};
+
+class ScheduleForm : public QWidget {
+    Q_OBJECT
+public:
+    enum Track { KeyTrack = 0, Grid = 1, ActionTrack = 2 };
+
+    // The open editor, null while closed; Open makes it when there is none.
+    static ScheduleForm* instance();
+    static ScheduleForm* Open(QWidget* owner);
+
+    // Opening members.
+    void ActionSet();           // the action of g_currentParts
+    void createNewPath();       // a new walk path of two keys from the current view
+    void editPath();            // the first walk path
+    void editPathBy(int32_t n); // the walk path of engine row n + 2
+
+    // Public steps called by the main window and the view dialog.
+    void SetViewParamater();
+    void drawPath(int area);
+    void setActionParameter();
+
+    // Frame rate and cells.
+    int fps() const { return fps_; }
+    int cellWidth() const { return cw_; }
+    int cellHeight() const { return ch_; }
+    int cellOf(double seconds) const;
+    void setFrameRate(int index);  // FPSMenu(index)
+    // Offers to delete keys that share a frame cell (action page) or last
+    // less than one frame (walk path).
+    void checkOverlappedKeys();
+
+    int page() const { return page_; }
+    void switchPage(int page);  // as a click on the tab of that page
+
+    // Walk-path page.
+    int32_t lead() const { return lead_; }
+    QComboBox* walkNameCombo() const { return walkNameCombo_; }
+    void walkPathChosen();                      // WalkNameCombo click
+    const std::vector<double>& keyStarts();     // rebuilt from the engine
+    const std::vector<SchPathAction>& pathActions() const { return pathActions_; }
+    const std::vector<int32_t>& partRows() const { return partRows_; }
+    // A plain click (or with Shift held) on a cell of a track; row counts
+    // grid rows from the first visible one.
+    void trackPress(int track, int cell, int row = 0);
+    // A drag of the mark under the cursor to `cell`, then the mouse up.
+    void trackDrag(int cell, bool shift);
+    void trackRelease(bool shift);
+    int currentIndex() const { return currentIndex_; }
+
+    // Action page.
+    int32_t part() const { return part_; }
+    int32_t model() const { return model_; }
+    const std::vector<SchActionKey>& actionKeys() const { return keys_; }
+    int playType() const { return type_; }
+    int loopCount() const { return loop_; }
+    QLineEdit* locateText(int i) const { return locate_[i]; }
+    QLineEdit* rotateText(int i) const { return rotate_[i]; }
+    QLineEdit* sizeText(int i) const { return size_[i]; }
+    QComboBox* actionTypeCombo() const { return typeCombo_; }
+    QComboBox* loopCombo() const { return loopCombo_; }
+    QLineEdit* loopNumText() const { return loopNum_; }
+    void commitKeyFields();
+
+    // Edit menu and options.
+    void addCommand();
+    void deleteCommand();
+    void copyCommand();   // one action pose or one walk-path view
+    void pasteCommand();
+    void deleteAllCommand();
+    void viewEditCommand();
+    void soundSetCommand();
+    QAction* menuAction(const QString& name, int index = -1) const;
+
+    // Preview.
+    bool previewing() const { return playing_; }
+    void previewClicked();
+    void previewStep();
+
+    void ok();
+    void cancel();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class SchTrack;
+    explicit ScheduleForm(QWidget* owner);
+    void buildControls();
+    void load();
+    void setMenus(bool add, bool edit, bool copy, bool cut);
+    void openOnWalkPaths();
+    void fillWalkNames();
+    void singleTab(bool walkPage);
+
+    // Walk path.
+    void loadPathActions();
+    void storePathAction(SchPathAction& entry);
+    void sortPartPathActions(int32_t parts);
+    int rowOfPart(int32_t parts) const;
+    int walkHit(int track, int x, int rowY) const;
+    void setViewAtCursor();
+    void writeKeyTime(int32_t key, double time);
+
+    // Action.
+    void loadAction();
+    void readBaseOffset();
+    void resetActionKeys();
+    void storeAction();
+    void selectKey(int i);
+    void showKey(bool enabled);
+    int actionHit(int x, bool* hit) const;
+    void showPartAt(double t);
+    void toAbsolutePose(const SchActionKey& key, float* position, float* rotation, float* size) const;
+    void showRelativePose();
+    void typeClicked();
+    void loopClicked();
+
+    // Preview.
+    void stopPreview();
+    void stopActionPreview();
+    void finishActionPreview(double t);
+    double now() const;
+
+    void finishClose();
+    void repaintTracks();
+
+    QMenuBar* menuBar_ = nullptr;
+    QTabBar* tab_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    SchTrack* routeTrack_ = nullptr;
+    SchTrack* gridTrack_ = nullptr;
+    SchTrack* actionTrack_ = nullptr;
+    QLabel* labelPicture_ = nullptr;
+    QComboBox* walkNameCombo_ = nullptr;
+    QScrollBar* routeHScroll_ = nullptr;
+    QScrollBar* routeVScroll_ = nullptr;
+    QScrollBar* actionHScroll_ = nullptr;
+    QLabel* partsNameText_ = nullptr;
+    QLineEdit* locate_[3] = {};
+    QLineEdit* rotate_[3] = {};
+    QLineEdit* size_[3] = {};
+    QComboBox* typeCombo_ = nullptr;
+    QComboBox* loopCombo_ = nullptr;
+    QLineEdit* loopNum_ = nullptr;
+    QLabel* loopLabel_ = nullptr;
+    QPushButton* okCmd_ = nullptr;
+    QPushButton* cancelCmd_ = nullptr;
+    QPushButton* previewCmd_ = nullptr;
+    QTimer* playTimer_ = nullptr;
+    QStatusBar* status_ = nullptr;
+
+    int fps_ = 4;
+    int cw_ = 8, ch_ = 14;
+    int page_ = 0;
+    int openKind_ = 0;
+    bool guard_ = false;
+    bool changed_ = false;
+    bool newPath_ = false;
+    bool routeDisplay_ = false;
+    bool openedOnPath_ = false;
+    bool closing_ = false;
+
+    // Walk path.
+    int32_t lead_ = -1;
+    std::vector<double> keyStarts_;
+    std::vector<SchPathAction> pathActions_, pathSnapshot_;
+    std::vector<int32_t> partRows_;
+    int walkCursorX_ = -10;
+    int cursorPicture_ = -1;
+    int cursorRowY_ = 0;
+    int labelRow_ = -10;
+    int currentIndex_ = -1;
+    bool dragArmed_ = false;
+    bool shiftUsed_ = false;
+
+    // Action.
+    int32_t part_ = -1;
+    int32_t model_ = -1;
+    int created_ = 0;
+    float baseP_[3] = {0, 0, 0}, baseR_[3] = {0, 0, 0}, baseS_[3] = {1, 1, 1};
+    std::vector<SchActionKey> keys_, engineKeys_;
+    int type_ = 3, loop_ = 1, sound_ = 0;
+    int engineType_ = 3, engineLoop_ = 1, engineSound_ = 0;
+    int actionCursorX_ = -10;
+    int currentKey_ = 0;
+
+    // Clipboards of one action pose and one walk-path view.
+    bool poseCopied_ = false;
+    SchActionKey poseClip_;
+    bool viewCopied_ = false;
+    float viewClip_[9] = {};
+
+    // Preview.
+    bool playing_ = false;
+    int previewPage_ = 0;
+    double startClock_ = 0;
+    int previewX_ = -10;
+};
+
+// Fills the main window's slots of the timeline editor and registers its
+// commands ("Path", "ModelAction", "NewPath"); Uninstall takes them out and
+// closes an open editor.
+void Sch_Install(QWidget* owner);
+void Sch_Uninstall();
+
+#endif

@@ -1,0 +1,405 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/control_set.h"
+#include "core/file_dialogs.h"
+#include "core/vx_binding.h"
+#include "hierarchy/parts_list_form.h"
+#include "mainwindow/main_window.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "support/settings_sandbox.h"
+#include "vxeng_api.h"
+#include "walk/schedule_form.h"
+#include "walk/sound_form.h"
+
+namespace {
+
+bool Near(double a, double b) { return std::fabs(a - b) <= 1e-3 * std::max(1.0, std::fabs(b)); }
+
+// Start times of the keys of walk path `lead`, read from the engine.
+QList<double> Starts(int32_t lead) {
+    QList<double> starts;
+    float eye[3], dir[3], fov, roll, distance;
+    double time = 0, start = 0;
+    for (int32_t key = 0; Vxi_GetViewWithTime(lead, key, eye, dir, &fov, &roll, &distance, &time) == 0; ++key) {
+        starts << start;
+        start += time;
+    }
+    return starts;
+}
+
+bool SameStarts(const QList<double>& a, const QList<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!Near(a[i], b[i])) return false;
+    return true;
+}
+
+// The path actions of walk path `lead` in use: (start, parts).
+QList<QPair<double, int32_t>> Entries(int32_t lead) {
+    QList<QPair<double, int32_t>> entries;
+    for (int32_t i = 0; i < Vxi_GetPathActionNum(lead); ++i) {
+        double time = 0;
+        int32_t parts = -1;
+        if (Vxi_GetPathAction(lead, i, &time, &parts) == 0 && parts != -1) entries.append({time, parts});
+    }
+    return entries;
+}
+
+struct Pose {
+    float position[3], rotation[3], size[3];
+};
+
+Pose PartsPose(int32_t parts) {
+    Pose p{};
+    Vxi_GetPartsOffset(parts, p.position, p.rotation, p.size);
+    return p;
+}
+
+// A mono 8-bit wave file of a few samples.
+void WriteWave(const QString& path) {
+    QByteArray b;
+    auto u32 = [&b](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF)); };
+    auto u16 = [&b](quint16 v) { b.append(char(v & 0xFF)); b.append(char(v >> 8)); };
+    const QByteArray data(64, char(0x80));
+    b.append("RIFF");
+    u32(36 + quint32(data.size()));
+    b.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    b.append("data");
+    u32(quint32(data.size()));
+    b.append(data);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+}  // namespace
+
+// The timeline editor of a started main window over a scene with a walk
+// path of four keys 2 s apart and one parts item that shows a box.
+class TimelineTest : public QObject {
+    Q_OBJECT
+
+    SettingsSandbox box_;
+    std::unique_ptr<MainWindow> w_;
+    std::unique_ptr<Plt::ScriptedMessageBoxes> boxes_;
+    int32_t lead_ = -1, parts_ = -1, model_ = -1;
+
+    void Run(const char* command) { QVERIFY(Ui().commands().run(QString::fromLatin1(command), -1)); }
+
+private slots:
+    void init() {
+        QFile::remove(box_.path() + QStringLiteral("/user/settings.txt"));
+        ResetAppState();
+        boxes_ = std::make_unique<Plt::ScriptedMessageBoxes>();
+        w_ = std::make_unique<MainWindow>();
+        FileDialogs() = {};
+        w_->load(QString());
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        parts_ = Vxi_CreateChildParts(0);
+        model_ = Vxi_CreateModel();
+        Vxi_AddModel(parts_, model_);
+        const int32_t shape = Vxi_CreateShape(model_, 2);
+        const float at[3] = {0, 0, 0}, turn[3] = {0, 0, 0}, size[3] = {500, 500, 500};
+        Vxi_SetShapeOffset(model_, shape, at, turn, size);
+        const float place[3] = {100, 0, 0}, none[3] = {0, 0, 0}, twice[3] = {2, 2, 2};
+        Vxi_SetPartsOffset(parts_, place, none, twice);
+        lead_ = Vxi_CreateLead();
+        const float dir[3] = {0, 1, 0};
+        for (int k = 0; k < 4; ++k) {
+            const float eye[3] = {1000.0f * float(k), -5000, 1500};
+            Vxi_SetViewWithTime(lead_, Vxi_CreateView(lead_), eye, dir, 40, 0, 3000, 2.0);
+        }
+        Vxi_SetView(lead_, 0, std::array<float, 3>{0, -5000, 1500}.data(), dir, 40, 0, 3000,
+                    vxb::EngineText(QStringLiteral("walk")).c_str());
+    }
+    void cleanup() {
+        w_.reset();
+        boxes_.reset();
+    }
+
+    void walkPageListsKeysAndEditsThePath() {
+        Run("Path");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(form->lead(), lead_);
+        QCOMPARE(int(g_drw.g_scheduleActive), -1);
+        QCOMPARE(int(g_sel.g_openPartsDialog), 2);
+        QCOMPARE(int(g_cmd.g_editState), 14);
+        QCOMPARE(int(g_drw.g_overlayKind), 3);
+        const auto& listed = form->keyStarts();
+        QVERIFY(SameStarts(QList<double>(listed.begin(), listed.end()), {0, 2, 4, 6}));
+        QCOMPARE(form->fps(), 4);
+
+        // Key 2 dragged from 4 s to 3 s: key 1 lasts 1 s, key 3 stays at 6 s;
+        // it cannot be dragged onto key 1's cell.
+        form->trackPress(ScheduleForm::KeyTrack, 16);
+        QCOMPARE(form->currentIndex(), 2);
+        form->trackDrag(12, false);
+        form->trackRelease(false);
+        QVERIFY(SameStarts(Starts(lead_), {0, 2, 3, 6}));
+        form->trackPress(ScheduleForm::KeyTrack, 12);
+        form->trackDrag(2, false);
+        QVERIFY(SameStarts(Starts(lead_), {0, 2, 2.25, 6}));
+        form->trackDrag(12, false);
+        form->trackRelease(false);
+
+        // A key added at 5 s, then deleted: the later key keeps its start.
+        form->trackPress(ScheduleForm::KeyTrack, 20);
+        QVERIFY(form->menuAction(QStringLiteral("AddMenu"))->isEnabled());
+        form->addCommand();
+        QVERIFY(SameStarts(Starts(lead_), {0, 2, 3, 5, 6}));
+        form->trackPress(ScheduleForm::KeyTrack, 8);
+        QVERIFY(!form->menuAction(QStringLiteral("AddMenu"))->isEnabled());
+        form->deleteCommand();
+        QVERIFY(SameStarts(Starts(lead_), {0, 3, 5, 6}));
+        // Key 0 is never deleted.
+        form->trackPress(ScheduleForm::KeyTrack, 0);
+        QVERIFY(!form->menuAction(QStringLiteral("DeleteMenu"))->isEnabled());
+
+        // The current view written into the key at the cursor.
+        form->trackPress(ScheduleForm::KeyTrack, 12);
+        const float eye[3] = {7, 8, 9}, dir[3] = {1, 0, 0};
+        Vxi_SetView(0, 0, eye, dir, 50, 0, 1000, vxb::EngineText(QStringLiteral("x")).c_str());
+        form->SetViewParamater();
+        float got[3], gdir[3], fov, roll, distance;
+        double time = 0;
+        Vxi_GetViewWithTime(lead_, 1, got, gdir, &fov, &roll, &distance, &time);
+        QVERIFY(Near(got[0], 7) && Near(got[2], 9) && Near(fov, 50) && Near(time, 2));
+
+        // Cancel gives the path back as it was at open.
+        form->cancel();
+        QVERIFY(!ScheduleForm::instance());
+        QVERIFY(SameStarts(Starts(lead_), {0, 2, 4, 6}));
+        QCOMPARE(int(g_drw.g_scheduleActive), 0);
+        QCOMPARE(int(g_drw.g_overlayKind), 0);
+
+        // A new path has two keys 2.1 s apart; Cancel leaves no new path.
+        const int32_t paths = Vxi_GetPathNum();
+        Run("NewPath");
+        form = ScheduleForm::instance();
+        QVERIFY(form);
+        double total = 0;
+        Vxi_GetPathTime(form->lead(), &total);
+        QVERIFY(Near(total, 2.1));
+        QCOMPARE(Vxi_GetPathNum(), paths + 1);
+        form->cancel();
+        QVERIFY(!ScheduleForm::instance());
+        QCOMPARE(Vxi_GetPathNum(), paths);
+    }
+
+    void closeKeysAreOfferedForDeletionAtALowerFrameRate() {
+        // Keys 1 and 2 0.1 s apart: at 4 frames a second they overlap.
+        float eye[3], dir[3], fov, roll, distance;
+        double time = 0;
+        Vxi_GetViewWithTime(lead_, 1, eye, dir, &fov, &roll, &distance, &time);
+        Vxi_SetViewWithTime(lead_, 1, eye, dir, fov, roll, distance, 0.1);
+        Run("Path");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form);
+        form->setFrameRate(2);
+        QVERIFY(boxes_->asked().isEmpty());
+        boxes_->push(Plt::MsgAnswer::Yes);
+        form->setFrameRate(0);
+        QCOMPARE(boxes_->asked().size(), 1);
+        QCOMPARE(boxes_->asked().last().text, QString::fromUtf8("キーが重なって表示されています。重なったキーを削除しますか？"));
+        // Key 2 is gone; the key after it keeps its start.
+        QVERIFY(SameStarts(Starts(lead_), {0, 2, 4.1}));
+        form->ok();
+    }
+
+    void pathActionsOnTheGridReachTheEngine() {
+        Run("Path");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form);
+        // A start of the parts item at 1 s through the parts list.
+        Plt::ScriptedModalForms answers;
+        answers.push([this](QDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>(QStringLiteral("PartsList"));
+            QVERIFY(list);
+            QString name;
+            vxb::GetPartsName(parts_, &name);
+            const auto found = list->findItems(PartsListForm::LineText(parts_, name), Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            list->setCurrentItem(found.first());
+            dialog.findChild<QPushButton*>(QStringLiteral("Command_1"))->click();
+        });
+        form->trackPress(ScheduleForm::Grid, 4, 0);
+        form->addCommand();
+        QCOMPARE(int(form->partRows().size()), 1);
+        QCOMPARE(form->partRows()[0], parts_);
+        QCOMPARE(Entries(lead_), (QList<QPair<double, int32_t>>{{1.0, parts_}}));
+        // Dragged to 2 s.
+        form->trackPress(ScheduleForm::Grid, 4, 0);
+        form->trackDrag(8, false);
+        form->trackRelease(false);
+        QCOMPARE(Entries(lead_), (QList<QPair<double, int32_t>>{{2.0, parts_}}));
+        // Cancel drops the new entry again.
+        form->cancel();
+        QVERIFY(Entries(lead_).isEmpty());
+    }
+
+    void actionPageKeysTakeThePartsPose() {
+        g_sel.g_currentParts = parts_;
+        Run("ModelAction");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(form->page(), 1);
+        QCOMPARE(form->model(), model_);
+        QCOMPARE(Vxi_CheckAction(model_), 0);
+        QCOMPARE(int(form->actionKeys().size()), 1);
+        QCOMPARE(int(g_cmd.g_editState), 3);
+
+        // Moving the part on key 0's cell changes no key.
+        form->trackPress(ScheduleForm::ActionTrack, 0);
+        g_sel.g_objLocation[0] = 300;
+        form->setActionParameter();
+        QCOMPARE(int(form->actionKeys().size()), 1);
+
+        // At 2 s the part moved by (10, 0, 0) and grown to (4, 2, 2): the key
+        // holds the move and the ratio to the base size (2, 2, 2).
+        form->trackPress(ScheduleForm::ActionTrack, 8);
+        QVERIFY(form->menuAction(QStringLiteral("AddMenu"))->isEnabled());
+        const float moved[3] = {110, 0, 0}, zero[3] = {0, 0, 0}, grown[3] = {4, 2, 2};
+        std::copy(moved, moved + 3, g_sel.g_objLocation);
+        std::copy(zero, zero + 3, g_sel.g_objRotation);
+        std::copy(grown, grown + 3, g_sel.g_objSize);
+        form->setActionParameter();
+        QCOMPARE(Vxi_GetActionNum(model_), 2);
+        float t, position[3], rotation[3], size[3];
+        Vxi_GetActionOffset(model_, 1, &t, position, rotation, size);
+        QVERIFY(Near(t, 2) && Near(position[0], 10) && Near(position[1], 0) && Near(size[0], 2) && Near(size[1], 1));
+        QCOMPARE(form->locateText(0)->text(), QStringLiteral("10.0"));
+
+        // Typed values reach the engine when the field is left.
+        form->locateText(1)->setText(QStringLiteral("20"));
+        form->commitKeyFields();
+        Vxi_GetActionOffset(model_, 1, &t, position, rotation, size);
+        QVERIFY(Near(position[1], 20));
+
+        // The pose copied to 3 s makes a new key there.
+        form->copyCommand();
+        form->trackPress(ScheduleForm::ActionTrack, 12);
+        form->pasteCommand();
+        QCOMPARE(Vxi_GetActionNum(model_), 3);
+        Vxi_GetActionOffset(model_, 2, &t, position, rotation, size);
+        QVERIFY(Near(t, 3) && Near(position[1], 20) && Near(size[0], 2));
+        form->deleteCommand();
+        form->commitKeyFields();
+        QCOMPARE(Vxi_GetActionNum(model_), 2);
+
+        // "動作終了後、停止" keeps one loop item; "往復動作" brings three back.
+        QComboBox* type = form->actionTypeCombo();
+        type->setCurrentIndex(2);
+        emit type->activated(2);
+        QCOMPARE(form->loopCombo()->count(), 1);
+        type->setCurrentIndex(1);
+        emit type->activated(1);
+        QCOMPARE(form->loopCombo()->count(), 3);
+        QCOMPARE(form->loopCombo()->currentIndex(), 0);
+        form->loopCombo()->setCurrentIndex(1);
+        emit form->loopCombo()->activated(1);
+        QCOMPARE(form->loopNumText()->text(), QStringLiteral("2"));
+        type->setCurrentIndex(2);
+        emit type->activated(2);
+
+        // Preview played for 1 s and stopped: the part shows the pose of 1 s.
+        Plt::ManualClock clock;
+        form->previewClicked();
+        QVERIFY(form->previewing());
+        clock.advance(1000);
+        form->previewClicked();
+        QVERIFY(!form->previewing());
+        const Pose at = PartsPose(parts_);
+        QVERIFY(Near(at.position[0], 105) && Near(at.position[1], 10) && Near(at.size[0], 3) && Near(at.size[1], 2));
+
+        // OK keeps the action; the part goes back to its base offset.
+        form->ok();
+        QVERIFY(!ScheduleForm::instance());
+        QCOMPARE(Vxi_GetActionNum(model_), 2);
+        QVERIFY(Near(PartsPose(parts_).position[0], 100));
+        QCOMPARE(int(g_sel.g_openPartsDialog), 0);
+
+        // Cancel on a part that had no model leaves it without one.
+        const int32_t bare = Vxi_CreateChildParts(0);
+        g_sel.g_currentParts = bare;
+        Run("ModelAction");
+        form = ScheduleForm::instance();
+        QVERIFY(form && form->model() >= 0);
+        form->cancel();
+        QVERIFY(!ScheduleForm::instance());
+        QCOMPARE(Vxi_GetPartsModelIndex(bare), -1);
+    }
+
+    void soundsAreSetPerEvent() {
+        QTemporaryDir dir;
+        const QString wave = dir.filePath(QStringLiteral("bell.wav"));
+        WriteWave(wave);
+        Vxi_CreateNewAction(model_);
+        Vxi_SetActionNum(model_, 2);
+        auto soundName = [this](int event) {
+            int32_t on = 0;
+            vxb::EngineString name;
+            Vxi_GetSound(model_, event, &on, name.out());
+            return name.text();
+        };
+        // One key: only the start sound can be set.
+        Vxi_SetActionNum(model_, 1);
+        Plt::ScriptedModalForms answers;
+        answers.push([](QDialog& d) {
+            auto& form = static_cast<SoundForm&>(d);
+            QVERIFY(form.fileNameText(0)->isEnabled());
+            for (int i = 1; i < 4; ++i) QVERIFY(!form.fileNameText(i)->isEnabled() && !form.refButton(i)->isEnabled());
+            d.reject();
+        });
+        SoundForm::SoundSet(model_, 1);
+
+        // Two keys: the end sound chosen and confirmed; Restore and Cancel
+        // keep what the action had.
+        Vxi_SetActionNum(model_, 2);
+        answers.push([&wave](QDialog& d) {
+            auto& form = static_cast<SoundForm&>(d);
+            form.fileNameText(1)->setText(wave);
+            d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+        });
+        SoundForm::SoundSet(model_, 2);
+        QVERIFY(soundName(1).endsWith(QStringLiteral("bell.wav")));
+        answers.push([](QDialog& d) {
+            auto& form = static_cast<SoundForm&>(d);
+            const QString was = form.fileNameText(1)->text();
+            form.fileNameText(1)->setText(QStringLiteral("other.wav"));
+            d.findChild<QPushButton*>(QStringLiteral("RestoreCmd"))->click();
+            QCOMPARE(form.fileNameText(1)->text(), was);
+            form.fileNameText(0)->setText(QStringLiteral("x.wav"));
+            d.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+        });
+        SoundForm::SoundSet(model_, 2);
+        QVERIFY(soundName(1).endsWith(QStringLiteral("bell.wav")));
+        QVERIFY(soundName(0).isEmpty());
+        QCOMPARE(answers.shown(), 3);
+    }
+};
+
+QTEST_MAIN(TimelineTest)
+#include "test_timeline.moc"
