@@ -44,6 +44,7 @@
 #include "mainwindow/tool_tip_form.h"
 #include "materials/clr_color_table.h"
 #include "materials/lgt_light_table.h"
+#include "materials/pal_palette.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
 #include "walk/viw_views.h"
@@ -151,6 +152,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mdl_InstallShapeDialogs(this);
     Prt_InstallForms(this);
     Wlk_Attach(this);
+    Pal_Install(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -195,6 +197,7 @@ MainWindow::~MainWindow() {
     Mai_DetachEditMenu();
     Lev_Uninstall();
     Wlk_Detach();
+    Pal_Uninstall();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};
