@@ -179,6 +179,27 @@ private slots:
         QCOMPARE(w, -7);
     }
 
+    void withoutLibrarySettingTheInstallationSamplesAreCopied() {
+        w_.reset();
+        setstore::DeleteKeyTree("Directories");
+        w_.reset(ShowFreshMainWindow());
+        QVERIFY(w_);
+        {
+            setstore::Key dirs("Directories");
+            QCOMPARE(dirs.text("PartsLibDir0"), Pal_InstallLibrary(3));
+        }
+        QCOMPARE(g_pal.tabCaptions, QStringList{U("家具")});
+        const int chair = ItemNamed(QStringLiteral("chair.qvm"));
+        QVERIFY(chair >= 0);
+        QCOMPARE(g_pal.items[chair].width, 64);
+        // The sample is a parts file the engine reads behind its thumbnail.
+        vxb::EngineString header, comment;
+        const QString path = Pal_InstallLibrary(3) + QStringLiteral("/chair.qvm");
+        QVERIFY(Vxi_GetFileComment(QFile::encodeName(path).constData(), g_pal.items[chair].length, header.out(),
+                                   comment.out()) >= 0);
+        QCOMPARE(comment.text(), QStringLiteral("Sample chair"));
+    }
+
     void kindTabsShowTheirPagesAndSubTabs() {
         Find<QToolButton>(QStringLiteral("TabStrip1_2"))->click();
         QCOMPARE(g_pal.kind, int16_t(2));
