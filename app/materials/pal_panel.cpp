@@ -22,6 +22,8 @@
 #include "materials/clr_color_table.h"
 #include "materials/pal_palette.h"
 #include "materials/pal_tex_form.h"
+#include "materials/pal_name_form.h"
+#include <QMenu>
 #include "vxeng_api.h"
 
 namespace {
@@ -289,6 +291,7 @@ void PalettePanel::build() {
     connect(tabStrip2_, &QTabBar::currentChanged, this, [this](int i) {
         if (!filling_ && i >= 0) Pal_TabStrip2Click(i + 1);
     });
+    tabStrip2_->installEventFilter(this);
     items->addWidget(tabStrip2_);
     auto* area = new QHBoxLayout;
     area->setSpacing(0);
@@ -489,6 +492,26 @@ void PalettePanel::resizeEvent(QResizeEvent* event) {
 
 bool PalettePanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress) return QWidget::eventFilter(watched, event);
+    if (watched == tabStrip2_) {
+        // The right button offers the sub-tab folder commands (not for the
+        // colours in use, which have no folder).
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::RightButton || (g_pal.kind == 1 && g_pal.chosenTab == 1) || g_pal.chosenTab < 1)
+            return false;
+        g_pal.rightClickedTab = g_pal.chosenTab;
+        const int16_t saved = g_cmd.g_editState;
+        g_cmd.g_editState = 18;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("TabEditMenu"));
+        const char* const entries[3] = {"フォルダの追加...", "名前の変更...", "フォルダの削除..."};
+        QAction* chosen = nullptr;
+        QList<QAction*> acts;
+        for (const char* e : entries) acts << menu.addAction(U(e));
+        chosen = menu.exec(me->globalPosition().toPoint());
+        g_cmd.g_editState = saved;
+        if (chosen) Mai_TabEdit(int16_t(acts.indexOf(chosen) + 1));
+        return true;
+    }
     for (int i = 0; i < 32; ++i) {
         if (watched != img_[i]) continue;
         auto* me = static_cast<QMouseEvent*>(event);

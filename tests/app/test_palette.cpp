@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTabBar>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <memory>
@@ -17,7 +19,9 @@
 #include "core/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
+#include "materials/pal_name_form.h"
 #include "materials/pal_palette.h"
+#include "platform/modal_forms.h"
 #include "platform/message_box.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
@@ -285,6 +289,31 @@ private slots:
         Vxi_GetTextureInfo(texture, &projection, &axis, &sx, &sy, &switches, &flip, &rotation);
         QCOMPARE(projection, 3);
         QCOMPARE(sx, 1.f);
+    }
+
+    void subTabFolderCommandsAddAndDeleteFolders() {
+        ShowTab(2, QStringLiteral("B"));
+        g_pal.rightClickedTab = g_pal.chosenTab;
+        Plt::ScriptedModalForms forms({[](QDialog& d) {
+            QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("DirName"))->text(), QStringLiteral("01user"));
+            d.findChild<QLineEdit*>(QStringLiteral("TabName"))->setText(U("新規,タブ"));
+            d.findChild<QPushButton*>(QStringLiteral("OkCmd"))->click();
+        }});
+        Mai_TabEdit(1);
+        const QString added = lib_.path() + QStringLiteral("/tex/01user");
+        QVERIFY(QFileInfo(added).isDir());
+        // The name is written whole and read back up to the comma.
+        QCOMPARE(Pal_NameForm::GetTabName(added), U("新規"));
+        QCOMPARE(g_pal.tabCaptions.size(), 4);
+        QVERIFY(g_pal.tabCaptions.contains(U("新規")));
+        QCOMPARE(Pal_NameForm::MakeNewDirName(lib_.path() + QStringLiteral("/tex")), QStringLiteral("02user"));
+
+        g_pal.rightClickedTab = int32_t(g_pal.tabFolders.indexOf(added)) + 1;
+        forms.push([](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("OkCmd"))->click(); });
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Yes});
+        Mai_TabEdit(3);
+        QVERIFY(!QFileInfo::exists(added));
+        QCOMPARE(g_pal.tabCaptions.size(), 3);
     }
 };
 
