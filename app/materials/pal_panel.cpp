@@ -22,6 +22,7 @@
 #include "materials/clr_color_table.h"
 #include "materials/pal_palette.h"
 #include "materials/pal_tex_form.h"
+#include "materials/pal_mdl_form.h"
 #include "materials/pal_name_form.h"
 #include <QMenu>
 #include "vxeng_api.h"
@@ -270,8 +271,14 @@ void PalettePanel::build() {
         commentView_ = Button(QStringLiteral("CommentViewCmd"), U("コメント表示"), parts);
         commentView_->setEnabled(false);
         connect(commentView_, &QPushButton::clicked, this, [] { Pal_ShowComment(); });
+        auto* dxf = Button(QStringLiteral("Set_MdlCmd"), U("その他設定"), parts);
+        connect(dxf, &QPushButton::clicked, this, [] {
+            int16_t result = 0;
+            Pal_MdlForm::SetPaletteMdl(result);
+        });
         l->addWidget(type);
         l->addWidget(commentView_);
+        l->addWidget(dxf);
     }
     picSel_ = {colours, textures, parts};
     for (QWidget* w : picSel_) {

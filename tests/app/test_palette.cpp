@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTabBar>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -19,7 +22,9 @@
 #include "core/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
+#include "materials/pal_mdl_form.h"
 #include "materials/pal_name_form.h"
+#include "materials/pal_tex_form.h"
 #include "materials/pal_palette.h"
 #include "platform/modal_forms.h"
 #include "platform/message_box.h"
@@ -289,6 +294,51 @@ private slots:
         Vxi_GetTextureInfo(texture, &projection, &axis, &sx, &sy, &switches, &flip, &rotation);
         QCOMPARE(projection, 3);
         QCOMPARE(sx, 1.f);
+    }
+
+    void settingsDialogsShapeTheDroppedItems() {
+        Plt::ScriptedModalForms forms({[](QDialog& d) {
+                                           d.findChild<QRadioButton*>(QStringLiteral("SizeModeOption_1"))->click();
+                                           d.findChild<QLineEdit*>(QStringLiteral("WidthText"))->setText(QStringLiteral("2.5"));
+                                           d.findChild<QCheckBox*>(QStringLiteral("HorizontalCheck"))->setChecked(true);
+                                           d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+                                       },
+                                       [](QDialog& d) {
+                                           d.findChild<QCheckBox*>(QStringLiteral("DxfType_1"))->setChecked(false);
+                                           d.findChild<QComboBox*>(QStringLiteral("DXFUnit"))->setCurrentIndex(2);
+                                           d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+                                       }});
+        QCOMPARE(Pal_TexForm::Execute(), int16_t(1));
+        QCOMPARE(g_palTex.Pal_method, 4);
+        QCOMPARE(g_palTex.Pal_HDiv, 2.5f);
+        QCOMPARE(g_palTex.Pal_reverse, 1);
+        {
+            setstore::Key pal("Palette");
+            QCOMPARE(pal.number("method", -1), 4);
+            QCOMPARE(pal.text("HDiv"), QStringLiteral("2.5"));
+        }
+        // Sizes with a cylinder projection make projection type 5; the
+        // image swap keeps 3 whatever the size mode.
+        ShowTab(2, QStringLiteral("B"));
+        const QString checker = g_pal.currentFolder + QStringLiteral("checker.bmp");
+        auto* method = Find<QComboBox>(QStringLiteral("CmbMethod"));
+        for (const auto& [entry, expected] : {std::pair{1, 5}, std::pair{4, 3}}) {
+            method->setCurrentIndex(entry);
+            const int32_t texture = Mai_CreateDropTexture(checker);
+            QVERIFY(texture >= 0);
+            int32_t projection = -1, axis, switches, flip;
+            float sx, sy, rotation;
+            Vxi_GetTextureInfo(texture, &projection, &axis, &sx, &sy, &switches, &flip, &rotation);
+            QCOMPARE(projection, expected);
+        }
+        QCOMPARE(g_palTex.Pal_UseDefalut, int16_t(1));
+
+        int16_t result = -1;
+        Pal_MdlForm::SetPaletteMdl(result);
+        QCOMPARE(result, int16_t(1));
+        QCOMPARE(g_palSettings.dxf[0], 1);
+        QCOMPARE(g_palSettings.dxf[1], 0);
+        QCOMPARE(g_palSettings.dxf[3], 2);
     }
 
     void subTabFolderCommandsAddAndDeleteFolders() {
