@@ -126,6 +126,7 @@ void Pal_ChangePalette(int16_t index) {
     else if (index == 2) g_pal.kind = 2;
     else if (index == 3) g_pal.kind = 1;
     else if (index == 4) g_pal.kind = 4;
+    g_palSettings.paletteType = g_pal.kind;
     if (PalettePanel* p = Pal_Panel()) p->showKind(g_pal.kind);
 }
 

@@ -21,6 +21,7 @@
 #include "core/vx_binding.h"
 #include "materials/clr_color_table.h"
 #include "materials/pal_palette.h"
+#include "platform/message_box.h"
 #include "materials/pal_tex_form.h"
 #include "materials/pal_mdl_form.h"
 #include "materials/pal_name_form.h"
@@ -299,6 +300,7 @@ void PalettePanel::build() {
         if (!filling_ && i >= 0) Pal_TabStrip2Click(i + 1);
     });
     tabStrip2_->installEventFilter(this);
+    tabStrip2_->setAcceptDrops(true);
     items->addWidget(tabStrip2_);
     auto* area = new QHBoxLayout;
     area->setSpacing(0);
@@ -498,6 +500,29 @@ void PalettePanel::resizeEvent(QResizeEvent* event) {
 }
 
 bool PalettePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tabStrip2_ && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!e->mimeData()->hasFormat(QString::fromLatin1(kPalDragMime)) || g_pal.kind != 1 || g_pal.chosenTab != 1)
+            return false;
+        e->acceptProposedAction();
+        return true;
+    }
+    if (watched == tabStrip2_ && event->type() == QEvent::Drop) {
+        // The selected colour in use dropped on a colour folder's sub-tab
+        // is saved there as a colour file.
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!e->mimeData()->hasFormat(QString::fromLatin1(kPalDragMime)) || g_pal.kind != 1 || g_pal.chosenTab != 1)
+            return false;
+        e->acceptProposedAction();
+        const int tab = tabStrip2_->tabAt(e->position().toPoint()) + 1;
+        if (tab <= 1 || g_pal.selected < 0 || g_pal.selected >= int32_t(g_pal.items.size())) return true;
+        if (Plt::ShowMessage(this, QString(),
+                             U("この色を[") + tabStrip2_->tabText(tab - 1) + U("]にファイルとして保存しますか？"),
+                             Plt::MsgIcon::None, Plt::MsgButtons::YesNo, Plt::MsgAnswer::Yes) == Plt::MsgAnswer::Yes)
+            Clr_OpenColorEditor(0, int16_t(tab), int16_t(g_pal.selected), g_pal.tabFolders[tab - 1] + u'/',
+                                g_pal.items[g_pal.selected].name);
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonPress) return QWidget::eventFilter(watched, event);
     if (watched == tabStrip2_) {
         // The right button offers the sub-tab folder commands (not for the
