@@ -98,4 +98,3 @@ void Mai_ViewPointToMenu() {
     }
 }
 
-void Mai_UpdatePalette() {}

@@ -49,6 +49,7 @@
 #include "mainwindow/tool_tip_form.h"
 #include "materials/clr_color_table.h"
 #include "materials/lgt_light_table.h"
+#include "materials/pal_palette.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
 #include "walk/viw_views.h"
@@ -162,6 +163,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_AttachPrint(this);
     Mdl_InstallOutlineDialogs(this);
     Sch_Install(this);
+    Pal_Install(this);
     // What the modules above reach of one another.
     g_fdlHooks.readQvFile = [](const QString& folder, const QString& name, int32_t offset) {
         Mai_ReadQvFile(folder, name, offset);
@@ -214,6 +216,7 @@ MainWindow::~MainWindow() {
     Env_UninstallDialogs();
     Mai_DetachPrint();
     Sch_Uninstall();
+    Pal_Uninstall();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};

@@ -179,7 +179,10 @@ private slots:
             Dword("DefaultPalettePos3", 1),    Dword("DefaultPaletteColCfg0", 2), Dword("DefaultPaletteTexCfg0", 2),
             Dword("DefaultPaletteTexCfg1", 0), Dword("DefaultPaletteTexCfg2", 3), Dword("DefaultPaletteMdlCfg0", 0),
             Dword("DefaultDXFFace", 1),        Dword("DefaultDXFPoly", 1),        Dword("DefaultDXFMesh", 1),
-            Dword("DefaultDXFUnit", 1)};
+            Dword("DefaultDXFUnit", 1),
+            // The texture settings of the palette, read when it starts.
+            Dword("method", 0), Dword("rotate", 0), Dword("reverse", 0), Sz("HDiv", "1"), Sz("VDiv", "1"),
+            Dword("modulation", 0), Dword("UseDefalut", 0)};
         QCOMPARE(Stored(box_, "Palette"), palette);
 
         QCOMPARE(w->pos(), QPoint(0, 0));

@@ -132,7 +132,7 @@ private slots:
         QVERIFY(w_->mainTimer()->isActive());
         QCOMPARE(w_->mainTimer()->interval(), 1);
         w_->mainTimer()->stop();
-        QVERIFY(w_->findChild<QDockWidget*>(QStringLiteral("WalkPaletteDock"))->isVisible());
+        QVERIFY(WalkPalettePanel::instance()->isVisible());
         QCOMPARE(g_wlk.walkSpeed, -500.f);
         QCOMPARE(C("TallText").caption(), U("1500.0"));
         // Inside the scene's height: levelled, at eye height above the floor,
@@ -154,7 +154,7 @@ private slots:
 
         Run("StopWalkThrough");
         QCOMPARE(g_cmd.g_editState, int16_t(0));
-        QVERIFY(!w_->findChild<QDockWidget*>(QStringLiteral("WalkPaletteDock"))->isVisible());
+        QVERIFY(!WalkPalettePanel::instance()->isVisible());
         const int32_t minutes = AutoSave().g_autoSaveMinutes;
         Tick();  // only ends the walk
         QCOMPARE(AutoSave().g_autoSaveMinutes, minutes);

@@ -1,0 +1,404 @@
+// Palette and file-browser items dropped on the drawing areas: parts files
+// are loaded into the shown level at the drop point, images become the
+// texture of the object under the pointer (or of the selection), colours
+// its colour.
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/cmd_layer_combo.h"
+#include "core/cmd_status.h"
+#include "core/crt_create.h"
+#include "core/drw_coords.h"
+#include "core/drw_overlay.h"
+#include "core/drw_redraw.h"
+#include "core/sel_selection.h"
+#include "core/vx_binding.h"
+#include "dialogs/file_select_form.h"
+#include "hierarchy/tre_tree.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/mai_file_support.h"
+#include "mainwindow/mai_menus.h"
+#include "mainwindow/mai_pick.h"
+#include "materials/clr_color_table.h"
+#include "materials/pal_palette.h"
+#include "vxeng_api.h"
+#include "walk/mai_walk.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+constexpr int16_t kWalkEditState = 15;
+
+void DropFailed() {
+    Drw_RedrawAll();
+    Cmd_ShowMessage(U(fil::kLoadFailed));
+}
+
+// Picks the object under the drop point for the object level: the parts
+// child of the shown level (with the element one level below it on the way
+// to the hit) or, at the shown level itself, the shape; the hit shape and
+// face are kept either way. -1 when nothing is hit.
+int32_t PickDropTarget(int16_t area, float x, float y) {
+    PickHit hit;
+    if (Mai_SelectAtPoint(area, x, y, &hit, 0, 0, 0) != 0) return -1;
+    g_sel.g_currentModel = hit.model;
+    g_sel.g_currentShape = hit.shape;
+    g_sel.g_pickedPrimitive = hit.primitive;
+    g_sel.g_dropElement = -1;
+    if (hit.parts == g_sel.g_levelParts) {
+        g_sel.g_currentParts = -1;
+        return 0;
+    }
+    const int32_t child = Mai_ChildOfLevel(hit.parts);
+    g_sel.g_currentParts = child;
+    for (int32_t p = hit.parts, guard = 0; p >= 0 && p != child && guard < 100000; ++guard) {
+        const int32_t parent = Vxi_GetParentPartsIndex(p);
+        if (parent == child) {
+            g_sel.g_dropElement = p;
+            break;
+        }
+        p = parent;
+    }
+    return child >= 0 ? 0 : -1;
+}
+
+bool ShapeSet() { return g_sel.g_currentModel >= 0 && g_sel.g_currentShape >= 0; }
+
+// The end of a texture or colour drop.
+void FinishApply() {
+    if (g_cmd.g_editState == kWalkEditState) Mai_LeaveWalkThrough();
+    if (g_sel.g_currentParts >= 0 && ShapeSet()) {
+        Vxi_FixShape(g_sel.g_currentModel, g_sel.g_currentShape);
+        g_sel.g_currentModel = g_sel.g_currentShape = -1;
+    }
+    Sel_Deselect();
+    g_mai.g_docModified = 1;
+    const int16_t state = g_cmd.g_editState;
+    Cmd_SetEditState(state == 14 || state == 17 ? state : 1);
+}
+
+// The new location of a dropped parts item whose offset is `location` and
+// bounds m..M, for the drop point (x, y) of the area.
+void PlaceDroppedParts(int32_t parts, int16_t area, float x, float y, float* location) {
+    float m[3], M[3], point[3], dir[3], origin[3];
+    Vxi_GetPartsBoundary(parts, 0, m);
+    Vxi_GetPartsBoundary(parts, 1, M);
+    Drw_ToVirtual(area, x, y, point, dir, origin);
+    const float L[3] = {location[0], location[1], location[2]};
+    float t = 0;
+    bool hit = false;
+    if (g_crt.g_allocateType == 1) {
+        int32_t hp, hm, hs, hf, s1, s2;
+        hit = Vxi_SelectWithout(parts, origin, dir, 0, &hp, &hm, &hs, &hf, &s1, &s2, &t) == 0;
+    }
+    if (!hit) {
+        float q[3] = {origin[0], origin[1], origin[2]};
+        int rest = area == 0 ? 1 : area == 1 ? 0 : 2;
+        if (area == 3) Vxi_LinePlaneIntersect(origin, dir, g_crt.g_allocBasePoint, 2, q);
+        for (int i = 0; i < 3; ++i) location[i] = L[i] + q[i] - (m[i] + M[i]) / 2;
+        const float base = g_crt.g_allocBasePoint[rest];
+        location[rest] = g_crt.g_allocBaseDir[rest] < 1 ? L[rest] + base - M[rest] : L[rest] + base - m[rest];
+        return;
+    }
+    const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+    float h[3];
+    for (int i = 0; i < 3; ++i) {
+        h[i] = origin[i] + (len > 0 ? dir[i] * t / len : 0);
+        location[i] = L[i] + h[i] - (m[i] + M[i]) / 2;
+    }
+    int axis = area == 0 ? 1 : area == 1 ? 0 : 2;
+    if (area == 3) axis = g_sel.g_persMovePlane == 1 ? 1 : g_sel.g_persMovePlane == 2 ? 0 : 2;
+    location[axis] = dir[axis] > 0 ? h[axis] - (M[axis] - L[axis]) : h[axis] + (L[axis] - m[axis]);
+}
+
+void DropPartsFile(int16_t area, float x, float y, const QString& folder, const QString& name, int32_t flen,
+                   int16_t format) {
+    const QString path = folder + name;
+    const vxb::EngineText file(path);
+    if (!file.ok()) return DropFailed();
+    int32_t parts = -1;
+    {
+        fil::BusyCursor busy;
+        Cmd_ShowMessage(U(fil::kLoading));
+        if (format == -1) {
+            const int32_t* dxf = g_palSettings.dxf;
+            parts = Vxi_DXFRead(file.c_str(), dxf[0], dxf[1], dxf[2], dxf[3], g_sel.g_levelParts);
+        } else {
+            QString comment;
+            int32_t flags = 0;
+            fil::SearchPathScope paths(folder);
+            parts = vxb::LoadFile(g_sel.g_levelParts, path, &comment, flen, &flags);
+            // The file may have brought colours.
+            g_clr.g_colorCount = 0;
+            Clr_LoadColorList();
+        }
+    }
+    if (parts < 0) return DropFailed();
+    Cmd_ShowMessage(U(fil::kLoadDone));
+
+    Sel_Deselect();
+    g_sel.g_currentParts = parts;
+    Vxi_SelectParts(parts);
+    Drw_ApplyPartsHandles(parts);
+    float location[3], rotation[3], size[3];
+    if (Vxi_GetPartsOffset(parts, location, rotation, size) == 0) {
+        PlaceDroppedParts(parts, area, x, y, location);
+        Vxi_SetPartsOffset(parts, location, rotation, size);
+    }
+    QString partsName;
+    if (vxb::GetPartsName(parts, &partsName) >= 0 && partsName == U("ルート")) {
+        const vxb::EngineText stem(name.left(qMax<qsizetype>(0, name.size() - 4)));
+        if (stem.ok()) Vxi_SetPartsName(parts, stem.c_str());
+    }
+    g_mai.g_docModified = 1;
+    if (g_cmd.g_editState == kWalkEditState) Mai_LeaveWalkThrough();
+    if (g_cmd.g_editState != 14) Cmd_SetEditState(2);
+    if (g_mai.g_levWindowOpen) {
+        Tre_AddCurrentPartsNodes();
+        Tre_MarkCurrentNodes(g_sel.g_levelParts, g_sel.g_currentParts);
+    }
+    Cmd_FillPartsLayerCombo();
+    fil::SelectPartsLayer(g_sel.g_levelParts);
+    Mai_UpdatePalette();
+    Mai_QueryUnloadedTexture();
+    g_sel.g_dragOperation = -1;
+}
+
+bool DropTextureFile(int16_t area, float x, float y, const QString& path) {
+    if (g_pal.pickAtDrop == -1) {
+        Sel_Deselect();
+        if (PickDropTarget(area, x, y) == -1) return false;
+    }
+    int16_t kind = -1;
+    const bool parts = g_sel.g_currentParts >= 0;
+    switch (g_palSettings.texCfg[0]) {
+    case 0: kind = parts ? 0 : ShapeSet() ? 2 : -1; break;
+    case 1: kind = g_sel.g_dropElement >= 0 ? 1 : parts ? 0 : ShapeSet() ? 2 : -1; break;
+    case 2: kind = ShapeSet() ? 2 : -1; break;
+    case 3: kind = ShapeSet() && g_sel.g_pickedPrimitive >= 0 ? 3 : -1; break;
+    default: break;
+    }
+    if (Mai_DropTexture(kind, path) == 0) {
+        DropFailed();
+        return false;
+    }
+    FinishApply();
+    return true;
+}
+
+bool ColorEquals(const ColorValues& a, const ColorValues& b) {
+    const float* fa = &a.ambient[0];
+    const float* fb = &b.ambient[0];
+    const float va[16] = {fa[0], fa[1], fa[2], a.diffuse[0], a.diffuse[1], a.diffuse[2], a.specular[0], a.specular[1],
+                          a.specular[2], a.emissive[0], a.emissive[1], a.emissive[2], a.opacity, a.refraction,
+                          a.reflectance, a.shininess};
+    const float vb[16] = {fb[0], fb[1], fb[2], b.diffuse[0], b.diffuse[1], b.diffuse[2], b.specular[0], b.specular[1],
+                          b.specular[2], b.emissive[0], b.emissive[1], b.emissive[2], b.opacity, b.refraction,
+                          b.reflectance, b.shininess};
+    for (int i = 0; i < 16; ++i)
+        if (va[i] != vb[i]) return false;
+    return a.kind == b.kind;
+}
+
+// The engine colour of a palette colour: a colour in use by its index, a
+// colour file matched by name and values in the colour list, else new.
+int32_t DropColorIndex(const QString& path, int32_t flen) {
+    if (flen <= 0) return -flen;
+    int32_t w = 0, h = 0, bits = 0, size = 0;
+    const vxb::EngineText file(path);
+    ColorValues loaded{};
+    vxb::EngineString loadedName;
+    if (file.ok()) {
+        Vxi_GetBmpSize(file.c_str(), &w, &h, &bits, &size);
+        Vxi_LoadColorFile(file.c_str(), size, &loaded, loadedName.out());
+    }
+    const QString name = loadedName.text();
+    if (g_clr.g_colorCount == 0) Clr_LoadColorList();
+    for (int32_t i = 0; i < g_clr.g_colorCount && i < int32_t(g_clr.g_colorList.size()); ++i) {
+        if (g_clr.g_colorList[i].name != name) continue;
+        ColorValues v{};
+        vxb::EngineString n;
+        if (Vxi_GetColor(g_clr.g_colorList[i].index, &v, n.out()) == 0 && ColorEquals(v, loaded))
+            return g_clr.g_colorList[i].index;
+    }
+    const int32_t index = Vxi_CreateColor();
+    if (index < 0) return index;
+    const vxb::EngineText engineName(name);
+    Vxi_SetColor(index, &loaded, engineName.ok() ? engineName.c_str() : "");
+    g_clr.g_colorCount = 0;
+    Clr_LoadColorList();
+    return index;
+}
+
+bool DropColor(int16_t area, float x, float y, const QString& path, int32_t flen) {
+    if (g_pal.pickAtDrop == -1) {
+        Sel_Deselect();
+        if (PickDropTarget(area, x, y) == -1) return false;
+    }
+    const int32_t colour = DropColorIndex(path, flen);
+    if (colour < 0) {
+        DropFailed();
+        return false;
+    }
+    int32_t target = -1;
+    bool shape = false;
+    switch (g_palSettings.colCfg0) {
+    case 0: target = g_sel.g_currentParts; shape = target < 0; break;
+    case 1: target = g_sel.g_dropElement >= 0 ? g_sel.g_dropElement : g_sel.g_currentParts; shape = target < 0; break;
+    case 2: shape = true; break;
+    default: break;
+    }
+    if (target >= 0) {
+        Vxi_BackupParts(target);
+        g_cmd.g_lastUndoKind = 12;
+        Vxi_SetPartsColor(target, colour);
+        RemovePrimitiveTextureFromParts(target);
+        Vxi_RemovePartsTexture(target);
+    } else if (shape && ShapeSet()) {
+        Vxi_BackupShape(g_sel.g_currentModel, g_sel.g_currentShape);
+        g_cmd.g_lastUndoKind = 13;
+        Vxi_SetShapeColor(g_sel.g_currentModel, g_sel.g_currentShape, colour);
+        RemovePrimitiveTexture();
+        Vxi_RemoveShapeTexture(g_sel.g_currentModel, g_sel.g_currentShape);
+    }
+    FinishApply();
+    return true;
+}
+
+}  // namespace
+
+void Mai_DragEnterArea(bool fromBrowser) {
+    if (g_tre.g_treeDragging) return;
+    if (fromBrowser) {
+        g_pal.dragFromBrowser = 1;
+        FileSelectForm::Dragstart();
+    }
+}
+
+void Mai_DropOnArea(int16_t area, float x, float y, bool fromBrowser) {
+    if (g_tre.g_treeDragging) return;
+    QString folder, name;
+    int32_t width = 0, height = 0, flen = 0;
+    int16_t format = 1, kind = 1;
+    if (fromBrowser) {
+        if (FileSelectForm::DragFileInfo(folder, name, width, height, flen) != 1) return;
+        if (name.endsWith(QLatin1String(".vxs"), Qt::CaseInsensitive)) format = 0;
+    } else {
+        if (DragFileInfo(folder, name, width, height, flen, format) != 1) return;
+        kind = g_pal.filetype;
+    }
+    if (g_crt.g_createKind != -1) Mai_CancelModelCreate(-1);
+    switch (kind) {
+    case 1: DropPartsFile(area, x, y, folder, name, flen, format); break;
+    case 2:
+        if (!DropTextureFile(area, x, y, folder + name)) return;
+        break;
+    case 3:
+        if (!DropColor(area, x, y, folder + name, flen)) return;
+        break;
+    default: break;
+    }
+    Drw_RedrawAll();
+}
+
+int32_t Mai_CreateDropTexture(const QString& path) {
+    const vxb::EngineText file(path);
+    if (!file.ok()) return -11;
+    const int32_t texture = Vxi_CreateTexture(file.c_str());
+    if (texture < 0) return texture;
+    const int32_t p = g_palSettings.texCfg[2];
+    const int32_t projection = p == 4 ? 3 : (g_palTex.Pal_method < 4 ? p : p + 4);
+    Vxi_SetTextureInfo(texture, projection, g_palSettings.texCfg[1], g_palTex.Pal_HDiv, g_palTex.Pal_VDiv,
+                       g_palTex.Pal_modulation, g_palTex.Pal_reverse, float(g_palTex.Pal_rotate));
+    return texture;
+}
+
+int16_t Mai_ChangePartsTexture(int32_t parts, const QString& path) {
+    const vxb::EngineText file(path);
+    if (!file.ok()) return 0;
+    const int32_t model = Vxi_GetPartsModelIndex(parts);
+    if (model >= 0) {
+        const int32_t shapes = Vxi_GetShapeNum(model);
+        for (int32_t s = 0; s < shapes; ++s) {
+            const int32_t texture = Vxi_GetShapeTexture(model, s);
+            if (texture < 0) {
+                const int32_t made = Mai_CreateDropTexture(path);
+                if (made < 0) return 0;
+                Vxi_SetShapeTexture(model, s, made);
+                Vxi_CalcShapeTexture(model, s);
+            } else if (Vxi_ChangeTextureImage(texture, file.c_str()) < 0) {
+                return 0;
+            }
+        }
+    }
+    const int32_t children = Vxi_GetChildPartsNum(parts);
+    for (int32_t i = 0; i < children; ++i)
+        if (Mai_ChangePartsTexture(Vxi_GetChildPartsIndex(parts, i), path) == 0) return 0;
+    return -1;
+}
+
+int16_t Mai_DropTexture(int16_t kind, const QString& path) {
+    const int32_t model = g_sel.g_currentModel, shape = g_sel.g_currentShape;
+    if (kind == 0 || kind == 1) {
+        const int32_t target = kind == 0 ? g_sel.g_currentParts : g_sel.g_dropElement;
+        Vxi_BackupParts(target);
+        RemovePrimitiveTextureFromParts(target);
+        if (g_palTex.Pal_UseDefalut == 1) {
+            if (Mai_ChangePartsTexture(target, path) == 0) return 0;
+        } else {
+            const int32_t texture = Mai_CreateDropTexture(path);
+            if (texture < 0) return 0;
+            Vxi_SetPartsTexture(target, texture);
+            Vxi_CalcPartsTexture(target);
+        }
+        g_cmd.g_lastUndoKind = 8;
+    } else if (kind == 2 || kind == 3) {
+        Vxi_BackupShape(model, shape);
+        const int32_t face = g_sel.g_pickedPrimitive;
+        if (kind == 2) RemovePrimitiveTexture();
+        const int32_t present =
+            kind == 2 ? Vxi_GetShapeTexture(model, shape) : Vxi_GetPrimitiveTexture(model, shape, face);
+        if (g_palTex.Pal_UseDefalut != 1 || present < 0) {
+            const int32_t texture = Mai_CreateDropTexture(path);
+            if (texture < 0) return 0;
+            if (kind == 2) {
+                Vxi_SetShapeTexture(model, shape, texture);
+                Vxi_CalcShapeTexture(model, shape);
+            } else {
+                Vxi_SetPrimitiveTexture(model, shape, face, texture);
+                Vxi_CalcPrimitiveTexture(model, shape, face);
+            }
+        } else {
+            const vxb::EngineText file(path);
+            if (!file.ok() || Vxi_ChangeTextureImage(present, file.c_str()) < 0) return 0;
+        }
+        g_cmd.g_lastUndoKind = 9;
+    }
+    return -1;
+}
+
+void RemovePrimitiveTexture() {
+    const int32_t model = g_sel.g_currentModel, shape = g_sel.g_currentShape;
+    if (model < 0 || shape < 0) return;
+    const int32_t faces = Vxi_GetPrimitiveListNum(model, shape);
+    for (int32_t f = 0; f < faces; ++f) Vxi_RemovePrimitiveTexture(model, shape, f);
+}
+
+void RemovePrimitiveTextureFromParts(int32_t parts) {
+    if (parts < 0) return;
+    const int32_t model = Vxi_GetPartsModelIndex(parts);
+    if (model >= 0) {
+        const int32_t shapes = Vxi_GetShapeNum(model);
+        for (int32_t s = 0; s < shapes; ++s) {
+            const int32_t faces = Vxi_GetPrimitiveListNum(model, s);
+            for (int32_t f = 0; f < faces; ++f) Vxi_RemovePrimitiveTexture(model, s, f);
+        }
+    }
+    const int32_t children = Vxi_GetChildPartsNum(parts);
+    for (int32_t i = 0; i < children; ++i) RemovePrimitiveTextureFromParts(Vxi_GetChildPartsIndex(parts, i));
+}
