@@ -8,6 +8,7 @@
 #include "hierarchy/prt_name_form.h"
 #include "hierarchy/prt_origin_form.h"
 #include "mainwindow/mai_edit_menu.h"
+#include "walk/schedule_form.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
 #include "materials/tex_main_form.h"
@@ -17,6 +18,9 @@ void Prt_InstallForms(MainWindow* window) {
     g_crtHooks.showPartsDialog = [window] { return Prt_AllocateForm::Open(window); };
     g_selHooks.refreshPartsDialog = [](int16_t which) {
         if (which == 1 && Prt_AllocateForm::instance()) Prt_AllocateForm::instance()->Prt_SetData();
+        // A parts item moved while the timeline editor is open takes its
+        // pose into the action key at the cursor.
+        if (which == 2 && ScheduleForm::instance()) ScheduleForm::instance()->setActionParameter();
     };
     g_edmHooks.showOriginForm = [window] { Prt_OriginForm::ShowOriginForm(window); };
     g_edmHooks.showTextureDialog = [window] { Tex_MainForm::ShowDialog(window); };

@@ -100,6 +100,8 @@ void WriteWave(const QString& path) {
 // path of four keys 2 s apart and one parts item that shows a box.
 class TimelineTest : public QObject {
     Q_OBJECT
+    // A first start runs New with the start panel: no modal form may wait.
+    Plt::ScriptedModalForms modalForms_;
 
     SettingsSandbox box_;
     std::unique_ptr<MainWindow> w_;
