@@ -169,7 +169,8 @@ void WalkThroughState() {
         En({"PlayCmd", "RewCmd", "CueCmd"}, false);
         C("StopCmd").setEnabled(true);
     }
-    C("PathEditCmd").setEnabled(!recording && Vxi_GetPathNum() >= 1);
+    // Editing a path is a document edit: not in the walk-through-only mode.
+    C("PathEditCmd").setEnabled(!recording && Vxi_GetPathNum() >= 1 && g_mai.g_runMode != 1);
     if (playing) En({"WalkNameCombo", "MethodCombo", "TallText", "ThreshText", "PollingChk"}, false);
     if (!recording) {
         const QString& dir = g_mai.g_bitmapDir;

@@ -360,7 +360,7 @@ private slots:
               "40:application/x-foo:*.foo\n50:text/x-log:*.log\n");
         write(system + "/applications/viewer.desktop",
               "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --open %f\n"
-              "MimeType=text/plain;image/png;\n");
+              "MimeType=text/plain;image/png;text/x-log;\n");
         write(system + "/applications/kde/editor.desktop",
               "[Desktop Entry]\nType=Application\nName=Editor\nExec=\"/opt/my editor/edit\" --new %U\n"
               "MimeType=text/plain;text/html;\n");
@@ -370,7 +370,7 @@ private slots:
         write(system + "/applications/broken.desktop",
               "[Desktop Entry]\nType=Application\nName=Broken\nExec=broken %z\n");
         write(sandbox_->configHome() + "/mimeapps.list",
-              "[Default Applications]\ntext/plain=gone.desktop;kde-editor.desktop;\n"
+              "[Default Applications]\ntext/plain=gone.desktop;viewer.desktop;\n"
               "[Removed Associations]\ntext/x-log=viewer.desktop;\n");
         {
             setstore::Key key("RunObject");
@@ -382,7 +382,7 @@ private slots:
             QListWidget* list = Find<QListWidget>(d, "EnvList");
             QStringList rows;
             for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
-            QCOMPARE(rows, (QStringList{".foo          helper.desktop", ".txt          kde-editor.desktop",
+            QCOMPARE(rows, (QStringList{".foo          helper.desktop", ".txt          viewer.desktop",
                                         ".dat          /usr/bin/datview"}));
             Click(d, "ADDCmd");
             d.accept();
@@ -395,17 +395,17 @@ private slots:
                                         "Editor   (kde-editor.desktop)", "Viewer   (viewer.desktop)"}));
             // The extension's row chooses its application.
             Find<QLineEdit>(d, "ExtText")->setText(QStringLiteral("txt"));
-            QCOMPARE(Find<QLineEdit>(d, "ApliNameText")->text(), QStringLiteral("Editor"));
-            emit apps->itemClicked(apps->item(3));
             QCOMPARE(Find<QLineEdit>(d, "ApliNameText")->text(), QStringLiteral("Viewer"));
+            emit apps->itemClicked(apps->item(2));
+            QCOMPARE(Find<QLineEdit>(d, "ApliNameText")->text(), QStringLiteral("Editor"));
             Click(d, "OKCmd");
         });
         QVERIFY(Run("RunEnvSet"));
         QCOMPARE(forms.shown(), 2);
         {
             setstore::Key key("RunObject");
-            QCOMPARE(key.text(".txt"), QStringLiteral("viewer.desktop"));
-            key.setText(".htm", QStringLiteral("kde-editor.desktop"));
+            QCOMPARE(key.text(".txt"), QStringLiteral("kde-editor.desktop"));
+            key.setText(".htm", QStringLiteral("viewer.desktop"));
             key.setText(".bad", QStringLiteral("broken.desktop"));
         }
         Plt::FakeProcessRunner runner;
@@ -414,10 +414,10 @@ private slots:
         Utl_RunObjectFile(QStringLiteral("/home/u/a b.txt"));
         Utl_RunObjectFile(QStringLiteral("/home/u/page.htm"));
         QCOMPARE(runner.requests().size(), 2);
-        QCOMPARE(runner.requests()[0].program, QStringLiteral("viewer"));
-        QCOMPARE(runner.requests()[0].arguments, (QStringList{"--open", "/home/u/a b.txt"}));
-        QCOMPARE(runner.requests()[1].program, QStringLiteral("/opt/my editor/edit"));
-        QCOMPARE(runner.requests()[1].arguments, (QStringList{"--new", "/home/u/page.htm"}));
+        QCOMPARE(runner.requests()[0].program, QStringLiteral("/opt/my editor/edit"));
+        QCOMPARE(runner.requests()[0].arguments, (QStringList{"--new", "/home/u/a b.txt"}));
+        QCOMPARE(runner.requests()[1].program, QStringLiteral("viewer"));
+        QCOMPARE(runner.requests()[1].arguments, (QStringList{"--open", "/home/u/page.htm"}));
         // An entry that cannot be read is reported and nothing starts.
         Utl_RunObjectFile(QStringLiteral("/home/u/x.bad"));
         QCOMPARE(runner.requests().size(), 2);

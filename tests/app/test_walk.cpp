@@ -20,6 +20,7 @@
 #include "mainwindow/mai_clicks.h"
 #include "mainwindow/mai_menus.h"
 #include "mainwindow/main_window.h"
+#include "materials/pal_palette.h"
 #include "platform/modal_forms.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -311,6 +312,7 @@ private slots:
             stop->trigger();
             QCOMPARE(g_cmd.g_editState, int16_t(0));
             QVERIFY(!WalkPalettePanel::instance()->isVisible());
+            QCOMPARE(g_pal.kind, int16_t(3));  // the palette is back on its first tab
             QVERIFY(C("Message").caption().isEmpty());
         }
         start->trigger();
