@@ -500,14 +500,27 @@ void ScheduleForm::repaintTracks() {
     routeTrack_->update();
     gridTrack_->update();
     actionTrack_->update();
-    // The label column: one line per listed part.
+    // The label column: one line per listed part, the selected row (also
+    // an empty one below the parts) as a blue bar.
+    const int selected = labelRow_ >= 0 ? labelRow_ / ch_ : -1;
+    const int rows = std::max(int(partRows_.size()), selected + 1);
     QStringList lines;
-    for (std::size_t i = std::size_t(routeVScroll_->value()); i < partRows_.size(); ++i) {
-        QString name;
-        vxb::GetPartsName(partRows_[i], &name);
-        lines << name + QLatin1Char('(') + QString::number(partRows_[i]) + QLatin1Char(')');
+    for (int i = routeVScroll_->value(); i < rows; ++i) {
+        QString line;
+        if (i < int(partRows_.size())) {
+            QString name;
+            vxb::GetPartsName(partRows_[std::size_t(i)], &name);
+            line = (name + QLatin1Char('(') + QString::number(partRows_[std::size_t(i)]) + QLatin1Char(')'))
+                       .toHtmlEscaped();
+        }
+        if (i == selected)
+            line = QStringLiteral("<span style=\"background-color:#0000ff;color:#ffffff\">") + line +
+                   QStringLiteral("&nbsp;</span>");
+        lines << line;
     }
-    labelPicture_->setText(lines.join(QLatin1Char('\n')));
+    labelPicture_->setTextFormat(Qt::RichText);
+    labelPicture_->setText(QStringLiteral("<div style=\"white-space:pre\">") + lines.join(QStringLiteral("<br>")) +
+                           QStringLiteral("</div>"));
 }
 
 void ScheduleForm::singleTab(bool walkPage) {

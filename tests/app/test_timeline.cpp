@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -466,6 +467,10 @@ private slots:
         QCOMPARE(form->partRows(), (std::vector<int32_t>{parts_}));
 
         form->labelPress(0);
+        // The chosen row shows as a bar over the part's name.
+        const QString shown = form->findChild<QLabel*>(QStringLiteral("LabelPicture"))->text();
+        const qsizetype bar = shown.indexOf(QStringLiteral("background-color"));
+        QVERIFY(bar >= 0 && shown.indexOf(QStringLiteral("(%1)").arg(parts_), bar) > bar);
         QVERIFY(form->menuAction(QStringLiteral("CopyMenu"))->isEnabled());
         form->copyCommand();
         QVERIFY(form->menuAction(QStringLiteral("DeleteMenu"))->isEnabled());
