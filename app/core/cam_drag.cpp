@@ -16,8 +16,6 @@ CamDragHooks g_camDragHooks;
 
 namespace {
 
-constexpr double kRadToDeg = 180.0 / 3.14159265358979;
-
 // Axes an orthographic area shows: X-Z, Y-Z, X-Y.
 constexpr int kU[3] = {0, 1, 0};
 constexpr int kV[3] = {2, 2, 1};
@@ -77,9 +75,13 @@ void Cam_Drag(int16_t area, float x, float y, float lastX, float lastY, float pr
             for (int i = 0; i < 3; ++i) pivot[i] = (lo[i] + hi[i]) / 2;
             Vxi_RotateViewAgainstSelection(eye, dir, distance, pivot, x - pressX, y - pressY);
         } else if (modes.g_persDragMode == 6) {
-            // The engine's zoom rate: 0.005 radians a pixel.
-            const float wanted = fov + static_cast<float>((y - pressY) * 0.005 * kRadToDeg);
-            Cam_SetCurrentView(eye, dir, std::clamp(wanted, kCamMinFieldOfView, kCamMaxFieldOfView), roll, distance);
+            // The engine zooms; the field of view is then held to its limits.
+            Vxi_WalkAlong(6, eye, dir, fov, roll, distance, x - pressX, y - pressY);
+            View v = CurrentView();
+            if (v.fov < kCamMinFieldOfView || v.fov > kCamMaxFieldOfView) {
+                v.fov = std::clamp(v.fov, kCamMinFieldOfView, kCamMaxFieldOfView);
+                SetView(v);
+            }
         } else {
             Vxi_WalkAlong(modes.g_persDragMode, eye, dir, fov, roll, distance, x - pressX, y - pressY);
         }
@@ -137,20 +139,25 @@ void Cam_OrthoWalk(int16_t area, float x, float y) {
     if (area < 0 || area > 2) return;
     float p[3];
     ScenePoint(area, x, y, p);
+    // Aimed at the pointer first (when the press was not on the eye).
     View v = CurrentView();
-    const int u = kU[area], w = kV[area];
-    const float du = p[u] - v.eye[u], dw = p[w] - v.eye[w];
-    const float reach = std::hypot(du, dw);
-    if (reach > g_walkDistance) {
-        float to[3] = {v.eye[0], v.eye[1], v.eye[2]};
-        const float step = (reach - g_walkDistance) / reach;
-        to[u] += du * step;
-        to[w] += dw * step;
-        Vxi_WalkOrthogonal(area, v.eye, to);
-        v = CurrentView();
+    if (g_walkDistance > 0) {
+        TurnToward(area, v, p);
+        SetView(v);
     }
-    TurnToward(area, v, p);
-    SetView(v);
+    // The eye stands the kept distance behind the pointer along the aim,
+    // nearer or farther as the pointer moved: a camera on a leash.
+    const int u = kU[area], w = kV[area];
+    const float h = std::hypot(v.dir[u], v.dir[w]);
+    float to[3] = {v.eye[0], v.eye[1], v.eye[2]};
+    if (h > 0) {
+        to[u] = p[u] - v.dir[u] * g_walkDistance / h;
+        to[w] = p[w] - v.dir[w] * g_walkDistance / h;
+    } else if (g_walkDistance <= 0) {
+        to[u] = p[u];
+        to[w] = p[w];
+    }
+    Vxi_WalkOrthogonal(area, v.eye, to);
     Drw_RedrawView(3);
     Drw_DrawOrthoGuides();
     if (g_walk.g_walkRecording != 0 && g_camDragHooks.recordView) g_camDragHooks.recordView();

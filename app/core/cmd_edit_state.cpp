@@ -169,6 +169,8 @@ void WalkThroughState() {
         En({"PlayCmd", "RewCmd", "CueCmd"}, false);
         C("StopCmd").setEnabled(true);
     }
+    // Editing a path is a document edit: not in the walk-through-only mode.
+    C("PathEditCmd").setEnabled(!recording && Vxi_GetPathNum() >= 1 && g_mai.g_runMode != 1);
     if (playing) En({"WalkNameCombo", "MethodCombo", "TallText", "ThreshText", "PollingChk"}, false);
     if (!recording) {
         const QString& dir = g_mai.g_bitmapDir;
@@ -179,6 +181,21 @@ void WalkThroughState() {
         C("WalkSlider", 3).setEnabled(walking);
     }
     if (walking) Drw_SetViewCursor();
+}
+
+// The dialogs of views, walk paths, part actions, sensors, routes, linked
+// files and VRML nodes open from the states without a dialog: the ones of a
+// selection need a parts item (or, for the VRML nodes, a shape) selected.
+void InteractionItems(int16_t state) {
+    const bool free = state == 0 || state == 1 || state == 2 || state == 4;
+    const bool noViewDialog = g_viewModes.g_viewDialogMode <= 0;
+    C("ViewNumericSet").setEnabled(free && noViewDialog);
+    En({"NewPath", "SensorSet"}, free && noViewDialog);
+    C("Path").setEnabled(free && noViewDialog && Vxi_GetPathNum() >= 1);
+    const bool parts = state == 2 && g_sel.g_currentParts > 0;
+    const bool shape = state == 4 && g_sel.g_currentModel != -1 && g_sel.g_currentShape != -1;
+    En({"ModelAction", "RouteSet", "SetObject"}, parts);
+    En({"Anchor", "Inline"}, parts || shape);
 }
 
 void StateChanges(int16_t state) {
@@ -365,6 +382,7 @@ void Cmd_SetEditState(int16_t state) {
     // 7, 8, 9.
     BaseSet();
     StateChanges(state);
+    InteractionItems(state);
     if (g_mai.g_runMode == 1) Cmd_ShowDocMenus(0);
 
     // 10 to 12.

@@ -258,7 +258,8 @@ void Cmd_EnableDocMenus(int16_t flag) {
 void Cmd_ShowDocMenus(int16_t flag) {
     const bool f = flag != 0;
     static const char* const kGroup[] = {"EditMenu",       "LevelMenu",    "EnvMenu",       "AlignToGridMenu",
-                                         "ModelCreateDefaultMenu", "AllocateBaseSet", "PersAxisMenu", "InitMenu"};
+                                         "ModelCreateDefaultMenu", "AllocateBaseSet", "PersAxisMenu", "InitMenu",
+                                         "Path",           "NewPath",      "ModelAction",   "RunEnvSet"};
     for (const char* m : kGroup) C(m).setVisible(f);
     C("ReadQvMenu").setEnabled(f);
     C("ReadDxfMenu").setEnabled(f);

@@ -1,10 +1,9 @@
 #include "core/utl_run_object.h"
 
-#include <QProcess>
-
 #include "core/set_store.h"
 #include "core/vx_binding.h"
 #include "mainwindow/main_window.h"
+#include "platform/desktop_apps.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
 
@@ -16,6 +15,28 @@ void CannotStart() {
                                     "環境設定のアプリケーションとの関連付けを確認してください。"));
 }
 
+bool Confirmed(const QString& path) {
+    return Plt::ShowMessage(MainWindow::instance(), QStringLiteral("ドモラ２"),
+                            QStringLiteral("リンクファイルを開きます。よろしいですか。\n") + path,
+                            Plt::MsgIcon::Question, Plt::MsgButtons::YesNo,
+                            Plt::MsgAnswer::No) == Plt::MsgAnswer::Yes;
+}
+
+// The program and arguments of an association: a desktop entry's Exec
+// line, or a program with its options (quoted as in an Exec line) and the
+// file last. False when the text gives no program.
+bool CommandOf(const QString& program, const QString& file, Plt::ProcessRequest& request) {
+    if (program.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) {
+        Plt::DesktopApp app;
+        return Plt::FindDesktopApp(program, app) && Plt::ExpandExec(app, file, request.program, request.arguments);
+    }
+    QStringList words;
+    if (!Plt::SplitExecLine(program, words) || words.isEmpty() || words.first().isEmpty()) return false;
+    request.program = words.takeFirst();
+    request.arguments = words << (file.startsWith(u'-') ? QStringLiteral("./") + file : file);
+    return true;
+}
+
 }  // namespace
 
 QString Utl_ObjectExtension(const QString& path) {
@@ -24,29 +45,24 @@ QString Utl_ObjectExtension(const QString& path) {
 }
 
 void Utl_RunObjectFile(const QString& path) {
-    const QString extension = Utl_ObjectExtension(path);
+    const QString file = path.trimmed();
+    const QString extension = Utl_ObjectExtension(file);
     if (!extension.isEmpty() && setstore::KeyExists("RunObject")) {
         setstore::Key key("RunObject");
         const QByteArray name = vxb::ToCp932(extension).value_or(QByteArray());
         if (key.isOpen() && key.has(name)) {
-            // The program text may carry options after the program; the
-            // file goes last, as one argument, whatever blanks it holds.
-            QStringList words = QProcess::splitCommand(setstore::TrimBlanks(key.text(name)));
-            if (words.isEmpty()) {
+            const QString program = setstore::TrimBlanks(key.text(name));
+            // A removed association (empty program) opens nothing.
+            Plt::ProcessRequest request;
+            if (!CommandOf(program, file, request)) {
                 CannotStart();
                 return;
             }
-            Plt::ProcessRequest request;
-            request.program = words.takeFirst();
-            request.arguments = words << path.trimmed();
+            if (!Confirmed(file)) return;
             if (!Plt::Processes().startDetached(request)) CannotStart();
             return;
         }
     }
-    const Plt::MsgAnswer answer =
-        Plt::ShowMessage(MainWindow::instance(), QStringLiteral("ドモラ２"),
-                         QStringLiteral("リンクファイルを開きます。よろしいですか。\n") + path,
-                         Plt::MsgIcon::Question, Plt::MsgButtons::YesNo, Plt::MsgAnswer::No);
-    if (answer != Plt::MsgAnswer::Yes) return;
-    if (!Plt::Processes().openDocument(path)) CannotStart();
+    if (!Confirmed(file)) return;
+    if (!Plt::Processes().openDocument(file)) CannotStart();
 }

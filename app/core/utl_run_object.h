@@ -1,7 +1,8 @@
-// Opening a file linked to a parts item: the program the user chose for its
-// extension under "RunObject" gets the file as its one argument; without
-// such a program the desktop's opener shows it after the user agrees.
-// Linked files are never executed themselves.
+// Opening a file linked to a parts item, always after the user agrees: the
+// program the user chose for its extension under "RunObject" (a desktop
+// entry's id, or a program with options) gets the file in its argument
+// list; without such a program the desktop's opener (xdg-open) shows it.
+// Linked files are never executed themselves and no shell is involved.
 #ifndef DOMORA2_CORE_UTL_RUN_OBJECT_H
 #define DOMORA2_CORE_UTL_RUN_OBJECT_H
 

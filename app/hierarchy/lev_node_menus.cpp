@@ -42,7 +42,9 @@ void ShapeRules(const Menus& m, const QString& key) {
         m.on({"Copy", "PartsCut", "PartsSelect", "NameEdit", "DeleteMenu"}, false);
         m["ShapeEdit"]->setVisible(false);
     }
-    m.shown({"VrmlAnchorMenu", "VRMLInlineMenu"}, false);
+    // A shape carries its own VRML anchor and inline.
+    m.shown({"VrmlAnchorMenu", "VRMLInlineMenu"}, two == QLatin1String("SH"));
+    m.on({"VrmlAnchorMenu", "VRMLInlineMenu"}, two == QLatin1String("SH"));
     if (two != QLatin1String("SH")) {
         m["PartsAttri2"]->setVisible(false);
         m["PartsAttri"]->setVisible(true);
@@ -83,9 +85,13 @@ void PartsRules(const Menus& m, QTreeWidgetItem* node, const QString& key) {
     m.shown({"PartsAttri", "ShapeEdit"}, false);
     m["SetPositionMenu"]->setVisible(true);
     m["SetPositionMenu"]->setEnabled(NoDialogOpen() && Tre_SelectedPartsIndex() == g_sel.g_levelParts);
-    m.shown({"RuteMenu", "SenserMenu", "SetColorMenu", "SetTextureMenu", "VrmlAnchorMenu", "VRMLInlineMenu",
-             "SetAttributeMenu", "SetObjectMenu", "ModelActionMenu"},
-            false);
+    m.shown({"SetColorMenu", "SetTextureMenu", "SetAttributeMenu"}, false);
+    // The dialogs of the parts item itself: its sensors (the root's too),
+    // action, routes, linked files and VRML nodes.
+    m.shown({"SenserMenu", "ModelActionMenu", "RuteMenu", "SetObjectMenu", "VrmlAnchorMenu", "VRMLInlineMenu"}, true);
+    m["SenserMenu"]->setEnabled(NoDialogOpen());
+    m["ModelActionMenu"]->setEnabled(!root && NoDialogOpen());
+    m.on({"RuteMenu", "SetObjectMenu", "VrmlAnchorMenu", "VRMLInlineMenu"}, !root);
     m.shown({"AddPartsToListMenu", "SetDispMenu"}, true);
     int32_t disp = 0, listed = 0, mv = -1, rot = -1, size = -1;
     Vxi_GetPartsDisp(parts, &disp);

@@ -438,6 +438,79 @@ void Lev_WindowForm::editByKind(const QString& entry) {
     if (g_cmdHooks.resetMousePointer) g_cmdHooks.resetMousePointer();
 }
 
+// The sensor dialog of `parts`: its level becomes the shown one.
+void Lev_WindowForm::openSensorsOf(int32_t parts) {
+    Utl_ShowCommandHelp(QStringLiteral("SensorDef"));
+    Mai_DispSelectLevel(parts);
+    Cmd_SetEditState(13);
+    g_sel.g_levelParts = parts;
+    SetWindowPos(HWND_NOTOPMOST);  // the dialog raises the window again when it closes
+    g_levHooks.showSensorDialog();
+}
+
+// A modal dialog of the selection globals set to (parts, model, shape) for
+// its time; the model stays as it was when `keepModel`.
+void Lev_WindowForm::openObjectForm(const std::function<void()>& dialog, const char* help, int32_t parts,
+                                    int32_t model, int32_t shape, bool keepModel) {
+    const int32_t oldParts = g_sel.g_currentParts, oldModel = g_sel.g_currentModel, oldShape = g_sel.g_currentShape;
+    g_sel.g_currentParts = parts;
+    if (!keepModel) {
+        g_sel.g_currentModel = model;
+        g_sel.g_currentShape = shape;
+    }
+    Utl_ShowCommandHelp(QString::fromLatin1(help));
+    if (windowState() & Qt::WindowMaximized) showNormal();
+    SetWindowPos(HWND_NOTOPMOST);
+    dialog();
+    SetWindowPos(HWND_TOPMOST);
+    g_sel.g_currentParts = oldParts;
+    g_sel.g_currentModel = oldModel;
+    g_sel.g_currentShape = oldShape;
+}
+
+bool Lev_WindowForm::objectDialog(const QString& entry) {
+    QTreeWidgetItem* node = selectedNode();
+    const QString key = Tre_NodeKey(node);
+    const bool shapeNode = key.startsWith(QLatin1String("SH"));
+    if (!shapeNode && !key.startsWith(u'P')) return false;
+    const int32_t parts = shapeNode ? -1 : Tre_NodePartsIndex(node);
+    const int32_t model = shapeNode ? Tre_KeyModelIndex(key) : -1;
+    const int32_t shape = shapeNode ? Tre_KeyShapeIndex(key) : -1;
+    const bool root = parts == 0;
+    if (entry == QLatin1String("SenserMenu")) {
+        if (shapeNode || !canEditSelection() || !g_levHooks.showSensorDialog) return false;
+        openSensorsOf(parts);
+        return true;
+    }
+    if (shapeNode ? entry != QLatin1String("VrmlAnchorMenu") && entry != QLatin1String("VRMLInlineMenu") : root)
+        return false;
+    if (entry == QLatin1String("ModelActionMenu")) {
+        if (!canEditSelection() || !noDialogOpen() || !g_levHooks.showActionDialog) return false;
+        Utl_ShowCommandHelp(QStringLiteral("ModelAction"));
+        g_sel.g_currentParts = parts;
+        g_sel.g_currentModel = g_sel.g_currentShape = -1;
+        SetWindowPos(HWND_NOTOPMOST);
+        g_levHooks.showActionDialog();
+        return true;
+    }
+    struct Form {
+        const char* entry;
+        const std::function<void()>* dialog;
+        const char* help;
+    };
+    const Form forms[] = {{"RuteMenu", &g_levHooks.showRouteDialog, "ModelRoute"},
+                          {"SetObjectMenu", &g_levHooks.showLinkedFileDialog, "SetObject"},
+                          {"VrmlAnchorMenu", &g_levHooks.showAnchorDialog, "Anchor"},
+                          {"VRMLInlineMenu", &g_levHooks.showInlineDialog, "Inline"}};
+    for (const Form& f : forms) {
+        if (entry != QLatin1String(f.entry)) continue;
+        if (!*f.dialog) return false;
+        openObjectForm(*f.dialog, f.help, parts, model, shape, false);
+        return true;
+    }
+    return false;
+}
+
 // The information, light and view nodes open the dialogs of their kind;
 // false when the node has none (or its dialog is not there).
 bool Lev_WindowForm::editInformation(const QString& key) {
@@ -452,13 +525,7 @@ bool Lev_WindowForm::editInformation(const QString& key) {
     const int32_t holder = Tre_SelectedPartsIndex();
     if (key.startsWith(QLatin1String("FP"))) {
         if (!canEditSelection() || !g_levHooks.showSensorDialog) return false;
-        help("SensorDef");
-        const int32_t parts = Tre_NodePartsIndex(node);
-        Mai_DispSelectLevel(parts);
-        Cmd_SetEditState(13);
-        g_sel.g_levelParts = parts;
-        SetWindowPos(HWND_NOTOPMOST);  // the dialog raises the window again when it closes
-        g_levHooks.showSensorDialog();
+        openSensorsOf(Tre_NodePartsIndex(node));
     } else if (key.startsWith(QLatin1String("RP"))) {
         if (!g_levHooks.showRouteDialog) return false;
         g_sel.g_currentParts = Tre_NodePartsIndex(node);
@@ -482,20 +549,11 @@ bool Lev_WindowForm::editInformation(const QString& key) {
                                               : anchor ? g_levHooks.showAnchorDialog
                                                        : g_levHooks.showInlineDialog;
         if (!dialog) return false;
-        const int32_t parts = g_sel.g_currentParts, model = g_sel.g_currentModel, shape = g_sel.g_currentShape;
-        if (key.startsWith(u'S')) {
-            g_sel.g_currentShape = Tre_KeyShapeIndex(key);
-            g_sel.g_currentModel = Tre_KeyModelIndex(key);
-            g_sel.g_currentParts = -1;
-        } else {
-            g_sel.g_currentParts = Vxi_GetModelParentPartsIndex(Tre_SelectedModelIndex(), 0);
-            if (!linked) g_sel.g_currentModel = g_sel.g_currentShape = -1;
-        }
-        help(linked ? "SetObject" : anchor ? "Anchor" : "Inline");
-        modal(dialog);
-        g_sel.g_currentParts = parts;
-        g_sel.g_currentModel = model;
-        g_sel.g_currentShape = shape;
+        const char* keyword = linked ? "SetObject" : anchor ? "Anchor" : "Inline";
+        if (key.startsWith(u'S'))
+            openObjectForm(dialog, keyword, -1, Tre_KeyModelIndex(key), Tre_KeyShapeIndex(key), false);
+        else
+            openObjectForm(dialog, keyword, Vxi_GetModelParentPartsIndex(Tre_SelectedModelIndex(), 0), -1, -1, linked);
     } else if (key.startsWith(QLatin1String("LT")) && key.size() > 2) {
         if (g_sel.g_openShapeDialog != -1 || !canEditSelection() || !g_levHooks.openLightPanelAt) return false;
         help("Light");

@@ -454,6 +454,11 @@ void Lev_WindowForm::runCommand(const QString& name) {
     else if (name == QLatin1String("DispItem")) showItems();
     else if (name == QLatin1String("NewData")) Vxb_FormInit();
     else if (name == QLatin1String("LightOnOffMenu")) toggleLight();
+    else if (name == QLatin1String("SenserMenu") || name == QLatin1String("ModelActionMenu") ||
+             name == QLatin1String("RuteMenu") || name == QLatin1String("SetObjectMenu") ||
+             name == QLatin1String("VrmlAnchorMenu") || name == QLatin1String("VRMLInlineMenu")) {
+        if (objectDialog(name) && g_cmdHooks.resetMousePointer) g_cmdHooks.resetMousePointer();
+    }
 }
 
 void Lev_WindowForm::closeEvent(QCloseEvent* event) {

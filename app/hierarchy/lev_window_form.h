@@ -122,6 +122,13 @@ private:
     // colour and texture entries of shape nodes.
     void editByKind(const QString& entry = QString());
     bool editInformation(const QString& key);
+    // The dialogs of the selected parts or shape node's object by the entry
+    // of "編集...(&A)" (SenserMenu, ModelActionMenu, RuteMenu, SetObjectMenu,
+    // VrmlAnchorMenu, VRMLInlineMenu); false when nothing opened.
+    bool objectDialog(const QString& entry);
+    void openSensorsOf(int32_t parts);
+    void openObjectForm(const std::function<void()>& dialog, const char* help, int32_t parts, int32_t model,
+                        int32_t shape, bool keepModel);
     void toggleDisplay();
     void toggleLevelList();
     void toggleLock();

@@ -103,6 +103,12 @@ std::vector<MenuEntry> BuildMenus() {
     m.item("SetColorMenu", "色編集...(&M)", "Ctrl+M");
     m.item("SetTextureMenu", "テクスチャ設定...(&T)", "Ctrl+T");
     m.separator();
+    m.item("SensorSet", "センサー設定...(&S)");
+    m.item("RouteSet", "動作伝播ルート設定...(&W)");
+    m.item("SetObject", "リンクファイルの設定...(&K)");
+    m.item("Anchor", "VRMLアンカー設定...(&J)");
+    m.item("Inline", "VRMLインライン設定...(&I)");
+    m.separator();
     m.item("AlignModelMenu", "他のオブジェクトに沿わせる(&O)").in();
     m.element("AlignModelToMenu", 0, "奥方向（Ｙ軸＋方向） (&E)");
     m.element("AlignModelToMenu", 1, "手前方向（Ｙ軸－方向） (&F)");
@@ -164,6 +170,7 @@ std::vector<MenuEntry> BuildMenus() {
     m.element("PerspectiveViewChange", 8, "回転(&R)", "Ctrl+F8");
     m.separator();
     m.item("RegisterView", "視点登録...(&M)");
+    m.item("ViewNumericSet", "視点の数値設定...(&T)");
     m.item("ViewDatabase", "視点呼び出し(&C)").in();
     const char* fixed[] = {"保存時の視点", "真上から", "正面から20°", "左側から20°",
                            "右側から20°", "斜め左から45°", "斜め右から45°"};
@@ -200,12 +207,17 @@ std::vector<MenuEntry> BuildMenus() {
     m.item("ExitPlay", "再生停止(&E)");
     m.item("RemoveLead", "導線削除....(&D)");
     m.separator();
+    m.item("Path", "導線の編集...(&T)");
+    m.item("NewPath", "新規導線の作成...(&N)");
+    m.item("ModelAction", "パーツの動作設定...(&O)");
+    m.separator();
     m.item("AVIOutputMenu", "ビデオ出力...(&A)").out();
 
     m.item("EnvironmentMenu", "その他(&O)").in();
     m.item("EnvMenu", "環境設定...(&E)");
     m.item("ViewEasySetMenu", "視点設定...(&S)");
     m.item("LightMenu", "光源設定...(&L)");
+    m.item("RunEnvSet", "ファイルの関連付け...(&A)");
     m.separator();
     m.item("PartsLevelViewMenu", "パーツ階層図...(&P)");
     m.separator();

@@ -182,20 +182,20 @@ void PaletteLoad() {
 void Pal_TabStrip1Click(int16_t index) {
     if (g_walk.g_walkRecording != 0) return;
     if (index == 4) {
-        if (g_pal.kind != 4) {
-            if (g_cmd.g_editState != kWalkEditState) Mai_StartWalkThrough();
-            Wlk_PreparePanel();
-        } else if (g_walk.g_walkPlaying != 0) {
-            Ply_StopPlay();
-        }
+        // Walk-through starts unless it runs (a start from the menu's
+        // playback, or a leave that kept the walk tab, still shows the panel).
+        if (g_cmd.g_editState != kWalkEditState)
+            Mai_StartWalkThrough();
+        else if (g_pal.kind == 4 && g_walk.g_walkPlaying != 0)
+            Ply_StopClick();
+        Wlk_PreparePanel();
         Pal_ChangePalette(4);
+        Wlk_FocusPerspective();
         return;
     }
-    if (index >= 1 && index <= 3 && g_pal.kind == 4) {
+    if (index >= 1 && index <= 3 && (g_pal.kind == 4 || g_cmd.g_editState == kWalkEditState)) {
         // Leaving the walk-through panel ends walk-through.
-        if (g_cmd.g_editState == kWalkEditState) {
-            if (!Ui().commands().run(QStringLiteral("StopWalkThrough"), 0)) Mai_LeaveWalkThrough();
-        }
+        if (g_cmd.g_editState == kWalkEditState) Wlk_EndWalkThrough();
         Wlk_ShowPanel(false);
         Pal_ChangePalette(index);
     } else if (index >= 1 && index <= 3) {

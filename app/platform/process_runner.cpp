@@ -1,11 +1,9 @@
 #include "platform/process_runner.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QUrl>
 
 namespace Plt {
 
@@ -52,7 +50,12 @@ ProcessRunner* g_runner = nullptr;
 
 }  // namespace
 
-bool ProcessRunner::openDocument(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool ProcessRunner::openDocument(const QString& path) {
+    ProcessRequest request;
+    request.program = QStringLiteral("xdg-open");
+    request.arguments = {path.startsWith(u'-') ? QStringLiteral("./") + path : path};
+    return startDetached(request);
+}
 
 ProcessRunner& Processes() {
     static QtProcessRunner qtRunner;

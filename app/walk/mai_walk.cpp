@@ -12,6 +12,7 @@
 #include "core/cam_camera.h"
 #include "core/cam_drag.h"
 #include "core/cmd_edit_state.h"
+#include "core/cmd_status.h"
 #include "core/cmd_toolbar.h"
 #include "core/command_help.h"
 #include "core/control_set.h"
@@ -20,6 +21,7 @@
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/vx_binding.h"
+#include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_clicks.h"
 #include "mainwindow/mai_file.h"
@@ -211,7 +213,13 @@ void Mai_StartWalkThrough() {
     g_drw.g_areaPointerKind = QStringLiteral("-1");
     Ui()[Ctl("CmdColMak", 1)].setEnabled(false);
     Ui()[Ctl("CmdColMak", 2)].setEnabled(false);
+    Wlk_FocusPerspective();
     QGuiApplication::restoreOverrideCursor();
+}
+
+void Wlk_FocusPerspective() {
+    if (MainWindow* w = MainWindow::instance())
+        if (DrawArea* area = w->drawArea(3)) area->setFocus(Qt::OtherFocusReason);
 }
 
 void Mai_PrepareWalkStart() {
@@ -261,7 +269,30 @@ void Mai_LeaveWalkThrough() {
     Cmd_SetEditState(0);
     g_wlk.WarpInProgress = -1;
     Wlk_ShowPanel(false);
+    // The walk hint goes with walk-through.
+    if (UiControl* message = Ui().find(QStringLiteral("Message"));
+        message && message->caption() == Utl_CommandHelpText(QStringLiteral("Walk")))
+        Cmd_ShowMessage(QString());
     Drw_RefreshViews(4);
+}
+
+void Wlk_EndWalkThrough() {
+    if (g_walk.g_walkPlaying != 0) Ply_StopClick();
+    Mai_LeaveWalkThrough();
+    // The base eye height goes back into the engine.
+    float tall = 0;
+    Vxi_GetTall(&tall);
+    tall -= (Wlk_KnobValue(0) / 100 - 0.5f) * g_wlk.tallBase;
+    Vxi_SetTall(&tall);
+    Wlk_RefreshPanel();
+}
+
+void Wlk_EditChosenPath() {
+    if (g_walk.g_walkRecording != 0 || g_wlk.selectedPath < 2) return;
+    const int32_t row = g_wlk.selectedPath;
+    if (g_cmd.g_editState == kWalkState) Ui().commands().run(QStringLiteral("StopWalkThrough"), 0);
+    if (g_cmd.g_editState == kWalkState) return;
+    Ui().commands().run(QStringLiteral("PathBy"), row - 2);
 }
 
 void Mai_MainTimerTick() {
@@ -345,16 +376,14 @@ void Wlk_Attach(MainWindow* window) {
         if (g_walk.g_walkPlaying != 0) Ply_StopPlay();
         if (g_maiHooks.startWalkThrough) g_maiHooks.startWalkThrough();
     });
+    // "終了" chooses the palette's first tab, which ends walk-through (a
+    // later "開始" then finds the palette off its walk tab).
     Run(QStringLiteral("StopWalkThrough"), [](int) {
         if (g_walk.g_walkRecording != 0) return;
-        if (g_walk.g_walkPlaying != 0) Ply_StopClick();
-        Mai_LeaveWalkThrough();
-        // The base eye height goes back into the engine.
-        float tall = 0;
-        Vxi_GetTall(&tall);
-        tall -= (Wlk_KnobValue(0) / 100 - 0.5f) * g_wlk.tallBase;
-        Vxi_SetTall(&tall);
-        Wlk_RefreshPanel();
+        if (g_maiClickHooks.paletteTab)
+            g_maiClickHooks.paletteTab(1);
+        else if (g_cmd.g_editState == kWalkState)
+            Wlk_EndWalkThrough();
     });
     Run(QStringLiteral("WalkUndoMenu"), [](int) { Wlk_WalkUndo(); });
     Run(QStringLiteral("WalkHomeMenu"), [](int) { Wlk_WalkHome(); });

@@ -86,6 +86,11 @@ double Wlk_Now();
 
 void Mai_StartWalkThrough();
 void Mai_LeaveWalkThrough();
+// Leaving walk-through from the palette: a playing path stopped first, the
+// eye-height knob's offset taken out of the engine's eye height.
+void Wlk_EndWalkThrough();
+// The perspective area takes the keyboard (the walk keys).
+void Wlk_FocusPerspective();
 void Mai_PrepareWalkStart();
 // One tick of the main timer (walk-through, or the auto-save minute).
 void Mai_MainTimerTick();
@@ -124,6 +129,9 @@ void Wlk_WalkHome();
 void Wlk_WalkUndo();
 // Shows or hides the walk panel.
 void Wlk_ShowPanel(bool on);
+// The walk panel's edit button: walk-through ends and the timeline editor
+// opens on the chosen walk path.
+void Wlk_EditChosenPath();
 
 // Joystick.
 void Mai_LoadJoystickCalibration();

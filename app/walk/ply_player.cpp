@@ -486,7 +486,11 @@ void Ply_PlayWalkThrough() {
     Cmd_SetEditState(15);
     Cam_GetView();
     g_wlk.g_sensorReset = 1;
-    Wlk_PreparePanel();
+    // The walk panel takes the palette's place, as the walk tab shows it.
+    if (g_maiClickHooks.paletteTab)
+        g_maiClickHooks.paletteTab(4);
+    else
+        Wlk_PreparePanel();
     C("WalkNameCombo").setEnabled(true);
     Ply_FillWalkNames();
     g_cmd.g_suppressComboClick = 0;

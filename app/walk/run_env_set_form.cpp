@@ -12,6 +12,7 @@
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
 #include "mainwindow/main_window.h"
+#include "platform/desktop_apps.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 
@@ -66,25 +67,48 @@ void Run_EnvSetForm::ShowAssociations(QWidget* owner) {
     Plt::RunModal(form);
 }
 
-// The desktop keeps no table of programs by extension that could be merged
-// in here; the rows are the program's own entries, a removed one (empty
-// program) left out.
+// The program's own entries merged with the desktop's associations: an
+// extension of the MIME database whose type has an application takes the
+// own entry when there is one (none when that entry was removed), else the
+// application's desktop entry; own entries of other extensions follow.
+// Extensions longer than the table's four places are left out.
 void Run_EnvSetForm::load() {
-    setstore::Key key(kKey);
-    for (int32_t i = 0; key.isOpen(); ++i) {
-        vxb::EngineString name, data;
-        if (Vxi_RegEnumValueString(key.handle(), i, name.out(), data.out()) != 0) break;
-        const QString extension = name.text().trimmed(), program = data.text().trimmed();
-        if (extension.isEmpty() || program.isEmpty()) continue;
-        envList_->addItem(RowText(extension, program));
-        states_ << QStringLiteral("1");
+    QStringList ownNames, ownPrograms;
+    {
+        setstore::Key key(kKey);
+        for (int32_t i = 0; key.isOpen(); ++i) {
+            vxb::EngineString name, data;
+            if (Vxi_RegEnumValueString(key.handle(), i, name.out(), data.out()) != 0) break;
+            ownNames << name.text().trimmed();
+            ownPrograms << data.text().trimmed();
+        }
     }
+    const auto own = [&ownNames](const QString& extension) {
+        for (qsizetype i = 0; i < ownNames.size(); ++i)
+            if (ownNames[i].compare(extension, Qt::CaseInsensitive) == 0) return i;
+        return qsizetype(-1);
+    };
+    QStringList listed;
+    for (const auto& [extension, type] : Plt::MimeExtensions()) {
+        if (extension.size() > 4) continue;
+        const qsizetype o = own(extension);
+        const QString program = o >= 0 ? ownPrograms[o] : Plt::DefaultApplicationFor(type);
+        if (program.isEmpty()) continue;
+        envList_->addItem(RowText(o >= 0 ? ownNames[o] : extension, program));
+        listed << extension.toLower();
+    }
+    for (qsizetype i = 0; i < ownNames.size(); ++i) {
+        if (ownNames[i].isEmpty() || ownPrograms[i].isEmpty() || listed.contains(ownNames[i].toLower())) continue;
+        envList_->addItem(RowText(ownNames[i], ownPrograms[i]));
+        listed << ownNames[i].toLower();
+    }
+    for (int i = 0; i < envList_->count(); ++i) states_ << QStringLiteral("1");
 }
 
 void Run_EnvSetForm::edit(bool replace) {
     Run_ApliRelSetForm form(this, this);
     QListWidgetItem* row = envList_->currentItem();
-    if (replace && row && row->isSelected()) form.setExtension(row->text().trimmed().left(4));
+    if (replace && row && row->isSelected()) form.setExtension(row->text().trimmed().left(4).trimmed());
     Plt::RunModal(form);
 }
 
@@ -140,7 +164,17 @@ Run_ApliRelSetForm::Run_ApliRelSetForm(Run_EnvSetForm* table, QWidget* parent) :
     grid->addWidget(apliList_, 3, 0, 1, 3);
     grid->addWidget(okCmd_, 4, 1);
     grid->addWidget(cancel, 4, 2);
+    // The installed applications: the name, and the desktop entry that
+    // opens a file with it.
     apliList_->addItem(kNone + QStringLiteral("   "));
+    apliNames_ << kNone;
+    apliPrograms_ << QString();
+    for (const Plt::DesktopApp& app : Plt::DesktopApplications()) {
+        if (app.name.isEmpty()) continue;
+        apliList_->addItem(app.name + QStringLiteral("   (") + app.id + u')');
+        apliNames_ << app.name;
+        apliPrograms_ << app.id;
+    }
     apliList_->setCurrentRow(0);
     apliNameText_->setText(kNone);
     okCmd_->setEnabled(false);
@@ -150,12 +184,7 @@ Run_ApliRelSetForm::Run_ApliRelSetForm(Run_EnvSetForm* table, QWidget* parent) :
         const QString t = extText_->text();
         if (!t.trimmed().isEmpty() && !t.startsWith(u'.')) extText_->setText(u'.' + t);
     });
-    connect(apliList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (apliList_->row(item) == 0) {
-            apliNameText_->setText(kNone);
-            tmpLabel_->clear();
-        }
-    });
+    connect(apliList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseApplication(apliList_->row(item)); });
     connect(apliNameText_, &QLineEdit::textEdited, this, [this](const QString& text) { tmpLabel_->setText(text); });
     connect(refaCmd_, &QPushButton::clicked, this, [this] {
         QString path;
@@ -170,11 +199,34 @@ Run_ApliRelSetForm::Run_ApliRelSetForm(Run_EnvSetForm* table, QWidget* parent) :
 
 void Run_ApliRelSetForm::setExtension(const QString& extension) { extText_->setText(extension); }
 
+void Run_ApliRelSetForm::chooseApplication(int row) {
+    if (row < 0 || row >= apliNames_.size()) return;
+    apliList_->setCurrentRow(row);
+    apliNameText_->setText(apliNames_[row]);
+    tmpLabel_->setText(apliPrograms_[row]);
+}
+
+// The extension's row of the table chooses its application in the list.
 void Run_ApliRelSetForm::extensionChanged() {
     const QString text = extText_->text();
     const bool any = !text.trimmed().isEmpty();
     okCmd_->setEnabled(any);
     refaCmd_->setEnabled(any);
+    if (!any) return;
+    const QString extension = (text.startsWith(u'.') ? text : u'.' + text).trimmed();
+    QListWidget* table = table_->envList();
+    for (int i = 0; i < table->count(); ++i) {
+        const QString row = table->item(i)->text();
+        const qsizetype gap = row.indexOf(QStringLiteral("   "));
+        if (gap < 0 || row.left(gap).trimmed().compare(extension, Qt::CaseInsensitive) != 0) continue;
+        const QString program = row.mid(gap).trimmed();
+        for (int a = 1; a < apliPrograms_.size(); ++a)
+            if (apliPrograms_[a].compare(program, Qt::CaseInsensitive) == 0) {
+                chooseApplication(a);
+                return;
+            }
+        return;
+    }
 }
 
 void Run_ApliRelSetForm::store() {

@@ -1,5 +1,7 @@
 // "ファイルの関連付け": the program chosen for each file extension (settings key
-// "RunObject"), and "ｱﾌﾟﾘｹｰｼｮﾝの設定", which sets one extension's program.
+// "RunObject") with the desktop's own associations, and "ｱﾌﾟﾘｹｰｼｮﾝの設定",
+// which sets one extension's program, chosen among the installed
+// applications, typed or browsed.
 #ifndef DOMORA2_WALK_RUN_ENV_SET_FORM_H
 #define DOMORA2_WALK_RUN_ENV_SET_FORM_H
 
@@ -47,6 +49,7 @@ public:
 
 private:
     void extensionChanged();
+    void chooseApplication(int row);
     void store();
 
     Run_EnvSetForm* table_;
@@ -56,6 +59,7 @@ private:
     QPushButton* refaCmd_ = nullptr;
     QPushButton* okCmd_ = nullptr;
     QLabel* tmpLabel_ = nullptr;
+    QStringList apliNames_, apliPrograms_;  // per row of ApliList
 };
 
 #endif

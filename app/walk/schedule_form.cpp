@@ -26,6 +26,7 @@
 
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
+#include "core/command_help.h"
 #include "core/control_set.h"
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
@@ -41,13 +42,19 @@
 #include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
+#include "walk/schedule_internal.h"
 #include "walk/sound_form.h"
 #include "walk/viw_easy_form.h"
 #include "walk/viw_views.h"
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+using sch::Ask;
+using sch::kCurrentView;
+using sch::ReadKey;
+using sch::U;
+using sch::ViewRecord;
+using sch::WriteKey;
 
 QPointer<ScheduleForm> g_form;
 QWidget* g_owner = nullptr;
@@ -56,22 +63,6 @@ constexpr QRgb kCyan = qRgb(0, 255, 255);
 constexpr QRgb kBlue = qRgb(0, 0, 255);
 constexpr QRgb kMagenta = qRgb(255, 0, 255);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
-
-const char* const kCurrentView = "現在の視点";
-
-struct ViewRecord {
-    float eye[3] = {0, 0, 0}, dir[3] = {0, 1, 0};
-    float fov = 40, roll = 0, distance = 0;
-    double time = 0;
-};
-
-bool ReadKey(int32_t lead, int32_t key, ViewRecord& v) {
-    return Vxi_GetViewWithTime(lead, key, v.eye, v.dir, &v.fov, &v.roll, &v.distance, &v.time) == 0;
-}
-
-void WriteKey(int32_t lead, int32_t key, const ViewRecord& v, double time) {
-    Vxi_SetViewWithTime(lead, key, v.eye, v.dir, v.fov, v.roll, v.distance, time);
-}
 
 // The view of walk path `lead` at `t` becomes the current view.
 void ShowPathViewAt(int32_t lead, double t) {
@@ -83,15 +74,11 @@ void ShowPathViewAt(int32_t lead, double t) {
     Drw_DrawOrthoGuides();
 }
 
-// A question box of the editor.
-Plt::MsgAnswer Ask(QWidget* parent, const QString& text, const QString& caption, Plt::MsgButtons buttons) {
-    return Plt::ShowMessage(parent, caption, text, Plt::MsgIcon::Question, buttons,
-                            buttons == Plt::MsgButtons::YesNoCancel ? Plt::MsgAnswer::Yes : Plt::MsgAnswer::No);
-}
-
 bool IsDirectChildOfLevel(int32_t parts) { return Vxi_GetParentPartsIndex(parts) == g_sel.g_levelParts; }
 
 }  // namespace
+
+QWidget* sch::Owner() { return g_owner; }
 
 // A row of cells (the key track, the path-action grid or the action track)
 // painted by the form and passing its mouse and keys to the form.
@@ -111,7 +98,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         const int cell = int(e->position().x()) / form_->cw_ + scroll();
         const int row = int(e->position().y()) / form_->ch_;
-        form_->trackPress(track_, cell, row);
+        form_->trackPress(track_, cell, row, e->modifiers() & Qt::ShiftModifier);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (!(e->buttons() & Qt::LeftButton)) return;
@@ -159,12 +146,18 @@ void SchTrack::paintEvent(QPaintEvent*) {
         p.fillRect(cellX - s, y, cw - 2, ch - 2, QColor(colour ^ 0xFFFFFF));
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     };
-    // Cursor.
-    if (track_ == ScheduleForm::ActionTrack) {
-        if (form_->actionCursorX_ >= 0) mark(form_->actionCursorX_, 0, kBlue);
-    } else if (form_->cursorPicture_ == track_ && form_->walkCursorX_ >= 0) {
-        mark(form_->walkCursorX_, track_ == ScheduleForm::Grid ? form_->cursorRowY_ : 0, kBlue);
-    }
+    // Cursor, or the cells of the selected range.
+    const auto cursor = [&](int x, const int* range, int y) {
+        if (range[0] >= 0) {
+            for (int c = range[0]; c <= range[1]; c += cw) mark(c, y, kBlue);
+        } else if (x >= 0) {
+            mark(x, y, kBlue);
+        }
+    };
+    if (track_ == ScheduleForm::ActionTrack)
+        cursor(form_->actionCursorX_, form_->actionRange_, 0);
+    else if (form_->cursorPicture_ == track_)
+        cursor(form_->walkCursorX_, form_->walkRange_, track_ == ScheduleForm::Grid ? form_->cursorRowY_ : 0);
     // Grid lines.
     p.setPen(Qt::black);
     for (int x = cw - 1; x < width(); x += cw) p.drawLine(x, 0, x, height());
@@ -224,6 +217,8 @@ void SchTrack::paintEvent(QPaintEvent*) {
 
 ScheduleForm* ScheduleForm::instance() { return g_form; }
 
+QWidget* ScheduleForm::actionTrack() const { return actionTrack_; }
+
 ScheduleForm* ScheduleForm::Open(QWidget* owner) {
     if (!g_form) g_form = new ScheduleForm(owner);
     return g_form;
@@ -258,11 +253,11 @@ void ScheduleForm::buildControls() {
     edit->setObjectName(QStringLiteral("EditMenu"));
     action(edit, QStringLiteral("ViewEditMenu"), "編集", [this] { viewEditCommand(); });
     action(edit, QStringLiteral("AddMenu"), "追加", [this] { addCommand(); });
-    action(edit, QStringLiteral("CutMenu"), "切り取り", [] {})->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+    action(edit, QStringLiteral("CutMenu"), "切り取り", [this] { cutCommand(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
     action(edit, QStringLiteral("CopyMenu"), "ｺﾋﾟｰ", [this] { copyCommand(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
     action(edit, QStringLiteral("PasteMenu"), "貼り付け", [this] { pasteCommand(); })->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
     action(edit, QStringLiteral("DeleteMenu"), "削除", [this] { deleteCommand(); });
-    action(edit, QStringLiteral("ShiftMenu"), "ｼﾌﾄ", [] {});
+    action(edit, QStringLiteral("ShiftMenu"), "ｼﾌﾄ", [this] { shiftCommand(); });
     edit->addSeparator();
     action(edit, QStringLiteral("DeleteAll"), "導線削除", [this] { deleteAllCommand(); });
     edit->addSeparator();
@@ -505,14 +500,27 @@ void ScheduleForm::repaintTracks() {
     routeTrack_->update();
     gridTrack_->update();
     actionTrack_->update();
-    // The label column: one line per listed part.
+    // The label column: one line per listed part, the selected row (also
+    // an empty one below the parts) as a blue bar.
+    const int selected = labelRow_ >= 0 ? labelRow_ / ch_ : -1;
+    const int rows = std::max(int(partRows_.size()), selected + 1);
     QStringList lines;
-    for (std::size_t i = std::size_t(routeVScroll_->value()); i < partRows_.size(); ++i) {
-        QString name;
-        vxb::GetPartsName(partRows_[i], &name);
-        lines << name + QLatin1Char('(') + QString::number(partRows_[i]) + QLatin1Char(')');
+    for (int i = routeVScroll_->value(); i < rows; ++i) {
+        QString line;
+        if (i < int(partRows_.size())) {
+            QString name;
+            vxb::GetPartsName(partRows_[std::size_t(i)], &name);
+            line = (name + QLatin1Char('(') + QString::number(partRows_[std::size_t(i)]) + QLatin1Char(')'))
+                       .toHtmlEscaped();
+        }
+        if (i == selected)
+            line = QStringLiteral("<span style=\"background-color:#0000ff;color:#ffffff\">") + line +
+                   QStringLiteral("&nbsp;</span>");
+        lines << line;
     }
-    labelPicture_->setText(lines.join(QLatin1Char('\n')));
+    labelPicture_->setTextFormat(Qt::RichText);
+    labelPicture_->setText(QStringLiteral("<div style=\"white-space:pre\">") + lines.join(QStringLiteral("<br>")) +
+                           QStringLiteral("</div>"));
 }
 
 void ScheduleForm::singleTab(bool walkPage) {
@@ -644,6 +652,8 @@ void ScheduleForm::editPathBy(int32_t n) {
 
 void ScheduleForm::walkPathChosen() {
     stopPreview();
+    clearRange();
+    shiftPending_ = false;
     if (changed_ && lead_ >= 0) {
         const auto answer = Ask(this, U("導線は変更されています。変更を保存しますか？"), U("保存確認"), Plt::MsgButtons::YesNoCancel);
         if (answer == Plt::MsgAnswer::Cancel) return;
@@ -757,134 +767,9 @@ int ScheduleForm::walkHit(int track, int x, int rowY) const {
     return -1;
 }
 
-void ScheduleForm::trackPress(int track, int cell, int row) {
-    stopPreview();
-    shiftUsed_ = false;
-    labelRow_ = -10;
-    const int d = cell * cw_;
-    if (track == ActionTrack) {
-        if (part_ < 0) return;
-        actionCursorX_ = d;
-        bool hit = false;
-        const int index = actionHit(d, &hit);
-        if (index != currentKey_) commitKeyFields();
-        currentKey_ = index;
-        const bool movable = hit && index > 0;
-        setMenus(!hit, false, hit, movable);
-        dragArmed_ = movable;
-        selectKey(index);
-        showKey(movable);
-        if (menuAction(QStringLiteral("SyncMenu"))->isChecked()) {
-            Vxi_SetHandleSW(IsDirectChildOfLevel(part_) ? 1 : 0);
-            showPartAt(double(d) / cw_ / fps_);
-        }
-        actionTrack_->update();
-        return;
-    }
-    if (lead_ < 0) return;
-    keyStarts();
-    walkCursorX_ = d;
-    cursorPicture_ = track;
-    cursorRowY_ = track == Grid ? row * ch_ : 0;
-    currentIndex_ = walkHit(track, d, cursorRowY_);
-    const bool hit = currentIndex_ >= 0;
-    const bool movable = hit && (track == Grid || currentIndex_ > 0);
-    setMenus(!hit, hit, hit, movable);
-    dragArmed_ = movable;
-    if (track == Grid) {
-        const int rowIndex = routeVScroll_->value() + row;
-        part_ = hit ? pathActions_[std::size_t(currentIndex_)].parts
-                    : (rowIndex < int(partRows_.size()) ? partRows_[std::size_t(rowIndex)] : -1);
-        if (!hit && rowIndex >= int(partRows_.size())) menuAction(QStringLiteral("ViewEditMenu"))->setEnabled(false);
-    }
-    if (menuAction(QStringLiteral("SyncMenu"))->isChecked()) ShowPathViewAt(lead_, double(d) / cw_ / fps_);
-    repaintTracks();
-}
-
 void ScheduleForm::writeKeyTime(int32_t key, double time) {
     ViewRecord v;
     if (ReadKey(lead_, key, v)) WriteKey(lead_, key, v, time);
-}
-
-void ScheduleForm::trackDrag(int cell, bool shift) {
-    if (!dragArmed_) return;
-    if (page_ == 1) {
-        // Action key: not onto the cells of its neighbours.
-        const int k = currentKey_;
-        if (k <= 0 || k >= int(keys_.size())) return;
-        if (cell * cw_ == actionCursorX_) return;
-        double l = double(cell) / fps_;
-        if (l < keys_[k - 1].time + 1.0 / fps_)
-            l = std::floor(keys_[k - 1].time * fps_ + 1) / fps_;
-        else if (k + 1 < int(keys_.size()) && l > keys_[k + 1].time - 1.0 / fps_)
-            l = std::floor(keys_[k + 1].time * fps_ - 1) / fps_;
-        actionCursorX_ = cellOf(l) * cw_;
-        const float delta = float(l) - keys_[k].time;
-        if (shift)
-            for (std::size_t i = std::size_t(k); i < keys_.size(); ++i) keys_[i].time += delta;
-        else
-            keys_[std::size_t(k)].time = float(actionCursorX_ / cw_) / float(fps_);
-        actionTrack_->update();
-        return;
-    }
-    const int d = cell * cw_;
-    if (d == walkCursorX_ || lead_ < 0) return;
-    if (shift) shiftUsed_ = true;
-    if (cursorPicture_ == KeyTrack) {
-        const int k = currentIndex_;
-        if (k < 1 || k >= int(keyStarts_.size())) return;
-        int target = cell;
-        const int before = cellOf(keyStarts_[std::size_t(k) - 1]);
-        if (target <= before) target = before + 1;
-        if (k + 1 < int(keyStarts_.size())) {
-            const int after = cellOf(keyStarts_[std::size_t(k) + 1]);
-            if (!shift && target >= after) target = after - 1;
-        }
-        if (target * cw_ == walkCursorX_) return;
-        const double delta = double(target) / fps_ - double(walkCursorX_) / cw_ / fps_;
-        const double startK = keyStarts_[std::size_t(k)] + delta;
-        writeKeyTime(k - 1, startK - keyStarts_[std::size_t(k) - 1]);
-        if (!shift && k + 1 < int(keyStarts_.size())) writeKeyTime(k, keyStarts_[std::size_t(k) + 1] - startK);
-        keyStarts();
-        walkCursorX_ = target * cw_;
-        changed_ = true;
-    } else if (cursorPicture_ == Grid) {
-        SchPathAction& a = pathActions_[std::size_t(currentIndex_)];
-        double start = std::max(0.0, double(d) / cw_ / fps_);
-        // Not closer than one cell to the part's neighbouring starts.
-        float previous = -1, next = -1;
-        for (const SchPathAction& o : pathActions_) {
-            if (&o == &a || o.parts != a.parts || o.start < 0) continue;
-            if (o.start < a.start && (previous < 0 || o.start > previous)) previous = o.start;
-            if (o.start > a.start && (next < 0 || o.start < next)) next = o.start;
-        }
-        if (previous >= 0 && start < previous + 1.0 / fps_) start = (cellOf(previous) + 1) / double(fps_);
-        if (next >= 0 && !shift && start > next - 1.0 / fps_) start = (cellOf(next) - 1) / double(fps_);
-        const float delta = float(start) - a.start;
-        if (shift)
-            for (SchPathAction& o : pathActions_)
-                if (&o != &a && o.parts == a.parts && o.start > a.start) o.start += delta;
-        a.start = float(start);
-        walkCursorX_ = cellOf(start) * cw_;
-    }
-    repaintTracks();
-}
-
-void ScheduleForm::trackRelease(bool shift) {
-    if (!dragArmed_) return;
-    dragArmed_ = false;
-    if (page_ == 1) {
-        storeAction();
-        return;
-    }
-    if (cursorPicture_ == Grid && currentIndex_ >= 0) {
-        SchPathAction& a = pathActions_[std::size_t(currentIndex_)];
-        if (a.entry >= 0) Vxi_SetPathAction(lead_, a.entry, double(walkCursorX_) / cw_ / fps_, a.parts);
-        if (shiftUsed_ || shift)
-            for (SchPathAction& o : pathActions_)
-                if (&o != &a && o.parts == a.parts && o.start > a.start && o.entry >= 0)
-                    Vxi_SetPathAction(lead_, o.entry, o.start, o.parts);
-    }
 }
 
 void ScheduleForm::SetViewParamater() {
@@ -1147,168 +1032,6 @@ void ScheduleForm::loopClicked() {
 
 // ---- commands -------------------------------------------------------------------------------------
 
-void ScheduleForm::addCommand() {
-    stopPreview();
-    if (page_ == 1) {
-        if (actionCursorX_ < 0 || part_ < 0) return;
-        bool hit = false;
-        const int i = actionHit(actionCursorX_, &hit);
-        if (hit) return;
-        commitKeyFields();
-        // Inside the action the key takes the pose of the key it comes before;
-        // after the last key it starts at the base pose (a zero size would
-        // make the part vanish while the action plays).
-        SchActionKey key = i < int(keys_.size()) ? keys_[std::size_t(i)] : SchActionKey{};
-        key.time = float(actionCursorX_ / cw_) / float(fps_);
-        keys_.insert(keys_.begin() + i, key);
-        selectKey(i);
-        showKey(true);
-        setMenus(false, false, true, true);
-        changed_ = true;
-        actionTrack_->update();
-        return;
-    }
-    if (lead_ < 0 || walkCursorX_ < 0) return;
-    changed_ = true;
-    const double t = double(walkCursorX_) / cw_ / fps_;
-    if (cursorPicture_ == KeyTrack) {
-        Vxi_InsertViewByTime(lead_, t);
-        keyStarts();
-        currentIndex_ = walkHit(KeyTrack, walkCursorX_, 0);
-        setMenus(false, true, true, true);
-    } else if (cursorPicture_ == Grid) {
-        const int rowIndex = routeVScroll_->value() + cursorRowY_ / ch_;
-        int32_t parts = rowIndex < int(partRows_.size()) ? partRows_[std::size_t(rowIndex)] : -1;
-        int row = rowIndex;
-        if (parts < 0) {
-            hide();
-            int32_t chosen = -1;
-            PartsListForm::selectPartsIndexWithoutRoot(chosen, g_owner);
-            show();
-            if (chosen <= 0) return;
-            parts = chosen;
-            row = rowOfPart(parts);
-            if (row < 0) {
-                const int32_t keep = part_;
-                part_ = parts;
-                loadAction();
-                part_ = keep;
-                partRows_.push_back(parts);
-                row = int(partRows_.size()) - 1;
-                routeVScroll_->setMaximum(int(partRows_.size()) + 10);
-                if (!tab_->isEnabled()) {
-                    guard_ = true;
-                    tab_->addTab(U("動作設定"));
-                    tab_->setEnabled(true);
-                    guard_ = false;
-                }
-            }
-        }
-        SchPathAction entry{float(t), row * ch_, parts, -1};
-        storePathAction(entry);
-        pathActions_.push_back(entry);
-        sortPartPathActions(parts);
-        currentIndex_ = walkHit(Grid, walkCursorX_, cursorRowY_);
-        setMenus(false, true, true, true);
-    }
-    repaintTracks();
-}
-
-void ScheduleForm::deleteCommand() {
-    stopPreview();
-    if (page_ == 1) {
-        if (currentKey_ <= 0 || currentKey_ >= int(keys_.size())) return;
-        keys_.erase(keys_.begin() + currentKey_);
-        selectKey(currentKey_);
-        showKey(false);
-        setMenus(true, false, false, false);
-        actionTrack_->update();
-        return;
-    }
-    if (lead_ < 0) return;
-    if (cursorPicture_ == KeyTrack) {
-        keyStarts();
-        const int k = currentIndex_;
-        if (keyStarts_.size() < 3 || k < 1 || k >= int(keyStarts_.size())) return;
-        ViewRecord gone, before;
-        ReadKey(lead_, k, gone);
-        ReadKey(lead_, k - 1, before);
-        WriteKey(lead_, k - 1, before, before.time + gone.time);
-        Vxi_DeleteView(lead_, k);
-        keyStarts();
-    } else if (cursorPicture_ == Grid) {
-        if (currentIndex_ < 0 || currentIndex_ >= int(pathActions_.size())) return;
-        const SchPathAction& a = pathActions_[std::size_t(currentIndex_)];
-        if (a.entry >= 0) Vxi_DeletePathAction(lead_, a.entry);
-        pathActions_.erase(pathActions_.begin() + currentIndex_);
-    } else {
-        return;
-    }
-    currentIndex_ = -1;
-    changed_ = true;
-    setMenus(true, false, false, false);
-    repaintTracks();
-}
-
-void ScheduleForm::copyCommand() {
-    stopPreview();
-    if (page_ == 1) {
-        bool hit = false;
-        const int i = actionHit(actionCursorX_, &hit);
-        if (actionCursorX_ < 0 || !hit) return;
-        commitKeyFields();
-        poseClip_ = keys_[std::size_t(i)];
-        poseCopied_ = true;
-    } else if (lead_ >= 0 && cursorPicture_ == KeyTrack && currentIndex_ >= 0) {
-        ViewRecord v;
-        if (!ReadKey(lead_, currentIndex_, v)) return;
-        const float values[9] = {v.eye[0], v.eye[1], v.eye[2], v.dir[0], v.dir[1], v.dir[2], v.fov, v.roll, v.distance};
-        std::copy(values, values + 9, viewClip_);
-        viewCopied_ = true;
-    } else {
-        return;
-    }
-    menuAction(QStringLiteral("PasteMenu"))->setEnabled(true);
-}
-
-// The copied pose into the key at the cursor time (a new key when none
-// starts there exactly; never key 0), or the copied view into the walk
-// path's key at the cursor.
-void ScheduleForm::pasteCommand() {
-    stopPreview();
-    if (page_ == 1) {
-        if (!poseCopied_ || actionCursorX_ <= 0 || part_ < 0) return;
-        const float t = float(actionCursorX_ / cw_) / float(fps_);
-        std::size_t i = 0;
-        while (i < keys_.size() && keys_[i].time < t) ++i;
-        SchActionKey key = poseClip_;
-        key.time = t;
-        if (i < keys_.size() && keys_[i].time == t)
-            keys_[i] = key;
-        else
-            keys_.insert(keys_.begin() + std::ptrdiff_t(i), key);
-        selectKey(int(i));
-        showKey(true);
-        setMenus(false, false, true, true);
-        storeAction();
-        if (menuAction(QStringLiteral("SyncMenu"))->isChecked()) showPartAt(t);
-        actionTrack_->update();
-        return;
-    }
-    if (!viewCopied_ || lead_ < 0 || cursorPicture_ != KeyTrack || walkCursorX_ < 0) return;
-    const double t = double(walkCursorX_) / cw_ / fps_;
-    keyStarts();
-    int32_t key = -1;
-    for (std::size_t i = 0; i < keyStarts_.size(); ++i)
-        if (keyStarts_[i] == t) key = int32_t(i);
-    if (key < 0) key = Vxi_InsertViewByTime(lead_, t);
-    if (key < 0) return;
-    const vxb::EngineText name(U(kCurrentView));
-    Vxi_SetView(lead_, key, viewClip_, viewClip_ + 3, viewClip_[6], viewClip_[7], viewClip_[8], name.c_str());
-    changed_ = true;
-    repaintTracks();
-}
-
 void ScheduleForm::deleteAllCommand() {
     stopPreview();
     const QString caption = U("削除確認");
@@ -1354,6 +1077,9 @@ void ScheduleForm::soundSetCommand() {
 
 void ScheduleForm::switchPage(int page) {
     stopPreview();
+    clearRange();
+    shiftPending_ = false;
+    status_->clearMessage();
     if (part_ >= 0) {
         if (page == 1 || keys_.empty()) {
             loadAction();
@@ -1406,6 +1132,7 @@ void ScheduleForm::switchPage(int page) {
 
 void ScheduleForm::setFrameRate(int index) {
     stopPreview();
+    clearRange();
     static const int rates[3] = {4, 10, 20};
     const int old = fps_;
     fps_ = rates[std::clamp(index, 0, 2)];
@@ -1437,10 +1164,18 @@ void ScheduleForm::previewClicked() {
         return;
     }
     previewPage_ = page_;
+    shiftPending_ = false;
     if (page_ == 1) {
         if (part_ < 0 || keys_.size() < 2) return;
         commitKeyFields();
         actionCursorX_ = -ch_;
+        clearRange();
+        // A stop-type action resting at its end plays back from there: the
+        // track shows its end.
+        int scroll = 0;
+        if (type_ == 3 && Vxi_GetActionStatus(part_) == 2)
+            scroll = std::max(0, cellOf(keys_.back().time) - actionTrack_->width() / cw_);
+        setActionScroll(scroll);
         Vxi_SetPartsOffset(part_, baseP_, baseR_, baseS_);
         storeAction();
         Vxi_SetCurrentTime();
@@ -1457,6 +1192,17 @@ void ScheduleForm::previewClicked() {
     previewCmd_->setText(U("ｽﾄｯﾌﾟ"));
     playTimer_->start();
     repaintTracks();
+}
+
+// The action track's scroll set by the window itself (the scroll bar's
+// handler stays out).
+void ScheduleForm::setActionScroll(int scroll) {
+    if (scroll == actionHScroll_->value()) return;
+    guard_ = true;
+    if (scroll >= actionHScroll_->maximum()) actionHScroll_->setMaximum(scroll + 10);
+    actionHScroll_->setValue(scroll);
+    guard_ = false;
+    actionTrack_->update();
 }
 
 void ScheduleForm::stopActionPreview() {
@@ -1517,9 +1263,19 @@ void ScheduleForm::previewStep() {
             while (u > 2 * length) u -= 2 * length;
             if (type_ == 1 && u > length) u -= length;
         }
-        const bool back = Vxi_GetActionStatus(part_) == 3 || (type_ == 2 && u >= length);
-        const double at = back ? (type_ == 2 && u >= length ? 2 * length - u : length - u) : u;
-        previewX_ = cellOf(at) * cw_ - actionHScroll_->value() * cw_;
+        // The cursor runs forward, or back from the end; the track scrolls
+        // to keep it in sight.
+        const int visible = actionTrack_->width() / cw_;
+        const bool roundBack = type_ == 2 && u >= length;
+        const bool forward = !roundBack && Vxi_GetActionStatus(part_) == 1;
+        const int cell = forward ? cellOf(u) : cellOf(roundBack ? 2 * length - u : length - u);
+        int scroll = actionHScroll_->value();
+        if (forward && (cell - scroll) * cw_ >= actionTrack_->width())
+            scroll = cell;
+        else if (!forward && cell < scroll)
+            scroll = std::max(0, cell - visible);
+        setActionScroll(scroll);
+        previewX_ = (cell - scroll) * cw_;
         actionTrack_->update();
         return;
     }
@@ -1652,24 +1408,18 @@ void ScheduleForm::resizeEvent(QResizeEvent* event) {
     }
 }
 
-// Label column: a click selects a part row.
+// Label column: a click selects a part row; a double click adds or edits
+// as in the tracks.
 bool ScheduleForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == labelPicture_ && event->type() == QEvent::MouseButtonPress) {
-        stopPreview();
-        const auto* e = static_cast<QMouseEvent*>(event);
-        labelRow_ = (int(e->position().y()) / ch_ + routeVScroll_->value()) * ch_;
-        walkCursorX_ = -ch_;
-        cursorPicture_ = -1;
-        const int row = labelRow_ / ch_;
-        const bool holds = row < int(partRows_.size());
-        if (holds) {
-            part_ = partRows_[std::size_t(row)];
-            loadAction();
-            readBaseOffset();
-        }
-        setMenus(!holds, holds, holds, holds);
-        menuAction(QStringLiteral("ShiftMenu"))->setEnabled(false);
-        repaintTracks();
+        labelPress(int(static_cast<QMouseEvent*>(event)->position().y()) / ch_);
+        return true;
+    }
+    if (watched == labelPicture_ && event->type() == QEvent::MouseButtonDblClick) {
+        if (menuAction(QStringLiteral("AddMenu"))->isEnabled())
+            addCommand();
+        else if (menuAction(QStringLiteral("ViewEditMenu"))->isEnabled())
+            viewEditCommand();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -1693,26 +1443,32 @@ void Sch_Install(QWidget* owner) {
             f->menuAction(QStringLiteral("DeleteAll"))->setEnabled(true);
         }
     };
-    auto openOnPath = [owner](bool fresh) {
+    // The walk-path page: -2 a new path, -1 the first path, n >= 0 the path
+    // of engine row n + 2.
+    auto openOnPath = [owner](int which) {
         if (ScheduleForm::instance()) return;
         Cmd_SetEditState(14);
         g_drw.g_overlayKind = int16_t(g_drw.g_overlayKind + 3);
         ScheduleForm* form = ScheduleForm::Open(owner);
-        if (fresh)
+        if (which == -2)
             form->createNewPath();
-        else
+        else if (which == -1)
             form->editPath();
+        else
+            form->editPathBy(which);
     };
-    Ui().commands().setHandler(QStringLiteral("Path"), [openOnPath](int) { openOnPath(false); });
-    Ui().commands().setHandler(QStringLiteral("NewPath"), [openOnPath](int) { openOnPath(true); });
+    Ui().commands().setHandler(QStringLiteral("Path"), [openOnPath](int) { openOnPath(-1); });
+    Ui().commands().setHandler(QStringLiteral("NewPath"), [openOnPath](int) { openOnPath(-2); });
+    Ui().commands().setHandler(QStringLiteral("PathBy"), [openOnPath](int n) { openOnPath(std::max(0, n)); });
     Ui().commands().setHandler(QStringLiteral("ModelAction"), [owner](int) {
         if (ScheduleForm::instance() || g_sel.g_currentParts <= 0) return;
+        Utl_ShowCommandHelp(QStringLiteral("ModelAction"));
         ScheduleForm::Open(owner)->ActionSet();
     });
 }
 
 void Sch_Uninstall() {
-    for (const char* name : {"Path", "NewPath", "ModelAction"})
+    for (const char* name : {"Path", "NewPath", "PathBy", "ModelAction"})
         Ui().commands().setHandler(QString::fromLatin1(name), nullptr);
     if (ScheduleForm* f = ScheduleForm::instance()) {
         delete f;

@@ -84,13 +84,28 @@ public:
     const std::vector<double>& keyStarts();     // rebuilt from the engine
     const std::vector<SchPathAction>& pathActions() const { return pathActions_; }
     const std::vector<int32_t>& partRows() const { return partRows_; }
-    // A plain click (or with Shift held) on a cell of a track; row counts
-    // grid rows from the first visible one.
-    void trackPress(int track, int cell, int row = 0);
-    // A drag of the mark under the cursor to `cell`, then the mouse up.
+    // A click on a cell of a track, plain or with Shift held (which selects
+    // the range from the cursor to the cell); row counts grid rows from the
+    // first visible one.
+    void trackPress(int track, int cell, int row = 0, bool shift = false);
+    // A drag of the mark (or the range) under the cursor to `cell`, then the
+    // mouse up.
     void trackDrag(int cell, bool shift);
     void trackRelease(bool shift);
+    // A click on a row of the label column (rows from the first visible one).
+    void labelPress(int row);
     int currentIndex() const { return currentIndex_; }
+    int cursorX() const { return page_ == 1 ? actionCursorX_ : walkCursorX_; }
+    // The selected range of the current page in cells, first and last
+    // (-1 none), and the keys or path-action entries in it.
+    int rangeFirstCell() const;
+    int rangeLastCell() const;
+    const std::vector<int>& selection() const { return selected_; }
+    int labelRow() const { return labelRow_ < 0 ? -1 : labelRow_ / ch_; }
+    QScrollBar* actionHScroll() const { return actionHScroll_; }
+    QScrollBar* routeHScroll() const { return routeHScroll_; }
+    QWidget* actionTrack() const;
+    int previewCursorX() const { return previewX_; }
 
     // Action page.
     int32_t part() const { return part_; }
@@ -109,8 +124,12 @@ public:
     // Edit menu and options.
     void addCommand();
     void deleteCommand();
-    void copyCommand();   // one action pose or one walk-path view
+    void copyCommand();
+    void cutCommand();
     void pasteCommand();
+    void shiftCommand();  // the next click in a track gives the target
+    bool shiftPending() const { return shiftPending_; }
+    QStatusBar* statusBar() const { return status_; }
     void deleteAllCommand();
     void viewEditCommand();
     void soundSetCommand();
@@ -139,6 +158,26 @@ private:
     void fillWalkNames();
     void singleTab(bool walkPage);
 
+    // Selection and the edit commands' parts.
+    void walkPress(int track, int d, int rowY, bool shift);
+    void actionPress(int d, bool shift);
+    void clearRange();
+    int* currentRange();
+    void collectRange();
+    void rangeDragTo(int cell, bool shift);
+    void rangeRelease(bool shift);
+    void completeShift(int d);
+    void updatePasteMenu();
+    int32_t rowPart(int rowY) const;  // the part of a grid row (relative y), -1 none
+    void copySelection();
+    bool deleteSelection();
+    void pasteEntries(int32_t rowPartIndex, double base, bool rowOwnsEntries);
+    void deletePartPathActions(int32_t parts);
+    void removePartRow(int row);
+    int appendPartRow(int32_t parts, bool takeAction);
+    void addActionTab();
+    int32_t pickPart();
+
     // Walk path.
     void loadPathActions();
     void storePathAction(SchPathAction& entry);
@@ -165,6 +204,7 @@ private:
     // Preview.
     void stopPreview();
     void stopActionPreview();
+    void setActionScroll(int scroll);
     void finishActionPreview(double t);
     double now() const;
 
@@ -219,6 +259,10 @@ private:
     int currentIndex_ = -1;
     bool dragArmed_ = false;
     bool shiftUsed_ = false;
+    int walkRange_[2] = {-1, -1};  // absolute x of the first and last cell
+    std::vector<int> selected_;    // keys or pathActions_ positions in the range
+    bool rangeDrag_ = false;
+    bool shiftPending_ = false;
 
     // Action.
     int32_t part_ = -1;
@@ -229,13 +273,26 @@ private:
     int type_ = 3, loop_ = 1, sound_ = 0;
     int engineType_ = 3, engineLoop_ = 1, engineSound_ = 0;
     int actionCursorX_ = -10;
+    int actionRange_[2] = {-1, -1};
     int currentKey_ = 0;
 
-    // Clipboards of one action pose and one walk-path view.
-    bool poseCopied_ = false;
-    SchActionKey poseClip_;
-    bool viewCopied_ = false;
-    float viewClip_[9] = {};
+    // Clipboards: count -1 empty, 0 one item without time, n a range of n
+    // items with their time offsets (path actions: absolute starts when a
+    // part row was copied).
+    struct ViewClip {
+        float values[9] = {};  // eye, direction, field of view, roll, distance
+        double offset = 0;
+    };
+    struct PathClip {
+        int32_t parts = -1;
+        double time = 0;
+    };
+    int actionClipCount_ = -1;
+    std::vector<SchActionKey> actionClip_;  // time: the offset
+    int viewClipCount_ = -1;
+    std::vector<ViewClip> viewClip_;
+    int pathClipCount_ = -1;
+    std::vector<PathClip> pathClip_;
 
     // Preview.
     bool playing_ = false;

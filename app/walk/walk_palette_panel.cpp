@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cmath>
@@ -384,6 +385,14 @@ void WalkPalettePanel::build() {
     connect(names, qOverload<int>(&QComboBox::activated), this, [names](int i) {
         Ply_ChoosePath(i < 0 ? -1 : names->itemData(i).toInt(), g_cmd.g_suppressComboClick == -1);
     });
+
+    // The chosen walk path in the timeline editor.
+    auto* edit = new QPushButton(U("編集..."), palette_);
+    edit->setObjectName(QStringLiteral("PathEditCmd"));
+    edit->setGeometry(kPlayLeft + 174, 4, 56, 22);
+    edit->setToolTip(U("選択中の導線を編集"));
+    Ui().bindButton(edit->objectName(), edit);
+    connect(edit, &QPushButton::clicked, this, [] { Wlk_EditChosenPath(); });
 
     const char* players[] = {"PlayCmd", "RewCmd", "CueCmd", "StopCmd", "RepeatImage"};
     const char* pictures[] = {"playdef.bmp", "backdef.bmp", "fwddef.bmp", "stopdef.bmp", "repetdef.bmp"};

@@ -275,6 +275,33 @@ private slots:
         QCOMPARE(g_sel.g_pressUndo[0][1], before.eye[1]);  // the press view, for undo
     }
 
+    // A press ahead of the eye fixes the eye's distance to the pointer: the
+    // eye follows the pointer and backs away from it alike.
+    void planEyeDragKeepsTheDistanceOfThePress_data() {
+        QTest::addColumn<float>("pointerY");
+        QTest::newRow("pulled back: the eye backs away") << -2.f;
+        QTest::newRow("pushed on: the eye follows") << 1.f;
+    }
+    void planEyeDragKeepsTheDistanceOfThePress() {
+        QFETCH(float, pointerY);
+        Cmd_SetEditState(0);
+        g_viewModes.g_orthoDragMode = 2;
+        const float eye[3] = {0, -3, 1}, dir[3] = {0, 1, 0};
+        Vxi_SetView(0, 0, eye, dir, 40, 0, 5, "");
+        Drw_SetClippingVolume();
+        const QPointF hot(11, 11);
+        const QPointF from = Pixel(2, 0, -1, 1) + hot, to = Pixel(2, 0, pointerY, 1) + hot;
+        const Vec pressed = Scene(2, from - hot), pointer = Scene(2, to - hot);
+        const float kept = std::hypot(pressed.x - eye[0], pressed.y - eye[1]);
+        Drag(2, from, to);
+        const View v = CurrentView();
+        const float reach = std::hypot(pointer.x - v.eye[0], pointer.y - v.eye[1]);
+        QVERIFY2(Near(reach, kept, 0.05f), qPrintable(QString("%1 want %2").arg(reach).arg(kept)));
+        // Behind the pointer along the view, at the same height.
+        QVERIFY(Near(v.eye[1], pointer.y - kept, 0.05f));
+        QVERIFY(Near(v.eye[2], 1, 1e-3f));
+    }
+
     void fieldOfViewDragIsClamped_data() {
         QTest::addColumn<int>("dy");
         QTest::addColumn<float>("fov");

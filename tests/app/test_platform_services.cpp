@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "platform/clock.h"
+#include "platform/desktop_apps.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
 
@@ -54,6 +55,50 @@ private slots:
         QVERIFY(r.started && !r.crashed);
         QCOMPARE(r.exitCode, 3);
         QVERIFY(!Plt::Processes().runAndWait({"/nonexistent/program", {}, {}}).started);
+    }
+
+    // A desktop entry's Exec line gives a program and an argument list: the
+    // quoting rules of desktop entries, field codes replaced, no shell.
+    void execLinesBecomeArgumentLists_data() {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("command");  // program first
+        const QString f = QStringLiteral("/home/u/plan one.txt");
+        QTest::newRow("file code") << "viewer %f" << f << true << QStringList{"viewer", f};
+        QTest::newRow("quoted program, url list") << "\"/opt/my app/run\" --x %U" << f << true
+                                                  << QStringList{"/opt/my app/run", "--x", f};
+        QTest::newRow("codes inside words") << "app --name=%c --entry=%k --file=%f" << f << true
+                                            << QStringList{"app", "--name=Viewer", "--entry=/apps/v.desktop",
+                                                           "--file=" + f};
+        QTest::newRow("icon") << "app %i %F" << f << true << QStringList{"app", "--icon", "view", f};
+        QTest::newRow("no file code: the file goes last") << "app --new" << f << true
+                                                          << QStringList{"app", "--new", f};
+        QTest::newRow("deprecated codes vanish") << "app %d %m %f" << f << true << QStringList{"app", f};
+        QTest::newRow("escapes in quotes, percent") << "app \"say \\\"hi\\\" $x\" 100%%" << f << true
+                                                   << QStringList{"app", "say \"hi\" $x", "100%", f};
+        QTest::newRow("a shell line stays one word") << "app \"a; rm -rf ~\" %f" << f << true
+                                                     << QStringList{"app", "a; rm -rf ~", f};
+        QTest::newRow("a dash name is no option") << "app %f" << "-rf" << true << QStringList{"app", "./-rf"};
+        QTest::newRow("unbalanced quote") << "app \"open %f" << f << false << QStringList{};
+        QTest::newRow("unknown code") << "app %z" << f << false << QStringList{};
+        QTest::newRow("list code inside a word") << "app --files=%F" << f << false << QStringList{};
+        QTest::newRow("empty") << "" << f << false << QStringList{};
+    }
+    void execLinesBecomeArgumentLists() {
+        QFETCH(QString, exec);
+        QFETCH(QString, file);
+        Plt::DesktopApp app;
+        app.exec = exec;
+        app.name = QStringLiteral("Viewer");
+        app.icon = QStringLiteral("view");
+        app.path = QStringLiteral("/apps/v.desktop");
+        QString program;
+        QStringList arguments;
+        QFETCH(bool, ok);
+        QFETCH(QStringList, command);
+        QCOMPARE(Plt::ExpandExec(app, file, program, arguments), ok);
+        if (ok) QCOMPARE(QStringList{program} + arguments, command);
     }
 };
 

@@ -379,7 +379,8 @@ private slots:
 
     void linkedFilesOpenWithTheirProgram() {
         Plt::FakeProcessRunner runner;
-        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::No});
+        // Every linked file is opened only after the user agrees.
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Yes, Plt::MsgAnswer::No});
         {
             setstore::Key key("RunObject");
             key.setText(".txt", QStringLiteral("  /usr/bin/editor "));
@@ -388,8 +389,9 @@ private slots:
         QCOMPARE(runner.requests().size(), 1);
         QCOMPARE(runner.requests().first().program, QStringLiteral("/usr/bin/editor"));
         QCOMPARE(runner.requests().first().arguments, QStringList{QStringLiteral("/home/u/my notes/a.txt")});
-        Utl_RunObjectFile(QStringLiteral("/home/u/tool.Exe"));  // asked first, never run
         QCOMPARE(boxes.asked().size(), 1);
+        Utl_RunObjectFile(QStringLiteral("/home/u/tool.Exe"));  // asked first, never run
+        QCOMPARE(boxes.asked().size(), 2);
         QCOMPARE(runner.requests().size(), 1);
         QVERIFY(runner.documents().isEmpty());
         QVERIFY(Prc_FileCanOpen(QString::fromLocal8Bit(qgetenv("VX_TEST_DATA")).isEmpty()

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
 #include "core/utl_input.h"
+#include "core/utl_run_object.h"
 #include "core/vx_binding.h"
 #include "hierarchy/lev_window_form.h"
 #include "mainwindow/draw_area.h"
@@ -302,7 +305,10 @@ private slots:
             key.setText(".txt", QStringLiteral("/usr/bin/viewer --read-only"));
         }
         Plt::FakeProcessRunner runner;
-        boxes_->push(Plt::MsgAnswer::Yes);  // the desktop opener may open the pdf
+        // Each file opens after the user agrees: the text through its
+        // program, the pdf through the desktop's opener.
+        boxes_->push(Plt::MsgAnswer::Yes);
+        boxes_->push(Plt::MsgAnswer::Yes);
         g_sel.g_currentParts = p;
         ScriptedModalForms forms;
         forms.push([](QDialog& d) {
@@ -324,9 +330,98 @@ private slots:
         const int32_t now = Vxi_GetAttributeIndex(model);
         QCOMPARE(Vxi_GetObjectNum(now), 1);
 
-        // A walk-through click opens through the same road.
+        QCOMPARE(boxes_->asked().size(), 2);
+        QVERIFY(boxes_->asked()[0].text.endsWith(QStringLiteral("/home/user/plans/floor one.txt")));
+
+        // A walk-through click opens through the same road; a No opens nothing.
+        boxes_->push(Plt::MsgAnswer::Yes);
         g_maiClickHooks.runObjectFile(QStringLiteral("/x/y.txt"));
         QCOMPARE(runner.requests().size(), 2);
+        boxes_->push(Plt::MsgAnswer::No);
+        g_maiClickHooks.runObjectFile(QStringLiteral("/x/z.txt"));
+        g_maiClickHooks.runObjectFile(QStringLiteral("/x/z.pdf"));
+        QCOMPARE(runner.requests().size(), 2);
+        QCOMPARE(runner.documents().size(), 1);
+    }
+
+    // The desktop's associations (shared MIME database, mimeapps.list) join
+    // the table; its applications come from their desktop entries, and a
+    // file opens through the chosen entry's Exec line as an argument list.
+    void desktopAssociationsAndApplications() {
+        const auto write = [](const QString& path, const char* text) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        const QString system = sandbox_->systemData();
+        write(system + "/mime/globs2",
+              "# weights\n50:text/plain:*.txt\n50:image/png:*.png\n50:text/html:*.html\n"
+              "40:application/x-foo:*.foo\n50:text/x-log:*.log\n");
+        write(system + "/applications/viewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --open %f\n"
+              "MimeType=text/plain;image/png;text/x-log;\n");
+        write(system + "/applications/kde/editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Editor\nExec=\"/opt/my editor/edit\" --new %U\n"
+              "MimeType=text/plain;text/html;\n");
+        write(system + "/applications/helper.desktop",
+              "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=helper %f\n"
+              "MimeType=application/x-foo;\n");
+        write(system + "/applications/broken.desktop",
+              "[Desktop Entry]\nType=Application\nName=Broken\nExec=broken %z\n");
+        write(sandbox_->configHome() + "/mimeapps.list",
+              "[Default Applications]\ntext/plain=gone.desktop;viewer.desktop;\n"
+              "[Removed Associations]\ntext/x-log=viewer.desktop;\n");
+        {
+            setstore::Key key("RunObject");
+            key.setText(".png", QString());  // removed by the user: not listed
+            key.setText(".dat", QStringLiteral("/usr/bin/datview"));
+        }
+        ScriptedModalForms forms;
+        forms.push([](QDialog& d) {
+            QListWidget* list = Find<QListWidget>(d, "EnvList");
+            QStringList rows;
+            for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+            QCOMPARE(rows, (QStringList{".foo          helper.desktop", ".txt          viewer.desktop",
+                                        ".dat          /usr/bin/datview"}));
+            Click(d, "ADDCmd");
+            d.accept();
+        });
+        forms.push([](QDialog& d) {
+            QListWidget* apps = Find<QListWidget>(d, "ApliList");
+            QStringList rows;
+            for (int i = 0; i < apps->count(); ++i) rows << apps->item(i)->text();
+            QCOMPARE(rows, (QStringList{QStringLiteral("(なし)   "), "Broken   (broken.desktop)",
+                                        "Editor   (kde-editor.desktop)", "Viewer   (viewer.desktop)"}));
+            // The extension's row chooses its application.
+            Find<QLineEdit>(d, "ExtText")->setText(QStringLiteral("txt"));
+            QCOMPARE(Find<QLineEdit>(d, "ApliNameText")->text(), QStringLiteral("Viewer"));
+            emit apps->itemClicked(apps->item(2));
+            QCOMPARE(Find<QLineEdit>(d, "ApliNameText")->text(), QStringLiteral("Editor"));
+            Click(d, "OKCmd");
+        });
+        QVERIFY(Run("RunEnvSet"));
+        QCOMPARE(forms.shown(), 2);
+        {
+            setstore::Key key("RunObject");
+            QCOMPARE(key.text(".txt"), QStringLiteral("kde-editor.desktop"));
+            key.setText(".htm", QStringLiteral("viewer.desktop"));
+            key.setText(".bad", QStringLiteral("broken.desktop"));
+        }
+        Plt::FakeProcessRunner runner;
+        boxes_->push(Plt::MsgAnswer::Yes);
+        boxes_->push(Plt::MsgAnswer::Yes);
+        Utl_RunObjectFile(QStringLiteral("/home/u/a b.txt"));
+        Utl_RunObjectFile(QStringLiteral("/home/u/page.htm"));
+        QCOMPARE(runner.requests().size(), 2);
+        QCOMPARE(runner.requests()[0].program, QStringLiteral("/opt/my editor/edit"));
+        QCOMPARE(runner.requests()[0].arguments, (QStringList{"--new", "/home/u/a b.txt"}));
+        QCOMPARE(runner.requests()[1].program, QStringLiteral("viewer"));
+        QCOMPARE(runner.requests()[1].arguments, (QStringList{"--open", "/home/u/page.htm"}));
+        // An entry that cannot be read is reported and nothing starts.
+        Utl_RunObjectFile(QStringLiteral("/home/u/x.bad"));
+        QCOMPARE(runner.requests().size(), 2);
+        QVERIFY(boxes_->asked().last().text.contains(QStringLiteral("起動できません")));
     }
 
     void associationTableWritesAddedAndRemovedExtensions() {

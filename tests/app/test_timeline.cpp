@@ -3,9 +3,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 
 #include <array>
@@ -352,6 +356,208 @@ private slots:
         form->cancel();
         QVERIFY(!ScheduleForm::instance());
         QCOMPARE(Vxi_GetPartsModelIndex(bare), -1);
+    }
+
+    // Shift moves the chosen key and every later one to the clicked cell,
+    // never onto the cell of the key before; Cut takes a key out for Paste.
+    void shiftAndCutOnTheKeyTrack() {
+        Run("Path");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form);
+        form->trackPress(ScheduleForm::KeyTrack, 16);  // key 2 at 4 s
+        QAction* shift = form->menuAction(QStringLiteral("ShiftMenu"));
+        QVERIFY(shift->isEnabled());
+        shift->trigger();
+        QVERIFY(form->shiftPending());
+        QCOMPARE(form->statusBar()->currentMessage(), QString::fromUtf8("シフトする先をマウスクリックしてください"));
+        form->trackPress(ScheduleForm::KeyTrack, 8);  // the cell of key 1: refused, still pending
+        QCOMPARE(form->statusBar()->currentMessage(), QString::fromUtf8("１つ前のキーよりも左にはシフトできません"));
+        QVERIFY(form->shiftPending());
+        QVERIFY(SameStarts(Starts(lead_), {0, 2, 4, 6}));
+        form->trackPress(ScheduleForm::KeyTrack, 9);  // one cell after key 1: accepted
+        QVERIFY(!form->shiftPending());
+        QVERIFY(SameStarts(Starts(lead_), {0, 2, 2.25, 4.25}));
+        QCOMPARE(form->cursorX(), 9 * form->cellWidth());
+
+        // Cut key 1 and paste its view at 5 s.
+        float eye[3], dir[3], fov, roll, distance;
+        double time = 0;
+        Vxi_GetViewWithTime(lead_, 1, eye, dir, &fov, &roll, &distance, &time);
+        form->trackPress(ScheduleForm::KeyTrack, 8);
+        QAction* cut = form->menuAction(QStringLiteral("CutMenu"));
+        QVERIFY(cut->isEnabled());
+        cut->trigger();
+        QVERIFY(SameStarts(Starts(lead_), {0, 2.25, 4.25}));
+        QVERIFY(!cut->isEnabled());
+        form->trackPress(ScheduleForm::KeyTrack, 20);
+        QVERIFY(form->menuAction(QStringLiteral("PasteMenu"))->isEnabled());
+        form->menuAction(QStringLiteral("PasteMenu"))->trigger();
+        QVERIFY(SameStarts(Starts(lead_), {0, 2.25, 4.25, 5}));
+        float got[3];
+        Vxi_GetViewWithTime(lead_, 3, got, dir, &fov, &roll, &distance, &time);
+        QVERIFY(Near(got[0], eye[0]) && Near(got[1], eye[1]));
+        // A path of two keys keeps them against a single Cut.
+        form->cancel();
+        Run("NewPath");
+        form = ScheduleForm::instance();
+        form->trackPress(ScheduleForm::KeyTrack, 8);
+        form->cutCommand();
+        QCOMPARE(Vxi_GetLeadPointNum(form->lead()), 2);
+        form->cancel();
+    }
+
+    // Shift+click selects the cells from the cursor; the range is dragged as
+    // a whole and copied, pasted, deleted and shifted at once.
+    void rangeOnTheKeyTrack() {
+        Run("Path");
+        ScheduleForm* form = ScheduleForm::instance();
+        form->trackPress(ScheduleForm::KeyTrack, 8);
+        form->trackPress(ScheduleForm::KeyTrack, 16, 0, true);
+        QCOMPARE(form->rangeFirstCell(), 8);
+        QCOMPARE(form->rangeLastCell(), 16);
+        QCOMPARE(form->selection(), (std::vector<int>{1, 2}));
+        QVERIFY(!form->menuAction(QStringLiteral("AddMenu"))->isEnabled());
+        QVERIFY(form->menuAction(QStringLiteral("CopyMenu"))->isEnabled());
+
+        // Dragged two cells right: the keys after the range stay.
+        form->trackPress(ScheduleForm::KeyTrack, 12);
+        form->trackDrag(14, false);
+        form->trackRelease(false);
+        QVERIFY(SameStarts(Starts(lead_), {0, 2.5, 4.5, 6}));
+        QCOMPARE(form->rangeFirstCell(), 10);
+        // It cannot come onto the cell of the key after it.
+        form->trackPress(ScheduleForm::KeyTrack, 12);
+        form->trackDrag(30, false);
+        form->trackRelease(false);
+        QVERIFY(SameStarts(Starts(lead_), {0, 3.75, 5.75, 6}));
+
+        // Copied with their offsets from the range's first cell, pasted at 7 s.
+        form->menuAction(QStringLiteral("CopyMenu"))->trigger();
+        form->trackPress(ScheduleForm::KeyTrack, 28);
+        form->menuAction(QStringLiteral("PasteMenu"))->trigger();
+        QVERIFY(SameStarts(Starts(lead_), {0, 3.75, 5.75, 6, 7, 9}));
+
+        // Both pasted keys deleted at once: the keys before keep their starts.
+        form->trackPress(ScheduleForm::KeyTrack, 28);
+        form->trackPress(ScheduleForm::KeyTrack, 36, 0, true);
+        QCOMPARE(form->selection(), (std::vector<int>{4, 5}));
+        form->menuAction(QStringLiteral("DeleteMenu"))->trigger();
+        QVERIFY(SameStarts(Starts(lead_), {0, 3.75, 5.75, 6}));
+
+        // The range of keys 1 and 2 shifted: its first key goes to the click.
+        form->trackPress(ScheduleForm::KeyTrack, 15);
+        form->trackPress(ScheduleForm::KeyTrack, 23, 0, true);
+        QCOMPARE(form->selection(), (std::vector<int>{1, 2}));
+        form->menuAction(QStringLiteral("ShiftMenu"))->trigger();
+        form->trackPress(ScheduleForm::KeyTrack, 4);
+        QVERIFY(SameStarts(Starts(lead_), {0, 1, 3, 3.25}));
+        form->ok();
+    }
+
+    // Path actions: a label row copied with its starts, deleted with its
+    // row and pasted back; a placeholder row from the label column; an entry
+    // pasted on another part's row; a grid range deleted.
+    void pathActionRowsAndEntries() {
+        const int32_t other = Vxi_CreateChildParts(0);
+        Vxi_SetPartsName(other, "other");
+        for (const double start : {1.0, 3.0})
+            Vxi_SetPathAction(lead_, Vxi_CreatePathAction(lead_), start, parts_);
+        Run("Path");
+        ScheduleForm* form = ScheduleForm::instance();
+        QCOMPARE(form->partRows(), (std::vector<int32_t>{parts_}));
+
+        form->labelPress(0);
+        // The chosen row shows as a bar over the part's name.
+        const QString shown = form->findChild<QLabel*>(QStringLiteral("LabelPicture"))->text();
+        const qsizetype bar = shown.indexOf(QStringLiteral("background-color"));
+        QVERIFY(bar >= 0 && shown.indexOf(QStringLiteral("(%1)").arg(parts_), bar) > bar);
+        QVERIFY(form->menuAction(QStringLiteral("CopyMenu"))->isEnabled());
+        form->copyCommand();
+        QVERIFY(form->menuAction(QStringLiteral("DeleteMenu"))->isEnabled());
+        form->deleteCommand();
+        QVERIFY(Entries(lead_).isEmpty());
+        QVERIFY(form->partRows().empty());
+        QVERIFY(!form->findChild<QTabBar*>(QStringLiteral("ScheduleTab"))->isEnabled());
+        form->labelPress(0);  // now below the parts
+        QVERIFY(form->menuAction(QStringLiteral("PasteMenu"))->isEnabled());
+        form->pasteCommand();
+        QCOMPARE(Entries(lead_), (QList<QPair<double, int32_t>>{{1.0, parts_}, {3.0, parts_}}));
+        QCOMPARE(form->partRows(), (std::vector<int32_t>{parts_}));
+
+        // A placeholder entry lists the other part on a row of its own.
+        Plt::ScriptedModalForms answers;
+        answers.push([other](QDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>(QStringLiteral("PartsList"));
+            const auto found =
+                list->findItems(PartsListForm::LineText(other, QStringLiteral("other")), Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            list->setCurrentItem(found.first());
+            dialog.findChild<QPushButton*>(QStringLiteral("Command_1"))->click();
+        });
+        form->labelPress(1);
+        QVERIFY(form->menuAction(QStringLiteral("AddMenu"))->isEnabled());
+        form->menuAction(QStringLiteral("AddMenu"))->trigger();
+        QCOMPARE(form->partRows(), (std::vector<int32_t>{parts_, other}));
+        QVERIFY(Entries(lead_).contains(qMakePair(-1.0, other)));
+
+        // The start at 1 s copied onto the other part's row at 2 s.
+        form->trackPress(ScheduleForm::Grid, 4, 0);
+        form->copyCommand();
+        form->trackPress(ScheduleForm::Grid, 8, 1);
+        form->pasteCommand();
+        QCOMPARE(Entries(lead_),
+                 (QList<QPair<double, int32_t>>{{1.0, parts_}, {3.0, parts_}, {-1.0, other}, {2.0, other}}));
+
+        // A range over both starts of the first row, deleted.
+        form->trackPress(ScheduleForm::Grid, 2, 0);
+        form->trackPress(ScheduleForm::Grid, 13, 0, true);
+        QCOMPARE(int(form->selection().size()), 2);
+        form->deleteCommand();
+        QCOMPARE(Entries(lead_), (QList<QPair<double, int32_t>>{{-1.0, other}, {2.0, other}}));
+        form->ok();
+    }
+
+    // The action preview keeps its cursor in sight, and a stop-type action
+    // resting at its end starts from the end of the track.
+    void actionPreviewScrollsAlongItsCursor() {
+        Vxi_CreateNewAction(model_);
+        Vxi_SetActionNum(model_, 2);
+        const float t1 = 30, p[3] = {100, 0, 0}, r[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+        Vxi_SetActionOffset(model_, 1, &t1, p, r, one);
+        Vxi_SetActionType(model_, 3, 1);
+        g_sel.g_currentParts = parts_;
+        Run("ModelAction");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form);
+        form->resize(420, form->height());
+        QTest::qWait(20);
+        const int visible = form->actionTrack()->width() / form->cellWidth();
+        QVERIFY(visible < 120);  // 30 s at 4 frames a second do not fit
+
+        Plt::ManualClock clock;
+        form->previewClicked();
+        QCOMPARE(form->actionHScroll()->value(), 0);
+        clock.advance(qint64(1000.0 * (visible + 5) / 4));
+        form->previewStep();
+        QVERIFY(form->actionHScroll()->value() > 0);
+        QVERIFY(form->previewCursorX() >= 0 && form->previewCursorX() < form->actionTrack()->width());
+        form->previewClicked();
+        QVERIFY(!form->previewing());
+        // The part played to its end and rests there.
+        Vxi_SetDisplayTime(0);
+        Vxi_QueAction(parts_);
+        Vxi_SetDisplayTime(31);
+        Vxi_Draw(3);
+        QCOMPARE(Vxi_GetActionStatus(parts_), 2);
+
+        // Played again it runs back from the end: the track shows the end.
+        form->previewClicked();
+        QCOMPARE(form->actionHScroll()->value(), 120 - visible);
+        clock.advance(1000);
+        form->previewStep();
+        QVERIFY(form->previewCursorX() >= 0 && form->previewCursorX() <= form->actionTrack()->width());
+        form->previewClicked();
+        form->cancel();
     }
 
     void soundsAreSetPerEvent() {

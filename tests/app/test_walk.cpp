@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -11,12 +13,14 @@
 #include "core/autosave.h"
 #include "core/cam_camera.h"
 #include "core/cam_drag.h"
+#include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_clicks.h"
 #include "mainwindow/mai_menus.h"
 #include "mainwindow/main_window.h"
+#include "materials/pal_palette.h"
 #include "platform/modal_forms.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -30,6 +34,7 @@ namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
 UiControl& C(const char* name, int index = -1) { return Ui()[Ctl(name, index)]; }
 void Run(const char* command, int index = -1) { QVERIFY(Ui().commands().run(QString::fromLatin1(command), index)); }
+QAction* MenuAction(const char* name) { return MainWindow::instance()->findChild<QAction*>(QString::fromLatin1(name)); }
 
 CamView Current() {
     CamView v;
@@ -284,6 +289,62 @@ private slots:
         Run("WalkUndoMenu");
         QVERIFY(SameView(Current(), press, 1e-3f));
         QVERIFY(!C("WalkUndoMenu").enabled());
+    }
+
+    // 開始 and 終了 from the menu as often as the user likes; starting gives
+    // the perspective area the keys, ending takes the walk hint away, and a
+    // library tab of the palette ends walk-through too.
+    void walkMenuStartsAgainAfterStopAndHandsTheKeysToThePerspective() {
+        QAction* start = MenuAction("StartWalkThrough");
+        QAction* stop = MenuAction("StopWalkThrough");
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        for (int round = 0; round < 2; ++round) {
+            auto* views = w_->findChild<QComboBox*>(QStringLiteral("ViewNameCombo_1"));
+            views->setFocus();
+            QVERIFY(start->isEnabled());
+            start->trigger();
+            w_->mainTimer()->stop();
+            QCOMPARE(g_cmd.g_editState, int16_t(15));
+            QVERIFY(WalkPalettePanel::instance()->isVisible());
+            QVERIFY(w_->drawArea(3)->hasFocus());
+            QCOMPARE(C("Message").caption(), U("ウォークスルーを実行"));
+            stop->trigger();
+            QCOMPARE(g_cmd.g_editState, int16_t(0));
+            QVERIFY(!WalkPalettePanel::instance()->isVisible());
+            QCOMPARE(g_pal.kind, int16_t(3));  // the palette is back on its first tab
+            QVERIFY(C("Message").caption().isEmpty());
+        }
+        start->trigger();
+        w_->mainTimer()->stop();
+        auto* library = w_->findChild<QAbstractButton*>(QStringLiteral("TabStrip1_2"));
+        QVERIFY(library);
+        library->click();
+        QCOMPARE(g_cmd.g_editState, int16_t(0));
+        QVERIFY(!WalkPalettePanel::instance()->isVisible());
+    }
+
+    // 再生開始 shows the walk panel as the walk tab does, so a library tab
+    // ends the playback's walk-through.
+    void playFromTheMenuShowsTheWalkPanel() {
+        const int32_t lead = Vxi_CreateLead();
+        const float dir[3] = {1, 0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const float eye[3] = {1000.0f * float(k), 0, 1500};
+            Vxi_SetViewWithTime(lead, Vxi_CreateView(lead), eye, dir, 40, 0, 3000, 2.0);
+        }
+        Cmd_SetEditState(0);
+        QAction* play = MenuAction("PlayWalkThrough");
+        QVERIFY(play->isEnabled());
+        play->trigger();
+        w_->mainTimer()->stop();
+        QCOMPARE(g_cmd.g_editState, int16_t(15));
+        QVERIFY(g_walk.g_walkPlaying != 0);
+        QVERIFY(WalkPalettePanel::instance()->isVisible());
+        auto* library = w_->findChild<QAbstractButton*>(QStringLiteral("TabStrip1_1"));
+        library->click();
+        QCOMPARE(g_cmd.g_editState, int16_t(0));
+        QCOMPARE(g_walk.g_walkPlaying, int16_t(0));
     }
 
     void warpEndsAtEightTenthsOfTheWayToTheWall() {

@@ -6,7 +6,9 @@
 #include "vxeng_api.h"
 
 namespace {
-const char* const kVariables[] = {"VXENG_USER_SETTINGS", "VXENG_MACHINE_SETTINGS", "XDG_DATA_HOME"};
+const char* const kVariables[] = {"VXENG_USER_SETTINGS", "VXENG_MACHINE_SETTINGS", "XDG_DATA_HOME",
+                                  "XDG_DATA_DIRS",       "XDG_CONFIG_HOME",        "XDG_CONFIG_DIRS",
+                                  "XDG_CURRENT_DESKTOP"};
 }
 
 SettingsSandbox::SettingsSandbox() {
@@ -15,9 +17,18 @@ SettingsSandbox::SettingsSandbox() {
     QDir(dir_.path()).mkpath(QStringLiteral("user"));
     QDir(dir_.path()).mkpath(QStringLiteral("machine"));
     QDir(dir_.path()).mkpath(QStringLiteral("data"));
+    QDir(dir_.path()).mkpath(QStringLiteral("system"));
+    QDir(dir_.path()).mkpath(QStringLiteral("config"));
+    QDir(dir_.path()).mkpath(QStringLiteral("xdg"));
     qputenv("VXENG_USER_SETTINGS", QFile::encodeName(dir_.path() + QStringLiteral("/user")));
     qputenv("VXENG_MACHINE_SETTINGS", QFile::encodeName(dir_.path() + QStringLiteral("/machine")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
+    // The desktop's applications and associations: empty until a test
+    // writes its own.
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(systemData()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dir_.path() + QStringLiteral("/xdg")));
+    qunsetenv("XDG_CURRENT_DESKTOP");
     Vxi_RegSetProductCode(6702);
     Vxi_RegSetDefaultRoot(1);
 }

@@ -1,7 +1,8 @@
 // A private settings store and data folder for one test: user root,
-// machine root and $XDG_DATA_HOME in a temporary folder, the program's
-// product code selected and the user root current. The environment is put
-// back when the sandbox ends.
+// machine root, $XDG_DATA_HOME and the desktop's data and configuration
+// folders ($XDG_DATA_DIRS, $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS) in a temporary
+// folder, the program's product code selected and the user root current.
+// The environment is put back when the sandbox ends.
 #ifndef DOMORA2_TESTS_SETTINGS_SANDBOX_H
 #define DOMORA2_TESTS_SETTINGS_SANDBOX_H
 
@@ -23,6 +24,8 @@ public:
     void WriteMachine(const std::map<QString, QStringList>& keys);
     QString path() const { return dir_.path(); }
     QString dataHome() const { return dir_.path() + QStringLiteral("/data"); }
+    QString systemData() const { return dir_.path() + QStringLiteral("/system"); }
+    QString configHome() const { return dir_.path() + QStringLiteral("/config"); }
 
 private:
     QTemporaryDir dir_;

@@ -1,0 +1,401 @@
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/control_set.h"
+#include "core/file_dialogs.h"
+#include "core/vx_binding.h"
+#include "dialogs/fdl_common.h"
+#include "hierarchy/lev_window_form.h"
+#include "hierarchy/tre_tree.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "support/settings_sandbox.h"
+#include "vxeng_api.h"
+#include "walk/mai_walk.h"
+#include "walk/schedule_form.h"
+#include "walk/sensor_define_form.h"
+#include "walk/viw_views.h"
+#include "walk/viw_numeric_form.h"
+
+namespace {
+
+using Plt::ScriptedModalForms;
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+template <typename T>
+T* Find(QWidget& form, const char* name) {
+    T* w = form.findChild<T*>(QString::fromLatin1(name));
+    if (!w) qWarning("control %s not found", name);
+    return w;
+}
+
+void Click(QWidget& form, const char* name) { Find<QAbstractButton>(form, name)->click(); }
+
+QString PartsName(int32_t parts) {
+    QString name;
+    vxb::GetPartsName(parts, &name);
+    return name;
+}
+
+// The top-level parts item of that name (the sample house's furniture).
+int32_t TopParts(const char* name) {
+    for (int32_t i = 0; i < Vxi_GetChildPartsNum(0); ++i) {
+        const int32_t p = Vxi_GetChildPartsIndex(0, i);
+        if (PartsName(p) == QString::fromUtf8(name)) return p;
+    }
+    return -1;
+}
+
+// Rows of view list `row` (1 viewpoints, 2 walk paths) by name.
+int32_t ViewRow(int32_t list, const QString& name) {
+    vxb::EngineString text;
+    for (int32_t i = Vxi_GetViewNameTop(list, text.out()); i >= 0; i = Vxi_GetViewNameNext(list, text.out()))
+        if (text.text() == name) return i;
+    return -1;
+}
+
+// Picks `parts` in the parts list picker.
+ScriptedModalForms::Step Pick(int32_t parts) {
+    return [parts](QDialog& d) {
+        QListWidget* list = Find<QListWidget>(d, "PartsList");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("%1 |").arg(parts, 4))) list->setCurrentRow(i);
+        Click(d, "Command_1");
+    };
+}
+
+}  // namespace
+
+// The dialogs of views, walk paths, part actions, sensors, routes, linked
+// files and VRML nodes opened from the main window's menus, the hierarchy
+// window's node menus and the walk panel, on the sample house.
+class InteractionMenusTest : public QObject {
+    Q_OBJECT
+    // A first start runs New with the start panel: no modal form may wait.
+    ScriptedModalForms modalForms_;
+
+    SettingsSandbox box_;
+    QTemporaryDir dir_;
+    std::unique_ptr<Plt::ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<MainWindow> w_;
+
+    QAction* Menu(const char* name) { return w_->findChild<QAction*>(QString::fromLatin1(name)); }
+    void Choose(const char* name) {
+        QAction* a = Menu(name);
+        QVERIFY2(a, name);
+        QVERIFY2(a->isVisible() && a->isEnabled(), name);
+        a->trigger();
+    }
+    Lev_WindowForm* OpenTree() {
+        if (!Lev_WindowForm::instance()) Menu("PartsLevelViewMenu")->trigger();
+        return Lev_WindowForm::instance();
+    }
+    void SelectNode(QTreeWidgetItem* node) {
+        QVERIFY(node);
+        OpenTree()->selectNode(node);
+        Tre_UpdateNodeMenus(0);
+    }
+    void TreeEntry(const char* entry) {
+        QAction* a = Lev_WindowForm::instance()->action(QString::fromLatin1(entry));
+        QVERIFY2(a->isVisible() && a->isEnabled(), entry);
+        a->trigger();
+    }
+    // Selects a parts item in the main window through the hierarchy window.
+    void SelectParts(int32_t parts) {
+        QVERIFY(OpenTree());
+        SelectNode(Tre_FindPartsNode(0, parts));
+        TreeEntry("PartsSelect");
+        Lev_WindowForm::instance()->close();
+        QCOMPARE(g_sel.g_currentParts, parts);
+        QCOMPARE(int(g_cmd.g_editState), 2);
+    }
+    QString House() { return QStringLiteral(VX_RESOURCE_DIR "/sample/house/house.vxs"); }
+
+private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        QFile::remove(box_.path() + QStringLiteral("/user/settings.txt"));
+        ResetAppState();
+        boxes_ = std::make_unique<Plt::ScriptedMessageBoxes>();
+        w_ = std::make_unique<MainWindow>();
+        FileDialogs() = {};
+        w_->load(QString());
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        Mai_OpenFileByPath(House(), 0);
+        QVERIFY(TopParts("Chair 2") > 0);
+    }
+    void cleanup() {
+        if (Lev_WindowForm* tree = Lev_WindowForm::instance()) tree->close();
+        w_.reset();
+        boxes_.reset();
+        FileDialogs() = {};
+    }
+
+    // Each dialog opened from its menu makes its object; the scene saved and
+    // opened again still holds them all.
+    void menusMakeObjectsThatASavedSceneKeeps() {
+        const int32_t table = TopParts("Table"), chair = TopParts("Chair"), chair2 = TopParts("Chair 2");
+        const int32_t door = ViewRow(2, QStringLiteral("Through the door"));
+        QVERIFY(table > 0 && chair > 0 && door >= 2);
+        const int32_t doorKeys = Vxi_GetLeadPointNum(door);
+        // Without a selection the dialogs of a parts item cannot be chosen.
+        for (const char* name : {"ModelAction", "RouteSet", "SetObject", "Anchor", "Inline"})
+            QVERIFY2(!Menu(name)->isEnabled(), name);
+
+        // 視点 > the numeric view dialog registers a viewpoint.
+        {
+            ScriptedModalForms forms({[](QDialog& d) {
+                Find<QLineEdit>(d, "NameText")->setText(U("数値の視点"));
+                Click(d, "NewCmd");
+            }});
+            Choose("ViewNumericSet");
+            Viw_NumericForm* numeric = g_viw.numericForm;
+            QVERIFY(numeric && numeric->isVisible());
+            QVERIFY(!Menu("ViewNumericSet")->isEnabled());  // one view dialog at a time
+            Click(*numeric, "RegisterCmd");
+            Click(*numeric, "OKCmd");
+        }
+        QVERIFY(ViewRow(1, U("数値の視点")) >= 0);
+
+        // ｳｫｰｸｽﾙｰ > the walk-path page of the first path: a key added at 0.5 s.
+        Choose("Path");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(form->lead(), door);
+        form->trackPress(ScheduleForm::KeyTrack, 2);
+        form->menuAction(QStringLiteral("AddMenu"))->trigger();
+        Click(*form, "OKCmd");
+        QCOMPARE(Vxi_GetLeadPointNum(door), doorKeys + 1);
+
+        // ... and a new path of three keys under its own name.
+        Choose("NewPath");
+        form = ScheduleForm::instance();
+        QVERIFY(form);
+        form->walkNameCombo()->setEditText(U("新しい導線"));
+        form->trackPress(ScheduleForm::KeyTrack, 4);
+        form->menuAction(QStringLiteral("AddMenu"))->trigger();
+        Click(*form, "OKCmd");
+        QCOMPARE(Vxi_GetLeadPointNum(ViewRow(2, U("新しい導線"))), 3);
+
+        // ... and the action page of a parts item that has no action yet.
+        SelectParts(chair2);
+        if (QTest::currentTestFailed()) return;
+        const int32_t chairModel = Vxi_GetPartsModelIndex(chair2);
+        QCOMPARE(Vxi_CheckAction(chairModel), 1);
+        Choose("ModelAction");
+        form = ScheduleForm::instance();
+        QVERIFY(form && form->page() == 1 && form->part() == chair2);
+        form->trackPress(ScheduleForm::ActionTrack, 8);
+        form->menuAction(QStringLiteral("AddMenu"))->trigger();
+        form->locateText(2)->setText(QStringLiteral("300"));
+        form->commitKeyFields();
+        Click(*form, "OKCmd");
+        QCOMPARE(Vxi_GetActionNum(chairModel), 2);
+
+        // 編集 > sensors of the shown level (the top).
+        Choose("SensorSet");
+        SensorDefineForm* sensors = SensorDefineForm::instance();
+        QVERIFY(sensors && sensors->isVisible());
+        Click(*sensors, "AddCommand");
+        Click(*sensors, "OKCommand");
+        QCOMPARE(Vxi_GetSensorNum(0), 1);
+
+        // 編集 > the route, the anchor of one chair; the linked file and the
+        // inline of the table.
+        SelectParts(chair);
+        if (QTest::currentTestFailed()) return;
+        {
+            ScriptedModalForms forms;
+            forms.push([](QDialog& d) {
+                Click(d, "AddCommand");
+                Click(d, "OKCommand");
+            });
+            forms.push(Pick(table));
+            forms.push([](QDialog& d) {
+                Find<QLineEdit>(d, "UrlText")->setText(QStringLiteral("http://example.org/chair"));
+                Find<QLineEdit>(d, "DescriptionText")->setText(U("椅子"));
+                Click(d, "OKCmd");
+            });
+            Choose("RouteSet");
+            Choose("Anchor");
+            QCOMPARE(forms.shown(), 3);
+        }
+        QCOMPARE(Vxi_GetActionRouteNum(chair), 1);
+        QCOMPARE(Vxi_GetActionRoute(chair, 0), table);
+
+        SelectParts(table);
+        if (QTest::currentTestFailed()) return;
+        const QString linked = dir_.filePath(QStringLiteral("plan.txt"));
+        {
+            QFile f(linked);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        {
+            ScriptedModalForms forms;
+            forms.push([](QDialog& d) {
+                Click(d, "ADDCmd");
+                QCOMPARE(Find<QListWidget>(d, "FileList")->count(), 1);
+                Click(d, "OKCmd");
+            });
+            forms.push([this](QDialog& d) {
+                QVERIFY(Find<FdlFolderList>(d, "DirView")->setPath(dir_.path()));
+                Find<QLineEdit>(d, "Filename")->setText(QStringLiteral("plan.txt"));
+                Click(d, "OKCmd");
+            });
+            forms.push([](QDialog& d) {
+                Find<QLineEdit>(d, "UrlText")->setText(QStringLiteral("table.wrl"));
+                Click(d, "OKCmd");
+            });
+            Choose("SetObject");
+            Choose("Inline");
+            QCOMPARE(forms.shown(), 3);
+        }
+
+        // Saved, then opened again.
+        const QString saved = dir_.filePath(QStringLiteral("house2.vxs"));
+        FileDialogs().qvFileInput = [saved](QvFileRequest& r) {
+            r.file = saved;
+            return int16_t(1);
+        };
+        Choose("WriteMenu_1");
+        QVERIFY(QFile::exists(saved));
+        Mai_OpenFileByPath(saved, 0);
+        QCOMPARE(g_mai.g_docPath, saved);
+
+        const int32_t table2 = TopParts("Table"), chairAgain = TopParts("Chair"), chair2Again = TopParts("Chair 2");
+        QVERIFY(ViewRow(1, U("数値の視点")) >= 0);
+        QCOMPARE(Vxi_GetLeadPointNum(ViewRow(2, QStringLiteral("Through the door"))), doorKeys + 1);
+        QCOMPARE(Vxi_GetLeadPointNum(ViewRow(2, U("新しい導線"))), 3);
+        const int32_t model = Vxi_GetPartsModelIndex(chair2Again);
+        QCOMPARE(Vxi_GetActionNum(model), 2);
+        float t = 0, position[3], rotation[3], size[3];
+        Vxi_GetActionOffset(model, 1, &t, position, rotation, size);
+        QCOMPARE(t, 2.0f);
+        QCOMPARE(position[2], 300.0f);
+        QCOMPARE(Vxi_GetSensorNum(0), 1);
+        QCOMPARE(Vxi_GetActionRouteNum(chairAgain), 1);
+        QCOMPARE(Vxi_GetActionRoute(chairAgain, 0), table2);
+        vxb::EngineString description, url, object;
+        QCOMPARE(Vxi_GetPartsAnchor(chairAgain, description.out(), url.out()), 0);
+        QCOMPARE(url.text(), QStringLiteral("http://example.org/chair"));
+        int32_t exported = 0;
+        QCOMPARE(Vxi_GetPartsInline(table2, url.out(), &exported), 0);
+        QCOMPARE(url.text(), QStringLiteral("table.wrl"));
+        const int32_t attribute = Vxi_GetAttributeIndex(Vxi_GetPartsModelIndex(table2));
+        QCOMPARE(Vxi_GetObjectNum(attribute), 1);
+        QCOMPARE(Vxi_GetObject(attribute, 0, object.out()), 0);
+        QCOMPARE(object.text(), linked);
+    }
+
+    // The node menus of a parts node and a shape node show the dialogs of
+    // their object and open them for that object.
+    void treeNodeMenusOpenTheDialogsOfTheirObject() {
+        const int32_t table = TopParts("Table");
+        Lev_WindowForm* tree = OpenTree();
+        QVERIFY(tree);
+        // The root lists its sensors only.
+        SelectNode(Tre_FindPartsNode(0, 0));
+        QVERIFY(tree->action(QStringLiteral("SenserMenu"))->isEnabled());
+        QVERIFY(!tree->action(QStringLiteral("RuteMenu"))->isEnabled());
+
+        SelectNode(Tre_FindPartsNode(0, table));
+        QStringList opened;
+        {
+            ScriptedModalForms forms;
+            for (int i = 0; i < 2; ++i)
+                forms.push([&opened](QDialog& d) {
+                    opened << d.objectName();
+                    d.reject();
+                });
+            forms.push([&opened](QDialog& d) {
+                opened << d.objectName();
+                Find<QLineEdit>(d, "UrlText")->setText(QStringLiteral("http://example.org/table"));
+                Click(d, "OKCmd");
+            });
+            forms.push([&opened](QDialog& d) {
+                opened << d.objectName();
+                Find<QLineEdit>(d, "UrlText")->setText(QStringLiteral("t.wrl"));
+                Click(d, "OKCmd");
+            });
+            for (const char* entry : {"RuteMenu", "SetObjectMenu", "VrmlAnchorMenu", "VRMLInlineMenu"})
+                TreeEntry(entry);
+        }
+        QCOMPARE(opened, (QStringList{"RouteForm", "Run_ObjectRelSetForm", "Vrm_AnchorForm", "Vrm_InlineForm"}));
+        vxb::EngineString description, url;
+        QCOMPARE(Vxi_GetPartsAnchor(table, description.out(), url.out()), 0);
+        QCOMPARE(url.text(), QStringLiteral("http://example.org/table"));
+        int32_t exported = 0;
+        QCOMPARE(Vxi_GetPartsInline(table, url.out(), &exported), 0);
+        QCOMPARE(url.text(), QStringLiteral("t.wrl"));
+        // The selection of the main window is put back.
+        QCOMPARE(g_sel.g_currentParts, -1);
+
+        // The table's sensors: its level is shown while the dialog is open.
+        TreeEntry("SenserMenu");
+        SensorDefineForm* sensors = SensorDefineForm::instance();
+        QVERIFY(sensors);
+        QCOMPARE(g_sel.g_levelParts, table);
+        Click(*sensors, "AddCommand");
+        Click(*sensors, "OKCommand");
+        QCOMPARE(Vxi_GetSensorNum(table), 1);
+        QTRY_VERIFY(!SensorDefineForm::instance());
+
+        // Its action page.
+        SelectNode(Tre_FindPartsNode(0, table));
+        TreeEntry("ModelActionMenu");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form && form->page() == 1 && form->part() == table);
+        form->cancel();
+
+        // A shape of the table has its own anchor.
+        SelectNode(Tre_FindPartsNode(1, Vxi_GetPartsModelIndex(table)));
+        const int32_t model = Vxi_GetPartsModelIndex(table);
+        SelectNode(Tre_FindShapeNode(model, 0));
+        QVERIFY(!tree->action(QStringLiteral("SenserMenu"))->isVisible());
+        {
+            ScriptedModalForms forms({[](QDialog& d) {
+                Find<QLineEdit>(d, "UrlText")->setText(QStringLiteral("http://example.org/top"));
+                Click(d, "OKCmd");
+            }});
+            TreeEntry("VrmlAnchorMenu");
+        }
+        QCOMPARE(Vxi_GetShapeAnchor(model, 0, description.out(), url.out()), 0);
+        QCOMPARE(url.text(), QStringLiteral("http://example.org/top"));
+    }
+
+    // The walk panel's edit button ends walk-through and opens the timeline
+    // editor on the path the panel has chosen.
+    void walkPanelEditsTheChosenPath() {
+        const int32_t door = ViewRow(2, QStringLiteral("Through the door"));
+        Choose("StartWalkThrough");
+        w_->mainTimer()->stop();
+        QCOMPARE(int(g_cmd.g_editState), 15);
+        auto* edit = w_->findChild<QPushButton*>(QStringLiteral("PathEditCmd"));
+        QVERIFY(edit && edit->isVisible() && edit->isEnabled());
+        QCOMPARE(g_wlk.selectedPath, door);
+        edit->click();
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(form->lead(), door);
+        QCOMPARE(int(g_cmd.g_editState), 14);
+        form->cancel();
+        QCOMPARE(int(g_cmd.g_editState), 0);
+    }
+};
+
+QTEST_MAIN(InteractionMenusTest)
+#include "test_interaction_menus.moc"
