@@ -924,17 +924,55 @@ VXEXPORT int32_t Vxi_ResetJoyCalibrate(void);
 VXEXPORT int32_t Vxi_GetJoystickPos(float* x, float* y, float* z, int32_t* buttons);
 
 // ---- AVI recording ---------------------------------------------------------------
-// One recording at a time, written as an AVI 1.0 file of uncompressed 24-bit
-// frames, every one a key frame. Frames are the pictures of a drawing area
-// (0..3) as last drawn; the first one fixes the video's size. The file
-// takes its name when the recording ends, so an unfinished recording
-// leaves an existing file as it was.
-// 0; -2800 when a recording is running, the rate is not positive, the
-// area's picture cannot be read or the file cannot be created.
+// One recording at a time, written as an AVI file through libavformat: full
+// 24-bit frames (bottom-up DIB rows) or frames compressed by an encoder of
+// libavcodec. Frames are the pictures of a drawing area (0..3) as last
+// drawn; the first one fixes the video's size. The file takes its name when
+// the recording ends complete, so an unfinished or failed recording leaves
+// an existing file as it was and no new one.
+
+// Features of an encoder, and the choices of an options record made.
+#define VX_VIDEO_QUALITY   1  // a quality from 0 to 10000
+#define VX_VIDEO_DATARATE  2  // a data rate in bytes a second
+#define VX_VIDEO_KEYFRAMES 4  // a key frame every n frames
+
+// An encoder offered for recordings.
+typedef struct VxVideoCodec {
+    char    name[32];          // encoder name ("rawvideo", "mjpeg", "mpeg4", "libx264", ...)
+    char    codec[32];         // the format it writes ("rawvideo", "mjpeg", "mpeg4", "h264", ...)
+    char    description[128];  // the encoder's own long name
+    int32_t features;          // VX_VIDEO_* the encoder takes
+} VxVideoCodec;
+
+// The compression of a recording. Handed to the options handler cleared to
+// zero. An empty codec records full frames.
+typedef struct VxVideoOptions {
+    char    codec[32];       // an encoder name of the offered list
+    int32_t flags;           // VX_VIDEO_* chosen
+    int32_t quality;         // 0 (smallest) to 10000 (best)
+    int32_t bytesPerSecond;  // data rate
+    int32_t keyFrameEvery;   // a key frame every n frames (n >= 1)
+} VxVideoOptions;
+
+// Asks the user for the compression of a recording about to start, from the
+// `count` encoders offered: 1 after a choice (written into `options`), 0
+// when the user cancelled; anything else is a failure.
+typedef int32_t (*VxVideoOptionsHandler)(const VxVideoCodec* codecs, int32_t count, VxVideoOptions* options,
+                                         void* user);
+// Installs the handler that the start of a recording asks (null removes
+// it; without one every recording is made of full frames).
+VXEXPORT void    Vxi_SetVideoOptionsHandler(VxVideoOptionsHandler handler, void* user);
+
+// 0 when recording can start; 1 when the user cancelled the compression
+// choice (no failure: nothing is created); -2800 when a recording is
+// running, the rate is not positive, the area's picture cannot be read, the
+// file cannot be created, the choice failed or names no offered encoder, or
+// the encoder cannot be opened.
 VXEXPORT int32_t Vxi_InitAVIRecording(const char* fileName, int32_t area, int32_t rate);
 // Appends the area's picture as frame `frame` (0, 1, 2, ... in order). 0;
 // -2801 without a recording, for another frame number, a picture of another
-// size, or one that cannot be read or written.
+// size, or one that cannot be read, encoded or written (after the last two
+// the recording ends without a file).
 VXEXPORT int32_t Vxi_WriteAVIFrame(int32_t area, int32_t frame);
 // Ends the recording (none running: nothing to do). 0; -2801 when the file
 // could not be completed.

@@ -1,12 +1,14 @@
-// AVI recording of frames drawn offscreen (EGL): the file is checked by
-// ffprobe and decoded by ffmpeg, and its first frame is the picture the
-// engine drew.
+// AVI recording of frames drawn offscreen (EGL), with full frames and with
+// every encoder offered: the file is checked by ffprobe and decoded by
+// ffmpeg, and its first and last frames are the pictures the engine drew.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "render/avi.h"
 #include "render/state.h"
 #include "scene/shape.h"
 #include "support/look_at.h"
@@ -22,6 +24,22 @@ namespace {
 constexpr int32_t kW = 90, kH = 60;
 
 void Quiet(const char*, const char*, void*) {}
+
+// Chooses the encoder named by `user` at a good quality.
+int32_t ChooseEncoder(const VxVideoCodec*, int32_t, VxVideoOptions* options, void* user) {
+    std::strncpy(options->codec, static_cast<const char*>(user), sizeof options->codec - 1);
+    options->flags = VX_VIDEO_QUALITY;
+    options->quality = 9000;
+    return 1;
+}
+
+double MeanDifference(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return 1e9;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(static_cast<int>(static_cast<uint8_t>(a[i])) - static_cast<int>(static_cast<uint8_t>(b[i])));
+    return sum / static_cast<double>(a.size());
+}
 
 // The area's picture as R, G, B bytes, top row first.
 std::string ReadRgb() {
@@ -59,36 +77,54 @@ TEST(AviFrames, ThreeDrawnFramesRecordedAndDecodedBack) {
     };
 
     TempDir dir;
-    const std::string path = dir / "walk.avi";
-    place(0);
-    ASSERT_GE(Vxi_Draw(3), 0);
-    ASSERT_EQ(Vxi_InitAVIRecording(path.c_str(), 3, 10), 0);
-    std::vector<std::string> drawn;
-    for (int k = 0; k < 3; ++k) {
-        place(k);
+    std::vector<VxVideoCodec> codecs = vx::OfferedVideoCodecs();
+    codecs.insert(codecs.begin(), VxVideoCodec{});  // no handler: full frames
+    for (const VxVideoCodec& codec : codecs) {
+        const std::string name = codec.name[0] ? codec.name : "no handler";
+        SCOPED_TRACE(name);
+        Vxi_SetVideoOptionsHandler(codec.name[0] ? ChooseEncoder : nullptr, const_cast<char*>(codec.name));
+        const std::string path = dir / (name + ".avi");
+        place(0);
         ASSERT_GE(Vxi_Draw(3), 0);
-        drawn.push_back(ReadRgb());
-        ASSERT_EQ(Vxi_WriteAVIFrame(3, k), 0);
-    }
-    ASSERT_EQ(Vxi_TerminateAVIRecording(), 0);
-    EXPECT_NE(drawn[0], drawn[1]);  // the frames differ
+        ASSERT_EQ(Vxi_InitAVIRecording(path.c_str(), 3, 10), 0);
+        std::vector<std::string> drawn;
+        for (int k = 0; k < 3; ++k) {
+            place(k);
+            ASSERT_GE(Vxi_Draw(3), 0);
+            drawn.push_back(ReadRgb());
+            ASSERT_EQ(Vxi_WriteAVIFrame(3, k), 0);
+        }
+        ASSERT_EQ(Vxi_TerminateAVIRecording(), 0);
+        EXPECT_NE(drawn[0], drawn[2]);  // the frames differ
 
-    std::string probe;
-    EXPECT_EQ(0, RunTool("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                         "stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 " +
-                             ShellQuote(path),
-                         &probe));
-    EXPECT_EQ(probe, std::to_string(kW) + "," + std::to_string(kH) + ",10/1,3\n");
-    std::string errors;
-    EXPECT_EQ(0, RunTool("ffmpeg -v error -i " + ShellQuote(path) + " -f null -", &errors, true));
-    EXPECT_EQ(errors, "");
-    std::string decoded;
-    EXPECT_EQ(0, RunTool("ffmpeg -v error -i " + ShellQuote(path) + " -f rawvideo -pix_fmt rgb24 -", &decoded));
-    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(3 * kW * kH * 3));
-    for (int k = 0; k < 3; ++k)
-        EXPECT_TRUE(decoded.compare(static_cast<std::size_t>(k * kW * kH * 3), drawn[0].size(),
-                                    drawn[static_cast<std::size_t>(k)]) == 0)
-            << "frame " << k << " differs from the drawn picture";
+        const std::string format = codec.name[0] ? codec.codec : "rawvideo";
+        std::string probe;
+        EXPECT_EQ(0, RunTool("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                             "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 " +
+                                 ShellQuote(path),
+                             &probe));
+        EXPECT_EQ(probe, format + "," + std::to_string(kW) + "," + std::to_string(kH) + ",10/1,3\n");
+        std::string errors;
+        EXPECT_EQ(0, RunTool("ffmpeg -v error -i " + ShellQuote(path) + " -f null -", &errors, true));
+        EXPECT_EQ(errors, "");
+        std::string decoded;
+        EXPECT_EQ(0, RunTool("ffmpeg -v error -i " + ShellQuote(path) + " -f rawvideo -pix_fmt rgb24 -", &decoded));
+        const std::size_t one = drawn[0].size();
+        ASSERT_EQ(decoded.size(), 3 * one);
+        const bool exact = format == "rawvideo" || format == "huffyuv" || format == "ffv1";
+        for (int k : {0, 2}) {
+            const std::string got = decoded.substr(static_cast<std::size_t>(k) * one, one);
+            const std::string& want = drawn[static_cast<std::size_t>(k)];
+            if (exact) {
+                EXPECT_TRUE(got == want) << "frame " << k << " differs from the drawn picture";
+            } else {
+                EXPECT_LT(MeanDifference(got, want), 6.0) << "frame " << k;
+                EXPECT_LT(MeanDifference(got, want), MeanDifference(got, drawn[static_cast<std::size_t>(2 - k)]))
+                    << "frame " << k << " looks like frame " << 2 - k;
+            }
+        }
+    }
+    Vxi_SetVideoOptionsHandler(nullptr, nullptr);
 
     Vxi_TerminateDraw();
     Vxi_Terminate();
