@@ -22,6 +22,7 @@
 #include "core/drw_redraw.h"
 #include "core/wzl_wizards.h"
 #include "core/cmd_layer_combo.h"
+#include "dialogs/avi_compress_form.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/env_install.h"
 #include "dialogs/fdl_install.h"
@@ -154,6 +155,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     Mai_RegisterViewCommands();
     Clr_Install();
     Fdl_InstallDialogs();
+    Avi_InstallCompressDialog();
     Viw_InstallDialogs();
     Mdl_InstallShapeDialogs(this);
     Prt_InstallForms(this);
@@ -205,6 +207,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    Avi_RemoveCompressDialog();
     Sen_RemoveForms();
     Mdl_RemoveOutlineDialogs();
     Clr_Uninstall();

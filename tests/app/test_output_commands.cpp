@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -7,6 +9,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,6 +27,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/version_info.h"
 #include "platform/message_box.h"
+#include "platform/modal_forms.h"
 #include "platform/process_runner.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
@@ -61,6 +66,35 @@ void Look(const float* eye, const float* target) {
     const float dir[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
     const vxb::EngineText name(U("現在の視点"));
     Vxi_SetView(0, 0, eye, dir, 40, 0, 1000, name.c_str());
+}
+
+template <class T>
+T* Find(QWidget& form, const char* name) {
+    T* w = form.findChild<T*>(QString::fromLatin1(name));
+    if (!w) qFatal("control %s not found", name);
+    return w;
+}
+
+void Click(QWidget& form, const char* name) { Find<QPushButton>(form, name)->click(); }
+
+// A walk path of two keys moving towards the boxes.
+int32_t TwoKeyWalkPath() {
+    const int32_t path = Vxi_CreateLead();
+    const float eyes[2][3] = {{0, -6000, 1500}, {0, -4000, 1500}}, dir[3] = {0, 1, -0.2f};
+    for (int k = 0; k < 2; ++k) {
+        const int32_t key = Vxi_CreateView(path);
+        if (key < 0 || Vxi_SetViewWithTime(path, key, eyes[k], dir, 40, 0, 1000, k == 0 ? 1.0 : 0.0) != 0) return -1;
+    }
+    return path;
+}
+
+// ffprobe's view of a video's stream: "codec,width,height,rate,frames".
+QString ProbeVideo(const QString& file) {
+    return Run(QStringLiteral("ffprobe"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                QStringLiteral("stream=codec_name,width,height,r_frame_rate,nb_read_frames"), QStringLiteral("-of"),
+                QStringLiteral("csv=p=0"), file});
 }
 
 // Posts Esc down and up once the video's frame 0 is being drawn.
@@ -258,14 +292,8 @@ private slots:
     void videoOutputRecordsTheWalkPath() {
         QFETCH(bool, escape);
         QFETCH(int, frames);
-        const int32_t path = Vxi_CreateLead();
+        const int32_t path = TwoKeyWalkPath();
         QVERIFY(path >= 2);
-        const float eyes[2][3] = {{0, -6000, 1500}, {0, -4000, 1500}}, dir[3] = {0, 1, -0.2f};
-        for (int k = 0; k < 2; ++k) {
-            const int32_t key = Vxi_CreateView(path);
-            QVERIFY(key >= 0);
-            QCOMPARE(Vxi_SetViewWithTime(path, key, eyes[k], dir, 40, 0, 1000, k == 0 ? 1.0 : 0.0), 0);
-        }
         const QSize before = w_->drawArea(3)->size();
         const QString target = Out(QStringLiteral("walk.avi"));
         QSize offered;
@@ -281,22 +309,112 @@ private slots:
             return int16_t(1);
         };
         if (escape) vxb::SetDrawFunction(EscapeAtFirstFrame);
+        setstore::DeleteKeyTree("AviCompression");  // first use: full frames
         Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms({[](QDialog& d) {
+            QCOMPARE(d.objectName(), QStringLiteral("AviCompressForm"));
+            Click(d, "OKCmd");
+        }});
         QVERIFY(Ui().commands().run(QStringLiteral("AVIOutputMenu"), -1));
+        QCOMPARE(forms.shown(), 1);
         QCOMPARE(offered, before);
         QCOMPARE(boxes.asked().size(), 1);
         QCOMPARE(boxes.asked()[0].text, U("ビデオ出力が終了しました。"));
         QCOMPARE(g_cmd.g_editState, int16_t(1));
         QCOMPARE(w_->drawArea(3)->size(), before);
         QVERIFY(!QFileInfo::exists(Out(QStringLiteral("~tvlavi.avi"))));
+        QCOMPARE(ProbeVideo(target), QStringLiteral("rawvideo,160,120,5/1,%1").arg(frames));
+    }
 
-        const QString probe =
-            Run(QStringLiteral("ffprobe"),
-                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                 QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("stream=width,height,nb_read_frames"), QStringLiteral("-of"),
-                 QStringLiteral("csv=p=0"), target});
-        QCOMPARE(probe, QStringLiteral("160,120,%1").arg(frames));
+    // The compression dialog of the video command offers the encoders by
+    // name and takes only what the chosen one can use; the video is
+    // written with the choice, which the dialog shows again next time.
+    // Cancel there leaves no video, no message and the axes as they were.
+    void videoCompressionIsChosenAndRemembered() {
+        const int32_t path = TwoKeyWalkPath();
+        QVERIFY(path >= 2);
+        const QString target = Out(QStringLiteral("walk.avi"));
+        FileDialogs().aviFileInput = [&](AviFileRequest& r) {
+            r.file = target;
+            r.walkPath = path;
+            r.startTime = 0;
+            r.endTime = 0.6;
+            r.framesPerSecond = 5;
+            r.width = 160;
+            r.height = 120;
+            return int16_t(1);
+        };
+        setstore::DeleteKeyTree("AviCompression");
+        QStringList captions;
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            auto* codec = Find<QComboBox>(d, "CodecCombo");
+            for (int i = 0; i < codec->count(); ++i) captions << codec->itemText(i);
+            QCOMPARE(codec->currentData().toString(), QStringLiteral("rawvideo"));
+            QVERIFY(!Find<QSlider>(d, "QualitySlider")->isEnabled());
+            QVERIFY(!Find<QCheckBox>(d, "KeyFrameCheck")->isEnabled());
+            const int mpeg4 = codec->findData(QStringLiteral("mpeg4"));
+            QVERIFY(mpeg4 >= 0);
+            codec->setCurrentIndex(mpeg4);
+            QVERIFY(Find<QSlider>(d, "QualitySlider")->isEnabled());
+            Find<QSlider>(d, "QualitySlider")->setValue(90);
+            Find<QCheckBox>(d, "KeyFrameCheck")->setChecked(true);
+            QVERIFY(Find<QSpinBox>(d, "KeyFrameText")->isEnabled());
+            Find<QSpinBox>(d, "KeyFrameText")->setValue(2);
+            Find<QCheckBox>(d, "DataRateCheck")->setChecked(false);
+            QVERIFY(!Find<QSpinBox>(d, "DataRateText")->isEnabled());
+            Click(d, "OKCmd");
+        }});
+        QVERIFY(Ui().commands().run(QStringLiteral("AVIOutputMenu"), -1));
+        QCOMPARE(forms.shown(), 1);
+        for (const QString& name : {U("全フレーム (非圧縮)"), QStringLiteral("Motion JPEG"), QStringLiteral("MPEG-4 Part 2")})
+            QVERIFY2(captions.contains(name), qPrintable(captions.join(u',')));
+        QCOMPARE(captions.first(), U("全フレーム (非圧縮)"));
+        QCOMPARE(ProbeVideo(target), QStringLiteral("mpeg4,160,120,5/1,4"));
+        QCOMPARE(Run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                 QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                                 QStringLiteral("-show_entries"), QStringLiteral("frame=key_frame"),
+                                                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), target})
+                     .split(u'\n'),
+                 QStringList({"1", "0", "1", "0"}));
+        QProcess decode;
+        decode.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                target, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+        QVERIFY(decode.waitForFinished(60000));
+        QCOMPARE(decode.exitCode(), 0);
+        QCOMPARE(decode.readAllStandardError(), QByteArray());
+        QCOMPARE(boxes.asked().size(), 1);
+
+        // Next time: the choice is shown again; Cancel.
+        QVERIFY(QFile::remove(target));
+        g_drw.g_showAxes = 1;
+        Plt::ScriptedModalForms again({[](QDialog& d) {
+            QCOMPARE(Find<QComboBox>(d, "CodecCombo")->currentData().toString(), QStringLiteral("mpeg4"));
+            QCOMPARE(Find<QSlider>(d, "QualitySlider")->value(), 90);
+            QVERIFY(Find<QCheckBox>(d, "KeyFrameCheck")->isChecked());
+            QCOMPARE(Find<QSpinBox>(d, "KeyFrameText")->value(), 2);
+            QVERIFY(!Find<QCheckBox>(d, "DataRateCheck")->isChecked());
+            Click(d, "CancelCmd");
+        }});
+        QVERIFY(Ui().commands().run(QStringLiteral("AVIOutputMenu"), -1));
+        QCOMPARE(again.shown(), 1);
+        QCOMPARE(boxes.asked().size(), 1);  // no message
+        QVERIFY(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(g_drw.g_showAxes, int16_t(1));
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+    }
+
+    // Cancel in the dialog the engine shows at the start of a recording
+    // gives 1 and creates no file.
+    void compressionCancelGivesOneAndNoFile() {
+        Plt::ScriptedModalForms forms({[](QDialog& d) { Click(d, "CancelCmd"); }});
+        Drw_RedrawView(3);
+        const vxb::EngineText name(Out(QStringLiteral("cancelled.avi")));
+        QCOMPARE(Vxi_InitAVIRecording(name.c_str(), 3, 10), 1);
+        QCOMPARE(forms.shown(), 1);
+        QCOMPARE(Vxi_WriteAVIFrame(3, 0), -2801);
+        QCOMPARE(Vxi_TerminateAVIRecording(), 0);
+        QVERIFY(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
     // F1: the PDF manual first, index.htm when the PDF has no program or
