@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/set_store.h"
