@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "core/utl_fatal.h"
 #include "core/vx_binding.h"
+#include "dialogs/prn_printers.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "platform/message_box.h"
@@ -11,7 +13,9 @@ namespace {
 
 // The engine's message boxes.
 void ShowEngineMessage(const char* caption, const char* text, void*) {
-    Plt::ShowMessage(nullptr, vxb::FromCp932(caption), vxb::FromCp932(text), Plt::MsgIcon::Information);
+    const QString title = vxb::FromCp932(caption), message = vxb::FromCp932(text);
+    if (Utl_EngineMessage(title, message)) return;
+    Plt::ShowMessage(nullptr, title, message, Plt::MsgIcon::Information);
 }
 
 }  // namespace
@@ -20,7 +24,10 @@ int main(int argc, char** argv) {
     // The drawing areas are native X11 windows handed to the engine's GLX
     // layer; Wayland desktops run the program through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    UtlGuardedApplication app(argc, argv);
+    Utl_InstallFatalHandlers();
+    Prn::StartPrinterQuery();
+    Plt::InstallJapaneseTranslations(app);
     Vxi_SetMessageHandler(ShowEngineMessage, nullptr);
 
     // The command line: an optional switch ("/w", "/v") and a file name.

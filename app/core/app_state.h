@@ -151,6 +151,7 @@ struct WalkGlobals {
 struct DrwGlobals {
     QString g_persCursorFile;
     QString g_orthoCursorFile;
+    QString g_createCursorFile;  // pointer of the shape kind being created; empty: none
     QString g_areaPointerKind = QStringLiteral("-1");  // "3", "4" or "-1"
 
     int16_t g_viewDirty[4] = {0, 0, 0, 0};   // 1: drawn by a forced redraw

@@ -72,14 +72,13 @@ QString Utl_AutoSaveCaption(const QString& date, const QString& time) {
     return QStringLiteral("自動保存（") + date + u' ' + time + QStringLiteral("）");
 }
 
-void Utl_AutoSave() {
+namespace {
+
+// Writes a copy of the scene into the auto-save folder as the newest
+// generation of the list ("Files" "AutoSaveFile0"...); its path, or empty
+// when it could not be written (nothing changed then).
+QString SaveCopy(const QString& kind) {
     AutoSaveState& st = AutoSave();
-    const bool modified = st.hooks.docModified && st.hooks.docModified();
-    if (!modified || st.g_autoSaveDue == 0 || !st.hooks.saveScene) return;
-
-    Plt::ShowStatusMessage(QStringLiteral("自動保存中．．．しばらくお待ちください。"));
-    BusyCursor();
-
     // One moment, cut to whole seconds, for the name and the texts alike.
     QDateTime now = Plt::TheClock().now();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
@@ -87,51 +86,62 @@ void Utl_AutoSave() {
     const QString timeText = now.time().toString(QStringLiteral("HH:mm:ss"));
 
     const QString folder = Utl_AutoSaveDir();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        NormalCursor();
-        return;
-    }
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return QString();
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = folder + Utl_AutoSaveFileName(now);
-    const QString comment = QStringLiteral("自動保存ファイル  (") + dateText + u' ' + timeText + u')';
-    if (st.hooks.saveScene(path, comment) != 0) {
-        NormalCursor();
-        return;
-    }
+    const QString comment = kind + QStringLiteral("  (") + dateText + u' ' + timeText + u')';
+    if (st.hooks.saveScene(path, comment) != 0) return QString();
 
-    {
-        setstore::Key key("Files");
-        const SetFileMenuItems& menus = Set_State().menus;
-        QStringList live{path};
-        for (int i = 0; i < kGenerations - 1; ++i) live << TrimBlanks(key.text(IndexedName("AutoSaveFile", i)));
-        for (int i = kGenerations - 1; i >= 0; --i) {
-            if (!key.has(IndexedName("AutoSaveDate", i))) continue;
-            if (i == kGenerations - 1) {
-                const QString oldest = TrimBlanks(key.text(IndexedName("AutoSaveFile", i)));
-                if (IsOwnCopy(oldest, live)) QFile::remove(oldest);
-                continue;
-            }
-            for (const char* stem : {"AutoSaveDate", "AutoSaveTime", "AutoSaveFile"})
-                key.setBytes(IndexedName(stem, i + 1), TrimBlanks(key.bytes(IndexedName(stem, i))));
-            QAction* from = menus.AutoSaveFile[i];
-            QAction* to = menus.AutoSaveFile[i + 1];
-            if (from && to) {
-                to->setText(from->text());
-                to->setVisible(from->isVisible());
-            }
+    setstore::Key key("Files");
+    const SetFileMenuItems& menus = Set_State().menus;
+    QStringList live{path};
+    for (int i = 0; i < kGenerations - 1; ++i) live << TrimBlanks(key.text(IndexedName("AutoSaveFile", i)));
+    for (int i = kGenerations - 1; i >= 0; --i) {
+        if (!key.has(IndexedName("AutoSaveDate", i))) continue;
+        if (i == kGenerations - 1) {
+            const QString oldest = TrimBlanks(key.text(IndexedName("AutoSaveFile", i)));
+            if (IsOwnCopy(oldest, live)) QFile::remove(oldest);
+            continue;
         }
-        if (menus.AutoSaveFile[0]) menus.AutoSaveFile[0]->setVisible(false);
-        if (menus.separatorAFile && !(menus.AutoSaveFile[2] && menus.AutoSaveFile[2]->isVisible()))
-            menus.separatorAFile->setVisible(false);
-        key.setText("AutoSaveDate0", dateText);
-        key.setText("AutoSaveTime0", timeText);
-        key.setText("AutoSaveFile0", path);
+        for (const char* stem : {"AutoSaveDate", "AutoSaveTime", "AutoSaveFile"})
+            key.setBytes(IndexedName(stem, i + 1), TrimBlanks(key.bytes(IndexedName(stem, i))));
+        QAction* from = menus.AutoSaveFile[i];
+        QAction* to = menus.AutoSaveFile[i + 1];
+        if (from && to) {
+            to->setText(from->text());
+            to->setVisible(from->isVisible());
+        }
     }
-
-    st.g_autoSaveMinutes = 0;
-    st.g_autoSaveDue = 0;
-    NormalCursor();
+    if (menus.AutoSaveFile[0]) menus.AutoSaveFile[0]->setVisible(false);
+    if (menus.separatorAFile && !(menus.AutoSaveFile[2] && menus.AutoSaveFile[2]->isVisible()))
+        menus.separatorAFile->setVisible(false);
+    key.setText("AutoSaveDate0", dateText);
+    key.setText("AutoSaveTime0", timeText);
+    key.setText("AutoSaveFile0", path);
     Plt::ShowStatusMessage(QStringLiteral("自動保存しました[") + dateText + u' ' + timeText + u']');
+    return path;
+}
+
+}  // namespace
+
+void Utl_AutoSave() {
+    AutoSaveState& st = AutoSave();
+    const bool modified = st.hooks.docModified && st.hooks.docModified();
+    if (!modified || st.g_autoSaveDue == 0 || !st.hooks.saveScene) return;
+
+    Plt::ShowStatusMessage(QStringLiteral("自動保存中．．．しばらくお待ちください。"));
+    BusyCursor();
+    if (!SaveCopy(QStringLiteral("自動保存ファイル")).isEmpty()) {
+        st.g_autoSaveMinutes = 0;
+        st.g_autoSaveDue = 0;
+    }
+    NormalCursor();
+}
+
+QString Utl_SaveRecoveryCopy() {
+    AutoSaveState& st = AutoSave();
+    if (!st.hooks.saveScene) return QString();
+    return SaveCopy(QStringLiteral("復旧用ファイル"));
 }
 
 void Utl_AutoSaveTimerTick() {

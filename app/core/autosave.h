@@ -37,6 +37,11 @@ void Utl_SetAutoSaveHooks(AutoSaveHooks hooks);
 // save leaves everything as it was and stays due.
 void Utl_AutoSave();
 
+// After an unexpected error: the scene, modified or not, as the newest
+// auto-save copy, so that the next start offers it. Its path, or empty when
+// it could not be written. The user's own file is never touched.
+QString Utl_SaveRecoveryCopy();
+
 // One minute of the main timer outside walk-through: counts, marks the save
 // due at the interval and, with exec timing 0, saves at once.
 void Utl_AutoSaveTimerTick();

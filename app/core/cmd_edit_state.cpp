@@ -62,7 +62,7 @@ void BaseSet() {
     Drw_CheckModeMenu(-1);
 
     const bool closed = HierarchyClosed();
-    En({"InitMenu", "OpenMenu", "ImageWriteMenu", "PartsLevelViewMenu", "WalkThroughMenu"}, closed);
+    En({"InitMenu", "OpenMenu", "ImageWriteMenu", "OutputFileMenu", "PartsLevelViewMenu", "WalkThroughMenu"}, closed);
     C("WriteMenu", 1).setEnabled(closed);
     C("WriteMenu", 2).setEnabled(closed);
     C("TabStrip1", 4).setEnabled(closed);
@@ -389,4 +389,7 @@ void Cmd_SetEditState(int16_t state) {
     Cmd_UpdateStatusPanels(state);
     g_sel.g_cycleSelect = 0;
     if (g_cmd.g_syncToolbar != 0) Cmd_SyncToolbar(0);
+    // The areas show the pointer of the new state at once, not only at the
+    // next move over them.
+    if (g_cmdHooks.refreshAreaPointers) g_cmdHooks.refreshAreaPointers();
 }

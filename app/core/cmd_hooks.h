@@ -18,6 +18,8 @@ struct CmdHooks {
     std::function<void(int dialogMode)> clearCameraModeCheck;
     // Enables or disables the hierarchy window's TopWindow and MoveUpMenu.
     std::function<void(bool enabled)> hierarchyMoveUpEnabled;
+    // Loads the pointer of the current state on every drawing area.
+    std::function<void()> refreshAreaPointers;
     // True when the drawing area (0..3) has a width and height above 0.
     std::function<bool(int area)> areaHasSize;
 };

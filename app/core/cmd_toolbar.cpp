@@ -250,6 +250,7 @@ void Cmd_EnableDocMenus(int16_t flag) {
     C("AutoSaveFile", 2).setEnabled(f);
     if (g_mai.g_docPath.isEmpty() || !closed) C("WriteMenu", 0).setEnabled(false);
     C("ImageWriteMenu").setEnabled(f && closed);
+    C("OutputFileMenu").setEnabled(f && closed);
     C("CopyClipboardMenu").setEnabled(f);
     C("PrintMenu").setEnabled(f);
     for (int i = 0; i <= 7; ++i) C("OpenFileName", i).setEnabled(f);
@@ -270,6 +271,7 @@ void Cmd_ShowDocMenus(int16_t flag) {
         C("PersAxisSetMenu", i).setEnabled(f);
     }
     C("ImageWriteMenu").setVisible(f);
+    C("OutputFileMenu").setVisible(f);
     for (int i = 0; i <= 3; ++i) C("CopyClipboard", i).setEnabled(f);
     C("separator11").setVisible(f);
     C("separator12").setVisible(f);
@@ -279,6 +281,7 @@ void Cmd_ShowDocMenus(int16_t flag) {
     for (int i = 0; i <= 2; ++i) C("WriteMenu", i).setEnabled(f);
     if (g_mai.g_docPath.isEmpty() || !HierarchyClosed()) C("WriteMenu", 0).setEnabled(false);
     C("ImageWriteMenu").setEnabled(f);
+    C("OutputFileMenu").setEnabled(f);
     for (int i = 0; i <= 3; ++i) C("CopyClipboard", i).setEnabled(f);
 }
 

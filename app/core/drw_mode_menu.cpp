@@ -40,14 +40,36 @@ void Drw_CheckModeMenu(int32_t shapeCode) {
     if (entry >= 0) Ui()[Ctl("ModelCreate", entry)].setChecked(true);
 }
 
-void Drw_ApplyAreaPointer(int area, QWidget* widget) {
-    if (!widget || (g_cmd.g_editState != 0 && g_cmd.g_editState != 14)) return;
+QString Drw_AreaPointerFile(int area, bool overAction) {
+    const int16_t state = g_cmd.g_editState;
+    const QString& dir = g_mai.g_bitmapDir;
     const bool pers = area == 3;
-    const QString& file = pers ? g_drw.g_persCursorFile : g_drw.g_orthoCursorFile;
+    if (state == 19) return dir + QStringLiteral("dragmesr.ico");
+    if (Ui()[QStringLiteral("OpenWindowMode")].checked()) return dir + QStringLiteral("dragwlhl.ico");
+    switch (state) {
+    case 0:
+    case 14: return pers ? g_drw.g_persCursorFile : g_drw.g_orthoCursorFile;
+    case 15:
+        if (!pers) return g_drw.g_orthoCursorFile;
+        return overAction ? dir + QStringLiteral("select.cur") : QString();
+    case 12: return g_drw.g_createCursorFile;
+    default: return QString();
+    }
+}
+
+void Drw_ApplyAreaPointer(int area, QWidget* widget, bool overAction) {
+    if (!widget) return;
+    const QString file = Drw_AreaPointerFile(area, overAction);
     // Each area remembers the file it shows, so that a new choice reaches
     // every area at its next move, the one under the pointer too.
-    if (g_drw.g_areaPointerKind != QLatin1String("-1") && widget->property("vxPointerFile").toString() == file) return;
-    widget->setCursor(Plt::LoadPointer(file));
+    if (g_drw.g_areaPointerKind != QLatin1String("-1") && widget->property("vxPointerFile").toString() == file &&
+        widget->property("vxPointerSet").toBool())
+        return;
+    if (file.isEmpty())
+        widget->unsetCursor();
+    else
+        widget->setCursor(Plt::LoadPointer(file));
     widget->setProperty("vxPointerFile", file);
-    g_drw.g_areaPointerKind = pers ? QStringLiteral("3") : QStringLiteral("4");
+    widget->setProperty("vxPointerSet", true);
+    g_drw.g_areaPointerKind = area == 3 ? QStringLiteral("3") : QStringLiteral("4");
 }

@@ -3,6 +3,8 @@
 #ifndef DOMORA2_CORE_DRW_MODE_MENU_H
 #define DOMORA2_CORE_DRW_MODE_MENU_H
 
+#include <QString>
+
 #include <cstdint>
 
 class QWidget;
@@ -15,8 +17,13 @@ void Drw_SetViewCursor();
 // wall, 10 roof, 1..8 the shape kinds) and offers the plug-in entry when
 // the plug-in menu is shown.
 void Drw_CheckModeMenu(int32_t shapeCode);
-// In the view-manipulation states (0 and 14): loads the pointer of `area`
-// on its widget unless it is loaded already.
-void Drw_ApplyAreaPointer(int area, QWidget* widget);
+// The pointer file of `area` now; empty for the standard arrow. Measure
+// mode and the wall-hole mode have their own pointers in every area; the
+// view states (0, 14) the pointers of the view operation; walk-through the
+// action pointer over an object that carries an action or a link
+// (`overAction`, area 3); the creation state the pointer of the shape kind.
+QString Drw_AreaPointerFile(int area, bool overAction);
+// Loads that pointer on the area's widget unless it shows it already.
+void Drw_ApplyAreaPointer(int area, QWidget* widget, bool overAction = false);
 
 #endif

@@ -28,6 +28,12 @@ int16_t Fdl_WrlFileInput(WrlFileRequest& request) { return Call(FileDialogs().wr
 
 int16_t Fdl_AviFileInput(AviFileRequest& request) { return Call(FileDialogs().aviFileInput, request); }
 
+int16_t Fdl_RayFileInput(RayFileRequest& request) { return Call(FileDialogs().rayFileInput, request); }
+
+int16_t Fdl_XFileInput(XFileRequest& request) { return Call(FileDialogs().xFileInput, request); }
+
+int16_t Fdl_PdfFileInput(PdfFileRequest& request) { return Call(FileDialogs().pdfFileInput, request); }
+
 int16_t Fdl_ImgFileSelect(ImgFileChoice& choice, int16_t sizeOnly) {
     return Call(FileDialogs().imgFileSelect, choice, sizeOnly);
 }

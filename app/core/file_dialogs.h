@@ -58,6 +58,23 @@ struct WrlFileRequest {
     int16_t autoNames = 0;
 };
 
+// Save dialog of a render file: the name ends in "qvb" (binary) or "qva"
+// (text); `render` the switch that starts the renderer afterwards.
+struct RayFileRequest {
+    QString file;
+    int16_t render = 0;
+};
+
+// Save dialog of a DirectX mesh file (".x").
+struct XFileRequest {
+    QString file;
+};
+
+// Save dialog of a PDF file that a print goes into.
+struct PdfFileRequest {
+    QString file;
+};
+
 // Save dialog of a walk-path video.
 struct AviFileRequest {
     QString file;
@@ -85,6 +102,9 @@ struct FileDialogSlots {
     std::function<int16_t(BmpFileRequest&)> bmpFileInput;
     std::function<int16_t(WrlFileRequest&)> wrlFileInput;
     std::function<int16_t(AviFileRequest&)> aviFileInput;
+    std::function<int16_t(RayFileRequest&)> rayFileInput;
+    std::function<int16_t(XFileRequest&)> xFileInput;
+    std::function<int16_t(PdfFileRequest&)> pdfFileInput;
     // Modal; sizeOnly 1 takes only pictures usable as textures. 1 after OK.
     std::function<int16_t(ImgFileChoice&, int16_t sizeOnly)> imgFileSelect;
 };
@@ -98,6 +118,9 @@ int16_t Fdl_DxfFileSelect(DxfFileChoice& choice);
 int16_t Fdl_BmpFileInput(BmpFileRequest& request);
 int16_t Fdl_WrlFileInput(WrlFileRequest& request);
 int16_t Fdl_AviFileInput(AviFileRequest& request);
+int16_t Fdl_RayFileInput(RayFileRequest& request);
+int16_t Fdl_XFileInput(XFileRequest& request);
+int16_t Fdl_PdfFileInput(PdfFileRequest& request);
 int16_t Fdl_ImgFileSelect(ImgFileChoice& choice, int16_t sizeOnly);
 
 #endif

@@ -1,6 +1,9 @@
 #include "core/install_info.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QTime>
 
 #include "core/set_store.h"
@@ -47,10 +50,25 @@ QString InstallInfoClass::ReadCachedText(int32_t root, const char* key, const ch
     return cache;
 }
 
+QString Inst_ResourceDirFor(const QString& exeDir) {
+    const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/../share/domora2"));
+    if (QFileInfo(installed + QStringLiteral("/ret_code.dat")).isFile()) return installed + u'/';
+    const QString source = QDir::cleanPath(QStringLiteral(VX_RESOURCE_DIR));
+    if (QFileInfo(source).isDir()) return source + u'/';
+    return installed + u'/';
+}
+
+QString Inst_ResourceDir() {
+    static const QString dir = Inst_ResourceDirFor(QCoreApplication::applicationDirPath());
+    return dir;
+}
+
 QString InstallInfoClass::ReadFolder(const char* name, QString& cache) {
     if (!cache.isEmpty()) return cache;
     ReadCachedText(kMachineRoot, "Directories", name, cache);
     ReadCachedText(kUserRoot, "Directories", name, cache);
+    // Nothing stored: the program's own resources.
+    if (cache.isEmpty()) cache = Inst_ResourceDir();
     if (!cache.endsWith(u'/') && !cache.endsWith(u'\\')) cache += u'/';
     return cache;
 }

@@ -38,6 +38,17 @@ private:
     int32_t status_ = 0;
 };
 
+// The program's own resources folder (sample scenes, manual, action
+// scripts, ret_code.dat), ending with a separator: "<exe dir>/../share/domora2"
+// when the program runs from an installed prefix (the folder holds
+// ret_code.dat), else the source tree's resources/ that the build was made
+// from. The folders of InstallInfoClass fall back to it when the settings
+// store names none; every part of the program finds its resources through
+// those folders.
+QString Inst_ResourceDir();
+// The same rule for a program in `exeDir`.
+QString Inst_ResourceDirFor(const QString& exeDir);
+
 // The program's one instance; the splash form sets its product code first.
 extern InstallInfoClass g_installInfo;
 

@@ -5,6 +5,7 @@
 #ifndef DOMORA2_CORE_UTL_FATAL_H
 #define DOMORA2_CORE_UTL_FATAL_H
 
+#include <QApplication>
 #include <QString>
 
 #include <cstdint>
@@ -21,7 +22,33 @@ extern UtlFatalHooks g_utlFatalHooks;
 QString Utl_ErrorText(int32_t number, const QString& description, const QString& location);
 // Shows the fatal-error box; 0 without showing when `number` is 0 (no error).
 int32_t Utl_ErrorBox(int32_t number, const QString& description, const QString& location);
-// `location`: form name, a full stop and the procedure's name.
+// `location`: form name, a full stop and the procedure's name. Shows the
+// box, offers the scene as a recovery copy beside the auto-saved copies
+// (the user's own file is never written here) and ends the process.
 void Utl_FatalError(const QString& location, int32_t number, const QString& description);
+
+// Error numbers of the errors the program catches itself.
+inline constexpr int32_t kUtlOutOfMemory = 7;
+inline constexpr int32_t kUtlInternalError = 51;
+
+// The program's application object: an exception that escapes an event
+// handler takes the fatal-error path instead of ending the program.
+class UtlGuardedApplication : public QApplication {
+public:
+    UtlGuardedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The toolkit's messages: a fatal one takes the fatal-error path; the
+// others go on to the handler that was in force.
+void Utl_QtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+// An engine message that reports a fatal code (out of memory) takes the
+// fatal-error path; true then.
+bool Utl_EngineMessage(const QString& caption, const QString& text);
+// Installs the toolkit message handler and the crash-signal handlers
+// (SIGSEGV, SIGBUS, SIGFPE, SIGABRT: one line to standard error, then the
+// signal's own end; the settings store's abnormal-end mark that start-up
+// wrote tells the next start).
+void Utl_InstallFatalHandlers();
 
 #endif

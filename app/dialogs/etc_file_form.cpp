@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -61,6 +62,8 @@ const KindEntry kKinds[] = {
     {9, "ビデオ(*.avi)", "*.avi", "avi_i etc"},
     {10, "VRML2.0(*.wrl)", "*.wrl", "wrl_i etc"},
     {12, "レンダリング(*.qvb)", "*.qvb", "ray_i"},
+    {15, "DirectX(*.x)", "*.x", "x_i"},
+    {16, "PDF(*.pdf)", "*.pdf", "pdf_i"},
     {13, "スクリプト(*.qvs)", "*.qvs", "qvs"},
 };
 constexpr int kOldFormatCode = 14;
@@ -559,8 +562,20 @@ void Etc_FileForm::playSelected() { vxb::PlaySound(Fdl_JoinPath(folder(), filena
 QString Etc_FileForm::folder() const { return dirView_->path(); }
 
 QString Etc_FileForm::resultPath(const QString& extension) const {
-    const QString name = filename_->text();
-    return Fdl_JoinPath(folder(), extension.isEmpty() ? name : Fdl_ChangeExtension(name, extension));
+    // A name typed with a folder is a path: an absolute one stands as it
+    // is, a relative one is taken from the folder shown. The extension
+    // rule applies to the last component only.
+    QString name = filename_->text();
+    QString where = folder();
+    const qsizetype slash = name.lastIndexOf(u'/');
+    if (slash >= 0) {
+        const QString head = name.left(slash);
+        where = QDir::isAbsolutePath(name) ? (head.isEmpty() ? QStringLiteral("/") : head)
+                                           : QDir(where).filePath(head);
+        where = QDir::cleanPath(where);
+        name = name.mid(slash + 1);
+    }
+    return Fdl_JoinPath(where, extension.isEmpty() || name.isEmpty() ? name : Fdl_ChangeExtension(name, extension));
 }
 
 bool Etc_FileForm::eventFilter(QObject* watched, QEvent* event) {
@@ -607,20 +622,33 @@ void Etc_FileForm::startAt(const QString& folder, const QString& name) {
     filename_->setText(name);
 }
 
+// Where an output dialog starts when it has no folder of its own yet: the
+// folder of the document, else the user's home folder (the installation
+// folder is no place to write into).
+QString Etc_FileForm::outputStartFolder() const {
+    if (state().kind == QLatin1String("qvm_i")) return InstallFolder();
+    if (!g_mai.g_docPath.isEmpty()) {
+        const QString doc = QFileInfo(g_mai.g_docPath).absolutePath();
+        if (QFileInfo(doc).isDir()) return PlainFolder(doc);
+    }
+    return PlainFolder(QDir::homePath());
+}
+
 void Etc_FileForm::startAtPath(const QString& path, const QString& defaultName, const QString& fallbackFolder) {
     if (!path.isEmpty()) {
         const qsizetype slash = path.lastIndexOf(u'/');
         const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
         startAt(folder, path.mid(slash + 1));
     } else {
-        startAt(fallbackFolder.isEmpty() ? InstallFolder() : fallbackFolder, defaultName);
+        startAt(fallbackFolder.isEmpty() ? (isSaveKind() ? outputStartFolder() : InstallFolder()) : fallbackFolder,
+                defaultName);
     }
 }
 
 void Etc_FileForm::startInPair(const QString& drive, const QString& folder) {
     if (folder.isEmpty()) {
-        const QString install = InstallFolder();
-        ChangeDriveAndFolder(Fdl_DriveOf(install), install);
+        const QString start = isSaveKind() ? outputStartFolder() : InstallFolder();
+        ChangeDriveAndFolder(Fdl_DriveOf(start), start);
     } else {
         ChangeDriveAndFolder(drive.isEmpty() ? Fdl_DriveOf(folder) : drive, folder);
     }
@@ -773,6 +801,30 @@ int16_t Etc_FileForm::RayFileInput(QString& fileName, int16_t& opt) {
     opt = f.renderCheck_->isChecked() ? 1 : 0;
     setstore::Key(kEnvironment).setNumber("ExecRenderOption", opt);
     f.storeFolder(g_fdl.g_lastSceneDrive, g_fdl.g_lastSceneFolder);
+    return Finish(s.result);
+}
+
+int16_t Etc_FileForm::XFileInput(QString& fileName) {
+    return OutputMember(QStringLiteral("x_i"), QStringLiteral("x"), fileName);
+}
+
+int16_t Etc_FileForm::PdfFileInput(QString& fileName) {
+    return OutputMember(QStringLiteral("pdf_i"), QStringLiteral("pdf"), fileName);
+}
+
+int16_t Etc_FileForm::OutputMember(const QString& kind, const QString& extension, QString& fileName) {
+    State& s = state();
+    s.kind = kind;
+    s.result = 0;
+    Etc_FileForm f(Owner());
+    f.SetKindList();
+    f.startInOwnPair();
+    f.HideKindControls();
+    f.newFolder_->setVisible(true);
+    Plt::RunModal(f);
+
+    fileName = f.resultPath(extension);
+    f.storeOwnPair();
     return Finish(s.result);
 }
 

@@ -42,6 +42,10 @@ public:
     static int16_t BmpFileInput(QString& fileName, const QString& tmpFile, int32_t& width, int32_t& height);
     // Render-file save: `opt` the state of the render check box.
     static int16_t RayFileInput(QString& fileName, int16_t& opt);
+    // DirectX mesh save: the name gets the extension "x".
+    static int16_t XFileInput(QString& fileName);
+    // PDF print file: the name gets the extension "pdf".
+    static int16_t PdfFileInput(QString& fileName);
     // Video save: walk path row, times, frame rate and size.
     static int16_t AviFileInput(QString& fileName, int32_t& pathIndex, double& startTime, double& endTime,
                                 double& fps, int32_t maxWidth, int32_t maxHeight, int32_t& width, int32_t& height);
@@ -90,6 +94,8 @@ private:
     explicit Etc_FileForm(QWidget* owner);
     // The plain open kinds: the own folder pair, the name as typed.
     static int16_t PlainMember(const QString& kind, QString& fileName);
+    // The plain save kinds: the own folder pair, the name with `extension`.
+    static int16_t OutputMember(const QString& kind, const QString& extension, QString& fileName);
     void build();
     QWidget* buildKindArea();
     QWidget* buildLowerBand();
@@ -110,6 +116,7 @@ private:
     void playSelected();
     QString resultPath(const QString& extension) const;
     QString folder() const;
+    QString outputStartFolder() const;
     void startAt(const QString& folder, const QString& name);
     void startAtPath(const QString& path, const QString& defaultName, const QString& fallbackFolder);
     void startInPair(const QString& drive, const QString& folder);

@@ -27,6 +27,9 @@ void Fdl_InstallDialogs() {
         return Etc_FileForm::AviFileInput(r.file, r.walkPath, r.startTime, r.endTime, r.framesPerSecond,
                                           r.largestWidth, r.largestHeight, r.width, r.height);
     };
+    table.rayFileInput = [](RayFileRequest& r) { return Etc_FileForm::RayFileInput(r.file, r.render); };
+    table.xFileInput = [](XFileRequest& r) { return Etc_FileForm::XFileInput(r.file); };
+    table.pdfFileInput = [](PdfFileRequest& r) { return Etc_FileForm::PdfFileInput(r.file); };
     table.imgFileSelect = [](ImgFileChoice& c, int16_t sizeOnly) {
         return FileSelectForm::ImgFileSelect(c.file, c.width, c.height, c.length, c.format, 0, 0, sizeOnly);
     };

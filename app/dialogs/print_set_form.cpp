@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,6 +24,7 @@
 #include <cmath>
 
 #include "core/cmd_status.h"
+#include "core/file_dialogs.h"
 #include "core/set_store.h"
 #include "core/utl_input.h"
 #include "dialogs/prn_printers.h"
@@ -775,6 +778,30 @@ void PrintSetForm::ExecutePrint() {
     if (Prn::Printers().names().isEmpty()) {
         Plt::ShowMessage(this, QString(), U("プリンタが設定されていません"));
         return;
+    }
+    // The PDF printer writes into a file the user names now.
+    if (printerName_ == Prn::PdfPrinterName()) {
+        PdfFileRequest request;
+        for (;;) {
+            if (Fdl_PdfFileInput(request) != 1 || request.file.isEmpty()) {
+                Cmd_ShowMessage(U("印刷を中止しました"));
+                return;
+            }
+            const QFileInfo target(request.file);
+            if (!QFileInfo(target.absolutePath()).isDir()) {
+                Plt::ShowMessage(this, U("確認"),
+                                 U("フォルダ「") + QDir::toNativeSeparators(target.absolutePath()) + U("」がありません。"),
+                                 Plt::MsgIcon::Warning);
+                continue;
+            }
+            if (target.exists() &&
+                Plt::ShowMessage(this, U("確認"), U("同名ファイルが存在します。上書きしますか？"), Plt::MsgIcon::Warning,
+                                 Plt::MsgButtons::YesNo, Plt::MsgAnswer::No) != Plt::MsgAnswer::Yes)
+                continue;
+            break;
+        }
+        printer_.setOutputFormat(QPrinter::PdfFormat);
+        printer_.setOutputFileName(request.file);
     }
     Cmd_ShowMessage(U("印刷を開始します"));
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -6,6 +6,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cups/cups.h>
+
+#include <future>
+
 #include "core/vx_binding.h"
 #include "platform/process_runner.h"
 #include "vxeng_api.h"
@@ -13,19 +17,64 @@
 namespace Prn {
 namespace {
 
+// The system's printers, asked of CUPS once a run on a thread of its own
+// (the query may wait seconds for printers on the network); the first use
+// waits only for what is left of it.
+struct CupsDestinations {
+    QStringList names;
+    QString defaultName;
+};
+
+CupsDestinations QueryCups() {
+    CupsDestinations found;
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    for (int i = 0; i < count; ++i) {
+        QString name = QString::fromUtf8(dests[i].name);
+        if (dests[i].instance) name += u'/' + QString::fromUtf8(dests[i].instance);
+        found.names.append(name);
+        if (dests[i].is_default) found.defaultName = name;
+    }
+    cupsFreeDests(count, dests);
+    return found;
+}
+
+std::shared_future<CupsDestinations>& CupsQuery() {
+    static std::shared_future<CupsDestinations> query = std::async(std::launch::async, QueryCups).share();
+    return query;
+}
+
+// Papers offered for PDF output.
+QList<Paper> PdfPapers() {
+    QList<Paper> list;
+    for (QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::B4, QPageSize::B5,
+                                     QPageSize::Letter, QPageSize::Legal}) {
+        const QPageSize size(id);
+        list.append({size.name(), size.windowsId()});
+    }
+    return list;
+}
+
 class CupsPrinters : public PrinterService {
 public:
-    QStringList names() override { return QPrinterInfo::availablePrinterNames(); }
-    QString defaultName() override { return QPrinterInfo::defaultPrinterName(); }
+    QStringList names() override { return CupsQuery().get().names + QStringList{PdfPrinterName()}; }
+    QString defaultName() override {
+        const CupsDestinations& d = CupsQuery().get();
+        if (!d.defaultName.isEmpty()) return d.defaultName;
+        return d.names.isEmpty() ? PdfPrinterName() : d.names.first();
+    }
     void setDefault(const QString& name) override {
         // The user's CUPS default (lpoptions), as other programs see it.
+        if (name == PdfPrinterName()) return;
         Plt::Processes().startDetached({QStringLiteral("lpoptions"), {QStringLiteral("-d"), name}, QString()});
     }
     QString port(const QString& name) override {
+        if (name == PdfPrinterName()) return QStringLiteral("PDF");
         const QPrinterInfo info = QPrinterInfo::printerInfo(name);
         return info.isNull() ? QString() : info.location();
     }
     QList<Paper> papers(const QString& name) override {
+        if (name == PdfPrinterName()) return PdfPapers();
         // The engine reads the paper codes of the CUPS destination; the
         // names are those of the codes.
         const QByteArray device = name.toUtf8();
@@ -40,6 +89,10 @@ public:
         return list;
     }
     void select(QPrinter& printer, const QString& name) override {
+        if (name == PdfPrinterName()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            return;
+        }
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(name);
     }
@@ -53,6 +106,10 @@ CupsPrinters& Cups() {
 PrinterService* g_service = nullptr;
 
 }  // namespace
+
+QString PdfPrinterName() { return QString::fromUtf8("PDFファイル"); }
+
+void StartPrinterQuery() { CupsQuery(); }
 
 PrinterService& Printers() {
     return g_service ? *g_service : Cups();

@@ -33,6 +33,13 @@ public:
     virtual void select(QPrinter& printer, const QString& name) = 0;
 };
 
+// The printer that writes a PDF file (the file is asked for at printing);
+// the system's service offers it after the installed printers.
+QString PdfPrinterName();
+// Starts asking CUPS for its printers in the background (once a run); the
+// first use of the list waits for the answer.
+void StartPrinterQuery();
+
 // The service in force: CUPS through Qt unless a replacement is installed.
 PrinterService& Printers();
 void SetPrinters(PrinterService* service);  // null: CUPS again

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,6 +145,17 @@ protected:
 Wiz_OpenForm* Wiz_OpenForm::instance() { return g_instance; }
 
 QString Wiz_OpenForm::Wiz_GetQVPath() { return g_installInfo.InstallDir(); }
+
+QString Wiz_OpenForm::HouseWizardProgram() { return Wiz_GetQVPath() + QStringLiteral("WIZARD/QVHOUSE/QVHOUSE.EXE"); }
+
+bool Wiz_OpenForm::WizardInstalled(const QString& program) {
+    const QFileInfo info(program);
+    return info.isFile() && info.isExecutable();
+}
+
+namespace {
+const char* const kNotInstalled = "このウィザードはインストールされていません。";
+}  // namespace
 
 Wiz_OpenForm::Wiz_OpenForm(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("Wiz_OpenForm"));
@@ -336,10 +348,17 @@ int16_t Wiz_OpenForm::Wiz_Select(QString& path, QString& fileName, int32_t& offs
         form.coverShape_->show();
         form.coverShape_->raise();
     }
+    // A house wizard that is not installed cannot be chosen; the sample
+    // houses come first then.
+    const bool houseWizard = WizardInstalled(HouseWizardProgram());
+    for (QLabel* l : {form.makeImage_[0], form.makeLabel_[0]}) {
+        l->setEnabled(houseWizard);
+        l->setToolTip(houseWizard ? QString() : U(kNotInstalled));
+    }
     form.page_ = -1;
     form.tabClick(form.Wiz_GetTabIndex());
     form.makeItem_ = 0;
-    form.makeItemClick(0);
+    form.makeItemClick(houseWizard ? 0 : 1);
     form.result_ = 0;
     Plt::RunModal(form);
     g_instance = nullptr;
@@ -369,7 +388,7 @@ int16_t Wiz_OpenForm::Wiz_Select(QString& path, QString& fileName, int32_t& offs
     case 3:
         if (form.makeItem_ == 0) {
             selflg = 1;
-            path = Wiz_GetQVPath() + QStringLiteral("WIZARD/QVHOUSE/QVHOUSE.EXE");
+            path = HouseWizardProgram();
             fileName = QString::fromLatin1(kScriptName);
             wid = kHouseWizardId;
             wname = U(kHouseWizardName);
@@ -399,6 +418,14 @@ bool Wiz_OpenForm::LoadWizardInfo() {
         label->setAlignment(Qt::AlignHCenter);
         label->setGeometry(newLabel_[k - 1]->x() + 64, 52, 64, 16);
         label->show();
+        // A wizard whose program is missing is shown greyed and cannot be
+        // chosen.
+        if (!WizardInstalled(wizards[k - 1].ExePath)) {
+            for (QLabel* l : {img, label}) {
+                l->setEnabled(false);
+                l->setToolTip(U(kNotInstalled));
+            }
+        }
         newImg_.append(img);
         newLabel_.append(label);
     }
@@ -465,7 +492,7 @@ void Wiz_OpenForm::tabClick(int32_t page) {
 }
 
 void Wiz_OpenForm::chooseIcon(int32_t index) {
-    if (index < 0 || index >= newImg_.size()) return;
+    if (index < 0 || index >= newImg_.size() || !newImg_[index]->isEnabled()) return;
     const QRect r = newImg_[index]->geometry();
     picture2_->frame = QRect(QPoint(r.left() - 1, r.top() - 1), r.bottomRight());
     picture2_->update();
@@ -473,6 +500,7 @@ void Wiz_OpenForm::chooseIcon(int32_t index) {
 }
 
 void Wiz_OpenForm::makeItemClick(int32_t item) {
+    if (!makeImage_[item]->isEnabled()) return;
     makeImage_[makeItem_]->setPixmap(Picture("house1.bmp", HousePicture(false)));
     makeItem_ = item;
     makeImage_[item]->setPixmap(Picture("house2.bmp", HousePicture(true)));

@@ -41,6 +41,10 @@ public:
     void Wiz_SetFilePath(const QString& drv, const QString& dirpath);
     int16_t Wiz_QvmFileSelect();
     static QString Wiz_GetQVPath();
+    // The program's own house wizard.
+    static QString HouseWizardProgram();
+    // Whether a wizard program is there to be started.
+    static bool WizardInstalled(const QString& program);
 
     int32_t page() const { return page_; }
     int32_t makeItem() const { return makeItem_; }

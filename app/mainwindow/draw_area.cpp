@@ -10,13 +10,20 @@
 #include "core/drw_mode_menu.h"
 #include "core/drw_redraw.h"
 #include "core/vx_binding.h"
+#include "mainwindow/mai_clicks.h"
 #include "mainwindow/tool_tip_form.h"
 #include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 
+namespace {
+// The perspective area of the main window, while it exists.
+DrawArea* g_perspectiveArea = nullptr;
+}  // namespace
+
 DrawArea::DrawArea(int area, QWidget* parent)
     : QWidget(parent), area_(area), onWindow_(QGuiApplication::platformName() == QLatin1String("xcb")) {
     setObjectName(QStringLiteral("DrawAreaPicture_%1").arg(area));
+    if (area == 3) g_perspectiveArea = this;
     setMinimumSize(1, 1);
     setMouseTracking(true);
     if (onWindow_) {
@@ -27,7 +34,10 @@ DrawArea::DrawArea(int area, QWidget* parent)
     }
 }
 
-DrawArea::~DrawArea() { release(); }
+DrawArea::~DrawArea() {
+    release();
+    if (g_perspectiveArea == this) g_perspectiveArea = nullptr;
+}
 
 QSize DrawArea::deviceSize() const {
     const qreal ratio = devicePixelRatioF();
@@ -38,6 +48,13 @@ QPaintEngine* DrawArea::paintEngine() const { return onWindow_ ? nullptr : QWidg
 
 void DrawArea::bind() {
     if (bound_) return;
+    // Binding an area sets the engine's shading mode for it (the
+    // perspective shaded, the others not), as when all four were bound at
+    // start-up with the perspective last. An area bound once the
+    // perspective is (an area first shown later, a new window) keeps the
+    // mode the menu shows.
+    int32_t kept = -1;
+    if (everBound_ || (g_perspectiveArea && g_perspectiveArea->bound_)) Vxi_GetShadingMode(&kept);
     if (onWindow_) {
         if (!vxb::HandQtDisplayToEngine()) return;
         const WId id = winId();
@@ -56,6 +73,10 @@ void DrawArea::bind() {
         bindResult_ = Vxi_InitDrawOffscreen(area_, size.width(), size.height());
     }
     bound_ = bindResult_ >= 0;
+    if (bound_) {
+        everBound_ = true;
+        if (kept >= 0) Vxi_SetShadingMode(kept);
+    }
 }
 
 void DrawArea::release() {
@@ -126,7 +147,15 @@ void DrawArea::mouseMoveEvent(QMouseEvent* event) {
     // The pointer over an area clears a tool tip and takes the pointer of
     // the current view operation.
     ToolTipForm::instance().setShowFlag(0);
-    Drw_ApplyAreaPointer(area_, this);
+    // In walk-through the perspective area shows the action pointer over
+    // an object that starts an action or opens a linked file.
+    bool overAction = false;
+    if (area_ == 3 && g_cmd.g_editState == 15 && !(event->buttons() & Qt::RightButton)) {
+        const qreal ratio = devicePixelRatioF();
+        overAction = Mai_HoverAction(static_cast<float>(event->position().x() * ratio),
+                                     static_cast<float>(event->position().y() * ratio));
+    }
+    Drw_ApplyAreaPointer(area_, this, overAction);
     QWidget::mouseMoveEvent(event);
 }
 

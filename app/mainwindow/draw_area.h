@@ -54,6 +54,7 @@ private:
     int area_;
     bool onWindow_;
     bool bound_ = false;
+    bool everBound_ = false;
     int32_t bindResult_ = INT32_MIN;
     QImage picture_;
     bool painting_ = false;

@@ -12,11 +12,13 @@
 #include "core/crt_create.h"
 #include "core/crt_make.h"
 #include "core/crt_rubber.h"
+#include "core/install_info.h"
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_pick.h"
 #include "mainwindow/main_window.h"
+#include "materials/clr_color_table.h"
 #include "vxeng_api.h"
 
 MaiMouseHooks g_maiMouseHooks;
@@ -150,7 +152,9 @@ void Mai_AreaMouseDown(int16_t area, int16_t button, int16_t shift, float x, flo
             return;
         }
     } else if (state == 9) {
-        Mai_PickColor(area, x, y, 2, shift, false);
+        // Asked before colouring: the object is selected with its handles
+        // first, so that the user sees what the question is about.
+        Mai_PickColor(area, x, y, 2, shift, g_clr.g_confirmColorChange == 1);
         if (g_maiMouseHooks.applyColor) g_maiMouseHooks.applyColor();
     } else if (state == 12) {
         PressCreate(area, shift, x, y);
@@ -307,11 +311,11 @@ void Mai_AttachModelling(MainWindow* window) {
             Mai_ModelCreateTBClick(static_cast<int16_t>(i), checked ? 1 : 0);
         });
     }
+    // The creation pointer shows over the drawing areas (the window's own
+    // pointer would be hidden by theirs).
     g_crtHooks.setPointer = [window](const char* file) {
-        if (file)
-            window->setCursor(Qt::CrossCursor);
-        else
-            window->unsetCursor();
+        g_drw.g_createCursorFile = file ? g_installInfo.ProgramDir() + QString::fromLatin1(file) : QString();
+        window->refreshAreaPointers();
     };
     Crt_RegisterCommands();
     QObject::connect(window, &QObject::destroyed, [] {

@@ -2,6 +2,7 @@
 // sample file chosen in the start panel.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/app_state.h"
 #include "core/cam_camera.h"
@@ -9,6 +10,7 @@
 #include "core/cmd_layer_combo.h"
 #include "core/command_help.h"
 #include "core/drw_redraw.h"
+#include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/vx_binding.h"
 #include "mainwindow/mai_file.h"
@@ -17,6 +19,7 @@
 #include "mainwindow/mai_menus.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
+#include "platform/message_box.h"
 #include "platform/process_runner.h"
 #include "vxeng_api.h"
 
@@ -40,6 +43,26 @@ void ResetWalkRecorder() {
     if (g_filHooks.resetWalkRecorder) g_filHooks.resetWalkRecorder();
 }
 
+// Tells why a wizard gave no house: it could not start, it broke off, or it
+// ended with an error. A wizard the user closed without a house, or a wait
+// the user cancelled, says nothing.
+void ReportWizardFailure(const WizSelection& wizard, const Plt::ProcessResult& run) {
+    const QString name = wizard.wizardName.isEmpty() ? QFileInfo(wizard.path).fileName() : wizard.wizardName;
+    QString text;
+    if (!run.started)
+        text = QString::fromUtf8("ウィザード「%1」を起動できません。\nプログラム「%2」が見つからないか、実行できません。")
+                   .arg(name, QDir::toNativeSeparators(wizard.path));
+    else if (run.cancelled)
+        return;
+    else if (run.crashed)
+        text = QString::fromUtf8("ウィザード「%1」が異常終了しました。").arg(name);
+    else if (run.exitCode != 0)
+        text = QString::fromUtf8("ウィザード「%1」がエラーで終了しました（終了コード %2）。").arg(name).arg(run.exitCode);
+    else
+        return;
+    Plt::ShowMessage(MainWindow::instance(), QString::fromUtf8("ドモラ２"), text, Plt::MsgIcon::Warning);
+}
+
 // Runs the wizard; its script becomes the first parts of a new scene. A
 // wizard that writes no script leaves the scene as it was.
 void RunWizard(const WizSelection& wizard) {
@@ -57,8 +80,13 @@ void RunWizard(const WizSelection& wizard) {
         QDir work(g_mai.g_workDir);
         for (const QString& name : work.entryList({QStringLiteral("~QVWIZ.QV*")}, QDir::Files)) work.remove(name);
     }
-    Plt::Processes().runAndWait({wizard.path, {script, parameters}, QString()});
-    if (!QFile::exists(script)) return;
+    // The wizard runs in the program folder, as every outside program does.
+    const Plt::ProcessResult run =
+        Plt::Processes().runAndWait({wizard.path, {script, parameters}, g_installInfo.ProgramDir()});
+    if (!QFile::exists(script)) {
+        ReportWizardFailure(wizard, run);
+        return;
+    }
 
     g_cmd.g_syncToolbar = 0;
     Mai_NewFile();

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
@@ -75,6 +78,43 @@ bool MakeThumbnail(const QString& picture, const QString& thumbnail) {
     return Vxi_ThinningBMP(source.c_str(), target.c_str(), static_cast<int16_t>(k)) == 0;
 }
 
+// Why a file could not be put into `folder`, from the system's error.
+QString WriteFailureText(int error, const QString& folder) {
+    const QString shown = QDir::toNativeSeparators(folder);
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return U("ディスクの空き容量が足りないため、保存できませんでした。");
+    case EACCES:
+    case EPERM:
+    case EROFS: return U("フォルダ「") + shown + U("」に書き込む権限がないため、保存できませんでした。");
+    case ENOENT:
+    case ENOTDIR: return U("フォルダ「") + shown + U("」がありません。");
+    default:
+        return U("書き込みができません。書き込み禁止になっていないか、") + u'\n' +
+               U("ディスクが一杯でないか確認してください。");
+    }
+}
+
+void RefuseWrite(int error, const QString& folder) {
+    Refuse(U("確認"), WriteFailureText(error, folder), Plt::MsgIcon::Critical);
+}
+
+// The folder of a chosen target must be there and take new files; false
+// (after the box naming the cause) otherwise.
+bool TargetFolderUsable(const QString& target) {
+    const QString folder = QFileInfo(target).absolutePath();
+    const QFileInfo info(folder);
+    if (!info.isDir()) {
+        RefuseWrite(ENOENT, folder);
+        return false;
+    }
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+        RefuseWrite(errno == ENOENT ? ENOENT : EACCES, folder);
+        return false;
+    }
+    return true;
+}
+
 // The save dialog until it gives a target the user accepts; false after
 // Cancel.
 bool AskTarget(QvFileRequest& request) {
@@ -82,6 +122,7 @@ bool AskTarget(QvFileRequest& request) {
         if (Fdl_QvFileInput(request) != 1 || request.file.isEmpty()) return false;
         request.file = QFileInfo(request.file).absoluteFilePath();
         const QFileInfo info(request.file);
+        if (!TargetFolderUsable(request.file)) continue;
         if (!info.exists()) return true;
         if (ReadOnlyFile(info)) {
             Refuse(U(kProductName), U("「") + request.file + U("」は、") + u'\n' +
@@ -128,11 +169,25 @@ bool CopyUsedFiles(int32_t parts, const SaveTarget& t, const QString& folder) {
 
 // Puts the finished file in the target's place: renamed where both lie on
 // one file system, otherwise copied beside the target and renamed over it.
-// Either way the old target stays whole when this fails.
-bool MoveIntoPlace(const QString& finished, const QString& target) {
+// Either way the old target stays whole when this fails; `error` then
+// holds the system's reason.
+bool MoveIntoPlace(const QString& finished, const QString& target, int& error) {
     if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    return errno == EXDEV && Utl_CopyFileWhole(finished, target);
+    error = errno;
+    if (error != EXDEV) return false;
+    const QStorageInfo disk(QFileInfo(target).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < QFileInfo(finished).size()) {
+        error = ENOSPC;
+        return false;
+    }
+    errno = 0;
+    if (Utl_CopyFileWhole(finished, target)) {
+        QFile::remove(finished);
+        return true;
+    }
+    error = errno != 0 ? errno : EIO;
+    return false;
 }
 
 // The save steps from the picture to the move; the result of the save.
@@ -143,8 +198,23 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
     }
     busy.release();
 
+    const bool overWrite = mode == 0 && !g_mai.g_docPath.isEmpty();
+    // The thumbnail alone, for a second try after a target that would not
+    // take the file.
+    const QString bareThumbnail = thumbnail + QStringLiteral(".bare");
+    QFile::remove(bareThumbnail);
+    if (!overWrite && !QFile::copy(thumbnail, bareThumbnail)) {
+        WriteFailed();
+        return -1;
+    }
+    struct BareCleanup {
+        QString path;
+        ~BareCleanup() { QFile::remove(path); }
+    } cleanup{bareThumbnail};
+
     SaveTarget t;
-    if (mode == 0 && !g_mai.g_docPath.isEmpty()) {
+    QvFileRequest request;
+    if (overWrite) {
         Utl_ShowCommandHelp(QStringLiteral("OverWrite"));
         t.file = g_mai.g_docPath;
         t.comment = g_mai.g_docComment;
@@ -152,38 +222,50 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
         t.soundChoice = static_cast<int16_t>((g_mai.g_docSaveFlags >> 1) & 1);
     } else {
         Utl_ShowCommandHelp(mode == 1 ? QStringLiteral("Write") : QStringLiteral("PartsWrite"));
-        QvFileRequest request;
         request.preview = thumbnail;
         if (mode == 1) {
             request.file = g_mai.g_docPath;
             request.comment = g_mai.g_docComment;
         }
         request.textureChoice = request.soundChoice = 1;
-        if (!AskTarget(request)) return -1;
-        t = {request.file,        request.comment,    request.textureChoice,
-             request.textureFolder, request.soundChoice, request.soundFolder};
     }
-    busy.again();
+    int32_t flags = 0;
+    for (;;) {
+        if (!overWrite) {
+            if (!AskTarget(request)) return -1;
+            t = {request.file,          request.comment,     request.textureChoice,
+                 request.textureFolder, request.soundChoice, request.soundFolder};
+            QFile::remove(thumbnail);
+            if (!QFile::copy(bareThumbnail, thumbnail)) {
+                WriteFailed();
+                return -1;
+            }
+        }
+        busy.again();
 
-    const QString folder = fil::FolderOf(t.file);
-    if (!CopyUsedFiles(parts, t, folder)) return -1;
+        const QString folder = fil::FolderOf(t.file);
+        if (!CopyUsedFiles(parts, t, folder)) return -1;
 
-    const int32_t flags = (t.textureChoice == 1 ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
-    const vxb::EngineText file(thumbnail), comment(t.comment);
-    if (!file.ok() || !comment.ok()) {
-        WriteFailed();
-        return -1;
-    }
-    int32_t r = 0;
-    {
-        fil::SearchPathScope paths(folder);
-        r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(thumbnail), flags);
-    }
-    // The engine has shown its own box for a failed write.
-    if (r != 0) return -1;
-    if (!MoveIntoPlace(thumbnail, t.file)) {
-        WriteFailed();
-        return -1;
+        flags = (t.textureChoice == 1 ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
+        const vxb::EngineText file(thumbnail), comment(t.comment);
+        if (!file.ok() || !comment.ok()) {
+            WriteFailed();
+            return -1;
+        }
+        int32_t r = 0;
+        {
+            fil::SearchPathScope paths(folder);
+            r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(thumbnail), flags);
+        }
+        // The engine has shown its own box for a failed write.
+        if (r != 0) return -1;
+        int error = 0;
+        if (MoveIntoPlace(thumbnail, t.file, error)) break;
+        busy.release();
+        // The cause is named; a target chosen in the dialog may be chosen
+        // again.
+        RefuseWrite(error, QFileInfo(t.file).absolutePath());
+        if (overWrite) return -1;
     }
     if (mode != 2) {
         g_mai.g_docPath = t.file;

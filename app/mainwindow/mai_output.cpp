@@ -23,8 +23,8 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-const char* const kCommands[] = {"VrmlWrite", "ImageWriteMenu", "AVIOutputMenu", "HelpKeywordMenu",
-                                 "VersionInfoMenu"};
+const char* const kCommands[] = {"VrmlWrite",     "VrmlWriteMenu",   "RayWriteMenu",   "XFileWriteMenu",
+                                 "ImageWriteMenu", "AVIOutputMenu",  "HelpKeywordMenu", "VersionInfoMenu"};
 
 // A file of that name in the folder, its letter case aside (the manual's
 // names are stored in capitals on some installations); empty when none.
@@ -40,6 +40,9 @@ QString FindInFolder(const QString& folder, const QString& name) {
 void Mai_AttachOutput(MainWindow*) {
     CommandRegistry& c = Ui().commands();
     c.setHandler(QStringLiteral("VrmlWrite"), [](int) { Mai_WriteVrmlFile(); });
+    c.setHandler(QStringLiteral("VrmlWriteMenu"), [](int) { Mai_WriteVrmlFile(); });
+    c.setHandler(QStringLiteral("RayWriteMenu"), [](int) { Mai_WriteRayFile(); });
+    c.setHandler(QStringLiteral("XFileWriteMenu"), [](int) { Mai_WriteXFile(); });
     c.setHandler(QStringLiteral("ImageWriteMenu"), [](int) { Mai_WriteImageFile(); });
     c.setHandler(QStringLiteral("AVIOutputMenu"), [](int) { Mai_WriteAviFile(); });
     c.setHandler(QStringLiteral("HelpKeywordMenu"), [](int) { Mai_OpenHelp(); });

@@ -11,7 +11,8 @@
 
 class MainWindow;
 
-// Registers / removes the handlers of "VrmlWrite", "ImageWriteMenu",
+// Registers / removes the handlers of "VrmlWrite" (and its menu item
+// "VrmlWriteMenu"), "RayWriteMenu", "XFileWriteMenu", "ImageWriteMenu",
 // "AVIOutputMenu", "HelpKeywordMenu" and "VersionInfoMenu".
 void Mai_AttachOutput(MainWindow* window);
 void Mai_DetachOutput();
@@ -23,6 +24,13 @@ int32_t Mai_GetVRMLOption();
 // Copies the perspective background picture into `folder` in the VRML
 // texture format (named "qvtex_bk" with `ascNames` non-zero).
 void Mai_CopyBackImage(const QString& folder, int32_t ascNames);
+
+// The render-file command (RayWriteMenu): the shown level as a binary
+// (".qvb") or text (".qva") file of the outside renderer, which starts
+// afterwards when the dialog's switch asks for it.
+void Mai_WriteRayFile();
+// The DirectX command (XFileWriteMenu): the shown level as a text ".x" mesh.
+void Mai_WriteXFile();
 
 // The image command (ImageWriteMenu).
 void Mai_WriteImageFile();

@@ -72,6 +72,10 @@ void Mai_ExecPrint(int16_t area) {
         Drw_RedrawView(area);
     }
     g_drw.g_showAxes = showAxes;
+    // A text of work under way does not outlive the work.
+    for (const char* progress : {"画面イメージを取得中．．．しばらくお待ちください", "印刷を開始します",
+                                 "印刷を実行中．．．しばらくお待ちください"})
+        if (Ui()[QStringLiteral("Message")].caption() == QString::fromUtf8(progress)) Cmd_ShowMessage(QString());
 }
 
 void Mai_CopyClipboard(int16_t area) {

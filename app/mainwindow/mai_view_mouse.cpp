@@ -282,6 +282,12 @@ void Mai_OtherStateMouse(MaiMousePhase phase, int16_t area, int16_t button, int1
     case MaiMousePhase::Down: Down(area, x, y); break;
     case MaiMousePhase::Move: Move(area, x, y); break;
     case MaiMousePhase::Up:
+        // The right button only takes the zoom box of a left drag away; the
+        // pop-up menu is the caller's.
+        if (button == 2) {
+            if (state == 0 && area <= 2 && dragged && g_viewModes.g_zoomClickMode == 1) ZoomBox(area);
+            break;
+        }
         if (state == 15)
             UpWalk(area, x, y, dragged);
         else if (state == 19)

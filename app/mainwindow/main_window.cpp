@@ -20,6 +20,7 @@
 #include "core/control_set.h"
 #include "core/set_settings.h"
 #include "core/drw_redraw.h"
+#include "core/install_info.h"
 #include "core/wzl_wizards.h"
 #include "core/cmd_layer_combo.h"
 #include "dialogs/avi_compress_form.h"
@@ -110,7 +111,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_mainWindow = this;
     setObjectName(QStringLiteral("MainWindow"));
     Ui().clearControls();
-    if (g_mai.g_bitmapDir.isEmpty()) g_mai.g_bitmapDir = QStringLiteral(VX_RESOURCE_DIR "/bitmap/");
+    if (g_mai.g_bitmapDir.isEmpty()) g_mai.g_bitmapDir = Inst_ResourceDir() + QStringLiteral("bitmap/");
     Ui().bindWidget(QStringLiteral("MainWindow"), this).bind(this, [this](UiControl& c) {
         if (windowTitle() != c.caption()) setWindowTitle(c.caption());
     });
@@ -139,6 +140,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(mainTimer_, &QTimer::timeout, this, [] { Mai_MainTimerTick(); });
 
     g_cmdHooks.resetMousePointer = [this] { unsetCursor(); };
+    g_cmdHooks.refreshAreaPointers = [this] { refreshAreaPointers(); };
     g_cmdHooks.areaHasSize = [this](int area) {
         const DrawArea* a = drawArea(area);
         return a && a->width() > 0 && a->height() > 0;
@@ -230,6 +232,7 @@ MainWindow::~MainWindow() {
     Set_BindFileMenus({});
     Fil_UnregisterCommands();
     g_cmdHooks.resetMousePointer = nullptr;
+    g_cmdHooks.refreshAreaPointers = nullptr;
     g_cmdHooks.areaHasSize = nullptr;
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), nullptr);
     Mai_DetachOutput();

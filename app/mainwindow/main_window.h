@@ -47,6 +47,8 @@ public:
     void receiveHandOver(const QString& fileName);
 
     DrawArea* drawArea(int area) const;
+    // Loads the pointer of the current state and mode on the four areas.
+    void refreshAreaPointers();
     Split* split() const { return split_; }
     QTimer* mainTimer() const { return mainTimer_; }
     QTimer* redrawTimer() const { return redrawTimer_; }

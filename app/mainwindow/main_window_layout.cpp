@@ -12,6 +12,7 @@
 #include "core/cmd_toolbar.h"
 #include "core/command_help.h"
 #include "core/control_set.h"
+#include "core/drw_mode_menu.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window.h"
@@ -191,6 +192,11 @@ void Drw_LayoutViews(int width, int height) {
 bool MainWindow::areaVisible(int area) const {
     const DrawArea* a = drawArea(area);
     return a && !a->isHidden();
+}
+
+void MainWindow::refreshAreaPointers() {
+    g_drw.g_areaPointerKind = QStringLiteral("-1");
+    for (int i = 0; i < 4; ++i) Drw_ApplyAreaPointer(i, drawArea(i));
 }
 
 QSize MainWindow::areaSize(int area) const {

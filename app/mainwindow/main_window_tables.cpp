@@ -60,6 +60,10 @@ std::vector<MenuEntry> BuildMenus() {
     m.element("WriteMenu", 2, "現在の階層を保存...", "", H);
     m.separator();  // separator12
     m.item("ImageWriteMenu", "イメージ保存...(&I)", "Ctrl+I");
+    m.item("OutputFileMenu", "ファイル出力(&E)").in();
+    m.item("VrmlWriteMenu", "VRMLファイル...(&V)");
+    m.item("RayWriteMenu", "レンダリングファイル...(&R)");
+    m.item("XFileWriteMenu", "DirectXファイル...(&X)").out();
     m.item("CopyClipboardMenu", "図面をクリップボードへコピー(&C)").in();
     m.element("CopyClipboard", 0, "前から見た図(&F)");
     m.element("CopyClipboard", 1, "横から見た図(&S)");

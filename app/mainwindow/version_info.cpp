@@ -11,10 +11,8 @@ namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Box and inner frame heights: 5165 and 4700 twips at 15 twips a pixel.
-constexpr int kBoxWidth = 360;
-constexpr int kBoxHeight = 344;
-constexpr int kFrameHeight = 313;
+// The notice wraps at this width; the box takes the height of its content.
+constexpr int kNoticeWidth = 320;
 constexpr int kGap = 1;  // 20 twips
 
 }  // namespace
@@ -32,7 +30,6 @@ VersionInfo::VersionInfo(QWidget* parent)
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setFrameShape(QFrame::Box);
-    frame->setFixedHeight(kFrameHeight);
     outer->addWidget(frame);
 
     auto* inner = new QVBoxLayout(frame);
@@ -67,6 +64,7 @@ VersionInfo::VersionInfo(QWidget* parent)
                                frame);
     LicenseLabel1->setObjectName(QStringLiteral("LicenseLabel_1"));
     LicenseLabel1->setWordWrap(true);
+    LicenseLabel1->setFixedWidth(kNoticeWidth);
     inner->addWidget(LicenseLabel1);
     inner->addSpacing(kGap);
 
@@ -74,10 +72,10 @@ VersionInfo::VersionInfo(QWidget* parent)
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setDefault(true);
     inner->addWidget(Command1, 0, Qt::AlignHCenter);
-    inner->addStretch(1);
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
 
-    setFixedSize(kBoxWidth, kBoxHeight);
+    // Fixed at the size its content asks for.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void VersionInfo::showEvent(QShowEvent* event) {

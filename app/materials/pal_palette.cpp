@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/install_info.h"
 #include "core/app_state.h"
 #include "core/autosave.h"
 #include "core/cmd_status.h"
@@ -86,7 +87,7 @@ PalItem FileItem(const QString& folder, const QString& name, int16_t format) {
 
 QString Pal_InstallLibrary(int16_t kind) {
     const char* sub = kind == 1 ? "color" : kind == 2 ? "texture" : "parts";
-    return QStringLiteral(VX_RESOURCE_DIR "/palette/") + QString::fromLatin1(sub);
+    return Inst_ResourceDir() + QStringLiteral("palette/") + QString::fromLatin1(sub);
 }
 
 QString Pal_ReadTabNameFile(const QString& folder) {

@@ -1,6 +1,10 @@
 #include "platform/message_box.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace Plt {
 
@@ -28,6 +32,20 @@ QMessageBox::StandardButton ToQt(MsgAnswer answer) {
     return QMessageBox::Ok;
 }
 
+// The program speaks Japanese whatever the desktop's language is.
+void SetJapaneseCaptions(QMessageBox& box) {
+    static const struct {
+        QMessageBox::StandardButton button;
+        const char* caption;
+    } kCaptions[] = {{QMessageBox::Ok, "OK"},
+                     {QMessageBox::Cancel, "キャンセル"},
+                     {QMessageBox::Yes, "はい"},
+                     {QMessageBox::No, "いいえ"},
+                     {QMessageBox::Retry, "再試行"}};
+    for (const auto& c : kCaptions)
+        if (QAbstractButton* b = box.button(c.button)) b->setText(QString::fromUtf8(c.caption));
+}
+
 class QtMessageBoxes : public MessageBoxService {
 public:
     MsgAnswer show(QWidget* parent, const MessageRequest& r) override {
@@ -40,6 +58,7 @@ public:
         case MsgButtons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
         }
         QMessageBox box(ToQt(r.icon), r.title, r.text, buttons, parent);
+        SetJapaneseCaptions(box);
         box.setDefaultButton(ToQt(r.defaultAnswer));
         switch (box.exec()) {
         case QMessageBox::Yes: return MsgAnswer::Yes;
@@ -58,6 +77,20 @@ public:
 MessageBoxService* g_service = nullptr;
 
 }  // namespace
+
+bool InstallJapaneseTranslations(QCoreApplication& app) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool any = false;
+    for (const char* name : {"qtbase_ja", "qt_ja"}) {
+        auto* t = new QTranslator(&app);
+        if (t->load(QString::fromLatin1(name), folder) && QCoreApplication::installTranslator(t)) {
+            any = true;
+            break;  // qt_ja only gathers qtbase_ja and the other modules
+        }
+        delete t;
+    }
+    return any;
+}
 
 MessageBoxService& Messages() {
     static QtMessageBoxes qtBoxes;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+class QCoreApplication;
 class QWidget;
 
 namespace Plt {
@@ -33,6 +34,11 @@ public:
 MessageBoxService& Messages();
 // Installs a replacement (null: QMessageBox again).
 void SetMessages(MessageBoxService* service);
+
+// Loads the toolkit's own Japanese texts (standard dialogs and buttons)
+// where the system has them; false when it has none. The program's boxes
+// set their button captions themselves either way.
+bool InstallJapaneseTranslations(QCoreApplication& app);
 
 // Shorthand for the common case.
 MsgAnswer ShowMessage(QWidget* parent, const QString& title, const QString& text, MsgIcon icon = MsgIcon::None,

@@ -442,8 +442,50 @@ QIcon LoadIcon(const QString& file) {
     return icon;
 }
 
+namespace {
+
+// Pointers that aim with a cross hair: the pictogram of their mode
+// beside it. The cross lies `aim` pixels above and left of the hot spot
+// (the middle of the 32-pixel picture), where the areas take the point.
+struct CrossPointer {
+    const char* file;
+    const char* drawing;
+    int aim;
+};
+const CrossPointer kCrossPointers[] = {
+    {"dragwlhl", "wallhol", 12}, {"dragmesr", "measure", 10}, {"drgfloor", "floor", 10},
+    {"drgwall", "wall", 10},     {"drgroof", "roof", 10},     {"drgspher", "sphere", 10},
+    {"drgcube", "cube", 10},     {"drgcylin", "cylindr", 10}, {"drgpole", "pole", 10},
+    {"drgring", "ring", 10},     {"drgrevol", "revolve", 10}, {"drgpull", "pull", 10},
+    {"drgsweep", "sweep", 10},
+};
+constexpr int kPointerSize = 32;
+
+QPixmap DrawCrossPointer(const CrossPointer& c) {
+    QPixmap p(kPointerSize, kPointerSize);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    const QPointF aim(kPointerSize / 2.0 - c.aim + 0.5, kPointerSize / 2.0 - c.aim + 0.5);
+    // White under black, so that the cross shows on dark and light scenes.
+    for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 3.0}, std::pair{QColor(Qt::black), 1.0}}) {
+        g.setPen(QPen(colour, width));
+        g.drawLine(aim - QPointF(4, 0), aim + QPointF(4, 0));
+        g.drawLine(aim - QPointF(0, 4), aim + QPointF(0, 4));
+    }
+    g.drawPixmap(QPointF(kPointerSize - kPictureSize, kPointerSize - kPictureSize),
+                 LoadPicture(QString::fromLatin1(c.drawing) + QStringLiteral(".bmp")));
+    return p;
+}
+
+}  // namespace
+
 QCursor LoadPointer(const QString& file) {
     const QString base = BaseOf(file);
+    // The walk-through's pointer over an object that acts when clicked.
+    if (base == QLatin1String("select") && file.endsWith(QLatin1String(".cur"), Qt::CaseInsensitive))
+        return QCursor(Qt::PointingHandCursor);
+    for (const CrossPointer& c : kCrossPointers)
+        if (base == QLatin1String(c.file)) return QCursor(DrawCrossPointer(c), kPointerSize / 2, kPointerSize / 2);
     if (!Names().contains(base)) return QCursor(Qt::ArrowCursor);
     return QCursor(LoadPicture(file), kPictureSize / 2, kPictureSize / 2);
 }

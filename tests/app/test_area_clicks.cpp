@@ -5,9 +5,13 @@
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
+#include "core/drw_mode_menu.h"
+#include "core/drw_picture.h"
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
 #include "core/vx_binding.h"
+#include "materials/clr_color_table.h"
+#include "platform/pictures.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_clicks.h"
@@ -348,6 +352,154 @@ private slots:
         QVERIFY(Near(c[0], q.x, tolerance) && Near(c[1], q.y, tolerance));
         QCOMPARE(c[2], 0.f);
         QCOMPARE(g_cmd.g_undoKind, int16_t(7));
+    }
+
+    // A right click in the view state changes no view and records no undo:
+    // its release only opens the pop-up menu.
+    void rightClickOnlyOpensThePopUp_data() {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("orthoDrag");
+        QTest::addColumn<int>("area");
+        QTest::newRow("zoom in, top view") << 1 << 1 << 2;
+        QTest::newRow("zoom in, perspective") << 1 << 1 << 3;
+        QTest::newRow("camera drag, top view") << 0 << 2 << 2;
+    }
+    void rightClickOnlyOpensThePopUp() {
+        QFETCH(int, zoom);
+        QFETCH(int, orthoDrag);
+        QFETCH(int, area);
+        LookDown();
+        Cmd_SetEditState(0);
+        g_viewModes.g_zoomClickMode = static_cast<int16_t>(zoom);
+        g_viewModes.g_orthoDragMode = static_cast<int16_t>(orthoDrag);
+        QList<int> popups;
+        const auto popup = g_maiMouseHooks.popupMenu;
+        g_maiMouseHooks.popupMenu = [&](int16_t a, float, float) { popups << a; };
+        const View before = CurrentView();
+        float f0 = 0, c0[3];
+        Vxi_GetUnitFactor(&f0);
+        Vxi_GetTheCenter(c0);
+        const QPointF at(150, 120);
+        Send(area, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        Send(area, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+        g_maiMouseHooks.popupMenu = popup;
+        QCOMPARE(popups, QList<int>{area});
+        float f = 0, c[3];
+        Vxi_GetUnitFactor(&f);
+        Vxi_GetTheCenter(c);
+        QCOMPARE(f, f0);
+        QCOMPARE(c[0], c0[0]);
+        QCOMPARE(c[1], c0[1]);
+        const View after = CurrentView();
+        for (int i = 0; i < 3; ++i) QCOMPARE(after.eye[i], before.eye[i]);
+        QCOMPARE(g_cmd.g_lastUndoKind, int16_t(0));
+        QCOMPARE(g_cmd.g_undoKind, int16_t(0));
+    }
+
+    // Each mode shows its own pointer on the drawing areas, at once when the
+    // mode changes: the view pointers only in the view state, the wall-hole
+    // and measuring pointers, the pointer of the shape being created.
+    void areasShowThePointerOfTheMode() {
+        auto pointerOf = [](const char* file) {
+            return Plt::LoadPointer(g_mai.g_bitmapDir + QString::fromLatin1(file)).pixmap().toImage();
+        };
+        auto shows = [&](int area, const char* file) {
+            const QCursor c = Area(area)->cursor();
+            return c.shape() == Qt::BitmapCursor && c.pixmap().toImage() == pointerOf(file);
+        };
+        g_viewModes.g_zoomClickMode = 0;
+        g_viewModes.g_orthoDragMode = 2;
+        Drw_SetViewCursor();
+        Cmd_SetEditState(0);
+        QVERIFY(shows(2, "camerdrg.ico"));
+        // Select mode: the plain arrow, without moving the mouse.
+        QVERIFY(Ui().commands().run(QStringLiteral("EditModeMenu"), -1));
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+        QCOMPARE(Area(2)->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(Area(3)->cursor().shape(), Qt::ArrowCursor);
+        // Wall holes and measuring.
+        QVERIFY(Ui().commands().run(QStringLiteral("OpenWindowMode"), -1));
+        QVERIFY(Ui()[QStringLiteral("OpenWindowMode")].checked());
+        QVERIFY(shows(2, "dragwlhl.ico") && shows(3, "dragwlhl.ico"));
+        QVERIFY(Ui().commands().run(QStringLiteral("OpenWindowMode"), -1));
+        QCOMPARE(Area(2)->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(Ui().commands().run(QStringLiteral("MeasureMenu"), -1));
+        QCOMPARE(g_cmd.g_editState, int16_t(19));
+        QVERIFY(shows(2, "dragmesr.ico") && shows(3, "dragmesr.ico"));
+        QVERIFY(Ui().commands().run(QStringLiteral("MeasureMenu"), -1));
+        // A new box: its pointer on the areas; the window keeps its own.
+        QVERIFY(Ui().commands().run(QStringLiteral("ModelCreate"), 4));
+        QCOMPARE(g_cmd.g_editState, int16_t(12));
+        QVERIFY(shows(2, "DrgCube.ico") && shows(3, "DrgCube.ico"));
+        QVERIFY(w_->cursor().shape() != Qt::CrossCursor);
+        // The pointers are drawn pictures, each its own.
+        QVERIFY(pointerOf("dragwlhl.ico") != pointerOf("dragmesr.ico"));
+        QVERIFY(pointerOf("DrgCube.ico") != pointerOf("DrgWall.ico"));
+    }
+
+    // With "確認あり" the object about to be coloured is selected with its
+    // handles before the colour is applied (and the question asked).
+    void colourPickHighlightsBeforeTheQuestion_data() {
+        QTest::addColumn<int>("confirm");
+        QTest::newRow("confirm") << 1;
+        QTest::newRow("silent") << 0;
+    }
+    void colourPickHighlightsBeforeTheQuestion() {
+        QFETCH(int, confirm);
+        LookDown();
+        const int32_t shape = AddBox(0, 0);
+        Drw_RedrawAll();
+        Cmd_SetEditState(9);
+        const QImage plain = Drw_CopyPicture(3);
+        g_clr.g_confirmColorChange = static_cast<int16_t>(confirm);
+        const auto apply = g_maiMouseHooks.applyColor;
+        bool asked = false, highlighted = false, picked = false;
+        g_maiMouseHooks.applyColor = [&] {
+            asked = true;
+            picked = g_sel.g_currentShape == shape;
+            highlighted = Drw_CopyPicture(3) != plain;
+        };
+        Click(3, Pixel(3, 0, 0, 1));
+        g_maiMouseHooks.applyColor = apply;
+        g_clr.g_confirmColorChange = 0;
+        QVERIFY(asked);
+        QVERIFY(picked);
+        QCOMPARE(highlighted, confirm == 1);
+        QCOMPARE(g_cmd.g_editState, int16_t(9));
+    }
+
+    // In walk-through the perspective pointer becomes the action pointer
+    // over a part that opens a linked file, and the arrow elsewhere.
+    void walkThroughPointerOverActions() {
+        LookDown();
+        const int32_t parts = Vxi_CreateChildParts(0);
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(parts, model);
+        const int32_t shape = Vxi_CreateShape(model, 2);
+        float loc[3], rot[3], size[3], lo[3], hi[3];
+        Vxi_GetShapeOffset(model, shape, loc, rot, size);
+        for (float& v : size) v = 2;
+        Vxi_SetShapeOffset(model, shape, loc, rot, size);
+        Vxi_GetShapeBoundary(model, shape, 0, lo);
+        Vxi_GetShapeBoundary(model, shape, 1, hi);
+        const float want[3] = {0, 0, 1};
+        for (int i = 0; i < 3; ++i) loc[i] += want[i] - (lo[i] + hi[i]) / 2;
+        Vxi_SetShapeOffset(model, shape, loc, rot, size);
+        Vxi_FixShape(model, shape);
+        const int32_t attribute = Vxi_CreateAttribute();
+        QCOMPARE(Vxi_AddAttribute(model, attribute), 0);
+        QCOMPARE(Vxi_SetObject(attribute, 0, "plan.txt"), 0);
+        Vxi_CheckProfile(0, 1);  // as the start of walk-through does
+        Drw_RedrawAll();
+        Cmd_SetEditState(15);
+        Hover(3, QPointF(5, 5));
+        QCOMPARE(Area(3)->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(Mai_HoverAction(static_cast<float>(Pixel(3, 0, 0, 1).x()), static_cast<float>(Pixel(3, 0, 0, 1).y())));
+        Hover(3, Pixel(3, 0, 0, 1));
+        QCOMPARE(Area(3)->cursor().shape(), Qt::PointingHandCursor);
+        Hover(3, QPointF(5, 5));
+        QCOMPARE(Area(3)->cursor().shape(), Qt::ArrowCursor);
+        Cmd_SetEditState(1);
     }
 
     void zoomBoxOfFivePixelsIsNotFitted() {

@@ -1,8 +1,11 @@
 #include <QtTest>
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,12 +21,14 @@
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
 #include "core/vx_binding.h"
+#include "dialogs/fdl_install.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/mai_views.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
+#include "platform/modal_forms.h"
 #include "platform/process_runner.h"
 #include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
@@ -332,8 +337,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("read-only document") << "file" << U("読み取り専用ファイルのため、上書き保存ができません。");
-        QTest::newRow("read-only folder") << "folder" << U("書き込みができません。");
-        QTest::newRow("folder is a file") << "blocked" << U("書き込みができません。");
+        QTest::newRow("read-only folder") << "folder" << U("に書き込む権限がない");
+        QTest::newRow("folder is a file") << "blocked" << U("」がありません。");
     }
     void failedSaveLeavesOldFile() {
         QFETCH(QString, kind);
@@ -359,11 +364,18 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
             target = Path(QStringLiteral("blocker/new.vxs"));
         }
-        SaveDialogGives(target);
+        // The dialog gives the target; shown again after a refusal, it is
+        // cancelled.
+        int shown = 0;
+        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+            r.file = target;
+            return int16_t(++shown == 1 ? 1 : 0);
+        };
         const QString docPath = g_mai.g_docPath;
         Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // over-write: yes
         QCOMPARE(int(Mai_WriteQvFile(mode)), -1);
 
+        QCOMPARE(shown, kind == QLatin1String("file") ? 0 : 2);
         QVERIFY(!boxes.asked().isEmpty());
         QVERIFY2(boxes.asked().last().text.contains(message), qPrintable(boxes.asked().last().text));
         QCOMPARE(ReadAll(old), before);
@@ -371,6 +383,34 @@ private slots:
         QCOMPARE(g_mai.g_docPath, docPath);
         QCOMPARE(int(g_mai.g_docModified), 1);
         QVERIFY2(WorkFiles().isEmpty(), qPrintable(WorkFiles().join(u' ')));
+    }
+
+    // Save As through the program's own dialog with a path typed in the
+    // name box: a missing folder is refused by name and the dialog stays;
+    // a path into an existing folder is saved there.
+    void saveAsTakesATypedPath() {
+        MakeScene();
+        Fdl_InstallDialogs();
+        const QString missing = Path(QStringLiteral("no/such"));
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sub")));
+        QStringList typed = {missing + QStringLiteral("/plan.vxs"), Path(QStringLiteral("sub/plan"))};
+        Plt::ScriptedModalForms forms;
+        for (int i = 0; i < 2; ++i)
+            forms.push([&typed](QDialog& d) {
+                d.findChild<QLineEdit*>(QStringLiteral("Filename"))->setText(typed.takeFirst());
+                d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+            });
+        Plt::ScriptedMessageBoxes boxes;
+        QCOMPARE(int(Mai_WriteQvFile(1)), 0);
+
+        QCOMPARE(forms.shown(), 2);
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY2(boxes.asked()[0].text.contains(U("「") + missing + U("」がありません")),
+                 qPrintable(boxes.asked()[0].text));
+        const QString saved = Path(QStringLiteral("sub/plan.vxs"));
+        QCOMPARE(g_mai.g_docPath, saved);
+        QVERIFY(BitmapSize(saved) > 0);
+        QVERIFY(!QFileInfo::exists(missing));
     }
 
     // A parts import (the browser's OK) puts the file under the shown
@@ -447,11 +487,18 @@ private slots:
     // the scene as it was.
     void wizardNewScene_data() {
         QTest::addColumn<bool>("writesScript");
-        QTest::newRow("script written") << true;
-        QTest::newRow("wizard cancelled") << false;
+        QTest::addColumn<int>("outcome");  // 0 ran, 1 did not start, 2 broke off, 3 exit code 4
+        QTest::addColumn<QString>("report");
+        QTest::newRow("script written") << true << 0 << QString();
+        QTest::newRow("wizard cancelled") << false << 0 << QString();
+        QTest::newRow("wizard missing") << false << 1 << U("「/opt/wizard/house」が見つからないか、実行できません。");
+        QTest::newRow("wizard broke off") << false << 2 << U("が異常終了しました。");
+        QTest::newRow("wizard failed") << false << 3 << U("がエラーで終了しました（終了コード 4）。");
     }
     void wizardNewScene() {
         QFETCH(bool, writesScript);
+        QFETCH(int, outcome);
+        QFETCH(QString, report);
         MakeScene();
         const QStringList scene = Signature();
         {
@@ -470,7 +517,20 @@ private slots:
             if (!writesScript) return;
             for (const QString& file : r.arguments) QFile(file).open(QIODevice::WriteOnly);
         };
+        Plt::ProcessResult result;
+        result.started = outcome != 1;
+        result.crashed = outcome == 2;
+        result.exitCode = outcome == 3 ? 4 : 0;
+        runner.push(result);
+        Plt::ScriptedMessageBoxes boxes;
         QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        if (report.isEmpty()) {
+            QVERIFY(boxes.asked().isEmpty());
+        } else {
+            QCOMPARE(boxes.asked().size(), 1);
+            QVERIFY2(boxes.asked()[0].text.contains(U("ウィザード「ドモラ簡易作成」")), qPrintable(boxes.asked()[0].text));
+            QVERIFY2(boxes.asked()[0].text.contains(report), qPrintable(boxes.asked()[0].text));
+        }
         {
             setstore::Key env("Environment");
             env.setNumber("WizardMenuShow", 0);

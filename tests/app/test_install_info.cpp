@@ -1,5 +1,10 @@
 #include <QtTest>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "support/settings_sandbox.h"
@@ -14,6 +19,7 @@ private slots:
     void cleanup() { sandbox_.reset(); }
     void foldersMachineThenUser();
     void missingFolderReadOnce();
+    void resourceFolderWhereverTheProgramRuns();
     void environmentDefaults();
     void recordCheck_data();
     void recordCheck();
@@ -57,11 +63,33 @@ void InstallInfoTest::foldersMachineThenUser() {
 }
 
 void InstallInfoTest::missingFolderReadOnce() {
+    // Nothing stored: the program's own resources, where the manual and the
+    // sample houses are.
     InstallInfoClass info;
-    QCOMPARE(info.HelpDir(), QStringLiteral("/"));
+    const QString own = Inst_ResourceDir();
+    QVERIFY(QFileInfo::exists(own + QStringLiteral("ret_code.dat")));
+    QVERIFY(QFileInfo::exists(own + QStringLiteral("sample/house/house.vxs")));
+    QCOMPARE(info.HelpDir(), own);
+    QCOMPARE(info.InstallDir(), own);
     SetUserDirectory("HelpDir", "/late");
-    QCOMPARE(info.HelpDir(), QStringLiteral("/"));
+    QCOMPARE(info.HelpDir(), own);
     QCOMPARE(InstallInfoClass().HelpDir(), QStringLiteral("/late/"));
+}
+
+void InstallInfoTest::resourceFolderWhereverTheProgramRuns() {
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    const QString source = QDir::cleanPath(QStringLiteral(VX_RESOURCE_DIR)) + u'/';
+    // A folder that is not an installation: the resources of the build.
+    QCOMPARE(Inst_ResourceDirFor(bin), source);
+    // An installed prefix: its share folder, once it holds the program's data.
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/domora2")));
+    QCOMPARE(Inst_ResourceDirFor(bin), source);
+    QFile data(prefix.filePath(QStringLiteral("share/domora2/ret_code.dat")));
+    QVERIFY(data.open(QIODevice::WriteOnly));
+    data.close();
+    QCOMPARE(Inst_ResourceDirFor(bin), prefix.filePath(QStringLiteral("share/domora2/")));
 }
 
 void InstallInfoTest::environmentDefaults() {

@@ -2,15 +2,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -20,9 +26,12 @@
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
+#include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_copy_files.h"
 #include "core/vx_binding.h"
+#include "dialogs/fdl_common.h"
+#include "dialogs/fdl_install.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/version_info.h"
@@ -200,6 +209,130 @@ private slots:
         QFile f(world);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("\"tex/brick.png\""));
+    }
+
+    // The File menu's outputs, each run through its menu item: the world
+    // read by tovrmlx3d and the Coin checker, the render file in its binary
+    // and text forms, the DirectX file read by assimp.
+    void fileOutputsRunThroughTheMenu() {
+        auto* outputs = w_->findChild<QMenu*>(QStringLiteral("OutputFileMenu"));
+        QVERIFY(outputs && outputs->isEnabled());
+        QVERIFY(outputs->menuAction()->isVisible());
+        QCOMPARE(outputs->parent(), w_->findChild<QMenu*>(QStringLiteral("FileMenu")));
+        auto item = [&](const char* name) {
+            auto* a = w_->findChild<QAction*>(QString::fromLatin1(name));
+            return a && outputs->actions().contains(a) && a->isEnabled() ? a : nullptr;
+        };
+
+        // VRML world.
+        const QString world = Out(QStringLiteral("house.wrl"));
+        FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
+            r.file = world;
+            r.textureChoice = r.soundChoice = 0;
+            r.scriptChoice = 2;
+            return int16_t(1);
+        };
+        QAction* vrml = item("VrmlWriteMenu");
+        QVERIFY(vrml);
+        vrml->trigger();
+        QVERIFY(QFileInfo::exists(world));
+        QProcess reader;
+        reader.start(QStringLiteral("tovrmlx3d"), {world});
+        QVERIFY(reader.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardError()).trimmed(), QString());
+        QVERIFY(reader.readAllStandardOutput().contains("Box"));
+        const QString check = qEnvironmentVariable("VX_VRML_CHECK");
+        if (!check.isEmpty())
+            QCOMPARE(Run(check, {QStringLiteral("--count"), QStringLiteral("Shape"), world}), QStringLiteral("2"));
+
+        // Render file: ".qvb" binary, a name typed with "qva" the text form;
+        // the renderer asked for but not installed is reported.
+        Plt::FakeProcessRunner runner;
+        const QString binary = Out(QStringLiteral("house.qvb")), text = Out(QStringLiteral("house.qva"));
+        QStringList names = {binary, text};
+        FileDialogs().rayFileInput = [&](RayFileRequest& r) {
+            r.file = names.takeFirst();
+            r.render = r.file == text ? 1 : 0;
+            return int16_t(1);
+        };
+        QAction* ray = item("RayWriteMenu");
+        QVERIFY(ray);
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            ray->trigger();
+            ray->trigger();
+            QCOMPARE(boxes.asked().size(), 1);
+            QVERIFY(boxes.asked()[0].text.contains(QStringLiteral("vxrender")));
+        }
+        QFile b(binary);
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.read(8), QByteArray("#RAY\x01\0\0\0", 8));
+        QFile t(text);
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        const QByteArray qva = t.readAll();
+        QVERIFY(qva.startsWith("#VIEW"));
+        QVERIFY(qva.contains("\n#POLYGON\n"));
+        QVERIFY(qva.trimmed().endsWith("#POLYGON-END"));
+
+        // DirectX: the two boxes as two frames of 12 triangles each.
+        const QString mesh = Out(QStringLiteral("house.x"));
+        FileDialogs().xFileInput = [&](XFileRequest& r) {
+            r.file = mesh;
+            return int16_t(1);
+        };
+        QAction* x = item("XFileWriteMenu");
+        QVERIFY(x);
+        x->trigger();
+        const QString info = Run(QStringLiteral("assimp"), {QStringLiteral("info"), mesh, QStringLiteral("-r")});
+        QVERIFY(!info.isEmpty());
+        int faces = 0, corners = 0, meshes = 0;
+        static const QRegularExpression kMesh(QStringLiteral(R"(\(part\d+\): \[(\d+) / \d+ / (\d+) \|)"));
+        for (auto it = kMesh.globalMatch(info); it.hasNext();) {
+            const auto m = it.next();
+            ++meshes;
+            corners += m.captured(1).toInt();
+            faces += m.captured(2).toInt();
+        }
+        QVERIFY2(meshes > 0, qPrintable(info));
+        QCOMPARE(faces, 24);
+        QCOMPARE(corners, 72);
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral(R"(Nodes:\s+3\b)"))), qPrintable(info));
+        QVERIFY(WorkFiles().isEmpty());
+    }
+
+    // The output dialogs open first in the document's folder, then in the
+    // folder they were left in; the picture dialog likewise.
+    void outputDialogsStartInTheirLastFolder() {
+        Fdl_InstallDialogs();
+        g_mai.g_docPath = Out(QStringLiteral("plan.vxs"));
+        g_fdl.g_lastImageFolder.clear();
+        g_fdl.g_lastImageDrive.clear();
+        QVERIFY(QDir().mkpath(Out(QStringLiteral("meshes"))));
+        auto folderOf = [](QDialog& d) { return d.findChild<FdlFolderList*>(QStringLiteral("DirView"))->path(); };
+        QStringList seen;
+        Plt::ScriptedModalForms forms;
+        forms.push([&](QDialog& d) {
+            seen << folderOf(d);
+            QVERIFY(d.findChild<FdlFolderList*>(QStringLiteral("DirView"))->setPath(Out(QStringLiteral("meshes"))));
+            d.findChild<QLineEdit*>(QStringLiteral("Filename"))->setText(QStringLiteral("house"));
+            d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+        });
+        forms.push([&](QDialog& d) {
+            seen << folderOf(d);
+            d.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+        });
+        forms.push([&](QDialog& d) {
+            seen << folderOf(d);
+            d.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+        });
+        QVERIFY(Ui().commands().run(QStringLiteral("XFileWriteMenu"), -1));
+        QVERIFY(Ui().commands().run(QStringLiteral("XFileWriteMenu"), -1));
+        QVERIFY(Ui().commands().run(QStringLiteral("ImageWriteMenu"), -1));
+        QCOMPARE(forms.shown(), 3);
+        const QString doc = QDir::cleanPath(out_->path());
+        QCOMPARE(seen, (QStringList{doc, Out(QStringLiteral("meshes")), doc}));
+        QVERIFY(QFileInfo::exists(Out(QStringLiteral("meshes/house.x"))));
+        g_mai.g_docPath.clear();
     }
 
     // The sound list of a world: present files are copied (one already in
@@ -457,6 +590,59 @@ private slots:
         QCOMPARE(Ui()[QStringLiteral("Message")].caption(), status);
     }
 
+    // Without a help folder of its own the program opens the manual it
+    // ships, a Japanese page that names the File menu's commands.
+    void helpOpensTheShippedManual() {
+        box_->WriteMachine({});
+        g_installInfo = InstallInfoClass();
+        Plt::FakeProcessRunner runner;
+        QVERIFY(Ui().commands().run(QStringLiteral("HelpKeywordMenu"), -1));
+        const QString manual = Inst_ResourceDir() + QStringLiteral("index.htm");
+        QCOMPARE(runner.documents(), QStringList{manual});
+        QFile f(manual);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString page = QString::fromUtf8(f.readAll());
+        QVERIFY(page.contains(QStringLiteral("<html lang=\"ja\">")));
+        auto* file = w_->findChild<QMenu*>(QStringLiteral("FileMenu"));
+        QVERIFY(file);
+        static const QRegularExpression kDecoration(QStringLiteral(R"((\.\.\.)?\(&.\)$)"));
+        int named = 0;
+        for (QAction* a : file->actions()) {
+            if (a->isSeparator() || !a->isVisible()) continue;
+            QString caption = a->text();
+            caption.remove(kDecoration);
+            if (caption.startsWith(QStringLiteral("OFile")) || caption.startsWith(QStringLiteral("AFile"))) continue;
+            QVERIFY2(page.contains(caption), qPrintable(caption));
+            ++named;
+        }
+        QVERIFY(named >= 10);
+        box_->WriteMachine({{"Directories", {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path())}}});
+        g_installInfo = InstallInfoClass();
+    }
+
+    // The program's own boxes show Japanese button captions and answer
+    // with the button pressed.
+    void messageBoxesSpeakJapanese() {
+        QVERIFY(Plt::InstallJapaneseTranslations(*qApp));
+        QStringList captions;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            // The toolkit's translation adds the access key: "いいえ(&N)".
+            for (QAbstractButton* b : box->buttons()) captions << b->text().remove(QRegularExpression(QStringLiteral(R"(\(&.\)$)")));
+            box->button(QMessageBox::No)->click();
+        });
+        const MsgAnswer answer = Plt::ShowMessage(w_.get(), U("確認"), U("保存しますか？"), Plt::MsgIcon::Question,
+                                                  Plt::MsgButtons::YesNoCancel, MsgAnswer::Yes);
+        QCOMPARE(answer, MsgAnswer::No);
+        captions.sort();
+        QStringList expected = {U("はい"), U("いいえ"), U("キャンセル")};
+        expected.sort();
+        QCOMPARE(captions, expected);
+        // The toolkit's own dialogs are Japanese too.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), U("キャンセル"));
+    }
+
     void aboutBoxShowsNameAndVersion() {
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
@@ -469,6 +655,14 @@ private slots:
             QCOMPARE(box->VersionLabel->text(), QStringLiteral("Version 2.02"));
             QVERIFY(!box->GraphicLibLabel->isVisible());
             QVERIFY(box->LicenseLabel1->isVisible());
+            // Laid out to its content: the whole notice shows, and the frame
+            // ends just below the button.
+            QLabel* notice = box->LicenseLabel1;
+            QVERIFY(notice->height() >= notice->heightForWidth(notice->width()));
+            auto* frame = box->Command1->parentWidget();
+            QVERIFY2(frame->height() - box->Command1->geometry().bottom() < 30,
+                     qPrintable(QStringLiteral("%1 below the button").arg(frame->height() - box->Command1->geometry().bottom())));
+            QVERIFY(box->rect().contains(box->Command1->mapTo(box, box->Command1->rect().bottomRight())));
             box->Command1->click();
         });
         QVERIFY(Ui().commands().run(QStringLiteral("VersionInfoMenu"), -1));

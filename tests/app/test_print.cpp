@@ -6,11 +6,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 #include "core/app_state.h"
@@ -312,6 +315,100 @@ private slots:
         Vxi_TerminateDraw();
     }
 
+    // Without a printer the system's list still offers PDF output: the
+    // perspective area printed through the menu into a file named when
+    // printing, one A4 page whose picture lies where the layout puts it.
+    void perspectiveAreaPrintsToAPdfFile() {
+        QCOMPARE(Vxi_Initialize(), 0);
+        std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w);
+        FileDialogs() = {};
+        // A box before a blue sky, the whole scene in view.
+        const int32_t model = Vxi_CreateModel();
+        Vxi_CreateShape(model, 2);
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        Vxi_SetBackColor(3, 0x00C85A28u);  // 0x00BBGGRR: (40, 90, 200)
+        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+        Vxi_SetGridMode(0);  // plain faces and sky, no thin lines to miss
+        g_drw.g_showAxes = 0;
+        Drw_RedrawAll();
+        const QImage area = Drw_CopyPicture(3).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!area.isNull());
+
+        QVERIFY(Prn::Printers().names().contains(Prn::PdfPrinterName()));
+        const QString target = out_->filePath(QStringLiteral("house.pdf"));
+        int asked = 0;
+        FileDialogs().pdfFileInput = [&](PdfFileRequest& r) {
+            ++asked;
+            r.file = target;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        ScriptedModalForms forms({[&](QDialog& d) {
+            auto* printers = Find<QComboBox>(d, "PrinterCombo");
+            printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
+            QCOMPARE(printers->currentText(), Prn::PdfPrinterName());
+            QCOMPARE(Find<QComboBox>(d, "SizeCombo")->currentText(), QStringLiteral("A4"));
+            Find<QPushButton>(d, "OKCmd")->click();
+        }});
+        QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));
+        QCOMPARE(asked, 1);
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を終了しました"));
+        const auto info = PdfInfo(target);
+        QCOMPARE(info.value(QStringLiteral("Pages")), QStringLiteral("1"));
+        QVERIFY2(info.value(QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842")),
+                 qPrintable(info.value(QStringLiteral("Page size"))));
+
+        // The page at 72 dots per inch: one pixel a point.
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                                   QStringLiteral("-singlefile"), target,
+                                                   out_->filePath(QStringLiteral("page"))});
+        QVERIFY(render.waitForFinished(30000));
+        const QImage page(out_->filePath(QStringLiteral("page.png")));
+        QVERIFY(!page.isNull());
+        // First print: the largest size keeping the proportions, centred in
+        // the printable area of A4 portrait.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const QRectF printable = printer.pageLayout().paintRect(QPageLayout::Point);
+        const double W = printable.width(), H = printable.height();
+        const double scale = std::min(W / area.width(), H / area.height());
+        const double pw = area.width() * scale, ph = area.height() * scale;
+        const QRectF placed(printable.left() + std::round((W - pw) / 2), printable.top() + std::round((H - ph) / 2), pw, ph);
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+                   std::abs(a.blue() - b.blue()) < 24;
+        };
+        for (const QPointF f : {QPointF(0.5, 0.5), QPointF(0.1, 0.1), QPointF(0.9, 0.1), QPointF(0.1, 0.9),
+                                QPointF(0.9, 0.9), QPointF(0.5, 0.2)}) {
+            const QColor want = area.pixelColor(int(f.x() * area.width()), int(f.y() * area.height()));
+            const QColor got = page.pixelColor(int(placed.left() + f.x() * pw), int(placed.top() + f.y() * ph));
+            QVERIFY2(near(want, got), qPrintable(QStringLiteral("at %1,%2: %3 for %4")
+                                                     .arg(f.x()).arg(f.y()).arg(got.name(), want.name())));
+        }
+        // Paper outside the picture stays white.
+        QCOMPARE(page.pixelColor(int(placed.center().x()), std::max(0, int(placed.top()) - 6)), QColor(Qt::white));
+        QVERIFY(boxes.asked().isEmpty());
+        w.reset();
+        Vxi_Terminate();
+    }
+
+    // A print that cannot start leaves no progress text behind.
+    void refusedPrintClearsTheProgressText() {
+        QCOMPARE(Vxi_Initialize(), 0);
+        std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w);
+        Prn::PdfPrinters none({}, out_->path());
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(!Ui()[QStringLiteral("Message")].caption().contains(U("画面イメージを取得中")));
+        w.reset();
+        Vxi_Terminate();
+    }
+
     void fatalErrorShowsItsBoxSavesAndEnds() {
         QCOMPARE(Utl_ErrorText(53, U("ファイルが見つかりません。"), QStringLiteral("FileSelectForm.Form_Load")),
                  U("エラー番号  53 でエラーが発生しました。 \rファイルが見つかりません。[FileSelectForm.Form_Load]\r\r"
@@ -319,6 +416,8 @@ private slots:
         QVERIFY(Utl_ErrorText(-5, QString(), QStringLiteral("A.B")).startsWith(U("エラー番号 -5 で")));
         Plt::ScriptedMessageBoxes boxes;
         QList<int> saves, ends;
+        // The user's file is never saved over on this path (the recovery
+        // copy is tested with the real window).
         g_maiHooks.writeQvFile = [&](int16_t mode) {
             saves << mode;
             return int16_t(0);
@@ -327,13 +426,14 @@ private slots:
         Utl_FatalError(QStringLiteral("Wiz_OpenForm.dir1_DragOver"), 5, U("説明"));
         g_maiHooks.writeQvFile = nullptr;
         g_utlFatalHooks.endProcess = nullptr;
-        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(boxes.asked().size() >= 1);
         QCOMPARE(boxes.asked().first().title, U("エラー"));
         QCOMPARE(boxes.asked().first().icon, Plt::MsgIcon::Warning);
-        QCOMPARE(saves, QList<int>{1});
-        QCOMPARE(ends.size(), 1);
+        QVERIFY(saves.isEmpty());
+        QCOMPARE(ends, QList<int>{1});
+        const qsizetype shown = boxes.asked().size();
         QCOMPARE(Utl_ErrorBox(0, QString(), QString()), 0);
-        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked().size(), shown);
     }
 
     void wizardListAndMenuFlags() {

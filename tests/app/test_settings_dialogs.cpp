@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,8 @@
 #include "core/autosave.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
+#include "core/install_info.h"
+#include "core/wzl_wizards.h"
 #include "core/joy_state.h"
 #include "core/set_store.h"
 #include "core/vx_binding.h"
@@ -83,6 +86,19 @@ float EngineValue(const QString& which) {
     return v;
 }
 
+// A house wizard program in `install`, made the installation folder.
+void InstallHouseWizard(QTemporaryDir& install) {
+    QVERIFY(QDir(install.path()).mkpath(QStringLiteral("WIZARD/QVHOUSE")));
+    QFile exe(install.filePath(QStringLiteral("WIZARD/QVHOUSE/QVHOUSE.EXE")));
+    QVERIFY(exe.open(QIODevice::WriteOnly));
+    exe.write("#!/bin/sh\n");
+    exe.close();
+    QVERIFY(exe.setPermissions(exe.permissions() | QFileDevice::ExeOwner));
+    setstore::SelectRoot(setstore::kUserRoot);
+    setstore::Key("Directories").setText("InstallDir", install.path());
+    g_installInfo = InstallInfoClass();
+}
+
 }  // namespace
 
 // The environment settings dialog and the start panel on a shown main
@@ -129,7 +145,10 @@ private slots:
         env.setNumber("AutoSaveInterval", 10);
         env.setNumber("AutoSaveExecTiming", 0);
     }
-    void cleanup() { w_.reset(); }
+    void cleanup() {
+        w_.reset();
+        g_installInfo = InstallInfoClass();
+    }
 
     void okStoresEditedValue_data() {
         QTest::addColumn<QString>("box");
@@ -368,6 +387,8 @@ private slots:
     // the work menu, a file from the file page; the page shown is stored.
     void startPanelChoices() {
         QVERIFY(g_filHooks.wizardSelect);
+        QTemporaryDir install;
+        InstallHouseWizard(install);
         QTemporaryDir dir;
         QFile scene(QDir(dir.path()).filePath(QStringLiteral("plan.vxs")));
         QVERIFY(scene.open(QIODevice::WriteOnly));
@@ -423,8 +444,11 @@ private slots:
         }
     }
 
-    // New with the start panel on runs the chosen wizard program.
+    // New with the start panel on runs the chosen wizard program in the
+    // program folder.
     void newCommandRunsChosenWizard() {
+        QTemporaryDir install;
+        InstallHouseWizard(install);
         {
             setstore::Key env("Environment");
             env.setNumber("WizardMenuShow", 1);
@@ -437,7 +461,85 @@ private slots:
         QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
         QCOMPARE(runner.requests().size(), 1);
         QVERIFY(runner.requests()[0].program.endsWith(QStringLiteral("WIZARD/QVHOUSE/QVHOUSE.EXE")));
+        QCOMPARE(runner.requests()[0].workingDirectory, g_installInfo.ProgramDir());
+        QVERIFY(!runner.requests()[0].workingDirectory.isEmpty());
         w_->removeWorkFolder();
+    }
+
+    // On a machine without the house wizard the panel offers it greyed with
+    // a tip, and an installed wizard whose program is gone likewise; the
+    // sample houses come first, and OK opens the bundled sample house.
+    void startPanelOpensTheBundledSampleHouse() {
+        {
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", 1);
+            env.setNumber("WizardTabIndex", 3);
+        }
+        const QString samples = QDir::cleanPath(Inst_ResourceDir() + QStringLiteral("sample/house"));
+        QVERIFY(QFileInfo::exists(samples + QStringLiteral("/house.vxs")));
+        QVERIFY(!QFileInfo::exists(Wiz_OpenForm::HouseWizardProgram()));
+        bool checked = false;
+        ScriptedModalForms forms({[&](QDialog& d) {
+            auto& panel = static_cast<Wiz_OpenForm&>(d);
+            for (const char* name : {"MakeImage_0", "MakeLabel_0"}) {
+                auto* item = Find<QLabel>(d, QString::fromLatin1(name));
+                QVERIFY(!item->isEnabled());
+                QVERIFY(item->toolTip().contains(U("インストールされていません")));
+            }
+            QCOMPARE(panel.makeItem(), 1);
+            QTest::mouseClick(Find<QLabel>(d, QStringLiteral("MakeLabel_0")), Qt::LeftButton);
+            QCOMPARE(panel.makeItem(), 1);
+            Click(d, QStringLiteral("MakeOkCmd"));
+            QCOMPARE(panel.page(), 2);
+            QCOMPARE(QDir::cleanPath(panel.folderPath()), samples);
+            QVERIFY(panel.listedFiles().contains(QStringLiteral("house.vxs")));
+            panel.selectFile(QStringLiteral("house.vxs"));
+            checked = true;
+            Click(d, QStringLiteral("OKCommand"));
+        }});
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QVERIFY(checked);
+        QCOMPARE(QDir::cleanPath(g_mai.g_docPath), samples + QStringLiteral("/house.vxs"));
+        QVERIFY(Vxi_GetChildPartsNum(0) > 0);
+    }
+
+    // A wizard of the list whose program is missing is greyed on page 1 and
+    // cannot be chosen.
+    void missingInstalledWizardIsGreyed() {
+        QTemporaryDir dir;
+        const QString present = dir.filePath(QStringLiteral("present"));
+        QFile exe(present);
+        QVERIFY(exe.open(QIODevice::WriteOnly));
+        exe.write("#!/bin/sh\n");
+        exe.close();
+        QVERIFY(exe.setPermissions(exe.permissions() | QFileDevice::ExeOwner));
+        g_wzl = {};
+        {
+            setstore::Key wizard("WIZARD");
+            wizard.setNumber("WizardNum", 2);
+            const QString paths[2] = {present, dir.filePath(QStringLiteral("gone"))};
+            for (int i = 0; i < 2; ++i) {
+                setstore::Key sub(QStringLiteral("WIZARD\\w%1").arg(i).toLatin1());
+                sub.setNumber("WizardID", 20 + i);
+                sub.setText("ExePath", paths[i]);
+                sub.setText("WizardName", QStringLiteral("w%1").arg(i));
+            }
+            setstore::Key env("Environment");
+            env.setNumber("WizardTabIndex", 1);
+        }
+        ScriptedModalForms forms({[&](QDialog& d) {
+            QVERIFY(Find<QLabel>(d, QStringLiteral("NewImg_1"))->isEnabled());
+            auto* gone = Find<QLabel>(d, QStringLiteral("NewImg_2"));
+            QVERIFY(!gone->isEnabled());
+            QVERIFY(gone->toolTip().contains(U("インストールされていません")));
+            Click(d, QStringLiteral("NewCancelCmd"));
+        }});
+        WizSelection s;
+        QCOMPARE(g_filHooks.wizardSelect(s), int16_t(0));
+        QCOMPARE(forms.shown(), 1);
+        setstore::DeleteKeyTree("WIZARD");
+        g_wzl = {};
     }
 };
 

@@ -1,0 +1,86 @@
+// The render-file and DirectX outputs of the File menu: the shown level
+// written by the engine straight into the chosen file (the engine writes
+// beside it and replaces the old file only once the new one is whole).
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/file_dialogs.h"
+#include "core/install_info.h"
+#include "core/sel_selection.h"
+#include "core/vx_binding.h"
+#include "mainwindow/mai_output.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "platform/process_runner.h"
+#include "vxeng_api.h"
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The outside renderer: beside the program's resources, else on the PATH.
+QString RendererProgram() {
+    const QString beside = g_installInfo.ProgramDir() + QStringLiteral("vxrender");
+    if (QFileInfo(beside).isExecutable()) return beside;
+    return QStandardPaths::findExecutable(QStringLiteral("vxrender"));
+}
+
+void StartRenderer(const QString& file) {
+    const QString program = RendererProgram();
+    if (!program.isEmpty() &&
+        Plt::Processes().startDetached({program, {file}, QFileInfo(file).absolutePath()}))
+        return;
+    Plt::ShowMessage(MainWindow::instance(), U("ドモラ２"),
+                     U("レンダリングファイルを保存しました。") + u'\n' +
+                         U("レンダラー（vxrender）がインストールされていないため、起動できません。"),
+                     Plt::MsgIcon::Information);
+}
+
+// The perspective area's size in pixels (the picture size of the render).
+void PerspectiveSize(int32_t& width, int32_t& height) {
+    width = 640;
+    height = 480;
+    MainWindow* w = MainWindow::instance();
+    if (!w) return;
+    const QSize size = w->areaSize(3);
+    if (size.width() > 0 && size.height() > 0) {
+        width = size.width();
+        height = size.height();
+    }
+}
+
+}  // namespace
+
+void Mai_WriteRayFile() {
+    Sel_Deselect();
+    RayFileRequest request;
+    for (;;) {
+        request.file.clear();
+        if (Fdl_RayFileInput(request) != 1 || request.file.isEmpty()) break;
+        if (Mai_CheckTarget(request.file) == MaiTarget::Again) continue;
+        int32_t width = 0, height = 0;
+        PerspectiveSize(width, height);
+        const vxb::EngineText file(request.file);
+        if (file.ok() && Vxi_RaytraceFileOut(g_sel.g_levelParts, file.c_str(), width, height) == 0 &&
+            request.render == 1)
+            StartRenderer(request.file);
+        break;
+    }
+    Cmd_SetEditState(g_cmd.g_editState);
+}
+
+void Mai_WriteXFile() {
+    Sel_Deselect();
+    XFileRequest request;
+    for (;;) {
+        request.file.clear();
+        if (Fdl_XFileInput(request) != 1 || request.file.isEmpty()) break;
+        if (Mai_CheckTarget(request.file) == MaiTarget::Again) continue;
+        const vxb::EngineText file(request.file);
+        if (file.ok()) Vxi_XFileOut(g_sel.g_levelParts, file.c_str());
+        break;
+    }
+    Cmd_SetEditState(g_cmd.g_editState);
+}
