@@ -15,6 +15,9 @@ struct CmdGlobals {
     int16_t g_undoKind = 0;       // kind the undo command performs
     int16_t g_syncToolbar = -1;   // non-zero: Cmd_SetEditState ends with the tool-bar copy
     int16_t g_suppressComboClick = -1;  // 0 while code sets controls whose Click must not act
+    // Counts the edits whose kind became g_undoKind, so that a record kept
+    // beside an undo kind can tell that it still belongs to the undo.
+    int32_t g_undoSerial = 0;
 };
 
 // Selection, shown level and the cut/copy buffer.

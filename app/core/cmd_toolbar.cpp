@@ -182,6 +182,7 @@ void Cmd_SyncToolbar(int16_t) {
         C("ViewEasySetMenuTB").setEnabled(false);
     }
 
+    if (g_cmd.g_lastUndoKind != 0) ++g_cmd.g_undoSerial;
     g_cmd.g_undoKind = g_cmd.g_lastUndoKind;
     g_cmd.g_lastUndoKind = 0;
     Cmd_LoadToolbarPictures();

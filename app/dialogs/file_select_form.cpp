@@ -33,6 +33,7 @@
 #include "dialogs/fdl_common.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
+#include "platform/drag_pictures.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 
@@ -645,6 +646,10 @@ void FileSelectForm::startDrag(int32_t cell) {
     drag->setMimeData(data);
     const QPixmap picture = img_[cell]->pixmap();
     if (!picture.isNull()) drag->setPixmap(picture.scaled(img_[cell]->size()));
+    // Over a drawing area a parts file shows the plus sign; an image keeps
+    // its pointer.
+    Plt::SetDragPointers(drag, kind_ == 1 ? QStringLiteral("DragQVM.ico") : QStringLiteral("DragBMP.ico"),
+                         kind_ == 1 ? QStringLiteral("DragQVM2.ico") : QStringLiteral("DragBMP.ico"));
     dragImage_->setGeometry(picture1_->geometry().left() + img_[cell]->x() + 2,
                             picture1_->geometry().top() + img_[cell]->y() + 2, img_[cell]->width(),
                             img_[cell]->height());

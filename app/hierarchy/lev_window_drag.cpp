@@ -1,16 +1,19 @@
-// Node drags of the hierarchy window: moving and copying parts, instance
+// Drags onto the hierarchy window: moving and copying parts, instance
 // groups (models) and shapes by dropping their nodes on part or model
-// nodes, with the questions and refusals of each combination.
+// nodes, with the questions and refusals of each combination; and palette
+// textures dropped on part, group, shape and face nodes.
 #include <QTreeWidget>
 
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
+#include "core/cmd_status.h"
 #include "core/drw_redraw.h"
 #include "core/sel_paste.h"
 #include "core/sel_selection.h"
 #include "core/vx_binding.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"
+#include "materials/pal_palette.h"
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 
@@ -188,4 +191,96 @@ void Lev_WindowForm::Vxb_DragModelCopy(int32_t parts, int32_t model) {
         if (Tre_NodeKey(partsNode) != QLatin1String("P0")) Tre_SetNodeImage(partsNode, kImgParts);
     }
     Tre_UpdateNodeMenus(0);
+}
+
+void Lev_WindowForm::dropTexture(QTreeWidgetItem* node) {
+    QString folder, name;
+    int32_t width = 0, height = 0, length = 0;
+    int16_t format = 0;
+    if (!node || DragFileInfo(folder, name, width, height, length, format) != 1) return;
+    selectNode(node);
+    // The node names the object: a part (or the part that shows a group),
+    // a shape, or a face through its texture node ("ST0" the shape's own,
+    // "STn" face n - 1).
+    const QString key = Tre_NodeKey(node);
+    int32_t parts = -1, model = -1, shape = -1, face = -1;
+    if (key.startsWith(u'P') || key.startsWith(u'M')) {
+        parts = Tre_NodePartsIndex(node);
+    } else if (key.startsWith(QLatin1String("SH")) || key.startsWith(QLatin1String("ST"))) {
+        model = Tre_KeyModelIndex(key);
+        shape = Tre_KeyShapeIndex(key);
+        if (key.startsWith(QLatin1String("ST"))) face = key.mid(2, key.indexOf(QLatin1String("SH"), 2) - 2).toInt() - 1;
+    } else {
+        return;
+    }
+    const bool shapeSet = model >= 0 && shape >= 0;
+    enum { kNone, kParts, kShape, kFace } target = kNone;
+    switch (g_palSettings.texCfg[0]) {
+    case 0:
+    case 1: target = parts >= 0 ? kParts : shapeSet ? kShape : kNone; break;
+    case 2: target = shapeSet ? kShape : kNone; break;
+    case 3: target = shapeSet && face >= 0 ? kFace : kNone; break;
+    default: break;
+    }
+    if (target == kNone) return;
+
+    const QString path = folder + name;
+    const vxb::EngineText file(path);
+    // The object as it was, for the undo command.
+    if (target == kParts) {
+        Vxi_BackupParts(parts);
+    } else {
+        Vxi_BackupShape(model, shape);
+    }
+    const int32_t present = target == kShape  ? Vxi_GetShapeTexture(model, shape)
+                            : target == kFace ? Vxi_GetPrimitiveTexture(model, shape, face)
+                                              : -1;
+    int32_t texture = -1;
+    bool made = false;
+    if (g_palTex.Pal_UseDefalut == 1 && present >= 0) {
+        // The object keeps its mapping and only shows the new image.
+        if (!file.ok() || Vxi_ChangeTextureImage(present, file.c_str()) < 0) return Cmd_ShowMessage(U("読み込みに失敗しました"));
+        texture = present;
+    } else {
+        texture = Mai_CreateDropTexture(path);
+        if (texture < 0) return Cmd_ShowMessage(U("読み込みに失敗しました"));
+        made = true;
+    }
+    const int32_t set = target == kParts  ? Vxi_SetPartsTexture(parts, texture)
+                        : target == kShape ? Vxi_SetShapeTexture(model, shape, texture)
+                                           : Vxi_SetPrimitiveTexture(model, shape, face, texture);
+    if (set < 0) {
+        if (made) Vxi_DeleteTexture(texture);
+        Vxi_ClearUnloadedTexture(0);
+        return Cmd_ShowMessage(U("読み込みに失敗しました"));
+    }
+    if (target == kParts) {
+        Vxi_CalcPartsTexture(parts);
+        Vxi_RestorePartsTexture(parts, 0);
+    } else if (target == kShape) {
+        Vxi_CalcShapeTexture(model, shape);
+        Vxi_RestoreShapeTexture(model, shape, 0);
+    } else {
+        Vxi_CalcPrimitiveTexture(model, shape, face);
+    }
+    g_cmd.g_lastUndoKind = target == kParts ? 8 : 9;
+    g_mai.g_docModified = 1;
+    Cmd_SetEditState(g_cmd.g_editState);
+    // The texture nodes of the shapes below follow: every group node under
+    // the part, or the group of the shape.
+    QTreeWidgetItem* top = node;
+    if (target != kParts)
+        while (top && !Tre_NodeKey(top).startsWith(u'M')) top = top->parent();
+    if (top) {
+        QList<QTreeWidgetItem*> groups;
+        QList<QTreeWidgetItem*> pending{top};
+        while (!pending.isEmpty()) {
+            QTreeWidgetItem* n = pending.takeLast();
+            if (Tre_NodeKey(n).startsWith(u'M')) groups << n;
+            for (int i = 0; i < n->childCount(); ++i) pending << n->child(i);
+        }
+        for (QTreeWidgetItem* group : groups) Tre_RebuildModelNode(group);
+    }
+    selectNode(Tre_FindNode(key));
+    Drw_RedrawAll();
 }

@@ -29,6 +29,8 @@
 #include "mainwindow/mai_file.h"
 #include "mainwindow/mai_levels.h"
 #include "mainwindow/main_window.h"
+#include "materials/pal_palette.h"
+#include "platform/drag_pictures.h"
 #include "vxeng_api.h"
 
 LevHooks g_levHooks;
@@ -75,6 +77,7 @@ protected:
         mime->setData(kNodeMime, form_->dragSourceKey_.toUtf8());
         drag->setMimeData(mime);
         drag->setPixmap(Lev_WindowForm::picture(Tre_NodeImage(form_->selectedNode())).pixmap(16, 16));
+        Plt::SetDragPointers(drag, QString(), QStringLiteral("DragQVM2.ico"));
         drag->exec(Qt::MoveAction | Qt::CopyAction);
         // A node dropped outside the tree ends its drag too, so that the
         // drawing areas take drops again.
@@ -103,17 +106,29 @@ protected:
         form_->shiftPressed_ = e->modifiers() == Qt::ShiftModifier;
         QTreeWidget::keyReleaseEvent(e);
     }
+    // Of the palette's items the tree takes textures only.
+    static bool PaletteTexture(const QMimeData* data) {
+        return data->hasFormat(QString::fromLatin1(kPalDragMime)) && g_pal.filetype == 2;
+    }
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if (e->mimeData()->hasFormat(kNodeMime)) e->acceptProposedAction();
+        if (e->mimeData()->hasFormat(kNodeMime) || PaletteTexture(e->mimeData())) e->acceptProposedAction();
         else e->ignore();
     }
     void dragMoveEvent(QDragMoveEvent* e) override {
-        if (!e->mimeData()->hasFormat(kNodeMime)) return e->ignore();
+        const bool node = e->mimeData()->hasFormat(kNodeMime);
+        if (!node && !PaletteTexture(e->mimeData())) return e->ignore();
         QTreeWidget::dragMoveEvent(e);  // scrolling near the edges
-        form_->dragOverNode(itemAt(e->position().toPoint() - QPoint(1, 1)));
+        if (node) form_->dragOverNode(itemAt(e->position().toPoint() - QPoint(1, 1)));
         e->acceptProposedAction();
     }
     void dropEvent(QDropEvent* e) override {
+        if (PaletteTexture(e->mimeData())) {
+            e->setDropAction(Qt::CopyAction);
+            e->accept();
+            form_->treeButtonDown_ = false;
+            form_->dropTexture(itemAt(e->position().toPoint()));
+            return;
+        }
         if (!e->mimeData()->hasFormat(kNodeMime)) return e->ignore();
         form_->dragOverNode(itemAt(e->position().toPoint() - QPoint(1, 1)));
         form_->dropNode(dropTarget(), (e->modifiers() & Qt::ShiftModifier) != 0 || form_->shiftPressed_);

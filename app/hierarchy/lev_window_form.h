@@ -98,6 +98,10 @@ public:
     void dropNode(QTreeWidgetItem* target, bool copy);
     // The drop highlight while a node is dragged over `node`.
     void dragOverNode(QTreeWidgetItem* node);
+    // The palette's dragged texture dropped on `node`: the part, group,
+    // shape or face it names takes it by the palette's object level
+    // (undoable).
+    void dropTexture(QTreeWidgetItem* node);
     void setShiftPressed(bool on) { shiftPressed_ = on; }
 
 protected:

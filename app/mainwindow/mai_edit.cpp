@@ -192,11 +192,13 @@ void PerformUndo(int16_t kind) {
     case 8:
     case 12:
         Vxi_RestoreParts(1);
+        if (kind == 12 && g_maiEditHooks.undoColorValues) g_maiEditHooks.undoColorValues();
         Drw_RefreshViews(3);
         break;
     case 9:
     case 13:
         Vxi_RestoreShape(1);
+        if (kind == 13 && g_maiEditHooks.undoColorValues) g_maiEditHooks.undoColorValues();
         Drw_RefreshViews(3);
         break;
     case 11: UndoDelete(); break;

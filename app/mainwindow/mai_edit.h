@@ -25,6 +25,9 @@ struct MaiEditHooks {
     std::function<void()> cut;
     std::function<void()> paste;
     std::function<void()> undoCutOrDelete;
+    // After the undo of a colour given to a parts item or a shape (kinds 12
+    // and 13): the colour values an edit of the colour editor changed.
+    std::function<void()> undoColorValues;
 };
 extern MaiEditHooks g_maiEditHooks;
 

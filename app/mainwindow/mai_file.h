@@ -77,6 +77,10 @@ void Mai_OpenFileByPath(const QString& path, int16_t kind);
 // The steps after every successful open: texture queries, lights, layout,
 // menus and lists, the file view, plan views fitted, all areas redrawn.
 void Mai_AfterOpen();
+// The end of every replacement of the scene (open, New, a wizard's scene,
+// a failed open that left it empty): the lists that mirror the scene's
+// tables are loaded again and the palette's page is drawn anew.
+void Mai_SceneReplaced();
 // Keeps the perspective area's current view as the file view (fixed view 1).
 void Mai_ReadFileView();
 // Opens the file that entry `index` of a list in "Files" names ("OpenFile"

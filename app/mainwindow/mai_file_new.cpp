@@ -171,12 +171,12 @@ void Mai_InitMenuClick() {
         Mai_NewFile();
         g_cmd.g_syncToolbar = -1;
         ResetWalkRecorder();
-        Mai_UpdatePalette();
+        Mai_SceneReplaced();
         Drw_RedrawAll();
     } else if (result == 1 && choice.choice == 1) {
         RunWizard(choice);
         ResetWalkRecorder();
-        Mai_UpdatePalette();
+        Mai_SceneReplaced();
         Drw_RedrawAll();
     } else if (result == 1 && choice.choice == 2) {
         QString folder = choice.path;

@@ -90,6 +90,7 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
         r = Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags);
     }
     if (r < 0) {
+        Mai_SceneReplaced();
         Drw_RedrawAll();
         Cmd_ShowMessage(U(fil::kLoadFailed));
         return 0;
@@ -126,6 +127,11 @@ void Mai_QueryUnloadedTexture() {
     g_mai.arrangingAreas = 0;
 }
 
+void Mai_SceneReplaced() {
+    if (g_filHooks.reloadColorList) g_filHooks.reloadColorList();
+    Mai_UpdatePalette();
+}
+
 void Mai_AfterOpen() {
     MainWindow* w = MainWindow::instance();
     {
@@ -145,7 +151,7 @@ void Mai_AfterOpen() {
         Mai_WalkModeToMenu();
         Cmd_SetEditState(g_cmd.g_editState);
     }
-    Mai_UpdatePalette();
+    Mai_SceneReplaced();
     // The file keeps the plan views' zoom but not their centre: fit them to
     // the opened scene so that it shows in all four areas.
     Vxi_ViewWholeOrthogonal(1);

@@ -12,8 +12,10 @@
 #include "core/sel_selection.h"
 #include "core/vx_binding.h"
 #include "mainwindow/draw_area_mouse.h"
+#include "mainwindow/mai_edit.h"
 #include "mainwindow/mai_edit_menu.h"
 #include "mainwindow/mai_file.h"
+#include "mainwindow/mai_menus.h"
 #include "materials/clr_list_form.h"
 #include "materials/col_main_form.h"
 #include "materials/color_sample.h"
@@ -198,14 +200,63 @@ void Clr_ApplySelectedColor() {
     Cmd_SetEditState(g_cmd.g_editState);
 }
 
+std::vector<ClrColorUndo::Entry> Clr_SnapshotColors() {
+    std::vector<ClrColorUndo::Entry> out;
+    for (int32_t i = 0; i < g_clr.g_colorCount; ++i) {
+        ClrColorUndo::Entry e;
+        e.index = g_clr.g_colorList[static_cast<std::size_t>(i)].index;
+        vxb::EngineString name;
+        ColorRecord r{};
+        if (Vxi_GetColor(e.index, &r, name.out()) != 0) continue;
+        e.values = Clr_Normalised(r);
+        e.name = name.text();
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void Clr_KeepColorUndo(std::vector<ClrColorUndo::Entry> found) {
+    // The kind is published (and the serial counted) by the next
+    // Cmd_SetEditState when it has not been yet.
+    g_clr.colorUndo.serial = g_cmd.g_undoSerial + (g_cmd.g_lastUndoKind != 0 ? 1 : 0);
+    g_clr.colorUndo.colours = std::move(found);
+}
+
+void Clr_UndoColorValues() {
+    ClrColorUndo undo = std::move(g_clr.colorUndo);
+    g_clr.colorUndo = {};
+    if (undo.serial != g_cmd.g_undoSerial) return;
+    bool changed = false;
+    for (const ClrColorUndo::Entry& e : undo.colours) {
+        ColorRecord now{};
+        vxb::EngineString name;
+        if (Vxi_GetColor(e.index, &now, name.out()) != 0) continue;  // deleted since
+        now = Clr_Normalised(now);
+        if (std::memcmp(&now, &e.values, sizeof now) == 0 && name.text() == e.name) continue;
+        const vxb::EngineText text(e.name);
+        Vxi_SetColor(e.index, &e.values, text.ok() ? text.c_str() : "");
+        for (int32_t i = 0; i < g_clr.g_colorCount; ++i)
+            if (g_clr.g_colorList[static_cast<std::size_t>(i)].index == e.index)
+                g_clr.g_colorList[static_cast<std::size_t>(i)].name = e.name;
+        changed = true;
+    }
+    if (!changed) return;
+    g_mai.g_docModified = 1;
+    Clr_RefreshColorListForm();
+    Mai_UpdatePalette();
+}
+
 void Clr_Install() {
     g_clr = ClrGlobals{};
     g_maiMouseHooks.applyColor = [] { Clr_ApplySelectedColor(); };
     g_filHooks.reloadColorList = [] {
         g_clr.g_colorCount = 0;
+        // The chosen position may name another colour in the new list.
+        g_clr.g_selectedColorPos = -1;
         Clr_LoadColorList();
         Clr_RefreshColorListForm();
     };
+    g_maiEditHooks.undoColorValues = [] { Clr_UndoColorValues(); };
     g_edmHooks.editColor = [](int32_t colour) { Col_MainForm::OpenUsingPaletteFromMenu(colour); };
     g_edmHooks.refreshColorPage = [] { Clr_RefreshColorListForm(); };
     Lgt_Install();
@@ -216,6 +267,7 @@ void Clr_Uninstall() {
     Clr_CloseColorListForm();
     g_maiMouseHooks.applyColor = nullptr;
     g_filHooks.reloadColorList = nullptr;
+    g_maiEditHooks.undoColorValues = nullptr;
     g_edmHooks.editColor = nullptr;
     g_edmHooks.refreshColorPage = nullptr;
 }

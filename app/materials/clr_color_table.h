@@ -21,6 +21,18 @@ struct ColorListEntry {
 
 class Col_MainForm;
 
+// The colours as the colour editor found them, kept for the undo of its
+// edit while that edit is the one the undo command performs.
+struct ClrColorUndo {
+    struct Entry {
+        int16_t index = -1;
+        ColorRecord values{};
+        QString name;
+    };
+    int32_t serial = -1;  // g_cmd.g_undoSerial of the edit, -1 none
+    std::vector<Entry> colours;
+};
+
 struct ClrGlobals {
     std::vector<ColorListEntry> g_colorList;  // positions 0 .. g_colorListCapacity
     int32_t g_colorCount = 0;                 // used entries; 0 means not loaded
@@ -35,6 +47,7 @@ struct ClrGlobals {
     int32_t g_selectedColorPos = -1;
     int16_t g_confirmColorChange = 0;
     Col_MainForm* editor = nullptr;  // the colour editor while it is loaded
+    ClrColorUndo colorUndo;
 };
 extern ClrGlobals g_clr;
 
@@ -56,6 +69,15 @@ bool Clr_DeleteColorFile(const QString& path);
 // Gives the colour chosen in the colour list to the selected shape or parts
 // item (undoable), then deselects and redraws the perspective.
 void Clr_ApplySelectedColor();
+
+// The engine's values and names of the colours in the list.
+std::vector<ClrColorUndo::Entry> Clr_SnapshotColors();
+// Keeps `found` for the undo of the edit whose undo kind was just set (and
+// published by Cmd_SetEditState, or still to be).
+void Clr_KeepColorUndo(std::vector<ClrColorUndo::Entry> found);
+// Part of the undo of kinds 12 and 13: when the undo is that of a colour
+// edit, every kept colour whose values or name changed gets them back.
+void Clr_UndoColorValues();
 
 // The 68 bytes of a record with the kind word's upper half cleared.
 ColorRecord Clr_Normalised(const ColorRecord& record);

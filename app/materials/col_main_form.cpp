@@ -124,6 +124,16 @@ Col_MainForm::Col_MainForm(QWidget* parent) : QDialog(parent) {
     if (g_clr.g_colorCount > 0) selectColorName(position);
     g_cmd.g_suppressComboClick = -1;
     sampleActive_ = 1;
+    found_ = Clr_SnapshotColors();
+}
+
+void Col_MainForm::rebindSample() {
+    vxcol::Vxi_InitColorSample(previewPicture_, kSampleSize, kSampleSize);
+    uint32_t back = 0;
+    Vxi_GetBackColor(3, &back);
+    vxcol::Vxi_SetColorSampleBack(back);
+    vxcol::Vxi_SetCheckerMode(checker_->isChecked() ? 1 : 0);
+    Clr_SetColorSamples();
 }
 
 Col_MainForm::~Col_MainForm() {
@@ -581,10 +591,24 @@ void Col_MainForm::okClick() {
     if (!saveFileName_->text().isEmpty()) writeSampleBitmap();
     closed_ = true;
     hide();
-    // A colour's values cannot be restored by the undo of a shape or a
-    // parts item, so the edit leaves nothing for the undo command.
     g_cmd.g_lastUndoKind = 0;
     Cmd_SetEditState(g_cmd.g_editState);
+    // An edit of the scene's colours is undone like a colour given to the
+    // selected shape or parts item: that object's backup is taken now, so
+    // that the undo never puts back an older one, and the undo then gives
+    // the colours back the values the dialog found. The kind is set after
+    // the refresh above, so that the refresh of the dialog's closing hands
+    // it to the undo command instead of withdrawing it.
+    const bool shape = Sel_ShapeSelected() && g_sel.g_currentParts == -1;
+    const bool parts = !shape && g_sel.g_currentParts != -1;
+    if (sceneColours_ && (shape || parts)) {
+        if (shape)
+            Vxi_BackupShape(g_sel.g_currentModel, g_sel.g_currentShape);
+        else
+            Vxi_BackupParts(g_sel.g_currentParts);
+        g_cmd.g_lastUndoKind = shape ? 13 : 12;
+        Clr_KeepColorUndo(found_);
+    }
     Drw_RedrawAllForce();
     done(QDialog::Accepted);
 }
@@ -701,6 +725,7 @@ bool Col_MainForm::OpenUsingPalette(int16_t openType, int16_t targetColorListInd
     bool ok = false;
     {
         Col_MainForm form;
+        form.sceneColours_ = openType != 0;
         form.previewCmd_->setVisible(openType != 0);
         form.updateCmd_->hide();
         form.newCmd_->hide();
@@ -749,6 +774,7 @@ bool Col_MainForm::OpenFilePalette(int16_t openType, const QString& colorFilePat
     const QString folder = WithSlash(colorFilePath);
     bool ok = false;
     Col_MainForm form;
+    form.sceneColours_ = false;
     form.previewCmd_->hide();
     form.updateCmd_->hide();
     form.newCmd_->hide();

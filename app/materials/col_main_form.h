@@ -10,6 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "materials/clr_color_table.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +37,10 @@ public:
     static bool OpenUsingPalette(int16_t openType, int16_t targetColorListIndex);
     // 0 a new colour file, 1 an existing one; the file is folder + name.
     static bool OpenFilePalette(int16_t openType, const QString& colorFilePath, const QString& colorFileName);
+
+    // Draws the sample into the dialog's picture again after another
+    // window borrowed the sample drawer.
+    void rebindSample();
 
     void Col_Reset();
     void Col_DrawSample();
@@ -97,6 +104,10 @@ private:
     int16_t nameChanged_ = 0;
     int16_t sampleActive_ = 0;
     bool closed_ = false;
+    // The opening edits colours of the scene (not a colour file, not a
+    // colour being added), and the colours as the dialog found them.
+    bool sceneColours_ = true;
+    std::vector<ClrColorUndo::Entry> found_;
     QString openName_, openFileName_, openFilePath_;
 };
 

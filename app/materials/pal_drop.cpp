@@ -15,7 +15,9 @@
 #include "core/drw_coords.h"
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
+#include "core/control_set.h"
 #include "core/sel_selection.h"
+#include "core/sel_wall.h"
 #include "core/vx_binding.h"
 #include "dialogs/file_select_form.h"
 #include "hierarchy/tre_tree.h"
@@ -39,33 +41,53 @@ void DropFailed() {
     Cmd_ShowMessage(U(fil::kLoadFailed));
 }
 
-// Picks the object under the drop point for the object level: the parts
-// child of the shown level (with the element one level below it on the way
-// to the hit) or, at the shown level itself, the shape; the hit shape and
-// face are kept either way. -1 when nothing is hit.
-int32_t PickDropTarget(int16_t area, float x, float y) {
+// Picks the object under the drop point for the object level (0 "全体",
+// 1 "要素", ...). A hit in the shown level's own model names the shape. A
+// hit inside a child of the level names that child with the hit shape and
+// the element (the parts item one level below the child on the way to the
+// hit); a hit in the child's own model at a level other than 0 names only
+// the shape, which then takes the drop itself. -1 when nothing is hit.
+int32_t PickDropTarget(int16_t area, float x, float y, int32_t level) {
     PickHit hit;
     if (Mai_SelectAtPoint(area, x, y, &hit, 0, 0, 0) != 0) return -1;
-    g_sel.g_currentModel = hit.model;
-    g_sel.g_currentShape = hit.shape;
-    g_sel.g_pickedPrimitive = hit.primitive;
-    g_sel.g_dropElement = -1;
+    auto takeShape = [&hit] {
+        g_sel.g_currentModel = hit.model;
+        g_sel.g_currentShape = hit.shape;
+        g_sel.g_pickedPrimitive = hit.primitive;
+    };
+    auto takeShapeAlone = [&] {
+        g_sel.g_dragOperation = 0;
+        takeShape();
+        g_sel.g_currentShapeType = Vxi_GetShapeType(hit.model, hit.shape);
+        g_sel.g_dropElement = -1;
+    };
     if (hit.parts == g_sel.g_levelParts) {
+        takeShapeAlone();
         g_sel.g_currentParts = -1;
-        return 0;
-    }
-    const int32_t child = Mai_ChildOfLevel(hit.parts);
-    g_sel.g_currentParts = child;
-    for (int32_t p = hit.parts, guard = 0; p >= 0 && p != child && guard < 100000; ++guard) {
-        const int32_t parent = Vxi_GetParentPartsIndex(p);
-        if (parent == child) {
-            g_sel.g_dropElement = p;
-            break;
+    } else {
+        const int32_t child = Mai_ChildOfLevel(hit.parts);
+        if (child < 0) return -1;
+        int32_t element = hit.parts;
+        for (int32_t p = hit.parts, guard = 0; p >= 0 && p != child && guard < 100000; ++guard) {
+            element = p;
+            p = Vxi_GetParentPartsIndex(p);
         }
-        p = parent;
+        if (element != child || level == 0) {
+            takeShape();
+            g_sel.g_dropElement = element;
+            g_sel.g_currentParts = child;
+        } else {
+            takeShapeAlone();
+        }
     }
-    return child >= 0 ? 0 : -1;
+    if (g_mai.g_levWindowOpen) {
+        Tre_RebuildShapeNodes();
+        Tre_MarkCurrentNodes(g_sel.g_levelParts, g_sel.g_currentParts);
+    }
+    return 0;
 }
+
+bool WallHoleMode() { return Ui()[QStringLiteral("OpenWindowMode")].checked(); }
 
 bool ShapeSet() { return g_sel.g_currentModel >= 0 && g_sel.g_currentShape >= 0; }
 
@@ -105,14 +127,19 @@ void PlaceDroppedParts(int32_t parts, int16_t area, float x, float y, float* loc
         location[rest] = g_crt.g_allocBaseDir[rest] < 1 ? L[rest] + base - M[rest] : L[rest] + base - m[rest];
         return;
     }
+    // In wall-hole mode the item's origin goes to the hit point across
+    // (a door's origin is the middle of its sill), and it is laid against
+    // the hit surface only from above.
+    const bool wallHole = WallHoleMode();
     const float len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
     float h[3];
     for (int i = 0; i < 3; ++i) {
         h[i] = origin[i] + (len > 0 ? dir[i] * t / len : 0);
-        location[i] = L[i] + h[i] - (m[i] + M[i]) / 2;
+        location[i] = wallHole && i < 2 ? L[i] + h[i] : L[i] + h[i] - (m[i] + M[i]) / 2;
     }
     int axis = area == 0 ? 1 : area == 1 ? 0 : 2;
     if (area == 3) axis = g_sel.g_persMovePlane == 1 ? 1 : g_sel.g_persMovePlane == 2 ? 0 : 2;
+    if (wallHole && axis != 2) return;
     location[axis] = dir[axis] > 0 ? h[axis] - (M[axis] - L[axis]) : h[axis] + (L[axis] - m[axis]);
 }
 
@@ -149,6 +176,14 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
     if (Vxi_GetPartsOffset(parts, location, rotation, size) == 0) {
         PlaceDroppedParts(parts, area, x, y, location);
         Vxi_SetPartsOffset(parts, location, rotation, size);
+        // A door or window dropped on a wall opens it and turns along it;
+        // the second round cuts with the turned item's bounds.
+        if (WallHoleMode()) {
+            for (int round = 0; round < 2; ++round) {
+                Sel_OpenWallHole(location, rotation, size);
+                Vxi_SetPartsOffset(parts, location, rotation, size);
+            }
+        }
     }
     QString partsName;
     if (vxb::GetPartsName(parts, &partsName) >= 0 && partsName == U("ルート")) {
@@ -172,7 +207,7 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
 bool DropTextureFile(int16_t area, float x, float y, const QString& path) {
     if (g_pal.pickAtDrop == -1) {
         Sel_Deselect();
-        if (PickDropTarget(area, x, y) == -1) return false;
+        if (PickDropTarget(area, x, y, g_palSettings.texCfg[0]) == -1) return false;
     }
     int16_t kind = -1;
     const bool parts = g_sel.g_currentParts >= 0;
@@ -238,7 +273,7 @@ int32_t DropColorIndex(const QString& path, int32_t flen) {
 bool DropColor(int16_t area, float x, float y, const QString& path, int32_t flen) {
     if (g_pal.pickAtDrop == -1) {
         Sel_Deselect();
-        if (PickDropTarget(area, x, y) == -1) return false;
+        if (PickDropTarget(area, x, y, g_palSettings.colCfg0) == -1) return false;
     }
     const int32_t colour = DropColorIndex(path, flen);
     if (colour < 0) {

@@ -115,10 +115,20 @@ QString Pal_TabName(const QString& folder) {
 }
 
 QString Pal_CellCaption(const PalItem& item) {
-    QString caption = item.name;
-    if (g_pal.filetype != 3 || item.format == -2) caption.chop(qMin<qsizetype>(4, caption.size()));
-    return CutCp932(caption, 10);
+    if (g_pal.filetype == 3 && item.format != -2) return item.name;
+    if (item.format == -2) {
+        // A colour file is captioned with the colour's name stored in it.
+        const vxb::EngineText path(g_pal.currentFolder + item.name);
+        ColorValues values{};
+        vxb::EngineString stored;
+        if (path.ok() && Vxi_LoadColorFile(path.c_str(), item.length, &values, stored.out()) == 0 &&
+            !stored.text().isEmpty())
+            return stored.text();
+    }
+    return item.name.left(qMax<qsizetype>(0, item.name.size() - 4));
 }
+
+QString Pal_CutCaption(const QString& caption) { return CutCp932(caption, 10); }
 
 // ---- kinds and sub-tabs -----------------------------------------------------------------------
 

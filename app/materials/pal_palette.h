@@ -80,8 +80,11 @@ void Mai_UpdateTab();
 // folder, else the folder's own name.
 QString Pal_TabName(const QString& folder);
 QString Pal_ReadTabNameFile(const QString& folder);
-// The caption of a cell (cut to 10 bytes of CP932).
+// The whole caption of a cell: a file's name less its extension, a colour's
+// name, or the colour name a colour file holds (its file name when none).
 QString Pal_CellCaption(const PalItem& item);
+// A caption as the cell's label holds it: at most 10 bytes of CP932.
+QString Pal_CutCaption(const QString& caption);
 // The installation's sample library of a kind (1..3).
 QString Pal_InstallLibrary(int16_t kind);
 

@@ -20,7 +20,10 @@
 #include "core/app_state.h"
 #include "core/vx_binding.h"
 #include "materials/clr_color_table.h"
+#include "materials/col_main_form.h"
+#include "materials/color_sample.h"
 #include "materials/pal_palette.h"
+#include "platform/drag_pictures.h"
 #include "platform/message_box.h"
 #include "materials/pal_tex_form.h"
 #include "materials/pal_mdl_form.h"
@@ -104,30 +107,9 @@ QImage DxfPicture(int size) {
     return image;
 }
 
-QImage ColorSample(int32_t index, int size) {
-    QImage image(size, size, QImage::Format_RGB32);
-    ColorValues values{};
-    vxb::EngineString name;
-    image.fill(Qt::white);
-    if (Vxi_GetColor(index, &values, name.out()) == 0) {
-        const float* d = values.diffuse;
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        QRadialGradient g(QPointF(size * 0.4, size * 0.35), size * 0.55);
-        const QColor base = QColor::fromRgbF(qBound(0.f, d[0], 1.f), qBound(0.f, d[1], 1.f), qBound(0.f, d[2], 1.f));
-        g.setColorAt(0, base.lighter(160));
-        g.setColorAt(1, base);
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawEllipse(QRectF(4, 4, size - 8, size - 8));
-    }
-    return image;
-}
-
 // The picture of a listed item; null when there is none.
 QImage CellPicture(const PalItem& item) {
     const QString path = g_pal.currentFolder + item.name;
-    if (g_pal.filetype == 3 && item.format == 0) return ColorSample(-item.length, g_pal.cellSize);
     if (item.format == -1) return DxfPicture(g_pal.cellSize);
     if (item.format == 1 && QFileInfo(path).size() > kDirectLoadLimit && !g_mai.g_workDir.isEmpty()) {
         // Large parts files: a copy of the head bitmap below the work folder.
@@ -318,6 +300,10 @@ void PalettePanel::build() {
         fname_[i]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         fname_[i]->hide();
     }
+    // The colour sample drawer's window: hidden, the cells take copies.
+    colPicture_ = new QLabel(this);
+    colPicture_->setObjectName(QStringLiteral("ColPicture"));
+    colPicture_->hide();
     vScroll1_ = new QScrollBar(Qt::Vertical, itemsBox_);
     vScroll1_->setObjectName(QStringLiteral("VScroll1"));
     connect(vScroll1_, &QScrollBar::valueChanged, this, [this](int value) {
@@ -437,30 +423,63 @@ void PalettePanel::DispImage() {
         const QDir work(g_mai.g_workDir);
         for (const QString& f : work.entryList({QStringLiteral("~qvimg*.bmp")}, QDir::Files)) QFile::remove(work.filePath(f));
     }
+    // The colours in use are drawn by the colour sample drawer, so that
+    // their transparency, highlight and emission show; the drawer works on
+    // the current colour record, which is given back afterwards.
+    const bool samples = g_pal.filetype == 3 && g_pal.chosenTab == 1;
+    const ColorRecord kept = g_clr.g_currentColor;
+    if (samples) {
+        colPicture_->resize(l.c, l.c);
+        vxcol::Vxi_SetCheckerMode(1);
+        vxcol::Vxi_InitColorSample(colPicture_, l.c, l.c);
+    }
     for (int i = 0; i < 32; ++i) {
         img_[i]->hide();
         fname_[i]->hide();
         const int k = g_pal.firstShown + i;
         if (k >= int(g_pal.items.size()) || i >= l.page) {
             img_[i]->clear();
+            img_[i]->setToolTip(QString());
             fname_[i]->clear();
+            fname_[i]->setToolTip(QString());
             continue;
         }
         PalItem& item = g_pal.items[k];
-        if (g_pal.filetype == 3 && item.format == 0) {
+        QImage picture;
+        if (samples) {
             vxb::EngineString name;
             ColorValues v{};
-            if (Vxi_GetColor(-item.length, &v, name.out()) == 0) item.name = name.text();
+            if (Vxi_GetColor(-item.length, &v, name.out()) == 0) {
+                item.name = name.text();
+                g_clr.g_currentColor = Clr_Normalised(v);
+                Clr_SetColorSamples();
+                picture = colPicture_->pixmap().toImage();
+            }
+        } else {
+            picture = CellPicture(item);
         }
-        fname_[i]->setText(Pal_CellCaption(item));
+        // A caption that does not fit its cell ends in an ellipsis; the
+        // cell's tip shows it whole.
+        const QString caption = Pal_CellCaption(item);
+        const QString shown =
+            fname_[i]->fontMetrics().elidedText(Pal_CutCaption(caption), Qt::ElideRight, l.c - 2);
+        fname_[i]->setText(shown);
+        const QString tip = shown == caption ? QString() : caption;
+        fname_[i]->setToolTip(tip);
+        img_[i]->setToolTip(tip);
         const int col = i % l.r, rowN = i / l.r;
         fname_[i]->setGeometry(l.gx + col * (l.gx + l.c) + 1, l.gy + rowN * (l.gy + l.c + l.L), l.c, l.L);
         fname_[i]->show();
         img_[i]->setGeometry(cellImageRect(l, i));
-        const QImage picture = CellPicture(item);
         if (picture.isNull()) img_[i]->clear();
         else img_[i]->setPixmap(QPixmap::fromImage(picture));
         img_[i]->show();
+    }
+    if (samples) {
+        vxcol::Vxi_TermColorSample(colPicture_);
+        g_clr.g_currentColor = kept;
+        // An open colour editor gets its own sample window back.
+        if (g_clr.editor) g_clr.editor->rebindSample();
     }
     DispSelect(g_pal.selected - g_pal.firstShown);
 }
@@ -564,11 +583,17 @@ bool PalettePanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PalettePanel::startDrag(int cell) {
+QDrag* PalettePanel::makeDrag(int cell) {
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kPalDragMime), QByteArray::number(g_pal.filetype));
     drag->setMimeData(data);
     if (!img_[cell]->pixmap().isNull()) drag->setPixmap(img_[cell]->pixmap().scaled(img_[cell]->size()));
-    drag->exec(Qt::CopyAction);
+    const QString stem = g_pal.filetype == 2 ? QStringLiteral("DragBMP")
+                         : g_pal.filetype == 3 ? QStringLiteral("DragCOL")
+                                               : QStringLiteral("DragQVM");
+    Plt::SetDragPointers(drag, stem + QStringLiteral(".ico"), stem + QStringLiteral("2.ico"));
+    return drag;
 }
+
+void PalettePanel::startDrag(int cell) { makeDrag(cell)->exec(Qt::CopyAction); }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class QComboBox;
+class QDrag;
 class QPushButton;
 class QScrollBar;
 class QTabBar;
@@ -53,6 +54,8 @@ public:
     PalPicture* picture() const { return picture1_; }
     QTabBar* tabStrip() const { return tabStrip2_; }
     QWidget* walkHost() const { return walkHost_; }
+    // The drag of the item in `cell`, with the pointers of its kind.
+    QDrag* makeDrag(int cell);
     void setCommentEnabled(bool on);
     void setColorButtonsEnabled(bool edit, bool remove);
 
@@ -75,6 +78,7 @@ private:
     std::array<QLabel*, 32> img_{};
     std::array<QLabel*, 32> fname_{};
     QScrollBar* vScroll1_ = nullptr;
+    QLabel* colPicture_ = nullptr;
     std::array<QWidget*, 3> picSel_{};
     QWidget* walkHost_ = nullptr;
     QWidget* itemsBox_ = nullptr;

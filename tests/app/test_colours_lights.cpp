@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
+#include "core/set_store.h"
 #include "core/sel_selection.h"
 #include "core/vx_binding.h"
 #include "mainwindow/draw_area_mouse.h"
@@ -26,8 +28,11 @@
 #include "materials/col_main_form.h"
 #include "materials/lgt_light_table.h"
 #include "materials/lit_main_form.h"
+#include "materials/pal_palette.h"
+#include "mainwindow/mai_file.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "platform/process_runner.h"
 #include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
@@ -114,12 +119,53 @@ void MakeBox(int32_t* model, int32_t* shape) {
     Vxi_SetShapeOffset(*model, *shape, loc, rot, size);
 }
 
+int32_t FileBitmapSize(const QString& path) {
+    int32_t w = 0, h = 0, bits = 0, size = 0;
+    Vxi_GetBmpSize(QFile::encodeName(path).constData(), &w, &h, &bits, &size);
+    return size;
+}
+
 int ListPosition(int32_t engineIndex) {
     for (int i = 0; i < g_clr.g_colorCount; ++i)
         if (g_clr.g_colorList[static_cast<std::size_t>(i)].index == engineIndex) return i;
     return -1;
 }
 
+
+// The names of the engine's colours in its order.
+QStringList EngineColourNames() {
+    QStringList out;
+    vxb::EngineString name;
+    for (int32_t i = Vxi_GetTopColorIndex(name.out()); i >= 0; i = Vxi_GetNextColorIndex(name.out()))
+        out << name.text();
+    return out;
+}
+
+// Replaces the scene by one of `count` colours named stem-1 .. stem-count,
+// each on a box, and saves it to `path` behind a small thumbnail (or,
+// without one, as the auto-save writer does).
+void SaveColourScene(const QString& path, const char* stem, int count, bool thumbnail) {
+    QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+    int32_t model, shape;
+    MakeBox(&model, &shape);
+    for (int i = 1; i <= count; ++i) {
+        const int32_t colour = NamedColor(qPrintable(U(stem) + QStringLiteral("-%1").arg(i)), 0.1f * i, 0.5f, 0.2f);
+        if (i > 1) shape = Vxi_CreateShape(model, 2);
+        Vxi_SetShapeColor(model, shape, colour);
+    }
+    int32_t head = 0;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    if (thumbnail) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(&f, "BMP"));
+        head = static_cast<int32_t>(f.size());
+    }
+    f.close();
+    QCOMPARE(Vxi_SaveFile(0, QFile::encodeName(path).constData(), "", head, 0), 0);
+    g_mai.g_docModified = 0;
+}
 }  // namespace
 
 class ColoursLightsTest : public QObject {
@@ -196,6 +242,149 @@ private slots:
         QCOMPARE(Find<QListWidget>(*list, "ColorList")->count(), g_clr.g_colorCount);
     }
 
+
+    // Every replacement of the scene reloads the colour list: after a scene
+    // of three colours one of five shows its five (in the list window, the
+    // mirror and the palette's tab of colours in use), and editing its
+    // fourth colour from the list window changes that colour only. New, a
+    // wizard's scene and a failed open leave the list of the scene they
+    // leave behind.
+    void colourListFollowsEveryReplacementOfTheScene_data() {
+        QTest::addColumn<int>("road");
+        QTest::newRow("Open command") << 0;
+        QTest::newRow("recent file") << 1;
+        QTest::newRow("auto-saved file") << 2;
+        QTest::newRow("hand-over of a second start") << 3;
+        QTest::newRow("start panel's file") << 4;
+        QTest::newRow("New") << 5;
+        QTest::newRow("wizard") << 6;
+        QTest::newRow("failed open") << 7;
+    }
+    void colourListFollowsEveryReplacementOfTheScene() {
+        QFETCH(int, road);
+        QVERIFY(w_->makeWorkFolder());
+        QTemporaryDir dir;
+        const bool thumbnails = road != 2;
+        const QString three = dir.filePath(QStringLiteral("three.vxs")), five = dir.filePath(QStringLiteral("five.vxs"));
+        SaveColourScene(three, "三色", 3, thumbnails);
+        SaveColourScene(five, "五色", 5, thumbnails);
+        const QString broken = dir.filePath(QStringLiteral("broken.vxs"));
+        {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(200, 'x'));
+        }
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::FakeProcessRunner runner;
+        runner.onRun = [](const Plt::ProcessRequest& r) {
+            for (const QString& file : r.arguments) QFile(file).open(QIODevice::WriteOnly);
+        };
+        struct KeepSlot {
+            std::function<int16_t(WizSelection&)> kept = g_filHooks.wizardSelect;
+            ~KeepSlot() { g_filHooks.wizardSelect = kept; }
+        } keep;
+        QString startPanelFile;
+        int16_t startPanelChoice = 0;
+        g_filHooks.wizardSelect = [&](WizSelection& s) {
+            s.choice = startPanelChoice;
+            s.path = startPanelChoice == 1 ? QStringLiteral("/opt/wizard/house") : dir.path();
+            s.fileName = startPanelFile;
+            s.dataOffset = thumbnails ? FileBitmapSize(dir.filePath(startPanelFile)) : 0;
+            return int16_t(1);
+        };
+        {
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", road >= 4 && road <= 6 ? 1 : 0);
+        }
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t drag, int16_t) {
+            if (drag != 0) return int16_t(0);
+            c.folder = dir.path() + u'/';
+            c.fileName = startPanelFile;
+            c.dataOffset = FileBitmapSize(dir.filePath(startPanelFile));
+            return int16_t(1);
+        };
+        auto open = [&](int how, const QString& path) {
+            startPanelFile = QFileInfo(path).fileName();
+            startPanelChoice = 2;
+            g_mai.g_docModified = 0;
+            switch (how) {
+            case 0: QVERIFY(Ui().commands().run(QStringLiteral("OpenMenu"), -1)); break;
+            case 1:
+            case 2: {
+                {
+                    setstore::Key files("Files");
+                    files.setText(how == 1 ? "OpenFile0" : "AutoSaveFile0", path);
+                }
+                QVERIFY(Ui().commands().run(how == 1 ? QStringLiteral("OpenFileName") : QStringLiteral("AutoSaveFile"), 0));
+                break;
+            }
+            case 3: w_->receiveHandOver(path); break;
+            case 4: QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1)); break;
+            case 5:
+            case 6:
+                startPanelChoice = int16_t(how - 5);
+                QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+                break;
+            default: w_->receiveHandOver(broken); break;
+            }
+        };
+
+        Clr_ListForm* list = Clr_ShowColorListForm();
+        auto* rows = Find<QListWidget>(*list, "ColorList");
+        Find<QToolButton>(*w_, "TabStrip1_3")->click();  // the palette shows the colours in use
+        QCOMPARE(g_pal.chosenTab, 1);
+        auto shown = [&] {
+            QStringList names;
+            for (int i = 0; i < rows->count(); ++i) names << rows->item(i)->text();
+            return names;
+        };
+        auto mirror = [] {
+            QStringList names;
+            for (int i = 0; i < g_clr.g_colorCount; ++i) names << g_clr.g_colorList[static_cast<std::size_t>(i)].name;
+            return names;
+        };
+        auto palette = [] {
+            QStringList names;
+            for (const PalItem& item : g_pal.items) names << item.name;
+            return names;
+        };
+
+        open(road <= 4 ? road : 0, three);
+        QVERIFY(EngineColourNames().contains(U("三色-3")));
+        QCOMPARE(shown(), EngineColourNames());
+        open(road, five);
+        const QStringList engine = EngineColourNames();
+        QVERIFY(!engine.join(u' ').contains(U("三色")));
+        QCOMPARE(engine.contains(U("五色-5")), road <= 4);
+        QCOMPARE(mirror(), engine);
+        QCOMPARE(shown(), engine);
+        QCOMPARE(palette(), engine);
+        if (road > 4) return;
+
+        // The list window's edit of the fourth colour reaches that colour.
+        QList<ColorValues> before;
+        for (int32_t i : EngineColours()) before << EngineColor(i);
+        const int fourth = int(engine.indexOf(U("五色-4")));
+        rows->setCurrentRow(fourth);
+        Plt::ScriptedModalForms forms({[](QDialog& d) {
+            QCOMPARE(Find<QLineEdit>(d, "ColorNameText")->text(), U("五色-4"));
+            Type(d, "ValueText_0", QStringLiteral("10"));
+            Click(d, "OKCmd");
+        }});
+        Click(*list, "EditCmd");
+        QCOMPARE(forms.shown(), 1);
+        const QList<int32_t> after = EngineColours();
+        for (int i = 0; i < after.size(); ++i) {
+            QString name;
+            const ColorValues v = EngineColor(after[i], &name);
+            if (name == U("五色-4")) {
+                QVERIFY(Near(v.diffuse[0], 10 / 255.0f));
+            } else {
+                QCOMPARE(v.diffuse[0], before[i].diffuse[0]);
+            }
+        }
+    }
+
     // ---- colour editor ------------------------------------------------------------------
 
     void editorRowsAndOkWriteTheEngine() {
@@ -236,6 +425,71 @@ private slots:
         QVERIFY(Near(v.shininess, 0.4f));
         QVERIFY(Near(v.opacity, 0.7f));
         QCOMPARE(g_cmd.g_editState, static_cast<int16_t>(4));  // back from the dialog's state
+    }
+
+    // OK in the colour editor on the selected shape's colour is undone like
+    // a colour given from the list: the colour gets its values and name
+    // back and no older backup is put back. Once a later colour edit is
+    // the one undone, the editor's values stay.
+    void colourEditorOkIsUndoable() {
+        int32_t model, shape, otherModel, otherShape;
+        MakeBox(&model, &shape);
+        MakeBox(&otherModel, &otherShape);
+        const int32_t wall = NamedColor("壁", 0.5f, 0.5f, 0.5f);
+        const int32_t brick = NamedColor("煉瓦", 0.7f, 0.3f, 0.2f);
+        Vxi_SetShapeColor(model, shape, wall);
+        const int32_t otherBefore = Vxi_GetShapeColor(otherModel, otherShape);
+        // An older backup: the other box given brick from the list.
+        Clr_ListForm* list = Clr_ShowColorListForm();
+        auto applyBrick = [&](int32_t m, int32_t s) {
+            list->refresh();
+            Find<QListWidget>(*list, "ColorList")->setCurrentRow(ListPosition(brick));
+            SelectShape(m, s);
+            g_maiMouseHooks.applyColor();
+        };
+        applyBrick(otherModel, otherShape);
+        QCOMPARE(Vxi_GetShapeColor(otherModel, otherShape), brick);
+
+        const ColorValues before = EngineColor(wall);
+        auto edit = [](const QString& red, const QString& name) {
+            return [red, name](QDialog& d) {
+                Type(d, "ValueText_0", red);
+                if (!name.isEmpty()) Find<QLineEdit>(d, "ColorNameText")->setText(name);
+                Click(d, "OKCmd");
+            };
+        };
+        SelectShape(model, shape);
+        Plt::ScriptedModalForms forms({edit(QStringLiteral("10"), U("白壁"))});
+        QVERIFY(Ui().commands().run(QStringLiteral("SetColorMenu"), -1));
+        QCOMPARE(g_cmd.g_undoKind, static_cast<int16_t>(13));
+        QVERIFY(Near(EngineColor(wall).diffuse[0], 10 / 255.0f));
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QString name;
+        const ColorValues undone = EngineColor(wall, &name);
+        QCOMPARE(name, U("壁"));
+        QCOMPARE(undone.diffuse[0], before.diffuse[0]);
+        QCOMPARE(undone.ambient[0], before.ambient[0]);
+        QCOMPARE(g_clr.g_colorList[static_cast<std::size_t>(ListPosition(wall))].name, U("壁"));
+        QCOMPARE(Vxi_GetShapeColor(model, shape), wall);
+        QCOMPARE(Vxi_GetShapeColor(otherModel, otherShape), brick);  // the older backup stays unused
+        QVERIFY(Vxi_GetShapeColor(otherModel, otherShape) != otherBefore);
+
+        // The editor's edit, then brick given to the box: the undo takes
+        // brick off and leaves the edited values.
+        SelectShape(model, shape);
+        forms.push(edit(QStringLiteral("30"), QString()));
+        QVERIFY(Ui().commands().run(QStringLiteral("SetColorMenu"), -1));
+        applyBrick(model, shape);
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetShapeColor(model, shape), wall);
+        QVERIFY(Near(EngineColor(wall).diffuse[0], 30 / 255.0f));
+
+        // A colour file edited with a shape selected leaves nothing to undo.
+        QTemporaryDir dir;
+        SelectShape(model, shape);
+        forms.push(edit(QStringLiteral("40"), U("ファイルの色")));
+        QVERIFY(Col_MainForm::OpenFilePalette(0, dir.path(), QStringLiteral("f.qvc")));
+        QCOMPARE(g_cmd.g_undoKind, static_cast<int16_t>(0));
     }
 
     void blackKeepsTheStrengths() {

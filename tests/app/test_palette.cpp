@@ -12,20 +12,33 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <array>
+#include <cmath>
 #include <memory>
+
+#include <QDrag>
+#include <QTreeWidget>
 
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/sel_wall.h"
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
 #include "core/vx_binding.h"
 #include "mainwindow/draw_area.h"
+#include "hierarchy/lev_window_form.h"
+#include "hierarchy/tre_tree.h"
 #include "mainwindow/main_window.h"
+#include "materials/clr_color_table.h"
+#include "materials/color_sample.h"
 #include "materials/pal_mdl_form.h"
 #include "materials/pal_name_form.h"
 #include "materials/pal_tex_form.h"
 #include "materials/pal_palette.h"
+#include "materials/pal_panel.h"
+#include "platform/drag_pictures.h"
 #include "platform/modal_forms.h"
 #include "platform/message_box.h"
 #include "support/settings_sandbox.h"
@@ -65,6 +78,75 @@ int32_t PartsWithBox(float sx, float sy, float sz) {
     return parts;
 }
 
+
+// A box shape of `model` spanning lo..hi.
+int32_t BoxIn(int32_t model, std::array<float, 3> lo, std::array<float, 3> hi) {
+    const int32_t shape = Vxi_CreateShape(model, 2);
+    const float at[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, lo[2]}, turn[3] = {0, 0, 0},
+                size[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+    Vxi_SetShapeOffset(model, shape, at, turn, size);
+    return shape;
+}
+
+// A colour of the scene with its name and material values.
+int32_t SceneColour(const QString& name, std::array<float, 3> diffuse, float opacity,
+                    std::array<float, 3> emissive = {0, 0, 0}, float shininess = 0) {
+    const int32_t index = Vxi_CreateColor();
+    ColorValues v{};
+    vxb::EngineString old;
+    Vxi_GetColor(index, &v, old.out());
+    for (int i = 0; i < 3; ++i) {
+        v.diffuse[i] = diffuse[i];
+        v.ambient[i] = diffuse[i] * 0.5f;
+        v.specular[i] = diffuse[i] * 0.3f;
+        v.emissive[i] = emissive[i];
+    }
+    v.opacity = opacity;
+    v.shininess = shininess;
+    Vxi_SetColor(index, &v, vxb::EngineText(name).c_str());
+    return index;
+}
+
+// The sample the colour drawer shows of a colour, its values sent in the
+// drawer's order.
+QImage DrawnSample(int32_t colour) {
+    ColorValues v{};
+    vxb::EngineString name;
+    Vxi_GetColor(colour, &v, name.out());
+    QLabel window;
+    vxcol::Vxi_SetCheckerMode(1);
+    vxcol::Vxi_InitColorSample(&window, 64, 64);
+    vxcol::Vxi_SetColorSample(1, v.diffuse[0], v.diffuse[1], v.diffuse[2]);
+    vxcol::Vxi_SetColorSample(0, v.ambient[0], v.ambient[1], v.ambient[2]);
+    vxcol::Vxi_SetColorSample(2, v.specular[0], v.specular[1], v.specular[2]);
+    vxcol::Vxi_SetColorSample(3, v.emissive[0], v.emissive[1], v.emissive[2]);
+    vxcol::Vxi_SetColorSample(7, v.shininess, 0, 0);
+    vxcol::Vxi_SetColorSample(4, v.opacity, 0, 0);
+    const QImage image = window.pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    vxcol::Vxi_TermColorSample(&window);
+    return image;
+}
+
+// A colour file: a small sample bitmap, then the colour under `name`.
+void WriteColourFile(const QString& path, const QString& name) {
+    const QByteArray head = Bitmap(16, 16, QColor(180, 60, 60));
+    WriteFile(path, head);
+    ColorValues v{};
+    v.diffuse[0] = 0.7f;
+    v.opacity = 1;
+    QCOMPARE(Vxi_SaveColorFile(QFile::encodeName(path).constData(), int32_t(head.size()), &v,
+                               vxb::EngineText(name).c_str()),
+             0);
+}
+
+bool Near(float a, float b) { return std::fabs(a - b) < 0.002f; }
+
+// A folder removed when the test ends, passed or not.
+struct ScratchFolder {
+    QString path;
+    explicit ScratchFolder(const QString& p) : path(p) { QDir().mkpath(p); }
+    ~ScratchFolder() { QDir(path).removeRecursively(); }
+};
 }  // namespace
 
 // The palette of a started main window over a library made by the test: a
@@ -364,6 +446,274 @@ private slots:
         Mai_TabEdit(3);
         QVERIFY(!QFileInfo::exists(added));
         QCOMPARE(g_pal.tabCaptions.size(), 3);
+    }
+
+    // The colours in use are drawn by the colour sample drawer with all
+    // their values, so that a transparent or glowing colour looks so; the
+    // current colour record is left as it was.
+    void coloursInUseAreDrawnWithTheirMaterial() {
+        const int32_t solid = SceneColour(U("赤"), {0.8f, 0.1f, 0.1f}, 1);
+        const int32_t glass = SceneColour(U("赤ガラス"), {0.8f, 0.1f, 0.1f}, 0.3f);
+        const int32_t glow = SceneColour(U("灯り"), {0.2f, 0.2f, 0.1f}, 1, {0.9f, 0.8f, 0.3f}, 0.6f);
+        Find<QToolButton>(QStringLiteral("TabStrip1_3"))->click();
+        QCOMPARE(g_pal.chosenTab, 1);
+        g_clr.g_currentColor.diffuse[0] = 0.123f;
+        Pal_TabStrip2Click(1);
+        QCOMPARE(g_clr.g_currentColor.diffuse[0], 0.123f);
+        QImage pictures[3];
+        const int32_t colours[3] = {solid, glass, glow};
+        for (int c = 0; c < 3; ++c) {
+            int cell = -1;
+            for (size_t i = 0; i < g_pal.items.size(); ++i)
+                if (g_pal.items[i].length == -colours[c]) cell = int(i);
+            QVERIFY(cell >= 0);
+            pictures[c] = Find<QLabel>(QStringLiteral("Img_%1").arg(cell))->pixmap().toImage().convertToFormat(
+                QImage::Format_RGB32);
+            QCOMPARE(pictures[c], DrawnSample(colours[c]));
+        }
+        QVERIFY(pictures[0] != pictures[1]);
+    }
+
+    // A colour file's cell shows the colour name stored in the file (the
+    // file name when it holds none); a caption too long for its cell ends
+    // in an ellipsis and shows whole in the cell's tip.
+    void colourFileCaptionsAndLongCaptions() {
+        ScratchFolder folder(lib_.path() + QStringLiteral("/colours"));
+        WriteColourFile(folder.path + QStringLiteral("/c1.qvc"), U("赤い壁"));
+        WriteColourFile(folder.path + QStringLiteral("/c2.qvc"), QString());
+        WriteColourFile(folder.path + QStringLiteral("/c3.qvc"), QStringLiteral("Wooden lamp shade"));
+        WriteColourFile(folder.path + QStringLiteral("/c4.qvc"), QStringLiteral("Lamp shade"));
+        {
+            setstore::Key dirs("Directories");
+            dirs.setText("ColorLibDir0", folder.path);
+        }
+        Find<QToolButton>(QStringLiteral("TabStrip1_3"))->click();
+        Pal_TabStrip2Click(2);
+        QCOMPARE(g_pal.filetype, int16_t(3));
+        QCOMPARE(int(g_pal.items.size()), 4);
+        auto label = [this](const char* file) {
+            return Find<QLabel>(QStringLiteral("fname_%1").arg(ItemNamed(QString::fromLatin1(file))));
+        };
+        QCOMPARE(label("c1.qvc")->text(), U("赤い壁"));
+        QCOMPARE(label("c1.qvc")->toolTip(), QString());
+        QCOMPARE(label("c2.qvc")->text(), QStringLiteral("c2"));
+        for (const char* file : {"c3.qvc", "c4.qvc"}) {
+            QLabel* name = label(file);
+            const QString whole = file[1] == '3' ? QStringLiteral("Wooden lamp shade") : QStringLiteral("Lamp shade");
+            const QString shown = name->text();
+            QVERIFY2(name->fontMetrics().horizontalAdvance(shown) <= name->width(), qPrintable(shown));
+            if (shown == whole) {
+                QCOMPARE(name->toolTip(), QString());
+                continue;
+            }
+            // Cut at its end, never at its start.
+            const QString kept = shown.endsWith(QChar(0x2026)) ? shown.chopped(1) : shown;
+            QVERIFY2(!kept.isEmpty() && whole.startsWith(kept), qPrintable(shown));
+            QCOMPARE(name->toolTip(), whole);
+            QCOMPARE(Find<QLabel>(QStringLiteral("Img_%1").arg(ItemNamed(QString::fromLatin1(file))))->toolTip(), whole);
+        }
+        QVERIFY(label("c3.qvc")->text() != QStringLiteral("Wooden lamp shade"));
+    }
+
+    // The drag of each kind shows its pointer where nothing takes it and
+    // the one with the plus sign over a place that does.
+    void dragsShowThePointersOfTheirKind() {
+        QVERIFY(Pal_SelectCell(0, 0));  // the chair
+        ShowTab(2, QStringLiteral("B"));
+        QVERIFY(Pal_SelectCell(ItemNamed(QStringLiteral("checker.bmp")), 0));
+        const struct {
+            int kindTab;
+            const char* stem;
+        } kinds[] = {{1, "DragQVM"}, {2, "DragBMP"}, {3, "DragCOL"}};
+        QList<QImage> seen;
+        for (const auto& k : kinds) {
+            Find<QToolButton>(QStringLiteral("TabStrip1_%1").arg(k.kindTab))->click();
+            QVERIFY(!g_pal.items.empty());
+            std::unique_ptr<QDrag> drag(Pal_Panel()->makeDrag(0));
+            const QString stem = QString::fromLatin1(k.stem);
+            const QImage outside = drag->dragCursor(Qt::IgnoreAction).toImage();
+            const QImage over = drag->dragCursor(Qt::CopyAction).toImage();
+            QVERIFY(!outside.isNull() && !over.isNull());
+            QCOMPARE(outside, Plt::DragPicture(stem + QStringLiteral(".ico")).toImage());
+            QCOMPARE(over, Plt::DragPicture(stem + QStringLiteral("2.ico")).toImage());
+            QVERIFY(!seen.contains(outside) && !seen.contains(over) && outside != over);
+            seen << outside << over;
+        }
+    }
+
+    // In wall-hole mode a door dropped on a wall opens it and turns along
+    // it.
+    void doorDroppedInWallHoleModeOpensTheWall() {
+        // The door: 0.9 wide, 0.1 deep, 2 high, its origin in the middle of
+        // its sill.
+        const QByteArray head = Bitmap(16, 16, Qt::darkYellow);
+        const QString door = lib_.path() + QStringLiteral("/parts/door.qvm");
+        WriteFile(door, head);
+        struct Remove {
+            QString file;
+            ~Remove() { QFile::remove(file); }
+        } remove{door};
+        const int32_t parts = Vxi_CreateChildParts(0);
+        const int32_t doorModel = Vxi_CreateModel();
+        Vxi_AddModel(parts, doorModel);
+        BoxIn(doorModel, {-0.45f, -0.05f, 0}, {0.45f, 0.05f, 2});
+        QCOMPARE(Vxi_SaveFile(parts, QFile::encodeName(door).constData(), "", int32_t(head.size()), 0), 0);
+        Vxi_DeleteParts(parts);
+        // A wall along Y through the origin in the shown level's model.
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(0, model);
+        const int32_t wall = Vxi_CreateShape(model, 9);
+        const float centre[3] = {0, 0, 1.2f}, turn[3] = {0, 0, 90}, size[3] = {3.6f, 0.15f, 2.4f};
+        Vxi_SetShapeOffset(model, wall, centre, turn, size);
+
+        Find<QToolButton>(QStringLiteral("TabStrip1_1"))->click();
+        QVERIFY(Ui().commands().run(QStringLiteral("OpenWindowMode"), -1));
+        QVERIFY(Ui()[QStringLiteral("OpenWindowMode")].checked());
+        g_crt.g_allocateType = 0;
+        QVERIFY(Pal_SelectCell(ItemNamed(QStringLiteral("door.qvm")), 0));
+        Drw_RedrawAll();
+        Drop(Pixel(2, 0, 0, 0));
+        const int32_t dropped = g_sel.g_currentParts;
+        QVERIFY(dropped > 0);
+        SelWallParameter p;
+        QVERIFY(Sel_ReadWallParameter(model, wall, &p));
+        QCOMPARE(p.type, 2);
+        QVERIFY2(Near(p.width, 0.25f) && Near(p.height, 2 / 2.4f) && Near(p.left, 0.375f) && Near(p.sill, 0),
+                 qPrintable(QString("W %1 H %2 L %3 D %4").arg(p.width).arg(p.height).arg(p.left).arg(p.sill)));
+        float at[3], rotation[3], scale[3];
+        Vxi_GetPartsOffset(dropped, at, rotation, scale);
+        QVERIFY2(Near(rotation[2], -90), qPrintable(QString::number(rotation[2])));
+    }
+
+    // "要素" gives a dropped texture or colour to the element under the
+    // pointer: on a shape of the child's own model that shape alone, on a
+    // shape of a nested part that nested part.
+    void elementDropsReachTheRightObject_data() {
+        QTest::addColumn<bool>("texture");
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("texture on the child's own shape") << true << false;
+        QTest::newRow("colour on the child's own shape") << false << false;
+        QTest::newRow("texture on a nested part") << true << true;
+        QTest::newRow("colour on a nested part") << false << true;
+    }
+    void elementDropsReachTheRightObject() {
+        QFETCH(bool, texture);
+        QFETCH(bool, nested);
+        const int32_t child = Vxi_CreateChildParts(0);
+        const int32_t own = Vxi_CreateModel();
+        Vxi_AddModel(child, own);
+        const int32_t a = BoxIn(own, {-2, -2, 0}, {-1, -1, 1});
+        const int32_t b = BoxIn(own, {1, -2, 0}, {2, -1, 1});
+        const int32_t element = Vxi_CreateChildParts(child);
+        const int32_t inner = Vxi_CreateModel();
+        Vxi_AddModel(element, inner);
+        const int32_t e = BoxIn(inner, {-0.5f, 1, 0}, {0.5f, 2, 1});
+        const int32_t paint = SceneColour(U("塗料"), {0.1f, 0.6f, 0.2f}, 1);
+        const int32_t before = Vxi_GetShapeColor(own, a);
+        if (texture) {
+            ShowTab(2, QStringLiteral("B"));
+            Find<QComboBox>(QStringLiteral("CmbObjectLv"))->setCurrentIndex(1);
+            QVERIFY(Pal_SelectCell(ItemNamed(QStringLiteral("checker.bmp")), 0));
+        } else {
+            Find<QToolButton>(QStringLiteral("TabStrip1_3"))->click();
+            Find<QComboBox>(QStringLiteral("CmbColObject"))->setCurrentIndex(1);
+            int cell = -1;
+            for (size_t i = 0; i < g_pal.items.size(); ++i)
+                if (g_pal.items[i].length == -paint) cell = int(i);
+            QVERIFY(Pal_SelectCell(cell, 0));
+        }
+        Drw_RedrawAll();
+        Drop(nested ? Pixel(2, 0, 1.5f, 1) : Pixel(2, -1.5f, -1.5f, 1));
+        auto changed = [&](int32_t model, int32_t shape) {
+            return texture ? Vxi_GetShapeTexture(model, shape) >= 0 : Vxi_GetShapeColor(model, shape) == paint;
+        };
+        QCOMPARE(changed(own, a), !nested);
+        QVERIFY(!changed(own, b));
+        QCOMPARE(changed(inner, e), nested);
+        if (!texture && nested) QCOMPARE(Vxi_GetShapeColor(own, a), before);
+        QCOMPARE(g_cmd.g_undoKind, int16_t(texture ? (nested ? 8 : 9) : (nested ? 12 : 13)));
+    }
+
+    // A palette texture dropped on the hierarchy window's nodes goes to the
+    // part, shape or face the node names, by the object level; the undo
+    // command takes it off again.
+    void textureDroppedOnTreeNodes() {
+        QVERIFY(w_->makeWorkFolder());
+        const int32_t parts = Vxi_CreateChildParts(0);
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(parts, model);
+        const int32_t first = BoxIn(model, {0, 0, 0}, {1, 1, 1});
+        const int32_t second = BoxIn(model, {2, 0, 0}, {3, 1, 1});
+        // A face of the second box already shows wood.
+        ShowTab(2, QStringLiteral("X"));
+        const int32_t wood = Mai_CreateDropTexture(g_pal.currentFolder + QStringLiteral("wood.bmp"));
+        QVERIFY(wood >= 0);
+        QCOMPARE(Vxi_SetPrimitiveTexture(model, second, 1, wood), 0);
+        {
+            setstore::Key env("Environment");
+            env.setNumber("LevItemVisible8", -1);  // texture nodes shown
+        }
+        QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
+        Lev_WindowForm* win = Lev_WindowForm::instance();
+        QVERIFY(win);
+        ShowTab(2, QStringLiteral("B"));
+        QVERIFY(Pal_SelectCell(ItemNamed(QStringLiteral("checker.bmp")), 0));
+        auto* level = Find<QComboBox>(QStringLiteral("CmbObjectLv"));
+        auto dropOn = [&](const QString& key) {
+            QTreeWidget* tv = win->tree();
+            tv->expandAll();
+            QTreeWidgetItem* node = Tre_FindNode(key);
+            QVERIFY2(node, qPrintable(key));
+            tv->scrollToItem(node);
+            const QPoint at = tv->visualItemRect(node).center();
+            QMimeData data;
+            data.setData(QString::fromLatin1(kPalDragMime), "2");
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tv->viewport(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tv->viewport(), &drop);
+        };
+        auto file = [](int32_t texture) {
+            vxb::EngineString name;
+            Vxi_GetTextureFilename(texture, name.out());
+            return QFileInfo(name.text()).fileName();
+        };
+        win->tree()->expandAll();
+        const QString shapeKey = Tre_NodeKey(Tre_FindShapeNode(model, first));
+        const QString secondKey = Tre_NodeKey(Tre_FindShapeNode(model, second));
+        QVERIFY(shapeKey.startsWith(QLatin1String("SH")) && secondKey.startsWith(QLatin1String("SH")));
+
+        // "面" on a shape node: no face named, nothing changes.
+        level->setCurrentIndex(3);
+        dropOn(shapeKey);
+        QCOMPARE(Vxi_GetShapeTexture(model, first), -1);
+        // "形状" on the shape node: that shape only; undone by Undo.
+        level->setCurrentIndex(2);
+        dropOn(shapeKey);
+        QCOMPARE(file(Vxi_GetShapeTexture(model, first)), QStringLiteral("checker.bmp"));
+        QCOMPARE(Vxi_GetShapeTexture(model, second), -1);
+        QCOMPARE(g_cmd.g_undoKind, int16_t(9));
+        QVERIFY(Tre_FindNode(QStringLiteral("ST0") + shapeKey));  // its texture node shows
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetShapeTexture(model, first), -1);
+        // "面" on the face's texture node: that face.
+        level->setCurrentIndex(3);
+        dropOn(QStringLiteral("ST2") + secondKey);
+        QCOMPARE(file(Vxi_GetPrimitiveTexture(model, second, 1)), QStringLiteral("checker.bmp"));
+        QCOMPARE(Vxi_GetShapeTexture(model, second), -1);
+        // "形状" on a part node: nothing; "全体" on it: the whole part.
+        level->setCurrentIndex(2);
+        dropOn(QStringLiteral("P%1").arg(parts));
+        QCOMPARE(Vxi_GetShapeTexture(model, first), -1);
+        level->setCurrentIndex(0);
+        dropOn(QStringLiteral("P%1").arg(parts));
+        QCOMPARE(file(Vxi_GetShapeTexture(model, first)), QStringLiteral("checker.bmp"));
+        QCOMPARE(file(Vxi_GetShapeTexture(model, second)), QStringLiteral("checker.bmp"));
+        QCOMPARE(g_cmd.g_undoKind, int16_t(8));
+        QVERIFY(Ui().commands().run(QStringLiteral("UndoMenu"), -1));
+        QCOMPARE(Vxi_GetShapeTexture(model, first), -1);
+        win->close();
     }
 };
 
