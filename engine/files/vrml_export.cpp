@@ -6,8 +6,8 @@
 
 #include "files/search_path.h"
 #include "files/vrml_file.h"
-#include "platform/path.h"
 #include "platform/cp932.h"
+#include "platform/path.h"
 #include "render/draw_info.h"
 #include "render/view_index.h"
 #include "scene/boundary.h"
