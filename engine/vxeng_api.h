@@ -1188,13 +1188,21 @@ VXEXPORT int32_t Vxi_PartsLevelChk(int32_t a, int32_t b);
 
 // ---- VRML 2.0 output ---------------------------------------------------------------
 // Writes the subtree of a parts (the whole scene for parts 0, with every
-// registered viewpoint) as a VRML 2.0 world. resourceFlags: 0x800 a texture
-// folder, 0x1000 a sound folder, 0x2000 a script folder is given (urls are
-// made relative to them; inline files go into the script folder); they are
-// also ORed into the VRML option word. imageExtension: 0 ".jpg", 1 ".bmp",
-// 2 ".gif", 3 ".png" in texture urls. 0; -2 a parts not in use; -11 a file
-// cannot be created (also an inline file: the rest is written); -13 a write
-// failed.
+// registered viewpoint) as a VRML 2.0 world. The world's folder is the first
+// folder of search row 0 (the host puts the target's folder there when it
+// writes the world under a temporary name), else the file's own folder.
+// resourceFlags: 0x800 a texture folder, 0x1000 a sound folder, 0x2000 a
+// script folder is given (a relative folder counts from the world's folder;
+// inline files go into the script folder); they are also ORed into the VRML
+// option word. Without a folder a resource lies in the world's folder. Every
+// url leads from the file that names it to the resource, with "../" steps
+// where needed. imageExtension: 0 ".jpg", 1 ".bmp", 2 ".gif", 3 ".png" in
+// texture urls. Script nodes (option 0x400) are written only for classes
+// whose file exists where the url leads, else the prototypes. All or
+// nothing: 0; -2 a parts not in use; -11 a file (also an inline file)
+// cannot be created; -13 a write failed; -2900 an action script's text is
+// missing from the installation. After a failure no file of the world is
+// written and an earlier file of the same name stays as it was.
 VXEXPORT int32_t Vxi_SaveVRMLFile(int32_t parts, const char* fileName, int32_t resourceFlags,
                                   const char* textureFolder, const char* soundFolder, const char* scriptFolder,
                                   int32_t imageExtension);

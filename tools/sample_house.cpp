@@ -23,7 +23,9 @@ struct Builder {
     }
     bool ok() const { return status == 0; }
 
-    int32_t colour(const char* name, const float (&rgb)[3], float shininess = 10.0f) {
+    // A colour whose ambient is half its diffuse; shininess is a fraction
+    // (0..1) like every colour value.
+    int32_t colour(const char* name, const float (&rgb)[3], float shininess = 0.1f) {
         const int32_t c = check(Vxi_CreateColor());
         if (c < 0) return c;
         ColorValues v{};
@@ -103,10 +105,10 @@ int32_t Build() {
     const int32_t cSlab = b.colour("Concrete", slabGrey);
     const int32_t cWood = b.colour("Oak", wood);
     const int32_t cDark = b.colour("Walnut", darkWood);
-    const int32_t cBrass = b.colour("Brass", brass, 60.0f);
+    const int32_t cBrass = b.colour("Brass", brass, 0.6f);
     const int32_t cShade = b.colour("Lamp shade", shade);
-    const int32_t cBlue = b.colour("Glaze", blue, 80.0f);
-    const int32_t cSteel = b.colour("Steel", steel, 60.0f);
+    const int32_t cBlue = b.colour("Glaze", blue, 0.8f);
+    const int32_t cSteel = b.colour("Steel", steel, 0.6f);
     const int32_t cWhite = b.colour("White", white);
     (void)cWhite;
     if (!b.ok()) return b.status;

@@ -4,8 +4,10 @@
 #include <clocale>
 #include <locale.h>
 
+#include "files/search_path.h"
 #include "files/vrml_file.h"
 #include "platform/cp932.h"
+#include "platform/path.h"
 #include "render/draw_info.h"
 #include "render/view_index.h"
 #include "scene/boundary.h"
@@ -50,23 +52,38 @@ std::string FolderOf(const std::string& path) {
     return at == std::string::npos ? std::string() : path.substr(0, at);
 }
 
+// A resource folder as the export uses it: a relative one counts from the
+// world's folder; trailing separators are dropped.
+std::string ResourceFolder(const char* folder, const std::string& world) {
+    std::string f = folder ? folder : "";
+    while (f.size() > 1 && IsPathSeparator(f.back())) f.pop_back();
+    if (f.empty()) return f;
+    const bool absolute = IsPathSeparator(f[0]) || (f.size() >= 2 && f[1] == ':');
+    return absolute || world.empty() ? f : world + "\\" + f;
+}
+
 int32_t SaveVrmlScene(int32_t parts, const char* fileName, int32_t flags, const char* textureFolder,
                       const char* soundFolder, const char* scriptFolder, int32_t imageExtension) {
     VrmlExport ex;
     ex.top = parts;
     ex.mainPath = fileName;
-    ex.mainFolder = FolderOf(ex.mainPath);
+    const char* world = SearchPathGet(0, 0);
+    ex.worldFolder = world && *world ? world : FolderOf(ex.mainPath);
+    while (ex.worldFolder.size() > 1 && IsPathSeparator(ex.worldFolder.back())) ex.worldFolder.pop_back();
     VrmlOptionWord |= flags;
-    if ((flags & kVrmlTextureFolder) && textureFolder) ex.textureFolder = textureFolder;
-    if ((flags & kVrmlSoundFolder) && soundFolder) ex.soundFolder = soundFolder;
-    if ((flags & kVrmlScriptFolder) && scriptFolder) ex.scriptFolder = scriptFolder;
+    if (flags & kVrmlTextureFolder) ex.textureFolder = ResourceFolder(textureFolder, ex.worldFolder);
+    if (flags & kVrmlSoundFolder) ex.soundFolder = ResourceFolder(soundFolder, ex.worldFolder);
+    if (flags & kVrmlScriptFolder) ex.scriptFolder = ResourceFolder(scriptFolder, ex.worldFolder);
     ex.imageExtension = ImageExtension(imageExtension);
 
     CNumbers numbers;
     bool created = false;
     VrmlDocument& doc = ex.document(ex.mainPath, created);
-    Vxc_VrmlFile f(fileName, "w", ex, doc);
+    doc.folder = ex.worldFolder;
+    doc.stream = std::make_unique<Vxc_VrmlFile>(fileName, "w", ex, doc);
+    Vxc_VrmlFile& f = *doc.stream;
     if (!f.isOpen()) return VXE_CANNOT_OPEN;
+    doc.busy = true;
     f.writeHeader();
     Vxc_DrawInfo::writeVrml(f);
     if (parts == 0)
@@ -77,8 +94,13 @@ int32_t SaveVrmlScene(int32_t parts, const char* fileName, int32_t flags, const 
     top->writeVrmlNodes(f);
     top->writeVrmlActions(f);
     top->writeVrmlRoutes(f);
-    int32_t rc = f.finish();
-    return rc != 0 ? rc : ex.error;
+    // All or nothing: the inline files first, the main file last; after a
+    // failure the streams are dropped and no file of the world is left.
+    if (ex.error != 0) return ex.error;
+    for (auto& [path, d] : ex.documents)
+        if (d.get() != &doc && d->stream && d->stream->finish() != 0) return ex.error;
+    f.finish();
+    return ex.error;
 }
 
 }  // namespace

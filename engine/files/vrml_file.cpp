@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -52,14 +53,19 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kFile = "file:///";
 
-// The text behind the search folder it lies in, without leading separators.
-std::string_view BehindSearchFolder(std::string_view name) {
-    std::string z(name);
-    int32_t prefix = 0;
-    FindSearchPathPrefix(z.c_str(), nullptr, nullptr, &prefix);
-    name.remove_prefix(static_cast<std::size_t>(prefix));
-    while (!name.empty() && IsPathSeparator(name.front())) name.remove_prefix(1);
-    return name;
+// A stored folder as an absolute, lexically normal path of this system.
+std::filesystem::path NativeFolder(std::string_view stored) {
+    std::filesystem::path p(NativePath(stored));
+    std::error_code ec;
+    if (!p.is_absolute()) p = std::filesystem::absolute(p, ec);
+    return p.lexically_normal();
+}
+
+// UTF-8 text of this system back in the engine's CP932 (kept as it is
+// where it does not convert).
+std::string ToStored(const std::string& utf8) {
+    std::string out;
+    return Utf8ToCp932(utf8, out) ? out : utf8;
 }
 
 }  // namespace
@@ -109,13 +115,22 @@ int32_t UrlToFileNameInFolder(std::string_view url, std::string_view folder, std
 
 std::string LastComponent(std::string_view name) { return std::string(PathBaseName(name)); }
 
-std::string RelativeResourceUrl(std::string_view fileName, std::string_view folder) {
-    std::string base = LastComponent(fileName);
-    if (folder.empty()) return base;
-    std::string rel(BehindSearchFolder(folder));
-    while (!rel.empty() && IsPathSeparator(rel.back())) rel.pop_back();
-    rel = ReplaceSingles(rel, '\\', '/');
-    return rel.empty() ? base : rel + "/" + base;
+std::string FolderUrl(std::string_view from, std::string_view to) {
+    const std::filesystem::path a = NativeFolder(from), b = NativeFolder(to);
+    const std::filesystem::path rel = b.lexically_relative(a);
+    if (rel.empty() && a != b) {
+        std::string path = b.generic_string();
+        if (path.empty() || path.back() != '/') path += '/';
+        return ToStored("file://" + path);
+    }
+    std::string steps = rel.generic_string();
+    while (!steps.empty() && steps.back() == '/') steps.pop_back();
+    if (steps.empty() || steps == ".") return {};
+    return ToStored(steps + "/");
+}
+
+std::string RelativeResourceUrl(std::string_view fileName, std::string_view folder, std::string_view from) {
+    return FolderUrl(from, folder) + LastComponent(fileName);
 }
 
 int32_t IsAsciiName(std::string_view name) {
@@ -161,6 +176,9 @@ void InstallVrmlSeams() {
     g_vrmlSettingSeams.urlToFileName = [](const char* url, std::string& name) { return UrlToFileName(url, name); };
     g_vrmlSettingSeams.setIndent = [](int32_t on) { g_vrmlIndentOn = on ? 1 : 0; };
 }
+
+VrmlDocument::VrmlDocument() = default;
+VrmlDocument::~VrmlDocument() = default;
 
 VrmlDocument& VrmlExport::document(const std::string& path, bool& created) {
     auto it = documents.find(path);
@@ -439,22 +457,13 @@ void Vxc_VrmlFile::writeDefaultMaterial() {
 
 // ---- resources ---------------------------------------------------------------------------------
 
-std::string Vxc_VrmlFile::resourceUrl(const std::string& url) const {
-    if (!m_doc->parentPrefix) return url;
-    // The inline file lies in the export folder: climb out of it as deep as
-    // that folder lies below its search folder.
-    std::string rel = RelativeResourceUrl("x", m_export->scriptFolder);
-    std::string up;
-    ForEachSingle(rel, [&](std::size_t, char c) {
-        if (c == '/') up += "../";
-    });
-    return up + url;
+std::string Vxc_VrmlFile::resourceUrl(const std::string& fileName, const std::string& folder) const {
+    return RelativeResourceUrl(fileName, folder.empty() ? m_export->worldFolder : folder, m_doc->folder);
 }
 
 std::string Vxc_VrmlFile::textureUrl(const std::string& fileName, const std::string& renamed) const {
-    const std::string& name = renamed.empty() ? fileName : renamed;
-    std::string url = RelativeResourceUrl(name, m_export->textureFolder);
-    return resourceUrl(ReplaceExtension(url, m_export->imageExtension));
+    const std::string name = LastComponent(renamed.empty() ? fileName : renamed);
+    return resourceUrl(ReplaceExtension(name, m_export->imageExtension), m_export->textureFolder);
 }
 
 void Vxc_VrmlFile::writeTexture(int32_t image, const std::string& fileName) {
@@ -474,7 +483,7 @@ void Vxc_VrmlFile::writeBackgroundUrls(const std::string& fileName) {
     std::string renamed;
     if ((VrmlOptionWord & kVrmlRenameTextures) && !IsAsciiName(fileName))
         renamed = "qvtex_bk" + m_export->imageExtension;
-    std::string url = VrmlString(textureUrl(std::string(BehindSearchFolder(fileName)), renamed));
+    std::string url = VrmlString(textureUrl(fileName, renamed));
     for (const char* f : {"backUrl", "frontUrl", "leftUrl", "rightUrl"}) line("%s [\"%s\"]\n", f, url.c_str());
 }
 
@@ -482,7 +491,7 @@ void Vxc_VrmlFile::writeSound(int32_t sound, int32_t parts, const std::string& f
     char name[48];
     std::snprintf(name, sizeof name, "Sound%d_P%d", sound, parts);
     if (!define(name, "AudioClip")) return;
-    std::string url = resourceUrl(RelativeResourceUrl(BehindSearchFolder(fileName), m_export->soundFolder));
+    std::string url = resourceUrl(fileName, m_export->soundFolder);
     line("Sound { source DEF %s AudioClip { url [\"%s\"] } maxBack 10000 maxFront 10000 minBack 10000 "
          "minFront 10000}\n",
          name, VrmlString(url).c_str());
@@ -497,7 +506,12 @@ bool Vxc_VrmlFile::writeProto(int32_t s) {
     std::string path = folder + "\\script\\vs\\" + kVrmlScriptNames[s] + ".wrl";
     std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) {
-        DebugMessage(0, Sjis("ファイルオープンできません。%s\n").c_str(), path.c_str());
+        // Without the script the world's actions could never start: the
+        // export fails (and writes no file); the first missing text is named.
+        if (!m_export->scriptTextMissing)
+            DebugMessage(0, Sjis("ファイルオープンできません。%s\n").c_str(), path.c_str());
+        m_export->scriptTextMissing = true;
+        m_export->noteError(VXE_VRML_SCRIPT);
         return false;
     }
     std::string text;
@@ -511,22 +525,34 @@ bool Vxc_VrmlFile::writeProto(int32_t s) {
     return true;
 }
 
+namespace {
+
+// The compiled class of script s in a folder ("" the world's folder).
+std::string ScriptClassFile(const VrmlExport& ex, int32_t s) {
+    const std::string& folder = ex.scriptFolder.empty() ? ex.worldFolder : ex.scriptFolder;
+    return folder + "\\" + kVrmlScriptNames[s] + ".class";
+}
+
+}  // namespace
+
+bool Vxc_VrmlFile::scriptNode(int32_t s) {
+    if (!(VrmlOptionWord & kVrmlScriptNodes)) return false;
+    // A Script node whose url names no file would leave the world's actions
+    // dead: without the class file the PROTO form is written instead.
+    int32_t& known = m_export->scriptClass[s];
+    if (known < 0) known = FileExists(ScriptClassFile(*m_export, s).c_str());
+    return known == 1;
+}
+
 void Vxc_VrmlFile::writeScriptUrl(int32_t s) {
-    if (VrmlOptionWord & kVrmlScriptFolder) {
-        std::string cls = m_export->scriptFolder + "\\" + kVrmlScriptNames[s] + ".class";
-        std::string url = RelativeResourceUrl(cls, m_export->scriptFolder);
-        // Inline files lie in the script folder themselves.
-        if (m_doc->parentPrefix) url = LastComponent(url);
-        line("url \"%s\"\n", VrmlString(url).c_str());
-    } else {
-        line("url \"%s.class\"\n", kVrmlScriptNames[s]);
-    }
+    const std::string url = resourceUrl(ScriptClassFile(*m_export, s), m_export->scriptFolder);
+    line("url \"%s\"\n", VrmlString(url).c_str());
 }
 
 bool Vxc_VrmlFile::startScript(int32_t script, const std::string& name, const std::string& fields) {
     if (defined(name)) return false;
     const char* type = kVrmlScriptNames[script];
-    if (!(VrmlOptionWord & kVrmlScriptNodes)) {
+    if (!scriptNode(script)) {
         if (!writeProto(script)) return false;
         define(name, type);
         line("DEF %s %s { %s}\n", name.c_str(), type, fields.c_str());

@@ -26,6 +26,8 @@
 #include "files/file.h"
 #include "scene/vrml_settings.h"
 
+class Vxc_VrmlFile;
+
 namespace vx {
 
 // Bits of the VRML option word (the word and the bits its settings
@@ -62,10 +64,15 @@ int32_t UrlToFileName(std::string_view url, std::string& name);
 // As UrlToFileName for "http://" and "file:///" urls; others by their last
 // component behind `folder`.
 int32_t UrlToFileNameInFolder(std::string_view url, std::string_view folder, std::string& name);
-// The folder made relative to the search folder it lies in, '/', and the
-// file's last component; without a folder the last component alone.
-// Separators of the result are '/'.
-std::string RelativeResourceUrl(std::string_view fileName, std::string_view folder);
+// The url prefix that leads from folder `from` to folder `to` (stored
+// forms): "" for the same folder, else the steps with '/' separators and a
+// trailing '/' ("tex/", "../tex/"); a "file://" url of `to` where no
+// relative path exists. A folder that is not absolute counts from the
+// process's current folder.
+std::string FolderUrl(std::string_view from, std::string_view to);
+// The url of the file's last component in `folder` as seen from folder
+// `from`: FolderUrl(from, folder) + the component.
+std::string RelativeResourceUrl(std::string_view fileName, std::string_view folder, std::string_view from);
 // 1 when no byte has its high bit set.
 int32_t IsAsciiName(std::string_view name);
 // The last component of a name or url ('\' or '/' separated).
@@ -84,28 +91,41 @@ struct VrmlDef {
     std::string type;
 };
 
-// One output file of an export.
+// One output file of an export. Its stream stays open for the whole
+// export (later passes append to it) and is committed at the end only when
+// the whole export succeeded.
 struct VrmlDocument {
+    VrmlDocument();
+    ~VrmlDocument();
     std::string path;    // stored form
+    std::string folder;  // where the file lies for its urls (stored form)
     int32_t serial = 0;  // 0 the main file, 1, 2... inline files
-    // Texture, sound and inline urls of this file are written with "../"
-    // in front (inline files that lie in the export folder).
-    bool parentPrefix = false;
     std::map<std::string, VrmlDef> defs;  // DEF name -> node type
     bool protoWritten[3] = {false, false, false};
-    bool busy = false;    // open now (a file never includes itself)
+    bool busy = false;    // written into now (a file never includes itself)
     bool failed = false;  // could not be created
+    std::unique_ptr<Vxc_VrmlFile> stream;
 };
 
 // The state of one export, shared by all of its files.
 struct VrmlExport {
     int32_t top = 0;          // the parts written
     std::string mainPath;     // stored form
-    std::string mainFolder;   // folder of the main file (stored form, no trailing separator)
-    std::string textureFolder, soundFolder, scriptFolder;  // "" none
+    // The world's folder, which its urls are relative to and where inline
+    // files without a script folder go: the first folder of search row 0
+    // (the host puts the target's folder there when the world is written
+    // under a temporary name), else the main file's folder. Stored form,
+    // no trailing separator.
+    std::string worldFolder;
+    // Resource folders ("" none: the resources lie in the world's folder).
+    std::string textureFolder, soundFolder, scriptFolder;
     std::string imageExtension = ".bmp";
     int32_t nextSerial = 1;
-    int32_t error = 0;  // first failure of a file of the export
+    int32_t error = 0;  // first failure of the export
+    // Per action script: -1 not decided, 1 the Script node names a class
+    // file that exists, 0 the PROTO form is written instead.
+    int32_t scriptClass[3] = {-1, -1, -1};
+    bool scriptTextMissing = false;  // told once per export
     std::map<std::string, std::unique_ptr<VrmlDocument>> documents;
 
     // The document of a stored path, made when new (created is then set).
@@ -119,6 +139,10 @@ struct VrmlExport {
 // Names of the three action-script prototypes.
 inline constexpr const char* kVrmlScriptNames[3] = {"KLS_Action1", "KLS_Action2", "KLS_Action3"};
 
+// An export failed because an action script's text is missing from the
+// installation folder.
+inline constexpr int32_t VXE_VRML_SCRIPT = -2900;
+
 }  // namespace vx
 
 class Vxc_VrmlFile : public Vxc_File {
@@ -130,7 +154,8 @@ public:
     vx::VrmlExport& exportState() { return *m_export; }
     vx::VrmlDocument& document() { return *m_doc; }
     int32_t serial() const { return m_doc->serial; }
-    // Closes the file; a failure is kept as the export's error. 0 or a code.
+    // Closes the file and commits it; a failure is kept as the export's
+    // error. 0 or a code. A stream destroyed without it leaves no file.
     int32_t finish();
 
     // ---- the printer ------------------------------------------------------------
@@ -228,9 +253,12 @@ public:
 
 private:
     void vprint(int32_t delta, bool indent, const char* format, va_list args);
-    // The url of a resource as this file refers to it ("../" in inline files
-    // that lie in the export folder).
-    std::string resourceUrl(const std::string& url) const;
+    // The url of the file's last component in a resource folder ("" the
+    // world's folder) as this file refers to it.
+    std::string resourceUrl(const std::string& fileName, const std::string& folder) const;
+    // Whether script s is written as a Script node: asked for, and the class
+    // file its url names exists.
+    bool scriptNode(int32_t s);
     // Resource name handling of textures and the background picture: a
     // renamed name when asked for, relative to the texture folder, with the
     // chosen extension.

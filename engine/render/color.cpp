@@ -12,6 +12,12 @@ namespace {
 
 constexpr int32_t kReservedWords = 3;
 
+// A fraction kept in 0..1; a value that is not a number becomes 0.
+float Fraction(float v) {
+    if (!(v > 0.0f)) return 0.0f;
+    return v < 1.0f ? v : 1.0f;
+}
+
 }  // namespace
 
 void Vxc_Color::reset(int32_t slot) {
@@ -24,6 +30,14 @@ void Vxc_Color::reset(int32_t slot) {
 
 void Vxc_Color::set(const ColorValues& v, const char* text) {
     values = v;
+    // Colour components, opacity, reflectance and shininess are fractions:
+    // a value out of range (shininess given as 60 rather than 0.6) is
+    // brought into 0..1 here, so that drawing and every output agree.
+    for (float* c : {values.ambient, values.diffuse, values.specular, values.emissive})
+        for (int i = 0; i < 3; ++i) c[i] = Fraction(c[i]);
+    values.opacity = Fraction(values.opacity);
+    values.reflectance = Fraction(values.reflectance);
+    values.shininess = Fraction(values.shininess);
     setName(text);
 }
 

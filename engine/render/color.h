@@ -27,7 +27,8 @@ public:
 
     // The reset values, the name "color" and the given slot; no cache entry.
     void reset(int32_t slot);
-    // Stores the sixteen values, the kind and the name.
+    // Stores the sixteen values, the kind and the name; colour components,
+    // opacity, reflectance and shininess are kept in 0..1.
     void set(const ColorValues& v, const char* text);
     // Bounded copy of at most 31 bytes, never half a character.
     void setName(const char* text);

@@ -46,6 +46,13 @@ const uint8_t* UploadPixels(const Vxc_TexImage& image, int32_t w, int32_t h, std
     return scaled.data();
 }
 
+// Forgets a texture name made in an earlier context of the perspective area
+// (the area was released and bound again): the image is uploaded anew.
+void ForgetStaleName(Vxc_TexImage& image) {
+    if (image.textureName() != 0 && image.textureGeneration() != GlAreaGeneration(kPerspectiveArea))
+        image.setTextureName(0, 0);
+}
+
 void Untextured() {
     gl::Disable(GL_TEXTURE_2D);
     gl::Disable(GL_ALPHA_TEST);
@@ -62,10 +69,11 @@ bool GlUploadTextureImage(Vxc_TexImage& image) {
     const uint8_t* pixels = UploadPixels(image, w, h, scaled);
     if (!pixels) return false;
 
+    ForgetStaleName(image);
     GLuint name = image.textureName();
     if (name == 0) {
         gl::GenTextures(1, &name);
-        image.setTextureName(name);
+        image.setTextureName(name, GlAreaGeneration(kPerspectiveArea));
     }
     gl::BindTexture(GL_TEXTURE_2D, name);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -116,6 +124,7 @@ void GlBindTextureImage(int32_t on, Vxc_TexImage* image, int32_t shading, int32_
                         int32_t decal) {
     if (!GlMakeAreaCurrent(kPerspectiveArea, true)) return;
     g_glLayer.texShaded = 0;
+    if (image) ForgetStaleName(*image);
     if (on != 1 || !image || !image->loaded() || g_glLayer.materialListBypass ||
         (image->textureName() == 0 && !GlUploadTextureImage(*image))) {
         Untextured();
@@ -143,6 +152,7 @@ void GlBindTextureImage(int32_t on, Vxc_TexImage* image, int32_t shading, int32_
 
 void GlFreeTextureImage(Vxc_TexImage* image) {
     if (!image) return;
+    ForgetStaleName(*image);
     GLuint name = image->textureName();
     if (name != 0 && GlMakeAreaCurrent(kPerspectiveArea, true)) gl::DeleteTextures(1, &name);
     delete image;

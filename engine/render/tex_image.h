@@ -60,7 +60,13 @@ public:
     int32_t mapSize() const;
 
     uint32_t textureName() const { return textureName_; }
-    void setTextureName(uint32_t name) { textureName_ = name; }
+    // The generation of the perspective area's context the name was made in
+    // (a name belongs to that context only).
+    uint32_t textureGeneration() const { return textureGeneration_; }
+    void setTextureName(uint32_t name, uint32_t generation) {
+        textureName_ = name;
+        textureGeneration_ = generation;
+    }
 
 private:
     int32_t load(const char* fileName, bool expand);
@@ -74,6 +80,7 @@ private:
     int32_t hasAlpha_ = 0;
     int32_t loaded_ = 0;
     uint32_t textureName_ = 0;  // 0: not uploaded
+    uint32_t textureGeneration_ = 0;
     int32_t width_ = 0, height_ = 0, bitCount_ = 0, colorCount_ = 0;
 };
 

@@ -63,12 +63,12 @@ bool InlineInForce(const Vxc_Inline* in, std::string& url, int32_t& flag) {
 
 // Where the object of an exporting inline is written: the last component of
 // the url in the export folder (the script folder when one was given, else
-// the main file's folder); "" when the url names no file or names the main
+// the world's folder); "" when the url names no file or names the main
 // file.
 std::string InlineFilePath(const VrmlExport& ex, const std::string& url) {
     std::string base = LastComponent(url);
     if (base.empty() || base == "." || base == "..") return {};
-    const std::string& folder = ex.scriptFolder.empty() ? ex.mainFolder : ex.scriptFolder;
+    const std::string& folder = ex.scriptFolder.empty() ? ex.worldFolder : ex.scriptFolder;
     std::string path = folder.empty() ? base : folder + "\\" + base;
     if (NativePath(path) == NativePath(ex.mainPath)) return {};
     return path;
@@ -77,21 +77,22 @@ std::string InlineFilePath(const VrmlExport& ex, const std::string& url) {
 // The Inline node.
 void WriteInlineNode(Vxc_VrmlFile& f, const std::string& url, int32_t flag) {
     std::string u;
-    if (flag != 0) {
-        // Written by this export: the file lies in the export folder.
-        const VrmlExport& ex = f.exportState();
-        u = LastComponent(url);
-        if (f.serial() == 0 && !ex.scriptFolder.empty()) u = RelativeResourceUrl(u, ex.scriptFolder);
+    const VrmlExport& ex = f.exportState();
+    if (flag != 0 && !InlineFilePath(ex, url).empty()) {
+        // Written by this export into the export folder.
+        u = RelativeResourceUrl(url, ex.scriptFolder.empty() ? ex.worldFolder : ex.scriptFolder,
+                                f.document().folder);
     } else {
         FileNameToUrl(url, u);
     }
     f.line("Inline { url[\"%s\"] }\n", VrmlString(u).c_str());
 }
 
-// Opens the file of an exporting inline: a new file with its header the
-// first time in this export, appended to afterwards. Null when it cannot be
-// (the failure is kept as the export's error).
-std::unique_ptr<Vxc_VrmlFile> OpenInline(VrmlExport& ex, const std::string& url) {
+// The file of an exporting inline: a new file with its header the first
+// time in this export, the same stream afterwards (it stays open until the
+// export ends). Null when it cannot be (the failure is kept as the export's
+// error).
+Vxc_VrmlFile* OpenInline(VrmlExport& ex, const std::string& url) {
     std::string path = InlineFilePath(ex, url);
     if (path.empty()) {
         ex.noteError(VXE_CANNOT_OPEN);
@@ -103,23 +104,25 @@ std::unique_ptr<Vxc_VrmlFile> OpenInline(VrmlExport& ex, const std::string& url)
         ex.noteError(VXE_CANNOT_OPEN);
         return nullptr;
     }
-    auto f = std::make_unique<Vxc_VrmlFile>(path.c_str(), created ? "w" : "a", ex, doc);
-    if (!f->isOpen()) {
-        doc.failed = true;
-        ex.noteError(VXE_CANNOT_OPEN);
-        return nullptr;
+    if (created) {
+        doc.folder = ex.scriptFolder.empty() ? ex.worldFolder : ex.scriptFolder;
+        doc.stream = std::make_unique<Vxc_VrmlFile>(path.c_str(), "w", ex, doc);
+        if (!doc.stream->isOpen()) {
+            doc.stream.reset();
+            doc.failed = true;
+            ex.noteError(VXE_CANNOT_OPEN);
+            return nullptr;
+        }
+        doc.stream->writeHeader();
     }
     doc.busy = true;
-    doc.parentPrefix = !ex.scriptFolder.empty();
-    if (created) f->writeHeader();
-    return f;
+    return doc.stream.get();
 }
 
-void CloseInline(std::unique_ptr<Vxc_VrmlFile>& f) {
+void CloseInline(Vxc_VrmlFile*& f) {
     if (!f) return;
     f->document().busy = false;
-    f->finish();
-    f.reset();
+    f = nullptr;
 }
 
 // ---- parts helpers -------------------------------------------------------------------
@@ -182,7 +185,7 @@ struct WalkFrame {
     int32_t next = 0;
     Vxc_VrmlFile* outer = nullptr;  // the file the parent writes into
     Vxc_VrmlFile* out = nullptr;    // the file of this parts' nodes
-    std::unique_ptr<Vxc_VrmlFile> own;
+    Vxc_VrmlFile* own = nullptr;    // an inline's file this parts opened
     bool open = false;
     bool anchor = false;
     bool ownSwitch = false;
@@ -201,7 +204,7 @@ bool EnterLaterPass(WalkFrame& w) {
     if (mode == 1) {
         w.own = OpenInline(ex, url);
         if (!w.own) return false;
-        w.out = w.own.get();
+        w.out = w.own;
     }
     return true;
 }
@@ -310,7 +313,7 @@ void Vxc_Parts::writeVrmlNodes(Vxc_VrmlFile& file) {
             WriteInlineNode(outer, url, flag);
             w.own = OpenInline(ex, url);
             if (!w.own) return;
-            w.out = w.own.get();
+            w.out = w.own;
         }
         Vxc_VrmlFile& f = *w.out;
         w.open = true;
@@ -573,11 +576,11 @@ void Vxc_Shape::writeVrml(Vxc_VrmlFile& file) {
         WriteInlineNode(file, url, flag);
         if (mode == 0) file.close("]}\n");
     }
-    std::unique_ptr<Vxc_VrmlFile> own;
+    Vxc_VrmlFile* own = nullptr;
     Vxc_VrmlFile* out = &file;
     if (mode == 1) {
         own = OpenInline(file.exportState(), url);
-        out = own.get();
+        out = own;
     }
     if (mode != 0 && out && m_primitive) {
         Vxc_VrmlFile& f = *out;

@@ -335,6 +335,41 @@ private slots:
         g_mai.g_docPath.clear();
     }
 
+    // A texture folder chosen beside the world's folder: the world reaches
+    // the converted picture with a "../" step, and the reader finds it.
+    void vrmlTexturesBesideTheWorldAreReachedWithParentSteps() {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(QColor(40, 160, 40));
+        const QString bmp = Out(QStringLiteral("lib/moss.bmp"));
+        QDir().mkpath(Out(QStringLiteral("lib")));
+        QVERIFY(picture.save(bmp, "BMP"));
+        const vxb::EngineText bmpName(bmp);
+        const int32_t texture = Vxi_CreateTexture(bmpName.c_str());
+        QVERIFY(texture >= 0);
+        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+        QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+        Vxi_CalcShapeTexture(model, 0);
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", 3);
+
+        const QString world = Out(QStringLiteral("site/world/house.wrl"));
+        QDir().mkpath(Out(QStringLiteral("site/world")));
+        FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
+            r.file = world;
+            r.textureChoice = 3;
+            r.textureFolder = QStringLiteral("../tex");
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("VrmlWrite"), -1));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QFile f(world);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY2(text.contains("url [\"../tex/moss.png\"]"), text.constData());
+        QCOMPARE(QImage(QFileInfo(world).dir().filePath(QStringLiteral("../tex/moss.png"))).pixelColor(3, 3),
+                 QColor(40, 160, 40));
+    }
+
     // The sound list of a world: present files are copied (one already in
     // the folder stays as it is), missing ones are named in one box.
     void copyFilesCopiesTheListAndNamesTheMissing() {

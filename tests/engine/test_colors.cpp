@@ -3,6 +3,7 @@
 // the exports' failure codes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,6 +194,26 @@ TEST_F(Colors, ListsHoldTheMaterialAndRepeatsCallNothing) {
     g_colorIndex.applyLineColor(1);
     ASSERT_EQ(rec->size(), 1u);
     EXPECT_FLOAT_EQ(rec->calls()[0].args[1], 127.0f / 255.0f);
+}
+
+// Colours are fractions: values given out of range (a shininess of 60
+// meant as 60 per cent, a negative or overbright component, a missing
+// number) are brought into 0..1 when the colour is set; the refraction
+// index is no fraction and is kept.
+TEST_F(Colors, ValuesOutOfRangeAreClampedWhenSet) {
+    makeColours(1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ColorValues v{{-0.5f, 0.25f, 2.0f}, {1.5f, nan, 0.5f}, {3, -1, 0.75f}, {0, 9, -9}, 1.7f, 2.4f, -0.2f, 60.0f, 0};
+    ASSERT_EQ(Vxi_SetColor(1, &v, "bright"), 0);
+    ColorValues got{};
+    ASSERT_EQ(Vxi_GetColor(1, &got, &name), 0);
+    const float expected[16] = {0, 0.25f, 1, 1, 0, 0.5f, 1, 0, 0.75f, 0, 1, 0, 1, 2.4f, 0, 1};
+    const float* values = &got.ambient[0];
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(values[i], expected[i]) << "value " << i;
+    // Drawing takes the clamped shininess: exponent 100, not GL's ceiling.
+    rec->clear();
+    g_colorIndex.apply(1, 1);
+    EXPECT_EQ(rec->lines(gl::GlOp::Materialf), (std::vector<std::string>{"Materialf FRONT_AND_BACK SHININESS 100"}));
 }
 
 // ---- scene files ------------------------------------------------------------------

@@ -102,6 +102,15 @@ TEST_F(SampleHouse, LoadsWithEveryPiece) {
                                                  {9, sample_house::kWalls},
                                                  {10, sample_house::kRoofs}}));
     EXPECT_GE(colours.size(), 9u);
+    // Shininess is stored as a fraction: 0.1 for matt surfaces, 0.6 and 0.8
+    // for the metals and the glaze (not 10, 60 and 80, which come back as 1).
+    std::set<float> shininess;
+    for (int32_t c : colours) {
+        ColorValues v{};
+        ASSERT_EQ(Vxi_GetColor(c, &v, nullptr), 0);
+        shininess.insert(v.shininess);
+    }
+    EXPECT_EQ(shininess, (std::set<float>{0.1f, 0.6f, 0.8f}));
 
     // Doors and windows are openings of the walls.
     std::map<int32_t, int32_t> openings;

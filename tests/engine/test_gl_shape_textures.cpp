@@ -193,6 +193,33 @@ TEST_F(ShapeTextures, TexturedBoxShowsThePictureOnItsTopFace) {
     EXPECT_NE(off.at(x, y), FromRrggbb(colours[0]));
 }
 
+// A textured box keeps its picture when the perspective area is released
+// and bound to a new offscreen context (or a window): the image is uploaded
+// again into the new context.
+TEST_F(ShapeTextures, TexturesComeBackInANewContextOfTheArea) {
+    Area();
+    const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    int32_t m = Model();
+    int32_t s = Box(m);
+    ASSERT_EQ(Vxi_SetShapeTexture(m, s, Texture("q.bmp", Quadrants(4, colours))), 0);
+    ASSERT_EQ(Vxi_CalcShapeTexture(m, s), 0);
+    Look({0.6f, -2.0f, 3.0f}, {0, 0, 0});
+    const Vec3 points[2] = {{-0.25f, 0.25f, 0.5f}, {0.25f, -0.25f, 0.5f}};
+    const uint32_t expected[2] = {colours[0], colours[3]};
+    for (int round = 0; round < 3; ++round) {
+        if (round > 0) {
+            ASSERT_EQ(Vxi_ReleaseArea(3), 0);
+            Area();
+        }
+        Picture p = Draw();
+        for (int i = 0; i < 2; ++i) {
+            int32_t x, y;
+            Pixel(points[i], x, y);
+            EXPECT_EQ(p.at(x, y), FromRrggbb(expected[i])) << "round " << round << " point " << i;
+        }
+    }
+}
+
 // Black texels are holes only with black-as-transparent on: seen from
 // above, through the top and bottom faces' black block the sky shows.
 // Decal ignores the switch: its black texels stay black, and the shape

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -57,6 +59,36 @@ int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+// Every url of a world names a file that exists, seen from the folder the
+// world lies in (script texts and web urls aside).
+void ExpectUrlsResolve(const std::string& text, const std::string& folder) {
+    std::regex url(R"re((?:url|Url) *\[? *"([^"]*)")re");
+    int urls = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), url); it != std::sregex_iterator(); ++it) {
+        const std::string u = (*it)[1];
+        if (u.rfind("javascript:", 0) == 0 || u.rfind("http://", 0) == 0) continue;
+        ++urls;
+        EXPECT_EQ(u.find("file:"), std::string::npos) << u;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(folder) / u)) << u << " from " << folder;
+    }
+    EXPECT_GT(urls, 0);
+}
+
+// A wave file of eight silent 16-bit samples.
+std::string SilentWave() {
+    return std::string("RIFF\x34\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0"
+                       "\x80\x3e\0\0\x02\0\x10\0data\x10\0\0\0",
+                       44) +
+           std::string(16, '\0');
+}
+
+// The value of the first "name %g" of a world.
+double NumberAfter(const std::string& text, const std::string& name) {
+    std::size_t at = text.find(name + " ");
+    if (at == std::string::npos) return -1.0;
+    return std::strtod(text.c_str() + at + name.size() + 1, nullptr);
 }
 
 Vxc_Offset At(float x, float y = 0, float z = 0) {
@@ -240,10 +272,27 @@ TEST(VrmlNames, UrlsAndFileNames) {
     EXPECT_EQ(IsAsciiName(Sjis("木")), 0);
 }
 
-TEST_F(Vrml, RelativeResourceUrlsFollowTheSearchFolders) {
-    std::string lib = dir.path() + "/";
-    EXPECT_EQ(RelativeResourceUrl("C:\\x\\wood.bmp", ""), "wood.bmp");
-    EXPECT_EQ(RelativeResourceUrl("wood.bmp", lib + "tex\\sub"), "tex/sub/wood.bmp");
+// Urls lead from the folder of the file that names them to the resource's
+// folder: down, up with "../" steps, or both.
+TEST(VrmlNames, RelativeUrlsClimbWithParentSteps) {
+    struct Case {
+        const char* file;
+        const char* folder;
+        const char* from;
+        const char* url;
+    } cases[] = {
+        {"C:\\x\\wood.bmp", "/w/world", "/w/world", "wood.bmp"},
+        {"wood.bmp", "/w/world\\tex\\sub", "/w/world/", "tex/sub/wood.bmp"},
+        {"lib\\wood.bmp", "/w/tex", "/w/world", "../tex/wood.bmp"},
+        {"wood.bmp", "/w/tex/", "/w/world/inl", "../../tex/wood.bmp"},
+        {"a.wav", "/w", "/w/world/inl", "../../a.wav"},
+        {"a.wav", "C:\\w\\snd", "C:\\w\\world", "../snd/a.wav"},
+        {"a.wav", "/w/./world/../snd", "/w/world", "../snd/a.wav"},
+        {"a.wav", "/", "/w/world", "../../a.wav"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RelativeResourceUrl(c.file, c.folder, c.from), c.url) << c.folder << " from " << c.from;
+    std::string hyou = Sjis("表");
+    EXPECT_EQ(FolderUrl("/w/world", "/w/" + hyou), "../" + hyou + "/");
 }
 
 // ---- shapes and faces ---------------------------------------------------------------------------
@@ -320,9 +369,7 @@ TEST_F(Vrml, EventSoundsPlayFromTheirNodes) {
     Vxc_Action& a = *ModelAt(PartsAt(p)->modelIndex())->action();
     a.setSoundSwitch(1);
     // A wave file of eight silent 16-bit samples.
-    std::string wav = dir.write("end.wav", std::string("RIFF\x34\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0"
-                                                       "\x80\x3e\0\0\x02\0\x10\0data\x10\0\0\0", 44) +
-                                               std::string(16, '\0'));
+    std::string wav = dir.write("end.wav", SilentWave());
     a.setSoundFile(3, wav.c_str());
     a.setEventSwitch(3, 1);
     std::string text = Export(p, "sound.wrl", kVrmlSoundFolder);
@@ -340,22 +387,53 @@ TEST_F(Vrml, ActionsOffWriteNoActionNodes) {
     for (const char* n : {"Clicker_P", "Timer", "Anim", "ROUTE", "KLS_"}) EXPECT_EQ(text.find(n), std::string::npos) << n;
 }
 
-TEST_F(Vrml, ScriptNodesNameTheirClasses) {
-    GiveAction(ShapeParts(kShapeBox), 2, 0);
+// Script nodes name their compiled classes only where the class file lies
+// beside the world; otherwise the world carries the prototypes, and its
+// actions still run.
+TEST_F(Vrml, ScriptNodesNameTheirClassesOnlyWhereTheyExist) {
+    const int32_t p = ShapeParts(kShapeBox);
+    GiveAction(p, 2, 0);
     VrmlOptionWord |= kVrmlScriptNodes;
-    std::string text = Export();
+    std::string text = Export(0, "bare.wrl");
+    EXPECT_EQ(text.find(".class"), std::string::npos);
+    EXPECT_EQ(Count(text, "PROTO KLS_Action1"), 1);
+    EXPECT_NE(text.find("DEF DoAnim_P" + std::to_string(p) + " KLS_Action1 {"), std::string::npos);
+
+    dir.write("KLS_Action1.class", "class");
+    text = Export(0, "classes.wrl");
     EXPECT_EQ(text.find("PROTO"), std::string::npos);
+    EXPECT_NE(text.find("DEF DoAnim_P" + std::to_string(p) + " Script {"), std::string::npos);
     EXPECT_NE(text.find("url \"KLS_Action1.class\""), std::string::npos);
     EXPECT_NE(text.find(".isActive TO DoAnim_P"), std::string::npos);
+    ExpectUrlsResolve(text, dir.path());
 }
 
-TEST_F(Vrml, MissingPrototypeIsToldAndLeftOut) {
-    settings.setInstallFolder(dir.path());
-    GiveAction(ShapeParts(kShapeBox), 1);
-    std::string text = Export();
-    ASSERT_FALSE(g_messages.empty());
-    EXPECT_NE(g_messages[0].find("KLS_Action1.wrl"), std::string::npos);
-    EXPECT_EQ(text.find("DoAnim_P"), std::string::npos);  // nor any ROUTE to it
+// Without the installation's action-script texts the export fails with its
+// code, tells the first missing file once, and leaves no file behind: an
+// earlier world of the same name stays as it was, and no inline file or
+// temporary file is left.
+TEST_F(Vrml, MissingScriptTextFailsTheExportAndLeavesNoFile) {
+    TempDir install;
+    settings.setInstallFolder(install.path());
+    TempDir out;
+    SearchPathClear(0);
+    SearchPathInsert(0, 0, (out.path() + "/").c_str());
+    for (int32_t type = 1; type <= 3; ++type) GiveAction(ShapeParts(kShapeBox), type);
+    const int32_t routed = ShapeParts(kShapeBox);
+    ASSERT_GT(Vxi_addActionRoute(routed, 1), 0);
+    ASSERT_EQ(Vxi_SetPartsInline(routed, "part.wrl", 1), 0);
+    const std::string old = out.write("world.wrl", "#VRML V2.0 utf8\n# the earlier world\n");
+    EXPECT_EQ(Vxi_SaveVRMLFile(0, old.c_str(), 0, nullptr, nullptr, nullptr, 1), VXE_VRML_SCRIPT);
+    EXPECT_EQ(ReadWholeFile(old), "#VRML V2.0 utf8\n# the earlier world\n");
+    EXPECT_EQ(ListFolder(out.path()), "world.wrl");
+    int told = 0;
+    for (const std::string& m : g_messages) told += m.find("KLS_Action") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    // With the texts in place the same scene is written whole.
+    settings.setInstallFolder(std::getenv("VX_RESOURCE_DIR"));
+    EXPECT_EQ(Vxi_SaveVRMLFile(0, old.c_str(), 0, nullptr, nullptr, nullptr, 1), 0);
+    EXPECT_NE(ReadWholeFile(old).find("PROTO KLS_Action1"), std::string::npos);
+    ExpectReadersAccept(old);
 }
 
 // ---- sensors, routes, switches -------------------------------------------------------------------------
@@ -465,6 +543,184 @@ TEST_F(Vrml, AnInlineThatStandsForItsPartsReplacesTheSubtree) {
     std::string linked = Export(0, "linked.wrl");
     EXPECT_EQ(linked.find("Inline"), std::string::npos);
     EXPECT_NE(linked.find("Sphere"), std::string::npos);
+}
+
+// ---- urls ----------------------------------------------------------------------------------------------------
+
+// The host writes the world under a temporary name elsewhere and names the
+// world's folder as the first search folder. Textures, sounds, scripts and
+// inline files lie in folders beside and below it; every url leads there
+// from the file that names it, with "../" where it climbs.
+TEST_F(Vrml, UrlsLeadFromEachFileToItsResources) {
+    const std::string world = dir / "site/world", tex = dir / "site/tex", snd = dir / "snd",
+                      scripts = dir / "site/world/scripts";
+    SearchPathClear(0);
+    SearchPathInsert(0, 0, (world + "/").c_str());
+    // A textured box with an action and its end sound.
+    int32_t m = -1;
+    const int32_t p = ShapeParts(kShapeBox, 0, &m);
+    const int32_t wood = Vxi_CreateTexture(dir.write("lib/wood.bmp", MakeBmpFilled(4, 4, 0x996633)).c_str());
+    ASSERT_GE(wood, 0);
+    TextureShape(m, wood);
+    GiveAction(p, 1);
+    Vxc_Action& a = *ModelAt(m)->action();
+    a.setSoundSwitch(1);
+    a.setSoundFile(3, (dir / "lib/end.wav").c_str());
+    a.setEventSwitch(3, 1);
+    // A parts written into an inline file, with a texture of its own.
+    int32_t m2 = -1;
+    const int32_t q = ShapeParts(kShapeBox, 0, &m2);
+    const int32_t stone = Vxi_CreateTexture(dir.write("lib/stone.bmp", MakeBmpFilled(4, 4, 0x808080)).c_str());
+    ASSERT_GE(stone, 0);
+    TextureShape(m2, stone);
+    ASSERT_EQ(Vxi_SetPartsInline(q, "part.wrl", 1), 0);
+    // The background picture.
+    const int32_t on = 1, mode = 0;
+    ASSERT_EQ(Vxi_SetBackInfo(&on, &mode, dir.write("lib/sky.bmp", MakeBmpFilled(2, 2, 0x4080ff)).c_str()), 0);
+    VrmlOptionWord |= kVrmlScriptNodes;
+    // What the host copies before it writes the world.
+    for (const char* f : {"wood.jpg", "stone.jpg", "sky.jpg"}) dir.write(std::string("site/tex/") + f, "jpeg");
+    dir.write("snd/end.wav", SilentWave());
+    dir.write("site/world/scripts/KLS_Action1.class", "class");
+
+    const std::string temp = dir / "work/~tvlsave.tmp";
+    dir.write("work/.keep", "");
+    ASSERT_EQ(Vxi_SaveVRMLFile(0, temp.c_str(), kVrmlTextureFolder | kVrmlSoundFolder | kVrmlScriptFolder,
+                               tex.c_str(), snd.c_str(), scripts.c_str(), 0),
+              0);
+    const std::string target = world + "/house.wrl";
+    std::filesystem::rename(temp, target);
+    const std::string text = ReadWholeFile(target);
+    for (const char* u : {"texture DEF TEXTURE_0 ImageTexture { url [\"../tex/wood.jpg\"] }",
+                          "AudioClip { url [\"../../snd/end.wav\"] }", "url \"scripts/KLS_Action1.class\"",
+                          "Inline { url[\"scripts/part.wrl\"] }", "backUrl [\"../tex/sky.jpg\"]"})
+        EXPECT_NE(text.find(u), std::string::npos) << u << "\n" << text;
+    ExpectUrlsResolve(text, world);
+    const std::string part = ReadWholeFile(scripts + "/part.wrl");
+    EXPECT_NE(part.find("url [\"../../tex/stone.jpg\"]"), std::string::npos) << part;
+    ExpectUrlsResolve(part, scripts);
+    ExpectReadersAccept(target);
+    ExpectReadersAccept(scripts + "/part.wrl");
+}
+
+// ---- sizes, lights, views and materials in the browser's terms ---------------------------------------
+
+// The avatar, its speed and the visibility are in the scene's unit.
+TEST_F(Vrml, WalkingIsWrittenInTheScenesUnit) {
+    int32_t m = -1;
+    ShapeParts(kShapeBox, 0, &m);
+    // A box 8 x 3 x 2.4 m in millimetres, its centre at (4000, 1500, 1200).
+    const float pos[3] = {4000, 1500, 1200}, rot[3] = {0, 0, 0}, size[3] = {8000, 3000, 2400};
+    ASSERT_EQ(Vxi_SetShapeOffset(m, 0, pos, rot, size), 0);
+    ASSERT_EQ(Vxi_FixShape(m, 0), 0);
+    const float eye[3] = {4000, -8500, 1200}, d[3] = {0, 1, 0};
+    ASSERT_EQ(Vxi_SetView(0, 0, eye, d, 30, 0, 10000, "v"), 0);
+    EngineState.eyeHeight = 1.6f;
+    EngineState.stepHeight = 0.3f;
+    struct Case {
+        int32_t unit;
+        const char* avatar;
+        const char* speed;
+    } cases[] = {{0, "avatarSize [250 1600 300]", "speed 1000 "},
+                 {1, "avatarSize [25 160 30]", "speed 100 "},
+                 {2, "avatarSize [0.25 1.6 0.3]", "speed 1 "}};
+    for (const Case& c : cases) {
+        EngineState.unit = c.unit;
+        const std::string text = Export(0, ("unit" + std::to_string(c.unit) + ".wrl").c_str());
+        EXPECT_NE(text.find(c.avatar), std::string::npos) << text.substr(0, 400);
+        EXPECT_NE(text.find(c.speed), std::string::npos) << c.unit;
+    }
+    // The visibility reaches the far corner of the box from the eye: 10 m to
+    // the centre and half the diagonal.
+    const double reach = 10000.0 + std::sqrt(4000.0 * 4000 + 1500.0 * 1500 + 1200.0 * 1200);
+    EXPECT_NEAR(NumberAfter(Export(0, "far.wrl"), "visibilityLimit"), reach, 1.0);
+}
+
+// Point and spot lights carry a radius that reaches as far as drawing
+// lights: a point light (which drawing never fades) to the farthest corner
+// of the scene, a fading spot light to where its attenuation leaves less
+// than a 256th. The ambient intensity is the light's ambient scale.
+TEST_F(Vrml, LightsReachAsFarAsTheyDoInDrawing) {
+    int32_t m = -1;
+    ShapeParts(kShapeBox, 0, &m);
+    const float pos[3] = {4000, 1500, 1200}, rot[3] = {0, 0, 0}, size[3] = {8000, 3000, 2400};
+    ASSERT_EQ(Vxi_SetShapeOffset(m, 0, pos, rot, size), 0);
+    ASSERT_EQ(Vxi_FixShape(m, 0), 0);
+    struct Case {
+        int32_t kind;
+        float colour[3];
+        float attenuation[3];
+        const char* written;  // the attenuation line
+        double radius;
+        double ambient;
+    } cases[] = {
+        // 3 m above the floor's corner (0, 0): the far corner is (8000, 3000, 0).
+        {1, {0, 0, 1}, {1, 0.5f, 0}, "attenuation 1 0 0", std::sqrt(8000.0 * 8000 + 3000.0 * 3000 + 3000.0 * 3000), 0.3},
+        {2, {1, 1, 0.5f}, {1, 0, 0.0001f}, "attenuation 1 0 0.0001", std::sqrt(255.0 / 0.0001), 0.3},
+        {2, {1, 1, 1}, {1, 0.0001f, 0}, "attenuation 1 0.0001 0", std::sqrt(8000.0 * 8000 + 3000.0 * 3000 + 3000.0 * 3000), 0.3},
+    };
+    for (const Case& c : cases) {
+        const int32_t l = Vxi_CreateLight();
+        LightValues v{{c.colour[0], c.colour[1], c.colour[2]}, {0, 0, 0}, {0, 0, -1}, {0, 0, 3000}, 0.3f, 90, 0, 5,
+                      60, {c.attenuation[0], c.attenuation[1], c.attenuation[2]}, c.kind};
+        ASSERT_EQ(Vxi_SetLight(l, &v, "lamp"), 0);
+        ASSERT_EQ(Vxi_OnLight(l), 1);
+        const std::string text = Export(0, ("light" + std::to_string(l) + ".wrl").c_str());
+        const std::size_t at = text.find(c.kind == 1 ? "PointLight {" : "SpotLight {");
+        ASSERT_NE(at, std::string::npos);
+        const std::string node = text.substr(at, text.find('}', at) - at);
+        EXPECT_NE(node.find(c.written), std::string::npos) << node;
+        EXPECT_NEAR(NumberAfter(node, "radius"), c.radius, c.radius * 1e-4) << node;
+        EXPECT_NEAR(NumberAfter(node, "ambientIntensity"), c.ambient, 1e-6) << node;
+        ASSERT_EQ(Vxi_DelLight(l), 0);
+    }
+}
+
+// The engine's field of view spans the perspective area's width, VRML's the
+// window's smaller side.
+TEST_F(Vrml, FieldOfViewSpansTheSmallerSide) {
+    ShapeParts(kShapeBox);
+    const float eye[3] = {0, -10, 0}, d[3] = {0, 1, 0};
+    ASSERT_EQ(Vxi_SetView(0, 0, eye, d, 60, 0, 10, "v"), 0);
+    const double half = std::tan(60.0 * M_PI / 360.0);
+    struct Case {
+        int32_t width, height;
+        double fov;
+    } cases[] = {{400, 300, 2 * std::atan(half * 0.75)}, {300, 400, M_PI / 3}, {0, 0, M_PI / 3}, {500, 500, M_PI / 3}};
+    for (const Case& c : cases) {
+        EngineState.pixelWidth[3] = c.width;
+        EngineState.pixelHeight[3] = c.height;
+        EXPECT_NEAR(NumberAfter(Export(0, "fov.wrl"), "fieldOfView"), c.fov, 1e-5) << c.width << "x" << c.height;
+    }
+}
+
+// VRML's ambient colour is the diffuse colour times ambientIntensity, and
+// its shininess exponent is shininess x 128 where drawing uses x 100.
+TEST_F(Vrml, MaterialsKeepTheirAmbientShareAndHighlight) {
+    struct Case {
+        ColorValues v;
+        const char* lines;
+    } cases[] = {
+        {{{0.075f, 0.5f, 0.075f}, {0.15f, 1, 0.15f}, {0.1f, 0.1f, 0.1f}, {0, 0, 0}, 1, 1, 0, 0.64f, 0},
+         "diffuseColor 0.15 1 0.15\n *ambientIntensity 0.5\n *emissiveColor 0 0 0\n *shininess 0.5\n"},
+        {{{0.05f, 0.05f, 0.2f}, {0.2f, 0.2f, 0.8f}, {0, 0, 0}, {0, 0, 0}, 0.5f, 1, 0, 1, 0},
+         "diffuseColor 0.2 0.2 0.8\n *ambientIntensity 0.25\n *emissiveColor 0 0 0\n *shininess 0.78\n"
+         " *specularColor 0 0 0\n *transparency 0.5\n"},
+        {{{1, 1, 1}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {0, 0, 0}, 1, 1, 0, 0, 0}, "ambientIntensity 1\n"},
+        {{{0.3f, 0.3f, 0.3f}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1, 1, 0, 0, 0}, "ambientIntensity 0\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        int32_t m = -1;
+        ShapeParts(kShapeSphere, 0, &m);
+        const int32_t colour = Vxi_CreateColor();
+        ASSERT_EQ(Vxi_SetColor(colour, &c.v, "c"), 0);
+        ASSERT_EQ(Vxi_SetShapeColor(m, 0, colour), 0);
+        const std::string text = Export(0, ("m" + std::to_string(n++) + ".wrl").c_str());
+        const std::size_t at = text.find("DEF COLOR_" + std::to_string(colour) + " Material");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_TRUE(std::regex_search(text.substr(at, 400), std::regex(c.lines))) << text.substr(at, 400);
+    }
 }
 
 // ---- the export's frame ----------------------------------------------------------------------------------
