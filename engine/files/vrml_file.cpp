@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "files/search_path.h"
 #include "platform/cp932.h"
+#include "platform/open_file.h"
 #include "platform/path.h"
 #include "render/color_index.h"
 #include "scene/action.h"
@@ -23,6 +24,9 @@ namespace vx {
 int32_t g_vrmlIndentOn = 1;
 
 namespace {
+
+// Largest action prototype file copied into a world.
+constexpr std::size_t kMaxProtoBytes = std::size_t{16} << 20;
 
 // Calls fn(position, byte) for every single-byte character of a CP932 text
 // (the bytes of double-byte characters are skipped, so a trail byte 0x5C is
@@ -495,11 +499,12 @@ bool Vxc_VrmlFile::writeProto(int32_t s) {
     std::string folder;
     FindInstallFolder(folder);
     std::string path = folder + "\\script\\vs\\" + kVrmlScriptNames[s] + ".wrl";
-    std::ifstream in(NativePath(path), std::ios::binary);
-    if (!in) {
+    std::string content;
+    if (!ReadRegularFile(NativePath(path), content, kMaxProtoBytes)) {
         DebugMessage(0, Sjis("ファイルオープンできません。%s\n").c_str(), path.c_str());
         return false;
     }
+    std::istringstream in(content);
     std::string text;
     while (std::getline(in, text)) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
