@@ -64,6 +64,8 @@ bool MainWindow::quitProgram() {
 }
 
 void MainWindow::shutDown(bool keepAbnormalEndMark, bool playSound) {
+    // Nothing may step the walk or save once the engine has stopped.
+    mainTimer_->stop();
     if (handOverTimer_) handOverTimer_->stop();
     pendingHandOvers_.clear();
     Vxi_Terminate();
