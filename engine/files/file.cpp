@@ -195,10 +195,11 @@ Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return;
     // The lock marks the file as being written; it lives as long as the
-    // stream keeps the descriptor open.
-    bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // stream keeps the descriptor open. Where the file system has no locks
+    // nobody can take one either, so no sweeper removes the file.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     bool keep = std::strchr(mode, 'a') || (mode[0] == 'r');
-    if (ok) ok = ::fchmod(fd, exists ? (st.st_mode & 07777) : defaultFileMode()) == 0;
+    bool ok = ::fchmod(fd, exists ? (st.st_mode & 07777) : defaultFileMode()) == 0;
     if (ok && keep && exists) ok = copyInto(fd, target.c_str()) && ::lseek(fd, 0, SEEK_SET) == 0;
     if (ok) m_handle = ::fdopen(fd, mode);
     // A plain writer's position is counted, so that asking for it (the keyed
