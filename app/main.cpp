@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QStringList>
+#include <QThread>
+
+#include <cstdlib>
 
 #include "core/utl_fatal.h"
 #include "core/vx_binding.h"
@@ -7,6 +10,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "platform/message_box.h"
+#include "platform/termination_signals.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -30,10 +34,26 @@ int main(int argc, char** argv) {
     Plt::InstallJapaneseTranslations(app);
     Vxi_SetMessageHandler(ShowEngineMessage, nullptr);
 
+    // A log-out, kill or Ctrl+C ends the program through its shut-down (the
+    // work folder goes, unsaved changes are auto-saved). A second such
+    // signal ends it at once.
+    static bool mainLoopRuns = false;
+    Plt::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &Plt::TerminationSignals::arrived, &app, [](int number) {
+        if (MainWindow* w = MainWindow::instance(); w && !w->ended()) w->endBySignal(number);
+        // Arrived in a dialog's loop (a modal dialog, or one of the start-up
+        // before the main loop runs): the code below the dialog would go on
+        // against the ended program. Nothing is left to do, the process ends
+        // here.
+        if (!mainLoopRuns || QThread::currentThread()->loopLevel() > 1) std::_Exit(0);
+        QCoreApplication::exit(0);
+    });
+
     // The command line: an optional switch ("/w", "/v") and a file name.
     OpnStart start = Opn_Start(app.arguments().mid(1).join(u' '));
     if (!start.window) return start.exitCode;
     QObject::connect(start.window.get(), &MainWindow::programEnded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    mainLoopRuns = true;
     return app.exec();
 }

@@ -1,5 +1,7 @@
 // Import of a DXF drawing of N triangular 3DFACEs on one layer (written
-// here in the plain group form), from 1,000 to 100,000 faces, and of one
+// here in the plain group form), from 1,000 to 100,000 faces, reading of
+// the same with every face on a layer of its own (the layer lookup), and
+// of one
 // polyface mesh of N vertices on a square grid: time and memory should grow
 // linearly with N. Reading alone and the whole import are timed apart. The
 // counters "peak_bytes" and "live_after" report the most memory the program
@@ -69,15 +71,16 @@ namespace {
 
 void Quiet(const char*, const char*, void*) {}
 
-std::string DrawingOfFaces(int64_t count) {
+std::string DrawingOfFaces(int64_t count, bool layerEach = false) {
     std::string s = "  0\nSECTION\n  2\nENTITIES\n";
     char buf[512];
     for (int64_t k = 0; k < count; ++k) {
         const double x = double(k % 300) * 2.0, y = double(k / 300) * 2.0;
+        const std::string layer = layerEach ? "L" + std::to_string(k) : std::string("FACES");
         std::snprintf(buf, sizeof buf,
-                      "  0\n3DFACE\n  8\nFACES\n 10\n%.3f\n 20\n%.3f\n 30\n0.0\n 11\n%.3f\n 21\n%.3f\n 31\n0.5\n"
+                      "  0\n3DFACE\n  8\n%s\n 10\n%.3f\n 20\n%.3f\n 30\n0.0\n 11\n%.3f\n 21\n%.3f\n 31\n0.5\n"
                       " 12\n%.3f\n 22\n%.3f\n 32\n1.0\n 13\n%.3f\n 23\n%.3f\n 33\n1.0\n",
-                      x, y, x + 1, y, x + 1, y + 1, x + 1, y + 1);
+                      layer.c_str(), x, y, x + 1, y, x + 1, y + 1, x + 1, y + 1);
         s += buf;
     }
     return s + "  0\nENDSEC\n  0\nEOF\n";
@@ -129,6 +132,18 @@ void BM_DxfRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DxfRead)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_DxfReadLayerEach(benchmark::State& state) {
+    const std::string text = DrawingOfFaces(state.range(0), true);
+    for (auto _ : state) {
+        Vxc_DxfReader reader(nullptr, Vxc_DxfReader::OptionWord(1, 1, 1), 1);
+        if (reader.readText(text) != 0) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(reader.layers().size());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DxfReadLayerEach)->RangeMultiplier(4)->Range(5000, 80000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Imports the drawing once per iteration; the scene is deleted between them.
 void ImportLoop(benchmark::State& state, bool polyface) {

@@ -1327,8 +1327,9 @@ VXEXPORT int32_t Vxi_GetRotatedVector(const float* rotation, float* vector);
 // The zero-terminated text at block + offset handed to the caller.
 VXEXPORT int32_t Vxi_GetStringFromLPSTR(const char* block, char** text, int32_t offset);
 // 1 while the outside renderer runs (it holds an exclusive flock on
-// $XDG_RUNTIME_DIR/TarvellaRender.lock, or /tmp/TarvellaRender-<uid>.lock
-// without an absolute XDG_RUNTIME_DIR), else 0. The last-error word is kept.
+// $XDG_RUNTIME_DIR/TarvellaRender.lock, or without an absolute
+// XDG_RUNTIME_DIR on TarvellaRender.lock in the user's private folder
+// ${TMPDIR:-/tmp}/TarvellaRender-<uid>/), else 0. The last-error word is kept.
 VXEXPORT int32_t Vxi_IsRenderRunning(void);
 // ---- scene and parts files -------------------------------------------------------
 // A scene file (.vxs, parts 0) or parts file (.qvm, any other parts) holds

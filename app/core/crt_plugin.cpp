@@ -20,6 +20,7 @@ int32_t LoadPluginScript(int32_t parts, int32_t model, int32_t shape, const QStr
     auto f = reinterpret_cast<F>(vxb::EngineProc("Vxi_LoadPluginScript"));
     const vxb::EngineText file(QDir::toNativeSeparators(path));
     if (!f || !file.ok()) return vxb::kNotInEngine;
+    vxb::SceneLoadScope loading;
     return f(parts, model, shape, file.c_str(), 0);
 }
 

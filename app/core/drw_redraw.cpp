@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/drw_overlay.h"
+#include "core/vx_binding.h"
 #include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 
@@ -94,6 +95,11 @@ void Drw_RefreshViews(int16_t kind) {
 
 void Drw_DrawView(int16_t area) {
     if (!g_host || area < 0 || area > 3 || g_host->windowMinimized()) return;
+    // A half-read scene is never drawn; the area is drawn after the load.
+    if (vxb::SceneLoading()) {
+        g_drw.g_viewDirty[area] = 1;
+        return;
+    }
     const QPoint pos = g_host->windowPos();
     if (pos.x() != g_drw.g_lastWindowPos[0] || pos.y() != g_drw.g_lastWindowPos[1]) {
         for (int16_t& mark : g_drw.g_areaReshow) mark = 1;

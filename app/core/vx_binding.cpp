@@ -178,6 +178,14 @@ DrawFunction SetDrawFunction(DrawFunction function) {
 
 int32_t Draw(int32_t area) { return DrawSlot()(area); }
 
+namespace {
+int g_sceneLoads = 0;
+}  // namespace
+
+SceneLoadScope::SceneLoadScope() { ++g_sceneLoads; }
+SceneLoadScope::~SceneLoadScope() { --g_sceneLoads; }
+bool SceneLoading() { return g_sceneLoads > 0; }
+
 int32_t ViewInitialize() { return Vxi_ViewInitialize(); }
 
 int32_t LoadFile(int32_t parts, const QString& file, QString* comment, int32_t offset, int32_t* flags) {
@@ -188,6 +196,7 @@ int32_t LoadFile(int32_t parts, const QString& file, QString* comment, int32_t o
     if (!name.ok()) return -11;  // a name the engine cannot hold cannot be opened
     EngineString text;
     int32_t word = 0;
+    SceneLoadScope loading;
     const int32_t r = f(parts, name.c_str(), text.out(), offset, &word);
     if (comment) *comment = text.text();
     if (flags) *flags = word;

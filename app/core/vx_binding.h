@@ -79,6 +79,20 @@ using DrawFunction = int32_t (*)(int32_t area);
 DrawFunction SetDrawFunction(DrawFunction function);
 int32_t Draw(int32_t area);
 
+// ---- reading a scene ------------------------------------------------------
+// While one lives, a file is being read into the scene (a scene or parts
+// file, a DXF drawing, a script): the scene is half built, so no area draws
+// meanwhile, not even when a message box of the reader lets the areas
+// repaint behind it. Scopes nest.
+class SceneLoadScope {
+public:
+    SceneLoadScope();
+    ~SceneLoadScope();
+    SceneLoadScope(const SceneLoadScope&) = delete;
+    SceneLoadScope& operator=(const SceneLoadScope&) = delete;
+};
+bool SceneLoading();
+
 // ---- exports that later engines add ----------------------------------------
 // Each answers a negative code (kNotInEngine) when the running engine lacks
 // the export, which callers treat as the export's own failure.

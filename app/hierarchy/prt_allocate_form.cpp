@@ -336,7 +336,10 @@ void Prt_AllocateForm::wizard() {
         const int32_t parts = Vxi_CreateChildParts(g_sel.g_levelParts);
         const vxb::EngineText scriptFile(QDir::toNativeSeparators(script));
         if (parts >= 0 && scriptFile.ok()) {
-            Vxi_LoadWizardScript(parts, scriptFile.c_str(), 0);
+            {
+                vxb::SceneLoadScope loading;
+                Vxi_LoadWizardScript(parts, scriptFile.c_str(), 0);
+            }
             Mai_CheckHouseParameter();
             g_sel.g_currentParts = parts;
             if (Vxi_SelectParts(parts) == 0) {

@@ -100,9 +100,11 @@ void Mai_ReadDxfMenuClick() {
     Sel_Deselect();
 
     const vxb::EngineText file(choice.file);
-    const int32_t parts = file.ok() ? Vxi_DXFRead(file.c_str(), choice.face, choice.polyline, choice.mesh,
-                                                  choice.unit, g_sel.g_levelParts)
-                                    : -2400;
+    int32_t parts = -2400;
+    if (file.ok()) {
+        vxb::SceneLoadScope loading;
+        parts = Vxi_DXFRead(file.c_str(), choice.face, choice.polyline, choice.mesh, choice.unit, g_sel.g_levelParts);
+    }
     QString status;
     if (parts < 0) {
         Drw_RedrawAll();

@@ -93,7 +93,10 @@ void RunWizard(const WizSelection& wizard) {
     const int32_t parts = Vxi_CreateChildParts(0);
     const vxb::EngineText scriptText(script), parametersText(parameters), name(wizard.wizardName),
         program(wizard.path);
-    Vxi_LoadWizardScript(parts, scriptText.c_str(), 0);
+    {
+        vxb::SceneLoadScope loading;
+        Vxi_LoadWizardScript(parts, scriptText.c_str(), 0);
+    }
     Mai_CheckHouseParameter();
     Vxi_SetWizard(parts, wizard.wizardId, name.ok() ? name.c_str() : nullptr, program.c_str(),
                   parametersText.c_str());

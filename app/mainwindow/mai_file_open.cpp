@@ -91,6 +91,8 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
     }
     if (r < 0) {
         Mai_SceneReplaced();
+        // The old scene is gone: the window's title names no document now.
+        Cmd_SetEditState(0);
         Drw_RedrawAll();
         Cmd_ShowMessage(U(fil::kLoadFailed));
         return 0;
@@ -169,13 +171,13 @@ void Mai_OpenMenuClick() {
 
 void Mai_OpenFileByPath(const QString& pathIn, int16_t kind) {
     const QString path = pathIn.trimmed();
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    // Looked at, not opened: opening a FIFO would wait for a writer.
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile() || !file.isReadable()) {
         Plt::ShowMessage(MainWindow::instance(), U("確認"), U("ファイル [") + path + U("] は存在しません"),
                          Plt::MsgIcon::Warning);
         return;
     }
-    file.close();
     if (!Mai_AskSaveBeforeOpen()) return;
     const int32_t offset = kind == 1 ? 0 : fil::LeadingBitmapSize(path);
     if (!Mai_LoadSceneFile(fil::FolderOf(path), fil::NameOf(path), offset)) return;

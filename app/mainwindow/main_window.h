@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 
+#include <QStringList>
+
 #include <array>
 #include <memory>
 
@@ -43,8 +45,18 @@ public:
     // stayed.
     bool quitProgram();
     bool ended() const { return ended_; }
-    // A file name handed over by a later start of the program.
+    // The end on a termination signal (SIGTERM, SIGINT, SIGHUP), where no
+    // one can be asked: unsaved changes go into an auto-saved copy (and the
+    // next start says that one is there), then the shut-down of the quit
+    // command runs without the closing sound. Nothing when already ended.
+    void endBySignal(int signalNumber);
+    // A file name handed over by a later start of the program. It is opened
+    // at once, or queued while a modal dialog is open, a scene is being
+    // loaded, another hand-over is being opened or the start-up has not
+    // finished, and opened in turn when that is over.
     void receiveHandOver(const QString& fileName);
+    // The handed-over files still waiting to be opened.
+    const QStringList& pendingHandOvers() const { return pendingHandOvers_; }
 
     DrawArea* drawArea(int area) const;
     // Loads the pointer of the current state and mode on the four areas.
@@ -82,6 +94,9 @@ private:
     void buildMenus();
     void bindFileMenus();
     void writeBackSettings();
+    // The steps of the shut-down after the questions.
+    void shutDown(bool keepAbnormalEndMark, bool playSound);
+    void openHandedOver();
     void bindSplitCommands();
     void buildToolBars();
     void buildStatusBar();
@@ -97,6 +112,10 @@ private:
     QTimer* redrawTimer_ = nullptr;
     std::unique_ptr<QTemporaryDir> workDir_;
     bool ended_ = false;
+    bool started_ = false;       // load() has finished
+    QStringList pendingHandOvers_;
+    bool handingOver_ = false;   // a handed-over file is being opened
+    QTimer* handOverTimer_ = nullptr;
 };
 
 #endif

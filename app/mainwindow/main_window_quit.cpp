@@ -1,8 +1,10 @@
 // Shut-down of the main window and the hand-over from a later start.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 
 #include "core/app_state.h"
+#include "core/autosave.h"
 #include "core/command_help.h"
 #include "core/control_set.h"
 #include "core/install_info.h"
@@ -24,6 +26,9 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 bool SceneIsEmpty() { return Vxi_GetChildPartsNum(0) == 0 && Vxi_GetPartsModelIndex(0) == -1; }
+
+// How often a queued hand-over looks whether the program is free again.
+constexpr int kHandOverRetryMs = 200;
 
 }  // namespace
 
@@ -54,19 +59,40 @@ bool MainWindow::quitProgram() {
         }
     }
 
+    shutDown(false, true);
+    return true;
+}
+
+void MainWindow::shutDown(bool keepAbnormalEndMark, bool playSound) {
+    // Nothing may step the walk or save once the engine has stopped.
+    mainTimer_->stop();
+    if (handOverTimer_) handOverTimer_->stop();
+    pendingHandOvers_.clear();
     Vxi_Terminate();
     g_mai.engineStarted = false;
     writeBackSettings();
+    if (keepAbnormalEndMark) setstore::Key("Environment").setNumber("SystemAbend", 1);
     const QString sound = g_installInfo.InstallDir() +
                           (Mai_DayNumber(Plt::TheClock().now().date()) % 2 == 0 ? QStringLiteral("close1.wav")
                                                                                  : QStringLiteral("close2.wav"));
     removeWorkFolder();
-    Plt::Sounds().play(sound, true);
+    if (playSound) Plt::Sounds().play(sound, true);
     Vxi_TerminateDraw();
     ended_ = true;
     hide();
     emit programEnded();
-    return true;
+}
+
+void MainWindow::endBySignal(int) {
+    if (ended_) return;
+    // Unsaved changes: nobody can be asked, so they go into an auto-saved
+    // copy, and the next start reports the unusual end and offers it.
+    const bool unsaved = g_mai.engineStarted && g_mai.g_docModified >= 1 && !SceneIsEmpty();
+    if (unsaved) {
+        AutoSave().g_autoSaveDue = 1;
+        Utl_AutoSave();
+    }
+    shutDown(unsaved, false);
 }
 
 void MainWindow::writeBackSettings() {
@@ -121,23 +147,50 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::receiveHandOver(const QString& fileName) {
+    if (ended_) return;
     if (isMinimized()) showNormal();
     show();
     raise();
     activateWindow();
-    // A dialog of the program is open: it keeps the front, nothing is opened.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->raise();
-        modal->activateWindow();
-        return;
-    }
-    if (g_cmd.g_editState == 15) {
+    // A file waits its turn; without one the window only comes to the front
+    // (and says so during walk-through, when it is free to).
+    if (!fileName.isEmpty()) pendingHandOvers_.append(fileName);
+    else if (pendingHandOvers_.isEmpty() && started_ && !handingOver_ && !QApplication::activeModalWidget() &&
+             !vxb::SceneLoading() && g_cmd.g_editState == 15)
         Plt::ShowMessage(this, U(kProductName), U("ウォークスルー中はファイル操作はできません"));
+    openHandedOver();
+}
+
+void MainWindow::openHandedOver() {
+    if (ended_ || handingOver_ || pendingHandOvers_.isEmpty()) return;
+    // While a dialog of the program is open it keeps the front; while the
+    // start-up or a load runs, the file waits as well. Tried again shortly.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal || !started_ || vxb::SceneLoading()) {
+        if (modal) {
+            modal->raise();
+            modal->activateWindow();
+        }
+        if (!handOverTimer_) {
+            handOverTimer_ = new QTimer(this);
+            handOverTimer_->setObjectName(QStringLiteral("HandOverTimer"));
+            handOverTimer_->setSingleShot(true);
+            connect(handOverTimer_, &QTimer::timeout, this, [this] { openHandedOver(); });
+        }
+        handOverTimer_->start(kHandOverRetryMs);
         return;
     }
-    if (fileName.isEmpty()) return;
-    if (g_maiHooks.openFileByPath)
-        g_maiHooks.openFileByPath(fileName, 0);
-    else
-        Mai_OpenStartFile(fileName);
+    handingOver_ = true;
+    while (!pendingHandOvers_.isEmpty() && !ended_) {
+        const QString file = pendingHandOvers_.takeFirst();
+        if (g_cmd.g_editState == 15) {
+            Plt::ShowMessage(this, U(kProductName), U("ウォークスルー中はファイル操作はできません"));
+        } else if (g_maiHooks.openFileByPath) {
+            g_maiHooks.openFileByPath(file, 0);
+        } else {
+            Mai_OpenStartFile(file);
+        }
+    }
+    handingOver_ = false;
+    if (!pendingHandOvers_.isEmpty()) openHandedOver();
 }

@@ -398,7 +398,9 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
         setstore::Key env("Environment");
         g_mai.g_runOption = LongDefault(env, "RunOption", 0);
         CheckOnly("RunModeTypeMenu", {0, 1, 2}, g_mai.g_runOption);
-        if (commandLine.contains(QLatin1String("/v"), Qt::CaseInsensitive) ||
+        // The switch as parsed: "/v" inside a path ("/var", "/home/vera") is
+        // no switch.
+        if (switchText.compare(QLatin1String("/v"), Qt::CaseInsensitive) == 0 ||
             (g_mai.g_runOption == 1 && !commandLine.isEmpty())) {
             g_palSettings.palettePosition = 0;
             Ui()[QStringLiteral("GravityMenu")].setVisible(false);
@@ -449,8 +451,13 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
         g_mai.g_runMode = Mai_RunModeOf(switchText, fileName, g_mai.g_runOption);
         if (!fileName.isEmpty()) {
             // A file given relative to the folder the program was started in.
+            // One that cannot be opened (it said why) leaves the start-up
+            // going on as if no file had been given.
             const QString path = QFileInfo(fileName).absoluteFilePath();
-            if (!Mai_OpenStartFile(path)) return;
+            if (!Mai_OpenStartFile(path)) {
+                fileName.clear();
+                g_mai.g_runMode = Mai_RunModeOf(switchText, fileName, g_mai.g_runOption);
+            }
         }
     }
 
@@ -481,4 +488,7 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
         Ui().commands().run(QStringLiteral("OpenMenu"), -1);
         setEnabled(true);
     }
+    // Files handed over by later starts meanwhile.
+    started_ = true;
+    openHandedOver();
 }

@@ -185,6 +185,13 @@ OpnStart Opn_Start(const QString& commandLine) {
         const QString handed = !fileName.isEmpty() && file.isFile() ? file.absoluteFilePath() : QString();
         start.exitCode = start.link->handOver(handed) ? 0 : 1;
         start.link.reset();
+        // The running program did not take the file: say so rather than
+        // end without a word.
+        if (start.exitCode != 0)
+            Plt::ShowMessage(nullptr, U(kProductName),
+                             U("実行中の") + U(kProductName) + U("にファイルを渡せませんでした。") +
+                                 (handed.isEmpty() ? QString() : u'\n' + handed),
+                             Plt::MsgIcon::Warning);
         return start;
     }
 

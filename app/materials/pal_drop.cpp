@@ -154,6 +154,7 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
         Cmd_ShowMessage(U(fil::kLoading));
         if (format == -1) {
             const int32_t* dxf = g_palSettings.dxf;
+            vxb::SceneLoadScope loading;
             parts = Vxi_DXFRead(file.c_str(), dxf[0], dxf[1], dxf[2], dxf[3], g_sel.g_levelParts);
         } else {
             QString comment;

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -13,11 +14,17 @@ namespace Plt {
 
 namespace {
 
-// One hand-over: the file name in UTF-8 and a line feed; the running
-// instance answers with one byte once it has read it.
-constexpr char kEndOfName = '\n';
+// One hand-over: the file name's bytes as the file system has them and a
+// NUL (which no path holds, so every other byte, line feeds included,
+// arrives as sent); the running instance answers with one byte once it has
+// taken the name.
+constexpr char kEndOfName = '\0';
 constexpr char kTaken = '1';
 constexpr int kConnectTimeoutMs = 1000;
+// Longest name taken (the longest path Linux opens is 4096 bytes).
+constexpr qsizetype kMaxNameBytes = 64 * 1024;
+// The bytes read so far from a connection.
+constexpr char kBufferProperty[] = "handOverBytes";
 
 }  // namespace
 
@@ -66,8 +73,8 @@ InstanceLink::Role InstanceLink::claim() {
 
 bool InstanceLink::handOver(const QString& fileName, int timeoutMs) {
     if (role_ != Role::Second || !client_) return false;
-    QByteArray message = fileName.toUtf8();
-    message.replace(kEndOfName, ' ');
+    QByteArray message = QFile::encodeName(fileName);
+    if (message.contains(kEndOfName)) return false;  // no path holds a NUL
     message += kEndOfName;
     client_->write(message);
     if (!client_->waitForBytesWritten(timeoutMs)) return false;
@@ -86,12 +93,20 @@ void InstanceLink::acceptConnections() {
 }
 
 void InstanceLink::readHandOver(QLocalSocket* socket) {
-    if (!socket->canReadLine()) return;
-    QByteArray line = socket->readLine();
-    line.chop(1);
+    QByteArray bytes = socket->property(kBufferProperty).toByteArray() + socket->readAll();
+    const qsizetype end = bytes.indexOf(kEndOfName);
+    if (end < 0) {
+        if (bytes.size() > kMaxNameBytes) {
+            socket->abort();  // no name is that long
+            return;
+        }
+        socket->setProperty(kBufferProperty, bytes);
+        return;
+    }
+    socket->setProperty(kBufferProperty, QByteArray());
     socket->write(QByteArray(1, kTaken));
     socket->flush();
-    emit fileHandedOver(QString::fromUtf8(line));
+    emit fileHandedOver(QFile::decodeName(bytes.left(end)));
 }
 
 }  // namespace Plt

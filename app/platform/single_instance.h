@@ -37,8 +37,9 @@ public:
     Role role() const { return role_; }
     const QString& name() const { return name_; }
 
-    // Second instance: sends the file name (empty for none) and waits until
-    // the running instance has taken it. False when it did not answer.
+    // Second instance: sends the file name (empty for none; any character
+    // a path can hold) and waits until the running instance has taken it.
+    // False when it did not answer.
     bool handOver(const QString& fileName, int timeoutMs = 5000);
 
 signals:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "files/dxf_reader.h"
 #include "geometry/outline.h"
@@ -35,6 +37,12 @@ std::string BaseName(const char* fileName) {
 }
 
 // Fills the model with the reader's entities; 0, or a negative code.
+//
+// One shape is open per (entity kind, layer): an entity joins the open shape
+// of its kind and layer wherever it comes in the file, so entities that
+// alternate between layers still fill one shape per layer. A shape that
+// holds more than kShapeFaces faces is closed when its next entity comes,
+// and a new one of the same kind and layer takes over.
 class ShapeBuilder {
 public:
     ShapeBuilder(const Vxc_DxfReader& reader, Vxc_Model& model) : m_reader(reader), m_model(model) {}
@@ -56,14 +64,16 @@ public:
                 outline.triangulate();
             const int32_t triangles = outline.triangleCount();
             if (triangles == 0) continue;
-            if (needsNewShape(e, triangles)) {
-                if (int32_t rc = finishShape(); rc < 0) return rc;
+            int32_t* open = nullptr;
+            if (!TryAllocating([&] { open = &m_open.try_emplace(Key(e), -1).first->second; })) return VXE_NOMEM;
+            if (needsNewShape(*open, triangles)) {
+                finishShape(*open);
                 const int32_t reserve = e.kind == Vxc_DxfEntity::kFace
                                             ? std::min(2 * facesAfter[i], kShapeFaces + 2)
                                             : triangles;
-                if (int32_t rc = startShape(e, reserve); rc < 0) return rc;
+                if (int32_t rc = startShape(e, reserve, *open); rc < 0) return rc;
             }
-            Vxc_Polygon& patch = polygon();
+            Vxc_Polygon& patch = polygon(*open);
             for (int32_t t = 0; t < triangles; ++t) {
                 Vec3 a, b, c;
                 outline.getTriangle(t, a, b, c);
@@ -71,58 +81,70 @@ public:
                     return g_lastErrorCode < 0 ? g_lastErrorCode : VXE_NOMEM;
             }
         }
-        return finishShape();
+        // The shapes still open, in the order they were made.
+        std::vector<int32_t> still;
+        if (!TryAllocating([&] {
+                for (const auto& [key, shape] : m_open)
+                    if (shape >= 0) still.push_back(shape);
+            }))
+            return VXE_NOMEM;
+        std::sort(still.begin(), still.end());
+        for (int32_t& shape : still) finishShape(shape);
+        // Shapes that received no face go; indices shift, so from the back.
+        for (int32_t n = m_model.shapeCount(); n-- > 0;)
+            if (polygon(n).faceCount() == 0) m_model.deleteShape(n);
+        return 0;
     }
 
 private:
-    Vxc_Polygon& polygon() const { return *static_cast<Vxc_Polygon*>(m_model.shape(m_shape)->primitive()); }
+    static uint64_t Key(const Vxc_DxfEntity& e) {
+        return static_cast<uint64_t>(e.kind) << 32 | static_cast<uint32_t>(e.layer);
+    }
 
-    bool needsNewShape(const Vxc_DxfEntity& e, int32_t triangles) const {
-        if (m_shape < 0) return true;
-        if (e.kind != m_kind || e.layer != m_layer) return true;
-        const Vxc_Polygon& patch = polygon();
+    Vxc_Polygon& polygon(int32_t shape) const {
+        return *static_cast<Vxc_Polygon*>(m_model.shape(shape)->primitive());
+    }
+
+    bool needsNewShape(int32_t shape, int32_t triangles) const {
+        if (shape < 0) return true;
+        const Vxc_Polygon& patch = polygon(shape);
         if (patch.faceCount() > kShapeFaces) return true;
         // A patch counts its vertices and triangles in 16 bits.
         return patch.faceCount() + triangles > kPatchLimit || patch.vertexCount() + 3 * triangles > kPatchLimit;
     }
 
-    int32_t startShape(const Vxc_DxfEntity& e, int32_t triangles) {
+    int32_t startShape(const Vxc_DxfEntity& e, int32_t triangles, int32_t& open) {
         g_lastErrorCode = 0;
         const int32_t n = m_model.addShape(kShapePolygon);
         if (n < 0) return g_lastErrorCode < 0 ? g_lastErrorCode : VXE_NOMEM;
-        m_shape = n;
-        m_kind = e.kind;
-        m_layer = e.layer;
+        open = n;
         Vxc_Shape* shape = m_model.shape(n);
         if (e.layer >= 0 && !m_reader.layers()[static_cast<std::size_t>(e.layer)].empty())
             shape->setName(m_reader.layers()[static_cast<std::size_t>(e.layer)].c_str());
         const int32_t count = std::min(triangles, kPatchLimit);
         // Only room made in advance: a failure here is no failure of the import.
-        polygon().reserve(std::min(3 * count, kPatchLimit), count);
+        polygon(n).reserve(std::min(3 * count, kPatchLimit), count);
         return 0;
     }
 
-    // Fits the current shape to the unit box and builds it; a shape without
-    // faces is removed.
-    int32_t finishShape() {
-        if (m_shape < 0) return 0;
-        Vxc_Shape* shape = m_model.shape(m_shape);
-        if (polygon().faceCount() == 0) {
-            m_model.deleteShape(m_shape);
-        } else {
-            polygon().fitToUnitBox();
-            shape->rebuild(3, Vxc_Shape::kFramePlaced, 0);
-            shape->rebuildMark = 0;
+    // Fits a shape with faces to the unit box and builds it; the shape is
+    // closed (shape becomes -1). Shapes without faces are removed at the end.
+    void finishShape(int32_t& shape) {
+        if (shape < 0) return;
+        Vxc_Polygon& patch = polygon(shape);
+        if (patch.faceCount() > 0) {
+            patch.fitToUnitBox();
+            Vxc_Shape* s = m_model.shape(shape);
+            s->rebuild(3, Vxc_Shape::kFramePlaced, 0);
+            s->rebuildMark = 0;
         }
-        m_shape = -1;
-        return 0;
+        shape = -1;
     }
 
     const Vxc_DxfReader& m_reader;
     Vxc_Model& m_model;
-    int32_t m_shape = -1;  // the shape being filled
-    uint16_t m_kind = 0;
-    int32_t m_layer = -1;
+    // The open shape of each (kind, layer), -1 when closed.
+    std::unordered_map<uint64_t, int32_t> m_open;
 };
 
 }  // namespace
@@ -132,8 +154,10 @@ extern "C" {
 VXEXPORT int32_t Vxi_DXFRead(const char* fileName, int32_t faces, int32_t polylines, int32_t meshes, int32_t unit,
                              int32_t parts) {
     if (unit < 0 || unit > 3) return ReturnError(VXE_UNIT);
+    ErrorFileScope naming(fileName);
     Vxc_DxfReader reader(fileName, Vxc_DxfReader::OptionWord(faces, polylines, meshes), unit);
-    if (int32_t rc = reader.read(); rc < 0) return ReturnError(rc);
+    // The reader has reported its failure (one message box, not two).
+    if (int32_t rc = reader.read(); rc < 0) return rc;
     if (reader.takenCount() == 0) return ReturnError(VXE_DXF_NO_ENTITY);
 
     const int32_t child = Vxi_CreateChildParts(parts);
@@ -148,6 +172,8 @@ VXEXPORT int32_t Vxi_DXFRead(const char* fileName, int32_t faces, int32_t polyli
         Vxc_Model* m = ModelAt(model);
         rc = ShapeBuilder(reader, *m).run();
         m->markChanged();
+        // Nothing that could be drawn: no empty parts is left behind.
+        if (rc >= 0 && m->shapeCount() == 0) rc = VXE_DXF_NO_ENTITY;
     }
     if (rc < 0) {
         // Nothing of a failed import stays in the scene.

@@ -112,6 +112,7 @@ int32_t Vxc_DxfReader::readText(std::string_view text) {
     m_taken = 0;
     m_entities.clear();
     m_layers.clear();
+    m_layerIndex.clear();
     // A UTF-8 byte-order mark before the first group.
     if (m_input.substr(0, 3) == "\xEF\xBB\xBF") m_pos = 3;
     const int32_t rc = run();
@@ -159,10 +160,25 @@ Vxc_DxfReader::Next Vxc_DxfReader::nextGroup(Group& g) {
 }
 
 int32_t Vxc_DxfReader::layerIndex(std::string_view name) {
-    for (std::size_t i = m_layers.size(); i-- > 0;)
-        if (m_layers[i] == name) return static_cast<int32_t>(i);
-    if (!TryAllocating([&] { m_layers.emplace_back(name); })) return -1;
-    return static_cast<int32_t>(m_layers.size()) - 1;
+    int32_t index = -1;
+    const bool ok = TryAllocating([&] {
+        std::string key(name);
+        const auto found = m_layerIndex.find(key);
+        if (found != m_layerIndex.end()) {
+            index = found->second;
+            return;
+        }
+        const int32_t next = static_cast<int32_t>(m_layers.size());
+        m_layers.push_back(key);
+        try {
+            m_layerIndex.emplace(std::move(key), next);
+        } catch (...) {
+            m_layers.pop_back();
+            throw;
+        }
+        index = next;
+    });
+    return ok ? index : -1;
 }
 
 Vxc_DxfEntity* Vxc_DxfReader::pushEntity(uint16_t kind, int32_t layer) {
@@ -207,8 +223,10 @@ int32_t Vxc_DxfReader::readFace(Group& g) {
     Vxc_DxfEntity* e = pushEntity(Vxc_DxfEntity::kFace, -1);
     if (!e) return VXE_NOMEM;
     const double factor = m_lengthFactor;
-    float xyz[3] = {0.0f, 0.0f, 0.0f};
-    int32_t coordinates = 0;
+    // The four corners by their group codes: 10..13 x, 20..23 y, 30..33 z
+    // of corners 0..3; a coordinate that does not come is 0.
+    float xyz[4][3] = {};
+    bool given[4] = {false, false, false, false};
     for (;;) {
         if (nextGroup(g) != Next::kGroup) return VXE_DXF_BROKEN;
         const int32_t code = g.code;
@@ -218,12 +236,9 @@ int32_t Vxc_DxfReader::readFace(Group& g) {
             if (layer < 0) return VXE_NOMEM;
             e->layer = layer;
         } else if (code >= 10 && code <= 33 && code % 10 <= 3) {
-            if (!ParseCoordinate(g.value, factor, xyz[code / 10 - 1])) return VXE_DXF_BROKEN;
-            if (++coordinates % 3 == 0) {
-                if (e->points.size() >= kMaxEntityPoints) return VXE_DXF_BROKEN;
-                if (!TryAllocating([&] { e->points.push_back({xyz[0], xyz[1], xyz[2]}); })) return VXE_NOMEM;
-                xyz[0] = xyz[1] = xyz[2] = 0.0f;
-            }
+            const int32_t corner = code % 10;
+            if (!ParseCoordinate(g.value, factor, xyz[corner][code / 10 - 1])) return VXE_DXF_BROKEN;
+            given[corner] = true;
         } else if (code == 70) {
             int32_t hidden = 0;
             if (!ParseInt(g.value, hidden)) return VXE_DXF_BROKEN;
@@ -232,6 +247,10 @@ int32_t Vxc_DxfReader::readFace(Group& g) {
             if (!TryAllocating([&] { e->corners.push_back(rec); })) return VXE_NOMEM;
         }
     }
+    // Corners in their order; one without any group is left out.
+    for (int32_t c = 0; c < 4; ++c)
+        if (given[c] && !TryAllocating([&] { e->points.push_back({xyz[c][0], xyz[c][1], xyz[c][2]}); }))
+            return VXE_NOMEM;
     ++m_taken;
     return 0;
 }

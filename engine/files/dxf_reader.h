@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/vector.h"
@@ -128,6 +129,7 @@ private:
     int32_t m_taken = 0;
     std::vector<Vxc_DxfEntity> m_entities;
     std::vector<std::string> m_layers;
+    std::unordered_map<std::string, int32_t> m_layerIndex;  // name -> position in m_layers
 };
 
 #endif

@@ -1,8 +1,13 @@
 #include "files/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <climits>
 #include <cstdlib>
@@ -11,6 +16,7 @@
 #include <new>
 
 #include "platform/cp932.h"
+#include "platform/open_file.h"
 #include "platform/path.h"
 #include "scene/boundary.h"
 
@@ -30,7 +36,7 @@ mode_t defaultFileMode() {
 }
 
 bool copyInto(int fd, const char* from) {
-    int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    int in = OpenRegularForReading(from);
     if (in < 0) return false;
     char buf[65536];
     bool ok = true;
@@ -53,6 +59,59 @@ bool copyInto(int fd, const char* from) {
     }
     ::close(in);
     return ok;
+}
+
+// Temporary files of writers: ".vxtmp-<pid>-XXXXXX" in the target's folder,
+// held under an exclusive flock(2) lock by the writer for as long as it has
+// the file open. The lock goes with the process, so a file found unlocked
+// whose process is gone (or is this process, which holds every one of its
+// own) belongs to a writer that was killed half way.
+constexpr char kTempPrefix[] = ".vxtmp-";
+
+// The writer's process id in a temporary file's name; 0 when the name is
+// not of that form.
+pid_t TempWriterPid(const char* name) {
+    const std::size_t prefix = sizeof kTempPrefix - 1;
+    if (std::strncmp(name, kTempPrefix, prefix) != 0) return 0;
+    const char* p = name + prefix;
+    long long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && pid < INT32_MAX) pid = pid * 10 + (*p++ - '0');
+    if (p == digits || *p != '-' || std::strlen(p + 1) != 6 || pid <= 0 || pid > INT32_MAX) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the temporary files in `folder` ("" the current one) that writers
+// killed half way left behind: ours (same owner), unlocked, and of a process
+// that no longer runs. A file whose writer may still be at work stays.
+void RemoveStaleTemporaries(const std::string& folder) {
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    const int scanFd = ::dup(dirFd);
+    DIR* d = scanFd >= 0 ? ::fdopendir(scanFd) : nullptr;
+    if (!d) {
+        if (scanFd >= 0) ::close(scanFd);
+        ::close(dirFd);
+        return;
+    }
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t pid = TempWriterPid(e->d_name);
+        if (pid == 0 || (pid != self && !ProcessGone(pid))) continue;
+        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st;
+        // Held under the lock while it goes, so that no other sweeper
+        // removes a file twice.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+    ::close(dirFd);
 }
 
 void putLE32(unsigned char* p, uint32_t v) {
@@ -108,13 +167,14 @@ std::string foldForCompare(std::string_view s, int32_t caseMode) {
 
 }  // namespace
 
-Vxc_File::Vxc_File(const char* path, const char* mode) {
+Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
     if (!path || !mode) return;
     m_path = path;
     m_native = NativePath(m_path);
     if (m_native.empty()) return;
     if (!modeWrites(mode)) {
-        m_handle = std::fopen(m_native.c_str(), mode);
+        // Never waits on a FIFO or a device: only regular files are read.
+        m_handle = FopenRegularForReading(m_native, mode);
         if (m_handle) readIntoMemory();
         return;
     }
@@ -129,19 +189,25 @@ Vxc_File::Vxc_File(const char* path, const char* mode) {
         std::free(real);
     }
     std::size_t slash = target.rfind('/');
-    std::string tmpl = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".vxtmp-XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    RemoveStaleTemporaries(folder);
+    std::string tmpl = folder + kTempPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return;
+    // The lock marks the file as being written; it lives as long as the
+    // stream keeps the descriptor open. Where the file system has no locks
+    // nobody can take one either, so no sweeper removes the file.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     bool keep = std::strchr(mode, 'a') || (mode[0] == 'r');
     bool ok = ::fchmod(fd, exists ? (st.st_mode & 07777) : defaultFileMode()) == 0;
-    if (ok && keep && exists) ok = copyInto(fd, target.c_str());
-    ::close(fd);
-    if (ok) m_handle = std::fopen(tmpl.c_str(), mode);
+    if (ok && keep && exists) ok = copyInto(fd, target.c_str()) && ::lseek(fd, 0, SEEK_SET) == 0;
+    if (ok) m_handle = ::fdopen(fd, mode);
     // A plain writer's position is counted, so that asking for it (the keyed
     // stream does for every field) costs no system call.
     m_countWrites = mode[0] == 'w' && !std::strchr(mode, '+');
     if (!m_handle) {
         ::unlink(tmpl.c_str());
+        ::close(fd);
         return;
     }
     m_native = target;
@@ -149,9 +215,10 @@ Vxc_File::Vxc_File(const char* path, const char* mode) {
 }
 
 Vxc_File::~Vxc_File() {
+    // Removed before the close gives up the lock.
+    discardTemp();
     if (m_handle) std::fclose(m_handle);
     m_handle = nullptr;
-    discardTemp();
 }
 
 void Vxc_File::discardTemp() {
@@ -169,13 +236,16 @@ int32_t Vxc_File::close() {
     bool ok = m_status == 0;
     if (std::fflush(m_handle) != 0) ok = false;
     if (ok && ::fsync(::fileno(m_handle)) != 0) ok = false;
-    if (std::fclose(m_handle) != 0) ok = false;
+    // Renamed while still open: the file keeps its lock until it has its
+    // final name, so no other writer takes it for a stale one meanwhile.
+    // Everything was flushed and synced before the rename: the target is
+    // whole whatever the close says.
+    const bool renamed = ok && std::rename(m_temp.c_str(), m_native.c_str()) == 0;
+    if (renamed) m_temp.clear();
+    else discardTemp();
+    std::fclose(m_handle);
     m_handle = nullptr;
-    if (ok && std::rename(m_temp.c_str(), m_native.c_str()) == 0) {
-        m_temp.clear();
-        return 0;
-    }
-    discardTemp();
+    if (renamed) return 0;
     if (m_status < 0) return m_status;
     return fail(VXE_SHORT_WRITE);
 }

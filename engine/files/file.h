@@ -14,6 +14,13 @@
 // target is copied into it first for "a"/"+" modes). close() renames it over
 // the target when every write succeeded; destroying the stream without
 // close(), or a failed write, leaves the old target as it was.
+// The temporary file is named ".vxtmp-<process id>-XXXXXX" and locked
+// (flock) while the stream has it; a writer that opens in the same folder
+// removes the ones whose writer was killed half way (unlocked, of a process
+// that is gone), never one that may still be written.
+//
+// Readers open only regular files (platform/open_file.h): a FIFO, a folder
+// or a device reads as a file that is not there, and never blocks.
 //
 // Errors are sticky: the first hard failure (-12 short read at the end of the
 // file, -13 short write, -14 seek failure, -2000 damaged count or text) is
@@ -54,6 +61,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "scene/boundary.h"
 
 namespace vx {
 
@@ -236,6 +245,7 @@ private:
     void discardTemp();
     void readIntoMemory();
 
+    vx::ErrorFileScope m_errorScope;  // error messages meanwhile name this file
     std::string m_path;
     std::string m_native;
     std::string m_temp;          // temporary file of a writer, "" for readers

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "files/search_path.h"
 #include "platform/cp932.h"
+#include "platform/open_file.h"
 #include "platform/path.h"
 #include "render/color_index.h"
 #include "scene/action.h"
@@ -24,6 +25,9 @@ namespace vx {
 int32_t g_vrmlIndentOn = 1;
 
 namespace {
+
+// Largest action prototype file copied into a world.
+constexpr std::size_t kMaxProtoBytes = std::size_t{16} << 20;
 
 // Calls fn(position, byte) for every single-byte character of a CP932 text
 // (the bytes of double-byte characters are skipped, so a trail byte 0x5C is
@@ -504,8 +508,8 @@ bool Vxc_VrmlFile::writeProto(int32_t s) {
     std::string folder;
     FindInstallFolder(folder);
     std::string path = folder + "\\script\\vs\\" + kVrmlScriptNames[s] + ".wrl";
-    std::ifstream in(NativePath(path), std::ios::binary);
-    if (!in) {
+    std::string content;
+    if (!ReadRegularFile(NativePath(path), content, kMaxProtoBytes)) {
         // Without the script the world's actions could never start: the
         // export fails (and writes no file); the first missing text is named.
         if (!m_export->scriptTextMissing)
@@ -514,6 +518,7 @@ bool Vxc_VrmlFile::writeProto(int32_t s) {
         m_export->noteError(VXE_VRML_SCRIPT);
         return false;
     }
+    std::istringstream in(content);
     std::string text;
     while (std::getline(in, text)) {
         if (!text.empty() && text.back() == '\r') text.pop_back();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/open_file.h"
 
 namespace vx::keytree {
 namespace {
@@ -445,7 +446,7 @@ Store g_stores[2];
 
 bool ReadWholeFile(const std::string& file, std::string& text) {
     text.clear();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularForReading(file);
     if (fd < 0) return false;
     char buf[65536];
     for (;;) {

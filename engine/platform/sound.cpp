@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/open_file.h"
 #include "platform/path.h"
 
 namespace vx {
@@ -30,7 +31,7 @@ uint32_t Le32(const uint8_t* p) {
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool ReadAll(const std::string& path, std::vector<uint8_t>& out) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(FopenRegularForReading(path, "rb"), std::fclose);
     if (!f) return false;
     if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
     long size = std::ftell(f.get());

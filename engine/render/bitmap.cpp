@@ -203,6 +203,7 @@ extern "C" {
 
 VXEXPORT int32_t Vxi_SetBackImage(const char* fileName) {
     const char* name = fileName ? fileName : "";
+    ErrorFileScope naming(name);
     int32_t rc = 0;
     if (std::strcmp(name, g_backImage.fileName()) != 0) rc = g_backImage.load(name);
     EngineState.backImageOn = 1;

@@ -288,6 +288,7 @@ int32_t Vxi_GetBmpData(Vxc_File* stream, int16_t* width, int16_t* height, uint8_
 }
 
 int32_t Vxi_ThinningBMP(const char* source, const char* destination, int16_t factor) {
+    ErrorFileScope naming(source);
     int32_t rc = ThinBmpFile(source, destination, factor);
     if (rc != 0) return ReturnError(rc);
     return ReturnOk();

@@ -82,6 +82,7 @@ int32_t Vxi_CheckGIFFormat(const char* fileName) {
 }
 
 int32_t Vxi_ConvertGIFFormat(const char* source, const char* destination, int32_t mode, int32_t option) {
+    ErrorFileScope naming(source);
     int32_t rc = convertGif(source, destination, mode, option);
     if (rc != 0) return ReturnError(rc);
     return ReturnOk();

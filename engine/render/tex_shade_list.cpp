@@ -1,25 +1,22 @@
 #include "render/tex_shade_list.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 #include "files/file.h"
 #include "files/search_path.h"
 #include "platform/cp932.h"
+#include "platform/open_file.h"
 #include "platform/path.h"
 #include "render/state.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
 #include "scene/boundary.h"
-
-namespace fs = std::filesystem;
 
 namespace vx {
 
@@ -32,10 +29,21 @@ bool EnsureFolder(const char* folder) {
 }
 
 void CopyIntoFolder(const char* file, const char* folder) {
-    if (!file || !*file) return;
-    std::error_code ec;
-    fs::path to = fs::path(NativePath(folder)) / StoredToPosix(PathBaseName(file));
-    fs::copy_file(NativePath(file), to, fs::copy_options::overwrite_existing, ec);
+    if (!file || !*file || !folder) return;
+    const int in = OpenRegularForReading(NativePath(file));
+    if (in < 0) return;
+    const std::string to = JoinStored(folder, PathBaseName(file));
+    Vxc_File out(to.c_str(), "wb");
+    bool ok = out.isOpen();
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0 && out.writeBytes(buf, static_cast<int32_t>(n)) == 0;
+    }
+    ::close(in);
+    if (ok) out.close();
 }
 
 std::string JoinStored(const char* folder, std::string_view base) {
@@ -49,20 +57,26 @@ std::string JoinStored(const char* folder, std::string_view base) {
 namespace {
 
 LhaPackFn g_packer = nullptr;
+// Largest archive of one texture read back.
+constexpr std::size_t kMaxPackedBytes = std::size_t{1} << 30;
 
 const char* ImageName(int32_t image) {
     const char* name = ImageSeam().fileName(image);
     return name ? name : "";
 }
 
+// A fresh private folder for one archive; "" when none can be made.
 std::string PackingFolder() {
-    static std::string folder;
-    if (folder.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vxpack-XXXXXX";
-        if (::mkdtemp(pattern.data())) folder = pattern;
-    }
-    return folder;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vxpack-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// Removes an archive made by packFile and its folder.
+void RemoveArchive(const std::string& native) {
+    std::remove(native.c_str());
+    const std::size_t slash = native.rfind('/');
+    if (slash != std::string::npos) ::rmdir(native.substr(0, slash).c_str());
 }
 
 int32_t WriteText(Vxc_File& f, const std::string& s) {
@@ -82,11 +96,8 @@ bool PackedBytes(const char* file, std::string& bytes) {
     std::string archive;
     if (Vxc_TexShadeList::packFile(archive, file) != 0) return false;
     std::string native = NativePath(archive);
-    std::ifstream in(native, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    bool ok = in.is_open() && !in.bad() && !bytes.empty();
-    in.close();
-    std::remove(native.c_str());
+    bool ok = ReadRegularFile(native, bytes, kMaxPackedBytes) && !bytes.empty();
+    RemoveArchive(native);
     return ok;
 }
 
@@ -228,7 +239,10 @@ int32_t Vxc_TexShadeList::packFile(std::string& archive, const char* file) {
     if (folder.empty()) return -1;
     // Both names in stored form, as the packer opens them.
     std::string path = folder + "/" + std::string(base.substr(0, dot)) + ".lzh";
-    if (g_packer(path.c_str(), file) != 0) return -1;
+    if (g_packer(path.c_str(), file) != 0) {
+        RemoveArchive(NativePath(path));
+        return -1;
+    }
     archive = path;
     return 0;
 }

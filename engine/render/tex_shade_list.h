@@ -64,9 +64,10 @@ public:
     int32_t writeRayBinaryFiles(Vxc_File& f) const;
     // One DirectX material per entry; the image files are copied into `folder`.
     int32_t writeXFile(Vxc_File& f, const char* folder) const;
-    // Packs `file` into "<packing folder>/<base name>.lzh": 0 and the
-    // archive's path (both stored names), or -1 (no dot in the base name, no folder, no packer,
-    // packing failed).
+    // Packs `file` into "<packing folder>/<base name>.lzh", the folder a
+    // fresh private one in the temporary folder: 0 and the archive's path
+    // (both stored names; the caller removes the archive and its folder),
+    // or -1 (no dot in the base name, no folder, no packer, packing failed).
     static int32_t packFile(std::string& archive, const char* file);
 
 private:

@@ -123,6 +123,7 @@ extern "C" {
 
 int32_t Vxi_CreateTexture(const char* fileName) {
     if (!fileName || !*fileName) return ReturnError(vx::VXE_DAMAGED);  // no file to load
+    vx::ErrorFileScope naming(fileName);
     int32_t slot = Vxc_TextureIndex::newSlot(Vxc_TextureIndex::kCreateGrowth);
     if (slot < 0) return ReturnError(vx::VXE_NOMEM);
     int32_t image = ImageSeam().acquire(fileName, 0);
@@ -198,6 +199,7 @@ int32_t Vxi_ChangeTextureImage(int32_t texture, const char* fileName) {
     Vxc_Texture* t = Vxc_TextureIndex::texture(texture);
     if (!t) return ReturnError(vx::VXE_BAD_INDEX);
     const char* name = fileName ? fileName : "";
+    vx::ErrorFileScope naming(name);
     if (t->image >= 0 && ImageSeam().referenceCount(t->image) == 1) {
         if (ImageSeam().reload(t->image, name) < 0) return ReturnError(vx::VXE_DAMAGED);
         return ReturnOk();

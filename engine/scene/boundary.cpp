@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "platform/message.h"
+#include "platform/open_file.h"
 #include "platform/vxstr.h"
 #include "scene/install_dir.h"
 
@@ -24,10 +26,55 @@ int32_t SetLastErrorCode(int32_t code) {
     return code;
 }
 
+namespace {
+
+struct ErrorFile {
+    const ErrorFileScope* scope;
+    std::string name;
+};
+
+std::vector<ErrorFile>& ErrorFiles() {
+    static std::vector<ErrorFile> files;
+    return files;
+}
+
+}  // namespace
+
+ErrorFileScope::ErrorFileScope(const char* storedName) {
+    try {
+        ErrorFiles().push_back({this, storedName ? storedName : ""});
+    } catch (...) {
+        // Without memory the name stays out of the messages.
+    }
+}
+
+ErrorFileScope::~ErrorFileScope() {
+    auto& files = ErrorFiles();
+    for (std::size_t i = files.size(); i-- > 0;)
+        if (files[i].scope == this) {
+            files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+}
+
+const char* ErrorFileName() {
+    const auto& files = ErrorFiles();
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        if (!it->name.empty()) return it->name.c_str();
+    return "";
+}
+
 void ShowErrorMessage(int32_t code, int32_t level) {
     char text[256] = {0};
     int32_t severity = LookupErrorText(code, text);
-    if (severity > 3 - level) PlatformMessageBox(kCaption, text);
+    if (severity <= 3 - level) return;
+    const char* file = ErrorFileName();
+    if (!*file) {
+        PlatformMessageBox(kCaption, text);
+        return;
+    }
+    std::string shown = std::string(text) + "\n" + file;
+    PlatformMessageBox(kCaption, shown.c_str());
 }
 
 // Reads one blank-separated word starting at p into out (bounded); returns
@@ -49,7 +96,7 @@ int32_t LookupErrorText(int32_t code, char* text) {
     std::string path = folder + "\\ret_code.dat";
     if (path.size() > 259) path.resize(Cp932FitLength(path, 259));
     std::string native = InstallPathToNative(path);
-    FILE* f = std::fopen(native.c_str(), "rb");
+    FILE* f = FopenRegularForReading(native, "rb");
     if (!f) {
         std::string fmt = Sjis("エラーが発生しました。%cエラーコードデータ[%s]が見つかりません。%cエラーコードは(%ld)です。");
         char msg[1024];

@@ -20,6 +20,20 @@ void ShowErrorMessage(int32_t code, int32_t level);
 int32_t LookupErrorText(int32_t code, char* text);
 void DebugMessage(unsigned level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// While one lives, the message boxes of error codes name its file (stored
+// form) on a line of its own below the message; the innermost one counts.
+// Every file stream holds one, and so do the exports that report after
+// their streams have closed.
+class ErrorFileScope {
+public:
+    explicit ErrorFileScope(const char* storedName);
+    ~ErrorFileScope();
+    ErrorFileScope(const ErrorFileScope&) = delete;
+    ErrorFileScope& operator=(const ErrorFileScope&) = delete;
+};
+// The file the current error messages name ("" when none).
+const char* ErrorFileName();
+
 // Success of an export: clears the last-error word and passes `value` on.
 inline int32_t ReturnOk(int32_t value = 0) {
     g_lastErrorCode = 0;

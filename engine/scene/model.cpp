@@ -174,7 +174,7 @@ int32_t Vxc_Model::addShape(int32_t kind) {
     }
     // The count is 16-bit: a full model takes no more shapes.
     if (m_shapeCount >= kMaxShapes) {
-        vx::SetLastErrorCode(vx::VXE_NOMEM);
+        vx::SetLastErrorCode(vx::VXE_COUNT_LIMIT);
         return -1;
     }
     if (!reserveOneMore()) return -1;
@@ -188,7 +188,7 @@ int32_t Vxc_Model::addShape(int32_t kind) {
 
 int32_t Vxc_Model::appendCopy(const Vxc_Shape& source) {
     if (m_shapeCount >= kMaxShapes) {
-        vx::SetLastErrorCode(vx::VXE_NOMEM);
+        vx::SetLastErrorCode(vx::VXE_COUNT_LIMIT);
         return -1;
     }
     markChanged();

@@ -16,7 +16,9 @@
 
 #include "core/app_state.h"
 #include "core/autosave.h"
+#include "core/cmd_edit_state.h"
 #include "core/control_set.h"
+#include "core/drw_redraw.h"
 #include "core/drw_picture.h"
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
@@ -281,6 +283,60 @@ private slots:
         QCOMPARE(g_mai.g_docComment, U("自動保存ファイル"));
         QVERIFY(Stored("Files", "OpenFile0") != copy);
         QCOMPARE(boxes.asked().size(), 1);
+    }
+
+    // A file that fails to load: the engine's box names it, no area draws
+    // the half-read scene while the box is up, and afterwards the title no
+    // longer names the document that was open before.
+    void failedOpenShowsNoHalfSceneAndNoOldTitle() {
+        // The engine's messages come from the installation's table.
+        box_.WriteMachine({{QStringLiteral("Directories"),
+                            {QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        MakeScene();
+        const QString kept = SaveAs(QStringLiteral("plan.vxs"));
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(w_->windowTitle().contains(QStringLiteral("plan.vxs")));
+        // The scene cut short behind its thumbnail.
+        const QByteArray whole = ReadAll(kept);
+        const QString broken = Path(QStringLiteral("broken.vxs"));
+        {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(whole.left(BitmapSize(kept) + (whole.size() - BitmapSize(kept)) / 2));
+        }
+        static int draws = 0;
+        static QStringList engineBoxes;
+        static QList<int> drawsInBoxes;
+        draws = 0;
+        engineBoxes.clear();
+        drawsInBoxes.clear();
+        const vxb::DrawFunction previous = vxb::SetDrawFunction([](int32_t area) {
+            ++draws;
+            return Vxi_Draw(area);
+        });
+        // The engine's box lets the areas repaint behind it, as a modal box does.
+        Vxi_SetMessageHandler(
+            [](const char*, const char* text, void*) {
+                engineBoxes << vxb::FromCp932(text);
+                const int before = draws;
+                Drw_RedrawAll();
+                QCoreApplication::processEvents();
+                drawsInBoxes << draws - before;
+            },
+            nullptr);
+        Plt::ScriptedMessageBoxes boxes;
+        g_maiHooks.openFileByPath(broken, 0);
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        vxb::SetDrawFunction(previous);
+
+        QVERIFY(!engineBoxes.isEmpty());
+        for (const QString& text : engineBoxes) QVERIFY2(text.endsWith(u'\n' + broken), qPrintable(text));
+        QCOMPARE(drawsInBoxes, QList<int>(engineBoxes.size(), 0));
+        QVERIFY(draws > 0);  // drawn again once the load was over
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みに失敗しました"));
+        QVERIFY(g_mai.g_docPath.isEmpty());
+        QCOMPARE(w_->windowTitle(), Cmd_WindowCaption(QString(), 0, 0));
+        QVERIFY(!w_->windowTitle().contains(QStringLiteral("plan.vxs")));
     }
 
     // The question before New (and Open) about unsaved changes.

@@ -3,17 +3,20 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "core/file_dialogs.h"
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/vx_binding.h"
 #include "mainwindow/mai_start.h"
@@ -24,6 +27,7 @@
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
+#include "platform/termination_signals.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -408,15 +412,26 @@ private slots:
         QTest::addColumn<QString>("message");  // title of the box shown, "" none
         QTest::addColumn<bool>("loaded");
         QTest::addColumn<bool>("walk");
-        QTest::newRow("/w alone") << "/w" << "" << false << false << 0 << true << "" << false << false;
-        QTest::newRow("/v alone") << "/V" << "" << false << false << 1 << true << "" << false << false;
+        QTest::addColumn<bool>("walkOnly");  // no palette, no gravity menu
+        QTest::newRow("/w alone") << "/w" << "" << false << false << 0 << true << "" << false << false << false;
+        QTest::newRow("/v alone") << "/V" << "" << false << false << 1 << true << "" << false << false << true;
         QTest::newRow("txt refused") << "" << "plan.txt" << true << true << 0 << false << "起動ファイル" << false
-                                     << false;
-        QTest::newRow("no bitmap head") << "/w" << "plan.vxs" << false << true << 2 << false << "起動ファイル"
-                                        << false << false;
-        QTest::newRow("scene loaded") << "" << "PLAN.VXS" << true << true << 0 << false << "" << true << false;
-        QTest::newRow("walk start") << "/W" << "plan.qvm" << true << true << 2 << false << "" << true << true;
-        QTest::newRow("walk only") << "/v" << "plan.vxs" << true << true << 1 << false << "" << true << true;
+                                     << false << false;
+        // A start file that fails leaves the start-up going on as without
+        // one: with "/w" the Open command comes up.
+        QTest::newRow("no bitmap head") << "/w" << "plan.vxs" << false << true << 0 << true << "起動ファイル"
+                                        << false << false << false;
+        QTest::newRow("reader fails") << "" << "broken.vxs" << true << false << 0 << false << "" << false << false
+                                      << false;
+        QTest::newRow("scene loaded") << "" << "PLAN.VXS" << true << true << 0 << false << "" << true << false
+                                      << false;
+        QTest::newRow("walk start") << "/W" << "plan.qvm" << true << true << 2 << false << "" << true << true
+                                    << false;
+        QTest::newRow("walk only") << "/v" << "plan.vxs" << true << true << 1 << false << "" << true << true
+                                   << true;
+        // "/v" and "/V" inside a path are no switch.
+        QTest::newRow("path with /v in it") << "" << "villa/Vera/v/plan.vxs" << true << true << 0 << false << ""
+                                            << true << false << false;
     }
     void commandLine() {
         QFETCH(QString, switchText);
@@ -427,10 +442,12 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, loaded);
         QFETCH(bool, walk);
+        QFETCH(bool, walkOnly);
         QTemporaryDir dir;
         QString path;
         if (!file.isEmpty()) {
             path = dir.filePath(file);
+            QDir().mkpath(QFileInfo(path).absolutePath());
             if (bitmapHead) WriteBitmapHeaded(path);
             else QFile(path).open(QIODevice::WriteOnly);
         }
@@ -449,8 +466,18 @@ private slots:
             ++opens;
             enabledWhileOpen = MainWindow::instance()->isEnabled();
         });
+        int tabs = 0;
+        Ui().commands().setHandler(QStringLiteral("TabStrip1"), [&](int) { ++tabs; });
         w->load(commandLine);
         Ui().commands().setHandler(QStringLiteral("OpenMenu"), nullptr);
+        Ui().commands().setHandler(QStringLiteral("TabStrip1"), nullptr);
+
+        // The whole start-up ran, whatever became of the file.
+        QCOMPARE(tabs, 1);
+        QCOMPARE(Ui()[QStringLiteral("QuitMenu")].caption(), U("ドモラ２の終了(&X)"));
+        QCOMPARE(w->windowTitle(), Cmd_WindowCaption(g_mai.g_docPath, g_mai.g_docModified, g_mai.g_runMode));
+        QCOMPARE(Ui()[QStringLiteral("GravityMenu")].visible(), !walkOnly);
+        QCOMPARE(g_palSettings.palettePosition == 0, walkOnly);
 
         QTEST(int(g_mai.g_runMode), "runMode");
         QCOMPARE(opens, openDialog ? 1 : 0);
@@ -482,6 +509,111 @@ private slots:
         // Walk-through only without a file: the document menus go.
         if (int(g_mai.g_runMode) == 1 && file.isEmpty()) QVERIFY(!Ui()[QStringLiteral("EditMenu")].visible());
         QVERIFY(Quit(*w));
+    }
+
+    // SIGTERM, SIGINT and SIGHUP reach the event loop.
+    void terminationSignalsReachTheLoop() {
+        for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+            Plt::TerminationSignals watcher;
+            QVERIFY(watcher.installed());
+            QSignalSpy arrived(&watcher, &Plt::TerminationSignals::arrived);
+            QCOMPARE(::kill(::getpid(), number), 0);
+            QTRY_COMPARE(arrived.count(), 1);
+            QCOMPARE(arrived[0][0].toInt(), number);
+        }
+    }
+
+    // The end on a signal runs the shut-down without asking: the work folder
+    // goes, and unsaved changes go into an auto-saved copy that the next
+    // start reports.
+    void signalEndsThroughTheShutDown_data() {
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("nothing unsaved") << false;
+        QTest::newRow("unsaved changes") << true;
+    }
+    void signalEndsThroughTheShutDown() {
+        QFETCH(bool, unsaved);
+        Plt::ScriptedMessageBoxes boxes;  // no box may be shown
+        auto w = Start();
+        const QString work = g_mai.g_workDir;
+        QVERIFY(QFileInfo(work).isDir());
+        QVERIFY(!work.isEmpty());
+        if (unsaved) {
+            const int32_t model = Vxi_CreateModel();
+            Vxi_CreateShape(model, 2);
+            Vxi_AddModel(Vxi_CreateChildParts(0), model);
+            g_mai.g_docModified = 1;
+        }
+        QSignalSpy ended(w.get(), &MainWindow::programEnded);
+        w->endBySignal(SIGTERM);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(w->ended());
+        QVERIFY(boxes.asked().isEmpty());
+        QVERIFY(!QFileInfo::exists(work));
+        QCOMPARE(StoredLong("Environment", "SystemAbend"), unsaved ? 1 : 0);
+        const int32_t key = Vxi_RegOpenKey("Files");
+        vxb::EngineString copy;
+        Vxi_RegGetValueString(key, "AutoSaveFile0", copy.out());
+        Vxi_RegCloseKey(key);
+        QCOMPARE(!copy.text().isEmpty() && QFileInfo(copy.text()).isFile(), unsaved);
+        if (unsaved) QFile::remove(copy.text());
+        w->endBySignal(SIGTERM);  // only once
+        QCOMPARE(ended.count(), 1);
+    }
+
+    // The program itself on SIGTERM: a normal end with its work folder gone,
+    // from the start panel of a first start (before the main loop runs) and
+    // from the main loop with a scene open.
+    void programEndsOnTerminationSignal_data() {
+        QTest::addColumn<bool>("withScene");
+        QTest::newRow("start panel") << false;
+        QTest::newRow("main loop") << true;
+    }
+    void programEndsOnTerminationSignal() {
+        QFETCH(bool, withScene);
+        QTemporaryDir tmp, home;
+        QStringList arguments;
+        if (withScene) {
+            // The bundled sample house.
+            const QString sample = qEnvironmentVariable("VX_RESOURCE_DIR") + QStringLiteral("/sample/house/house.vxs");
+            QVERIFY(QFileInfo(sample).isFile());
+            arguments << sample;
+        }
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        // A store of its own: it runs as a first instance.
+        env.insert(QStringLiteral("VXENG_USER_SETTINGS"), home.filePath(QStringLiteral("settings")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.remove(QStringLiteral("VXENG_MACHINE_SETTINGS"));  // the build's installation
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(DOMORA2_BINARY), arguments);
+        QVERIFY(program.waitForStarted());
+        auto workFolders = [&] {
+            return QDir(tmp.path()).entryList({QStringLiteral("domora2-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(workFolders().size(), 1, 20000);
+        if (withScene) {
+            // Its start-up is over once it opens a file handed over (which
+            // it lists among the recent files): then it is in its main loop.
+            QProcess second;
+            second.setProcessEnvironment(env);
+            second.start(QStringLiteral(DOMORA2_BINARY), arguments);
+            QVERIFY(second.waitForFinished(20000));
+            QCOMPARE(second.exitCode(), 0);
+            const QString store = home.filePath(QStringLiteral("settings/settings.txt"));
+            auto listed = [&] {
+                QFile f(store);
+                return f.open(QIODevice::ReadOnly) && f.readAll().contains("house.vxs");
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(listed(), 30000);
+        }
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(workFolders(), QStringList());
     }
 
     void colorDepthDialogue_data() {
@@ -533,6 +665,39 @@ private slots:
         QVERIFY(Quit(*w));
     }
 
+    // A file handed over while a dialog of the program is open, or while a
+    // scene is being read, waits and is opened once that is over, in turn.
+    void handOverWaitsUntilTheProgramIsFree() {
+        Plt::ScriptedMessageBoxes boxes;
+        auto w = Start();
+        QStringList opened;
+        g_maiHooks.openFileByPath = [&](const QString& path, int16_t) { opened.append(path); };
+        {
+            QDialog dialog(w.get());
+            dialog.setModal(true);
+            dialog.show();
+            QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+            w->receiveHandOver(QStringLiteral("/data/a.vxs"));
+            w->receiveHandOver(QStringLiteral("/data/b.vxs"));
+            QTest::qWait(300);
+            QCOMPARE(opened, QStringList());
+            QCOMPARE(w->pendingHandOvers().size(), 2);
+            dialog.close();
+        }
+        QTRY_COMPARE(opened, (QStringList{QStringLiteral("/data/a.vxs"), QStringLiteral("/data/b.vxs")}));
+        {
+            vxb::SceneLoadScope loading;
+            w->receiveHandOver(QStringLiteral("/data/c.vxs"));
+            QTest::qWait(300);
+            QCOMPARE(opened.size(), 2);
+        }
+        QTRY_COMPARE(opened.size(), 3);
+        QCOMPARE(opened.last(), QStringLiteral("/data/c.vxs"));
+        QVERIFY(w->pendingHandOvers().isEmpty());
+        QVERIFY(boxes.asked().isEmpty());
+        QVERIFY(Quit(*w));
+    }
+
     void secondProcessHandsItsFileOver() {
         Plt::ScriptedMessageBoxes boxes;
         Plt::RecordedSounds sounds;
@@ -549,10 +714,14 @@ private slots:
             QStringList arguments;
             QString expected;
         };
+        // Any character a path holds arrives as it was: line ends, tabs,
+        // backslashes, Japanese.
+        const QString odd = WriteBitmapHeaded(dir.filePath(U("line\nend\tand\\ 家 .vxs")));
         const Case cases[] = {
             {{QStringLiteral("house.vxs")}, scene},              // relative to the second's folder
             {{QStringLiteral("/w"), scene}, scene},
             {{dir.filePath(QStringLiteral("missing.vxs"))}, QString()},
+            {{odd}, odd},
         };
         int handOvers = 0;
         QObject::connect(first.link.get(), &Plt::InstanceLink::fileHandedOver, [&] { ++handOvers; });
@@ -570,8 +739,48 @@ private slots:
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);
         }
-        QCOMPARE(opened, (QStringList{scene, scene}));
+        QCOMPARE(opened, (QStringList{scene, scene, odd}));
+
+        // While the first shows a modal box the second still ends at once,
+        // and the file is opened when the box has gone.
+        opened.clear();
+        {
+            QDialog box(first.window.get());
+            box.setModal(true);
+            box.show();
+            QTRY_VERIFY(QApplication::activeModalWidget() == &box);
+            QProcess second;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            second.setProcessEnvironment(env);
+            second.start(QStringLiteral(DOMORA2_BINARY), {scene});
+            QVERIFY(second.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+            QCOMPARE(second.exitCode(), 0);
+            QTest::qWait(300);
+            QCOMPARE(opened, QStringList());
+            box.close();
+        }
+        QTRY_COMPARE(opened, QStringList{scene});
         QVERIFY(Quit(*first.window));
+    }
+
+    // A running program that does not take the file: the second start says
+    // so instead of ending without a word.
+    void unansweredHandOverIsReported() {
+        const QString name = Plt::InstanceServerName();
+        QLocalServer::removeServer(name);
+        QLocalServer silent;  // accepts, never answers (this thread does not run)
+        QVERIFY(silent.listen(name));
+        QTemporaryDir dir;
+        const QString scene = WriteBitmapHeaded(dir.filePath(QStringLiteral("house.vxs")));
+        Plt::ScriptedMessageBoxes boxes;
+        OpnStart second = Opn_Start(scene);
+        QVERIFY(!second.window);
+        QCOMPARE(second.exitCode, 1);
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(boxes.asked()[0].text.contains(scene));
+        silent.close();
     }
 
     void staleSocketIsRecovered() {
@@ -596,10 +805,15 @@ private slots:
         QLocalSocket client;
         client.connectToServer(name);
         QVERIFY(client.waitForConnected(2000));
-        client.write("/x/y.vxs\n");
+        // The name comes in pieces and ends with a NUL.
+        client.write("/x/y");
+        client.flush();
+        QTest::qWait(50);
+        QCOMPARE(received.count(), 0);
+        client.write(QByteArray(".vxs\n", 5).append('\0'));
         QTRY_COMPARE(received.count(), 1);
         QTRY_VERIFY(client.bytesAvailable() > 0);  // the answer that it was taken
-        QCOMPARE(received[0][0].toString(), QStringLiteral("/x/y.vxs"));
+        QCOMPARE(received[0][0].toString(), QStringLiteral("/x/y.vxs\n"));
     }
 };
 

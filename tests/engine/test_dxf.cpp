@@ -258,10 +258,84 @@ TEST_F(Dxf, LongRunsOfFacesAreSplitAfterAThousandFaces) {
         ASSERT_GT(parts, 0);
         EXPECT_EQ(Show(ShapesOf(parts)), Show(c.want));
     }
-    // Two faces on layers A and B, and A again: three shapes.
+    // Faces on layers A and B, and A again: the third joins A's shape.
     const int32_t parts = ImportText(Drawing(Face3("A", 0) + Face3("B", 2) + Face3("A", 4)));
     ASSERT_GT(parts, 0);
-    EXPECT_EQ(Show(ShapesOf(parts)), Show({{"A", 1}, {"B", 1}, {"A", 1}}));
+    EXPECT_EQ(Show(ShapesOf(parts)), Show({{"A", 2}, {"B", 1}}));
+}
+
+TEST_F(Dxf, InterleavedLayersFillOneShapePerLayer) {
+    // 80,000 faces alternating between two layers: each layer's faces fill
+    // shapes of 1,001 faces in turn, whatever comes between them.
+    constexpr int kFaces = 80000;
+    std::string entities;
+    entities.reserve(kFaces * 120);
+    for (int i = 0; i < kFaces; ++i) entities += Face3(i % 2 ? "B" : "A", float(i % 1000) * 2);
+    const int32_t parts = ImportText(Drawing(entities));
+    ASSERT_GT(parts, 0) << g_lastErrorCode;
+    ShapeList want;
+    for (int full = 0; full < 39; ++full) want.insert(want.end(), {{"A", 1001}, {"B", 1001}});
+    want.insert(want.end(), {{"A", 40000 - 39 * 1001}, {"B", 40000 - 39 * 1001}});
+    EXPECT_EQ(Show(ShapesOf(parts)), Show(want));
+    // A polyline between faces of its layer keeps a shape of its own kind.
+    const int32_t mixed = ImportText(Drawing(Face3("A", 0) + Mesh(2, 2, 4) + Face3("M", 2) + Face3("A", 4)));
+    ASSERT_GT(mixed, 0);
+    EXPECT_EQ(Show(ShapesOf(mixed)), Show({{"A", 2}, {"M", 2}, {"M", 1}}));
+}
+
+TEST_F(Dxf, AFullModelIsReportedAsACountLimit) {
+    // One shape per layer: more layers than a model holds shapes.
+    constexpr int kLayers = Vxc_Model::kMaxShapes + 1;
+    std::string entities;
+    entities.reserve(kLayers * 120);
+    for (int i = 0; i < kLayers; ++i) entities += Face3("L" + std::to_string(i), 0);
+    const int32_t before = Vxi_GetChildPartsNum(0);
+    const int32_t models = g_modelIndex.size();
+    EXPECT_EQ(ImportText(Drawing(entities)), VXE_COUNT_LIMIT);
+    EXPECT_EQ(g_lastErrorCode, VXE_COUNT_LIMIT);
+    EXPECT_EQ(Vxi_GetChildPartsNum(0), before);
+    EXPECT_EQ(g_modelIndex.size(), models);
+}
+
+TEST_F(Dxf, CornersAreAssembledByTheirGroupCodes) {
+    struct Case {
+        const char* what;
+        std::string face;
+        std::vector<Vec3> points;
+    } cases[] = {
+        {"in order", "10\n1\n20\n2\n30\n3\n11\n4\n21\n5\n31\n6\n12\n7\n22\n8\n32\n9\n",
+         {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+        {"corners and axes mixed", "31\n6\n12\n7\n20\n2\n11\n4\n10\n1\n32\n9\n30\n3\n22\n8\n21\n5\n",
+         {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+        {"no z groups", "10\n1\n20\n2\n11\n4\n21\n5\n12\n7\n22\n8\n13\n9\n23\n9\n",
+         {{1, 2, 0}, {4, 5, 0}, {7, 8, 0}, {9, 9, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vxc_DxfReader reader(nullptr, Vxc_DxfReader::OptionWord(1, 0, 0), 1);
+        ASSERT_EQ(reader.readText(Drawing("0\n3DFACE\n8\nA\n" + c.face)), 0);
+        ASSERT_EQ(reader.entities().size(), 1u);
+        const auto& got = reader.entities()[0].points;
+        ASSERT_EQ(got.size(), c.points.size());
+        const float f = reader.lengthFactor();
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_FLOAT_EQ(got[k].x, c.points[k].x * f) << k;
+            EXPECT_FLOAT_EQ(got[k].y, c.points[k].y * f) << k;
+            EXPECT_FLOAT_EQ(got[k].z, c.points[k].z * f) << k;
+        }
+    }
+    // A face without z groups is imported flat.
+    const int32_t parts =
+        ImportText(Drawing("0\n3DFACE\n8\nA\n10\n0\n20\n0\n11\n10\n21\n0\n12\n10\n22\n10\n13\n0\n23\n10\n"));
+    ASSERT_GT(parts, 0);
+    EXPECT_EQ(Show(ShapesOf(parts)), Show({{"A", 2}}));
+    float lo[3], hi[3];
+    const int32_t model = Vxi_GetPartsModelIndex(parts);
+    ASSERT_EQ(Vxi_GetShapeBoundary(model, 0, 0, lo), 0);
+    ASSERT_EQ(Vxi_GetShapeBoundary(model, 0, 1, hi), 0);
+    EXPECT_FLOAT_EQ(lo[2], 0.0f);
+    EXPECT_FLOAT_EQ(hi[2], 0.0f);
+    EXPECT_NEAR(hi[0] - lo[0], 10.0f * Vxc_DxfReader(nullptr, 1, 1).lengthFactor(), 1e-4);
 }
 
 TEST_F(Dxf, LinesOfAnyLengthKeepGroupsPaired) {
@@ -308,20 +382,15 @@ TEST_F(Dxf, DamagedAndEmptyDrawingsCreateNothing) {
         {"open 3D polyline", Drawing("0\nPOLYLINE\n8\nP\n70\n8\n0\nVERTEX\n10\n0\n20\n0\n30\n0\n70\n32\n"
                                      "0\nSEQEND\n"), -2401},
         {"degenerate face", Drawing("0\n3DFACE\n8\nA\n10\n0\n20\n0\n30\n0\n11\n0\n21\n0\n31\n0\n12\n0\n22\n0\n"
-                                    "32\n0\n13\n0\n23\n0\n33\n0\n"), 0},
+                                    "32\n0\n13\n0\n23\n0\n33\n0\n"), -2401},
+        {"faces on a line", Drawing("0\n3DFACE\n8\nA\n10\n0\n20\n0\n11\n1\n21\n0\n12\n2\n22\n0\n" +
+                                    std::string("0\n3DFACE\n8\nB\n10\n0\n20\n0\n11\n0\n21\n1\n")), -2401},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int32_t before = Vxi_GetChildPartsNum(0);
         const int32_t models = g_modelIndex.size();
         const int32_t rc = ImportText(c.text);
-        if (c.want == 0) {
-            // Read, but nothing to draw: the parts and its model, no shape.
-            ASSERT_GT(rc, 0);
-            EXPECT_EQ(ShapesOf(rc).size(), 0u);
-            Vxi_DeleteParts(rc);
-            continue;
-        }
         EXPECT_EQ(rc, c.want);
         EXPECT_EQ(g_lastErrorCode, c.want);
         EXPECT_EQ(Vxi_GetChildPartsNum(0), before);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,57 @@ TEST(ErrorReport, SeveritiesDecideWhichCodesShowTheirMessage) {
         EXPECT_EQ(boxes.boxes[0].caption, "vxeng32.dll");
         EXPECT_EQ(boxes.boxes[0].text, Sjis(c.message));
     }
+}
+
+// Boxes about a file name it on a line below the message; the innermost
+// file counts, and a box after the file's routine names none.
+TEST(ErrorReport, BoxesAboutAFileNameTheFile) {
+    FixtureInstall install(
+        "#define E_OPEN  -11   // ERR 開けません\n"
+        "#define E_SHORT -12   // ERR 読めません\n"
+        "#define E_DXF   -2400 // ERR 図面が壊れています\n"
+        "#define E_UNIT  -1814 // ERR 単位\n"
+        "#define E_GIF   -2200 // ERR 画像\n");
+    const std::string missing = install.env.dir + "/plan.vxs";
+    const std::string drawing = install.env.dir + "/missing.dxf";
+    const std::string cut = install.env.dir + "/cut.vxs";
+    WriteFileBytes(cut, "too short");
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::string text;  // the text of every box shown
+    } cases[] = {
+        {"scene file that is not there",
+         [&] {
+             char* comment = nullptr;
+             int32_t flags = 0;
+             Vxi_LoadFile(-1, missing.c_str(), &comment, 0, &flags);
+             Vxi_FreeString(comment);
+         },
+         Sjis("開けません") + "\n" + missing},
+        {"scene file cut short",
+         [&] {
+             char *header = nullptr, *comment = nullptr;
+             Vxi_GetFileComment(cut.c_str(), 0, &header, &comment);
+             Vxi_FreeString(header);
+             Vxi_FreeString(comment);
+         },
+         Sjis("読めません") + "\n" + cut},
+        {"drawing reported after its stream closed",
+         [&] { Vxi_DXFRead(drawing.c_str(), 1, 1, 1, 0, 0); },
+         Sjis("図面が壊れています") + "\n" + drawing},
+        {"no file involved", [] { Vxi_SetUnit(9); }, Sjis("単位")},
+    };
+    Vxi_Initialize();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedBoxes boxes;
+        c.call();
+        ASSERT_FALSE(boxes.boxes.empty());
+        for (const Box& b : boxes.boxes) EXPECT_EQ(b.text, c.text);
+    }
+    Vxi_Terminate();
+    EXPECT_STREQ(ErrorFileName(), "");
 }
 
 TEST(ErrorReport, MissingCodeFileGivesOneFixedMessage) {

@@ -1,15 +1,21 @@
 // The plain file stream: all-or-nothing writes and the folder test of its path.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "files/file.h"
 #include "platform/cp932.h"
+#include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 
@@ -114,6 +120,107 @@ TEST_F(FileStream, WritesReplaceTheTargetOnlyWhenTheyAllSucceeded) {
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u);
     }
+}
+
+// A process that opens a writer on `target`, writes, says so through
+// `ready` and then waits for a byte on `release`; it ends without closing
+// the stream when `release` gives "k" (killed half way), else it closes.
+pid_t StartWriter(const std::string& target, int ready, int release) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    Vxc_File f(target.c_str(), "wb");
+    f.writeBytes("half written", 12);
+    char c = f.isOpen() ? 'y' : 'n';
+    (void)!write(ready, &c, 1);
+    if (read(release, &c, 1) != 1 || c == 'k') _exit(0);
+    _exit(f.close() == 0 ? 0 : 1);
+}
+
+// The temporary files in a folder, as "name" entries.
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> out;
+    std::string all = ListFolder(folder);
+    std::size_t from = 0;
+    while (from < all.size()) {
+        std::size_t end = all.find(' ', from);
+        if (end == std::string::npos) end = all.size();
+        std::string name = all.substr(from, end - from);
+        if (name.rfind(".vxtmp-", 0) == 0) out.push_back(name);
+        from = end + 1;
+    }
+    return out;
+}
+
+TEST_F(FileStream, StaleTemporariesOfKilledWritersGoAtTheNextSave) {
+    const std::string folder = dir.mkdirs("saves");
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    // A writer killed half way leaves its temporary file, named after it.
+    const pid_t killed = StartWriter(folder + "/a.vxs", ready[1], release[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    auto left = Temporaries(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".vxtmp-" + std::to_string(killed) + "-", 0), 0u) << left[0];
+    // While it still runs, another save keeps its file.
+    {
+        Vxc_File other((folder + "/b.vxs").c_str(), "wb");
+        ASSERT_TRUE(other.isOpen());
+        EXPECT_EQ(Temporaries(folder).size(), 2u);
+        EXPECT_EQ(other.close(), 0);
+    }
+    EXPECT_EQ(Temporaries(folder), left);
+    c = 'k';
+    ASSERT_EQ(write(release[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    EXPECT_EQ(Temporaries(folder), left);  // nothing removes it by itself
+
+    // Files that may still be written stay: one named after a live process
+    // (pid 1) without a lock, and one of a gone process that someone holds
+    // locked; so does a name of another form.
+    const std::string live = folder + "/.vxtmp-1-abcdef";
+    WriteFileBytes(live, "x");
+    const std::string held = left[0];
+    const int heldFd = open((folder + "/" + held).c_str(), O_RDONLY);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(flock(heldFd, LOCK_EX), 0);
+    const std::string foreign = folder + "/.vxtmp-XYZ123";
+    WriteFileBytes(foreign, "y");
+    {
+        Vxc_File next((folder + "/c.vxs").c_str(), "wb");
+        ASSERT_TRUE(next.isOpen());
+        EXPECT_EQ(next.close(), 0);
+    }
+    EXPECT_EQ(Temporaries(folder), (std::vector<std::string>{".vxtmp-1-abcdef", held, ".vxtmp-XYZ123"}));
+    close(heldFd);
+
+    // Unlocked and its process gone: the next save to the folder removes it,
+    // and a save to another folder does not.
+    const std::string elsewhere = dir.mkdirs("other");
+    EXPECT_EQ(Vxc_File((elsewhere + "/d.vxs").c_str(), "wb").close(), 0);
+    EXPECT_EQ(Temporaries(folder).size(), 3u);
+    {
+        Vxc_File next((folder + "/a.vxs").c_str(), "wb");
+        ASSERT_TRUE(next.isOpen());
+        next.writeBytes("whole", 5);
+        EXPECT_EQ(next.close(), 0);
+    }
+    EXPECT_EQ(Temporaries(folder), (std::vector<std::string>{".vxtmp-1-abcdef", ".vxtmp-XYZ123"}));
+    EXPECT_EQ(ReadWholeFile(folder + "/a.vxs"), "whole");
+
+    // A writer that ends normally renames its file and leaves nothing.
+    const pid_t finished = StartWriter(folder + "/e.vxs", ready[1], release[0]);
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    c = 'c';
+    ASSERT_EQ(write(release[1], &c, 1), 1);
+    ASSERT_EQ(waitpid(finished, &status, 0), finished);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadWholeFile(folder + "/e.vxs"), "half written");
+    EXPECT_EQ(Temporaries(folder).size(), 2u);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 TEST_F(FileStream, OpensStoredNamesAndRefusesWhatCannotBeOpened) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,86 @@ TEST_F(GeometryExports, RenderRunningWhileAnotherProcessHoldsTheLock) {
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Without XDG_RUNTIME_DIR the lock lives in a private folder of the user
+// inside the temporary folder; a folder of that name that others may enter
+// (or a link) is not trusted, so nobody else can fake a running renderer.
+TEST_F(GeometryExports, RenderLockWithoutRuntimeFolderIsInAPrivateFolder) {
+    TempDir tmp;
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    const std::string folder = tmp / ("TarvellaRender-" + std::to_string(geteuid()));
+    EXPECT_EQ(RenderLockPath(), folder + "/TarvellaRender.lock");
+
+    // Holds an exclusive lock on the path in a child until told to stop.
+    auto holdLock = [](const std::string& path, int& releaseFd) {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) return pid_t(-1);
+        const pid_t child = fork();
+        if (child == 0) {
+            int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+            char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &c, 1);
+            (void)!read(release[0], &c, 1);
+            _exit(0);
+        }
+        char c = 0;
+        const bool locked = read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+        close(ready[1]);
+        close(release[0]);
+        releaseFd = release[1];
+        return locked ? child : pid_t(-1);
+    };
+    auto release = [](pid_t child, int releaseFd) {
+        (void)!write(releaseFd, "x", 1);
+        close(releaseFd);
+        int status = 0;
+        waitpid(child, &status, 0);
+    };
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool link;
+        int running;
+    } cases[] = {
+        {"private folder", 0700, false, 1},
+        {"others may enter", 0777, false, 0},
+        {"group may read", 0750, false, 0},
+        {"a link to a private folder", 0700, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string real = c.link ? tmp / "elsewhere" : folder;
+        ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+        if (c.link) {
+            ASSERT_EQ(symlink(real.c_str(), folder.c_str()), 0);
+        }
+        int releaseFd = -1;
+        const pid_t child = holdLock(real + "/TarvellaRender.lock", releaseFd);
+        ASSERT_GT(child, 0);
+        EXPECT_EQ(Vxi_IsRenderRunning(), c.running);
+        release(child, releaseFd);
+        EXPECT_EQ(Vxi_IsRenderRunning(), 0);
+        unlink((real + "/TarvellaRender.lock").c_str());
+        if (c.link) unlink(folder.c_str());
+        rmdir(real.c_str());
+    }
+    EXPECT_EQ(Vxi_IsRenderRunning(), 0);  // no folder at all
+    if (oldRuntime) {
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    }
+    if (oldTmp) {
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
 }
 
 }  // namespace

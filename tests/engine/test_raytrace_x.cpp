@@ -267,7 +267,20 @@ TEST_F(ExchangeOutputs, BinaryFileCarriesItsFramingAndPackedTextures) {
     textureShape(addShape(0, away, 2, away, size), "plank");
     ASSERT_GE(Vxi_CreateView(1), 0);  // a registered view: two views for the whole scene
     const std::string out = dir / "scene.QVB";  // the form is chosen without regard to case
-    ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 640, 480), 0);
+    {
+        // The archives are made in the temporary folder and leave nothing there.
+        TempDir tmp;
+        const char* old = std::getenv("TMPDIR");
+        const std::string saved = old ? old : "";
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 640, 480), 0);
+        EXPECT_EQ(ListFolder(tmp.path()), "");
+        if (old) {
+            setenv("TMPDIR", saved.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
     const std::string s = ReadWholeFile(out);
     ASSERT_GT(s.size(), 24u);
     EXPECT_EQ(s.substr(0, 8), std::string("#RAY\x01\x00\x00\x00", 8));

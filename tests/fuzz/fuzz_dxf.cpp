@@ -3,28 +3,22 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "render/gl_layer.h"
 #include "vxeng_api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = [] {
-        char tmpl[] = "/tmp/vxfuzz_dxf.XXXXXX";
-        int fd = mkstemp(tmpl);
-        if (fd >= 0) close(fd);
-        Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr);
-        return std::string(tmpl);
+        fuzz::QuietEngine();
+        return fuzz::PathIn("input.dxf");
     }();
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (!fuzz::WriteFile(file, data, size)) return 0;
     Vxi_Initialize();
     vx::gl::InstallRecordingBackend();
     Vxi_DXFRead(file.c_str(), 1, 1, 1, 0, 0);
     Vxi_Terminate();
+    ::unlink(file.c_str());
     return 0;
 }

@@ -1,14 +1,18 @@
-// Fuzz target of the scene and parts file reader: any input loads, or
-// fails with a negative code and leaves the scene exactly as it was.
+// Fuzz target of the scene and parts file reader: any input loads, or fails
+// with a negative code and leaves the scene exactly as it was.
+//
+// Input: a 32-bit little-endian offset (where the scene data starts, the
+// size of a leading picture; any value, negative and past the end too),
+// then the file.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "files/search_path.h"
+#include "fuzz_support.h"
 #include "render/gl_layer.h"
 #include "support/scene_dump.h"
 #include "vxeng_api.h"
@@ -16,14 +20,12 @@
 namespace {
 
 struct Engine {
-    std::string dir, work, file;
+    std::string work, file;
     Engine() {
-        char tmpl[] = "/tmp/vxfuzz.XXXXXX";
-        dir = mkdtemp(tmpl);
-        work = dir + "/work";
-        file = dir + "/input.vxs";
-        mkdir(work.c_str(), 0700);
-        Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr);
+        work = fuzz::PathIn("work");
+        file = fuzz::PathIn("input.vxs");
+        ::mkdir(work.c_str(), 0700);
+        fuzz::QuietEngine();
         reset();
     }
     void reset() {
@@ -39,11 +41,11 @@ struct Engine {
     }
 };
 
-void Load(Engine& e, int32_t parts) {
+void Load(Engine& e, int32_t parts, int32_t offset) {
     const std::string before = DumpScene(0, {true, false});
     char* comment = nullptr;
     int32_t flags = 0;
-    int32_t rc = Vxi_LoadFile(parts, e.file.c_str(), &comment, 0, &flags);
+    int32_t rc = Vxi_LoadFile(parts, e.file.c_str(), &comment, offset, &flags);
     Vxi_FreeString(comment);
     if (rc >= 0) {
         e.reset();
@@ -56,16 +58,17 @@ void Load(Engine& e, int32_t parts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Engine engine;
-    FILE* f = std::fopen(engine.file.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const int32_t offset = fuzz::TakeWord(data, size);
+    if (!fuzz::WriteFile(engine.file, data, size)) return 0;
     char* header = nullptr;
     char* comment = nullptr;
-    Vxi_GetFileComment(engine.file.c_str(), 0, &header, &comment);
+    Vxi_GetFileComment(engine.file.c_str(), offset, &header, &comment);
     Vxi_FreeString(header);
     Vxi_FreeString(comment);
-    Load(engine, -1);
-    Load(engine, 1);
+    Load(engine, -1, offset);
+    Load(engine, 1, offset);
+    // Embedded files the loads extracted.
+    fuzz::EmptyFolder(engine.work);
+    ::unlink(engine.file.c_str());
     return 0;
 }

@@ -1,0 +1,62 @@
+#include "fuzz_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "vxeng_api.h"
+
+namespace fuzz {
+
+namespace {
+
+struct PrivateFolder {
+    std::string path;
+    PrivateFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/vxfuzz-XXXXXX";
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+const std::string& Folder() {
+    static PrivateFolder folder;
+    if (folder.path.empty()) std::abort();  // nowhere to write the inputs
+    return folder.path;
+}
+
+std::string PathIn(const std::string& name) { return Folder() + "/" + name; }
+
+bool WriteFile(const std::string& path, const uint8_t* data, std::size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
+    return std::fclose(f) == 0 && ok;
+}
+
+void EmptyFolder(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        std::filesystem::remove_all(entry.path(), ec);
+}
+
+int32_t TakeWord(const uint8_t*& data, std::size_t& size) {
+    if (size < 4) return 0;
+    const uint32_t u = uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24;
+    data += 4;
+    size -= 4;
+    return static_cast<int32_t>(u);
+}
+
+void QuietEngine() { Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr); }
+
+}  // namespace fuzz
