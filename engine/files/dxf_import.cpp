@@ -143,8 +143,12 @@ private:
 
     const Vxc_DxfReader& m_reader;
     Vxc_Model& m_model;
-    // The open shape of each (kind, layer), -1 when closed.
-    std::unordered_map<uint64_t, int32_t> m_open;
+    // The open shape of each (kind, layer), -1 when closed. The engine's
+    // own hasher keeps the table's code inside the library.
+    struct KeyHash {
+        std::size_t operator()(uint64_t key) const noexcept { return std::hash<uint64_t>{}(key); }
+    };
+    std::unordered_map<uint64_t, int32_t, KeyHash> m_open;
 };
 
 }  // namespace

@@ -129,7 +129,12 @@ private:
     int32_t m_taken = 0;
     std::vector<Vxc_DxfEntity> m_entities;
     std::vector<std::string> m_layers;
-    std::unordered_map<std::string, int32_t> m_layerIndex;  // name -> position in m_layers
+    // The engine's own hasher keeps the table's code inside the library
+    // (a table of standard types alone would be exported from it).
+    struct LayerNameHash {
+        std::size_t operator()(const std::string& name) const noexcept { return std::hash<std::string>{}(name); }
+    };
+    std::unordered_map<std::string, int32_t, LayerNameHash> m_layerIndex;  // name -> position in m_layers
 };
 
 #endif

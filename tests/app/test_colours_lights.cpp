@@ -30,6 +30,7 @@
 #include "materials/lit_main_form.h"
 #include "materials/pal_palette.h"
 #include "mainwindow/mai_file.h"
+#include "mainwindow/mai_start.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"
@@ -318,14 +319,17 @@ private slots:
                 QVERIFY(Ui().commands().run(how == 1 ? QStringLiteral("OpenFileName") : QStringLiteral("AutoSaveFile"), 0));
                 break;
             }
-            case 3: w_->receiveHandOver(path); break;
+            // A hand-over waits until the window has started; this window
+            // never ran its start-up, so the file takes the hand-over's road
+            // from there on.
+            case 3: g_maiHooks.openFileByPath(path, 0); break;
             case 4: QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1)); break;
             case 5:
             case 6:
                 startPanelChoice = int16_t(how - 5);
                 QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
                 break;
-            default: w_->receiveHandOver(broken); break;
+            default: g_maiHooks.openFileByPath(broken, 0); break;
             }
         };
 
