@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <set>
+#include <utility>
 
 #include "scene/boundary.h"
 
@@ -187,6 +189,739 @@ void Vxc_Outline::dropCollinearPoints() {
 
 // ---- triangulation of an outline --------------------------------------------------
 
+Vxc_Outline::Vxc_Outline() = default;
+
+Vxc_Outline::~Vxc_Outline() { clear(); }
+
+namespace {
+
+constexpr int32_t kSmallPart = 12;    // parts up to this size test their diagonals one by one
+constexpr double kCoordLimit = 1e15;  // so do parts with larger (or non-finite) coordinates
+constexpr int32_t kMaxExactCount = 1700;
+constexpr double kNearStraight2 = 0.999996000002667;  // cos^2(0.002)
+constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
+
+// What an edge a-b adds to the winding number about p (0 when p is on a
+// vertex or nearly on the edge: then `unsure` is set).
+inline int32_t windingStep(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 p, bool& unsure) {
+    if (a.u == p.u && a.v == p.v) {
+        unsure = true;
+        return 0;
+    }
+    const double ax = double(a.u) - p.u, ay = double(a.v) - p.v;
+    const double bx = double(b.u) - p.u, by = double(b.v) - p.v;
+    const double dot = ax * bx + ay * by;
+    if (dot < 0.0 && dot * dot >= kNearStraight2 * (ax * ax + ay * ay) * (bx * bx + by * by)) {
+        unsure = true;
+        return 0;
+    }
+    const double cross = ax * by - ay * bx;
+    if (ay <= 0.0) return by > 0.0 && cross > 0.0 ? 1 : 0;
+    return by <= 0.0 && cross < 0.0 ? -1 : 0;
+}
+
+// Edge a -> b alone makes pointInOutline give 0 at p: p is at a, or the
+// edge fails its test of subtending nearly 180 degrees (which lies inside
+// the band where windingStep is unsure).
+inline bool boundaryEdge(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 p) {
+    if (a.u == p.u && a.v == p.v) return true;
+    const float d = angleFrom(p, b) - angleFrom(p, a);
+    return std::fabs(d - kPi) < 0.001 || std::fabs(d + kPi) < 0.001;
+}
+
+// Direction of the segment a -> b in degrees, as classifyTurns measures it.
+inline double edgeAngle(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b) {
+    return std::atan2(double(b.v - a.v), double(b.u - a.u)) * vx::kRadToDeg;
+}
+
+// classifyTurns' test of one corner before the outline's direction is
+// applied: the turn from prev -> cur to cur -> next is positive.
+inline bool turnPositive(Vxc_Outline::Vec2 prev, Vxc_Outline::Vec2 cur, Vxc_Outline::Vec2 next) {
+    float d = static_cast<float>(edgeAngle(cur, next) - edgeAngle(prev, cur));
+    if (d < -180.0f) d += 360.0f;
+    if (d > 180.0f) d -= 360.0f;
+    return d > 0.0f;
+}
+
+// pointInOutline(pts, n, p) == 1, found without angles when the answer is
+// certain. pointInOutline sums the angles that the edges subtend at p; away
+// from its boundary band (an edge subtending nearly 180 degrees, or p on a
+// vertex) that sum is 2 pi times the winding number, within a float error
+// that stays far below its threshold for up to kMaxExactCount points (at
+// most n * 1e-6 per term plus pi * 2^-25 * n^2 accumulated). So the winding
+// number, counted exactly from the signs of cross products, gives the same
+// answer; near the band pointInOutline itself decides.
+bool insideByScan(const Vxc_Outline::Vec2* pts, int32_t n, Vxc_Outline::Vec2 p) {
+    if (n > kMaxExactCount) return Vxc_Outline::pointInOutline(pts, n, p) == 1;
+    bool unsure = false;
+    int32_t winding = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        winding += windingStep(pts[i], pts[nextPos(i, n)], p, unsure);
+        if (!unsure) continue;
+        if (boundaryEdge(pts[i], pts[nextPos(i, n)], p)) return false;
+        return Vxc_Outline::pointInOutline(pts, n, p) == 1;
+    }
+    return winding != 0;
+}
+
+// The winding number also decides for more points when few edges cross
+// the line from p: the angle sum then stays within 2 pi (c + 4) of zero in
+// every prefix (c the crossings), so each of its n float additions errs by
+// at most 2^-24 of that, and each term by at most 4e-7 besides. Keeping the
+// total below half the threshold of pointInOutline leaves a wide margin.
+bool windingDecides(int32_t n, int32_t crossings) {
+    return n <= kMaxExactCount || double(n) * (2.5e-6 + 4e-7 * crossings) < 0.15;
+}
+
+// Sort key of the diagonal from position i to (i + k) mod n: length
+// ascending, then i and k descending. Lengths are never negative, so their
+// bits order as the numbers do.
+uint64_t candidateKey(float len, int32_t i, int32_t k) {
+    uint32_t bits;
+    std::memcpy(&bits, &len, sizeof bits);
+    return (uint64_t(bits) << 32) | ~((uint32_t(i) << 16) | uint32_t(k));
+}
+
+}  // namespace
+
+// A large sub-outline being split. The diagonal chosen in a sub-outline is
+// the shortest valid one from a point with the reflex mark, and among equal
+// lengths the last in the order (reflex position ascending, then j = i+2 ...
+// i+n-2). The Part finds it by testing candidates shortest first (latest
+// first among equal lengths) and taking the first valid one, and it keeps
+// its state from one split to the next: the heavier of the two parts stays
+// in the Part, the lighter one leaves as a list, so every point is copied
+// O(log n) times.
+//
+// - Points keep the numbers they had when the Part was built (their list
+//   order); removed ones are marked dead. The list order of the part is the
+//   cyclic order of those numbers from `start`.
+// - Each marked point queues its diagonals by length in growing rings
+//   (`reach`); a group of equal length is tested once every marked point's
+//   ring reaches that length, so no shorter or equal diagonal is missing.
+// - A candidate found invalid keeps the reason, which stays true in every
+//   later part until its edge or its surroundings go: crossed by an edge (it
+//   is tested again when that edge leaves the part), midpoint outside by the
+//   winding number (tested again when a removed piece lies around its
+//   midpoint: elsewhere the removed loop adds nothing to the winding number
+//   and no crossing), or undecided by the winding number (tested again after
+//   every split).
+// - Edges, points and those midpoints are registered in a uniform grid over
+//   the part's box; a new diagonal edge is added to it.
+struct Vxc_Outline::Part {
+    enum : uint8_t { kQueued, kCrossed, kOutside, kUnsure, kGone };
+    enum Inside { kIn, kOut, kOnEdge, kOutByAngles };
+    struct Candidate {
+        float len;
+        int32_t i, j;  // from the reflex end i to j
+        int32_t x, y;  // kCrossed: the edge x -> y that crosses it
+        int32_t link;  // kCrossed: next candidate crossed by an edge from x; kOutside: its midpoint node
+        uint8_t state;
+    };
+    struct Node {  // an added edge a -> b, or the midpoint of candidate a; next in its cell
+        int32_t a, b, next;
+    };
+    struct Entry {  // heap entry: a key and a candidate or point number
+        double key;
+        int32_t id;
+        bool operator>(const Entry& e) const { return key > e.key || (key == e.key && id > e.id); }
+    };
+
+    explicit Part(Vxc_Outline& owner) : o(owner) {}
+
+    Vxc_Outline& o;
+    int32_t M = 0;      // points when built
+    int32_t size = 0;   // points left
+    int32_t start = 0;  // first point of the list order
+    std::vector<uint16_t> point;  // point numbers
+    std::vector<Vec2> uv;
+    std::vector<int32_t> nxt, prv;
+    std::vector<uint8_t> alive, turnPos, watched;
+    int32_t countPos = 0;  // living points whose turn is positive
+    bool ccw = true;
+    bool allMarked[2] = {false, false};  // every living point of that turn sign is marked (but pendingMarks)
+    std::vector<int32_t> pendingMarks;   // points whose turn changed since the last sync
+    std::vector<int32_t> byV, rankV, skip;  // points by (v, number); next living entry of byV
+
+    int32_t cols = 1, rows = 1;
+    double u0 = 0, v0 = 0, su = 0, sv = 0, cellDiag = 0, span = 0;
+    std::vector<int32_t> pointStart, pointCell;  // points by cell
+    std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
+    std::vector<int32_t> edgeHead, midHead;      // added edges and midpoints by cell
+    std::vector<Node> edgeNodes, midNodes;
+    std::vector<int32_t> ranges;
+    std::vector<uint32_t> seen;  // visit stamps of edges, by start point
+    uint32_t stamp = 0;
+
+    std::vector<Candidate> cands;
+    std::set<std::pair<uint64_t, int32_t>> queue;  // queued candidates by key
+    std::vector<Entry> growth;  // watched points by reach
+    std::vector<double> reach;  // diagonals up to this length are queued
+    std::vector<int32_t> crossedBy;  // first candidate crossed by the edge from each point
+    std::vector<int32_t> unsureList;
+    std::vector<int32_t> chain;
+    std::vector<Vec2> ring;
+
+    static int32_t cellOf(double x, double origin, double scale, int32_t count) {
+        double c = (x - origin) * scale;
+        if (!(c > 0.0)) return 0;
+        return c >= count - 1 ? count - 1 : static_cast<int32_t>(c);
+    }
+    int32_t col(double u) const { return cellOf(u, u0, su, cols); }
+    int32_t row(double v) const { return cellOf(v, v0, sv, rows); }
+    bool isMarked(int32_t l) const { return o.points_[point[l]].reflex != 0; }
+    int32_t flagZeroCount() const { return ccw ? size - countPos : countPos; }
+    int32_t rankOf(int32_t l) const { return l >= start ? l - start : l - start + M; }
+    int32_t ahead(int32_t i, int32_t j) const { return j >= i ? j - i : j - i + M; }
+    // Queue order: length, then the reflex end, then how far on the other end lies.
+    uint64_t keyOf(const Candidate& c) const {
+        uint32_t bits;
+        std::memcpy(&bits, &c.len, sizeof bits);
+        return (uint64_t(bits) << 32) | (uint64_t(c.i) << 16) | uint64_t(ahead(c.i, c.j));
+    }
+    static double lengthOf(uint64_t key) {
+        const uint32_t bits = static_cast<uint32_t>(key >> 32);
+        float len;
+        std::memcpy(&len, &bits, sizeof len);
+        return len;
+    }
+    void enqueue(int32_t id) {
+        cands[id].state = kQueued;
+        queue.insert({keyOf(cands[id]), id});
+    }
+    bool live(const Candidate& c) const {
+        return alive[c.i] && alive[c.j] && c.j != nxt[c.i] && c.j != prv[c.i];
+    }
+    void nextStamp() {
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0u);
+            stamp = 1;
+        }
+    }
+    static void push(std::vector<Entry>& heap, Entry e) {
+        heap.push_back(e);
+        std::push_heap(heap.begin(), heap.end(), std::greater<Entry>());
+    }
+    static Entry pop(std::vector<Entry>& heap) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<Entry>());
+        Entry e = heap.back();
+        heap.pop_back();
+        return e;
+    }
+
+    // Calls f(x, y) for the living edges registered in a cell until it returns false.
+    template <class F>
+    bool forEachEdge(int32_t cell, F&& f) {
+        for (int32_t k = edgeStart[cell]; k < edgeStart[cell + 1]; ++k) {
+            const int32_t x = edgeCell[k], y = x + 1 == M ? 0 : x + 1;
+            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+        }
+        for (int32_t k = edgeHead[cell]; k >= 0; k = edgeNodes[k].next) {
+            const int32_t x = edgeNodes[k].a, y = edgeNodes[k].b;
+            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+        }
+        return true;
+    }
+
+    // Cell range of an edge's box widened by kBandPad times its length.
+    void edgeCells(Vec2 a, Vec2 b, int32_t r[4]) const {
+        const double pad = kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
+        r[0] = col(std::min(a.u, b.u) - pad);
+        r[1] = col(std::max(a.u, b.u) + pad);
+        r[2] = row(std::min(a.v, b.v) - pad);
+        r[3] = row(std::max(a.v, b.v) + pad);
+    }
+
+    int32_t findAlive(int32_t k) {
+        int32_t r = k;
+        while (skip[r] != r) r = skip[r];
+        while (skip[k] != r) {
+            const int32_t next = skip[k];
+            skip[k] = r;
+            k = next;
+        }
+        return r;
+    }
+
+    void build(const uint16_t* list, int32_t n);
+    void buildGrid();
+    bool orientation();
+    void watch(int32_t l);
+    void mark(int32_t l);
+    void syncMarks();
+    void expand(int32_t l);
+    int32_t findDiagonal();
+    bool crossing(int32_t i, int32_t j, int32_t& x, int32_t& y);
+    Inside midpointInside(Vec2 p, int32_t& x, int32_t& y);
+    bool onBoundary(Vec2 p, int32_t& x, int32_t& y);
+    bool valid(int32_t id);
+    void requeue(int32_t id);
+    void addEdge(int32_t a, int32_t b);
+    void retune(int32_t l);
+    bool split(int32_t id, std::vector<uint16_t>& out);
+    void listInto(std::vector<uint16_t>& out) const {
+        for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x]) out.push_back(point[x]);
+    }
+};
+
+void Vxc_Outline::Part::build(const uint16_t* list, int32_t n) {
+    M = size = n;
+    start = 0;
+    point.assign(list, list + n);
+    uv.resize(n);
+    nxt.resize(n);
+    prv.resize(n);
+    for (int32_t l = 0; l < n; ++l) {
+        uv[l] = o.projected(list[l]);
+        nxt[l] = nextPos(l, n);
+        prv[l] = prevPos(l, n);
+    }
+    alive.assign(n, 1);
+    turnPos.resize(n);
+    countPos = 0;
+    for (int32_t l = 0; l < n; ++l) {
+        turnPos[l] = turnPositive(uv[prv[l]], uv[l], uv[nxt[l]]);
+        countPos += turnPos[l];
+    }
+    byV.resize(n);
+    for (int32_t l = 0; l < n; ++l) byV[l] = l;
+    std::sort(byV.begin(), byV.end(), [&](int32_t a, int32_t b) { return uv[a].v < uv[b].v || (uv[a].v == uv[b].v && a < b); });
+    rankV.resize(n);
+    for (int32_t k = 0; k < n; ++k) rankV[byV[k]] = k;
+    skip.resize(n + 1);
+    for (int32_t k = 0; k <= n; ++k) skip[k] = k;
+    ccw = orientation();
+    allMarked[0] = allMarked[1] = true;
+    for (int32_t l = 0; l < n; ++l)
+        if (!isMarked(l)) allMarked[turnPos[l]] = false;
+    pendingMarks.clear();
+    buildGrid();
+    cands.clear();
+    queue.clear();
+    growth.clear();
+    unsureList.clear();
+    reach.assign(n, -1.0);
+    watched.assign(n, 0);
+    crossedBy.assign(n, -1);
+    for (int32_t l = 0; l < n; ++l)
+        if (isMarked(l)) watch(l);
+}
+
+// About one cell per point; coarser when long slanted edges would fill too
+// many cells.
+void Vxc_Outline::Part::buildGrid() {
+    const int32_t n = M;
+    float minU = uv[0].u, maxU = uv[0].u, minV = uv[0].v, maxV = uv[0].v;
+    for (const Vec2& p : uv) {
+        minU = std::min(minU, p.u);
+        maxU = std::max(maxU, p.u);
+        minV = std::min(minV, p.v);
+        maxV = std::max(maxV, p.v);
+    }
+    const double du = double(maxU) - minU, dv = double(maxV) - minV;
+    span = std::hypot(du, dv);
+    int32_t c = 1, r = 1;
+    if (du > 0.0 && dv > 0.0) {
+        c = std::clamp(static_cast<int32_t>(std::sqrt(n * du / dv)), 1, n);
+        r = std::clamp(n / c, 1, n);
+    } else if (du > 0.0) {
+        c = n;
+    } else if (dv > 0.0) {
+        r = n;
+    }
+    u0 = minU;
+    v0 = minV;
+    ranges.resize(4 * std::size_t(n));
+    int64_t total = 0;
+    for (;;) {
+        cols = c;
+        rows = r;
+        su = du > 0.0 ? cols / du : 0.0;
+        sv = dv > 0.0 ? rows / dv : 0.0;
+        total = 0;
+        for (int32_t e = 0; e < n; ++e) {
+            int32_t* q = &ranges[4 * std::size_t(e)];
+            edgeCells(uv[e], uv[nextPos(e, n)], q);
+            total += int64_t(q[1] - q[0] + 1) * (q[3] - q[2] + 1);
+        }
+        if (total <= 8 * int64_t(n) || (c == 1 && r == 1)) break;
+        c = std::max(1, c / 2);
+        r = std::max(1, r / 2);
+    }
+    cellDiag = std::hypot(du / cols, dv / rows);
+    const int32_t cells = cols * rows;
+    pointStart.assign(cells + 1, 0);
+    for (int32_t l = 0; l < n; ++l) ++pointStart[row(uv[l].v) * cols + col(uv[l].u) + 1];
+    for (int32_t k = 0; k < cells; ++k) pointStart[k + 1] += pointStart[k];
+    pointCell.resize(n);
+    edgeHead.assign(pointStart.begin(), pointStart.end() - 1);  // fill positions, for now
+    for (int32_t l = 0; l < n; ++l) pointCell[edgeHead[row(uv[l].v) * cols + col(uv[l].u)]++] = l;
+    edgeStart.assign(cells + 1, 0);
+    for (int32_t e = 0; e < n; ++e) {
+        const int32_t* q = &ranges[4 * std::size_t(e)];
+        for (int32_t y = q[2]; y <= q[3]; ++y)
+            for (int32_t x = q[0]; x <= q[1]; ++x) ++edgeStart[y * cols + x + 1];
+    }
+    for (int32_t k = 0; k < cells; ++k) edgeStart[k + 1] += edgeStart[k];
+    edgeCell.resize(static_cast<std::size_t>(total));
+    edgeHead.assign(edgeStart.begin(), edgeStart.end() - 1);
+    for (int32_t e = 0; e < n; ++e) {
+        const int32_t* q = &ranges[4 * std::size_t(e)];
+        for (int32_t y = q[2]; y <= q[3]; ++y)
+            for (int32_t x = q[0]; x <= q[1]; ++x) edgeCell[edgeHead[y * cols + x]++] = e;
+    }
+    edgeHead.assign(cells, -1);
+    midHead.assign(cells, -1);
+    edgeNodes.clear();
+    midNodes.clear();
+    seen.assign(n, 0);
+    stamp = 0;
+}
+
+// classifyTurns' direction of the outline: seen from its lowest point (the
+// first in list order among equals), the edge back rises more steeply than
+// the edge on.
+bool Vxc_Outline::Part::orientation() {
+    const int32_t k0 = findAlive(0);
+    const float low = uv[byV[k0]].v;
+    const auto runBegin = byV.begin() + k0;
+    const auto runEnd = std::upper_bound(runBegin, byV.end(), low, [&](float v, int32_t l) { return v < uv[l].v; });
+    const int32_t end = static_cast<int32_t>(runEnd - byV.begin());
+    const int32_t k1 = static_cast<int32_t>(std::lower_bound(runBegin, runEnd, start) - byV.begin());
+    const int32_t k2 = k1 < end ? findAlive(k1) : end;
+    const int32_t s = k2 < end ? byV[k2] : byV[k0];
+    return edgeAngle(uv[s], uv[prv[s]]) > edgeAngle(uv[s], uv[nxt[s]]);
+}
+
+void Vxc_Outline::Part::watch(int32_t l) {
+    if (watched[l]) return;
+    watched[l] = 1;
+    reach[l] = -1.0;
+    push(growth, {-1.0, l});
+}
+
+void Vxc_Outline::Part::mark(int32_t l) {
+    o.points_[point[l]].reflex = 1;
+    watch(l);
+}
+
+// markReflexVertices for the part: marks every point whose turn flag is 0.
+void Vxc_Outline::Part::syncMarks() {
+    const uint8_t flagZero = ccw ? 0 : 1;
+    for (int32_t l : pendingMarks) {
+        if (!alive[l]) continue;
+        if (isMarked(l))
+            watch(l);  // perhaps marked meanwhile by a part split off earlier
+        else if (turnPos[l] == flagZero)
+            mark(l);
+        else
+            allMarked[turnPos[l]] = false;
+    }
+    pendingMarks.clear();
+    if (allMarked[flagZero]) return;
+    for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x])
+        if (turnPos[x] == flagZero && !isMarked(x)) mark(x);
+    allMarked[flagZero] = true;
+}
+
+// Queues the diagonals from l of length in (reach, twice reach].
+void Vxc_Outline::Part::expand(int32_t l) {
+    const double above = reach[l];
+    double upTo = above < 0.0 ? cellDiag : 2.0 * above;
+    if (!(upTo > 0.0) || !(upTo < span * (1.0 + 1e-6))) upTo = std::numeric_limits<double>::infinity();
+    const Vec2 a = uv[l];
+    int32_t c0 = 0, c1 = cols - 1, r0 = 0, r1 = rows - 1;
+    if (upTo != std::numeric_limits<double>::infinity()) {
+        const double margin = upTo * (1.0 + 1e-5) + 1e-30;
+        c0 = col(a.u - margin);
+        c1 = col(a.u + margin);
+        r0 = row(a.v - margin);
+        r1 = row(a.v + margin);
+    }
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) {
+            const int32_t cell = r * cols + c;
+            for (int32_t k = pointStart[cell]; k < pointStart[cell + 1]; ++k) {
+                const int32_t j = pointCell[k];
+                if (!alive[j] || j == l || j == nxt[l] || j == prv[l]) continue;
+                const float len = Distance2D(a, uv[j]);
+                if (!(len > above && len <= upTo)) continue;
+                cands.push_back({len, l, j, -1, -1, -1, kQueued});
+                enqueue(static_cast<int32_t>(cands.size()) - 1);
+            }
+        }
+    reach[l] = upTo;
+    if (upTo != std::numeric_limits<double>::infinity()) push(growth, {upTo, l});
+}
+
+int32_t Vxc_Outline::Part::findDiagonal() {
+    for (;;) {
+        // Every watched point must have queued its diagonals up to the
+        // shortest queued length.
+        while (!growth.empty()) {
+            const Entry g = growth.front();
+            if (!alive[g.id]) {
+                pop(growth);
+                continue;
+            }
+            if (!queue.empty() && !(g.key < lengthOf(queue.begin()->first))) break;
+            pop(growth);
+            expand(g.id);
+        }
+        if (queue.empty()) return -1;
+        // Among the shortest, the latest in the list order: the greatest
+        // reflex end before start if any, else the greatest; then the
+        // farthest other end.
+        const uint64_t shortest = queue.begin()->first >> 32;
+        auto it = queue.lower_bound({(shortest << 32) | (uint64_t(start) << 16), -1});
+        if (it == queue.begin() || (std::prev(it)->first >> 32) != shortest)
+            it = queue.lower_bound({(shortest + 1) << 32, -1});
+        --it;
+        const int32_t id = it->second;
+        queue.erase(it);
+        if (!live(cands[id])) {
+            cands[id].state = kGone;
+            continue;
+        }
+        if (valid(id)) return id;
+    }
+}
+
+// An edge (not at i or j) that crosses the diagonal i-j: the cells under
+// the diagonal's box hold every edge whose box can overlap it.
+bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t& by) {
+    const Vec2 a = uv[i], b = uv[j];
+    const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
+    nextStamp();
+    const int32_t c0 = col(box[0]), c1 = col(box[1]), r0 = row(box[2]), r1 = row(box[3]);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) {
+            const bool clear = forEachEdge(r * cols + c, [&](int32_t x, int32_t y) {
+                if (seen[x] == stamp) return true;
+                seen[x] = stamp;
+                if (x == i || y == i || x == j || y == j) return true;
+                const Vec2 p = uv[x], q = uv[y];
+                if (std::max(p.u, q.u) < box[0] || std::min(p.u, q.u) > box[1] || std::max(p.v, q.v) < box[2] ||
+                    std::min(p.v, q.v) > box[3])
+                    return true;
+                if (segmentsCross(a, b, p, q) == 0) return true;
+                bx = x;
+                by = y;
+                return false;
+            });
+            if (!clear) return true;
+        }
+    return false;
+}
+
+// pointInOutline of the part == 1: edges near p are registered in its cell;
+// edges that cross the horizontal line through p to its right, in its row
+// from its column on.
+Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx, int32_t& by) {
+    bool unsure = false;
+    int32_t winding = 0, crossings = 0;
+    const int32_t r = row(p.v), c = col(p.u);
+    forEachEdge(r * cols + c, [&](int32_t x, int32_t y) {
+        windingStep(uv[x], uv[y], p, unsure);
+        return !unsure;
+    });
+    nextStamp();
+    for (int32_t k = c; k < cols && !unsure; ++k)
+        forEachEdge(r * cols + k, [&](int32_t x, int32_t y) {
+            if (seen[x] == stamp) return true;
+            seen[x] = stamp;
+            const int32_t step = windingStep(uv[x], uv[y], p, unsure);
+            winding += step;
+            crossings += step != 0;
+            return !unsure;
+        });
+    if (!unsure && windingDecides(size, crossings)) return winding != 0 ? kIn : kOut;
+    if (unsure && onBoundary(p, bx, by)) return kOnEdge;
+    ring.clear();
+    for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x]) ring.push_back(uv[x]);
+    return pointInOutline(ring.data(), size, p) == 1 ? kIn : kOutByAngles;
+}
+
+// Tests candidate id in the part; an invalid one keeps its reason.
+bool Vxc_Outline::Part::valid(int32_t id) {
+    Candidate& c = cands[id];
+    int32_t x, y;
+    if (crossing(c.i, c.j, x, y)) {
+        c.state = kCrossed;
+        c.x = x;
+        c.y = y;
+        c.link = crossedBy[x];
+        crossedBy[x] = id;
+        return false;
+    }
+    const Vec2 a = uv[c.i], b = uv[c.j];
+    const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
+    switch (midpointInside(mid, x, y)) {
+    case kIn: return true;
+    case kOut: {
+        const int32_t cell = row(mid.v) * cols + col(mid.u);
+        c.state = kOutside;
+        c.link = static_cast<int32_t>(midNodes.size());
+        midNodes.push_back({id, 0, midHead[cell]});
+        midHead[cell] = c.link;
+        return false;
+    }
+    case kOnEdge:  // on the boundary by an edge, as long as that edge stays
+        c.state = kCrossed;
+        c.x = x;
+        c.y = y;
+        c.link = crossedBy[x];
+        crossedBy[x] = id;
+        return false;
+    default:
+        c.state = kUnsure;
+        unsureList.push_back(id);
+        return false;
+    }
+}
+
+// An edge x -> y of the part that alone makes pointInOutline give 0 at p:
+// every outline holding that edge has p on its boundary.
+bool Vxc_Outline::Part::onBoundary(Vec2 p, int32_t& bx, int32_t& by) {
+    bool found = false;
+    forEachEdge(row(p.v) * cols + col(p.u), [&](int32_t x, int32_t y) {
+        found = boundaryEdge(uv[x], uv[y], p);
+        if (found) {
+            bx = x;
+            by = y;
+        }
+        return !found;
+    });
+    return found;
+}
+
+void Vxc_Outline::Part::requeue(int32_t id) {
+    if (live(cands[id]))
+        enqueue(id);
+    else
+        cands[id].state = kGone;
+}
+
+void Vxc_Outline::Part::addEdge(int32_t a, int32_t b) {
+    int32_t q[4];
+    edgeCells(uv[a], uv[b], q);
+    for (int32_t y = q[2]; y <= q[3]; ++y)
+        for (int32_t x = q[0]; x <= q[1]; ++x) {
+            const int32_t cell = y * cols + x;
+            edgeNodes.push_back({a, b, edgeHead[cell]});
+            edgeHead[cell] = static_cast<int32_t>(edgeNodes.size()) - 1;
+        }
+}
+
+void Vxc_Outline::Part::retune(int32_t l) {
+    const uint8_t t = turnPositive(uv[prv[l]], uv[l], uv[nxt[l]]);
+    countPos += int32_t(t) - int32_t(turnPos[l]);
+    turnPos[l] = t;
+    pendingMarks.push_back(l);
+}
+
+// Splits the part along candidate id: the lighter part's list goes to out,
+// the heavier one stays. Returns true when the lighter part is the first
+// (lo .. hi), which must then be triangulated before the rest.
+bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out) {
+    Candidate& chosen = cands[id];
+    chosen.state = kGone;
+    const bool iFirst = rankOf(chosen.i) < rankOf(chosen.j);
+    const int32_t lo = iFirst ? chosen.i : chosen.j, hi = iFirst ? chosen.j : chosen.i;
+    // The first part runs lo .. hi, the second hi .. lo: walk both until one ends.
+    bool lightFirst;
+    for (int32_t a = lo, b = hi;;) {
+        a = nxt[a];
+        if (a == hi) {
+            lightFirst = true;
+            break;
+        }
+        b = nxt[b];
+        if (b == lo) {
+            lightFirst = false;
+            break;
+        }
+    }
+    const int32_t from = lightFirst ? lo : hi, to = lightFirst ? hi : lo;
+    // The lighter part's list, box and longest edge (its closing diagonal included).
+    float minU = uv[from].u, maxU = minU, minV = uv[from].v, maxV = minV;
+    double longest = 0.0;
+    chain.clear();
+    for (int32_t x = from;; x = nxt[x]) {
+        out.push_back(point[x]);
+        chain.push_back(x);
+        minU = std::min(minU, uv[x].u);
+        maxU = std::max(maxU, uv[x].u);
+        minV = std::min(minV, uv[x].v);
+        maxV = std::max(maxV, uv[x].v);
+        const int32_t y = x == to ? from : nxt[x];
+        longest = std::max(longest, std::hypot(double(uv[y].u) - uv[x].u, double(uv[y].v) - uv[x].v));
+        if (x == to) break;
+    }
+    // It leaves this part: its inner points and its edges go, the diagonal
+    // closes the rest.
+    for (std::size_t k = 1; k + 1 < chain.size(); ++k) {
+        const int32_t x = chain[k];
+        alive[x] = 0;
+        --size;
+        countPos -= turnPos[x];
+        skip[rankV[x]] = rankV[x] + 1;
+    }
+    nxt[from] = to;
+    prv[to] = from;
+    start = to;
+    addEdge(from, to);
+    retune(from);
+    retune(to);
+    ccw = orientation();
+    // Candidates crossed by the edges that went are tested again.
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+        const int32_t x = chain[k];
+        for (int32_t c = crossedBy[x]; c >= 0;) {
+            const int32_t next = cands[c].link;
+            if (cands[c].state == kCrossed && cands[c].x == x) requeue(c);
+            c = next;
+        }
+        crossedBy[x] = -1;
+    }
+    // So are those whose midpoint lies near the piece that went, and those
+    // the winding number left undecided.
+    const double pad = kBandPad * longest * (1.0 + 1e-6) + 1e-30;
+    const double boxMinU = minU - pad - 1e-6 * std::fabs(double(minU)), boxMaxU = maxU + pad + 1e-6 * std::fabs(double(maxU));
+    const double boxMinV = minV - pad - 1e-6 * std::fabs(double(minV)), boxMaxV = maxV + pad + 1e-6 * std::fabs(double(maxV));
+    for (int32_t r = row(boxMinV); r <= row(boxMaxV); ++r)
+        for (int32_t c = col(boxMinU); c <= col(boxMaxU); ++c)
+            for (int32_t* link = &midHead[r * cols + c]; *link >= 0;) {
+                const Node& node = midNodes[*link];
+                Candidate& cand = cands[node.a];
+                if (cand.state != kOutside || cand.link != *link) {
+                    *link = node.next;  // stale
+                    continue;
+                }
+                const Vec2 a = uv[cand.i], b = uv[cand.j];
+                const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
+                if (mid.u >= boxMinU && mid.u <= boxMaxU && mid.v >= boxMinV && mid.v <= boxMaxV) {
+                    *link = node.next;
+                    requeue(node.a);
+                    continue;
+                }
+                link = &midNodes[*link].next;
+            }
+    for (int32_t c : unsureList)
+        if (cands[c].state == kUnsure) requeue(c);
+    unsureList.clear();
+    return lightFirst;
+}
+
+Vxc_Outline::Vec2 Vxc_Outline::projected(uint16_t number) const {
+    const Point& p = points_[number];
+    switch (axis_) {
+    case 1: return {p.y, p.z};
+    case 2: return {p.z, p.x};
+    default: return {p.x, p.y};
+    }
+}
+
 void Vxc_Outline::triangulate() {
     reportedNoRoom_ = false;
     try {
@@ -202,32 +937,98 @@ void Vxc_Outline::triangulate() {
     } catch (const std::bad_alloc&) {
         vx::SetLastErrorCode(vx::VXE_NOMEM);
     }
+    parts_.clear();
+}
+
+void Vxc_Outline::pushList(const uint16_t* list, int32_t n) {
+    const uint32_t offset = static_cast<uint32_t>(pool_.size());
+    pool_.insert(pool_.end(), list, list + n);
+    pending_.push_back({offset, static_cast<uint32_t>(n)});
 }
 
 void Vxc_Outline::triangulateOutline(const uint16_t* list, int32_t n) {
     // Sub-outlines wait on a stack in one pool: the first part of a split is
     // pushed last, so it is finished before the second, as a recursion would.
-    pool_.assign(list, list + n);
-    pending_.assign(1, Pending{0, static_cast<uint32_t>(n)});
+    // A Part whose first part is triangulated first waits on the same stack.
+    pool_.clear();
+    pending_.clear();
+    partDepth_ = 0;
+    pushList(list, n);
     while (!pending_.empty()) {
-        Pending top = pending_.back();
+        const Pending top = pending_.back();
         pending_.pop_back();
-        work_.assign(pool_.begin() + top.offset, pool_.begin() + top.offset + top.count);
+        if (top.count == kSuspended) {
+            --partDepth_;
+            runPart(*parts_[partDepth_]);
+            continue;
+        }
+        const int32_t m = static_cast<int32_t>(top.count);
+        work_.assign(pool_.begin() + top.offset, pool_.begin() + top.offset + m);
         pool_.resize(top.offset);
-        triangulateList(work_.data(), static_cast<int32_t>(top.count));
+        if (m < 3) continue;
+        if (m == 3) {
+            addTriangle(work_[0], work_[1], work_[2]);
+            continue;
+        }
+        if (axis_ == 0) axis_ = chooseProjectionAxis(work_.data(), m);
+        bool small = m <= kSmallPart;
+        for (int32_t k = 0; k < m && !small; ++k) {
+            const Vec2 p = projected(work_[k]);
+            small = !(std::fabs(p.u) <= kCoordLimit && std::fabs(p.v) <= kCoordLimit);
+        }
+        if (small) {
+            triangulateSmall(work_.data(), m);
+            continue;
+        }
+        if (parts_.size() <= partDepth_) parts_.push_back(std::make_unique<Part>(*this));
+        Part& part = *parts_[partDepth_];
+        part.build(work_.data(), m);
+        runPart(part);
     }
 }
 
-void Vxc_Outline::triangulateList(const uint16_t* list, int32_t n) {
-    if (n < 3) return;
-    if (n == 3) {
-        addTriangle(list[0], list[1], list[2]);
-        return;
+// Splits a Part until it is done, has become small (its list then waits on
+// the stack), or waits itself for its first part, which is then on the stack.
+void Vxc_Outline::runPart(Part& part) {
+    for (;;) {
+        const int32_t m = part.size;
+        if (m <= kSmallPart || 2 * m < part.M) {  // small: split by the plain search; or built again, smaller
+            work_.clear();
+            part.listInto(work_);
+            pushList(work_.data(), m);
+            return;
+        }
+        part.syncMarks();
+        if (part.flagZeroCount() == 0) {
+            work_.clear();
+            part.listInto(work_);
+            if (!stripTriangulate(work_.data(), m)) addTriangle(work_[0], work_[1], work_[2]);
+            return;
+        }
+        const int32_t chosen = part.findDiagonal();
+        if (chosen < 0) {
+            work_.clear();
+            part.listInto(work_);
+            clipEars(work_.data(), m, axis_);
+            return;
+        }
+        const uint32_t offset = static_cast<uint32_t>(pool_.size());
+        const bool lightFirst = part.split(chosen, pool_);
+        const uint32_t count = static_cast<uint32_t>(pool_.size() - offset);
+        if (lightFirst) {
+            pending_.push_back({offset, kSuspended});
+            ++partDepth_;
+            pending_.push_back({offset, count});
+            return;
+        }
+        pending_.push_back({offset, count});
     }
-    if (axis_ == 0) axis_ = chooseProjectionAxis(list, n);
+}
+
+void Vxc_Outline::triangulateSmall(const uint16_t* list, int32_t n) {
     if (markReflexVertices(list, n) == 0) {
         if (!stripTriangulate(list, n)) addTriangle(list[0], list[1], list[2]);
-    } else if (!splitByDiagonal(list, n)) {
+    } else if (!splitSmall(list, n)) {
         // No diagonal passed the tests (a long thin part, points on a line):
         // cut ears instead of keeping only the first three points' triangle,
         // which would leave the rest of the part uncovered.
@@ -392,274 +1193,58 @@ int32_t Vxc_Outline::stripTriangulate(const uint16_t* list, int32_t n) {
     return 1;
 }
 
-// ---- splitting along a diagonal -------------------------------------------------------
+
+// ---- splitting a small part ------------------------------------------------------------
 
 float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) {
     double du = a.u - b.u, dv = a.v - b.v;
     return static_cast<float>(std::sqrt(du * du + dv * dv));
 }
 
-// An edge crossing the diagonal (i, j) that shares no end with it, or 0.
-// The bounding-box test that opens segmentsCross is done inline first.
-bool Vxc_Outline::edgeCrosses(int32_t i, int32_t j, int32_t e, int32_t n, const float box[4]) const {
-    if (e == i || e == prevPos(i, n) || e == j || e == prevPos(j, n)) return false;
-    const Vec2 c = uv_[e], d = uv_[nextPos(e, n)];
-    if (std::max(c.u, d.u) < box[0] || std::min(c.u, d.u) > box[1] || std::max(c.v, d.v) < box[2] ||
-        std::min(c.v, d.v) > box[3])
-        return false;
-    return segmentsCross(uv_[i], uv_[j], c, d) != 0;
-}
-
-bool Vxc_Outline::diagonalValid(int32_t i, int32_t j, int32_t n) {
+bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) const {
     const Vec2 a = uv_[i], b = uv_[j];
     const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
-    if (grid_.cols == 0) {
-        for (int32_t e = 0; e < n; ++e)
-            if (edgeCrosses(i, j, e, n, box)) return false;
-    } else {
-        // Only edges registered in the cells under the diagonal's box can
-        // overlap it.
-        ++grid_.stamp;
-        const int32_t c0 = grid_.col(box[0]), c1 = grid_.col(box[1]);
-        const int32_t r0 = grid_.row(box[2]), r1 = grid_.row(box[3]);
-        for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c) {
-                const int32_t cell = r * grid_.cols + c;
-                for (int32_t k = grid_.start[cell]; k < grid_.start[cell + 1]; ++k) {
-                    const int32_t e = grid_.edges[k];
-                    if (grid_.seen[e] == grid_.stamp) continue;
-                    grid_.seen[e] = grid_.stamp;
-                    if (edgeCrosses(i, j, e, n, box)) return false;
-                }
-            }
-    }
-    const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
-    return midpointInside(n, mid);
-}
-
-namespace {
-constexpr int32_t kMaxExactCount = 1700;
-constexpr double kNearStraight2 = 0.999996000002667;  // cos^2(0.002)
-constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
-
-// What an edge a-b adds to the winding number about p (0 when p is on a
-// vertex or nearly on the edge: then `unsure` is set).
-inline int32_t windingStep(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 p, bool& unsure) {
-    if (a.u == p.u && a.v == p.v) {
-        unsure = true;
-        return 0;
-    }
-    const double ax = double(a.u) - p.u, ay = double(a.v) - p.v;
-    const double bx = double(b.u) - p.u, by = double(b.v) - p.v;
-    const double dot = ax * bx + ay * by;
-    if (dot < 0.0 && dot * dot >= kNearStraight2 * (ax * ax + ay * ay) * (bx * bx + by * by)) {
-        unsure = true;
-        return 0;
-    }
-    const double cross = ax * by - ay * bx;
-    if (ay <= 0.0) return by > 0.0 && cross > 0.0 ? 1 : 0;
-    return by <= 0.0 && cross < 0.0 ? -1 : 0;
-}
-}  // namespace
-
-// pointInOutline(uv_, n, p) == 1, found without angles when the answer is
-// certain. pointInOutline sums the angles that the edges subtend at p; away
-// from its boundary band (an edge subtending nearly 180 degrees, or p on a
-// vertex) that sum is 2 pi times the winding number, within a float error
-// that stays far below its threshold for up to kMaxExactCount points (at
-// most n * 1e-6 per term plus pi * 2^-25 * n^2 accumulated). So the winding
-// number, counted exactly from the signs of cross products, gives the same
-// answer; near the band pointInOutline itself decides.
-bool Vxc_Outline::midpointInside(int32_t n, Vec2 p) {
-    if (n > kMaxExactCount) return pointInOutline(uv_.data(), n, p) == 1;
-    bool unsure = false;
-    int32_t winding = 0;
-    if (grid_.cols == 0) {
-        for (int32_t i = 0; i < n && !unsure; ++i) winding += windingStep(uv_[i], uv_[nextPos(i, n)], p, unsure);
-    } else {
-        // Edges near p are registered in its cell; edges that cross the
-        // horizontal line through p to its right, in its row from its column on.
-        const int32_t row = grid_.row(p.v), col = grid_.col(p.u);
-        const int32_t cell = row * grid_.cols + col;
-        for (int32_t k = grid_.start[cell]; k < grid_.start[cell + 1] && !unsure; ++k) {
-            const int32_t e = grid_.edges[k];
-            windingStep(uv_[e], uv_[nextPos(e, n)], p, unsure);
-        }
-        ++grid_.stamp;
-        for (int32_t c = col; c < grid_.cols && !unsure; ++c) {
-            const int32_t at = row * grid_.cols + c;
-            for (int32_t k = grid_.start[at]; k < grid_.start[at + 1]; ++k) {
-                const int32_t e = grid_.edges[k];
-                if (grid_.seen[e] == grid_.stamp) continue;
-                grid_.seen[e] = grid_.stamp;
-                winding += windingStep(uv_[e], uv_[nextPos(e, n)], p, unsure);
-            }
-        }
-    }
-    if (unsure) return pointInOutline(uv_.data(), n, p) == 1;
-    return winding != 0;
-}
-
-// Registers every edge of the projected list in the cells of a uniform grid
-// that its box, widened by kBandPad times its length, overlaps. Left empty
-// (cols 0) for small lists, points that are not finite, or when long slanted
-// edges would fill too many cells; the tests then scan every edge.
-void Vxc_Outline::buildEdgeGrid(int32_t n, float minU, float maxU, float minV, float maxV, bool finite) {
-    grid_.cols = 0;
-    if (!finite || n < 128) return;
-    const double du = double(maxU) - minU, dv = double(maxV) - minV;
-    int32_t cols = 1, rows = 1;
-    if (du > 0.0 && dv > 0.0) {
-        cols = std::clamp(static_cast<int32_t>(std::sqrt(n * du / dv)), 1, n);
-        rows = std::clamp(n / cols, 1, n);
-    } else if (du > 0.0) {
-        cols = n;
-    } else if (dv > 0.0) {
-        rows = n;
-    }
-    grid_.u0 = minU;
-    grid_.v0 = minV;
-    grid_.su = du > 0.0 ? cols / du : 0.0;
-    grid_.sv = dv > 0.0 ? rows / dv : 0.0;
-    grid_.cols = cols;
-    grid_.rows = rows;
-    const int32_t cells = cols * rows;
-    // Cell ranges of every edge: counted first, then filled.
-    grid_.start.assign(cells + 1, 0);
-    grid_.ranges.resize(4 * n);
-    int64_t total = 0;
     for (int32_t e = 0; e < n; ++e) {
-        const Vec2 a = uv_[e], b = uv_[nextPos(e, n)];
-        const double pad = kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
-        int32_t* r = &grid_.ranges[4 * e];
-        r[0] = grid_.col(std::min(a.u, b.u) - pad);
-        r[1] = grid_.col(std::max(a.u, b.u) + pad);
-        r[2] = grid_.row(std::min(a.v, b.v) - pad);
-        r[3] = grid_.row(std::max(a.v, b.v) + pad);
-        total += int64_t(r[1] - r[0] + 1) * (r[3] - r[2] + 1);
+        if (e == i || e == prevPos(i, n) || e == j || e == prevPos(j, n)) continue;
+        const Vec2 c = uv_[e], d = uv_[nextPos(e, n)];
+        if (std::max(c.u, d.u) < box[0] || std::min(c.u, d.u) > box[1] || std::max(c.v, d.v) < box[2] ||
+            std::min(c.v, d.v) > box[3])
+            continue;
+        if (segmentsCross(a, b, c, d) != 0) return false;
     }
-    if (total > 16 * int64_t(n)) {
-        grid_.cols = 0;
-        return;
-    }
-    for (int32_t e = 0; e < n; ++e) {
-        const int32_t* r = &grid_.ranges[4 * e];
-        for (int32_t y = r[2]; y <= r[3]; ++y)
-            for (int32_t x = r[0]; x <= r[1]; ++x) ++grid_.start[y * cols + x + 1];
-    }
-    for (int32_t c = 0; c < cells; ++c) grid_.start[c + 1] += grid_.start[c];
-    grid_.edges.resize(static_cast<std::size_t>(total));
-    grid_.fill.assign(grid_.start.begin(), grid_.start.end() - 1);
-    for (int32_t e = 0; e < n; ++e) {
-        const int32_t* r = &grid_.ranges[4 * e];
-        for (int32_t y = r[2]; y <= r[3]; ++y)
-            for (int32_t x = r[0]; x <= r[1]; ++x) grid_.edges[grid_.fill[y * cols + x]++] = e;
-    }
-    grid_.seen.assign(n, 0);
-    grid_.stamp = 0;
+    return insideByScan(uv_.data(), n, {(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f});
 }
 
-// Sort key of the diagonal from position i to (i + k) mod n: length
-// ascending, then i and k descending. Lengths are never negative, so their
-// bits order as the numbers do.
-static uint64_t candidateKey(float len, int32_t i, int32_t k) {
-    uint32_t bits;
-    std::memcpy(&bits, &len, sizeof bits);
-    return (uint64_t(bits) << 32) | ~((uint32_t(i) << 16) | uint32_t(k));
-}
-
-// Collects the diagonals from reflex positions whose length lies in
-// (above, upTo]; with windowed, only points within upTo in u are looked at.
-void Vxc_Outline::collectCandidates(int32_t n, double above, double upTo, bool windowed) {
-    candidates_.clear();
-    for (int32_t i : reflexPos_) {
-        const Vec2 a = uv_[i];
-        std::size_t from = 0, to = byU_.size();
-        if (windowed) {
-            const double margin = upTo * 1e-5 + 1e-30;
-            from = std::lower_bound(sortedU_.begin(), sortedU_.end(), a.u - upTo - margin) - sortedU_.begin();
-            to = std::upper_bound(sortedU_.begin(), sortedU_.end(), a.u + upTo + margin) - sortedU_.begin();
-        }
-        for (std::size_t s = from; s < to; ++s) {
-            const int32_t j = byU_[s];
-            const int32_t k = j >= i ? j - i : j - i + n;
-            if (k < 2 || k > n - 2) continue;
-            const float len = Distance2D(a, uv_[j]);
-            if (len > above && len <= upTo) candidates_.push_back(candidateKey(len, i, k));
-        }
-    }
-}
-
-int32_t Vxc_Outline::splitByDiagonal(const uint16_t* list, int32_t n) {
-    // The diagonal chosen is the shortest valid one from a reflex point, and
-    // among equal lengths the last one in the order (reflex position i
-    // ascending, then j = i+2 ... i+n-2). Instead of testing every diagonal
-    // in that order, the candidates are tested shortest first (latest first
-    // among equal lengths) and the first valid one is taken: the same
-    // diagonal, found after far fewer validity tests. Candidates are gathered
-    // in rings of growing length around each reflex point.
+int32_t Vxc_Outline::splitSmall(const uint16_t* list, int32_t n) {
+    // Every diagonal from a marked point, shortest first and latest first
+    // among equal lengths (see Part); the first valid one is taken. uv_
+    // holds the projected points. A length that is not a number is never
+    // the shortest.
     if (n < 4) return 0;
-    reflexPos_.clear();
-    for (int32_t i = 0; i < n; ++i)
-        if (points_[list[i]].reflex) reflexPos_.push_back(i);
-    if (reflexPos_.empty()) return 0;
-
-    bool finite = true;
-    float minU = uv_[0].u, maxU = uv_[0].u, minV = uv_[0].v, maxV = uv_[0].v;
+    candidates_.clear();
     for (int32_t i = 0; i < n; ++i) {
-        const Vec2 p = uv_[i];
-        if (!std::isfinite(p.u) || !std::isfinite(p.v)) finite = false;
-        minU = std::min(minU, p.u);
-        maxU = std::max(maxU, p.u);
-        minV = std::min(minV, p.v);
-        maxV = std::max(maxV, p.v);
-    }
-    byU_.resize(n);
-    for (int32_t i = 0; i < n; ++i) byU_[i] = i;
-    if (finite) {
-        std::sort(byU_.begin(), byU_.end(), [&](int32_t x, int32_t y) { return uv_[x].u < uv_[y].u; });
-        sortedU_.resize(n);
-        for (int32_t s = 0; s < n; ++s) sortedU_[s] = uv_[byU_[s]].u;
-    }
-    const double span = finite ? std::hypot(double(maxU) - minU, double(maxV) - minV) : 0.0;
-    buildEdgeGrid(n, minU, maxU, minV, maxV, finite);
-
-    // The first ring reaches the shortest diagonal i -> i+2.
-    double upTo = std::numeric_limits<double>::infinity();
-    for (int32_t i : reflexPos_) upTo = std::min(upTo, double(Distance2D(uv_[i], uv_[(i + 2) % n])));
-    double above = -1.0;
-    int32_t chosenI = -1, chosenJ = -1;
-    for (int round = 0; chosenI < 0; ++round) {
-        const bool last = !finite || !(upTo < span * (1.0 + 1e-6)) || round > 64;
-        if (last) upTo = std::numeric_limits<double>::infinity();
-        collectCandidates(n, above, upTo, !last);
-        std::sort(candidates_.begin(), candidates_.end());
-        for (uint64_t key : candidates_) {
-            const uint32_t order = ~static_cast<uint32_t>(key);
-            const int32_t i = static_cast<int32_t>(order >> 16), j = (i + static_cast<int32_t>(order & 0xFFFF)) % n;
-            if (diagonalValid(i, j, n)) {
-                chosenI = i;
-                chosenJ = j;
-                break;
-            }
+        if (!points_[list[i]].reflex) continue;
+        for (int32_t k = 2; k <= n - 2; ++k) {
+            const float len = Distance2D(uv_[i], uv_[(i + k) % n]);
+            if (!std::isnan(len)) candidates_.push_back(candidateKey(len, i, k));
         }
-        if (last) break;
-        above = upTo;
-        upTo = upTo > 0.0 ? upTo * 2.0 : (span > 0.0 ? span * 1e-6 : std::numeric_limits<double>::infinity());
     }
-    if (chosenI < 0) return 0;
-
-    // First part lo..hi, second part hi..n-1, 0..lo; pushed so that the first
-    // is processed first.
-    const int32_t lo = std::min(chosenI, chosenJ), hi = std::max(chosenI, chosenJ);
-    const uint32_t secondOffset = static_cast<uint32_t>(pool_.size());
-    pool_.insert(pool_.end(), list + hi, list + n);
-    pool_.insert(pool_.end(), list, list + lo + 1);
-    pending_.push_back({secondOffset, static_cast<uint32_t>(n - hi + lo + 1)});
-    const uint32_t firstOffset = static_cast<uint32_t>(pool_.size());
-    pool_.insert(pool_.end(), list + lo, list + hi + 1);
-    pending_.push_back({firstOffset, static_cast<uint32_t>(hi - lo + 1)});
-    return 1;
+    std::sort(candidates_.begin(), candidates_.end());
+    for (uint64_t key : candidates_) {
+        const uint32_t order = ~static_cast<uint32_t>(key);
+        const int32_t i = static_cast<int32_t>(order >> 16), j = (i + static_cast<int32_t>(order & 0xFFFF)) % n;
+        if (!diagonalValidSmall(i, j, n)) continue;
+        // First part lo..hi, second part hi..n-1, 0..lo; pushed so that the
+        // first is processed first.
+        const int32_t lo = std::min(i, j), hi = std::max(i, j);
+        const uint32_t secondOffset = static_cast<uint32_t>(pool_.size());
+        pool_.insert(pool_.end(), list + hi, list + n);
+        pool_.insert(pool_.end(), list, list + lo + 1);
+        pending_.push_back({secondOffset, static_cast<uint32_t>(n - hi + lo + 1)});
+        pushList(list + lo, hi - lo + 1);
+        return 1;
+    }
+    return 0;
 }
 
 // ---- two-dimensional tests ---------------------------------------------------------------
