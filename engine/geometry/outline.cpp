@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <memory_resource>
 #include <set>
 #include <utility>
 
@@ -200,6 +201,7 @@ constexpr double kCoordLimit = 1e15;  // so do parts with larger (or non-finite)
 constexpr int32_t kMaxExactCount = 1700;
 constexpr double kNearStraight2 = 0.999996000002667;  // cos^2(0.002)
 constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
+constexpr int32_t kKdLeaf = 8;
 
 // What an edge a-b adds to the winding number about p (0 when p is on a
 // vertex or nearly on the edge: then `unsure` is set).
@@ -264,13 +266,15 @@ bool insideByScan(const Vxc_Outline::Vec2* pts, int32_t n, Vxc_Outline::Vec2 p) 
     return winding != 0;
 }
 
-// The winding number also decides for more points when few edges cross
-// the line from p: the angle sum then stays within 2 pi (c + 4) of zero in
-// every prefix (c the crossings), so each of its n float additions errs by
-// at most 2^-24 of that, and each term by at most 4e-7 besides. Keeping the
-// total below half the threshold of pointInOutline leaves a wide margin.
-bool windingDecides(int32_t n, int32_t crossings) {
-    return n <= kMaxExactCount || double(n) * (2.5e-6 + 4e-7 * crossings) < 0.15;
+// The winding number also decides for more points when the angle sum of
+// pointInOutline stays small in every prefix. After k edges it is the angle
+// swept from the first vertex, within 2 pi (c + 4) of zero when the signed
+// crossings of the line from p by those k edges add up to at most c. So
+// each of its n float additions errs by at most 2^-24 of that, and each
+// term by at most 4e-7 besides; keeping the total below half the threshold
+// of pointInOutline leaves a wide margin.
+bool windingDecides(int32_t n, int32_t prefixCrossings) {
+    return n <= kMaxExactCount || double(n) * (2.5e-6 + 4e-7 * prefixCrossings) < 0.15;
 }
 
 // Sort key of the diagonal from position i to (i + k) mod n: length
@@ -313,20 +317,16 @@ struct Vxc_Outline::Part {
     enum Inside { kIn, kOut, kOnEdge, kOutByAngles };
     struct Candidate {
         float len;
-        int32_t i, j;  // from the reflex end i to j
-        int32_t x, y;  // kCrossed: the edge x -> y that crosses it
-        int32_t link;  // kCrossed: next candidate crossed by an edge from x; kOutside: its midpoint node
+        int32_t i, j;         // from the reflex end i to j
+        int32_t x;            // kCrossed: the start of the edge that crosses it
+        int32_t link;         // kCrossed: next candidate crossed by the edge from x; kOutside: its midpoint node
+        int32_t left, right;  // kQueued: in the (leftist) heap of i
+        uint8_t rank;         // of that heap
         uint8_t state;
     };
     struct Node {  // an added edge a -> b, or the midpoint of candidate a; next in its cell
         int32_t a, b, next;
     };
-    struct Entry {  // heap entry: a key and a candidate or point number
-        double key;
-        int32_t id;
-        bool operator>(const Entry& e) const { return key > e.key || (key == e.key && id > e.id); }
-    };
-
     explicit Part(Vxc_Outline& owner) : o(owner) {}
 
     Vxc_Outline& o;
@@ -344,8 +344,13 @@ struct Vxc_Outline::Part {
     std::vector<int32_t> byV, rankV, skip;  // points by (v, number); next living entry of byV
 
     int32_t cols = 1, rows = 1;
-    double u0 = 0, v0 = 0, su = 0, sv = 0, cellDiag = 0, span = 0;
-    std::vector<int32_t> pointStart, pointCell;  // points by cell
+    double u0 = 0, v0 = 0, su = 0, sv = 0;
+    struct KdNode {  // box and count of the living points of its range of kdPoint
+        float minU, maxU, minV, maxV;
+        int32_t lo, hi, alive;
+    };
+    std::vector<KdNode> kd;  // node k has children 2k+1 and 2k+2 unless it holds kKdLeaf points or fewer
+    std::vector<int32_t> kdPoint, kdLeaf;  // points in tree order; the leaf holding each point
     std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
     std::vector<int32_t> edgeHead, midHead;      // added edges and midpoints by cell
     std::vector<Node> edgeNodes, midNodes;
@@ -354,13 +359,19 @@ struct Vxc_Outline::Part {
     uint32_t stamp = 0;
 
     std::vector<Candidate> cands;
-    std::set<std::pair<uint64_t, int32_t>> queue;  // queued candidates by key
-    std::vector<Entry> growth;  // watched points by reach
-    std::vector<double> reach;  // diagonals up to this length are queued
+    std::vector<int32_t> heap;      // of each watched point: its queued candidates
+    std::vector<double> reach;      // of each watched point: its diagonals up to this length are queued
+    std::vector<uint64_t> headKey;  // of each watched point: its entry in heads, or kNoKey
+    std::pmr::unsynchronized_pool_resource nodes;
+    std::pmr::set<uint64_t> heads{&nodes};  // (length, point) of the shortest certain candidate of each point
+    static constexpr uint64_t kNoKey = ~uint64_t(0);
+    static constexpr uint64_t kUnsureHead = uint64_t(1) << 31;
+    double firstReach = 0, span = 0;
     std::vector<int32_t> crossedBy;  // first candidate crossed by the edge from each point
     std::vector<int32_t> unsureList;
     std::vector<int32_t> chain;
     std::vector<Vec2> ring;
+    std::vector<std::pair<int32_t, int32_t>> steps;  // crossings by list position
 
     static int32_t cellOf(double x, double origin, double scale, int32_t count) {
         double c = (x - origin) * scale;
@@ -373,22 +384,6 @@ struct Vxc_Outline::Part {
     int32_t flagZeroCount() const { return ccw ? size - countPos : countPos; }
     int32_t rankOf(int32_t l) const { return l >= start ? l - start : l - start + M; }
     int32_t ahead(int32_t i, int32_t j) const { return j >= i ? j - i : j - i + M; }
-    // Queue order: length, then the reflex end, then how far on the other end lies.
-    uint64_t keyOf(const Candidate& c) const {
-        uint32_t bits;
-        std::memcpy(&bits, &c.len, sizeof bits);
-        return (uint64_t(bits) << 32) | (uint64_t(c.i) << 16) | uint64_t(ahead(c.i, c.j));
-    }
-    static double lengthOf(uint64_t key) {
-        const uint32_t bits = static_cast<uint32_t>(key >> 32);
-        float len;
-        std::memcpy(&len, &bits, sizeof len);
-        return len;
-    }
-    void enqueue(int32_t id) {
-        cands[id].state = kQueued;
-        queue.insert({keyOf(cands[id]), id});
-    }
     bool live(const Candidate& c) const {
         return alive[c.i] && alive[c.j] && c.j != nxt[c.i] && c.j != prv[c.i];
     }
@@ -398,15 +393,38 @@ struct Vxc_Outline::Part {
             stamp = 1;
         }
     }
-    static void push(std::vector<Entry>& heap, Entry e) {
-        heap.push_back(e);
-        std::push_heap(heap.begin(), heap.end(), std::greater<Entry>());
+    // Heap order of the candidates of one point: length, then the farthest other end first.
+    bool before(int32_t a, int32_t b) const {
+        const Candidate &p = cands[a], &q = cands[b];
+        return p.len < q.len || (p.len == q.len && ahead(p.i, p.j) > ahead(q.i, q.j));
     }
-    static Entry pop(std::vector<Entry>& heap) {
-        std::pop_heap(heap.begin(), heap.end(), std::greater<Entry>());
-        Entry e = heap.back();
-        heap.pop_back();
-        return e;
+    int32_t merge(int32_t a, int32_t b) {
+        if (a < 0) return b;
+        if (b < 0) return a;
+        if (before(b, a)) std::swap(a, b);
+        Candidate& c = cands[a];
+        c.right = merge(c.right, b);
+        const int32_t lr = c.left < 0 ? 0 : cands[c.left].rank, rr = cands[c.right].rank;
+        if (lr < rr) std::swap(c.left, c.right);
+        c.rank = (c.right < 0 ? 0 : cands[c.right].rank) + 1;
+        return a;
+    }
+    void enqueue(int32_t id) {
+        Candidate& c = cands[id];
+        c.state = kQueued;
+        c.left = c.right = -1;
+        c.rank = 1;
+        heap[c.i] = merge(heap[c.i], id);
+    }
+    int32_t popHead(int32_t l) {
+        const int32_t id = heap[l];
+        heap[l] = merge(cands[id].left, cands[id].right);
+        return id;
+    }
+    void dropHeadKey(int32_t l) {
+        if (headKey[l] == kNoKey) return;
+        heads.erase(headKey[l]);
+        headKey[l] = kNoKey;
     }
 
     // Calls f(x, y) for the living edges registered in a cell until it returns false.
@@ -445,11 +463,17 @@ struct Vxc_Outline::Part {
 
     void build(const uint16_t* list, int32_t n);
     void buildGrid();
+    void buildKd(int32_t k, int32_t lo, int32_t hi);
+    void boxKd(int32_t k);
+    void removeKd(int32_t l);
+    template <class F>
+    void nearKd(int32_t k, Vec2 a, double above, double upTo, F&& f) const;
     bool orientation();
     void watch(int32_t l);
     void mark(int32_t l);
     void syncMarks();
     void expand(int32_t l);
+    void refresh(int32_t l);
     int32_t findDiagonal();
     bool crossing(int32_t i, int32_t j, int32_t& x, int32_t& y);
     Inside midpointInside(Vec2 p, int32_t& x, int32_t& y);
@@ -496,11 +520,17 @@ void Vxc_Outline::Part::build(const uint16_t* list, int32_t n) {
         if (!isMarked(l)) allMarked[turnPos[l]] = false;
     pendingMarks.clear();
     buildGrid();
+    kdPoint.resize(n);
+    for (int32_t l = 0; l < n; ++l) kdPoint[l] = l;
+    kdLeaf.resize(n);
+    kd.resize(std::size_t(n) / 2 + 8);
+    buildKd(0, 0, n);
     cands.clear();
-    queue.clear();
-    growth.clear();
-    unsureList.clear();
+    heads.clear();
+    heap.assign(n, -1);
     reach.assign(n, -1.0);
+    headKey.assign(n, kNoKey);
+    unsureList.clear();
     watched.assign(n, 0);
     crossedBy.assign(n, -1);
     for (int32_t l = 0; l < n; ++l)
@@ -519,7 +549,6 @@ void Vxc_Outline::Part::buildGrid() {
         maxV = std::max(maxV, p.v);
     }
     const double du = double(maxU) - minU, dv = double(maxV) - minV;
-    span = std::hypot(du, dv);
     int32_t c = 1, r = 1;
     if (du > 0.0 && dv > 0.0) {
         c = std::clamp(static_cast<int32_t>(std::sqrt(n * du / dv)), 1, n);
@@ -548,14 +577,10 @@ void Vxc_Outline::Part::buildGrid() {
         c = std::max(1, c / 2);
         r = std::max(1, r / 2);
     }
-    cellDiag = std::hypot(du / cols, dv / rows);
+    span = std::hypot(du, dv);
+    // About the spacing of the points.
+    firstReach = du > 0.0 && dv > 0.0 ? 1.5 * std::sqrt(du * dv / n) : span / n;
     const int32_t cells = cols * rows;
-    pointStart.assign(cells + 1, 0);
-    for (int32_t l = 0; l < n; ++l) ++pointStart[row(uv[l].v) * cols + col(uv[l].u) + 1];
-    for (int32_t k = 0; k < cells; ++k) pointStart[k + 1] += pointStart[k];
-    pointCell.resize(n);
-    edgeHead.assign(pointStart.begin(), pointStart.end() - 1);  // fill positions, for now
-    for (int32_t l = 0; l < n; ++l) pointCell[edgeHead[row(uv[l].v) * cols + col(uv[l].u)]++] = l;
     edgeStart.assign(cells + 1, 0);
     for (int32_t e = 0; e < n; ++e) {
         const int32_t* q = &ranges[4 * std::size_t(e)];
@@ -578,6 +603,91 @@ void Vxc_Outline::Part::buildGrid() {
     stamp = 0;
 }
 
+void Vxc_Outline::Part::buildKd(int32_t k, int32_t lo, int32_t hi) {
+    kd[k].lo = lo;
+    kd[k].hi = hi;
+    if (hi - lo <= kKdLeaf) {
+        for (int32_t e = lo; e < hi; ++e) kdLeaf[kdPoint[e]] = k;
+        boxKd(k);
+        return;
+    }
+    float minU = uv[kdPoint[lo]].u, maxU = minU, minV = uv[kdPoint[lo]].v, maxV = minV;
+    for (int32_t e = lo; e < hi; ++e) {
+        const Vec2 p = uv[kdPoint[e]];
+        minU = std::min(minU, p.u);
+        maxU = std::max(maxU, p.u);
+        minV = std::min(minV, p.v);
+        maxV = std::max(maxV, p.v);
+    }
+    const bool byU = maxU - minU >= maxV - minV;
+    const int32_t mid = lo + (hi - lo) / 2;
+    std::nth_element(kdPoint.begin() + lo, kdPoint.begin() + mid, kdPoint.begin() + hi,
+                     [&](int32_t a, int32_t b) { return byU ? uv[a].u < uv[b].u : uv[a].v < uv[b].v; });
+    buildKd(2 * k + 1, lo, mid);
+    buildKd(2 * k + 2, mid, hi);
+    boxKd(k);
+}
+
+// Box and count of node k from its points (a leaf) or its children.
+void Vxc_Outline::Part::boxKd(int32_t k) {
+    KdNode& node = kd[k];
+    node.minU = node.minV = std::numeric_limits<float>::infinity();
+    node.maxU = node.maxV = -std::numeric_limits<float>::infinity();
+    node.alive = 0;
+    auto add = [&](float u0, float u1, float v0, float v1) {
+        node.minU = std::min(node.minU, u0);
+        node.maxU = std::max(node.maxU, u1);
+        node.minV = std::min(node.minV, v0);
+        node.maxV = std::max(node.maxV, v1);
+    };
+    if (node.hi - node.lo <= kKdLeaf) {
+        for (int32_t e = node.lo; e < node.hi; ++e) {
+            const int32_t l = kdPoint[e];
+            if (!alive[l]) continue;
+            add(uv[l].u, uv[l].u, uv[l].v, uv[l].v);
+            ++node.alive;
+        }
+        return;
+    }
+    for (const KdNode* c : {&kd[2 * k + 1], &kd[2 * k + 2]}) {
+        if (c->alive == 0) continue;
+        add(c->minU, c->maxU, c->minV, c->maxV);
+        node.alive += c->alive;
+    }
+}
+
+void Vxc_Outline::Part::removeKd(int32_t l) {
+    for (int32_t k = kdLeaf[l];; k = (k - 1) / 2) {
+        boxKd(k);
+        if (k == 0) break;
+    }
+}
+
+// Calls f(j, length) for the living points j (l's own point included) whose
+// distance from a is in (above, upTo].
+template <class F>
+void Vxc_Outline::Part::nearKd(int32_t k, Vec2 a, double above, double upTo, F&& f) const {
+    const KdNode& node = kd[k];
+    if (node.alive == 0) return;
+    const double nu = std::max({double(node.minU) - a.u, double(a.u) - node.maxU, 0.0});
+    const double nv = std::max({double(node.minV) - a.v, double(a.v) - node.maxV, 0.0});
+    if ((nu * nu + nv * nv) * (1.0 - 3e-5) > upTo * upTo) return;  // all farther (with a margin for Distance2D)
+    const double fu = std::max(std::fabs(double(node.minU) - a.u), std::fabs(double(node.maxU) - a.u));
+    const double fv = std::max(std::fabs(double(node.minV) - a.v), std::fabs(double(node.maxV) - a.v));
+    if (above > 0.0 && (fu * fu + fv * fv) * (1.0 + 3e-5) + 1e-60 <= above * above) return;  // all queued before
+    if (node.hi - node.lo <= kKdLeaf) {
+        for (int32_t e = node.lo; e < node.hi; ++e) {
+            const int32_t j = kdPoint[e];
+            if (!alive[j]) continue;
+            const float len = Distance2D(a, uv[j]);
+            if (len > above && len <= upTo) f(j, len);
+        }
+        return;
+    }
+    nearKd(2 * k + 1, a, above, upTo, f);
+    nearKd(2 * k + 2, a, above, upTo, f);
+}
+
 // classifyTurns' direction of the outline: seen from its lowest point (the
 // first in list order among equals), the edge back rises more steeply than
 // the edge on.
@@ -596,8 +706,7 @@ bool Vxc_Outline::Part::orientation() {
 void Vxc_Outline::Part::watch(int32_t l) {
     if (watched[l]) return;
     watched[l] = 1;
-    reach[l] = -1.0;
-    push(growth, {-1.0, l});
+    refresh(l);
 }
 
 void Vxc_Outline::Part::mark(int32_t l) {
@@ -624,67 +733,70 @@ void Vxc_Outline::Part::syncMarks() {
     allMarked[flagZero] = true;
 }
 
-// Queues the diagonals from l of length in (reach, twice reach].
+// Queues the diagonals from l longer than its reach, up to twice that.
 void Vxc_Outline::Part::expand(int32_t l) {
     const double above = reach[l];
-    double upTo = above < 0.0 ? cellDiag : 2.0 * above;
+    double upTo = above < 0.0 ? firstReach : 2.0 * above;
     if (!(upTo > 0.0) || !(upTo < span * (1.0 + 1e-6))) upTo = std::numeric_limits<double>::infinity();
-    const Vec2 a = uv[l];
-    int32_t c0 = 0, c1 = cols - 1, r0 = 0, r1 = rows - 1;
-    if (upTo != std::numeric_limits<double>::infinity()) {
-        const double margin = upTo * (1.0 + 1e-5) + 1e-30;
-        c0 = col(a.u - margin);
-        c1 = col(a.u + margin);
-        r0 = row(a.v - margin);
-        r1 = row(a.v + margin);
-    }
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c) {
-            const int32_t cell = r * cols + c;
-            for (int32_t k = pointStart[cell]; k < pointStart[cell + 1]; ++k) {
-                const int32_t j = pointCell[k];
-                if (!alive[j] || j == l || j == nxt[l] || j == prv[l]) continue;
-                const float len = Distance2D(a, uv[j]);
-                if (!(len > above && len <= upTo)) continue;
-                cands.push_back({len, l, j, -1, -1, -1, kQueued});
-                enqueue(static_cast<int32_t>(cands.size()) - 1);
-            }
-        }
+    nearKd(0, uv[l], above, upTo, [&](int32_t j, float len) {
+        if (j == l || j == nxt[l] || j == prv[l]) return;
+        cands.push_back({len, l, j, -1, -1, -1, -1, 0, kQueued});
+        enqueue(static_cast<int32_t>(cands.size()) - 1);
+    });
     reach[l] = upTo;
-    if (upTo != std::numeric_limits<double>::infinity()) push(growth, {upTo, l});
+}
+
+// Enters l among the heads: by its shortest living candidate (every
+// shorter one is queued), or when it has none, as unsure by its reach.
+void Vxc_Outline::Part::refresh(int32_t l) {
+    dropHeadKey(l);
+    if (reach[l] < 0.0) expand(l);
+    while (heap[l] >= 0 && !live(cands[heap[l]])) cands[popHead(l)].state = kGone;
+    float len;
+    uint64_t unsure = 0;
+    if (heap[l] >= 0) {
+        len = cands[heap[l]].len;
+    } else {
+        if (reach[l] == std::numeric_limits<double>::infinity()) return;
+        len = static_cast<float>(reach[l]);
+        if (double(len) > reach[l]) len = std::nextafter(len, 0.0f);
+        unsure = kUnsureHead;
+    }
+    uint32_t bits;
+    std::memcpy(&bits, &len, sizeof bits);
+    headKey[l] = (uint64_t(bits) << 32) | unsure | uint64_t(l);
+    heads.insert(headKey[l]);
 }
 
 int32_t Vxc_Outline::Part::findDiagonal() {
-    for (;;) {
-        // Every watched point must have queued its diagonals up to the
-        // shortest queued length.
-        while (!growth.empty()) {
-            const Entry g = growth.front();
-            if (!alive[g.id]) {
-                pop(growth);
-                continue;
-            }
-            if (!queue.empty() && !(g.key < lengthOf(queue.begin()->first))) break;
-            pop(growth);
-            expand(g.id);
-        }
-        if (queue.empty()) return -1;
-        // Among the shortest, the latest in the list order: the greatest
-        // reflex end before start if any, else the greatest; then the
-        // farthest other end.
-        const uint64_t shortest = queue.begin()->first >> 32;
-        auto it = queue.lower_bound({(shortest << 32) | (uint64_t(start) << 16), -1});
-        if (it == queue.begin() || (std::prev(it)->first >> 32) != shortest)
-            it = queue.lower_bound({(shortest + 1) << 32, -1});
-        --it;
-        const int32_t id = it->second;
-        queue.erase(it);
-        if (!live(cands[id])) {
-            cands[id].state = kGone;
+    while (!heads.empty()) {
+        const uint64_t first = *heads.begin();
+        if (first & kUnsureHead) {  // it may have a shorter candidate beyond its reach
+            const int32_t l = static_cast<int32_t>(first & 0x7FFFFFFF);
+            heads.erase(heads.begin());
+            headKey[l] = kNoKey;
+            if (!alive[l]) continue;
+            expand(l);
+            refresh(l);
             continue;
         }
-        if (valid(id)) return id;
+        // Among the shortest, the latest in the list order: the greatest
+        // reflex end before start if any, else the greatest.
+        const uint64_t shortest = first >> 32;
+        auto it = heads.lower_bound((shortest << 32) | uint64_t(start));
+        if (it == heads.begin() || (*std::prev(it) >> 32) != shortest)
+            it = heads.lower_bound((shortest << 32) | kUnsureHead);
+        const int32_t l = static_cast<int32_t>(*--it & 0x7FFFFFFF);
+        heads.erase(it);
+        headKey[l] = kNoKey;
+        if (!alive[l]) continue;
+        const int32_t id = popHead(l);
+        const bool ok = live(cands[id]) && valid(id);
+        if (!live(cands[id])) cands[id].state = kGone;
+        refresh(l);
+        if (ok) return id;
     }
+    return -1;
 }
 
 // An edge (not at i or j) that crosses the diagonal i-j: the cells under
@@ -715,27 +827,49 @@ bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t& by)
 }
 
 // pointInOutline of the part == 1: edges near p are registered in its cell;
-// edges that cross the horizontal line through p to its right, in its row
-// from its column on.
+// edges that cross a ray from p, in the cells along it.
 Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx, int32_t& by) {
     bool unsure = false;
-    int32_t winding = 0, crossings = 0;
+    int32_t winding = 0;
+    steps.clear();
     const int32_t r = row(p.v), c = col(p.u);
     forEachEdge(r * cols + c, [&](int32_t x, int32_t y) {
         windingStep(uv[x], uv[y], p, unsure);
         return !unsure;
     });
+    // The ray goes to the nearest side of the grid; turning the points so
+    // that it points along u (exactly: by swapping and negating) lets
+    // windingStep count its crossings.
+    const int32_t toSide[4] = {cols - 1 - c, c, rows - 1 - r, r};
+    const int32_t dir = int32_t(std::min_element(toSide, toSide + 4) - toSide);
+    auto turned = [dir](Vec2 q) -> Vec2 {
+        switch (dir) {
+        case 0: return q;
+        case 1: return {-q.u, -q.v};
+        case 2: return {q.v, -q.u};
+        default: return {-q.v, q.u};
+        }
+    };
+    const Vec2 tp = turned(p);
+    const int32_t stepCell = dir == 0 ? 1 : dir == 1 ? -1 : dir == 2 ? cols : -cols;
     nextStamp();
-    for (int32_t k = c; k < cols && !unsure; ++k)
-        forEachEdge(r * cols + k, [&](int32_t x, int32_t y) {
+    for (int32_t k = 0, cell = r * cols + c; k <= toSide[dir] && !unsure; ++k, cell += stepCell)
+        forEachEdge(cell, [&](int32_t x, int32_t y) {
             if (seen[x] == stamp) return true;
             seen[x] = stamp;
-            const int32_t step = windingStep(uv[x], uv[y], p, unsure);
+            const int32_t step = windingStep(turned(uv[x]), turned(uv[y]), tp, unsure);
             winding += step;
-            crossings += step != 0;
+            if (step != 0) steps.push_back({rankOf(x), step});
             return !unsure;
         });
-    if (!unsure && windingDecides(size, crossings)) return winding != 0 ? kIn : kOut;
+    if (!unsure && size > kMaxExactCount) {
+        // The largest partial sum of the crossings in list order.
+        std::sort(steps.begin(), steps.end());
+        int32_t sum = 0, most = 0;
+        for (const auto& st : steps) most = std::max(most, std::abs(sum += st.second));
+        if (!windingDecides(size, most)) unsure = true;
+    }
+    if (!unsure) return winding != 0 ? kIn : kOut;
     if (unsure && onBoundary(p, bx, by)) return kOnEdge;
     ring.clear();
     for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x]) ring.push_back(uv[x]);
@@ -749,7 +883,6 @@ bool Vxc_Outline::Part::valid(int32_t id) {
     if (crossing(c.i, c.j, x, y)) {
         c.state = kCrossed;
         c.x = x;
-        c.y = y;
         c.link = crossedBy[x];
         crossedBy[x] = id;
         return false;
@@ -769,7 +902,6 @@ bool Vxc_Outline::Part::valid(int32_t id) {
     case kOnEdge:  // on the boundary by an edge, as long as that edge stays
         c.state = kCrossed;
         c.x = x;
-        c.y = y;
         c.link = crossedBy[x];
         crossedBy[x] = id;
         return false;
@@ -796,10 +928,12 @@ bool Vxc_Outline::Part::onBoundary(Vec2 p, int32_t& bx, int32_t& by) {
 }
 
 void Vxc_Outline::Part::requeue(int32_t id) {
-    if (live(cands[id]))
-        enqueue(id);
-    else
+    if (!live(cands[id])) {
         cands[id].state = kGone;
+        return;
+    }
+    enqueue(id);
+    refresh(cands[id].i);
 }
 
 void Vxc_Outline::Part::addEdge(int32_t a, int32_t b) {
@@ -866,6 +1000,7 @@ bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out) {
         --size;
         countPos -= turnPos[x];
         skip[rankV[x]] = rankV[x] + 1;
+        removeKd(x);
     }
     nxt[from] = to;
     prv[to] = from;
