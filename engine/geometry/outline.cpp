@@ -349,6 +349,18 @@ struct Vxc_Outline::Part {
         float minU, maxU, minV, maxV;
         int32_t lo, hi, alive;
     };
+    // Points on the line through a point along u (or v), beyond these bounds,
+    // cannot be joined to it: an edge of the part on that line lies between
+    // (segmentsCross finds the two on one line). Each bound holds while the
+    // edge x -> y that proves it stays.
+    struct Shadow {
+        float bound[4] = {-kInf, kInf, -kInf, kInf};  // along u: low, high; along v: low, high
+        int32_t x[4] = {-1, -1, -1, -1}, y[4] = {-1, -1, -1, -1};
+    };
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<Shadow> shadow;
+    std::vector<int32_t> shadowHead;  // first node of the points shadowed by the edge from each point
+    std::vector<Node> shadowNodes;    // a: the shadowed point
     std::vector<KdNode> kd;  // node k has children 2k+1 and 2k+2 unless it holds kKdLeaf points or fewer
     std::vector<int32_t> kdPoint, kdLeaf;  // points in tree order; the leaf holding each point
     std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
@@ -370,6 +382,7 @@ struct Vxc_Outline::Part {
     std::vector<int32_t> crossedBy;  // first candidate crossed by the edge from each point
     std::vector<int32_t> unsureList;
     std::vector<int32_t> chain;
+    std::vector<int32_t> pendingShadows;
     std::vector<Vec2> ring;
     std::vector<std::pair<int32_t, int32_t>> steps;  // crossings by list position
 
@@ -467,7 +480,20 @@ struct Vxc_Outline::Part {
     void boxKd(int32_t k);
     void removeKd(int32_t l);
     template <class F>
-    void nearKd(int32_t k, Vec2 a, double above, double upTo, F&& f) const;
+    void nearKd(int32_t k, int32_t l, double above, double upTo, F&& f) const;
+    template <class F>
+    void lineKd(int32_t k, int32_t l, int32_t side, float from, float to, F&& f) const;
+    bool inShadow(int32_t l, Vec2 q) const {
+        const Shadow& sh = shadow[l];
+        const Vec2 a = uv[l];
+        return (q.v == a.v && (q.u < sh.bound[0] || q.u > sh.bound[1])) ||
+               (q.u == a.u && (q.v < sh.bound[2] || q.v > sh.bound[3]));
+    }
+    bool edgeAlive(int32_t x, int32_t y) const { return x >= 0 && alive[x] && nxt[x] == y; }
+    Shadow shadowOf(int32_t l) const;
+    void setShadow(int32_t l, const Shadow& sh);
+    void reshadow(int32_t l);
+    void queue(int32_t l, int32_t j, float len);
     bool orientation();
     void watch(int32_t l);
     void mark(int32_t l);
@@ -533,6 +559,9 @@ void Vxc_Outline::Part::build(const uint16_t* list, int32_t n) {
     unsureList.clear();
     watched.assign(n, 0);
     crossedBy.assign(n, -1);
+    shadow.assign(n, Shadow());
+    shadowHead.assign(n, -1);
+    shadowNodes.clear();
     for (int32_t l = 0; l < n; ++l)
         if (isMarked(l)) watch(l);
 }
@@ -664,28 +693,138 @@ void Vxc_Outline::Part::removeKd(int32_t l) {
 }
 
 // Calls f(j, length) for the living points j (l's own point included) whose
-// distance from a is in (above, upTo].
+// distance from l is in (above, upTo], leaving out those in l's shadow.
 template <class F>
-void Vxc_Outline::Part::nearKd(int32_t k, Vec2 a, double above, double upTo, F&& f) const {
+void Vxc_Outline::Part::nearKd(int32_t k, int32_t l, double above, double upTo, F&& f) const {
     const KdNode& node = kd[k];
     if (node.alive == 0) return;
+    const Vec2 a = uv[l];
     const double nu = std::max({double(node.minU) - a.u, double(a.u) - node.maxU, 0.0});
     const double nv = std::max({double(node.minV) - a.v, double(a.v) - node.maxV, 0.0});
     if ((nu * nu + nv * nv) * (1.0 - 3e-5) > upTo * upTo) return;  // all farther (with a margin for Distance2D)
     const double fu = std::max(std::fabs(double(node.minU) - a.u), std::fabs(double(node.maxU) - a.u));
     const double fv = std::max(std::fabs(double(node.minV) - a.v), std::fabs(double(node.maxV) - a.v));
     if (above > 0.0 && (fu * fu + fv * fv) * (1.0 + 3e-5) + 1e-60 <= above * above) return;  // all queued before
+    const Shadow& sh = shadow[l];
+    if (node.minV == a.v && node.maxV == a.v && (node.maxU < sh.bound[0] || node.minU > sh.bound[1])) return;
+    if (node.minU == a.u && node.maxU == a.u && (node.maxV < sh.bound[2] || node.minV > sh.bound[3])) return;
     if (node.hi - node.lo <= kKdLeaf) {
         for (int32_t e = node.lo; e < node.hi; ++e) {
             const int32_t j = kdPoint[e];
-            if (!alive[j]) continue;
+            if (!alive[j] || inShadow(l, uv[j])) continue;
             const float len = Distance2D(a, uv[j]);
             if (len > above && len <= upTo) f(j, len);
         }
         return;
     }
-    nearKd(2 * k + 1, a, above, upTo, f);
-    nearKd(2 * k + 2, a, above, upTo, f);
+    nearKd(2 * k + 1, l, above, upTo, f);
+    nearKd(2 * k + 2, l, above, upTo, f);
+}
+
+// Calls f(j, length) for the living points j on the line through l along
+// u (side 0, 1) or v (side 2, 3) whose other coordinate lies between from
+// (excluded) and to (included), and whose distance is within l's reach.
+template <class F>
+void Vxc_Outline::Part::lineKd(int32_t k, int32_t l, int32_t side, float from, float to, F&& f) const {
+    const KdNode& node = kd[k];
+    if (node.alive == 0) return;
+    const Vec2 a = uv[l];
+    const bool alongU = side < 2;
+    const float at = alongU ? a.v : a.u;
+    const float lo = std::min(from, to), hi = std::max(from, to);
+    if (alongU ? (node.minV > at || node.maxV < at || node.maxU < lo || node.minU > hi)
+               : (node.minU > at || node.maxU < at || node.maxV < lo || node.minV > hi))
+        return;
+    if (node.hi - node.lo <= kKdLeaf) {
+        for (int32_t e = node.lo; e < node.hi; ++e) {
+            const int32_t j = kdPoint[e];
+            const Vec2 q = uv[j];
+            if (!alive[j] || (alongU ? q.v : q.u) != at) continue;
+            const float c = alongU ? q.u : q.v;
+            if (!(from < to ? c > from && c <= to : c < from && c >= to)) continue;
+            const float len = Distance2D(a, q);
+            if (len <= reach[l]) f(j, len);
+        }
+        return;
+    }
+    lineKd(2 * k + 1, l, side, from, to, f);
+    lineKd(2 * k + 2, l, side, from, to, f);
+}
+
+// The shadows that the edges next but one to l along the outline cast.
+Vxc_Outline::Part::Shadow Vxc_Outline::Part::shadowOf(int32_t l) const {
+    Shadow sh;
+    const Vec2 a = uv[l];
+    auto consider = [&](int32_t x, int32_t y) {
+        if (x == l || y == l) return;
+        const Vec2 p = uv[x], q = uv[y];
+        auto take = [&](int32_t side, float bound) {
+            if (side % 2 == 0 ? bound <= sh.bound[side] : bound >= sh.bound[side]) return;
+            sh.bound[side] = bound;
+            sh.x[side] = x;
+            sh.y[side] = y;
+        };
+        // Along u: not vertical for lineIntersection, with a margin.
+        if (p.v == a.v && q.v == a.v && std::fabs(q.u - p.u) >= 0.002f) {
+            if (std::min(p.u, q.u) > a.u) take(1, std::max(p.u, q.u));
+            if (std::max(p.u, q.u) < a.u) take(0, std::min(p.u, q.u));
+        }
+        if (p.u == a.u && q.u == a.u && p.v != q.v) {
+            if (std::min(p.v, q.v) > a.v) take(3, std::max(p.v, q.v));
+            if (std::max(p.v, q.v) < a.v) take(2, std::min(p.v, q.v));
+        }
+    };
+    consider(nxt[l], nxt[nxt[l]]);
+    consider(prv[prv[l]], prv[l]);
+    return sh;
+}
+
+void Vxc_Outline::Part::setShadow(int32_t l, const Shadow& sh) {
+    shadow[l] = sh;
+    for (int32_t side = 0; side < 4; ++side) {
+        const int32_t x = sh.x[side];
+        if (x < 0 || (side > 0 && std::find(sh.x, sh.x + side, x) != sh.x + side)) continue;
+        shadowNodes.push_back({l, 0, shadowHead[x]});
+        shadowHead[x] = static_cast<int32_t>(shadowNodes.size()) - 1;
+    }
+}
+
+// After l's neighbours or a shadowing edge changed: a larger shadow starts
+// l's queue again; a smaller one queues the points it no longer covers.
+void Vxc_Outline::Part::reshadow(int32_t l) {
+    Shadow sh = shadowOf(l);
+    const Shadow& old = shadow[l];
+    bool grows = false;
+    for (int32_t side = 0; side < 4; ++side) {
+        const bool lowSide = side % 2 == 0;
+        const bool oldHolds = edgeAlive(old.x[side], old.y[side]);
+        if (oldHolds && (lowSide ? old.bound[side] <= sh.bound[side] : old.bound[side] >= sh.bound[side])) {
+            sh.bound[side] = old.bound[side];
+            sh.x[side] = old.x[side];
+            sh.y[side] = old.y[side];
+        }
+        if (lowSide ? sh.bound[side] > old.bound[side] : sh.bound[side] < old.bound[side]) grows = true;
+    }
+    if (grows) {
+        setShadow(l, sh);
+        dropHeadKey(l);
+        heap[l] = -1;
+        reach[l] = -1.0;
+        refresh(l);
+        return;
+    }
+    const Shadow before = old;
+    setShadow(l, sh);
+    for (int32_t side = 0; side < 4; ++side)
+        if (sh.bound[side] != before.bound[side])
+            lineKd(0, l, side, before.bound[side], sh.bound[side], [&](int32_t j, float len) { queue(l, j, len); });
+    refresh(l);
+}
+
+void Vxc_Outline::Part::queue(int32_t l, int32_t j, float len) {
+    if (j == l || j == nxt[l] || j == prv[l]) return;
+    cands.push_back({len, l, j, -1, -1, -1, -1, 0, kQueued});
+    enqueue(static_cast<int32_t>(cands.size()) - 1);
 }
 
 // classifyTurns' direction of the outline: seen from its lowest point (the
@@ -706,6 +845,7 @@ bool Vxc_Outline::Part::orientation() {
 void Vxc_Outline::Part::watch(int32_t l) {
     if (watched[l]) return;
     watched[l] = 1;
+    setShadow(l, shadowOf(l));
     refresh(l);
 }
 
@@ -738,11 +878,7 @@ void Vxc_Outline::Part::expand(int32_t l) {
     const double above = reach[l];
     double upTo = above < 0.0 ? firstReach : 2.0 * above;
     if (!(upTo > 0.0) || !(upTo < span * (1.0 + 1e-6))) upTo = std::numeric_limits<double>::infinity();
-    nearKd(0, uv[l], above, upTo, [&](int32_t j, float len) {
-        if (j == l || j == nxt[l] || j == prv[l]) return;
-        cands.push_back({len, l, j, -1, -1, -1, -1, 0, kQueued});
-        enqueue(static_cast<int32_t>(cands.size()) - 1);
-    });
+    nearKd(0, l, above, upTo, [&](int32_t j, float len) { queue(l, j, len); });
     reach[l] = upTo;
 }
 
@@ -1019,6 +1155,19 @@ bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out) {
         }
         crossedBy[x] = -1;
     }
+    // Points shadowed by those edges, the ends of the diagonal and their
+    // other neighbours (whose edges next but one changed) get their shadows
+    // again.
+    std::vector<int32_t>& again = pendingShadows;
+    again.clear();
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+        const int32_t x = chain[k];
+        for (int32_t node = shadowHead[x]; node >= 0; node = shadowNodes[node].next) again.push_back(shadowNodes[node].a);
+        shadowHead[x] = -1;
+    }
+    again.insert(again.end(), {from, to, prv[from], nxt[to]});
+    for (int32_t l : again)
+        if (alive[l] && watched[l]) reshadow(l);
     // So are those whose midpoint lies near the piece that went, and those
     // the winding number left undecided.
     const double pad = kBandPad * longest * (1.0 + 1e-6) + 1e-30;
