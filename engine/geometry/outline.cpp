@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <memory_resource>
 #include <set>
 #include <utility>
 
@@ -277,6 +276,71 @@ bool windingDecides(int32_t n, int32_t prefixCrossings) {
     return n <= kMaxExactCount || double(n) * (2.5e-6 + 4e-7 * prefixCrossings) < 0.15;
 }
 
+// Blocks of one size for the nodes of a node-based container, recycled
+// through a free list (a Part inserts and erases its heads all the time).
+class NodePool {
+public:
+    NodePool() = default;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+    void* take(std::size_t size) {
+        if (size != block_) {
+            if (block_ != 0) return ::operator new(size);
+            block_ = size;
+        }
+        if (free_ != nullptr) {
+            void* p = free_;
+            free_ = *static_cast<void**>(p);
+            return p;
+        }
+        const std::size_t step = (size + 15) / 16 * 16;
+        if (left_ < step) {
+            chunks_.push_back(std::make_unique<std::byte[]>(kChunk));
+            next_ = chunks_.back().get();
+            left_ = kChunk;
+        }
+        void* p = next_;
+        next_ += step;
+        left_ -= step;
+        return p;
+    }
+    void give(void* p, std::size_t size) {
+        if (size != block_) {
+            ::operator delete(p);
+            return;
+        }
+        *static_cast<void**>(p) = free_;
+        free_ = p;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 16384;
+    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0, block_ = 0;
+    void* free_ = nullptr;
+};
+
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    NodePool* pool;
+    explicit PoolAllocator(NodePool* p) : pool(p) {}
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>& other) : pool(other.pool) {}
+    T* allocate(std::size_t n) {
+        return n == 1 ? static_cast<T*>(pool->take(sizeof(T))) : std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n == 1)
+            pool->give(p, sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const PoolAllocator<U>& other) const { return pool == other.pool; }
+};
+
 // Sort key of the diagonal from position i to (i + k) mod n: length
 // ascending, then i and k descending. Lengths are never negative, so their
 // bits order as the numbers do.
@@ -374,8 +438,8 @@ struct Vxc_Outline::Part {
     std::vector<int32_t> heap;      // of each watched point: its queued candidates
     std::vector<double> reach;      // of each watched point: its diagonals up to this length are queued
     std::vector<uint64_t> headKey;  // of each watched point: its entry in heads, or kNoKey
-    std::pmr::unsynchronized_pool_resource nodes;
-    std::pmr::set<uint64_t> heads{&nodes};  // (length, point) of the shortest certain candidate of each point
+    NodePool nodes;
+    std::set<uint64_t, std::less<uint64_t>, PoolAllocator<uint64_t>> heads{PoolAllocator<uint64_t>(&nodes)};  // (length, point) of the shortest certain candidate of each point
     static constexpr uint64_t kNoKey = ~uint64_t(0);
     static constexpr uint64_t kUnsureHead = uint64_t(1) << 31;
     double firstReach = 0, span = 0;
@@ -789,36 +853,31 @@ void Vxc_Outline::Part::setShadow(int32_t l, const Shadow& sh) {
     }
 }
 
-// After l's neighbours or a shadowing edge changed: a larger shadow starts
-// l's queue again; a smaller one queues the points it no longer covers.
+// After l's neighbours or a shadowing edge changed: a shadow that shrank
+// queues the points it no longer covers (within l's reach). One that grew
+// only keeps later rings from queuing more; should it shrink again, points
+// queued before it grew may be queued twice, which costs a second test only.
 void Vxc_Outline::Part::reshadow(int32_t l) {
     Shadow sh = shadowOf(l);
-    const Shadow& old = shadow[l];
-    bool grows = false;
+    const Shadow old = shadow[l];
     for (int32_t side = 0; side < 4; ++side) {
         const bool lowSide = side % 2 == 0;
-        const bool oldHolds = edgeAlive(old.x[side], old.y[side]);
-        if (oldHolds && (lowSide ? old.bound[side] <= sh.bound[side] : old.bound[side] >= sh.bound[side])) {
+        if (edgeAlive(old.x[side], old.y[side]) &&
+            (lowSide ? old.bound[side] <= sh.bound[side] : old.bound[side] >= sh.bound[side])) {
             sh.bound[side] = old.bound[side];
             sh.x[side] = old.x[side];
             sh.y[side] = old.y[side];
         }
-        if (lowSide ? sh.bound[side] > old.bound[side] : sh.bound[side] < old.bound[side]) grows = true;
     }
-    if (grows) {
-        setShadow(l, sh);
-        dropHeadKey(l);
-        heap[l] = -1;
-        reach[l] = -1.0;
-        refresh(l);
-        return;
-    }
-    const Shadow before = old;
     setShadow(l, sh);
-    for (int32_t side = 0; side < 4; ++side)
-        if (sh.bound[side] != before.bound[side])
-            lineKd(0, l, side, before.bound[side], sh.bound[side], [&](int32_t j, float len) { queue(l, j, len); });
-    refresh(l);
+    bool queued = false;
+    for (int32_t side = 0; side < 4; ++side) {
+        const bool lowSide = side % 2 == 0;
+        if (!(lowSide ? sh.bound[side] < old.bound[side] : sh.bound[side] > old.bound[side])) continue;
+        lineKd(0, l, side, old.bound[side], sh.bound[side], [&](int32_t j, float len) { queue(l, j, len); });
+        queued = true;
+    }
+    if (queued) refresh(l);
 }
 
 void Vxc_Outline::Part::queue(int32_t l, int32_t j, float len) {
