@@ -36,6 +36,63 @@ inline double slopeOf(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b) {
 
 inline int32_t signOf(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
 
+// Vxc_Outline::lineIntersection with the slopes of ab and cd given by
+// slopeAB() and slopeCD() (which may return values computed before).
+template <class SlopeAB, class SlopeCD>
+int32_t intersectLines(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 c, Vxc_Outline::Vec2 d,
+                       Vxc_Outline::Vec2& x, SlopeAB&& slopeAB, SlopeCD&& slopeCD) {
+    if ((a.u == b.u && a.v == b.v) || (c.u == d.u && c.v == d.v)) return -1;
+    const bool abVertical = std::fabs(b.u - a.u) < kTol, cdVertical = std::fabs(d.u - c.u) < kTol;
+    const bool abHorizontal = std::fabs(b.v - a.v) < kTol, cdHorizontal = std::fabs(d.v - c.v) < kTol;
+    if (abVertical) {
+        if (cdVertical) return std::fabs(a.u - c.u) < kTol ? 2 : 0;
+        x.u = a.u;
+        x.v = cdHorizontal ? c.v : static_cast<float>(c.v + slopeCD() * (a.u - c.u));
+        return 1;
+    }
+    if (abHorizontal) {
+        if (cdVertical) {
+            x = {c.u, a.v};
+        } else if (cdHorizontal) {
+            return std::fabs(a.v - c.v) < kTol ? 2 : 0;
+        } else {
+            double s = slopeCD();
+            x = {static_cast<float>((c.u * s - c.v + a.v) / s), a.v};
+        }
+        return 1;
+    }
+    if (cdVertical) {
+        x = {c.u, static_cast<float>(slopeAB() * (c.u - a.u) + a.v)};
+        return 1;
+    }
+    if (cdHorizontal) {
+        double s = slopeAB();
+        x = {static_cast<float>((a.u * s - a.v + c.v) / s), c.v};
+        return 1;
+    }
+    const double s1 = slopeAB(), s2 = slopeCD();
+    if (std::fabs(s1 - s2) < kTol) {
+        double i1 = a.v - a.u * double(b.v - a.v) / double(b.u - a.u);
+        double i2 = c.v - c.u * double(d.v - c.v) / double(d.u - c.u);
+        return std::fabs(i1 - i2) < kTol ? 2 : 0;
+    }
+    const double xu = ((double(c.v) - a.v) - c.u * s2 + s1 * a.u) / (s1 - s2);
+    x = {static_cast<float>(xu), static_cast<float>((xu - a.u) * s1 + a.v)};
+    return 1;
+}
+
+// Vxc_Outline::segmentsCross with given slopes (see intersectLines).
+template <class SlopeA, class SlopeB>
+int32_t crossSegments(Vxc_Outline::Vec2 a1, Vxc_Outline::Vec2 a2, Vxc_Outline::Vec2 b1, Vxc_Outline::Vec2 b2,
+                      SlopeA&& slopeA, SlopeB&& slopeB) {
+    if (!Vxc_Outline::boxesOverlap(a1, a2, b1, b2)) return 0;
+    Vxc_Outline::Vec2 x;
+    int32_t r = intersectLines(a1, a2, b1, b2, x, slopeA, slopeB);
+    if (r <= 0) return 0;
+    if (r == 2) return 2;
+    return Vxc_Outline::positionOnSegment(x, a1, a2) == -1 && Vxc_Outline::positionOnSegment(x, b1, b2) < 1 ? 1 : 0;
+}
+
 // Point in 3D from a record.
 inline Vec3 positionOf(const Vxc_Outline::Point& p) { return {p.x, p.y, p.z}; }
 
@@ -197,6 +254,7 @@ namespace {
 
 constexpr int32_t kSmallPart = 12;    // parts up to this size test their diagonals one by one
 constexpr double kCoordLimit = 1e15;  // so do parts with larger (or non-finite) coordinates
+constexpr int32_t kRebuildPart = 2048;  // larger parts are built again when half their points are gone
 constexpr int32_t kMaxExactCount = 1700;
 constexpr double kNearStraight2 = 0.999996000002667;  // cos^2(0.002)
 constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
@@ -237,8 +295,8 @@ inline double edgeAngle(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b) {
 
 // classifyTurns' test of one corner before the outline's direction is
 // applied: the turn from prev -> cur to cur -> next is positive.
-inline bool turnPositive(Vxc_Outline::Vec2 prev, Vxc_Outline::Vec2 cur, Vxc_Outline::Vec2 next) {
-    float d = static_cast<float>(edgeAngle(cur, next) - edgeAngle(prev, cur));
+inline bool turnPositive(double incoming, double outgoing) {
+    float d = static_cast<float>(outgoing - incoming);
     if (d < -180.0f) d += 360.0f;
     if (d > 180.0f) d -= 360.0f;
     return d > 0.0f;
@@ -401,6 +459,7 @@ struct Vxc_Outline::Part {
     std::vector<Vec2> uv;
     std::vector<int32_t> nxt, prv;
     std::vector<uint8_t> alive, turnPos, watched;
+    std::vector<double> angles;  // edgeAngle of the edge from each point
     int32_t countPos = 0;  // living points whose turn is positive
     bool ccw = true;
     bool allMarked[2] = {false, false};  // every living point of that turn sign is marked (but pendingMarks)
@@ -432,6 +491,8 @@ struct Vxc_Outline::Part {
     std::vector<Node> edgeNodes, midNodes;
     std::vector<int32_t> ranges;
     std::vector<uint32_t> seen;  // visit stamps of edges, by start point
+    std::vector<double> slopes;  // slopeOf of the edge from each point to slopeEnd
+    std::vector<int32_t> slopeEnd;
     uint32_t stamp = 0;
 
     std::vector<Candidate> cands;
@@ -554,6 +615,13 @@ struct Vxc_Outline::Part {
                (q.u == a.u && (q.v < sh.bound[2] || q.v > sh.bound[3]));
     }
     bool edgeAlive(int32_t x, int32_t y) const { return x >= 0 && alive[x] && nxt[x] == y; }
+    double slopeFrom(int32_t x, int32_t y) {
+        if (slopeEnd[x] != y) {
+            slopes[x] = slopeOf(uv[x], uv[y]);
+            slopeEnd[x] = y;
+        }
+        return slopes[x];
+    }
     Shadow shadowOf(int32_t l) const;
     void setShadow(int32_t l, const Shadow& sh);
     void reshadow(int32_t l);
@@ -592,9 +660,11 @@ void Vxc_Outline::Part::build(const uint16_t* list, int32_t n) {
     }
     alive.assign(n, 1);
     turnPos.resize(n);
+    angles.resize(n);
+    for (int32_t l = 0; l < n; ++l) angles[l] = edgeAngle(uv[l], uv[nxt[l]]);
     countPos = 0;
     for (int32_t l = 0; l < n; ++l) {
-        turnPos[l] = turnPositive(uv[prv[l]], uv[l], uv[nxt[l]]);
+        turnPos[l] = turnPositive(angles[prv[l]], angles[l]);
         countPos += turnPos[l];
     }
     byV.resize(n);
@@ -694,6 +764,8 @@ void Vxc_Outline::Part::buildGrid() {
     midNodes.clear();
     seen.assign(n, 0);
     stamp = 0;
+    slopes.resize(n);
+    slopeEnd.assign(n, -1);
 }
 
 void Vxc_Outline::Part::buildKd(int32_t k, int32_t lo, int32_t hi) {
@@ -999,6 +1071,13 @@ int32_t Vxc_Outline::Part::findDiagonal() {
 bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t& by) {
     const Vec2 a = uv[i], b = uv[j];
     const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
+    double slope = 0.0;
+    bool sloped = false;
+    auto slopeAB = [&] {
+        if (!sloped) slope = slopeOf(a, b);
+        sloped = true;
+        return slope;
+    };
     nextStamp();
     const int32_t c0 = col(box[0]), c1 = col(box[1]), r0 = row(box[2]), r1 = row(box[3]);
     for (int32_t r = r0; r <= r1; ++r)
@@ -1011,7 +1090,7 @@ bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t& by)
                 if (std::max(p.u, q.u) < box[0] || std::min(p.u, q.u) > box[1] || std::max(p.v, q.v) < box[2] ||
                     std::min(p.v, q.v) > box[3])
                     return true;
-                if (segmentsCross(a, b, p, q) == 0) return true;
+                if (crossSegments(a, b, p, q, slopeAB, [&] { return slopeFrom(x, y); }) == 0) return true;
                 bx = x;
                 by = y;
                 return false;
@@ -1021,17 +1100,14 @@ bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t& by)
     return false;
 }
 
-// pointInOutline of the part == 1: edges near p are registered in its cell;
-// edges that cross a ray from p, in the cells along it.
+// pointInOutline of the part == 1: edges near p (where windingStep is
+// unsure) are registered in its cell, edges that cross a ray from p in the
+// cells along it (from p's cell on).
 Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx, int32_t& by) {
     bool unsure = false;
     int32_t winding = 0;
     steps.clear();
     const int32_t r = row(p.v), c = col(p.u);
-    forEachEdge(r * cols + c, [&](int32_t x, int32_t y) {
-        windingStep(uv[x], uv[y], p, unsure);
-        return !unsure;
-    });
     // The ray goes to the nearest side of the grid; turning the points so
     // that it points along u (exactly: by swapping and negating) lets
     // windingStep count its crossings.
@@ -1143,7 +1219,7 @@ void Vxc_Outline::Part::addEdge(int32_t a, int32_t b) {
 }
 
 void Vxc_Outline::Part::retune(int32_t l) {
-    const uint8_t t = turnPositive(uv[prv[l]], uv[l], uv[nxt[l]]);
+    const uint8_t t = turnPositive(angles[prv[l]], angles[l]);
     countPos += int32_t(t) - int32_t(turnPos[l]);
     turnPos[l] = t;
     pendingMarks.push_back(l);
@@ -1199,6 +1275,7 @@ bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out) {
     }
     nxt[from] = to;
     prv[to] = from;
+    angles[from] = edgeAngle(uv[from], uv[to]);
     start = to;
     addEdge(from, to);
     retune(from);
@@ -1335,7 +1412,11 @@ void Vxc_Outline::triangulateOutline(const uint16_t* list, int32_t n) {
 void Vxc_Outline::runPart(Part& part) {
     for (;;) {
         const int32_t m = part.size;
-        if (m <= kSmallPart || 2 * m < part.M) {  // small: split by the plain search; or built again, smaller
+        // Small: split by the plain search. Built again: when half the points
+        // are gone, or when the diagonals added fill the grid more than its
+        // own edges did.
+        if (m <= kSmallPart || (2 * m < part.M && part.M > kRebuildPart) ||
+            part.edgeNodes.size() > part.edgeCell.size() + 2 * std::size_t(part.M)) {
             work_.clear();
             part.listInto(work_);
             pushList(work_.data(), m);
@@ -1620,53 +1701,11 @@ bool Vxc_Outline::boxesOverlap(Vec2 a1, Vec2 a2, Vec2 b1, Vec2 b2) {
 }
 
 int32_t Vxc_Outline::segmentsCross(Vec2 a1, Vec2 a2, Vec2 b1, Vec2 b2) {
-    if (!boxesOverlap(a1, a2, b1, b2)) return 0;
-    Vec2 x;
-    int32_t r = lineIntersection(a1, a2, b1, b2, x);
-    if (r <= 0) return 0;
-    if (r == 2) return 2;
-    return positionOnSegment(x, a1, a2) == -1 && positionOnSegment(x, b1, b2) < 1 ? 1 : 0;
+    return crossSegments(a1, a2, b1, b2, [&] { return slopeOf(a1, a2); }, [&] { return slopeOf(b1, b2); });
 }
 
 int32_t Vxc_Outline::lineIntersection(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Vec2& x) {
-    if ((a.u == b.u && a.v == b.v) || (c.u == d.u && c.v == d.v)) return -1;
-    const bool abVertical = std::fabs(b.u - a.u) < kTol, cdVertical = std::fabs(d.u - c.u) < kTol;
-    const bool abHorizontal = std::fabs(b.v - a.v) < kTol, cdHorizontal = std::fabs(d.v - c.v) < kTol;
-    if (abVertical) {
-        if (cdVertical) return std::fabs(a.u - c.u) < kTol ? 2 : 0;
-        x.u = a.u;
-        x.v = cdHorizontal ? c.v : static_cast<float>(c.v + slopeOf(c, d) * (a.u - c.u));
-        return 1;
-    }
-    if (abHorizontal) {
-        if (cdVertical) {
-            x = {c.u, a.v};
-        } else if (cdHorizontal) {
-            return std::fabs(a.v - c.v) < kTol ? 2 : 0;
-        } else {
-            double s = slopeOf(c, d);
-            x = {static_cast<float>((c.u * s - c.v + a.v) / s), a.v};
-        }
-        return 1;
-    }
-    if (cdVertical) {
-        x = {c.u, static_cast<float>(slopeOf(a, b) * (c.u - a.u) + a.v)};
-        return 1;
-    }
-    if (cdHorizontal) {
-        double s = slopeOf(a, b);
-        x = {static_cast<float>((a.u * s - a.v + c.v) / s), c.v};
-        return 1;
-    }
-    const double s1 = slopeOf(a, b), s2 = slopeOf(c, d);
-    if (std::fabs(s1 - s2) < kTol) {
-        double i1 = a.v - a.u * double(b.v - a.v) / double(b.u - a.u);
-        double i2 = c.v - c.u * double(d.v - c.v) / double(d.u - c.u);
-        return std::fabs(i1 - i2) < kTol ? 2 : 0;
-    }
-    const double xu = ((double(c.v) - a.v) - c.u * s2 + s1 * a.u) / (s1 - s2);
-    x = {static_cast<float>(xu), static_cast<float>((xu - a.u) * s1 + a.v)};
-    return 1;
+    return intersectLines(a, b, c, d, x, [&] { return slopeOf(a, b); }, [&] { return slopeOf(c, d); });
 }
 
 int32_t Vxc_Outline::positionOnSegment(Vec2 x, Vec2 a, Vec2 b) {
