@@ -256,7 +256,10 @@ constexpr int32_t kSmallPart = 12;    // parts up to this size test their diagon
 constexpr double kCoordLimit = 1e15;  // so do parts with larger (or non-finite) coordinates
 constexpr int32_t kRebuildPart = 2048;  // larger parts are built again when half their points are gone
 constexpr int32_t kMaxExactCount = 1700;
-constexpr double kNearStraight2 = 0.999996000002667;  // cos^2(0.002)
+// windingStep is unsure about an edge that subtends more than 180 - 0.065
+// degrees (cos^2(0.00114) below): the angles of pointInOutline, within
+// 5e-7 of the true ones, then reach its band of 0.001 radians only there.
+constexpr double kNearStraight2 = 0.9999987;
 constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
 constexpr int32_t kKdLeaf = 8;
 
@@ -488,6 +491,7 @@ struct Vxc_Outline::Part {
     std::vector<int32_t> kdPoint, kdLeaf;  // points in tree order; the leaf holding each point
     std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
     std::vector<int32_t> edgeHead, midHead;      // added edges and midpoints by cell
+    std::vector<int32_t> rowSum, colSum;         // edges of the built list in the cells before, by row and by column
     std::vector<Node> edgeNodes, midNodes;
     std::vector<int32_t> ranges;
     std::vector<uint32_t> seen;  // visit stamps of edges, by start point
@@ -736,7 +740,7 @@ void Vxc_Outline::Part::buildGrid() {
             edgeCells(uv[e], uv[nextPos(e, n)], q);
             total += int64_t(q[1] - q[0] + 1) * (q[3] - q[2] + 1);
         }
-        if (total <= 8 * int64_t(n) || (c == 1 && r == 1)) break;
+        if (total <= 16 * int64_t(n) || (c == 1 && r == 1)) break;
         c = std::max(1, c / 2);
         r = std::max(1, r / 2);
     }
@@ -750,6 +754,14 @@ void Vxc_Outline::Part::buildGrid() {
         for (int32_t y = q[2]; y <= q[3]; ++y)
             for (int32_t x = q[0]; x <= q[1]; ++x) ++edgeStart[y * cols + x + 1];
     }
+    rowSum.assign(std::size_t(rows) * (cols + 1), 0);
+    colSum.assign(std::size_t(cols) * (rows + 1), 0);
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < cols; ++x) {
+            const int32_t count = edgeStart[y * cols + x + 1];
+            rowSum[std::size_t(y) * (cols + 1) + x + 1] = rowSum[std::size_t(y) * (cols + 1) + x] + count;
+            colSum[std::size_t(x) * (rows + 1) + y + 1] = colSum[std::size_t(x) * (rows + 1) + y] + count;
+        }
     for (int32_t k = 0; k < cells; ++k) edgeStart[k + 1] += edgeStart[k];
     edgeCell.resize(static_cast<std::size_t>(total));
     edgeHead.assign(edgeStart.begin(), edgeStart.end() - 1);
@@ -1108,11 +1120,15 @@ Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx,
     int32_t winding = 0;
     steps.clear();
     const int32_t r = row(p.v), c = col(p.u);
-    // The ray goes to the nearest side of the grid; turning the points so
+    // The ray goes to the side of the grid with the fewest edges registered
+    // on the way (its own edges counted); turning the points so
     // that it points along u (exactly: by swapping and negating) lets
     // windingStep count its crossings.
     const int32_t toSide[4] = {cols - 1 - c, c, rows - 1 - r, r};
-    const int32_t dir = int32_t(std::min_element(toSide, toSide + 4) - toSide);
+    const int32_t* across = &rowSum[std::size_t(r) * (cols + 1)];
+    const int32_t* along = &colSum[std::size_t(c) * (rows + 1)];
+    const int32_t load[4] = {across[cols] - across[c], across[c + 1], along[rows] - along[r], along[r + 1]};
+    const int32_t dir = int32_t(std::min_element(load, load + 4) - load);
     auto turned = [dir](Vec2 q) -> Vec2 {
         switch (dir) {
         case 0: return q;
