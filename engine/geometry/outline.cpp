@@ -491,8 +491,24 @@ struct Vxc_Outline::Part {
     std::vector<int32_t> kdPoint, kdLeaf;  // points in tree order; the leaf holding each point
     std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
     std::vector<int32_t> edgeHead, midHead;      // added edges and midpoints by cell
-    std::vector<int32_t> rowSum, colSum;         // edges of the built list in the cells before, by row and by column
     std::vector<Node> edgeNodes, midNodes;
+
+    // A second grid for the inside test: each edge is registered only in
+    // the cells that lie within kBandPad times its length of it (not in its
+    // whole box), so that a ray meets only the edges near it.
+    struct Strips {
+        int32_t cols = 1, rows = 1;
+        double u0 = 0, v0 = 0, su = 0, sv = 0;
+        std::vector<int32_t> start, edges;  // edges x -> x+1 of the built list by cell
+        std::vector<int32_t> head;          // added edges by cell
+        std::vector<Node> nodes;
+        std::vector<int32_t> rowSum, colSum;  // edges of the built list in the cells before, by row and by column
+        int32_t col(double u) const { return cellOf(u, u0, su, cols); }
+        int32_t row(double v) const { return cellOf(v, v0, sv, rows); }
+        // Calls f(cell) for the cells near the segment a-b.
+        template <class F>
+        void cellsNear(Vec2 a, Vec2 b, F&& f) const;
+    } strips;
     std::vector<int32_t> ranges;
     std::vector<uint32_t> seen;  // visit stamps of edges, by start point
     std::vector<double> slopes;  // slopeOf of the edge from each point to slopeEnd
@@ -605,6 +621,19 @@ struct Vxc_Outline::Part {
 
     void build(const uint16_t* list, int32_t n);
     void buildGrid();
+    void buildStrips(float minU, float maxU, float minV, float maxV);
+    template <class F>
+    bool forEachStripEdge(int32_t cell, F&& f) {
+        for (int32_t k = strips.start[cell]; k < strips.start[cell + 1]; ++k) {
+            const int32_t x = strips.edges[k], y = x + 1 == M ? 0 : x + 1;
+            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+        }
+        for (int32_t k = strips.head[cell]; k >= 0; k = strips.nodes[k].next) {
+            const int32_t x = strips.nodes[k].a, y = strips.nodes[k].b;
+            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+        }
+        return true;
+    }
     void buildKd(int32_t k, int32_t lo, int32_t hi);
     void boxKd(int32_t k);
     void removeKd(int32_t l);
@@ -754,14 +783,6 @@ void Vxc_Outline::Part::buildGrid() {
         for (int32_t y = q[2]; y <= q[3]; ++y)
             for (int32_t x = q[0]; x <= q[1]; ++x) ++edgeStart[y * cols + x + 1];
     }
-    rowSum.assign(std::size_t(rows) * (cols + 1), 0);
-    colSum.assign(std::size_t(cols) * (rows + 1), 0);
-    for (int32_t y = 0; y < rows; ++y)
-        for (int32_t x = 0; x < cols; ++x) {
-            const int32_t count = edgeStart[y * cols + x + 1];
-            rowSum[std::size_t(y) * (cols + 1) + x + 1] = rowSum[std::size_t(y) * (cols + 1) + x] + count;
-            colSum[std::size_t(x) * (rows + 1) + y + 1] = colSum[std::size_t(x) * (rows + 1) + y] + count;
-        }
     for (int32_t k = 0; k < cells; ++k) edgeStart[k + 1] += edgeStart[k];
     edgeCell.resize(static_cast<std::size_t>(total));
     edgeHead.assign(edgeStart.begin(), edgeStart.end() - 1);
@@ -772,6 +793,7 @@ void Vxc_Outline::Part::buildGrid() {
     }
     edgeHead.assign(cells, -1);
     midHead.assign(cells, -1);
+    buildStrips(minU, maxU, minV, maxV);
     edgeNodes.clear();
     midNodes.clear();
     seen.assign(n, 0);
@@ -970,6 +992,68 @@ void Vxc_Outline::Part::queue(int32_t l, int32_t j, float len) {
     enqueue(static_cast<int32_t>(cands.size()) - 1);
 }
 
+template <class F>
+void Vxc_Outline::Part::Strips::cellsNear(Vec2 a, Vec2 b, F&& f) const {
+    const double du = double(b.u) - a.u, dv = double(b.v) - a.v;
+    // The band, with room for rounding in the cell bounds below.
+    const double pad = kBandPad * std::hypot(du, dv) +
+                       1e-7 * (std::fabs(double(a.u)) + std::fabs(double(a.v)) + std::fabs(du) + std::fabs(dv)) + 1e-30;
+    const double lowV = std::min(a.v, b.v), highV = std::max(a.v, b.v);
+    const int32_t r0 = row(lowV - pad), r1 = row(highV + pad);
+    for (int32_t r = r0; r <= r1; ++r) {
+        // The points of the segment within pad of this row, widened by pad.
+        double from = r == 0 ? lowV : std::max(lowV, v0 + r / sv - pad);
+        double to = r == rows - 1 ? highV : std::min(highV, v0 + (r + 1) / sv + pad);
+        if (r == r0) from = lowV;
+        if (r == r1) to = highV;
+        double u1 = std::min(a.u, b.u), u2 = std::max(a.u, b.u);
+        if (dv != 0.0 && from <= to) {
+            const double ua = a.u + du * ((from - a.v) / dv), ub = a.u + du * ((to - a.v) / dv);
+            u1 = std::max(u1, std::min(ua, ub));
+            u2 = std::min(u2, std::max(ua, ub));
+        }
+        const int32_t c0 = col(u1 - pad), c1 = col(u2 + pad);
+        for (int32_t c = c0; c <= c1; ++c) f(r * cols + c);
+    }
+}
+
+// About one cell per point.
+void Vxc_Outline::Part::buildStrips(float minU, float maxU, float minV, float maxV) {
+    const int32_t n = M;
+    Strips& g = strips;
+    const double du = double(maxU) - minU, dv = double(maxV) - minV;
+    g.cols = g.rows = 1;
+    if (du > 0.0 && dv > 0.0) {
+        g.cols = std::clamp(static_cast<int32_t>(std::sqrt(n * du / dv)), 1, n);
+        g.rows = std::clamp(n / g.cols, 1, n);
+    } else if (du > 0.0) {
+        g.cols = n;
+    } else if (dv > 0.0) {
+        g.rows = n;
+    }
+    g.u0 = minU;
+    g.v0 = minV;
+    g.su = du > 0.0 ? g.cols / du : 0.0;
+    g.sv = dv > 0.0 ? g.rows / dv : 0.0;
+    const int32_t cells = g.cols * g.rows;
+    g.start.assign(cells + 1, 0);
+    for (int32_t e = 0; e < n; ++e) g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) { ++g.start[cell + 1]; });
+    g.rowSum.assign(std::size_t(g.rows) * (g.cols + 1), 0);
+    g.colSum.assign(std::size_t(g.cols) * (g.rows + 1), 0);
+    for (int32_t y = 0; y < g.rows; ++y)
+        for (int32_t x = 0; x < g.cols; ++x) {
+            const int32_t count = g.start[y * g.cols + x + 1];
+            g.rowSum[std::size_t(y) * (g.cols + 1) + x + 1] = g.rowSum[std::size_t(y) * (g.cols + 1) + x] + count;
+            g.colSum[std::size_t(x) * (g.rows + 1) + y + 1] = g.colSum[std::size_t(x) * (g.rows + 1) + y] + count;
+        }
+    for (int32_t k = 0; k < cells; ++k) g.start[k + 1] += g.start[k];
+    g.edges.resize(static_cast<std::size_t>(g.start[cells]));
+    g.head.assign(g.start.begin(), g.start.end() - 1);
+    for (int32_t e = 0; e < n; ++e) g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) { g.edges[g.head[cell]++] = e; });
+    g.head.assign(cells, -1);
+    g.nodes.clear();
+}
+
 // classifyTurns' direction of the outline: seen from its lowest point (the
 // first in list order among equals), the edge back rises more steeply than
 // the edge on.
@@ -1113,21 +1197,22 @@ bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t& by)
 }
 
 // pointInOutline of the part == 1: edges near p (where windingStep is
-// unsure) are registered in its cell, edges that cross a ray from p in the
-// cells along it (from p's cell on).
+// unsure) are registered in its cell of the strips, edges that cross a ray
+// from p in the cells along it (from p's cell on).
 Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx, int32_t& by) {
     bool unsure = false;
     int32_t winding = 0;
     steps.clear();
-    const int32_t r = row(p.v), c = col(p.u);
+    const Strips& g = strips;
+    const int32_t r = g.row(p.v), c = g.col(p.u);
     // The ray goes to the side of the grid with the fewest edges registered
     // on the way (its own edges counted); turning the points so
     // that it points along u (exactly: by swapping and negating) lets
     // windingStep count its crossings.
-    const int32_t toSide[4] = {cols - 1 - c, c, rows - 1 - r, r};
-    const int32_t* across = &rowSum[std::size_t(r) * (cols + 1)];
-    const int32_t* along = &colSum[std::size_t(c) * (rows + 1)];
-    const int32_t load[4] = {across[cols] - across[c], across[c + 1], along[rows] - along[r], along[r + 1]};
+    const int32_t toSide[4] = {g.cols - 1 - c, c, g.rows - 1 - r, r};
+    const int32_t* across = &g.rowSum[std::size_t(r) * (g.cols + 1)];
+    const int32_t* along = &g.colSum[std::size_t(c) * (g.rows + 1)];
+    const int32_t load[4] = {across[g.cols] - across[c], across[c + 1], along[g.rows] - along[r], along[r + 1]};
     const int32_t dir = int32_t(std::min_element(load, load + 4) - load);
     auto turned = [dir](Vec2 q) -> Vec2 {
         switch (dir) {
@@ -1138,10 +1223,10 @@ Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx,
         }
     };
     const Vec2 tp = turned(p);
-    const int32_t stepCell = dir == 0 ? 1 : dir == 1 ? -1 : dir == 2 ? cols : -cols;
+    const int32_t stepCell = dir == 0 ? 1 : dir == 1 ? -1 : dir == 2 ? g.cols : -g.cols;
     nextStamp();
-    for (int32_t k = 0, cell = r * cols + c; k <= toSide[dir] && !unsure; ++k, cell += stepCell)
-        forEachEdge(cell, [&](int32_t x, int32_t y) {
+    for (int32_t k = 0, cell = r * g.cols + c; k <= toSide[dir] && !unsure; ++k, cell += stepCell)
+        forEachStripEdge(cell, [&](int32_t x, int32_t y) {
             if (seen[x] == stamp) return true;
             seen[x] = stamp;
             const int32_t step = windingStep(turned(uv[x]), turned(uv[y]), tp, unsure);
@@ -1232,6 +1317,10 @@ void Vxc_Outline::Part::addEdge(int32_t a, int32_t b) {
             edgeNodes.push_back({a, b, edgeHead[cell]});
             edgeHead[cell] = static_cast<int32_t>(edgeNodes.size()) - 1;
         }
+    strips.cellsNear(uv[a], uv[b], [&](int32_t cell) {
+        strips.nodes.push_back({a, b, strips.head[cell]});
+        strips.head[cell] = static_cast<int32_t>(strips.nodes.size()) - 1;
+    });
 }
 
 void Vxc_Outline::Part::retune(int32_t l) {
