@@ -262,6 +262,7 @@ constexpr int32_t kMaxExactCount = 1700;
 constexpr double kNearStraight2 = 0.9999987;
 constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
 constexpr int32_t kKdLeaf = 8;
+constexpr int32_t kStripsFrom = 256;  // smaller parts walk their rays on the box grid
 
 // What an edge a-b adds to the winding number about p (0 when p is on a
 // vertex or nearly on the edge: then `unsure` is set).
@@ -491,6 +492,7 @@ struct Vxc_Outline::Part {
     std::vector<int32_t> kdPoint, kdLeaf;  // points in tree order; the leaf holding each point
     std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
     std::vector<int32_t> edgeHead, midHead;      // added edges and midpoints by cell
+    std::vector<int32_t> rowSum, colSum;         // edges of the built list in the cells before, by row and by column
     std::vector<Node> edgeNodes, midNodes;
 
     // A second grid for the inside test: each edge is registered only in
@@ -622,14 +624,32 @@ struct Vxc_Outline::Part {
     void build(const uint16_t* list, int32_t n);
     void buildGrid();
     void buildStrips(float minU, float maxU, float minV, float maxV);
+    static void prefixSums(int32_t cols, int32_t rows, const std::vector<int32_t>& counts, std::vector<int32_t>& rowSum,
+                           std::vector<int32_t>& colSum);
+    // The cells of the strips, or of the box grid when the part has no strips.
+    struct RayCells {
+        int32_t cols, rows;
+        double u0, v0, su, sv;
+        const int32_t *start, *edges, *head, *rowSum, *colSum;
+        const Node* nodes;
+    };
+    RayCells rayCells() const {
+        if (M > kStripsFrom) {
+            const Strips& g = strips;
+            return {g.cols, g.rows, g.u0, g.v0, g.su, g.sv, g.start.data(), g.edges.data(), g.head.data(),
+                    g.rowSum.data(), g.colSum.data(), g.nodes.data()};
+        }
+        return {cols, rows, u0, v0, su, sv, edgeStart.data(), edgeCell.data(), edgeHead.data(), rowSum.data(),
+                colSum.data(), edgeNodes.data()};
+    }
     template <class F>
-    bool forEachStripEdge(int32_t cell, F&& f) {
-        for (int32_t k = strips.start[cell]; k < strips.start[cell + 1]; ++k) {
-            const int32_t x = strips.edges[k], y = x + 1 == M ? 0 : x + 1;
+    bool forEachRayEdge(const RayCells& g, int32_t cell, F&& f) {
+        for (int32_t k = g.start[cell]; k < g.start[cell + 1]; ++k) {
+            const int32_t x = g.edges[k], y = x + 1 == M ? 0 : x + 1;
             if (alive[x] && nxt[x] == y && !f(x, y)) return false;
         }
-        for (int32_t k = strips.head[cell]; k >= 0; k = strips.nodes[k].next) {
-            const int32_t x = strips.nodes[k].a, y = strips.nodes[k].b;
+        for (int32_t k = g.head[cell]; k >= 0; k = g.nodes[k].next) {
+            const int32_t x = g.nodes[k].a, y = g.nodes[k].b;
             if (alive[x] && nxt[x] == y && !f(x, y)) return false;
         }
         return true;
@@ -783,6 +803,7 @@ void Vxc_Outline::Part::buildGrid() {
         for (int32_t y = q[2]; y <= q[3]; ++y)
             for (int32_t x = q[0]; x <= q[1]; ++x) ++edgeStart[y * cols + x + 1];
     }
+    if (n <= kStripsFrom) prefixSums(cols, rows, edgeStart, rowSum, colSum);
     for (int32_t k = 0; k < cells; ++k) edgeStart[k + 1] += edgeStart[k];
     edgeCell.resize(static_cast<std::size_t>(total));
     edgeHead.assign(edgeStart.begin(), edgeStart.end() - 1);
@@ -793,7 +814,7 @@ void Vxc_Outline::Part::buildGrid() {
     }
     edgeHead.assign(cells, -1);
     midHead.assign(cells, -1);
-    buildStrips(minU, maxU, minV, maxV);
+    if (n > kStripsFrom) buildStrips(minU, maxU, minV, maxV);
     edgeNodes.clear();
     midNodes.clear();
     seen.assign(n, 0);
@@ -865,30 +886,38 @@ void Vxc_Outline::Part::removeKd(int32_t l) {
 // Calls f(j, length) for the living points j (l's own point included) whose
 // distance from l is in (above, upTo], leaving out those in l's shadow.
 template <class F>
-void Vxc_Outline::Part::nearKd(int32_t k, int32_t l, double above, double upTo, F&& f) const {
-    const KdNode& node = kd[k];
-    if (node.alive == 0) return;
+void Vxc_Outline::Part::nearKd(int32_t, int32_t l, double above, double upTo, F&& f) const {
     const Vec2 a = uv[l];
-    const double nu = std::max({double(node.minU) - a.u, double(a.u) - node.maxU, 0.0});
-    const double nv = std::max({double(node.minV) - a.v, double(a.v) - node.maxV, 0.0});
-    if ((nu * nu + nv * nv) * (1.0 - 3e-5) > upTo * upTo) return;  // all farther (with a margin for Distance2D)
-    const double fu = std::max(std::fabs(double(node.minU) - a.u), std::fabs(double(node.maxU) - a.u));
-    const double fv = std::max(std::fabs(double(node.minV) - a.v), std::fabs(double(node.maxV) - a.v));
-    if (above > 0.0 && (fu * fu + fv * fv) * (1.0 + 3e-5) + 1e-60 <= above * above) return;  // all queued before
     const Shadow& sh = shadow[l];
-    if (node.minV == a.v && node.maxV == a.v && (node.maxU < sh.bound[0] || node.minU > sh.bound[1])) return;
-    if (node.minU == a.u && node.maxU == a.u && (node.maxV < sh.bound[2] || node.minV > sh.bound[3])) return;
-    if (node.hi - node.lo <= kKdLeaf) {
+    // Squared distances with a margin for Distance2D's rounding.
+    const double far2 = upTo * upTo / (1.0 - 3e-5), near2 = above > 0.0 ? above * above / (1.0 + 3e-5) - 1e-60 : -1.0;
+    int32_t stack[64];
+    int32_t top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const int32_t k = stack[--top];
+        const KdNode& node = kd[k];
+        if (node.alive == 0) continue;
+        const double nu = std::max(std::max(double(node.minU) - a.u, double(a.u) - node.maxU), 0.0);
+        const double nv = std::max(std::max(double(node.minV) - a.v, double(a.v) - node.maxV), 0.0);
+        if (nu * nu + nv * nv > far2) continue;  // all farther
+        const double fu = std::max(double(a.u) - node.minU, double(node.maxU) - a.u);
+        const double fv = std::max(double(a.v) - node.minV, double(node.maxV) - a.v);
+        if (fu * fu + fv * fv <= near2) continue;  // all queued before
+        if (node.minV == a.v && node.maxV == a.v && (node.maxU < sh.bound[0] || node.minU > sh.bound[1])) continue;
+        if (node.minU == a.u && node.maxU == a.u && (node.maxV < sh.bound[2] || node.minV > sh.bound[3])) continue;
+        if (node.hi - node.lo > kKdLeaf) {
+            stack[top++] = 2 * k + 2;
+            stack[top++] = 2 * k + 1;
+            continue;
+        }
         for (int32_t e = node.lo; e < node.hi; ++e) {
             const int32_t j = kdPoint[e];
             if (!alive[j] || inShadow(l, uv[j])) continue;
             const float len = Distance2D(a, uv[j]);
             if (len > above && len <= upTo) f(j, len);
         }
-        return;
     }
-    nearKd(2 * k + 1, l, above, upTo, f);
-    nearKd(2 * k + 2, l, above, upTo, f);
 }
 
 // Calls f(j, length) for the living points j on the line through l along
@@ -1017,6 +1046,20 @@ void Vxc_Outline::Part::Strips::cellsNear(Vec2 a, Vec2 b, F&& f) const {
     }
 }
 
+// Counts of the cells before each along its row and along its column
+// (counts[cell + 1] holds the count of a cell).
+void Vxc_Outline::Part::prefixSums(int32_t cols, int32_t rows, const std::vector<int32_t>& counts,
+                                   std::vector<int32_t>& rowSum, std::vector<int32_t>& colSum) {
+    rowSum.assign(std::size_t(rows) * (cols + 1), 0);
+    colSum.assign(std::size_t(cols) * (rows + 1), 0);
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < cols; ++x) {
+            const int32_t count = counts[y * cols + x + 1];
+            rowSum[std::size_t(y) * (cols + 1) + x + 1] = rowSum[std::size_t(y) * (cols + 1) + x] + count;
+            colSum[std::size_t(x) * (rows + 1) + y + 1] = colSum[std::size_t(x) * (rows + 1) + y] + count;
+        }
+}
+
 // About one cell per point.
 void Vxc_Outline::Part::buildStrips(float minU, float maxU, float minV, float maxV) {
     const int32_t n = M;
@@ -1038,14 +1081,7 @@ void Vxc_Outline::Part::buildStrips(float minU, float maxU, float minV, float ma
     const int32_t cells = g.cols * g.rows;
     g.start.assign(cells + 1, 0);
     for (int32_t e = 0; e < n; ++e) g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) { ++g.start[cell + 1]; });
-    g.rowSum.assign(std::size_t(g.rows) * (g.cols + 1), 0);
-    g.colSum.assign(std::size_t(g.cols) * (g.rows + 1), 0);
-    for (int32_t y = 0; y < g.rows; ++y)
-        for (int32_t x = 0; x < g.cols; ++x) {
-            const int32_t count = g.start[y * g.cols + x + 1];
-            g.rowSum[std::size_t(y) * (g.cols + 1) + x + 1] = g.rowSum[std::size_t(y) * (g.cols + 1) + x] + count;
-            g.colSum[std::size_t(x) * (g.rows + 1) + y + 1] = g.colSum[std::size_t(x) * (g.rows + 1) + y] + count;
-        }
+    prefixSums(g.cols, g.rows, g.start, g.rowSum, g.colSum);
     for (int32_t k = 0; k < cells; ++k) g.start[k + 1] += g.start[k];
     g.edges.resize(static_cast<std::size_t>(g.start[cells]));
     g.head.assign(g.start.begin(), g.start.end() - 1);
@@ -1203,8 +1239,8 @@ Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx,
     bool unsure = false;
     int32_t winding = 0;
     steps.clear();
-    const Strips& g = strips;
-    const int32_t r = g.row(p.v), c = g.col(p.u);
+    const RayCells g = rayCells();
+    const int32_t r = cellOf(p.v, g.v0, g.sv, g.rows), c = cellOf(p.u, g.u0, g.su, g.cols);
     // The ray goes to the side of the grid with the fewest edges registered
     // on the way (its own edges counted); turning the points so
     // that it points along u (exactly: by swapping and negating) lets
@@ -1226,7 +1262,7 @@ Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx,
     const int32_t stepCell = dir == 0 ? 1 : dir == 1 ? -1 : dir == 2 ? g.cols : -g.cols;
     nextStamp();
     for (int32_t k = 0, cell = r * g.cols + c; k <= toSide[dir] && !unsure; ++k, cell += stepCell)
-        forEachStripEdge(cell, [&](int32_t x, int32_t y) {
+        forEachRayEdge(g, cell, [&](int32_t x, int32_t y) {
             if (seen[x] == stamp) return true;
             seen[x] = stamp;
             const int32_t step = windingStep(turned(uv[x]), turned(uv[y]), tp, unsure);
@@ -1317,10 +1353,11 @@ void Vxc_Outline::Part::addEdge(int32_t a, int32_t b) {
             edgeNodes.push_back({a, b, edgeHead[cell]});
             edgeHead[cell] = static_cast<int32_t>(edgeNodes.size()) - 1;
         }
-    strips.cellsNear(uv[a], uv[b], [&](int32_t cell) {
-        strips.nodes.push_back({a, b, strips.head[cell]});
-        strips.head[cell] = static_cast<int32_t>(strips.nodes.size()) - 1;
-    });
+    if (M > kStripsFrom)
+        strips.cellsNear(uv[a], uv[b], [&](int32_t cell) {
+            strips.nodes.push_back({a, b, strips.head[cell]});
+            strips.head[cell] = static_cast<int32_t>(strips.nodes.size()) - 1;
+        });
 }
 
 void Vxc_Outline::Part::retune(int32_t l) {
