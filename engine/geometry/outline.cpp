@@ -621,7 +621,7 @@ struct Vxc_Outline::Part {
         return r;
     }
 
-    void build(const uint16_t* list, int32_t n);
+    void build(const uint16_t* list, const double* edgeAngles, int32_t n);
     void buildGrid();
     void buildStrips(float minU, float maxU, float minV, float maxV);
     static void prefixSums(int32_t cols, int32_t rows, const std::vector<int32_t>& counts, std::vector<int32_t>& rowSum,
@@ -693,13 +693,18 @@ struct Vxc_Outline::Part {
     void requeue(int32_t id);
     void addEdge(int32_t a, int32_t b);
     void retune(int32_t l);
-    bool split(int32_t id, std::vector<uint16_t>& out);
-    void listInto(std::vector<uint16_t>& out) const {
-        for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x]) out.push_back(point[x]);
+    bool split(int32_t id, std::vector<uint16_t>& out, std::vector<double>& outAngles);
+    void listInto(std::vector<uint16_t>& out, std::vector<double>& outAngles) const {
+        out.clear();
+        outAngles.clear();
+        for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x]) {
+            out.push_back(point[x]);
+            outAngles.push_back(angles[x]);
+        }
     }
 };
 
-void Vxc_Outline::Part::build(const uint16_t* list, int32_t n) {
+void Vxc_Outline::Part::build(const uint16_t* list, const double* edgeAngles, int32_t n) {
     M = size = n;
     start = 0;
     point.assign(list, list + n);
@@ -713,8 +718,7 @@ void Vxc_Outline::Part::build(const uint16_t* list, int32_t n) {
     }
     alive.assign(n, 1);
     turnPos.resize(n);
-    angles.resize(n);
-    for (int32_t l = 0; l < n; ++l) angles[l] = edgeAngle(uv[l], uv[nxt[l]]);
+    angles.assign(edgeAngles, edgeAngles + n);
     countPos = 0;
     for (int32_t l = 0; l < n; ++l) {
         turnPos[l] = turnPositive(angles[prv[l]], angles[l]);
@@ -1370,7 +1374,7 @@ void Vxc_Outline::Part::retune(int32_t l) {
 // Splits the part along candidate id: the lighter part's list goes to out,
 // the heavier one stays. Returns true when the lighter part is the first
 // (lo .. hi), which must then be triangulated before the rest.
-bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out) {
+bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out, std::vector<double>& outAngles) {
     Candidate& chosen = cands[id];
     chosen.state = kGone;
     const bool iFirst = rankOf(chosen.i) < rankOf(chosen.j);
@@ -1396,6 +1400,7 @@ bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out) {
     chain.clear();
     for (int32_t x = from;; x = nxt[x]) {
         out.push_back(point[x]);
+        outAngles.push_back(x == to ? edgeAngle(uv[to], uv[from]) : angles[x]);
         chain.push_back(x);
         minU = std::min(minU, uv[x].u);
         maxU = std::max(maxU, uv[x].u);
@@ -1502,9 +1507,10 @@ void Vxc_Outline::triangulate() {
     parts_.clear();
 }
 
-void Vxc_Outline::pushList(const uint16_t* list, int32_t n) {
+void Vxc_Outline::pushList(const uint16_t* list, const double* angles, int32_t n) {
     const uint32_t offset = static_cast<uint32_t>(pool_.size());
     pool_.insert(pool_.end(), list, list + n);
+    poolAngles_.insert(poolAngles_.end(), angles, angles + n);
     pending_.push_back({offset, static_cast<uint32_t>(n)});
 }
 
@@ -1512,10 +1518,12 @@ void Vxc_Outline::triangulateOutline(const uint16_t* list, int32_t n) {
     // Sub-outlines wait on a stack in one pool: the first part of a split is
     // pushed last, so it is finished before the second, as a recursion would.
     // A Part whose first part is triangulated first waits on the same stack.
-    pool_.clear();
-    pending_.clear();
+    // Each entry comes with the edgeAngle of the edge from it to the next
+    // (known once the projection axis is).
+    pool_.assign(list, list + n);
+    poolAngles_.assign(n, 0.0);
+    pending_.assign(1, Pending{0, static_cast<uint32_t>(n)});
     partDepth_ = 0;
-    pushList(list, n);
     while (!pending_.empty()) {
         const Pending top = pending_.back();
         pending_.pop_back();
@@ -1526,25 +1534,30 @@ void Vxc_Outline::triangulateOutline(const uint16_t* list, int32_t n) {
         }
         const int32_t m = static_cast<int32_t>(top.count);
         work_.assign(pool_.begin() + top.offset, pool_.begin() + top.offset + m);
+        workAngles_.assign(poolAngles_.begin() + top.offset, poolAngles_.begin() + top.offset + m);
         pool_.resize(top.offset);
+        poolAngles_.resize(top.offset);
         if (m < 3) continue;
         if (m == 3) {
             addTriangle(work_[0], work_[1], work_[2]);
             continue;
         }
-        if (axis_ == 0) axis_ = chooseProjectionAxis(work_.data(), m);
+        if (axis_ == 0) {
+            axis_ = chooseProjectionAxis(work_.data(), m);
+            for (int32_t k = 0; k < m; ++k) workAngles_[k] = edgeAngle(projected(work_[k]), projected(work_[nextPos(k, m)]));
+        }
         bool small = m <= kSmallPart;
         for (int32_t k = 0; k < m && !small; ++k) {
             const Vec2 p = projected(work_[k]);
             small = !(std::fabs(p.u) <= kCoordLimit && std::fabs(p.v) <= kCoordLimit);
         }
         if (small) {
-            triangulateSmall(work_.data(), m);
+            triangulateSmall(work_.data(), workAngles_.data(), m);
             continue;
         }
         if (parts_.size() <= partDepth_) parts_.push_back(std::make_unique<Part>(*this));
         Part& part = *parts_[partDepth_];
-        part.build(work_.data(), m);
+        part.build(work_.data(), workAngles_.data(), m);
         runPart(part);
     }
 }
@@ -1559,27 +1572,24 @@ void Vxc_Outline::runPart(Part& part) {
         // own edges did.
         if (m <= kSmallPart || (2 * m < part.M && part.M > kRebuildPart) ||
             part.edgeNodes.size() > part.edgeCell.size() + 2 * std::size_t(part.M)) {
-            work_.clear();
-            part.listInto(work_);
-            pushList(work_.data(), m);
+            part.listInto(work_, workAngles_);
+            pushList(work_.data(), workAngles_.data(), m);
             return;
         }
         part.syncMarks();
         if (part.flagZeroCount() == 0) {
-            work_.clear();
-            part.listInto(work_);
+            part.listInto(work_, workAngles_);
             if (!stripTriangulate(work_.data(), m)) addTriangle(work_[0], work_[1], work_[2]);
             return;
         }
         const int32_t chosen = part.findDiagonal();
         if (chosen < 0) {
-            work_.clear();
-            part.listInto(work_);
+            part.listInto(work_, workAngles_);
             clipEars(work_.data(), m, axis_);
             return;
         }
         const uint32_t offset = static_cast<uint32_t>(pool_.size());
-        const bool lightFirst = part.split(chosen, pool_);
+        const bool lightFirst = part.split(chosen, pool_, poolAngles_);
         const uint32_t count = static_cast<uint32_t>(pool_.size() - offset);
         if (lightFirst) {
             pending_.push_back({offset, kSuspended});
@@ -1591,10 +1601,10 @@ void Vxc_Outline::runPart(Part& part) {
     }
 }
 
-void Vxc_Outline::triangulateSmall(const uint16_t* list, int32_t n) {
-    if (markReflexVertices(list, n) == 0) {
+void Vxc_Outline::triangulateSmall(const uint16_t* list, const double* angles, int32_t n) {
+    if (markReflexVertices(list, angles, n) == 0) {
         if (!stripTriangulate(list, n)) addTriangle(list[0], list[1], list[2]);
-    } else if (!splitSmall(list, n)) {
+    } else if (!splitSmall(list, angles, n)) {
         // No diagonal passed the tests (a long thin part, points on a line):
         // cut ears instead of keeping only the first three points' triangle,
         // which would leave the rest of the part uncovered.
@@ -1714,14 +1724,18 @@ int32_t Vxc_Outline::classifyTurns(const Vec2* pts, int32_t n, uint8_t* flags) {
     return result;
 }
 
-int32_t Vxc_Outline::markReflexVertices(const uint16_t* list, int32_t n) {
+// classifyTurns with the edge angles given (angles[i] that of the edge from
+// entry i to the next): marks the points whose flag is 0 and counts them.
+int32_t Vxc_Outline::markReflexVertices(const uint16_t* list, const double* angles, int32_t n) {
     if (n <= 3) return 0;
     project(list, n);
-    flags_.resize(n);
-    classifyTurns(uv_.data(), n, flags_.data());
+    int32_t s = 0;
+    for (int32_t i = 1; i < n; ++i)
+        if (uv_[i].v < uv_[s].v) s = i;
+    const bool ccw = edgeAngle(uv_[s], uv_[prevPos(s, n)]) > angles[s];
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (flags_[i]) continue;
+        if (turnPositive(angles[prevPos(i, n)], angles[i]) == ccw) continue;
         points_[list[i]].reflex = 1;
         ++count;
     }
@@ -1767,21 +1781,32 @@ float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) {
     return static_cast<float>(std::sqrt(du * du + dv * dv));
 }
 
-bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) const {
+bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) {
     const Vec2 a = uv_[i], b = uv_[j];
     const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
+    double slope = 0.0;
+    bool sloped = false;
+    auto slopeAB = [&] {
+        if (!sloped) slope = slopeOf(a, b);
+        sloped = true;
+        return slope;
+    };
     for (int32_t e = 0; e < n; ++e) {
         if (e == i || e == prevPos(i, n) || e == j || e == prevPos(j, n)) continue;
         const Vec2 c = uv_[e], d = uv_[nextPos(e, n)];
         if (std::max(c.u, d.u) < box[0] || std::min(c.u, d.u) > box[1] || std::max(c.v, d.v) < box[2] ||
             std::min(c.v, d.v) > box[3])
             continue;
-        if (segmentsCross(a, b, c, d) != 0) return false;
+        auto slopeCD = [&] {  // kept per edge while the list is split
+            if (std::isnan(slopes_[e])) slopes_[e] = slopeOf(c, d);
+            return slopes_[e];
+        };
+        if (crossSegments(a, b, c, d, slopeAB, slopeCD) != 0) return false;
     }
     return insideByScan(uv_.data(), n, {(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f});
 }
 
-int32_t Vxc_Outline::splitSmall(const uint16_t* list, int32_t n) {
+int32_t Vxc_Outline::splitSmall(const uint16_t* list, const double* angles, int32_t n) {
     // Every diagonal from a marked point, shortest first and latest first
     // among equal lengths (see Part); the first valid one is taken. uv_
     // holds the projected points. A length that is not a number is never
@@ -1795,19 +1820,30 @@ int32_t Vxc_Outline::splitSmall(const uint16_t* list, int32_t n) {
             if (!std::isnan(len)) candidates_.push_back(candidateKey(len, i, k));
         }
     }
-    std::sort(candidates_.begin(), candidates_.end());
-    for (uint64_t key : candidates_) {
-        const uint32_t order = ~static_cast<uint32_t>(key);
+    slopes_.assign(n, std::numeric_limits<double>::quiet_NaN());
+    // Taken from a heap: usually one of the first few is valid.
+    std::make_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
+    while (!candidates_.empty()) {
+        std::pop_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
+        const uint32_t order = ~static_cast<uint32_t>(candidates_.back());
+        candidates_.pop_back();
         const int32_t i = static_cast<int32_t>(order >> 16), j = (i + static_cast<int32_t>(order & 0xFFFF)) % n;
         if (!diagonalValidSmall(i, j, n)) continue;
-        // First part lo..hi, second part hi..n-1, 0..lo; pushed so that the
-        // first is processed first.
+        // First part lo..hi, second part hi..n-1, 0..lo (each closed by the
+        // diagonal); pushed so that the first is processed first.
         const int32_t lo = std::min(i, j), hi = std::max(i, j);
         const uint32_t secondOffset = static_cast<uint32_t>(pool_.size());
         pool_.insert(pool_.end(), list + hi, list + n);
         pool_.insert(pool_.end(), list, list + lo + 1);
+        poolAngles_.insert(poolAngles_.end(), angles + hi, angles + n);
+        poolAngles_.insert(poolAngles_.end(), angles, angles + lo);
+        poolAngles_.push_back(edgeAngle(uv_[lo], uv_[hi]));
         pending_.push_back({secondOffset, static_cast<uint32_t>(n - hi + lo + 1)});
-        pushList(list + lo, hi - lo + 1);
+        const uint32_t firstOffset = static_cast<uint32_t>(pool_.size());
+        pool_.insert(pool_.end(), list + lo, list + hi + 1);
+        poolAngles_.insert(poolAngles_.end(), angles + lo, angles + hi);
+        poolAngles_.push_back(edgeAngle(uv_[hi], uv_[lo]));
+        pending_.push_back({firstOffset, static_cast<uint32_t>(hi - lo + 1)});
         return 1;
     }
     return 0;

@@ -126,15 +126,15 @@ private:
     static constexpr uint32_t kSuspended = 0xFFFFFFFF;
 
     void triangulateOutline(const uint16_t* list, int32_t n);
-    void triangulateSmall(const uint16_t* list, int32_t n);
+    void triangulateSmall(const uint16_t* list, const double* angles, int32_t n);
     void runPart(Part& part);
-    void pushList(const uint16_t* list, int32_t n);
+    void pushList(const uint16_t* list, const double* angles, int32_t n);
     void project(const uint16_t* list, int32_t n);
     Vec2 projected(uint16_t point) const;
-    int32_t markReflexVertices(const uint16_t* list, int32_t n);
+    int32_t markReflexVertices(const uint16_t* list, const double* angles, int32_t n);
     int32_t stripTriangulate(const uint16_t* list, int32_t n);
-    int32_t splitSmall(const uint16_t* list, int32_t n);
-    bool diagonalValidSmall(int32_t i, int32_t j, int32_t n) const;
+    int32_t splitSmall(const uint16_t* list, const double* angles, int32_t n);
+    bool diagonalValidSmall(int32_t i, int32_t j, int32_t n);
     void markHiddenEdges();
     void triangulateMesh();
     bool addTriangleChecked(int64_t i, int64_t j, int64_t k, uint16_t hidden);
@@ -153,10 +153,12 @@ private:
     // Work space of one triangulation, kept between lists to avoid reallocation.
     std::vector<uint16_t> pool_;   // sub-outlines waiting, stacked
     std::vector<Pending> pending_;
+    std::vector<double> poolAngles_;  // edgeAngle of the edge from each entry to the next
     std::vector<uint16_t> work_;   // the sub-outline being processed
+    std::vector<double> workAngles_;
     std::vector<Vec2> uv_;         // its projected points
-    std::vector<uint8_t> flags_;
     std::vector<float> lengths_;
+    std::vector<double> slopes_;   // of the list's edges, while it is split
     std::vector<uint64_t> candidates_;  // diagonals to test, as sort keys
     std::vector<std::unique_ptr<Part>> parts_;  // by nesting depth
     std::size_t partDepth_ = 0;    // suspended Parts waiting on pending_
