@@ -780,22 +780,34 @@ void Vxc_Outline::Part::buildGrid() {
     }
     u0 = minU;
     v0 = minV;
-    ranges.resize(4 * std::size_t(n));
-    int64_t total = 0;
+    // The registrations of a resolution, estimated from the sums of the
+    // (widened) edge boxes: halved until they fit.
+    double sumUV = 0.0, sumU = 0.0, sumV = 0.0;
+    for (int32_t e = 0; e < n; ++e) {
+        const Vec2 a = uv[e], b = uv[nextPos(e, n)];
+        const double pad = 2.0 * kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
+        const double eu = std::fabs(double(b.u) - a.u) + pad, ev = std::fabs(double(b.v) - a.v) + pad;
+        sumUV += eu * ev;
+        sumU += eu;
+        sumV += ev;
+    }
     for (;;) {
-        cols = c;
-        rows = r;
-        su = du > 0.0 ? cols / du : 0.0;
-        sv = dv > 0.0 ? rows / dv : 0.0;
-        total = 0;
-        for (int32_t e = 0; e < n; ++e) {
-            int32_t* q = &ranges[4 * std::size_t(e)];
-            edgeCells(uv[e], uv[nextPos(e, n)], q);
-            total += int64_t(q[1] - q[0] + 1) * (q[3] - q[2] + 1);
-        }
-        if (total <= 16 * int64_t(n) || (c == 1 && r == 1)) break;
+        const double scaleU = du > 0.0 ? c / du : 0.0, scaleV = dv > 0.0 ? r / dv : 0.0;
+        const double estimate = sumUV * scaleU * scaleV + sumU * scaleU + sumV * scaleV + n;
+        if (estimate <= 16.0 * n || (c == 1 && r == 1)) break;
         c = std::max(1, c / 2);
         r = std::max(1, r / 2);
+    }
+    cols = c;
+    rows = r;
+    su = du > 0.0 ? cols / du : 0.0;
+    sv = dv > 0.0 ? rows / dv : 0.0;
+    ranges.resize(4 * std::size_t(n));
+    int64_t total = 0;
+    for (int32_t e = 0; e < n; ++e) {
+        int32_t* q = &ranges[4 * std::size_t(e)];
+        edgeCells(uv[e], uv[nextPos(e, n)], q);
+        total += int64_t(q[1] - q[0] + 1) * (q[3] - q[2] + 1);
     }
     span = std::hypot(du, dv);
     // About the spacing of the points.
