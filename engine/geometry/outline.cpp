@@ -330,10 +330,13 @@ bool insideByScan(const Vxc_Outline::Vec2* pts, int32_t n, Vxc_Outline::Vec2 p) 
 // The winding number also decides for more points when the angle sum of
 // pointInOutline stays small in every prefix. After k edges it is the angle
 // swept from the first vertex, within 2 pi (c + 4) of zero when the signed
-// crossings of the line from p by those k edges add up to at most c. So
-// each of its n float additions errs by at most 2^-24 of that, and each
-// term by at most 4e-7 besides; keeping the total below half the threshold
-// of pointInOutline leaves a wide margin.
+// crossings of a ray from p by those k edges add up to at most c. So each
+// of its n float additions errs by at most 2^-24 of that, and each term by
+// at most 4e-7 besides: n (2.1e-6 + 3.8e-7 c) in all, against a threshold
+// of 0.314. The test below keeps that under 0.15; when the winding number
+// is 0, so that the partial sums are the same in every rotation of the
+// list up to a spread of twice c, and parts split off only take crossings
+// away, it stays under 0.29 for every later part as well.
 bool windingDecides(int32_t n, int32_t prefixCrossings) {
     return n <= kMaxExactCount || double(n) * (2.5e-6 + 4e-7 * prefixCrossings) < 0.15;
 }
@@ -421,23 +424,30 @@ uint64_t candidateKey(float len, int32_t i, int32_t k) {
 // first among equal lengths) and taking the first valid one, and it keeps
 // its state from one split to the next: the heavier of the two parts stays
 // in the Part, the lighter one leaves as a list, so every point is copied
-// O(log n) times.
+// O(log n) times. When the first part is the lighter one, the Part waits on
+// the stack of lists until that part is done.
 //
 // - Points keep the numbers they had when the Part was built (their list
 //   order); removed ones are marked dead. The list order of the part is the
 //   cyclic order of those numbers from `start`.
-// - Each marked point queues its diagonals by length in growing rings
-//   (`reach`); a group of equal length is tested once every marked point's
-//   ring reaches that length, so no shorter or equal diagonal is missing.
+// - Each marked point keeps a heap of its diagonals, filled from a k-d tree
+//   of the points in rings of doubling length (`reach`). The heads set holds
+//   each point's shortest queued diagonal, or, when it has none, its reach
+//   marked unsure: a diagonal is tested only when no point can still have a
+//   shorter one, and among equal lengths the latest is taken.
+// - Points on an axis-parallel line through a marked point, beyond an edge
+//   of that line, are never queued (see Shadow).
 // - A candidate found invalid keeps the reason, which stays true in every
-//   later part until its edge or its surroundings go: crossed by an edge (it
-//   is tested again when that edge leaves the part), midpoint outside by the
-//   winding number (tested again when a removed piece lies around its
-//   midpoint: elsewhere the removed loop adds nothing to the winding number
-//   and no crossing), or undecided by the winding number (tested again after
-//   every split).
-// - Edges, points and those midpoints are registered in a uniform grid over
-//   the part's box; a new diagonal edge is added to it.
+//   later part until its edge or its surroundings go: crossed by an edge, or
+//   its midpoint on an edge (tested again when that edge leaves the part),
+//   midpoint outside by the winding number (tested again when a removed
+//   piece lies around its midpoint: elsewhere the removed loop adds nothing
+//   to the winding number and no crossing), or undecided by the winding
+//   number (tested again after every split).
+// - Edges and those midpoints are registered in a uniform grid over the
+//   part's box (an edge in every cell its box meets, as the crossing test
+//   needs); larger parts have a second grid for the rays of the inside test.
+//   A new diagonal edge is added to both.
 struct Vxc_Outline::Part {
     enum : uint8_t { kQueued, kCrossed, kOutside, kUnsure, kGone };
     enum Inside { kIn, kOut, kOnEdge, kOutByAngles };

@@ -161,6 +161,18 @@ std::vector<P2> WithCollinearAndRepeats(const std::vector<P2>& p) {
     return out;
 }
 
+// The outline turned a quarter (u and v swapped, so it also runs the other
+// way round) and scaled.
+std::vector<P2> OnEnd(std::vector<P2> p, float scale = 1) {
+    for (P2& q : p) q = {q.v * scale, q.u * scale};
+    return p;
+}
+
+std::vector<P2> Scaled(std::vector<P2> p, float scale) {
+    for (P2& q : p) q = {q.u * scale, q.v * scale};
+    return p;
+}
+
 std::vector<P2> Reversed(std::vector<P2> p) {
     std::reverse(p.begin(), p.end());
     return p;
@@ -224,6 +236,30 @@ std::vector<P2> Tangled(std::mt19937& rng, int n) {
     return p;
 }
 
+// Random points of a small integer grid in random order: outlines that
+// cross and overlap themselves, with many points on one line.
+std::vector<P2> GridTangle(std::mt19937& rng, int n, int range) {
+    std::uniform_int_distribution<int> coord(0, range);
+    std::vector<P2> p;
+    for (int i = 0; i < n; ++i) p.push_back({float(coord(rng)), float(coord(rng))});
+    return p;
+}
+
+// A closed walk on the integer grid in axis-parallel steps of 1 to 3.
+std::vector<P2> Walk(std::mt19937& rng, int n) {
+    std::uniform_int_distribution<int> dir(0, 3), len(1, 3);
+    std::vector<P2> p;
+    int x = 0, y = 0;
+    for (int i = 0; i < n; ++i) {
+        const int d = dir(rng), l = len(rng);
+        (d < 2 ? x : y) += d % 2 ? -l : l;
+        p.push_back({float(x), float(y)});
+    }
+    p.push_back({float(x), 0});
+    p.push_back({0, 0});
+    return p;
+}
+
 }  // namespace
 
 TEST(OutlineReference, NamedOutlines) {
@@ -246,6 +282,11 @@ TEST(OutlineReference, NamedOutlines) {
         {"comb with collinear and repeated points", WithCollinearAndRepeats(Comb(5, 3))},
         {"10-point house", House(10)},
         {"100-point house", House(100)},
+        {"house on its end", OnEnd(House(100))},
+        // Steps below the tolerances of the line tests, and coordinates so
+        // large that single points are ten or more apart.
+        {"house in millimetres of a kilometre", Scaled(House(60), 0.001f)},
+        {"house of light years", Scaled(House(60), 1e16f)},
         {"three points on a line", {{0, 0}, {1, 0}, {2, 0}}},
     };
     for (const Case& c : cases) {
@@ -257,10 +298,11 @@ TEST(OutlineReference, NamedOutlines) {
 TEST(OutlineReference, LargeOutlines) {
     ExpectSameAsReference("1000-point jagged", Jagged(1000, 12345), 3);
     ExpectSameAsReference("1000-point house", House(1000), 2);
+    ExpectSameAsReference("1000-point house on its end", OnEnd(House(1000), 3), 3);
     ExpectSameAsReference("600-point spiral", Spiral(5, 60), 1);
     // Beyond 1,700 points the inside test of the reference sums angles; the
     // comb's teeth stand across the lines through many of its midpoints.
-    ExpectSameAsReference("1750-point jagged", Jagged(1750, 777, 1000), 3);
+    ExpectSameAsReference("2100-point jagged", Jagged(2100, 777, 1000), 3);
     ExpectSameAsReference("1800-point comb", Comb(450, 40), 3);
 }
 
@@ -276,12 +318,17 @@ TEST(OutlineReference, RandomSimplePolygons) {
         ExpectSameAsReference("jagged " + std::to_string(k), Jagged(5 + k * 23, 900 + k, float(1 + k)), 1 + k % 3);
 }
 
-// Outlines that cross themselves, carry points that are not numbers, or mark
-// edges hidden through face records are handled the same way too.
+// Outlines that cross or overlap themselves, carry points that are not
+// numbers, or mark edges hidden through face records are handled the same
+// way too.
 TEST(OutlineReference, UnusualInput) {
     std::mt19937 rng(7);
     for (int k = 0; k < 30; ++k) ExpectSameAsReference("tangled " + std::to_string(k), Tangled(rng, 4 + k), 3);
     ExpectSameAsReference("tangled 300", Tangled(rng, 300), 3);
+    for (int k = 0; k < 40; ++k) {
+        ExpectSameAsReference("grid tangle " + std::to_string(k), GridTangle(rng, 15 + 3 * k, 6 + k % 10), 3);
+        ExpectSameAsReference("walk " + std::to_string(k), Walk(rng, 15 + 4 * k), 2);
+    }
     ExpectSameAsReference("not numbers", {{0, 0}, {2, 0}, {NAN, 1}, {1, 1}, {1, INFINITY}, {0, 2}}, 3);
     std::vector<P2> far = House(200);
     far[57].u = INFINITY;
