@@ -696,9 +696,9 @@ struct Vxc_Outline::Part {
     void expand(int32_t l);
     void refresh(int32_t l);
     int32_t findDiagonal();
-    bool crossing(int32_t i, int32_t j, int32_t& x, int32_t& y);
-    Inside midpointInside(Vec2 p, int32_t& x, int32_t& y);
-    bool onBoundary(Vec2 p, int32_t& x, int32_t& y);
+    bool crossing(int32_t i, int32_t j, int32_t& x);
+    Inside midpointInside(Vec2 p, int32_t& x);
+    bool onBoundary(Vec2 p, int32_t& x);
     bool valid(int32_t id);
     void requeue(int32_t id);
     void addEdge(int32_t a, int32_t b);
@@ -1226,7 +1226,7 @@ int32_t Vxc_Outline::Part::findDiagonal() {
 
 // An edge (not at i or j) that crosses the diagonal i-j: the cells under
 // the diagonal's box hold every edge whose box can overlap it.
-bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t& by) {
+bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx) {
     const Vec2 a = uv[i], b = uv[j];
     const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
     double slope = 0.0;
@@ -1250,7 +1250,6 @@ bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t& by)
                     return true;
                 if (crossSegments(a, b, p, q, slopeAB, [&] { return slopeFrom(x, y); }) == 0) return true;
                 bx = x;
-                by = y;
                 return false;
             });
             if (!clear) return true;
@@ -1261,7 +1260,7 @@ bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t& by)
 // pointInOutline of the part == 1: edges near p (where windingStep is
 // unsure) are registered in its cell of the strips, edges that cross a ray
 // from p in the cells along it (from p's cell on).
-Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx, int32_t& by) {
+Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx) {
     bool unsure = false;
     int32_t winding = 0;
     steps.clear();
@@ -1304,7 +1303,7 @@ Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx,
         if (!windingDecides(size, most)) unsure = true;
     }
     if (!unsure) return winding != 0 ? kIn : kOut;
-    if (unsure && onBoundary(p, bx, by)) return kOnEdge;
+    if (unsure && onBoundary(p, bx)) return kOnEdge;
     ring.clear();
     for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x]) ring.push_back(uv[x]);
     return pointInOutline(ring.data(), size, p) == 1 ? kIn : kOutByAngles;
@@ -1313,8 +1312,8 @@ Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx,
 // Tests candidate id in the part; an invalid one keeps its reason.
 bool Vxc_Outline::Part::valid(int32_t id) {
     Candidate& c = cands[id];
-    int32_t x, y;
-    if (crossing(c.i, c.j, x, y)) {
+    int32_t x;
+    if (crossing(c.i, c.j, x)) {
         c.state = kCrossed;
         c.x = x;
         c.link = crossedBy[x];
@@ -1323,7 +1322,7 @@ bool Vxc_Outline::Part::valid(int32_t id) {
     }
     const Vec2 a = uv[c.i], b = uv[c.j];
     const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
-    switch (midpointInside(mid, x, y)) {
+    switch (midpointInside(mid, x)) {
     case kIn: return true;
     case kOut: {
         const int32_t cell = row(mid.v) * cols + col(mid.u);
@@ -1348,14 +1347,11 @@ bool Vxc_Outline::Part::valid(int32_t id) {
 
 // An edge x -> y of the part that alone makes pointInOutline give 0 at p:
 // every outline holding that edge has p on its boundary.
-bool Vxc_Outline::Part::onBoundary(Vec2 p, int32_t& bx, int32_t& by) {
+bool Vxc_Outline::Part::onBoundary(Vec2 p, int32_t& bx) {
     bool found = false;
     forEachEdge(row(p.v) * cols + col(p.u), [&](int32_t x, int32_t y) {
         found = boundaryEdge(uv[x], uv[y], p);
-        if (found) {
-            bx = x;
-            by = y;
-        }
+        if (found) bx = x;
         return !found;
     });
     return found;
