@@ -604,9 +604,15 @@ struct Vxc_Outline::Part {
             const int32_t x = edgeCell[k], y = x + 1 == M ? 0 : x + 1;
             if (alive[x] && nxt[x] == y && !f(x, y)) return false;
         }
-        for (int32_t k = edgeHead[cell]; k >= 0; k = edgeNodes[k].next) {
-            const int32_t x = edgeNodes[k].a, y = edgeNodes[k].b;
-            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+        // An added edge that has gone never comes back: unlinked on the way.
+        for (int32_t* link = &edgeHead[cell]; *link >= 0;) {
+            const Node& node = edgeNodes[*link];
+            if (!(alive[node.a] && nxt[node.a] == node.b)) {
+                *link = node.next;
+                continue;
+            }
+            if (!f(node.a, node.b)) return false;
+            link = &edgeNodes[*link].next;
         }
         return true;
     }
@@ -640,12 +646,14 @@ struct Vxc_Outline::Part {
     struct RayCells {
         int32_t cols, rows;
         double u0, v0, su, sv;
-        const int32_t *start, *edges, *head, *rowSum, *colSum;
-        const Node* nodes;
+        const int32_t *start, *edges;
+        int32_t* head;
+        const int32_t *rowSum, *colSum;
+        Node* nodes;
     };
-    RayCells rayCells() const {
+    RayCells rayCells() {
         if (M > kStripsFrom) {
-            const Strips& g = strips;
+            Strips& g = strips;
             return {g.cols, g.rows, g.u0, g.v0, g.su, g.sv, g.start.data(), g.edges.data(), g.head.data(),
                     g.rowSum.data(), g.colSum.data(), g.nodes.data()};
         }
@@ -658,9 +666,14 @@ struct Vxc_Outline::Part {
             const int32_t x = g.edges[k], y = x + 1 == M ? 0 : x + 1;
             if (alive[x] && nxt[x] == y && !f(x, y)) return false;
         }
-        for (int32_t k = g.head[cell]; k >= 0; k = g.nodes[k].next) {
-            const int32_t x = g.nodes[k].a, y = g.nodes[k].b;
-            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+        for (int32_t* link = &g.head[cell]; *link >= 0;) {
+            const Node& node = g.nodes[*link];
+            if (!(alive[node.a] && nxt[node.a] == node.b)) {
+                *link = node.next;
+                continue;
+            }
+            if (!f(node.a, node.b)) return false;
+            link = &g.nodes[*link].next;
         }
         return true;
     }
