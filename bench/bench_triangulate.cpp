@@ -1,6 +1,7 @@
 // Outline triangulation (Vxc_Outline) beside GLU's tessellator on the same
-// outlines: house-like rectilinear outlines of 10, 100 and 1,000 points and a
-// jagged star-shaped outline of 1,000 points.
+// outlines: house-like rectilinear outlines of 10, 100, 1,000 and 10,000
+// points and jagged star-shaped outlines of 1,000 and 10,000 points (the
+// growth from 1,000 to 10,000 points shows how the time scales).
 #include <benchmark/benchmark.h>
 
 #include <GL/glu.h>
@@ -48,11 +49,12 @@ std::vector<P3> Jagged(int points) {
 }
 
 const std::vector<P3>& Outline(int which) {
-    static const std::vector<P3> outlines[] = {House(10), House(100), House(1000), Jagged(1000)};
+    static const std::vector<P3> outlines[] = {House(10),    House(100),    House(1000),
+                                               Jagged(1000), House(10000), Jagged(10000)};
     return outlines[which];
 }
 
-const char* const kNames[] = {"house10", "house100", "house1000", "jagged1000"};
+const char* const kNames[] = {"house10", "house100", "house1000", "jagged1000", "house10000", "jagged10000"};
 
 void BM_Outline(benchmark::State& state) {
     const std::vector<P3>& pts = Outline(int(state.range(0)));
@@ -118,7 +120,7 @@ void BM_GluTess(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Outline)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GluTess)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Outline)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GluTess)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <new>
+#include <set>
+#include <utility>
 
 #include "scene/boundary.h"
 
@@ -33,6 +38,63 @@ inline double slopeOf(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b) {
 }
 
 inline int32_t signOf(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
+
+// Vxc_Outline::lineIntersection with the slopes of ab and cd given by
+// slopeAB() and slopeCD() (which may return values computed before).
+template <class SlopeAB, class SlopeCD>
+int32_t intersectLines(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 c, Vxc_Outline::Vec2 d,
+                       Vxc_Outline::Vec2& x, SlopeAB&& slopeAB, SlopeCD&& slopeCD) {
+    if ((a.u == b.u && a.v == b.v) || (c.u == d.u && c.v == d.v)) return -1;
+    const bool abVertical = std::fabs(b.u - a.u) < kTol, cdVertical = std::fabs(d.u - c.u) < kTol;
+    const bool abHorizontal = std::fabs(b.v - a.v) < kTol, cdHorizontal = std::fabs(d.v - c.v) < kTol;
+    if (abVertical) {
+        if (cdVertical) return std::fabs(a.u - c.u) < kTol ? 2 : 0;
+        x.u = a.u;
+        x.v = cdHorizontal ? c.v : static_cast<float>(c.v + slopeCD() * (a.u - c.u));
+        return 1;
+    }
+    if (abHorizontal) {
+        if (cdVertical) {
+            x = {c.u, a.v};
+        } else if (cdHorizontal) {
+            return std::fabs(a.v - c.v) < kTol ? 2 : 0;
+        } else {
+            double s = slopeCD();
+            x = {static_cast<float>((c.u * s - c.v + a.v) / s), a.v};
+        }
+        return 1;
+    }
+    if (cdVertical) {
+        x = {c.u, static_cast<float>(slopeAB() * (c.u - a.u) + a.v)};
+        return 1;
+    }
+    if (cdHorizontal) {
+        double s = slopeAB();
+        x = {static_cast<float>((a.u * s - a.v + c.v) / s), c.v};
+        return 1;
+    }
+    const double s1 = slopeAB(), s2 = slopeCD();
+    if (std::fabs(s1 - s2) < kTol) {
+        double i1 = a.v - a.u * double(b.v - a.v) / double(b.u - a.u);
+        double i2 = c.v - c.u * double(d.v - c.v) / double(d.u - c.u);
+        return std::fabs(i1 - i2) < kTol ? 2 : 0;
+    }
+    const double xu = ((double(c.v) - a.v) - c.u * s2 + s1 * a.u) / (s1 - s2);
+    x = {static_cast<float>(xu), static_cast<float>((xu - a.u) * s1 + a.v)};
+    return 1;
+}
+
+// Vxc_Outline::segmentsCross with given slopes (see intersectLines).
+template <class SlopeA, class SlopeB>
+int32_t crossSegments(Vxc_Outline::Vec2 a1, Vxc_Outline::Vec2 a2, Vxc_Outline::Vec2 b1, Vxc_Outline::Vec2 b2,
+                      SlopeA&& slopeA, SlopeB&& slopeB) {
+    if (!Vxc_Outline::boxesOverlap(a1, a2, b1, b2)) return 0;
+    Vxc_Outline::Vec2 x;
+    int32_t r = intersectLines(a1, a2, b1, b2, x, slopeA, slopeB);
+    if (r <= 0) return 0;
+    if (r == 2) return 2;
+    return Vxc_Outline::positionOnSegment(x, a1, a2) == -1 && Vxc_Outline::positionOnSegment(x, b1, b2) < 1 ? 1 : 0;
+}
 
 // Point in 3D from a record.
 inline Vec3 positionOf(const Vxc_Outline::Point& p) { return {p.x, p.y, p.z}; }
@@ -187,6 +249,1280 @@ void Vxc_Outline::dropCollinearPoints() {
 
 // ---- triangulation of an outline --------------------------------------------------
 
+Vxc_Outline::Vxc_Outline() = default;
+
+Vxc_Outline::~Vxc_Outline() { clear(); }
+
+namespace {
+
+constexpr int32_t kSmallPart = 12;    // parts up to this size test their diagonals one by one
+constexpr double kCoordLimit = 1e15;  // so do parts with larger (or non-finite) coordinates
+constexpr int32_t kRebuildPart = 2048;  // larger parts are built again when half their points are gone
+constexpr int32_t kMaxExactCount = 1700;
+// windingStep is unsure about an edge that subtends more than 180 - 0.065
+// degrees (cos^2(0.00114) below): the angles of pointInOutline, within
+// 5e-7 of the true ones, then reach its band of 0.001 radians only there.
+constexpr double kNearStraight2 = 0.9999987;
+constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
+constexpr int32_t kKdLeaf = 8;
+constexpr int32_t kStripsFrom = 256;  // smaller parts walk their rays on the box grid
+
+// What an edge a-b adds to the winding number about p (0 when p is on a
+// vertex or nearly on the edge: then `unsure` is set).
+inline int32_t windingStep(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 p, bool& unsure) {
+    if (a.u == p.u && a.v == p.v) {
+        unsure = true;
+        return 0;
+    }
+    const double ax = double(a.u) - p.u, ay = double(a.v) - p.v;
+    const double bx = double(b.u) - p.u, by = double(b.v) - p.v;
+    const double dot = ax * bx + ay * by;
+    if (dot < 0.0 && dot * dot >= kNearStraight2 * (ax * ax + ay * ay) * (bx * bx + by * by)) {
+        unsure = true;
+        return 0;
+    }
+    const double cross = ax * by - ay * bx;
+    if (ay <= 0.0) return by > 0.0 && cross > 0.0 ? 1 : 0;
+    return by <= 0.0 && cross < 0.0 ? -1 : 0;
+}
+
+// Edge a -> b alone makes pointInOutline give 0 at p: p is at a, or the
+// edge fails its test of subtending nearly 180 degrees (which lies inside
+// the band where windingStep is unsure).
+inline bool boundaryEdge(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 p) {
+    if (a.u == p.u && a.v == p.v) return true;
+    const float d = angleFrom(p, b) - angleFrom(p, a);
+    return std::fabs(d - kPi) < 0.001 || std::fabs(d + kPi) < 0.001;
+}
+
+// Direction of the segment a -> b in degrees, as classifyTurns measures it.
+inline double edgeAngle(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b) {
+    return std::atan2(double(b.v - a.v), double(b.u - a.u)) * vx::kRadToDeg;
+}
+
+// classifyTurns' test of one corner before the outline's direction is
+// applied: the turn from prev -> cur to cur -> next is positive.
+inline bool turnPositive(double incoming, double outgoing) {
+    float d = static_cast<float>(outgoing - incoming);
+    if (d < -180.0f) d += 360.0f;
+    if (d > 180.0f) d -= 360.0f;
+    return d > 0.0f;
+}
+
+// pointInOutline(pts, n, p) == 1, found without angles when the answer is
+// certain. pointInOutline sums the angles that the edges subtend at p; away
+// from its boundary band (an edge subtending nearly 180 degrees, or p on a
+// vertex) that sum is 2 pi times the winding number, within a float error
+// that stays far below its threshold for up to kMaxExactCount points (at
+// most n * 1e-6 per term plus pi * 2^-25 * n^2 accumulated). So the winding
+// number, counted exactly from the signs of cross products, gives the same
+// answer; near the band pointInOutline itself decides.
+bool insideByScan(const Vxc_Outline::Vec2* pts, int32_t n, Vxc_Outline::Vec2 p) {
+    if (n > kMaxExactCount) return Vxc_Outline::pointInOutline(pts, n, p) == 1;
+    bool unsure = false;
+    int32_t winding = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        winding += windingStep(pts[i], pts[nextPos(i, n)], p, unsure);
+        if (!unsure) continue;
+        if (boundaryEdge(pts[i], pts[nextPos(i, n)], p)) return false;
+        return Vxc_Outline::pointInOutline(pts, n, p) == 1;
+    }
+    return winding != 0;
+}
+
+// The winding number also decides for more points when the angle sum of
+// pointInOutline stays small in every prefix. After k edges it is the angle
+// swept from the first vertex, within 2 pi (c + 4) of zero when the signed
+// crossings of a ray from p by those k edges add up to at most c. So each
+// of its n float additions errs by at most 2^-24 of that, and each term by
+// at most 4e-7 besides: n (2.1e-6 + 3.8e-7 c) in all, against a threshold
+// of 0.314. The test below keeps that under 0.15; when the winding number
+// is 0, so that the partial sums are the same in every rotation of the
+// list up to a spread of twice c, and parts split off only take crossings
+// away, it stays under 0.29 for every later part as well.
+bool windingDecides(int32_t n, int32_t prefixCrossings) {
+    return n <= kMaxExactCount || double(n) * (2.5e-6 + 4e-7 * prefixCrossings) < 0.15;
+}
+
+// Blocks of one size for the nodes of a node-based container, recycled
+// through a free list (a Part inserts and erases its heads all the time).
+class NodePool {
+public:
+    NodePool() = default;
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+    void* take(std::size_t size) {
+        if (size != block_) {
+            if (block_ != 0) return ::operator new(size);
+            block_ = size;
+        }
+        if (free_ != nullptr) {
+            void* p = free_;
+            free_ = *static_cast<void**>(p);
+            return p;
+        }
+        const std::size_t step = (size + 15) / 16 * 16;
+        if (left_ < step) {
+            chunks_.push_back(std::make_unique<std::byte[]>(kChunk));
+            next_ = chunks_.back().get();
+            left_ = kChunk;
+        }
+        void* p = next_;
+        next_ += step;
+        left_ -= step;
+        return p;
+    }
+    void give(void* p, std::size_t size) {
+        if (size != block_) {
+            ::operator delete(p);
+            return;
+        }
+        *static_cast<void**>(p) = free_;
+        free_ = p;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 16384;
+    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0, block_ = 0;
+    void* free_ = nullptr;
+};
+
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    NodePool* pool;
+    explicit PoolAllocator(NodePool* p) : pool(p) {}
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>& other) : pool(other.pool) {}
+    T* allocate(std::size_t n) {
+        return n == 1 ? static_cast<T*>(pool->take(sizeof(T))) : std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n == 1)
+            pool->give(p, sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const PoolAllocator<U>& other) const { return pool == other.pool; }
+};
+
+// Sort key of the diagonal from position i to (i + k) mod n: length
+// ascending, then i and k descending. Lengths are never negative, so their
+// bits order as the numbers do.
+uint64_t candidateKey(float len, int32_t i, int32_t k) {
+    uint32_t bits;
+    std::memcpy(&bits, &len, sizeof bits);
+    return (uint64_t(bits) << 32) | ~((uint32_t(i) << 16) | uint32_t(k));
+}
+
+}  // namespace
+
+// A large sub-outline being split. The diagonal chosen in a sub-outline is
+// the shortest valid one from a point with the reflex mark, and among equal
+// lengths the last in the order (reflex position ascending, then j = i+2 ...
+// i+n-2). The Part finds it by testing candidates shortest first (latest
+// first among equal lengths) and taking the first valid one, and it keeps
+// its state from one split to the next: the heavier of the two parts stays
+// in the Part, the lighter one leaves as a list, so every point is copied
+// O(log n) times. When the first part is the lighter one, the Part waits on
+// the stack of lists until that part is done.
+//
+// - Points keep the numbers they had when the Part was built (their list
+//   order); removed ones are marked dead. The list order of the part is the
+//   cyclic order of those numbers from `start`.
+// - Each marked point keeps a heap of its diagonals, filled from a k-d tree
+//   of the points in rings of doubling length (`reach`). The heads set holds
+//   each point's shortest queued diagonal, or, when it has none, its reach
+//   marked unsure: a diagonal is tested only when no point can still have a
+//   shorter one, and among equal lengths the latest is taken.
+// - Points on an axis-parallel line through a marked point, beyond an edge
+//   of that line, are never queued (see Shadow).
+// - A candidate found invalid keeps the reason, which stays true in every
+//   later part until its edge or its surroundings go: crossed by an edge, or
+//   its midpoint on an edge (tested again when that edge leaves the part),
+//   midpoint outside by the winding number (tested again when a removed
+//   piece lies around its midpoint: elsewhere the removed loop adds nothing
+//   to the winding number and no crossing), or undecided by the winding
+//   number (tested again after every split).
+// - Edges and those midpoints are registered in a uniform grid over the
+//   part's box (an edge in every cell its box meets, as the crossing test
+//   needs); larger parts have a second grid for the rays of the inside test.
+//   A new diagonal edge is added to both.
+struct Vxc_Outline::Part {
+    enum : uint8_t { kQueued, kCrossed, kOutside, kUnsure, kGone };
+    enum Inside { kIn, kOut, kOnEdge, kOutByAngles };
+    struct Candidate {
+        float len;
+        int32_t i, j;         // from the reflex end i to j
+        int32_t x;            // kCrossed: the start of the edge that crosses it
+        int32_t link;         // kCrossed: next candidate crossed by the edge from x; kOutside: its midpoint node
+        int32_t left, right;  // kQueued: in the (leftist) heap of i
+        uint8_t rank;         // of that heap
+        uint8_t state;
+    };
+    struct Node {  // an added edge a -> b, or the midpoint of candidate a; next in its cell
+        int32_t a, b, next;
+    };
+    explicit Part(Vxc_Outline& owner) : o(owner) {}
+
+    Vxc_Outline& o;
+    int32_t M = 0;      // points when built
+    int32_t size = 0;   // points left
+    int32_t start = 0;  // first point of the list order
+    std::vector<uint16_t> point;  // point numbers
+    std::vector<Vec2> uv;
+    std::vector<int32_t> nxt, prv;
+    std::vector<uint8_t> alive, turnPos, watched;
+    std::vector<double> angles;  // edgeAngle of the edge from each point
+    int32_t countPos = 0;  // living points whose turn is positive
+    bool ccw = true;
+    bool allMarked[2] = {false, false};  // every living point of that turn sign is marked (but pendingMarks)
+    std::vector<int32_t> pendingMarks;   // points whose turn changed since the last sync
+    std::vector<int32_t> byV, rankV, skip;  // points by (v, number); next living entry of byV
+
+    int32_t cols = 1, rows = 1;
+    double u0 = 0, v0 = 0, su = 0, sv = 0;
+    struct KdNode {  // box and count of the living points of its range of kdPoint
+        float minU, maxU, minV, maxV;
+        int32_t lo, hi, alive;
+    };
+    // Points on the line through a point along u (or v), beyond these bounds,
+    // cannot be joined to it: an edge of the part on that line lies between
+    // (segmentsCross finds the two on one line). Each bound holds while the
+    // edge x -> y that proves it stays.
+    struct Shadow {
+        float bound[4] = {-kInf, kInf, -kInf, kInf};  // along u: low, high; along v: low, high
+        int32_t x[4] = {-1, -1, -1, -1}, y[4] = {-1, -1, -1, -1};
+    };
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<Shadow> shadow;
+    std::vector<int32_t> shadowHead;  // first node of the points shadowed by the edge from each point
+    std::vector<Node> shadowNodes;    // a: the shadowed point
+    std::vector<KdNode> kd;  // node k has children 2k+1 and 2k+2 unless it holds kKdLeaf points or fewer
+    std::vector<int32_t> kdPoint, kdLeaf;  // points in tree order; the leaf holding each point
+    std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
+    std::vector<int32_t> edgeHead, midHead;      // added edges and midpoints by cell
+    std::vector<int32_t> rowSum, colSum;         // edges of the built list in the cells before, by row and by column
+    std::vector<Node> edgeNodes, midNodes;
+
+    // A second grid for the inside test: each edge is registered only in
+    // the cells that lie within kBandPad times its length of it (not in its
+    // whole box), so that a ray meets only the edges near it.
+    struct Strips {
+        int32_t cols = 1, rows = 1;
+        double u0 = 0, v0 = 0, su = 0, sv = 0;
+        std::vector<int32_t> start, edges;  // edges x -> x+1 of the built list by cell
+        std::vector<int32_t> head;          // added edges by cell
+        std::vector<Node> nodes;
+        std::vector<int32_t> rowSum, colSum;  // edges of the built list in the cells before, by row and by column
+        int32_t col(double u) const { return cellOf(u, u0, su, cols); }
+        int32_t row(double v) const { return cellOf(v, v0, sv, rows); }
+        // Calls f(cell) for the cells near the segment a-b.
+        template <class F>
+        void cellsNear(Vec2 a, Vec2 b, F&& f) const;
+    } strips;
+    std::vector<int32_t> ranges;
+    std::vector<uint32_t> seen;  // visit stamps of edges, by start point
+    std::vector<double> slopes;  // slopeOf of the edge from each point to slopeEnd
+    std::vector<int32_t> slopeEnd;
+    uint32_t stamp = 0;
+
+    std::vector<Candidate> cands;
+    std::vector<int32_t> heap;      // of each watched point: its queued candidates
+    std::vector<double> reach;      // of each watched point: its diagonals up to this length are queued
+    std::vector<uint64_t> headKey;  // of each watched point: its entry in heads, or kNoKey
+    NodePool nodes;
+    std::set<uint64_t, std::less<uint64_t>, PoolAllocator<uint64_t>> heads{PoolAllocator<uint64_t>(&nodes)};  // (length, point) of the shortest certain candidate of each point
+    static constexpr uint64_t kNoKey = ~uint64_t(0);
+    static constexpr uint64_t kUnsureHead = uint64_t(1) << 31;
+    double firstReach = 0, span = 0;
+    std::vector<int32_t> crossedBy;  // first candidate crossed by the edge from each point
+    std::vector<int32_t> unsureList;
+    std::vector<int32_t> chain;
+    std::vector<int32_t> pendingShadows;
+    std::vector<Vec2> ring;
+    std::vector<std::pair<int32_t, int32_t>> steps;  // crossings by list position
+
+    static int32_t cellOf(double x, double origin, double scale, int32_t count) {
+        double c = (x - origin) * scale;
+        if (!(c > 0.0)) return 0;
+        return c >= count - 1 ? count - 1 : static_cast<int32_t>(c);
+    }
+    int32_t col(double u) const { return cellOf(u, u0, su, cols); }
+    int32_t row(double v) const { return cellOf(v, v0, sv, rows); }
+    bool isMarked(int32_t l) const { return o.points_[point[l]].reflex != 0; }
+    int32_t flagZeroCount() const { return ccw ? size - countPos : countPos; }
+    int32_t rankOf(int32_t l) const { return l >= start ? l - start : l - start + M; }
+    int32_t ahead(int32_t i, int32_t j) const { return j >= i ? j - i : j - i + M; }
+    bool live(const Candidate& c) const {
+        return alive[c.i] && alive[c.j] && c.j != nxt[c.i] && c.j != prv[c.i];
+    }
+    void nextStamp() {
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0u);
+            stamp = 1;
+        }
+    }
+    // Heap order of the candidates of one point: length, then the farthest other end first.
+    bool before(int32_t a, int32_t b) const {
+        const Candidate &p = cands[a], &q = cands[b];
+        return p.len < q.len || (p.len == q.len && ahead(p.i, p.j) > ahead(q.i, q.j));
+    }
+    int32_t merge(int32_t a, int32_t b) {
+        if (a < 0) return b;
+        if (b < 0) return a;
+        if (before(b, a)) std::swap(a, b);
+        Candidate& c = cands[a];
+        c.right = merge(c.right, b);
+        const int32_t lr = c.left < 0 ? 0 : cands[c.left].rank, rr = cands[c.right].rank;
+        if (lr < rr) std::swap(c.left, c.right);
+        c.rank = (c.right < 0 ? 0 : cands[c.right].rank) + 1;
+        return a;
+    }
+    void enqueue(int32_t id) {
+        Candidate& c = cands[id];
+        c.state = kQueued;
+        c.left = c.right = -1;
+        c.rank = 1;
+        heap[c.i] = merge(heap[c.i], id);
+    }
+    int32_t popHead(int32_t l) {
+        const int32_t id = heap[l];
+        heap[l] = merge(cands[id].left, cands[id].right);
+        return id;
+    }
+    void dropHeadKey(int32_t l) {
+        if (headKey[l] == kNoKey) return;
+        heads.erase(headKey[l]);
+        headKey[l] = kNoKey;
+    }
+
+    // Calls f(x, y) for the living edges registered in a cell until it returns false.
+    template <class F>
+    bool forEachEdge(int32_t cell, F&& f) {
+        for (int32_t k = edgeStart[cell]; k < edgeStart[cell + 1]; ++k) {
+            const int32_t x = edgeCell[k], y = x + 1 == M ? 0 : x + 1;
+            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+        }
+        // An added edge that has gone never comes back: unlinked on the way.
+        for (int32_t* link = &edgeHead[cell]; *link >= 0;) {
+            const Node& node = edgeNodes[*link];
+            if (!(alive[node.a] && nxt[node.a] == node.b)) {
+                *link = node.next;
+                continue;
+            }
+            if (!f(node.a, node.b)) return false;
+            link = &edgeNodes[*link].next;
+        }
+        return true;
+    }
+
+    // Cell range of an edge's box widened by kBandPad times its length.
+    void edgeCells(Vec2 a, Vec2 b, int32_t r[4]) const {
+        const double pad = kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
+        r[0] = col(std::min(a.u, b.u) - pad);
+        r[1] = col(std::max(a.u, b.u) + pad);
+        r[2] = row(std::min(a.v, b.v) - pad);
+        r[3] = row(std::max(a.v, b.v) + pad);
+    }
+
+    int32_t findAlive(int32_t k) {
+        int32_t r = k;
+        while (skip[r] != r) r = skip[r];
+        while (skip[k] != r) {
+            const int32_t next = skip[k];
+            skip[k] = r;
+            k = next;
+        }
+        return r;
+    }
+
+    void build(const uint16_t* list, const double* edgeAngles, int32_t n);
+    void buildGrid();
+    void buildStrips(float minU, float maxU, float minV, float maxV);
+    static void prefixSums(int32_t cols, int32_t rows, const std::vector<int32_t>& counts, std::vector<int32_t>& rowSum,
+                           std::vector<int32_t>& colSum);
+    // The cells of the strips, or of the box grid when the part has no strips.
+    struct RayCells {
+        int32_t cols, rows;
+        double u0, v0, su, sv;
+        const int32_t *start, *edges;
+        int32_t* head;
+        const int32_t *rowSum, *colSum;
+        Node* nodes;
+    };
+    RayCells rayCells() {
+        if (M > kStripsFrom) {
+            Strips& g = strips;
+            return {g.cols, g.rows, g.u0, g.v0, g.su, g.sv, g.start.data(), g.edges.data(), g.head.data(),
+                    g.rowSum.data(), g.colSum.data(), g.nodes.data()};
+        }
+        return {cols, rows, u0, v0, su, sv, edgeStart.data(), edgeCell.data(), edgeHead.data(), rowSum.data(),
+                colSum.data(), edgeNodes.data()};
+    }
+    template <class F>
+    bool forEachRayEdge(const RayCells& g, int32_t cell, F&& f) {
+        for (int32_t k = g.start[cell]; k < g.start[cell + 1]; ++k) {
+            const int32_t x = g.edges[k], y = x + 1 == M ? 0 : x + 1;
+            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+        }
+        for (int32_t* link = &g.head[cell]; *link >= 0;) {
+            const Node& node = g.nodes[*link];
+            if (!(alive[node.a] && nxt[node.a] == node.b)) {
+                *link = node.next;
+                continue;
+            }
+            if (!f(node.a, node.b)) return false;
+            link = &g.nodes[*link].next;
+        }
+        return true;
+    }
+    void buildKd(int32_t k, int32_t lo, int32_t hi);
+    void boxKd(int32_t k);
+    void removeKd(int32_t l);
+    template <class F>
+    void nearKd(int32_t k, int32_t l, double above, double upTo, F&& f) const;
+    template <class F>
+    void lineKd(int32_t k, int32_t l, int32_t side, float from, float to, F&& f) const;
+    bool inShadow(int32_t l, Vec2 q) const {
+        const Shadow& sh = shadow[l];
+        const Vec2 a = uv[l];
+        return (q.v == a.v && (q.u < sh.bound[0] || q.u > sh.bound[1])) ||
+               (q.u == a.u && (q.v < sh.bound[2] || q.v > sh.bound[3]));
+    }
+    bool edgeAlive(int32_t x, int32_t y) const { return x >= 0 && alive[x] && nxt[x] == y; }
+    double slopeFrom(int32_t x, int32_t y) {
+        if (slopeEnd[x] != y) {
+            slopes[x] = slopeOf(uv[x], uv[y]);
+            slopeEnd[x] = y;
+        }
+        return slopes[x];
+    }
+    Shadow shadowOf(int32_t l) const;
+    void setShadow(int32_t l, const Shadow& sh);
+    void reshadow(int32_t l);
+    void queue(int32_t l, int32_t j, float len);
+    bool orientation();
+    void watch(int32_t l);
+    void mark(int32_t l);
+    void syncMarks();
+    void expand(int32_t l);
+    void refresh(int32_t l);
+    int32_t findDiagonal();
+    bool crossing(int32_t i, int32_t j, int32_t& x);
+    Inside midpointInside(Vec2 p, int32_t& x);
+    bool onBoundary(Vec2 p, int32_t& x);
+    bool valid(int32_t id);
+    void requeue(int32_t id);
+    void addEdge(int32_t a, int32_t b);
+    void retune(int32_t l);
+    bool split(int32_t id, std::vector<uint16_t>& out, std::vector<double>& outAngles);
+    void listInto(std::vector<uint16_t>& out, std::vector<double>& outAngles) const {
+        out.clear();
+        outAngles.clear();
+        for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x]) {
+            out.push_back(point[x]);
+            outAngles.push_back(angles[x]);
+        }
+    }
+};
+
+void Vxc_Outline::Part::build(const uint16_t* list, const double* edgeAngles, int32_t n) {
+    M = size = n;
+    start = 0;
+    point.assign(list, list + n);
+    uv.resize(n);
+    nxt.resize(n);
+    prv.resize(n);
+    for (int32_t l = 0; l < n; ++l) {
+        uv[l] = o.projected(list[l]);
+        nxt[l] = nextPos(l, n);
+        prv[l] = prevPos(l, n);
+    }
+    alive.assign(n, 1);
+    turnPos.resize(n);
+    angles.assign(edgeAngles, edgeAngles + n);
+    countPos = 0;
+    for (int32_t l = 0; l < n; ++l) {
+        turnPos[l] = turnPositive(angles[prv[l]], angles[l]);
+        countPos += turnPos[l];
+    }
+    byV.resize(n);
+    for (int32_t l = 0; l < n; ++l) byV[l] = l;
+    std::sort(byV.begin(), byV.end(), [&](int32_t a, int32_t b) { return uv[a].v < uv[b].v || (uv[a].v == uv[b].v && a < b); });
+    rankV.resize(n);
+    for (int32_t k = 0; k < n; ++k) rankV[byV[k]] = k;
+    skip.resize(n + 1);
+    for (int32_t k = 0; k <= n; ++k) skip[k] = k;
+    ccw = orientation();
+    allMarked[0] = allMarked[1] = true;
+    for (int32_t l = 0; l < n; ++l)
+        if (!isMarked(l)) allMarked[turnPos[l]] = false;
+    pendingMarks.clear();
+    buildGrid();
+    kdPoint.resize(n);
+    for (int32_t l = 0; l < n; ++l) kdPoint[l] = l;
+    kdLeaf.resize(n);
+    kd.resize(std::size_t(n) / 2 + 8);
+    buildKd(0, 0, n);
+    cands.clear();
+    heads.clear();
+    heap.assign(n, -1);
+    reach.assign(n, -1.0);
+    headKey.assign(n, kNoKey);
+    unsureList.clear();
+    watched.assign(n, 0);
+    crossedBy.assign(n, -1);
+    shadow.assign(n, Shadow());
+    shadowHead.assign(n, -1);
+    shadowNodes.clear();
+    for (int32_t l = 0; l < n; ++l)
+        if (isMarked(l)) watch(l);
+}
+
+// About one cell per point; coarser when long slanted edges would fill too
+// many cells.
+void Vxc_Outline::Part::buildGrid() {
+    const int32_t n = M;
+    float minU = uv[0].u, maxU = uv[0].u, minV = uv[0].v, maxV = uv[0].v;
+    for (const Vec2& p : uv) {
+        minU = std::min(minU, p.u);
+        maxU = std::max(maxU, p.u);
+        minV = std::min(minV, p.v);
+        maxV = std::max(maxV, p.v);
+    }
+    const double du = double(maxU) - minU, dv = double(maxV) - minV;
+    int32_t c = 1, r = 1;
+    if (du > 0.0 && dv > 0.0) {
+        c = std::clamp(static_cast<int32_t>(std::sqrt(n * du / dv)), 1, n);
+        r = std::clamp(n / c, 1, n);
+    } else if (du > 0.0) {
+        c = n;
+    } else if (dv > 0.0) {
+        r = n;
+    }
+    u0 = minU;
+    v0 = minV;
+    // The registrations of a resolution, estimated from the sums of the
+    // (widened) edge boxes: halved until they fit.
+    double sumUV = 0.0, sumU = 0.0, sumV = 0.0;
+    for (int32_t e = 0; e < n; ++e) {
+        const Vec2 a = uv[e], b = uv[nextPos(e, n)];
+        const double pad = 2.0 * kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
+        const double eu = std::fabs(double(b.u) - a.u) + pad, ev = std::fabs(double(b.v) - a.v) + pad;
+        sumUV += eu * ev;
+        sumU += eu;
+        sumV += ev;
+    }
+    for (;;) {
+        const double scaleU = du > 0.0 ? c / du : 0.0, scaleV = dv > 0.0 ? r / dv : 0.0;
+        const double estimate = sumUV * scaleU * scaleV + sumU * scaleU + sumV * scaleV + n;
+        if (estimate <= 16.0 * n || (c == 1 && r == 1)) break;
+        c = std::max(1, c / 2);
+        r = std::max(1, r / 2);
+    }
+    cols = c;
+    rows = r;
+    su = du > 0.0 ? cols / du : 0.0;
+    sv = dv > 0.0 ? rows / dv : 0.0;
+    ranges.resize(4 * std::size_t(n));
+    int64_t total = 0;
+    for (int32_t e = 0; e < n; ++e) {
+        int32_t* q = &ranges[4 * std::size_t(e)];
+        edgeCells(uv[e], uv[nextPos(e, n)], q);
+        total += int64_t(q[1] - q[0] + 1) * (q[3] - q[2] + 1);
+    }
+    span = std::hypot(du, dv);
+    // About the spacing of the points.
+    firstReach = du > 0.0 && dv > 0.0 ? 1.5 * std::sqrt(du * dv / n) : span / n;
+    const int32_t cells = cols * rows;
+    edgeStart.assign(cells + 1, 0);
+    for (int32_t e = 0; e < n; ++e) {
+        const int32_t* q = &ranges[4 * std::size_t(e)];
+        for (int32_t y = q[2]; y <= q[3]; ++y)
+            for (int32_t x = q[0]; x <= q[1]; ++x) ++edgeStart[y * cols + x + 1];
+    }
+    if (n <= kStripsFrom) prefixSums(cols, rows, edgeStart, rowSum, colSum);
+    for (int32_t k = 0; k < cells; ++k) edgeStart[k + 1] += edgeStart[k];
+    edgeCell.resize(static_cast<std::size_t>(total));
+    edgeHead.assign(edgeStart.begin(), edgeStart.end() - 1);
+    for (int32_t e = 0; e < n; ++e) {
+        const int32_t* q = &ranges[4 * std::size_t(e)];
+        for (int32_t y = q[2]; y <= q[3]; ++y)
+            for (int32_t x = q[0]; x <= q[1]; ++x) edgeCell[edgeHead[y * cols + x]++] = e;
+    }
+    edgeHead.assign(cells, -1);
+    midHead.assign(cells, -1);
+    if (n > kStripsFrom) buildStrips(minU, maxU, minV, maxV);
+    edgeNodes.clear();
+    midNodes.clear();
+    seen.assign(n, 0);
+    stamp = 0;
+    slopes.resize(n);
+    slopeEnd.assign(n, -1);
+}
+
+void Vxc_Outline::Part::buildKd(int32_t k, int32_t lo, int32_t hi) {
+    kd[k].lo = lo;
+    kd[k].hi = hi;
+    if (hi - lo <= kKdLeaf) {
+        for (int32_t e = lo; e < hi; ++e) kdLeaf[kdPoint[e]] = k;
+        boxKd(k);
+        return;
+    }
+    float minU = uv[kdPoint[lo]].u, maxU = minU, minV = uv[kdPoint[lo]].v, maxV = minV;
+    for (int32_t e = lo; e < hi; ++e) {
+        const Vec2 p = uv[kdPoint[e]];
+        minU = std::min(minU, p.u);
+        maxU = std::max(maxU, p.u);
+        minV = std::min(minV, p.v);
+        maxV = std::max(maxV, p.v);
+    }
+    const bool byU = maxU - minU >= maxV - minV;
+    const int32_t mid = lo + (hi - lo) / 2;
+    std::nth_element(kdPoint.begin() + lo, kdPoint.begin() + mid, kdPoint.begin() + hi,
+                     [&](int32_t a, int32_t b) { return byU ? uv[a].u < uv[b].u : uv[a].v < uv[b].v; });
+    buildKd(2 * k + 1, lo, mid);
+    buildKd(2 * k + 2, mid, hi);
+    boxKd(k);
+}
+
+// Box and count of node k from its points (a leaf) or its children.
+void Vxc_Outline::Part::boxKd(int32_t k) {
+    KdNode& node = kd[k];
+    node.minU = node.minV = std::numeric_limits<float>::infinity();
+    node.maxU = node.maxV = -std::numeric_limits<float>::infinity();
+    node.alive = 0;
+    auto add = [&](float u0, float u1, float v0, float v1) {
+        node.minU = std::min(node.minU, u0);
+        node.maxU = std::max(node.maxU, u1);
+        node.minV = std::min(node.minV, v0);
+        node.maxV = std::max(node.maxV, v1);
+    };
+    if (node.hi - node.lo <= kKdLeaf) {
+        for (int32_t e = node.lo; e < node.hi; ++e) {
+            const int32_t l = kdPoint[e];
+            if (!alive[l]) continue;
+            add(uv[l].u, uv[l].u, uv[l].v, uv[l].v);
+            ++node.alive;
+        }
+        return;
+    }
+    for (const KdNode* c : {&kd[2 * k + 1], &kd[2 * k + 2]}) {
+        if (c->alive == 0) continue;
+        add(c->minU, c->maxU, c->minV, c->maxV);
+        node.alive += c->alive;
+    }
+}
+
+void Vxc_Outline::Part::removeKd(int32_t l) {
+    for (int32_t k = kdLeaf[l];; k = (k - 1) / 2) {
+        boxKd(k);
+        if (k == 0) break;
+    }
+}
+
+// Calls f(j, length) for the living points j (l's own point included) whose
+// distance from l is in (above, upTo], leaving out those in l's shadow.
+template <class F>
+void Vxc_Outline::Part::nearKd(int32_t, int32_t l, double above, double upTo, F&& f) const {
+    const Vec2 a = uv[l];
+    const Shadow& sh = shadow[l];
+    // Squared distances with a margin for Distance2D's rounding.
+    const double far2 = upTo * upTo / (1.0 - 3e-5), near2 = above > 0.0 ? above * above / (1.0 + 3e-5) - 1e-60 : -1.0;
+    int32_t stack[64];
+    int32_t top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const int32_t k = stack[--top];
+        const KdNode& node = kd[k];
+        if (node.alive == 0) continue;
+        const double nu = std::max(std::max(double(node.minU) - a.u, double(a.u) - node.maxU), 0.0);
+        const double nv = std::max(std::max(double(node.minV) - a.v, double(a.v) - node.maxV), 0.0);
+        if (nu * nu + nv * nv > far2) continue;  // all farther
+        const double fu = std::max(double(a.u) - node.minU, double(node.maxU) - a.u);
+        const double fv = std::max(double(a.v) - node.minV, double(node.maxV) - a.v);
+        if (fu * fu + fv * fv <= near2) continue;  // all queued before
+        if (node.minV == a.v && node.maxV == a.v && (node.maxU < sh.bound[0] || node.minU > sh.bound[1])) continue;
+        if (node.minU == a.u && node.maxU == a.u && (node.maxV < sh.bound[2] || node.minV > sh.bound[3])) continue;
+        if (node.hi - node.lo > kKdLeaf) {
+            stack[top++] = 2 * k + 2;
+            stack[top++] = 2 * k + 1;
+            continue;
+        }
+        for (int32_t e = node.lo; e < node.hi; ++e) {
+            const int32_t j = kdPoint[e];
+            if (!alive[j] || inShadow(l, uv[j])) continue;
+            const float len = Distance2D(a, uv[j]);
+            if (len > above && len <= upTo) f(j, len);
+        }
+    }
+}
+
+// Calls f(j, length) for the living points j on the line through l along
+// u (side 0, 1) or v (side 2, 3) whose other coordinate lies between from
+// (excluded) and to (included), and whose distance is within l's reach.
+template <class F>
+void Vxc_Outline::Part::lineKd(int32_t k, int32_t l, int32_t side, float from, float to, F&& f) const {
+    const KdNode& node = kd[k];
+    if (node.alive == 0) return;
+    const Vec2 a = uv[l];
+    const bool alongU = side < 2;
+    const float at = alongU ? a.v : a.u;
+    const float lo = std::min(from, to), hi = std::max(from, to);
+    if (alongU ? (node.minV > at || node.maxV < at || node.maxU < lo || node.minU > hi)
+               : (node.minU > at || node.maxU < at || node.maxV < lo || node.minV > hi))
+        return;
+    if (node.hi - node.lo <= kKdLeaf) {
+        for (int32_t e = node.lo; e < node.hi; ++e) {
+            const int32_t j = kdPoint[e];
+            const Vec2 q = uv[j];
+            if (!alive[j] || (alongU ? q.v : q.u) != at) continue;
+            const float c = alongU ? q.u : q.v;
+            if (!(from < to ? c > from && c <= to : c < from && c >= to)) continue;
+            const float len = Distance2D(a, q);
+            if (len <= reach[l]) f(j, len);
+        }
+        return;
+    }
+    lineKd(2 * k + 1, l, side, from, to, f);
+    lineKd(2 * k + 2, l, side, from, to, f);
+}
+
+// The shadows that the edges next but one to l along the outline cast.
+Vxc_Outline::Part::Shadow Vxc_Outline::Part::shadowOf(int32_t l) const {
+    Shadow sh;
+    const Vec2 a = uv[l];
+    auto consider = [&](int32_t x, int32_t y) {
+        if (x == l || y == l) return;
+        const Vec2 p = uv[x], q = uv[y];
+        auto take = [&](int32_t side, float bound) {
+            if (side % 2 == 0 ? bound <= sh.bound[side] : bound >= sh.bound[side]) return;
+            sh.bound[side] = bound;
+            sh.x[side] = x;
+            sh.y[side] = y;
+        };
+        // Along u: not vertical for lineIntersection, with a margin.
+        if (p.v == a.v && q.v == a.v && std::fabs(q.u - p.u) >= 0.002f) {
+            if (std::min(p.u, q.u) > a.u) take(1, std::max(p.u, q.u));
+            if (std::max(p.u, q.u) < a.u) take(0, std::min(p.u, q.u));
+        }
+        if (p.u == a.u && q.u == a.u && p.v != q.v) {
+            if (std::min(p.v, q.v) > a.v) take(3, std::max(p.v, q.v));
+            if (std::max(p.v, q.v) < a.v) take(2, std::min(p.v, q.v));
+        }
+    };
+    consider(nxt[l], nxt[nxt[l]]);
+    consider(prv[prv[l]], prv[l]);
+    return sh;
+}
+
+void Vxc_Outline::Part::setShadow(int32_t l, const Shadow& sh) {
+    shadow[l] = sh;
+    for (int32_t side = 0; side < 4; ++side) {
+        const int32_t x = sh.x[side];
+        if (x < 0 || (side > 0 && std::find(sh.x, sh.x + side, x) != sh.x + side)) continue;
+        shadowNodes.push_back({l, 0, shadowHead[x]});
+        shadowHead[x] = static_cast<int32_t>(shadowNodes.size()) - 1;
+    }
+}
+
+// After l's neighbours or a shadowing edge changed: a shadow that shrank
+// queues the points it no longer covers (within l's reach). One that grew
+// only keeps later rings from queuing more; should it shrink again, points
+// queued before it grew may be queued twice, which costs a second test only.
+void Vxc_Outline::Part::reshadow(int32_t l) {
+    Shadow sh = shadowOf(l);
+    const Shadow old = shadow[l];
+    for (int32_t side = 0; side < 4; ++side) {
+        const bool lowSide = side % 2 == 0;
+        if (edgeAlive(old.x[side], old.y[side]) &&
+            (lowSide ? old.bound[side] <= sh.bound[side] : old.bound[side] >= sh.bound[side])) {
+            sh.bound[side] = old.bound[side];
+            sh.x[side] = old.x[side];
+            sh.y[side] = old.y[side];
+        }
+    }
+    setShadow(l, sh);
+    bool queued = false;
+    for (int32_t side = 0; side < 4; ++side) {
+        const bool lowSide = side % 2 == 0;
+        if (!(lowSide ? sh.bound[side] < old.bound[side] : sh.bound[side] > old.bound[side])) continue;
+        lineKd(0, l, side, old.bound[side], sh.bound[side], [&](int32_t j, float len) { queue(l, j, len); });
+        queued = true;
+    }
+    if (queued) refresh(l);
+}
+
+void Vxc_Outline::Part::queue(int32_t l, int32_t j, float len) {
+    if (j == l || j == nxt[l] || j == prv[l]) return;
+    cands.push_back({len, l, j, -1, -1, -1, -1, 0, kQueued});
+    enqueue(static_cast<int32_t>(cands.size()) - 1);
+}
+
+template <class F>
+void Vxc_Outline::Part::Strips::cellsNear(Vec2 a, Vec2 b, F&& f) const {
+    const double du = double(b.u) - a.u, dv = double(b.v) - a.v;
+    // The band, with room for rounding in the cell bounds below.
+    const double pad = kBandPad * std::hypot(du, dv) +
+                       1e-7 * (std::fabs(double(a.u)) + std::fabs(double(a.v)) + std::fabs(du) + std::fabs(dv)) + 1e-30;
+    const double lowV = std::min(a.v, b.v), highV = std::max(a.v, b.v);
+    const int32_t r0 = row(lowV - pad), r1 = row(highV + pad);
+    for (int32_t r = r0; r <= r1; ++r) {
+        // The points of the segment within pad of this row, widened by pad.
+        double from = r == 0 ? lowV : std::max(lowV, v0 + r / sv - pad);
+        double to = r == rows - 1 ? highV : std::min(highV, v0 + (r + 1) / sv + pad);
+        if (r == r0) from = lowV;
+        if (r == r1) to = highV;
+        double u1 = std::min(a.u, b.u), u2 = std::max(a.u, b.u);
+        if (dv != 0.0 && from <= to) {
+            const double ua = a.u + du * ((from - a.v) / dv), ub = a.u + du * ((to - a.v) / dv);
+            u1 = std::max(u1, std::min(ua, ub));
+            u2 = std::min(u2, std::max(ua, ub));
+        }
+        const int32_t c0 = col(u1 - pad), c1 = col(u2 + pad);
+        for (int32_t c = c0; c <= c1; ++c) f(r * cols + c);
+    }
+}
+
+// Counts of the cells before each along its row and along its column
+// (counts[cell + 1] holds the count of a cell).
+void Vxc_Outline::Part::prefixSums(int32_t cols, int32_t rows, const std::vector<int32_t>& counts,
+                                   std::vector<int32_t>& rowSum, std::vector<int32_t>& colSum) {
+    rowSum.assign(std::size_t(rows) * (cols + 1), 0);
+    colSum.assign(std::size_t(cols) * (rows + 1), 0);
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < cols; ++x) {
+            const int32_t count = counts[y * cols + x + 1];
+            rowSum[std::size_t(y) * (cols + 1) + x + 1] = rowSum[std::size_t(y) * (cols + 1) + x] + count;
+            colSum[std::size_t(x) * (rows + 1) + y + 1] = colSum[std::size_t(x) * (rows + 1) + y] + count;
+        }
+}
+
+// About one cell per point.
+void Vxc_Outline::Part::buildStrips(float minU, float maxU, float minV, float maxV) {
+    const int32_t n = M;
+    Strips& g = strips;
+    const double du = double(maxU) - minU, dv = double(maxV) - minV;
+    g.cols = g.rows = 1;
+    if (du > 0.0 && dv > 0.0) {
+        g.cols = std::clamp(static_cast<int32_t>(std::sqrt(n * du / dv)), 1, n);
+        g.rows = std::clamp(n / g.cols, 1, n);
+    } else if (du > 0.0) {
+        g.cols = n;
+    } else if (dv > 0.0) {
+        g.rows = n;
+    }
+    g.u0 = minU;
+    g.v0 = minV;
+    g.su = du > 0.0 ? g.cols / du : 0.0;
+    g.sv = dv > 0.0 ? g.rows / dv : 0.0;
+    const int32_t cells = g.cols * g.rows;
+    g.start.assign(cells + 1, 0);
+    for (int32_t e = 0; e < n; ++e) g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) { ++g.start[cell + 1]; });
+    prefixSums(g.cols, g.rows, g.start, g.rowSum, g.colSum);
+    for (int32_t k = 0; k < cells; ++k) g.start[k + 1] += g.start[k];
+    g.edges.resize(static_cast<std::size_t>(g.start[cells]));
+    g.head.assign(g.start.begin(), g.start.end() - 1);
+    for (int32_t e = 0; e < n; ++e) g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) { g.edges[g.head[cell]++] = e; });
+    g.head.assign(cells, -1);
+    g.nodes.clear();
+}
+
+// classifyTurns' direction of the outline: seen from its lowest point (the
+// first in list order among equals), the edge back rises more steeply than
+// the edge on.
+bool Vxc_Outline::Part::orientation() {
+    const int32_t k0 = findAlive(0);
+    const float low = uv[byV[k0]].v;
+    const auto runBegin = byV.begin() + k0;
+    const auto runEnd = std::upper_bound(runBegin, byV.end(), low, [&](float v, int32_t l) { return v < uv[l].v; });
+    const int32_t end = static_cast<int32_t>(runEnd - byV.begin());
+    const int32_t k1 = static_cast<int32_t>(std::lower_bound(runBegin, runEnd, start) - byV.begin());
+    const int32_t k2 = k1 < end ? findAlive(k1) : end;
+    const int32_t s = k2 < end ? byV[k2] : byV[k0];
+    return edgeAngle(uv[s], uv[prv[s]]) > edgeAngle(uv[s], uv[nxt[s]]);
+}
+
+void Vxc_Outline::Part::watch(int32_t l) {
+    if (watched[l]) return;
+    watched[l] = 1;
+    setShadow(l, shadowOf(l));
+    refresh(l);
+}
+
+void Vxc_Outline::Part::mark(int32_t l) {
+    o.points_[point[l]].reflex = 1;
+    watch(l);
+}
+
+// markReflexVertices for the part: marks every point whose turn flag is 0.
+void Vxc_Outline::Part::syncMarks() {
+    const uint8_t flagZero = ccw ? 0 : 1;
+    for (int32_t l : pendingMarks) {
+        if (!alive[l]) continue;
+        if (isMarked(l))
+            watch(l);  // perhaps marked meanwhile by a part split off earlier
+        else if (turnPos[l] == flagZero)
+            mark(l);
+        else
+            allMarked[turnPos[l]] = false;
+    }
+    pendingMarks.clear();
+    if (allMarked[flagZero]) return;
+    for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x])
+        if (turnPos[x] == flagZero && !isMarked(x)) mark(x);
+    allMarked[flagZero] = true;
+}
+
+// Queues the diagonals from l longer than its reach, up to twice that.
+void Vxc_Outline::Part::expand(int32_t l) {
+    const double above = reach[l];
+    double upTo = above < 0.0 ? firstReach : 2.0 * above;
+    if (!(upTo > 0.0) || !(upTo < span * (1.0 + 1e-6))) upTo = std::numeric_limits<double>::infinity();
+    nearKd(0, l, above, upTo, [&](int32_t j, float len) { queue(l, j, len); });
+    reach[l] = upTo;
+}
+
+// Enters l among the heads: by its shortest living candidate (every
+// shorter one is queued), or when it has none, as unsure by its reach.
+void Vxc_Outline::Part::refresh(int32_t l) {
+    dropHeadKey(l);
+    if (reach[l] < 0.0) expand(l);
+    while (heap[l] >= 0 && !live(cands[heap[l]])) cands[popHead(l)].state = kGone;
+    float len;
+    uint64_t unsure = 0;
+    if (heap[l] >= 0) {
+        len = cands[heap[l]].len;
+    } else {
+        if (reach[l] == std::numeric_limits<double>::infinity()) return;
+        len = static_cast<float>(reach[l]);
+        if (double(len) > reach[l]) len = std::nextafter(len, 0.0f);
+        unsure = kUnsureHead;
+    }
+    uint32_t bits;
+    std::memcpy(&bits, &len, sizeof bits);
+    headKey[l] = (uint64_t(bits) << 32) | unsure | uint64_t(l);
+    heads.insert(headKey[l]);
+}
+
+int32_t Vxc_Outline::Part::findDiagonal() {
+    while (!heads.empty()) {
+        const uint64_t first = *heads.begin();
+        if (first & kUnsureHead) {  // it may have a shorter candidate beyond its reach
+            const int32_t l = static_cast<int32_t>(first & 0x7FFFFFFF);
+            heads.erase(heads.begin());
+            headKey[l] = kNoKey;
+            if (!alive[l]) continue;
+            expand(l);
+            refresh(l);
+            continue;
+        }
+        // Among the shortest, the latest in the list order: the greatest
+        // reflex end before start if any, else the greatest.
+        const uint64_t shortest = first >> 32;
+        auto it = heads.lower_bound((shortest << 32) | uint64_t(start));
+        if (it == heads.begin() || (*std::prev(it) >> 32) != shortest)
+            it = heads.lower_bound((shortest << 32) | kUnsureHead);
+        const int32_t l = static_cast<int32_t>(*--it & 0x7FFFFFFF);
+        heads.erase(it);
+        headKey[l] = kNoKey;
+        if (!alive[l]) continue;
+        const int32_t id = popHead(l);
+        const bool ok = live(cands[id]) && valid(id);
+        if (!live(cands[id])) cands[id].state = kGone;
+        refresh(l);
+        if (ok) return id;
+    }
+    return -1;
+}
+
+// An edge (not at i or j) that crosses the diagonal i-j: the cells under
+// the diagonal's box hold every edge whose box can overlap it.
+bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx) {
+    const Vec2 a = uv[i], b = uv[j];
+    const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
+    double slope = 0.0;
+    bool sloped = false;
+    auto slopeAB = [&] {
+        if (!sloped) slope = slopeOf(a, b);
+        sloped = true;
+        return slope;
+    };
+    nextStamp();
+    const int32_t c0 = col(box[0]), c1 = col(box[1]), r0 = row(box[2]), r1 = row(box[3]);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) {
+            const bool clear = forEachEdge(r * cols + c, [&](int32_t x, int32_t y) {
+                if (seen[x] == stamp) return true;
+                seen[x] = stamp;
+                if (x == i || y == i || x == j || y == j) return true;
+                const Vec2 p = uv[x], q = uv[y];
+                if (std::max(p.u, q.u) < box[0] || std::min(p.u, q.u) > box[1] || std::max(p.v, q.v) < box[2] ||
+                    std::min(p.v, q.v) > box[3])
+                    return true;
+                if (crossSegments(a, b, p, q, slopeAB, [&] { return slopeFrom(x, y); }) == 0) return true;
+                bx = x;
+                return false;
+            });
+            if (!clear) return true;
+        }
+    return false;
+}
+
+// pointInOutline of the part == 1: edges near p (where windingStep is
+// unsure) are registered in its cell of the strips, edges that cross a ray
+// from p in the cells along it (from p's cell on).
+Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx) {
+    bool unsure = false;
+    int32_t winding = 0;
+    steps.clear();
+    const RayCells g = rayCells();
+    const int32_t r = cellOf(p.v, g.v0, g.sv, g.rows), c = cellOf(p.u, g.u0, g.su, g.cols);
+    // The ray goes to the side of the grid with the fewest edges registered
+    // on the way (its own edges counted); turning the points so
+    // that it points along u (exactly: by swapping and negating) lets
+    // windingStep count its crossings.
+    const int32_t toSide[4] = {g.cols - 1 - c, c, g.rows - 1 - r, r};
+    const int32_t* across = &g.rowSum[std::size_t(r) * (g.cols + 1)];
+    const int32_t* along = &g.colSum[std::size_t(c) * (g.rows + 1)];
+    const int32_t load[4] = {across[g.cols] - across[c], across[c + 1], along[g.rows] - along[r], along[r + 1]};
+    const int32_t dir = int32_t(std::min_element(load, load + 4) - load);
+    auto turned = [dir](Vec2 q) -> Vec2 {
+        switch (dir) {
+        case 0: return q;
+        case 1: return {-q.u, -q.v};
+        case 2: return {q.v, -q.u};
+        default: return {-q.v, q.u};
+        }
+    };
+    const Vec2 tp = turned(p);
+    const int32_t stepCell = dir == 0 ? 1 : dir == 1 ? -1 : dir == 2 ? g.cols : -g.cols;
+    nextStamp();
+    for (int32_t k = 0, cell = r * g.cols + c; k <= toSide[dir] && !unsure; ++k, cell += stepCell)
+        forEachRayEdge(g, cell, [&](int32_t x, int32_t y) {
+            if (seen[x] == stamp) return true;
+            seen[x] = stamp;
+            const int32_t step = windingStep(turned(uv[x]), turned(uv[y]), tp, unsure);
+            winding += step;
+            if (step != 0) steps.push_back({rankOf(x), step});
+            return !unsure;
+        });
+    if (!unsure && size > kMaxExactCount) {
+        // The largest partial sum of the crossings in list order.
+        std::sort(steps.begin(), steps.end());
+        int32_t sum = 0, most = 0;
+        for (const auto& st : steps) most = std::max(most, std::abs(sum += st.second));
+        if (!windingDecides(size, most)) unsure = true;
+    }
+    if (!unsure) return winding != 0 ? kIn : kOut;
+    if (unsure && onBoundary(p, bx)) return kOnEdge;
+    ring.clear();
+    for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x]) ring.push_back(uv[x]);
+    return pointInOutline(ring.data(), size, p) == 1 ? kIn : kOutByAngles;
+}
+
+// Tests candidate id in the part; an invalid one keeps its reason.
+bool Vxc_Outline::Part::valid(int32_t id) {
+    Candidate& c = cands[id];
+    int32_t x;
+    if (crossing(c.i, c.j, x)) {
+        c.state = kCrossed;
+        c.x = x;
+        c.link = crossedBy[x];
+        crossedBy[x] = id;
+        return false;
+    }
+    const Vec2 a = uv[c.i], b = uv[c.j];
+    const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
+    switch (midpointInside(mid, x)) {
+    case kIn: return true;
+    case kOut: {
+        const int32_t cell = row(mid.v) * cols + col(mid.u);
+        c.state = kOutside;
+        c.link = static_cast<int32_t>(midNodes.size());
+        midNodes.push_back({id, 0, midHead[cell]});
+        midHead[cell] = c.link;
+        return false;
+    }
+    case kOnEdge:  // on the boundary by an edge, as long as that edge stays
+        c.state = kCrossed;
+        c.x = x;
+        c.link = crossedBy[x];
+        crossedBy[x] = id;
+        return false;
+    default:
+        c.state = kUnsure;
+        unsureList.push_back(id);
+        return false;
+    }
+}
+
+// An edge x -> y of the part that alone makes pointInOutline give 0 at p:
+// every outline holding that edge has p on its boundary.
+bool Vxc_Outline::Part::onBoundary(Vec2 p, int32_t& bx) {
+    bool found = false;
+    forEachEdge(row(p.v) * cols + col(p.u), [&](int32_t x, int32_t y) {
+        found = boundaryEdge(uv[x], uv[y], p);
+        if (found) bx = x;
+        return !found;
+    });
+    return found;
+}
+
+void Vxc_Outline::Part::requeue(int32_t id) {
+    if (!live(cands[id])) {
+        cands[id].state = kGone;
+        return;
+    }
+    enqueue(id);
+    refresh(cands[id].i);
+}
+
+void Vxc_Outline::Part::addEdge(int32_t a, int32_t b) {
+    int32_t q[4];
+    edgeCells(uv[a], uv[b], q);
+    for (int32_t y = q[2]; y <= q[3]; ++y)
+        for (int32_t x = q[0]; x <= q[1]; ++x) {
+            const int32_t cell = y * cols + x;
+            edgeNodes.push_back({a, b, edgeHead[cell]});
+            edgeHead[cell] = static_cast<int32_t>(edgeNodes.size()) - 1;
+        }
+    if (M > kStripsFrom)
+        strips.cellsNear(uv[a], uv[b], [&](int32_t cell) {
+            strips.nodes.push_back({a, b, strips.head[cell]});
+            strips.head[cell] = static_cast<int32_t>(strips.nodes.size()) - 1;
+        });
+}
+
+void Vxc_Outline::Part::retune(int32_t l) {
+    const uint8_t t = turnPositive(angles[prv[l]], angles[l]);
+    countPos += int32_t(t) - int32_t(turnPos[l]);
+    turnPos[l] = t;
+    pendingMarks.push_back(l);
+}
+
+// Splits the part along candidate id: the lighter part's list goes to out,
+// the heavier one stays. Returns true when the lighter part is the first
+// (lo .. hi), which must then be triangulated before the rest.
+bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out, std::vector<double>& outAngles) {
+    Candidate& chosen = cands[id];
+    chosen.state = kGone;
+    const bool iFirst = rankOf(chosen.i) < rankOf(chosen.j);
+    const int32_t lo = iFirst ? chosen.i : chosen.j, hi = iFirst ? chosen.j : chosen.i;
+    // The first part runs lo .. hi, the second hi .. lo: walk both until one ends.
+    bool lightFirst;
+    for (int32_t a = lo, b = hi;;) {
+        a = nxt[a];
+        if (a == hi) {
+            lightFirst = true;
+            break;
+        }
+        b = nxt[b];
+        if (b == lo) {
+            lightFirst = false;
+            break;
+        }
+    }
+    const int32_t from = lightFirst ? lo : hi, to = lightFirst ? hi : lo;
+    // The lighter part's list, box and longest edge (its closing diagonal included).
+    float minU = uv[from].u, maxU = minU, minV = uv[from].v, maxV = minV;
+    double longest = 0.0;
+    chain.clear();
+    for (int32_t x = from;; x = nxt[x]) {
+        out.push_back(point[x]);
+        outAngles.push_back(x == to ? edgeAngle(uv[to], uv[from]) : angles[x]);
+        chain.push_back(x);
+        minU = std::min(minU, uv[x].u);
+        maxU = std::max(maxU, uv[x].u);
+        minV = std::min(minV, uv[x].v);
+        maxV = std::max(maxV, uv[x].v);
+        const int32_t y = x == to ? from : nxt[x];
+        longest = std::max(longest, std::hypot(double(uv[y].u) - uv[x].u, double(uv[y].v) - uv[x].v));
+        if (x == to) break;
+    }
+    // It leaves this part: its inner points and its edges go, the diagonal
+    // closes the rest.
+    for (std::size_t k = 1; k + 1 < chain.size(); ++k) {
+        const int32_t x = chain[k];
+        alive[x] = 0;
+        --size;
+        countPos -= turnPos[x];
+        skip[rankV[x]] = rankV[x] + 1;
+        removeKd(x);
+    }
+    nxt[from] = to;
+    prv[to] = from;
+    angles[from] = edgeAngle(uv[from], uv[to]);
+    start = to;
+    addEdge(from, to);
+    retune(from);
+    retune(to);
+    ccw = orientation();
+    // Candidates crossed by the edges that went are tested again.
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+        const int32_t x = chain[k];
+        for (int32_t c = crossedBy[x]; c >= 0;) {
+            const int32_t next = cands[c].link;
+            if (cands[c].state == kCrossed && cands[c].x == x) requeue(c);
+            c = next;
+        }
+        crossedBy[x] = -1;
+    }
+    // Points shadowed by those edges, the ends of the diagonal and their
+    // other neighbours (whose edges next but one changed) get their shadows
+    // again.
+    std::vector<int32_t>& again = pendingShadows;
+    again.clear();
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+        const int32_t x = chain[k];
+        for (int32_t node = shadowHead[x]; node >= 0; node = shadowNodes[node].next) again.push_back(shadowNodes[node].a);
+        shadowHead[x] = -1;
+    }
+    again.insert(again.end(), {from, to, prv[from], nxt[to]});
+    for (int32_t l : again)
+        if (alive[l] && watched[l]) reshadow(l);
+    // So are those whose midpoint lies near the piece that went, and those
+    // the winding number left undecided.
+    const double pad = kBandPad * longest * (1.0 + 1e-6) + 1e-30;
+    const double boxMinU = minU - pad - 1e-6 * std::fabs(double(minU)), boxMaxU = maxU + pad + 1e-6 * std::fabs(double(maxU));
+    const double boxMinV = minV - pad - 1e-6 * std::fabs(double(minV)), boxMaxV = maxV + pad + 1e-6 * std::fabs(double(maxV));
+    for (int32_t r = row(boxMinV); r <= row(boxMaxV); ++r)
+        for (int32_t c = col(boxMinU); c <= col(boxMaxU); ++c)
+            for (int32_t* link = &midHead[r * cols + c]; *link >= 0;) {
+                const Node& node = midNodes[*link];
+                Candidate& cand = cands[node.a];
+                if (cand.state != kOutside || cand.link != *link) {
+                    *link = node.next;  // stale
+                    continue;
+                }
+                const Vec2 a = uv[cand.i], b = uv[cand.j];
+                const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
+                if (mid.u >= boxMinU && mid.u <= boxMaxU && mid.v >= boxMinV && mid.v <= boxMaxV) {
+                    *link = node.next;
+                    requeue(node.a);
+                    continue;
+                }
+                link = &midNodes[*link].next;
+            }
+    for (int32_t c : unsureList)
+        if (cands[c].state == kUnsure) requeue(c);
+    unsureList.clear();
+    return lightFirst;
+}
+
+Vxc_Outline::Vec2 Vxc_Outline::projected(uint16_t number) const {
+    const Point& p = points_[number];
+    switch (axis_) {
+    case 1: return {p.y, p.z};
+    case 2: return {p.z, p.x};
+    default: return {p.x, p.y};
+    }
+}
+
 void Vxc_Outline::triangulate() {
     reportedNoRoom_ = false;
     try {
@@ -202,32 +1538,107 @@ void Vxc_Outline::triangulate() {
     } catch (const std::bad_alloc&) {
         vx::SetLastErrorCode(vx::VXE_NOMEM);
     }
+    parts_.clear();
+}
+
+void Vxc_Outline::pushList(const uint16_t* list, const double* angles, int32_t n) {
+    const uint32_t offset = static_cast<uint32_t>(pool_.size());
+    pool_.insert(pool_.end(), list, list + n);
+    poolAngles_.insert(poolAngles_.end(), angles, angles + n);
+    pending_.push_back({offset, static_cast<uint32_t>(n)});
 }
 
 void Vxc_Outline::triangulateOutline(const uint16_t* list, int32_t n) {
     // Sub-outlines wait on a stack in one pool: the first part of a split is
     // pushed last, so it is finished before the second, as a recursion would.
+    // A Part whose first part is triangulated first waits on the same stack.
+    // Each entry comes with the edgeAngle of the edge from it to the next
+    // (known once the projection axis is).
     pool_.assign(list, list + n);
+    poolAngles_.assign(n, 0.0);
     pending_.assign(1, Pending{0, static_cast<uint32_t>(n)});
+    partDepth_ = 0;
     while (!pending_.empty()) {
-        Pending top = pending_.back();
+        const Pending top = pending_.back();
         pending_.pop_back();
-        work_.assign(pool_.begin() + top.offset, pool_.begin() + top.offset + top.count);
+        if (top.count == kSuspended) {
+            --partDepth_;
+            runPart(*parts_[partDepth_]);
+            continue;
+        }
+        const int32_t m = static_cast<int32_t>(top.count);
+        work_.assign(pool_.begin() + top.offset, pool_.begin() + top.offset + m);
+        workAngles_.assign(poolAngles_.begin() + top.offset, poolAngles_.begin() + top.offset + m);
         pool_.resize(top.offset);
-        triangulateList(work_.data(), static_cast<int32_t>(top.count));
+        poolAngles_.resize(top.offset);
+        if (m < 3) continue;
+        if (m == 3) {
+            addTriangle(work_[0], work_[1], work_[2]);
+            continue;
+        }
+        if (axis_ == 0) {
+            axis_ = chooseProjectionAxis(work_.data(), m);
+            for (int32_t k = 0; k < m; ++k) workAngles_[k] = edgeAngle(projected(work_[k]), projected(work_[nextPos(k, m)]));
+        }
+        bool small = m <= kSmallPart;
+        for (int32_t k = 0; k < m && !small; ++k) {
+            const Vec2 p = projected(work_[k]);
+            small = !(std::fabs(p.u) <= kCoordLimit && std::fabs(p.v) <= kCoordLimit);
+        }
+        if (small) {
+            triangulateSmall(work_.data(), workAngles_.data(), m);
+            continue;
+        }
+        if (parts_.size() <= partDepth_) parts_.push_back(std::make_unique<Part>(*this));
+        Part& part = *parts_[partDepth_];
+        part.build(work_.data(), workAngles_.data(), m);
+        runPart(part);
     }
 }
 
-void Vxc_Outline::triangulateList(const uint16_t* list, int32_t n) {
-    if (n < 3) return;
-    if (n == 3) {
-        addTriangle(list[0], list[1], list[2]);
-        return;
+// Splits a Part until it is done, has become small (its list then waits on
+// the stack), or waits itself for its first part, which is then on the stack.
+void Vxc_Outline::runPart(Part& part) {
+    for (;;) {
+        const int32_t m = part.size;
+        // Small: split by the plain search. Built again: when half the points
+        // are gone, or when the diagonals added fill the grid more than its
+        // own edges did.
+        if (m <= kSmallPart || (2 * m < part.M && part.M > kRebuildPart) ||
+            part.edgeNodes.size() > part.edgeCell.size() + 2 * std::size_t(part.M)) {
+            part.listInto(work_, workAngles_);
+            pushList(work_.data(), workAngles_.data(), m);
+            return;
+        }
+        part.syncMarks();
+        if (part.flagZeroCount() == 0) {
+            part.listInto(work_, workAngles_);
+            if (!stripTriangulate(work_.data(), m)) addTriangle(work_[0], work_[1], work_[2]);
+            return;
+        }
+        const int32_t chosen = part.findDiagonal();
+        if (chosen < 0) {
+            part.listInto(work_, workAngles_);
+            clipEars(work_.data(), m, axis_);
+            return;
+        }
+        const uint32_t offset = static_cast<uint32_t>(pool_.size());
+        const bool lightFirst = part.split(chosen, pool_, poolAngles_);
+        const uint32_t count = static_cast<uint32_t>(pool_.size() - offset);
+        if (lightFirst) {
+            pending_.push_back({offset, kSuspended});
+            ++partDepth_;
+            pending_.push_back({offset, count});
+            return;
+        }
+        pending_.push_back({offset, count});
     }
-    if (axis_ == 0) axis_ = chooseProjectionAxis(list, n);
-    if (markReflexVertices(list, n) == 0) {
+}
+
+void Vxc_Outline::triangulateSmall(const uint16_t* list, const double* angles, int32_t n) {
+    if (markReflexVertices(list, angles, n) == 0) {
         if (!stripTriangulate(list, n)) addTriangle(list[0], list[1], list[2]);
-    } else if (!splitByDiagonal(list, n)) {
+    } else if (!splitSmall(list, angles, n)) {
         // No diagonal passed the tests (a long thin part, points on a line):
         // cut ears instead of keeping only the first three points' triangle,
         // which would leave the rest of the part uncovered.
@@ -347,14 +1758,18 @@ int32_t Vxc_Outline::classifyTurns(const Vec2* pts, int32_t n, uint8_t* flags) {
     return result;
 }
 
-int32_t Vxc_Outline::markReflexVertices(const uint16_t* list, int32_t n) {
+// classifyTurns with the edge angles given (angles[i] that of the edge from
+// entry i to the next): marks the points whose flag is 0 and counts them.
+int32_t Vxc_Outline::markReflexVertices(const uint16_t* list, const double* angles, int32_t n) {
     if (n <= 3) return 0;
     project(list, n);
-    flags_.resize(n);
-    classifyTurns(uv_.data(), n, flags_.data());
+    int32_t s = 0;
+    for (int32_t i = 1; i < n; ++i)
+        if (uv_[i].v < uv_[s].v) s = i;
+    const bool ccw = edgeAngle(uv_[s], uv_[prevPos(s, n)]) > angles[s];
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (flags_[i]) continue;
+        if (turnPositive(angles[prevPos(i, n)], angles[i]) == ccw) continue;
         points_[list[i]].reflex = 1;
         ++count;
     }
@@ -392,274 +1807,80 @@ int32_t Vxc_Outline::stripTriangulate(const uint16_t* list, int32_t n) {
     return 1;
 }
 
-// ---- splitting along a diagonal -------------------------------------------------------
+
+// ---- splitting a small part ------------------------------------------------------------
 
 float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) {
     double du = a.u - b.u, dv = a.v - b.v;
     return static_cast<float>(std::sqrt(du * du + dv * dv));
 }
 
-// An edge crossing the diagonal (i, j) that shares no end with it, or 0.
-// The bounding-box test that opens segmentsCross is done inline first.
-bool Vxc_Outline::edgeCrosses(int32_t i, int32_t j, int32_t e, int32_t n, const float box[4]) const {
-    if (e == i || e == prevPos(i, n) || e == j || e == prevPos(j, n)) return false;
-    const Vec2 c = uv_[e], d = uv_[nextPos(e, n)];
-    if (std::max(c.u, d.u) < box[0] || std::min(c.u, d.u) > box[1] || std::max(c.v, d.v) < box[2] ||
-        std::min(c.v, d.v) > box[3])
-        return false;
-    return segmentsCross(uv_[i], uv_[j], c, d) != 0;
-}
-
-bool Vxc_Outline::diagonalValid(int32_t i, int32_t j, int32_t n) {
+bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) {
     const Vec2 a = uv_[i], b = uv_[j];
     const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
-    if (grid_.cols == 0) {
-        for (int32_t e = 0; e < n; ++e)
-            if (edgeCrosses(i, j, e, n, box)) return false;
-    } else {
-        // Only edges registered in the cells under the diagonal's box can
-        // overlap it.
-        ++grid_.stamp;
-        const int32_t c0 = grid_.col(box[0]), c1 = grid_.col(box[1]);
-        const int32_t r0 = grid_.row(box[2]), r1 = grid_.row(box[3]);
-        for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c) {
-                const int32_t cell = r * grid_.cols + c;
-                for (int32_t k = grid_.start[cell]; k < grid_.start[cell + 1]; ++k) {
-                    const int32_t e = grid_.edges[k];
-                    if (grid_.seen[e] == grid_.stamp) continue;
-                    grid_.seen[e] = grid_.stamp;
-                    if (edgeCrosses(i, j, e, n, box)) return false;
-                }
-            }
-    }
-    const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
-    return midpointInside(n, mid);
-}
-
-namespace {
-constexpr int32_t kMaxExactCount = 1700;
-constexpr double kNearStraight2 = 0.999996000002667;  // cos^2(0.002)
-constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
-
-// What an edge a-b adds to the winding number about p (0 when p is on a
-// vertex or nearly on the edge: then `unsure` is set).
-inline int32_t windingStep(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 p, bool& unsure) {
-    if (a.u == p.u && a.v == p.v) {
-        unsure = true;
-        return 0;
-    }
-    const double ax = double(a.u) - p.u, ay = double(a.v) - p.v;
-    const double bx = double(b.u) - p.u, by = double(b.v) - p.v;
-    const double dot = ax * bx + ay * by;
-    if (dot < 0.0 && dot * dot >= kNearStraight2 * (ax * ax + ay * ay) * (bx * bx + by * by)) {
-        unsure = true;
-        return 0;
-    }
-    const double cross = ax * by - ay * bx;
-    if (ay <= 0.0) return by > 0.0 && cross > 0.0 ? 1 : 0;
-    return by <= 0.0 && cross < 0.0 ? -1 : 0;
-}
-}  // namespace
-
-// pointInOutline(uv_, n, p) == 1, found without angles when the answer is
-// certain. pointInOutline sums the angles that the edges subtend at p; away
-// from its boundary band (an edge subtending nearly 180 degrees, or p on a
-// vertex) that sum is 2 pi times the winding number, within a float error
-// that stays far below its threshold for up to kMaxExactCount points (at
-// most n * 1e-6 per term plus pi * 2^-25 * n^2 accumulated). So the winding
-// number, counted exactly from the signs of cross products, gives the same
-// answer; near the band pointInOutline itself decides.
-bool Vxc_Outline::midpointInside(int32_t n, Vec2 p) {
-    if (n > kMaxExactCount) return pointInOutline(uv_.data(), n, p) == 1;
-    bool unsure = false;
-    int32_t winding = 0;
-    if (grid_.cols == 0) {
-        for (int32_t i = 0; i < n && !unsure; ++i) winding += windingStep(uv_[i], uv_[nextPos(i, n)], p, unsure);
-    } else {
-        // Edges near p are registered in its cell; edges that cross the
-        // horizontal line through p to its right, in its row from its column on.
-        const int32_t row = grid_.row(p.v), col = grid_.col(p.u);
-        const int32_t cell = row * grid_.cols + col;
-        for (int32_t k = grid_.start[cell]; k < grid_.start[cell + 1] && !unsure; ++k) {
-            const int32_t e = grid_.edges[k];
-            windingStep(uv_[e], uv_[nextPos(e, n)], p, unsure);
-        }
-        ++grid_.stamp;
-        for (int32_t c = col; c < grid_.cols && !unsure; ++c) {
-            const int32_t at = row * grid_.cols + c;
-            for (int32_t k = grid_.start[at]; k < grid_.start[at + 1]; ++k) {
-                const int32_t e = grid_.edges[k];
-                if (grid_.seen[e] == grid_.stamp) continue;
-                grid_.seen[e] = grid_.stamp;
-                winding += windingStep(uv_[e], uv_[nextPos(e, n)], p, unsure);
-            }
-        }
-    }
-    if (unsure) return pointInOutline(uv_.data(), n, p) == 1;
-    return winding != 0;
-}
-
-// Registers every edge of the projected list in the cells of a uniform grid
-// that its box, widened by kBandPad times its length, overlaps. Left empty
-// (cols 0) for small lists, points that are not finite, or when long slanted
-// edges would fill too many cells; the tests then scan every edge.
-void Vxc_Outline::buildEdgeGrid(int32_t n, float minU, float maxU, float minV, float maxV, bool finite) {
-    grid_.cols = 0;
-    if (!finite || n < 128) return;
-    const double du = double(maxU) - minU, dv = double(maxV) - minV;
-    int32_t cols = 1, rows = 1;
-    if (du > 0.0 && dv > 0.0) {
-        cols = std::clamp(static_cast<int32_t>(std::sqrt(n * du / dv)), 1, n);
-        rows = std::clamp(n / cols, 1, n);
-    } else if (du > 0.0) {
-        cols = n;
-    } else if (dv > 0.0) {
-        rows = n;
-    }
-    grid_.u0 = minU;
-    grid_.v0 = minV;
-    grid_.su = du > 0.0 ? cols / du : 0.0;
-    grid_.sv = dv > 0.0 ? rows / dv : 0.0;
-    grid_.cols = cols;
-    grid_.rows = rows;
-    const int32_t cells = cols * rows;
-    // Cell ranges of every edge: counted first, then filled.
-    grid_.start.assign(cells + 1, 0);
-    grid_.ranges.resize(4 * n);
-    int64_t total = 0;
+    double slope = 0.0;
+    bool sloped = false;
+    auto slopeAB = [&] {
+        if (!sloped) slope = slopeOf(a, b);
+        sloped = true;
+        return slope;
+    };
     for (int32_t e = 0; e < n; ++e) {
-        const Vec2 a = uv_[e], b = uv_[nextPos(e, n)];
-        const double pad = kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
-        int32_t* r = &grid_.ranges[4 * e];
-        r[0] = grid_.col(std::min(a.u, b.u) - pad);
-        r[1] = grid_.col(std::max(a.u, b.u) + pad);
-        r[2] = grid_.row(std::min(a.v, b.v) - pad);
-        r[3] = grid_.row(std::max(a.v, b.v) + pad);
-        total += int64_t(r[1] - r[0] + 1) * (r[3] - r[2] + 1);
+        if (e == i || e == prevPos(i, n) || e == j || e == prevPos(j, n)) continue;
+        const Vec2 c = uv_[e], d = uv_[nextPos(e, n)];
+        if (std::max(c.u, d.u) < box[0] || std::min(c.u, d.u) > box[1] || std::max(c.v, d.v) < box[2] ||
+            std::min(c.v, d.v) > box[3])
+            continue;
+        auto slopeCD = [&] {  // kept per edge while the list is split
+            if (std::isnan(slopes_[e])) slopes_[e] = slopeOf(c, d);
+            return slopes_[e];
+        };
+        if (crossSegments(a, b, c, d, slopeAB, slopeCD) != 0) return false;
     }
-    if (total > 16 * int64_t(n)) {
-        grid_.cols = 0;
-        return;
-    }
-    for (int32_t e = 0; e < n; ++e) {
-        const int32_t* r = &grid_.ranges[4 * e];
-        for (int32_t y = r[2]; y <= r[3]; ++y)
-            for (int32_t x = r[0]; x <= r[1]; ++x) ++grid_.start[y * cols + x + 1];
-    }
-    for (int32_t c = 0; c < cells; ++c) grid_.start[c + 1] += grid_.start[c];
-    grid_.edges.resize(static_cast<std::size_t>(total));
-    grid_.fill.assign(grid_.start.begin(), grid_.start.end() - 1);
-    for (int32_t e = 0; e < n; ++e) {
-        const int32_t* r = &grid_.ranges[4 * e];
-        for (int32_t y = r[2]; y <= r[3]; ++y)
-            for (int32_t x = r[0]; x <= r[1]; ++x) grid_.edges[grid_.fill[y * cols + x]++] = e;
-    }
-    grid_.seen.assign(n, 0);
-    grid_.stamp = 0;
+    return insideByScan(uv_.data(), n, {(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f});
 }
 
-// Sort key of the diagonal from position i to (i + k) mod n: length
-// ascending, then i and k descending. Lengths are never negative, so their
-// bits order as the numbers do.
-static uint64_t candidateKey(float len, int32_t i, int32_t k) {
-    uint32_t bits;
-    std::memcpy(&bits, &len, sizeof bits);
-    return (uint64_t(bits) << 32) | ~((uint32_t(i) << 16) | uint32_t(k));
-}
-
-// Collects the diagonals from reflex positions whose length lies in
-// (above, upTo]; with windowed, only points within upTo in u are looked at.
-void Vxc_Outline::collectCandidates(int32_t n, double above, double upTo, bool windowed) {
-    candidates_.clear();
-    for (int32_t i : reflexPos_) {
-        const Vec2 a = uv_[i];
-        std::size_t from = 0, to = byU_.size();
-        if (windowed) {
-            const double margin = upTo * 1e-5 + 1e-30;
-            from = std::lower_bound(sortedU_.begin(), sortedU_.end(), a.u - upTo - margin) - sortedU_.begin();
-            to = std::upper_bound(sortedU_.begin(), sortedU_.end(), a.u + upTo + margin) - sortedU_.begin();
-        }
-        for (std::size_t s = from; s < to; ++s) {
-            const int32_t j = byU_[s];
-            const int32_t k = j >= i ? j - i : j - i + n;
-            if (k < 2 || k > n - 2) continue;
-            const float len = Distance2D(a, uv_[j]);
-            if (len > above && len <= upTo) candidates_.push_back(candidateKey(len, i, k));
-        }
-    }
-}
-
-int32_t Vxc_Outline::splitByDiagonal(const uint16_t* list, int32_t n) {
-    // The diagonal chosen is the shortest valid one from a reflex point, and
-    // among equal lengths the last one in the order (reflex position i
-    // ascending, then j = i+2 ... i+n-2). Instead of testing every diagonal
-    // in that order, the candidates are tested shortest first (latest first
-    // among equal lengths) and the first valid one is taken: the same
-    // diagonal, found after far fewer validity tests. Candidates are gathered
-    // in rings of growing length around each reflex point.
+int32_t Vxc_Outline::splitSmall(const uint16_t* list, const double* angles, int32_t n) {
+    // Every diagonal from a marked point, shortest first and latest first
+    // among equal lengths (see Part); the first valid one is taken. uv_
+    // holds the projected points. A length that is not a number is never
+    // the shortest.
     if (n < 4) return 0;
-    reflexPos_.clear();
-    for (int32_t i = 0; i < n; ++i)
-        if (points_[list[i]].reflex) reflexPos_.push_back(i);
-    if (reflexPos_.empty()) return 0;
-
-    bool finite = true;
-    float minU = uv_[0].u, maxU = uv_[0].u, minV = uv_[0].v, maxV = uv_[0].v;
+    candidates_.clear();
     for (int32_t i = 0; i < n; ++i) {
-        const Vec2 p = uv_[i];
-        if (!std::isfinite(p.u) || !std::isfinite(p.v)) finite = false;
-        minU = std::min(minU, p.u);
-        maxU = std::max(maxU, p.u);
-        minV = std::min(minV, p.v);
-        maxV = std::max(maxV, p.v);
-    }
-    byU_.resize(n);
-    for (int32_t i = 0; i < n; ++i) byU_[i] = i;
-    if (finite) {
-        std::sort(byU_.begin(), byU_.end(), [&](int32_t x, int32_t y) { return uv_[x].u < uv_[y].u; });
-        sortedU_.resize(n);
-        for (int32_t s = 0; s < n; ++s) sortedU_[s] = uv_[byU_[s]].u;
-    }
-    const double span = finite ? std::hypot(double(maxU) - minU, double(maxV) - minV) : 0.0;
-    buildEdgeGrid(n, minU, maxU, minV, maxV, finite);
-
-    // The first ring reaches the shortest diagonal i -> i+2.
-    double upTo = std::numeric_limits<double>::infinity();
-    for (int32_t i : reflexPos_) upTo = std::min(upTo, double(Distance2D(uv_[i], uv_[(i + 2) % n])));
-    double above = -1.0;
-    int32_t chosenI = -1, chosenJ = -1;
-    for (int round = 0; chosenI < 0; ++round) {
-        const bool last = !finite || !(upTo < span * (1.0 + 1e-6)) || round > 64;
-        if (last) upTo = std::numeric_limits<double>::infinity();
-        collectCandidates(n, above, upTo, !last);
-        std::sort(candidates_.begin(), candidates_.end());
-        for (uint64_t key : candidates_) {
-            const uint32_t order = ~static_cast<uint32_t>(key);
-            const int32_t i = static_cast<int32_t>(order >> 16), j = (i + static_cast<int32_t>(order & 0xFFFF)) % n;
-            if (diagonalValid(i, j, n)) {
-                chosenI = i;
-                chosenJ = j;
-                break;
-            }
+        if (!points_[list[i]].reflex) continue;
+        for (int32_t k = 2; k <= n - 2; ++k) {
+            const float len = Distance2D(uv_[i], uv_[(i + k) % n]);
+            if (!std::isnan(len)) candidates_.push_back(candidateKey(len, i, k));
         }
-        if (last) break;
-        above = upTo;
-        upTo = upTo > 0.0 ? upTo * 2.0 : (span > 0.0 ? span * 1e-6 : std::numeric_limits<double>::infinity());
     }
-    if (chosenI < 0) return 0;
-
-    // First part lo..hi, second part hi..n-1, 0..lo; pushed so that the first
-    // is processed first.
-    const int32_t lo = std::min(chosenI, chosenJ), hi = std::max(chosenI, chosenJ);
-    const uint32_t secondOffset = static_cast<uint32_t>(pool_.size());
-    pool_.insert(pool_.end(), list + hi, list + n);
-    pool_.insert(pool_.end(), list, list + lo + 1);
-    pending_.push_back({secondOffset, static_cast<uint32_t>(n - hi + lo + 1)});
-    const uint32_t firstOffset = static_cast<uint32_t>(pool_.size());
-    pool_.insert(pool_.end(), list + lo, list + hi + 1);
-    pending_.push_back({firstOffset, static_cast<uint32_t>(hi - lo + 1)});
-    return 1;
+    slopes_.assign(n, std::numeric_limits<double>::quiet_NaN());
+    // Taken from a heap: usually one of the first few is valid.
+    std::make_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
+    while (!candidates_.empty()) {
+        std::pop_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
+        const uint32_t order = ~static_cast<uint32_t>(candidates_.back());
+        candidates_.pop_back();
+        const int32_t i = static_cast<int32_t>(order >> 16), j = (i + static_cast<int32_t>(order & 0xFFFF)) % n;
+        if (!diagonalValidSmall(i, j, n)) continue;
+        // First part lo..hi, second part hi..n-1, 0..lo (each closed by the
+        // diagonal); pushed so that the first is processed first.
+        const int32_t lo = std::min(i, j), hi = std::max(i, j);
+        const uint32_t secondOffset = static_cast<uint32_t>(pool_.size());
+        pool_.insert(pool_.end(), list + hi, list + n);
+        pool_.insert(pool_.end(), list, list + lo + 1);
+        poolAngles_.insert(poolAngles_.end(), angles + hi, angles + n);
+        poolAngles_.insert(poolAngles_.end(), angles, angles + lo);
+        poolAngles_.push_back(edgeAngle(uv_[lo], uv_[hi]));
+        pending_.push_back({secondOffset, static_cast<uint32_t>(n - hi + lo + 1)});
+        const uint32_t firstOffset = static_cast<uint32_t>(pool_.size());
+        pool_.insert(pool_.end(), list + lo, list + hi + 1);
+        poolAngles_.insert(poolAngles_.end(), angles + lo, angles + hi);
+        poolAngles_.push_back(edgeAngle(uv_[hi], uv_[lo]));
+        pending_.push_back({firstOffset, static_cast<uint32_t>(hi - lo + 1)});
+        return 1;
+    }
+    return 0;
 }
 
 // ---- two-dimensional tests ---------------------------------------------------------------
@@ -692,53 +1913,11 @@ bool Vxc_Outline::boxesOverlap(Vec2 a1, Vec2 a2, Vec2 b1, Vec2 b2) {
 }
 
 int32_t Vxc_Outline::segmentsCross(Vec2 a1, Vec2 a2, Vec2 b1, Vec2 b2) {
-    if (!boxesOverlap(a1, a2, b1, b2)) return 0;
-    Vec2 x;
-    int32_t r = lineIntersection(a1, a2, b1, b2, x);
-    if (r <= 0) return 0;
-    if (r == 2) return 2;
-    return positionOnSegment(x, a1, a2) == -1 && positionOnSegment(x, b1, b2) < 1 ? 1 : 0;
+    return crossSegments(a1, a2, b1, b2, [&] { return slopeOf(a1, a2); }, [&] { return slopeOf(b1, b2); });
 }
 
 int32_t Vxc_Outline::lineIntersection(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Vec2& x) {
-    if ((a.u == b.u && a.v == b.v) || (c.u == d.u && c.v == d.v)) return -1;
-    const bool abVertical = std::fabs(b.u - a.u) < kTol, cdVertical = std::fabs(d.u - c.u) < kTol;
-    const bool abHorizontal = std::fabs(b.v - a.v) < kTol, cdHorizontal = std::fabs(d.v - c.v) < kTol;
-    if (abVertical) {
-        if (cdVertical) return std::fabs(a.u - c.u) < kTol ? 2 : 0;
-        x.u = a.u;
-        x.v = cdHorizontal ? c.v : static_cast<float>(c.v + slopeOf(c, d) * (a.u - c.u));
-        return 1;
-    }
-    if (abHorizontal) {
-        if (cdVertical) {
-            x = {c.u, a.v};
-        } else if (cdHorizontal) {
-            return std::fabs(a.v - c.v) < kTol ? 2 : 0;
-        } else {
-            double s = slopeOf(c, d);
-            x = {static_cast<float>((c.u * s - c.v + a.v) / s), a.v};
-        }
-        return 1;
-    }
-    if (cdVertical) {
-        x = {c.u, static_cast<float>(slopeOf(a, b) * (c.u - a.u) + a.v)};
-        return 1;
-    }
-    if (cdHorizontal) {
-        double s = slopeOf(a, b);
-        x = {static_cast<float>((a.u * s - a.v + c.v) / s), c.v};
-        return 1;
-    }
-    const double s1 = slopeOf(a, b), s2 = slopeOf(c, d);
-    if (std::fabs(s1 - s2) < kTol) {
-        double i1 = a.v - a.u * double(b.v - a.v) / double(b.u - a.u);
-        double i2 = c.v - c.u * double(d.v - c.v) / double(d.u - c.u);
-        return std::fabs(i1 - i2) < kTol ? 2 : 0;
-    }
-    const double xu = ((double(c.v) - a.v) - c.u * s2 + s1 * a.u) / (s1 - s2);
-    x = {static_cast<float>(xu), static_cast<float>((xu - a.u) * s1 + a.v)};
-    return 1;
+    return intersectLines(a, b, c, d, x, [&] { return slopeOf(a, b); }, [&] { return slopeOf(c, d); });
 }
 
 int32_t Vxc_Outline::positionOnSegment(Vec2 x, Vec2 a, Vec2 b) {

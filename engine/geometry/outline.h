@@ -10,6 +10,7 @@
 #define VX_GEOMETRY_OUTLINE_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/vector.h"
@@ -40,8 +41,8 @@ public:
     // Failure value of addPoint.
     static constexpr uint16_t kNoPoint = 0xFFFF;
 
-    Vxc_Outline() = default;
-    ~Vxc_Outline() { clear(); }
+    Vxc_Outline();
+    ~Vxc_Outline();
     Vxc_Outline(const Vxc_Outline&) = delete;
     Vxc_Outline& operator=(const Vxc_Outline&) = delete;
 
@@ -117,21 +118,23 @@ public:
     static float Distance2D(Vec2 a, Vec2 b);
 
 private:
-    struct Pending {  // a sub-outline waiting in the pool
+    struct Part;  // a large sub-outline being split, with its search state (outline.cpp)
+
+    struct Pending {  // a sub-outline waiting in the pool, or a suspended Part (count kSuspended)
         uint32_t offset, count;
     };
+    static constexpr uint32_t kSuspended = 0xFFFFFFFF;
 
     void triangulateOutline(const uint16_t* list, int32_t n);
-    void triangulateList(const uint16_t* list, int32_t n);
+    void triangulateSmall(const uint16_t* list, const double* angles, int32_t n);
+    void runPart(Part& part);
+    void pushList(const uint16_t* list, const double* angles, int32_t n);
     void project(const uint16_t* list, int32_t n);
-    int32_t markReflexVertices(const uint16_t* list, int32_t n);
+    Vec2 projected(uint16_t point) const;
+    int32_t markReflexVertices(const uint16_t* list, const double* angles, int32_t n);
     int32_t stripTriangulate(const uint16_t* list, int32_t n);
-    int32_t splitByDiagonal(const uint16_t* list, int32_t n);
-    bool diagonalValid(int32_t i, int32_t j, int32_t n);
-    bool edgeCrosses(int32_t i, int32_t j, int32_t e, int32_t n, const float box[4]) const;
-    bool midpointInside(int32_t n, Vec2 p);
-    void buildEdgeGrid(int32_t n, float minU, float maxU, float minV, float maxV, bool finite);
-    void collectCandidates(int32_t n, double above, double upTo, bool windowed);
+    int32_t splitSmall(const uint16_t* list, const double* angles, int32_t n);
+    bool diagonalValidSmall(int32_t i, int32_t j, int32_t n);
     void markHiddenEdges();
     void triangulateMesh();
     bool addTriangleChecked(int64_t i, int64_t j, int64_t k, uint16_t hidden);
@@ -150,33 +153,15 @@ private:
     // Work space of one triangulation, kept between lists to avoid reallocation.
     std::vector<uint16_t> pool_;   // sub-outlines waiting, stacked
     std::vector<Pending> pending_;
+    std::vector<double> poolAngles_;  // edgeAngle of the edge from each entry to the next
     std::vector<uint16_t> work_;   // the sub-outline being processed
+    std::vector<double> workAngles_;
     std::vector<Vec2> uv_;         // its projected points
-    std::vector<uint8_t> flags_;
     std::vector<float> lengths_;
-    std::vector<int32_t> reflexPos_;
-    std::vector<int32_t> byU_;     // positions sorted by u
-    std::vector<float> sortedU_;
+    std::vector<double> slopes_;   // of the list's edges, while it is split
     std::vector<uint64_t> candidates_;  // diagonals to test, as sort keys
-
-    // Edges of the sub-outline being split, by grid cell (cols 0: no grid).
-    struct EdgeGrid {
-        int32_t cols = 0, rows = 0;
-        double u0 = 0, v0 = 0, su = 0, sv = 0;  // cell = (coordinate - origin) * scale
-        std::vector<int32_t> start;   // first registration of each cell, and the end
-        std::vector<int32_t> edges;   // edge numbers, cell by cell
-        std::vector<int32_t> ranges;  // column and row range of each edge
-        std::vector<int32_t> fill;
-        std::vector<uint32_t> seen;   // visit stamps, one per edge
-        uint32_t stamp = 0;
-        int32_t col(double u) const { return cellOf(u, u0, su, cols); }
-        int32_t row(double v) const { return cellOf(v, v0, sv, rows); }
-        static int32_t cellOf(double x, double origin, double scale, int32_t count) {
-            double c = (x - origin) * scale;
-            if (!(c > 0.0)) return 0;
-            return c >= count - 1 ? count - 1 : static_cast<int32_t>(c);
-        }
-    } grid_;
+    std::vector<std::unique_ptr<Part>> parts_;  // by nesting depth
+    std::size_t partDepth_ = 0;    // suspended Parts waiting on pending_
 };
 
 #endif
