@@ -16,8 +16,9 @@ deb=$(ls "$tmp"/domora2_*.deb)
 fail=0
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libc6 libqt6widgets6 libqt6gui6 libstdc++6 libcups2; do
-  if ! grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"; then
+names=$(sed -e 's/([^)]*)//g' -e 's/[,|]/\n/g' <<<"$depends" | tr -d ' ')
+for needed in libc6 libqt6widgets6 libqt6gui6 libstdc++6 libcups2 libavformat59; do
+  if ! grep -qxF "$needed" <<<"$names"; then
     echo "missing dependency: $needed"
     fail=1
   fi
@@ -38,7 +39,7 @@ for f in /usr/bin/domora2 /usr/lib/libvxeng.so.2 /usr/share/domora2/ret_code.dat
   fi
 done
 
-if ! lintian --fail-on error --no-tag-display-limit "$deb" >"$tmp/lintian.log" 2>&1; then
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1; then
   echo "lintian reports errors:"
   fail=1
 fi
