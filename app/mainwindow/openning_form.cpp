@@ -84,16 +84,18 @@ QIcon Opn_ProgramIcon() {
         if (!icon.isNull()) return icon;
     }
     QIcon icon;
-    for (int side : {16, 32, 48}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        DrawHouse(p, QRectF(0, 0, side, side));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int side : {16, 32, 48}) icon.addPixmap(QPixmap::fromImage(Opn_ProgramPicture(side)));
     return icon;
+}
+
+QImage Opn_ProgramPicture(int side) {
+    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawHouse(p, QRectF(0, 0, side, side));
+    p.end();
+    return picture;
 }
 
 OpenningForm::OpenningForm(QWidget* parent)

@@ -5,6 +5,7 @@
 #ifndef DOMORA2_MAINWINDOW_OPENNING_FORM_H
 #define DOMORA2_MAINWINDOW_OPENNING_FORM_H
 
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -58,5 +59,8 @@ bool Opn_ColorDepthDialogue();
 // The picture of the splash when the installation has none.
 QPixmap Opn_DrawSplashPicture(const QSize& size);
 QIcon Opn_ProgramIcon();
+// The program's house picture on a transparent square of `side` pixels (the
+// window icon, and the desktop icon made from it at build time).
+QImage Opn_ProgramPicture(int side);
 
 #endif

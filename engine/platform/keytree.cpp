@@ -399,13 +399,7 @@ std::string UserFolder() {
 std::string MachineFile() {
     std::string dir = EnvValue("VXENG_MACHINE_SETTINGS");
     if (!dir.empty()) return dir + "/" + kStoreFileName;
-    std::string beside = ModuleFolder() + "/machine-settings/" + kStoreFileName;
-    if (FileExists(beside)) return beside;
-#ifdef VX_BUILD_DIR
-    return std::string(VX_BUILD_DIR) + "/machine-settings/" + kStoreFileName;
-#else
-    return beside;
-#endif
+    return MachineFileFor(ModuleFolder());
 }
 
 // ---- the loaded stores ---------------------------------------------------------
@@ -636,6 +630,35 @@ uint32_t DwordValue(std::string_view data) {
     uint32_t n = 0;
     for (int b = 3; b >= 0; --b) n = (n << 8) | static_cast<unsigned char>(data[b]);
     return n;
+}
+
+std::string InstalledDataFolderFor(const std::string& moduleFolder) {
+    if (moduleFolder.empty()) return {};
+    // The module's folder is <prefix>/lib: step up over it by name, so that
+    // a symbolic link in the path still leads to the prefix it names.
+    std::string prefix = moduleFolder;
+    while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+    const std::size_t slash = prefix.rfind('/');
+    if (slash == std::string::npos) prefix = ".";
+    else prefix.resize(slash == 0 ? 1 : slash);
+    std::string folder = (prefix == "/" ? std::string() : prefix) + "/share/domora2";
+    return FileExists(folder + "/ret_code.dat") ? folder : std::string();
+}
+
+std::string InstalledDataFolder() { return InstalledDataFolderFor(ModuleFolder()); }
+
+std::string MachineFileFor(const std::string& moduleFolder) {
+    std::string beside = moduleFolder + "/machine-settings/" + kStoreFileName;
+    if (FileExists(beside)) return beside;
+    // An installed engine keeps to its own installation, even while the
+    // build it was made from is still on the disk.
+    const std::string installed = InstalledDataFolderFor(moduleFolder);
+    if (!installed.empty()) return installed + "/machine-settings/" + kStoreFileName;
+#ifdef VX_BUILD_DIR
+    return std::string(VX_BUILD_DIR) + "/machine-settings/" + kStoreFileName;
+#else
+    return beside;
+#endif
 }
 
 std::string StoreFile(Root root) {

@@ -7,8 +7,11 @@
 //                     ~/.config/domora2/settings.txt. Read and written.
 //   machine root (0): $VXENG_MACHINE_SETTINGS/settings.txt when set, else
 //                     machine-settings/settings.txt next to the module that
-//                     holds the engine, else the one the build generated
-//                     (<build>/machine-settings/settings.txt). Read only.
+//                     holds the engine, else, for an installed engine,
+//                     machine-settings/settings.txt in its installation
+//                     folder (see InstalledDataFolder), else the one the
+//                     build generated (<build>/machine-settings/settings.txt).
+//                     Read only. An installed engine never reads the build's.
 // A missing file is an empty tree. The paths are worked out on every call,
 // so a changed environment takes effect at once.
 //
@@ -96,6 +99,16 @@ uint32_t DwordValue(std::string_view data);
 
 // The store file of a root as resolved now.
 std::string StoreFile(Root root);
+
+// The installation folder of an installed engine: <lib>/../share/domora2
+// beside the folder of the module holding the engine, when that folder
+// holds ret_code.dat; else empty. The ...For form takes the module's folder.
+std::string InstalledDataFolder();
+std::string InstalledDataFolderFor(const std::string& moduleFolder);
+
+// The machine root's file when $VXENG_MACHINE_SETTINGS is not set, for a
+// module in the given folder.
+std::string MachineFileFor(const std::string& moduleFolder);
 
 // Number of handles open (for leak checks).
 std::size_t OpenHandleCount();

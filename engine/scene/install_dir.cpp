@@ -17,7 +17,14 @@ bool FindInstallFolder(std::string& folder) {
         found = RegReadString(key, "ProgramDir", folder) || RegReadString(key, "InstallDir", folder);
         keytree::CloseKey(key);
     }
-    if (!found) folder.clear();
+    if (!found) {
+        folder.clear();
+        // No folder in the store: an installed engine's own installation
+        // folder (stored names are CP932, like the store's texts).
+        const std::string installed = keytree::InstalledDataFolder();
+        if (!installed.empty() && Utf8ToCp932(installed, folder)) found = true;
+        else folder.clear();
+    }
     RegSetRoot(1);  // callers of the settings store rely on the user root after a report
     return found;
 }

@@ -8,8 +8,10 @@
 namespace vx {
 
 // Looks for "Directories"/"ProgramDir" (or "InstallDir") under the product
-// key of the machine root, then of the user root. Leaves the user root
-// selected as the default root whatever it finds. Returns true when found.
+// key of the machine root, then of the user root, then takes the installation
+// folder of an installed engine (keytree::InstalledDataFolder). Leaves the
+// user root selected as the default root whatever it finds. Returns true
+// when found.
 bool FindInstallFolder(std::string& folder);
 
 // Turns a stored (Windows-form, CP932) file name into a path to open here.

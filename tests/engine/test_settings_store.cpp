@@ -395,3 +395,30 @@ TEST(SettingsStore, StoreTextRoundTripsAnyBytes) {
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(std::filesystem::exists(env.userDir + "/settings.txt.bad"));
 }
+
+// An engine installed under a prefix reads the machine store of its own
+// installation folder, never the one of the build it was made from; one
+// beside it still comes first. Without ret_code.dat the folder is no
+// installation.
+TEST(SettingsStore, InstalledEngineUsesItsOwnInstallationFolder) {
+    ScopedSettings env;
+    namespace fs = std::filesystem;
+    const std::string prefix = env.dir + "/prefix";
+    const std::string lib = prefix + "/lib";
+    const std::string share = prefix + "/share/domora2";
+    fs::create_directories(lib);
+    fs::create_directories(share);
+    EXPECT_EQ(keytree::InstalledDataFolderFor(lib), "");
+    const std::string built = keytree::MachineFileFor(lib);
+    EXPECT_NE(built.find("/machine-settings/settings.txt"), std::string::npos);
+    EXPECT_EQ(built.rfind(prefix, 0), std::string::npos);
+
+    WriteFileBytes(share + "/ret_code.dat", "0 0 ok\n");
+    EXPECT_EQ(keytree::InstalledDataFolderFor(lib), share);
+    EXPECT_EQ(keytree::InstalledDataFolderFor(lib + "/"), share);
+    EXPECT_EQ(keytree::MachineFileFor(lib), share + "/machine-settings/settings.txt");
+
+    fs::create_directories(lib + "/machine-settings");
+    WriteFileBytes(lib + "/machine-settings/settings.txt", "");
+    EXPECT_EQ(keytree::MachineFileFor(lib), lib + "/machine-settings/settings.txt");
+}

@@ -1,0 +1,48 @@
+#!/bin/bash
+# Makes the Debian package with CPack from the build folder given and checks
+# it: lintian finds no error, the dependencies come from the linked shared
+# libraries, and it holds the program, the library and the desktop files.
+set -euo pipefail
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp" >"$tmp/cpack.log" 2>&1 || {
+  cat "$tmp/cpack.log"
+  exit 1
+}
+deb=$(ls "$tmp"/domora2_*.deb)
+
+fail=0
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+names=$(sed -e 's/([^)]*)//g' -e 's/[,|]/\n/g' <<<"$depends" | tr -d ' ')
+for needed in libc6 libqt6widgets6 libqt6gui6 libstdc++6 libcups2 libavformat59; do
+  if ! grep -qxF "$needed" <<<"$names"; then
+    echo "missing dependency: $needed"
+    fail=1
+  fi
+done
+if grep -q "domora2" <<<"$depends"; then
+  echo "the package depends on itself"
+  fail=1
+fi
+
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's:^\./:/:' >"$tmp/files"
+for f in /usr/bin/domora2 /usr/lib/libvxeng.so.2 /usr/share/domora2/ret_code.dat \
+  /usr/share/domora2/sample/house/house.vxs /usr/share/applications/domora2.desktop \
+  /usr/share/mime/packages/domora2.xml /usr/share/icons/hicolor/48x48/apps/domora2.png \
+  /usr/share/doc/domora2/copyright; do
+  if ! grep -qx -- "$f" "$tmp/files"; then
+    echo "not in the package: $f"
+    fail=1
+  fi
+done
+
+if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1; then
+  echo "lintian reports errors:"
+  fail=1
+fi
+cat "$tmp/lintian.log"
+if grep -q '^E:' "$tmp/lintian.log"; then fail=1; fi
+exit $fail

@@ -1,0 +1,260 @@
+// The program installed with `cmake --install` into a temporary prefix, as
+// a desktop finds it: the layout, the desktop entry, the file types and the
+// installed program itself, which must run from its prefix alone.
+#include <QtTest>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <string>
+
+#include "vxeng_api.h"
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+Run RunTool(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), int timeoutMs = 60000) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    Run r;
+    if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = program + QStringLiteral(" did not run");
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The dynamic section's entry of a kind (SONAME, RUNPATH, RPATH), as
+// readelf shows it: "[value]".
+QStringList DynamicEntries(const QString& file, const QString& kind) {
+    const Run r = RunTool(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral("-W"), file});
+    QStringList values;
+    for (const QString& line : r.out.split(u'\n')) {
+        if (!line.contains(QStringLiteral("(%1)").arg(kind))) continue;
+        const qsizetype open = line.indexOf(u'['), close = line.lastIndexOf(u']');
+        if (open >= 0 && close > open) values << line.mid(open + 1, close - open - 1);
+    }
+    return values;
+}
+
+}  // namespace
+
+class InstalledProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void layout();
+    void desktopEntryAndFileTypes();
+    void installedProgramOpensTheSampleHouse();
+
+private:
+    QProcessEnvironment DesktopEnvironment() const;
+    QTemporaryDir tmp_;
+    QString prefix_;
+};
+
+void InstalledProgramTest::initTestCase() {
+    QVERIFY(tmp_.isValid());
+    prefix_ = tmp_.filePath(QStringLiteral("prefix"));
+    const Run r = RunTool(QStringLiteral(VX_CMAKE),
+                          {QStringLiteral("--install"), QStringLiteral(VX_BUILD_ROOT), QStringLiteral("--prefix"), prefix_});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+}
+
+// Program, library and data where a Linux desktop looks for them; the
+// program reaches the library through its own RUNPATH, nothing points back
+// into the build.
+void InstalledProgramTest::layout() {
+    const QString program = prefix_ + QStringLiteral("/bin/domora2");
+    QVERIFY(QFileInfo(program).isExecutable());
+    QCOMPARE(DynamicEntries(program, QStringLiteral("RUNPATH")) + DynamicEntries(program, QStringLiteral("RPATH")),
+             QStringList{QStringLiteral("$ORIGIN/../lib")});
+    QVERIFY(DynamicEntries(program, QStringLiteral("NEEDED")).contains(QStringLiteral("libvxeng.so.2")));
+
+    const QString library = prefix_ + QStringLiteral("/lib/libvxeng.so.2");
+    QVERIFY(QFileInfo(library).isFile());
+    QCOMPARE(DynamicEntries(library, QStringLiteral("SONAME")), QStringList{QStringLiteral("libvxeng.so.2")});
+    QCOMPARE(DynamicEntries(library, QStringLiteral("RUNPATH")) + DynamicEntries(library, QStringLiteral("RPATH")),
+             QStringList());
+    // No link name: no headers are installed to build against it.
+    QVERIFY(!QFileInfo::exists(prefix_ + QStringLiteral("/lib/libvxeng.so")));
+
+    // The installation folder is the source tree's resources/ file for file
+    // (the text source of ret_code.dat stays behind).
+    const QString source = QStringLiteral(VX_RESOURCE_DIR);
+    const QString data = prefix_ + QStringLiteral("/share/domora2/");
+    int files = 0;
+    for (QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        const QString relative = QDir(source).relativeFilePath(file);
+        if (relative == QStringLiteral("ret_code.utf8.txt")) {
+            QVERIFY(!QFileInfo::exists(data + relative));
+            continue;
+        }
+        QVERIFY2(ReadAll(data + relative) == ReadAll(file), qPrintable(relative));
+        ++files;
+    }
+    QVERIFY(files > 0);
+    for (const char* needed : {"ret_code.dat", "sample/house/house.vxs", "palette/parts/tabname.txt", "index.htm"})
+        QVERIFY2(QFileInfo(data + QLatin1String(needed)).isFile(), needed);
+
+    // The icon at every size of the theme: a PNG of that size showing the
+    // house (its wall in the middle, the corners left transparent).
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString file = prefix_ + QStringLiteral("/share/icons/hicolor/%1x%1/apps/domora2.png").arg(side);
+        QImage icon(file, "PNG");
+        QVERIFY2(!icon.isNull(), qPrintable(file));
+        QCOMPARE(icon.size(), QSize(side, side));
+        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(icon.pixel(side - 1, side - 1)), 0);
+        const QRgb wall = icon.pixel(int(side * 0.3), int(side * 0.85));
+        QCOMPARE(qAlpha(wall), 255);
+        QVERIFY2(qRed(wall) > 0xC0 && qGreen(wall) > 0xC0, qPrintable(file));
+    }
+    QVERIFY(QFileInfo(prefix_ + QStringLiteral("/share/doc/domora2/copyright")).isFile());
+}
+
+// A desktop session of its own: the installed entry and types in
+// XDG_DATA_HOME, no desktop named (xdg-mime then asks the shared MIME
+// database itself).
+QProcessEnvironment InstalledProgramTest::DesktopEnvironment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "MATE_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), tmp_.filePath(QStringLiteral("xdg")));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp_.filePath(QStringLiteral("xdg-config")));
+    env.insert(QStringLiteral("HOME"), tmp_.filePath(QStringLiteral("home")));
+    return env;
+}
+
+// The entry validates; the types it declares are known to the MIME
+// database by extension, and by the header of a file the engine writes
+// without a thumbnail; the entry then opens all three.
+void InstalledProgramTest::desktopEntryAndFileTypes() {
+    const QString entry = prefix_ + QStringLiteral("/share/applications/domora2.desktop");
+    Run r = RunTool(QStringLiteral("desktop-file-validate"), {entry});
+    QVERIFY2(r.code == 0 && r.out.isEmpty() && r.err.isEmpty(), qPrintable(r.out + r.err));
+
+    const QProcessEnvironment env = DesktopEnvironment();
+    const QString xdg = env.value(QStringLiteral("XDG_DATA_HOME"));
+    QVERIFY(QDir().mkpath(xdg + QStringLiteral("/mime/packages")));
+    QVERIFY(QDir().mkpath(xdg + QStringLiteral("/applications")));
+    QVERIFY(QDir().mkpath(env.value(QStringLiteral("HOME"))));
+    QVERIFY(QFile::copy(prefix_ + QStringLiteral("/share/mime/packages/domora2.xml"),
+                        xdg + QStringLiteral("/mime/packages/domora2.xml")));
+    QVERIFY(QFile::copy(entry, xdg + QStringLiteral("/applications/domora2.desktop")));
+    r = RunTool(QStringLiteral("update-mime-database"), {QStringLiteral("-V"), xdg + QStringLiteral("/mime")}, env);
+    QVERIFY2(r.code == 0 && !r.err.contains(QStringLiteral("rror")) && !r.err.contains(QStringLiteral("arning")),
+             qPrintable(r.err));
+    r = RunTool(QStringLiteral("update-desktop-database"), {xdg + QStringLiteral("/applications")}, env);
+    QVERIFY2(r.code == 0 && r.err.isEmpty(), qPrintable(r.err));
+
+    // Files the engine writes itself: a colour file, and a scene without a
+    // thumbnail (as auto-saves are) under a name without extension.
+    Vxi_RegSetProductCode(6702);
+    QCOMPARE(Vxi_Initialize(), 0);
+    const QString colour = tmp_.filePath(QStringLiteral("wall.qvc"));
+    const ColorValues values{{0.2f, 0.2f, 0.2f}, {0.8f, 0.7f, 0.6f}, {0, 0, 0}, {0, 0, 0}, 1, 1, 0, 0.1f, 0};
+    QCOMPARE(Vxi_SaveColorFile(QFile::encodeName(colour).constData(), 0, &values, "wall"), 0);
+    const QString bare = tmp_.filePath(QStringLiteral("recovered-scene"));
+    QCOMPARE(Vxi_SaveFile(0, QFile::encodeName(bare).constData(), "", 0, 0), 0);
+
+    const QString data = prefix_ + QStringLiteral("/share/domora2/");
+    const struct {
+        QString file, type;
+    } cases[] = {
+        {data + QStringLiteral("sample/house/house.vxs"), QStringLiteral("application/x-domora2-scene")},
+        {data + QStringLiteral("palette/parts/chair.qvm"), QStringLiteral("application/x-domora2-parts")},
+        {colour, QStringLiteral("application/x-domora2-color")},
+        {bare, QStringLiteral("application/x-domora2-scene")},
+    };
+    for (const auto& c : cases) {
+        r = RunTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), c.file}, env);
+        QVERIFY2(r.code == 0, qPrintable(c.file + r.err));
+        QCOMPARE(r.out.trimmed(), c.type);
+    }
+    for (const char* type : {"application/x-domora2-scene", "application/x-domora2-parts", "application/x-domora2-color"}) {
+        r = RunTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(type)},
+                    env);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("domora2.desktop"));
+    }
+    // The entry starts the installed program by name with the file.
+    const QByteArray text = ReadAll(entry);
+    QVERIFY(text.contains("\nExec=domora2 %f\n"));
+    QVERIFY(QFileInfo(prefix_ + QStringLiteral("/bin/domora2")).isExecutable());
+}
+
+// The installed program, started with the installed sample house and handed
+// it once more by a second start, runs with the engine library of its prefix
+// and takes its installation folder from the prefix, although the build and
+// the source tree it was made from are still on the disk.
+void InstalledProgramTest::installedProgramOpensTheSampleHouse() {
+    QTemporaryDir work;
+    const QString sample = prefix_ + QStringLiteral("/share/domora2/sample/house/house.vxs");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"VXENG_MACHINE_SETTINGS", "DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), work.path());
+    env.insert(QStringLiteral("VXENG_USER_SETTINGS"), work.filePath(QStringLiteral("settings")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(prefix_ + QStringLiteral("/bin/domora2"), {sample});
+    QVERIFY(program.waitForStarted());
+
+    // A second start hands the file to the running program, which opens it
+    // and lists it among the recent files once its start-up is over.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(prefix_ + QStringLiteral("/bin/domora2"), {sample});
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 0);
+    const QString store = work.filePath(QStringLiteral("settings/settings.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(store).contains("house.vxs"), 30000);
+    const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    const QString library = QFileInfo(prefix_ + QStringLiteral("/lib/libvxeng.so.2")).canonicalFilePath();
+    QVERIFY2(maps.contains(QFile::encodeName(library)), maps.constData());
+    QVERIFY(!maps.contains(VX_BUILD_ROOT "/engine/libvxeng"));
+
+    // The palette's library comes from the installation folder it found:
+    // the prefix's, not the source tree's.
+    const QByteArray settings = ReadAll(store);
+    QVERIFY2(settings.contains(QFile::encodeName(prefix_ + QStringLiteral("/share/domora2/palette/"))),
+             settings.constData());
+    QVERIFY2(!settings.contains(VX_RESOURCE_DIR), settings.constData());
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(!program.readAllStandardError().contains("ret_code"), "message table not found");
+}
+
+QTEST_GUILESS_MAIN(InstalledProgramTest)
+#include "test_installed_program.moc"
