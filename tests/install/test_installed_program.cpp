@@ -223,10 +223,23 @@ void InstalledProgramTest::installedProgramOpensTheSampleHouse() {
     env.insert(QStringLiteral("VXENG_USER_SETTINGS"), work.filePath(QStringLiteral("settings")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
+    // A runtime folder of its own, where the running program's socket shows.
+    const QString runtime = work.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(prefix_ + QStringLiteral("/bin/domora2"), {sample});
     QVERIFY(program.waitForStarted());
+    // The second start comes once the first one listens: started earlier it
+    // would itself become the running program.
+    auto listening = [&] {
+        for (const QFileInfo& f : QDir(runtime).entryInfoList({QStringLiteral("domora2-*")}, QDir::System | QDir::Files))
+            if (!f.fileName().endsWith(QLatin1String(".lock"))) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 60000);
 
     // A second start hands the file to the running program, which opens it
     // and lists it among the recent files once its start-up is over.
