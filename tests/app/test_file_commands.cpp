@@ -35,6 +35,7 @@
 #include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
+#include "../common/owner_permissions.h"
 
 using Plt::MsgAnswer;
 
@@ -399,7 +400,6 @@ private slots:
     void failedSaveLeavesOldFile() {
         QFETCH(QString, kind);
         QFETCH(QString, message);
-        if (kind == QLatin1String("folder") && geteuid() == 0) QSKIP("root may write into a read-only folder");
         MakeScene();
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("locked")));
         const QString old = SaveAs(QStringLiteral("locked/old.vxs"));
@@ -429,7 +429,11 @@ private slots:
         };
         const QString docPath = g_mai.g_docPath;
         Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // over-write: yes
-        QCOMPARE(int(Mai_WriteQvFile(mode)), -1);
+        {
+            // The folder's permission binds root too.
+            ScopedOwnerPermissions owner;
+            QCOMPARE(int(Mai_WriteQvFile(mode)), -1);
+        }
 
         QCOMPARE(shown, kind == QLatin1String("file") ? 0 : 2);
         QVERIFY(!boxes.asked().isEmpty());
@@ -511,8 +515,12 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, added);
         const QString script = qEnvironmentVariable("VX_TEST_DATA") + QStringLiteral("/dxf/make_fixtures.py");
-        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {script, dir_->path()}) != 0)
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {script, dir_->path()}) != 0) {
+            // Where the setup installs the fixtures' maker, its absence is a failure.
+            if (qEnvironmentVariable("VX_READERS_REQUIRED") == QLatin1String("1"))
+                QFAIL("the DXF fixtures could not be made (python3-ezdxf)");
             QSKIP("the DXF fixtures could not be made (python3-ezdxf)");
+        }
         FileDialogs().dxfFileSelect = [&](DxfFileChoice& c) {
             c.file = Path(file);
             c.unit = 0;

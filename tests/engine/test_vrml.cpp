@@ -43,7 +43,7 @@ void Capture(const char*, const char* text, void*) { g_messages.emplace_back(tex
 // Both independent readers accept the file: tovrmlx3d writes nothing on
 // standard error, the Coin checker (when built) exits 0.
 void ExpectReadersAccept(const std::string& path) {
-    if (HaveTool("tovrmlx3d")) {
+    if (HaveReader("tovrmlx3d")) {
         std::string err;
         // No sound device: the null driver keeps the audio library quiet.
         RunTool("ALSOFT_DRIVERS=null tovrmlx3d " + ShellQuote(path) + " 2>&1 >/dev/null", &err);
