@@ -259,6 +259,51 @@ private slots:
         QCOMPARE(g_maiViews.g_fileView.distance, distance);
     }
 
+    // Names holding Japanese text, spaces and a line end go through Save
+    // As, the recent list, Open with the browser and the open by path that
+    // a second start's hand-over takes, and come back as they were.
+    void oddPathsSaveAndOpen_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Japanese and spaces") << U("設計 図面") << U("二階 建て の家.vxs");
+        QTest::newRow("line end") << QStringLiteral("a  b") << U("line\nend 家.vxs");
+    }
+    void oddPathsSaveAndOpen() {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QVERIFY(QDir(dir_->path()).mkpath(folder));
+        MakeScene();
+        const QStringList scene = Signature();
+        const QString file = SaveAs(folder + u'/' + name, U("見本"));
+        QCOMPARE(file, Path(folder + u'/' + name));
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(QDir(Path(folder)).entryList(QDir::Files), QStringList{name});
+        QCOMPARE(g_mai.g_docPath, file);
+        QCOMPARE(Stored("Files", "OpenFile0"), file);
+
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Signature(), QStringList());
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t drag, int16_t) {
+            if (drag != 0) return int16_t(0);
+            c.folder = Path(folder) + u'/';
+            c.fileName = name;
+            c.dataOffset = BitmapSize(file);
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("OpenMenu"), -1));
+        QCOMPARE(Signature(), scene);
+        QCOMPARE(g_mai.g_docPath, file);
+        QCOMPARE(g_mai.g_docComment, U("見本"));
+
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Signature(), QStringList());
+        g_maiHooks.openFileByPath(file, 0);
+        QCOMPARE(Signature(), scene);
+        QCOMPARE(g_mai.g_docPath, file);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().isEmpty() ? QString() : boxes.asked()[0].text));
+    }
+
     // A path that is gone is refused; an auto-saved copy (written by the
     // auto-save writer) opens untitled and stays out of the recent list.
     void openByPathAndAutoSavedCopy() {
