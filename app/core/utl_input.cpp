@@ -4,10 +4,12 @@
 
 #include <cfenv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 #include "platform/message_box.h"
 
@@ -89,7 +91,9 @@ QString FormatWithDigits(double value, const QString& format, int significant) {
     }
     // Decimal digits of the value at the given precision: "d.ddddde+XX".
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(value));
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific,
+                                 significant - 1);
+    *r.ptr = '\0';
     const std::string s(buf);
     const size_t e = s.find('e');
     std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
@@ -137,8 +141,17 @@ std::optional<double> Utl_ParseNumber(const QString& text) {
         for (; i < n && t[i] >= u'0' && t[i] <= u'9'; ++i, ++expDigits) s += static_cast<char>(t[i].unicode());
         if (expDigits == 0 || i < n) return std::nullopt;
     }
-    // strtod reads the "C" form; the text holds nothing locale-dependent.
-    return std::strtod(s.c_str(), nullptr);
+    // Read with the point as the decimal separator whatever the process's
+    // locale says (strtod would stop at the point under a decimal comma).
+    double value = 0;
+    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+    if (std::from_chars(first, s.data() + s.size(), value).ec == std::errc::result_out_of_range) {
+        // Beyond the range of a double: infinite, or zero below it, as
+        // strtod gives.
+        value = s.find("e-") != std::string::npos ? 0.0 : HUGE_VAL;
+        if (s[0] == '-') value = -value;
+    }
+    return value;
 }
 
 QString Utl_FormatNumber(double value, const QString& format) { return FormatWithDigits(value, format, 15); }
@@ -146,9 +159,10 @@ QString Utl_FormatNumber(double value, const QString& format) { return FormatWit
 QString Utl_FormatNumber(float value, const QString& format) { return FormatWithDigits(value, format, 7); }
 
 QString Utl_GeneralSingle(float value) {
+    // printf's %.7G with a point whatever the process's locale.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(value));
-    return QString::fromLatin1(buf);
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 7);
+    return QString::fromLatin1(buf, r.ptr - buf).toUpper();
 }
 
 int32_t Utl_CheckIntText(QLineEdit* box, int32_t previous, int32_t lowest, int32_t highest) {

@@ -22,6 +22,8 @@
 
 using namespace vx;
 
+int64_t vx::g_maxInMemoryRead = int64_t{256} << 20;
+
 namespace {
 
 bool modeWrites(const char* mode) {
@@ -347,11 +349,10 @@ int64_t Vxc_File::rawTell() {
 
 // Readers hop back and forth over a few bytes for every field (record
 // markers); a file read from memory makes those moves cost no system call.
-// Files above kMaxInMemory stay on the disk stream.
+// Files above g_maxInMemoryRead stay on the disk stream.
 void Vxc_File::readIntoMemory() {
-    constexpr int64_t kMaxInMemory = int64_t{256} << 20;
     struct stat st;
-    if (::fstat(::fileno(m_handle), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxInMemory) return;
+    if (::fstat(::fileno(m_handle), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > vx::g_maxInMemoryRead) return;
     try {
         m_memory.resize(static_cast<std::size_t>(st.st_size));
     } catch (const std::bad_alloc&) {

@@ -76,6 +76,12 @@ enum : int32_t {
     VXE_STREAM_NOT_OPEN = -2301,
 };
 
+// Readers of regular files up to this many bytes read the whole file into
+// memory when they open it; larger files (and anything else) are read
+// through the C library stream. Tests lower it to run small files through
+// the stream.
+extern int64_t g_maxInMemoryRead;
+
 }  // namespace vx
 
 class Vxc_File {

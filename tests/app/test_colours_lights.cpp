@@ -211,8 +211,7 @@ private slots:
         const int32_t a = NamedColor("赤い色", 1, 0, 0);
         const int32_t b = NamedColor("青い色", 0, 0, 1);
         const int32_t c = NamedColor("緑の色", 0, 1, 0);
-        for (int round = 0; round < 2; ++round) {  // a second load gives the same list
-            g_clr.g_colorCount = 0;
+        for (int round = 0; round < 2; ++round) {  // a second load gives the same list, not a longer one
             Clr_LoadColorList();
             QCOMPARE(g_clr.g_colorCount, EngineColours().size());
             for (int i = 0; i < g_clr.g_colorCount; ++i) {
@@ -526,7 +525,6 @@ private slots:
     }
 
     void newAndDeleteInTheWholeList() {
-        g_clr.g_colorCount = 0;
         Clr_LoadColorList();
         const int count = g_clr.g_colorCount;
         Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Ok, Plt::MsgAnswer::Yes});
@@ -568,7 +566,7 @@ private slots:
         MakeBox(&model, &shape);
         const int32_t colour = NamedColor("屋根", 0.6f, 0.2f, 0.1f);
         Clr_ListForm* list = Clr_ShowColorListForm();
-        g_clr.g_colorCount = 0;
+        Clr_LoadColorList();  // the colour was made in the engine, past the list
         list->refresh();
         Find<QListWidget>(*list, "ColorList")->setCurrentRow(ListPosition(colour));
         const int32_t before = Vxi_GetShapeColor(model, shape);
@@ -616,7 +614,6 @@ private slots:
     void colourFileSavedAndLoaded() {
         QTemporaryDir dir;
         const int32_t colour = NamedColor("木目", 0.6f, 0.4f, 0.2f);
-        g_clr.g_colorCount = 0;
         Clr_LoadColorList();
         const int position = ListPosition(colour);
         Plt::ScriptedModalForms forms({[](QDialog& d) {

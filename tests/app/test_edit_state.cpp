@@ -9,6 +9,7 @@
 #include "core/cmd_toolbar.h"
 #include "core/command_help.h"
 #include "core/control_set.h"
+#include "core/sel_selection.h"
 #include "core/vx_binding.h"
 #include "mainwindow/main_window.h"
 #include "vxeng_api.h"
@@ -382,6 +383,108 @@ private slots:
         Utl_ShowCommandHelp(key);
         QCOMPARE(Ui()["Message"].caption(), text);
     }
+
+    // The edit items of every state with nothing, a parts item or a shape
+    // selected, in the real main window's menu. The table is typed from the
+    // state summary of the edit states: base set all disabled; 0 Deselect
+    // with a selection and New shape; 1 New shape; 2 all but colour and
+    // texture; 4 all but the link copy; 12 New shape, and with a selection
+    // the rest but the link copy; the paste rule (P: the buffer holds what
+    // a copy put there) in 0, 1, 2, 4 and 12. The buffer is filled by the
+    // real copy command.
+    void editItemsOfEveryStateAndSelection() {
+        const char* items[] = {"DeselectMenu", "ModelCreateMenu", "AllocateMenu", "CutMenu",
+                               "LockMenu",     "CopyMenu_0",      "CopyMenu_1",   "PasteMenu",
+                               "DeleteMenu",   "SetColorMenu",    "SetTextureMenu", "AlignModelMenu"};
+        struct Row {
+            int state;
+            const char* none;  // nothing selected
+            const char* parts;  // a parts item selected
+            const char* shape;  // a shape selected
+        };
+        const char* off = "000000000000";
+        const Row rows[] = {
+            {0, "0100000P0000", "1100000P0000", "1100000P0000"},
+            {1, "0100000P0000", "0100000P0000", "0100000P0000"},
+            {2, "1111111P1001", "1111111P1001", "1111111P1001"},
+            {3, off, off, off},
+            {4, "1111110P1111", "1111110P1111", "1111110P1111"},
+            {5, off, off, off}, {6, off, off, off}, {7, off, off, off}, {8, off, off, off},
+            {9, off, off, off}, {10, off, off, off}, {11, off, off, off},
+            {12, "0100000P0000", "1111110P1111", "1111110P1111"},
+            {13, off, off, off}, {14, off, off, off}, {15, off, off, off}, {16, off, off, off},
+            {17, off, off, off}, {18, off, off, off}, {19, off, off, off},
+        };
+        // A box in a model of a parts item below the top.
+        const int32_t model = Vxi_CreateModel();
+        QVERIFY(model >= 0);
+        const int32_t shape = Vxi_CreateShape(model, 2);
+        QVERIFY(shape >= 0);
+        QCOMPARE(Vxi_FixShape(model, shape), 0);
+        const int32_t parts = Vxi_CreateChildParts(0);
+        QVERIFY(parts > 0);
+        QCOMPARE(Vxi_AddModel(parts, model), 0);
+
+        auto check = [&](const char* what, const Row& r, const char* want, bool bufferFull) {
+            QString expected = QString::fromLatin1(want);
+            expected.replace(u'P', bufferFull ? u'1' : u'0');
+            QString got, shown;
+            for (const char* item : items) {
+                got += On(item) ? '1' : '0';
+                // The window's own action (or sub-menu) shows the same; an
+                // item kept out of the menu (the link copy) is left to the
+                // registry.
+                QObject* o = Ui()[QString::fromLatin1(item)].object();
+                QAction* a = qobject_cast<QAction*>(o);
+                if (!a)
+                    if (auto* m = qobject_cast<QMenu*>(o)) a = m->menuAction();
+                shown += !a ? '?' : !a->isVisible() ? got.back() : a->isEnabled() ? '1' : '0';
+            }
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("state %1, %2: %3, wanted %4")
+                                                     .arg(r.state).arg(QLatin1String(what), got, expected)));
+            QVERIFY2(shown == expected, qPrintable(QStringLiteral("state %1, %2, in the menu: %3, wanted %4")
+                                                       .arg(r.state).arg(QLatin1String(what), shown, expected)));
+        };
+        auto everyState = [&](const char* what, const char* Row::*column, bool bufferFull) {
+            for (const Row& r : rows) {
+                Cmd_SetEditState(static_cast<int16_t>(r.state));
+                check(what, r, r.*column, bufferFull);
+                if (QTest::currentTestFailed()) return;
+            }
+        };
+
+        everyState("nothing selected, empty buffer", &Row::none, false);
+        if (QTest::currentTestFailed()) return;
+
+        // The parts item selected and copied.
+        g_sel.g_currentParts = parts;
+        Cmd_SetEditState(2);
+        QVERIFY(Ui().commands().run(QStringLiteral("CopyMenu"), 0));
+        QCOMPARE(Vxi_CheckPartsBuffer(), 1);
+        everyState("parts selected", &Row::parts, true);
+        if (QTest::currentTestFailed()) return;
+
+        // Nothing selected: the copy can still be pasted.
+        Sel_Deselect();
+        everyState("nothing selected, parts in the buffer", &Row::none, true);
+        if (QTest::currentTestFailed()) return;
+
+        // The shape selected and copied.
+        g_sel.g_currentModel = model;
+        g_sel.g_currentShape = shape;
+        g_sel.g_currentShapeType = Vxi_GetShapeType(model, shape);
+        Vxi_SelectShape(model, shape);
+        Cmd_SetEditState(4);
+        QVERIFY(Ui().commands().run(QStringLiteral("CopyMenu"), 0));
+        QCOMPARE(Vxi_CheckShapeBuffer(), 1);
+        everyState("shape selected", &Row::shape, true);
+        if (QTest::currentTestFailed()) return;
+
+        Sel_Deselect();
+        Cmd_SetEditState(1);
+        Vxi_DeleteParts(parts);
+    }
+    // (Last of the slots: the engine's buffers stay filled.)
 };
 
 QTEST_MAIN(EditStateTest)

@@ -35,6 +35,7 @@
 #include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
+#include "../common/owner_permissions.h"
 
 using Plt::MsgAnswer;
 
@@ -258,6 +259,51 @@ private slots:
         QCOMPARE(g_maiViews.g_fileView.distance, distance);
     }
 
+    // Names holding Japanese text, spaces and a line end go through Save
+    // As, the recent list, Open with the browser and the open by path that
+    // a second start's hand-over takes, and come back as they were.
+    void oddPathsSaveAndOpen_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Japanese and spaces") << U("設計 図面") << U("二階 建て の家.vxs");
+        QTest::newRow("line end") << QStringLiteral("a  b") << U("line\nend 家.vxs");
+    }
+    void oddPathsSaveAndOpen() {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QVERIFY(QDir(dir_->path()).mkpath(folder));
+        MakeScene();
+        const QStringList scene = Signature();
+        const QString file = SaveAs(folder + u'/' + name, U("見本"));
+        QCOMPARE(file, Path(folder + u'/' + name));
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(QDir(Path(folder)).entryList(QDir::Files), QStringList{name});
+        QCOMPARE(g_mai.g_docPath, file);
+        QCOMPARE(Stored("Files", "OpenFile0"), file);
+
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Signature(), QStringList());
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t drag, int16_t) {
+            if (drag != 0) return int16_t(0);
+            c.folder = Path(folder) + u'/';
+            c.fileName = name;
+            c.dataOffset = BitmapSize(file);
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("OpenMenu"), -1));
+        QCOMPARE(Signature(), scene);
+        QCOMPARE(g_mai.g_docPath, file);
+        QCOMPARE(g_mai.g_docComment, U("見本"));
+
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Signature(), QStringList());
+        g_maiHooks.openFileByPath(file, 0);
+        QCOMPARE(Signature(), scene);
+        QCOMPARE(g_mai.g_docPath, file);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().isEmpty() ? QString() : boxes.asked()[0].text));
+    }
+
     // A path that is gone is refused; an auto-saved copy (written by the
     // auto-save writer) opens untitled and stays out of the recent list.
     void openByPathAndAutoSavedCopy() {
@@ -399,7 +445,6 @@ private slots:
     void failedSaveLeavesOldFile() {
         QFETCH(QString, kind);
         QFETCH(QString, message);
-        if (kind == QLatin1String("folder") && geteuid() == 0) QSKIP("root may write into a read-only folder");
         MakeScene();
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("locked")));
         const QString old = SaveAs(QStringLiteral("locked/old.vxs"));
@@ -429,7 +474,11 @@ private slots:
         };
         const QString docPath = g_mai.g_docPath;
         Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // over-write: yes
-        QCOMPARE(int(Mai_WriteQvFile(mode)), -1);
+        {
+            // The folder's permission binds root too.
+            ScopedOwnerPermissions owner;
+            QCOMPARE(int(Mai_WriteQvFile(mode)), -1);
+        }
 
         QCOMPARE(shown, kind == QLatin1String("file") ? 0 : 2);
         QVERIFY(!boxes.asked().isEmpty());
@@ -511,8 +560,12 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, added);
         const QString script = qEnvironmentVariable("VX_TEST_DATA") + QStringLiteral("/dxf/make_fixtures.py");
-        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {script, dir_->path()}) != 0)
+        if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {script, dir_->path()}) != 0) {
+            // Where the setup installs the fixtures' maker, its absence is a failure.
+            if (qEnvironmentVariable("VX_READERS_REQUIRED") == QLatin1String("1"))
+                QFAIL("the DXF fixtures could not be made (python3-ezdxf)");
             QSKIP("the DXF fixtures could not be made (python3-ezdxf)");
+        }
         FileDialogs().dxfFileSelect = [&](DxfFileChoice& c) {
             c.file = Path(file);
             c.unit = 0;

@@ -202,7 +202,11 @@ private slots:
         QCOMPARE(g_cmd.g_editState, int16_t(1));
 
         const QString check = qEnvironmentVariable("VX_VRML_CHECK");
-        if (check.isEmpty()) QSKIP("the Coin checker is not built");
+        if (check.isEmpty()) {
+            // Where the setup installs Coin the checker is always built.
+            if (qEnvironmentVariable("VX_READERS_REQUIRED") == QLatin1String("1")) QFAIL("the Coin checker is not built");
+            QSKIP("the Coin checker is not built");
+        }
         // The plain box is one shape; the textured one a shape per face.
         QCOMPARE(Run(check, {QStringLiteral("--count"), QStringLiteral("Shape"), world}), QStringLiteral("7"));
         QCOMPARE(QImage(Out(QStringLiteral("world/tex/brick.png"))).pixelColor(3, 3), QColor(200, 40, 40));

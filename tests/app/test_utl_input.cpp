@@ -1,5 +1,10 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QtTest>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
 
 #include "core/utl_input.h"
 #include "platform/message_box.h"
@@ -156,5 +161,23 @@ void UtlInputTest::unitFormats() {
     QCOMPARE(Utl_FormatNumber(value, format), shown);
 }
 
-QTEST_MAIN(UtlInputTest)
+// Every case runs twice: under the "C" locale, and with the whole process
+// under a locale with a decimal comma (as the toolkit sets it from the
+// user's environment at start), where the boxes still read and show points.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    UtlInputTest test;
+    int failed = QTest::qExec(&test, argc, argv);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        if (qEnvironmentVariable("VX_READERS_REQUIRED") == QLatin1String("1")) {
+            std::fprintf(stderr, "no de_DE.UTF-8 locale (scripts/setup makes it)\n");
+            return 1;
+        }
+        return failed;
+    }
+    if (std::strcmp(std::localeconv()->decimal_point, ",") != 0) return 1;
+    failed += QTest::qExec(&test, argc, argv);
+    std::setlocale(LC_ALL, "C");
+    return failed;
+}
 #include "test_utl_input.moc"

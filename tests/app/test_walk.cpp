@@ -252,20 +252,38 @@ private slots:
         }
     }
 
+    // A held walk key at the fastest speed: with a margin of 100 mm the
+    // first step from 200 mm before the wall (at x 4900) would end inside
+    // the margin and stops 150 mm before it; the next step from there is
+    // refused and backs off by the whole step.
     void collisionStopsTheWalkBeforeTheWall() {
         Enter();
         Run("SpeedSelectMenu", 1);  // the fastest level
-        Stand(3500);
+        const float margin = 100;
+        QCOMPARE(Vxi_SetFixedNearClip(&margin), 0);
+        Stand(4700);
         QTest::keyPress(w_.get(), Qt::Key_Up);
-        float furthest = 3500;
-        for (int tick = 0; tick < 60; ++tick) {
-            QTest::qSleep(40);
-            Tick(40);
-            furthest = std::max(furthest, Current().eye[0]);
-            QVERIFY2(furthest < 4900, qPrintable(QString::number(furthest)));
-        }
+        QTest::qSleep(40);
+        Tick(40);
+        QCOMPARE(Current().eye[0], 4750.0f);
+        QCOMPARE(Current().eye[1], 0.0f);
+        QVERIFY2(Near(Current().eye[2], 1500, 1e-2f), qPrintable(QString::number(Current().eye[2])));
+        QTest::qSleep(40);
+        Tick(40);
+        double slice = 0;
+        QCOMPARE(Vxi_GetWalkSlice(&slice), 0);
+        QVERIFY(slice > 0);
+        // The walk step of the key: eye height times (0.05 a)^2 times the
+        // slice, a being the key's amount (-1000 at the fastest level, times
+        // 0.005) as a fraction of the area's height times 3200.
+        const double height = w_->drawArea(3)->height() * w_->drawArea(3)->devicePixelRatioF();
+        const double a = -1000 * 0.005 / height * 3200;
+        const double step = 1500 * (0.05 * a) * (0.05 * a) * slice;
+        QVERIFY2(step > 100, qPrintable(QString::number(step)));
+        QVERIFY2(Near(Current().eye[0], static_cast<float>(4750 - step), 0.05f),
+                 qPrintable(QStringLiteral("%1, wanted %2").arg(Current().eye[0]).arg(4750 - step)));
+        QCOMPARE(Current().eye[1], 0.0f);
         QTest::keyRelease(w_.get(), Qt::Key_Up);
-        QVERIFY2(furthest > 4500, qPrintable(QString::number(furthest)));
     }
 
     void padButtonWalksWhileHeld() {

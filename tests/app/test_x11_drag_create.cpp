@@ -8,6 +8,7 @@
 #include "core/sel_selection.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
+#include "support/test_environment.h"
 #include "vxeng_api.h"
 
 // A box dragged out in the real top area of the main window on an X server
@@ -30,6 +31,11 @@ class X11DragCreate : public QObject {
     }
 
 private slots:
+    // Each variable of the test environment arrives on its own.
+    void initTestCase() {
+        const QString problems = TestEnvironmentProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
     void boxDraggedInTheTopAreaShowsInPerspective() {
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         ResetAppState();

@@ -6,6 +6,7 @@
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "platform/overlay_painter.h"
+#include "support/test_environment.h"
 #include "vxeng_api.h"
 
 // The real main window on an X server: its four areas are native windows
@@ -14,6 +15,11 @@
 class X11MainWindow : public QObject {
     Q_OBJECT
 private slots:
+    // Each variable of the test environment arrives on its own.
+    void initTestCase() {
+        const QString problems = TestEnvironmentProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
     void areasDrawThroughGlx() {
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         QCOMPARE(Vxi_Initialize(), 0);

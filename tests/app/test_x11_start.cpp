@@ -9,6 +9,7 @@
 #include "platform/single_instance.h"
 #include "platform/sound.h"
 #include "support/settings_sandbox.h"
+#include "support/test_environment.h"
 #include "vxeng_api.h"
 
 // The program's own start on an X server: splash, single-instance claim,
@@ -17,6 +18,11 @@
 class X11Start : public QObject {
     Q_OBJECT
 private slots:
+    // Each variable of the test environment arrives on its own.
+    void initTestCase() {
+        const QString problems = TestEnvironmentProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    }
     void startShowsItsAreasInTheClearColour() {
         QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         SettingsSandbox box;

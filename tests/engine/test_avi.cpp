@@ -422,7 +422,7 @@ TEST_F(Avi, RefusedStartsAndFrames) {
     EXPECT_EQ(0, Vxi_WriteAVIFrame(3, 0));
     EXPECT_EQ(-2801, Vxi_WriteAVIFrame(3, 1));  // the area has no picture
     EXPECT_EQ(0, Vxi_TerminateAVIRecording());
-    if (HaveTool("ffprobe")) {
+    if (HaveReader("ffprobe")) {
         EXPECT_EQ("rawvideo,8,8,25/1,1", probe(path));
     }
 }

@@ -193,7 +193,7 @@ TEST_F(Bmp, ShortPalettesDecode) {
         std::string rgb;
         ASSERT_EQ(0, decode(path, dw, dh, rgb));
         EXPECT_EQ(expected, rgb);
-        if (c.imageMagickReads && HaveTool("convert")) {
+        if (c.imageMagickReads && HaveReader("convert")) {
             EXPECT_EQ(imageMagickPixels(path), rgb);
         }
     }

@@ -51,7 +51,10 @@ protected:
     static void TearDownTestSuite() { s_dir.reset(); }
 
     void SetUp() override {
-        if (!s_made) GTEST_SKIP() << "the DXF fixtures could not be made (python3-ezdxf): " << s_why;
+        if (!s_made) {
+            if (ReadersRequired()) FAIL() << "the DXF fixtures could not be made (python3-ezdxf): " << s_why;
+            GTEST_SKIP() << "the DXF fixtures could not be made (python3-ezdxf): " << s_why;
+        }
         Vxi_SetMessageHandler(Quiet, nullptr);
         ASSERT_EQ(Vxi_Initialize(), 0);
         gl::InstallRecordingBackend();

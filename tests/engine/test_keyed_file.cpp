@@ -19,10 +19,21 @@ namespace {
 // Error reports of the stream go to this handler instead of standard error.
 void quietHandler(const char*, const char*, void*) {}
 
-class KeyedFile : public ::testing::Test {
+// Every test runs twice: with the reader's file in memory (as files up to
+// the in-memory limit are read) and through the C library stream (as larger
+// files and special files are), which has read paths of its own.
+class KeyedFile : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { Vxi_SetMessageHandler(quietHandler, nullptr); }
-    void TearDown() override { Vxi_SetMessageHandler(nullptr, nullptr); }
+    void SetUp() override {
+        Vxi_SetMessageHandler(quietHandler, nullptr);
+        if (streamed()) vx::g_maxInMemoryRead = -1;
+    }
+    void TearDown() override {
+        vx::g_maxInMemoryRead = savedLimit;
+        Vxi_SetMessageHandler(nullptr, nullptr);
+    }
+    static bool streamed() { return GetParam(); }
+    const int64_t savedLimit = vx::g_maxInMemoryRead;
 
     // Writes a version-10 keyed file with the given body; returns its path.
     std::string writeKeyed(const std::function<void(Vxc_File&)>& body, const char* name = "f.vxs") {
@@ -47,7 +58,7 @@ struct GoldenCase {
     std::string bytes;
 };
 
-TEST_F(KeyedFile, WritesRecordsFieldByFieldWithMarkersAndPadding) {
+TEST_P(KeyedFile, WritesRecordsFieldByFieldWithMarkersAndPadding) {
     const GoldenCase cases[] = {
         {"two nested records with a 2-byte field each", true,
          [](Vxc_File& f) {
@@ -112,7 +123,7 @@ TEST_F(KeyedFile, WritesRecordsFieldByFieldWithMarkersAndPadding) {
     }
 }
 
-TEST_F(KeyedFile, DepthNamesCountInBaseTwentySix) {
+TEST_P(KeyedFile, DepthNamesCountInBaseTwentySix) {
     std::string p = dir / "deep";
     Vxc_KeyedFile f(p.c_str(), "wb", 10);
     for (int i = 0; i < 26; ++i) f.beginRecord(9);
@@ -129,7 +140,7 @@ TEST_F(KeyedFile, DepthNamesCountInBaseTwentySix) {
 
 // ---- reading ----------------------------------------------------------------
 
-TEST_F(KeyedFile, ThumbnailOfOddSizeInFrontAndPaddingFromTheFirstRecord) {
+TEST_P(KeyedFile, ThumbnailOfOddSizeInFrontAndPaddingFromTheFirstRecord) {
     std::string p = dir / "scene.vxs";
     {
         Vxc_File thumb(p.c_str(), "wb");
@@ -197,7 +208,7 @@ int32_t loadInt(Vxc_File& f, int32_t& v) {
     return r;
 }
 
-TEST_F(KeyedFile, ReaderPassesOverRecordsOfHigherLevels) {
+TEST_P(KeyedFile, ReaderPassesOverRecordsOfHigherLevels) {
     const SkipCase cases[] = {
         {"between two records",
          [](Vxc_File& f) {
@@ -254,7 +265,7 @@ TEST_F(KeyedFile, ReaderPassesOverRecordsOfHigherLevels) {
     }
 }
 
-TEST_F(KeyedFile, ReaderOfTheNewerLevelReadsTheNewerRecord) {
+TEST_P(KeyedFile, ReaderOfTheNewerLevelReadsTheNewerRecord) {
     std::string p = writeKeyed([](Vxc_File& f) {
         recordWithInt(f, 9, 1);
         newerRecord(f);
@@ -274,7 +285,7 @@ TEST_F(KeyedFile, ReaderOfTheNewerLevelReadsTheNewerRecord) {
     EXPECT_EQ(text, "xyz");
 }
 
-TEST_F(KeyedFile, LoaderAskingForOneFieldTooManyKeepsItsDefaultAndTheNextLoaderWorks) {
+TEST_P(KeyedFile, LoaderAskingForOneFieldTooManyKeepsItsDefaultAndTheNextLoaderWorks) {
     std::string p = writeKeyed([](Vxc_File& f) {
         f.beginRecord(9);
         f.beginRecord(9);
@@ -311,7 +322,7 @@ TEST_F(KeyedFile, LoaderAskingForOneFieldTooManyKeepsItsDefaultAndTheNextLoaderW
     EXPECT_EQ(r.finishRead(), 0);
 }
 
-TEST_F(KeyedFile, VersionEightDataHasNoMarkersAndNoPadding) {
+TEST_P(KeyedFile, VersionEightDataHasNoMarkersAndNoPadding) {
     std::string p = dir / "v8";
     {
         Vxc_File w(p.c_str(), "wb");
@@ -346,7 +357,7 @@ struct BoundCase {
     std::string got;
 };
 
-TEST_F(KeyedFile, CountsAndTextsAreBoundedByTheRecord) {
+TEST_P(KeyedFile, CountsAndTextsAreBoundedByTheRecord) {
     auto str = [](int32_t maxLen) {
         return [maxLen](Vxc_File& f, std::string& got) { return f.readString(got, maxLen); };
     };
@@ -483,7 +494,7 @@ int32_t loadSample(const std::string& path, Loaded& out) {
     return f.finishRead();
 }
 
-TEST_F(KeyedFile, EveryPrefixOfAValidFileGivesANegativeCode) {
+TEST_P(KeyedFile, EveryPrefixOfAValidFileGivesANegativeCode) {
     std::string p = dir / "whole";
     {
         Vxc_File thumb(p.c_str(), "wb");
@@ -494,6 +505,15 @@ TEST_F(KeyedFile, EveryPrefixOfAValidFileGivesANegativeCode) {
         ASSERT_EQ(w.close(), 0);
     }
     const std::string whole = ReadWholeFile(p);
+    {
+        // The reader is on the path the test runs.
+        struct Probe : Vxc_KeyedFile {
+            using Vxc_KeyedFile::Vxc_KeyedFile;
+            using Vxc_File::memory;
+        } r(p.c_str(), "rb", 10);
+        ASSERT_TRUE(r.isOpen());
+        EXPECT_EQ(r.memory() == nullptr, streamed());
+    }
     Loaded full;
     ASSERT_EQ(loadSample(p, full), 0);
     EXPECT_EQ(full.kind, 3);
@@ -512,5 +532,8 @@ TEST_F(KeyedFile, EveryPrefixOfAValidFileGivesANegativeCode) {
         EXPECT_LT(loadSample(cut, got), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, KeyedFile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Streamed" : "InMemory"; });
 
 }  // namespace

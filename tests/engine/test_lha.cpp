@@ -122,7 +122,7 @@ TEST(Lha, OurArchivesPassOutsideToolsAndUnpackToTheSameBytes) {
         EXPECT_EQ(RunTool("lhasa xqw=" + ShellQuote(x) + " " + ShellQuote(archive), &out, true), 0) << out;
         expectUnpacksTo(x, list);
 
-        if (HaveTool("jlha")) {
+        if (HaveReader("jlha")) {
             out.clear();
             EXPECT_EQ(RunTool("jlha t " + ShellQuote(archive), &out, true), 0) << out;
             EXPECT_EQ(out.find("rror"), std::string::npos) << out;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,8 +30,10 @@
 #include "scene/model_index.h"
 #include "scene/shape.h"
 #include "support/built_faces.h"
+#include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
+#include "../common/owner_permissions.h"
 
 using vx::PrimitiveTransform;
 using vx::Vec3;
@@ -725,14 +728,23 @@ TEST_F(PolygonExports, FailedWriteBackReturnsItsError) {
     EXPECT_EQ(vx::g_lastErrorCode, vx::VXE_CANNOT_OPEN);
     EXPECT_EQ(Take(name), "n");
     Take(text);
-    // A folder where nothing may be created leaves the old file whole.
-    if (geteuid() != 0) {
-        std::string locked = dir.mkdirs("locked");
-        std::string old = dir.write("locked/p.dat", "old contents");
-        ASSERT_EQ(chmod(locked.c_str(), 0500), 0);
-        EXPECT_LT(Vxi_GetPlugin(model, plugin, &kind, &name, &text, old.c_str()), 0);
-        chmod(locked.c_str(), 0700);
-        EXPECT_EQ(ReadWholeFile(old), "old contents");
+    // A folder where nothing may be created, and a write cut short by the
+    // file-size limit, leave the old file whole (both bind root as well).
+    for (const bool locked : {true, false}) {
+        const std::string folder = dir.mkdirs(locked ? "locked" : "limited");
+        const std::string old = dir.write(locked ? "locked/p.dat" : "limited/p.dat", "old contents");
+        {
+            ScopedOwnerPermissions owner;
+            std::optional<ScopedFileSizeLimit> limit;
+            if (locked) {
+                ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+            } else {
+                limit.emplace(4);
+            }
+            EXPECT_LT(Vxi_GetPlugin(model, plugin, &kind, &name, &text, old.c_str()), 0) << locked;
+        }
+        chmod(folder.c_str(), 0700);
+        EXPECT_EQ(ReadWholeFile(old), "old contents") << locked;
         Take(name);
         Take(text);
     }

@@ -18,6 +18,7 @@
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
+#include "../common/decimal_comma.h"
 
 namespace {
 
@@ -149,7 +150,13 @@ TEST_F(ExchangeOutputs, GoldenFilesAreByteExact) {
     const char* data = std::getenv("VX_TEST_DATA");
     ASSERT_NE(data, nullptr);
     const bool update = std::getenv("VX_UPDATE_GOLDEN") != nullptr;
-    // Numbers keep their point under a locale with a decimal comma.
+    // Numbers keep their point under a locale with a decimal comma, in the
+    // C library (the process's locale) and in the streams (the global one).
+    ScopedDecimalComma german;
+    if (!german.active()) {
+        if (ReadersRequired()) FAIL() << "no de_DE.UTF-8 locale (scripts/setup makes it)";
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    }
     std::locale old = std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + c.extension);

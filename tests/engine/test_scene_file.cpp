@@ -17,6 +17,7 @@
 #include "files/file_header.h"
 #include "files/search_path.h"
 #include "platform/cp932.h"
+#include "render/bitmap.h"
 #include "render/color_index.h"
 #include "render/gl_layer.h"
 #include "render/light_index.h"
@@ -186,6 +187,62 @@ protected:
         EngineState.fogMode = 2;
         EngineState.fogDensity = 0.5f;
         return s;
+    }
+
+    // A scene unlike Build's in every table, for loads that fail: another
+    // unit; a colour equal to Build's red, one of the same name with other
+    // values and one of its own; Build's wood picture under a texture of
+    // other values (so its image is shared); another default light and two
+    // more lights; other registered views, current view and walk path;
+    // other draw settings and a background picture. Its parts that shows a
+    // model.
+    int32_t BuildOther() {
+        Vxi_SetUnit(3);
+        const int32_t m = Vxi_CreateModel();
+        Vxi_SetModelName(m, "other model");
+        Colour("red", 0.9f, 12.0f);
+        const int32_t red = Colour("red", 0.3f, 5.0f), green = Colour("green", 0.0f, 99.0f);
+        const int32_t b0 = Box(m, {7, 7, 7}, {5, 5, 5}, "cube", 10.0f);
+        const int32_t b1 = Box(m, {-7, 0, 2}, {3, 4, 5}, "slab", 0.0f);
+        Vxi_SetShapeColor(m, b0, red);
+        Vxi_SetShapeColor(m, b1, green);
+        const int32_t wood = Vxi_CreateTexture((lib + "/wood.bmp").c_str());
+        EXPECT_GE(wood, 0);
+        EXPECT_EQ(Vxi_SetTextureInfo(wood, 1, 2, 0.5f, 0.25f, 2, 0, 180.0f), 0);
+        SetShapeTexture(m, b1, wood);
+        const int32_t p = Child(0, "other parts", m, {-50, 20, 0});
+
+        Vxc_Light& first = *g_lightIndex.light(0);
+        first.colour = {0.2f, 0.4f, 0.6f};
+        first.direction = {0, -1, 0};
+        for (int32_t k = 0; k < 2; ++k) {
+            Vxc_Light& l = *g_lightIndex.light(g_lightIndex.newLight());
+            l.setName(k ? "porch" : "hall");
+            l.kind = k ? kLightPoint : kLightSpot;
+            l.location = {10.0f * k, 5, 8};
+            l.cutOff = 45.0f;
+            if (k == 0) g_lightIndex.switchOn(l.index);
+        }
+        for (const char* name : {"garden", "attic"}) {
+            const int32_t reg = g_viewIndex.newRegisteredView();
+            g_viewIndex.view(1, reg)->setName(name);
+            g_viewIndex.view(1, reg)->eye = {-1, -2, -3};
+        }
+        g_viewIndex.currentView()->eye = {40, 50, 60};
+        g_viewIndex.currentView()->fieldOfView = 0.75f;
+        const int32_t row = g_viewIndex.newLead();
+        for (int32_t k = 0; k < 3; ++k) g_viewIndex.appendKey(row);
+        g_viewIndex.view(row, 2)->eye = {1, 1, 1};
+        g_viewIndex.view(row, 1)->segmentTime = 4.0;
+        EngineState.gridInterval = 10.0f;
+        EngineState.gridMode = 3;
+        EngineState.fogMode = 1;
+        EngineState.fogDensity = 0.125f;
+        EngineState.shadingMode = 0;
+        EngineState.eyeHeight = 1.25f;
+        EngineState.backImageOn = 1;
+        g_backImage.setFileName((lib + "/tile.bmp").c_str());
+        return p;
     }
 
     std::string Save(int32_t parts, const char* name, int32_t flags, const std::string& thumbnail = "",
@@ -519,8 +576,12 @@ TEST_F(SceneFiles, Version9FaceCountsAreRecognisedFromTheData) {
 
 // ---- damaged files ------------------------------------------------------------------------
 
-// Everything but the faces' vertices (which follow from the shapes' values).
-const SceneDumpOptions kQuick{true, false};
+// A load that fails anywhere leaves the scene exactly as it was. The scene
+// loaded into differs from the file in every table, so that a table the
+// load overwrote and did not put back shows. The listing leaves out the
+// faces' vertices (which follow from the shapes' values) and adds every
+// slot of the colour, texture and image tables.
+const SceneDumpOptions kTables{true, false, true};
 
 TEST_F(SceneFiles, EveryCutFileFailsAndLeavesTheSceneAsItWas) {
     Scene s = Build();
@@ -532,7 +593,10 @@ TEST_F(SceneFiles, EveryCutFileFailsAndLeavesTheSceneAsItWas) {
     const std::size_t blockEnd = carrying.find("%KEY09AA");
     ASSERT_NE(blockEnd, std::string::npos);
     const std::string partsFile = ReadWholeFile(Save(s.p3, "parts.qvm", 0));
-    const std::string before = DumpScene(0, kQuick);
+
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    const int32_t other = BuildOther();
+    const std::string before = DumpScene(0, kTables);
     const std::string cut = dir / "cut.vxs";
     struct Case {
         const char* what;
@@ -544,7 +608,7 @@ TEST_F(SceneFiles, EveryCutFileFailsAndLeavesTheSceneAsItWas) {
     const Case cases[] = {
         {"scene", scene, scene.size(), -1, static_cast<int32_t>(thumb.size())},
         {"scene carrying images", carrying, blockEnd + 64, -1, 0},
-        {"parts file", partsFile, partsFile.size(), s.p1, 0},
+        {"parts file", partsFile, partsFile.size(), other, 0},
     };
     for (const Case& c : cases) {
         for (std::size_t n = 0; n < c.end; ++n) {
@@ -552,32 +616,35 @@ TEST_F(SceneFiles, EveryCutFileFailsAndLeavesTheSceneAsItWas) {
             const int32_t rc = Load(c.parts, cut, c.offset);
             ASSERT_LT(rc, 0) << c.what << " " << n;
             ASSERT_EQ(g_lastErrorCode, rc) << c.what << " " << n;
-            ASSERT_EQ(DumpScene(0, kQuick), before) << c.what << " " << n;
+            ASSERT_EQ(DumpScene(0, kTables), before) << c.what << " " << n;
         }
     }
 }
 
 TEST_F(SceneFiles, DamagedCountsGiveANegativeCodeAndLeaveTheSceneAsItWas) {
-    Scene s = Build();
+    Build();
     const std::string bytes = ReadWholeFile(Save(0, "scene.vxs", 0));
+    const std::string carrying = ReadWholeFile(Save(0, "carrying.vxs", kSaveEmbedImages));
     const std::string path = dir / "bad.vxs";
-    std::string before = DumpScene(0, kQuick);
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    int32_t other = BuildOther();
+    std::string before = DumpScene(0, kTables);
     // Every aligned word of the file replaced by values that break counts.
     for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
         for (int32_t bad : {-1, 0x7FFFFFFF, 0xFFFF, -0x10000}) {
             std::string b = bytes;
             b.replace(at, 4, Le32(bad));
             WriteFileBytes(path, b);
-            const int32_t target = (at / 4) % 2 ? -1 : s.p2;
+            const int32_t target = (at / 4) % 2 ? -1 : other;
             const int32_t rc = Load(target, path);
             if (rc >= 0) {
                 // Read as something else that still fits: start over.
                 ASSERT_EQ(Vxi_Initialize(), 0);
-                s = Build();
-                before = DumpScene(0, kQuick);
+                other = BuildOther();
+                before = DumpScene(0, kTables);
                 continue;
             }
-            ASSERT_EQ(DumpScene(0, kQuick), before) << at << " " << bad;
+            ASSERT_EQ(DumpScene(0, kTables), before) << at << " " << bad;
         }
     }
 
@@ -594,14 +661,13 @@ TEST_F(SceneFiles, DamagedCountsGiveANegativeCodeAndLeaveTheSceneAsItWas) {
         {"comment longer than the file", 64, 1 << 30, VXE_DAMAGED},
         {"image count beyond the file", versionAt + 8, 1 << 28, VXE_SHORT_READ},
     };
-    const std::string carrying = ReadWholeFile(Save(0, "carrying.vxs", kSaveEmbedImages));
     for (const Case& c : cases) {
         std::string b = carrying;
         b.replace(c.at, 4, Le32(c.value));
         WriteFileBytes(path, b);
         EXPECT_EQ(Load(-1, path), c.code) << c.what;
         EXPECT_EQ(g_lastErrorCode, c.code) << c.what;
-        EXPECT_EQ(DumpScene(0, kQuick), before) << c.what;
+        EXPECT_EQ(DumpScene(0, kTables), before) << c.what;
     }
     EXPECT_EQ(Load(-1, dir / "missing.vxs"), VXE_CANNOT_OPEN);
     EXPECT_EQ(Load(999, path), VXE_BAD_INDEX);

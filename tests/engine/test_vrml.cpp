@@ -30,6 +30,7 @@
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
+#include "../common/decimal_comma.h"
 
 using namespace vx;
 
@@ -43,7 +44,7 @@ void Capture(const char*, const char* text, void*) { g_messages.emplace_back(tex
 // Both independent readers accept the file: tovrmlx3d writes nothing on
 // standard error, the Coin checker (when built) exits 0.
 void ExpectReadersAccept(const std::string& path) {
-    if (HaveTool("tovrmlx3d")) {
+    if (HaveReader("tovrmlx3d")) {
         std::string err;
         // No sound device: the null driver keeps the audio library quiet.
         RunTool("ALSOFT_DRIVERS=null tovrmlx3d " + ShellQuote(path) + " 2>&1 >/dev/null", &err);
@@ -757,15 +758,31 @@ TEST_F(Vrml, TexturesAreRenamedAndReused) {
     ExpectReadersAccept(path);
 }
 
+// Offsets, materials, lights and action keys print the same bytes with the
+// whole process under a locale with a decimal comma as under "C".
 TEST_F(Vrml, NumbersIgnoreTheLocale) {
-    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (!german) GTEST_SKIP() << "no de_DE locale";
-    int32_t p = ShapeParts(kShapeBox);
-    float pos[3] = {1.5f, 0, 0}, rot[3] = {0, 0, 0}, size[3] = {1, 1, 1};
-    Vxi_SetPartsOffset(p, pos, rot, size);
-    std::string text = Export();
-    std::setlocale(LC_NUMERIC, "C");
-    EXPECT_NE(text.find("translation 1.5 0 0"), std::string::npos);
+    int32_t m = -1;
+    const int32_t p = ShapeParts(kShapeBox, 0, &m);
+    const float pos[3] = {1.5f, 0, 0}, rot[3] = {0, 0, 12.5f}, size[3] = {1, 2.25f, 1};
+    ASSERT_EQ(Vxi_SetPartsOffset(p, pos, rot, size), 0);
+    const ColorValues cv{{0.05f, 0.05f, 0.2f}, {0.2f, 0.2f, 0.8f}, {0, 0, 0}, {0, 0, 0}, 0.5f, 1, 0, 1, 0};
+    const int32_t colour = Vxi_CreateColor();
+    ASSERT_EQ(Vxi_SetColor(colour, &cv, "c"), 0);
+    ASSERT_EQ(Vxi_SetShapeColor(m, 0, colour), 0);
+    const int32_t l = Vxi_CreateLight();
+    LightValues lv{{1, 1, 0.5f}, {0, 0, 0}, {0, 0, -1}, {0, 0, 2.5f}, 0.3f, 90, 0, 5, 60, {1, 0.0001f, 0}, 2};
+    ASSERT_EQ(Vxi_SetLight(l, &lv, "lamp"), 0);
+    ASSERT_EQ(Vxi_OnLight(l), 1);
+    GiveAction(ShapeParts(kShapeBox), 1);
+    const std::string plain = Export(0, "c.wrl");
+    EXPECT_NE(plain.find("translation 1.5 0 0"), std::string::npos) << plain;
+    EXPECT_NE(plain.find(" 0,0.95,1,\n"), std::string::npos) << plain;
+    ScopedDecimalComma german;
+    if (!german.active()) {
+        if (ReadersRequired()) FAIL() << "no de_DE.UTF-8 locale (scripts/setup makes it)";
+        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    }
+    EXPECT_EQ(Export(0, "de.wrl"), plain);
 }
 
 TEST_F(Vrml, FailuresAreReported) {

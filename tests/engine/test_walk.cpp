@@ -85,6 +85,38 @@ TEST_F(Walk, AWallStopsTheWalkerWhoThenBacksOff) {
     EXPECT_EQ(g_lastErrorCode, 0);
 }
 
+// The look-ahead reaches one margin (0.125) beyond the step of 3: a wall
+// that the step's end would come within the margin of shortens the step to
+// 1.5 margins before the wall; a wall at the margin's end or beyond lets the
+// whole step through. The same for a walk step and a move in a plan view.
+TEST_F(Walk, TheLookAheadReachesOneMarginBeyondTheStep) {
+    struct Case {
+        float face;  // x of the wall's face
+        float eyeX;  // after a step of 3 from x = 0
+    };
+    const Case cases[] = {
+        {2.5f, 2.5f - 0.1875f},     // the step itself would reach the wall
+        {3.0625f, 3.0625f - 0.1875f},  // the step ends half a margin before it
+        {3.09375f, 3.09375f - 0.1875f},
+        {3.125f, 3.0f},  // ends exactly one margin before it
+        {3.1875f, 3.0f},
+        {3.5f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "wall at " + std::to_string(c.face);
+        int32_t p = ChildParts(0);
+        AddBoxBetween(ModelOf(p), {c.face, -5, 0}, {c.face + 1, 5, 4});
+        EXPECT_EQ(Step(0, {0, 0, 1.5f}, kAlongX, 0, kForward), 0) << what;
+        EXPECT_EQ(Eye().x, c.eyeX) << what << ", walking";
+        EXPECT_EQ(Eye().y, 0.0f) << what << ", walking";
+        View().eye = {7, 7, 7};
+        const Vec3 from{0, 0, 1.5f}, to{3, 0, 1.5f};
+        EXPECT_EQ(Vxi_WalkOrthogonal(2, &from.x, &to.x), 0) << what;
+        EXPECT_EQ(Eye().x, c.eyeX) << what << ", in the plan view";
+        Vxi_DeleteParts(p);
+    }
+}
+
 // Backing off from a wall is checked for what lies behind.
 TEST_F(Walk, BackingOffStopsBeforeWhatIsBehind) {
     AddBoxBetween(floorModel, {2, -5, 0}, {3, 5, 4});

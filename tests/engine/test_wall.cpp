@@ -3,6 +3,8 @@
 // face), the clamping of openings, the wire outline and the records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -60,6 +62,72 @@ double WallVolume(double a0, double a1, double xl, double xr, double zb, double 
     return (1.0 + (a1 - a0)) / 2.0 - (zt - zb) * removed;
 }
 
+// The reveals of an opening, worked out apart from the engine from the
+// opening's fractions: reveal k (0 bottom, 1 right, 2 top, 3 left) is the
+// polygon of the inside face that faces up, towards -x, down and towards +x,
+// and runs from the opening's corners k and k + 1 on the inner face (y -0.5)
+// to the same corners on the outer face (y +0.5). The corners are numbered
+// bottom-left, bottom-right, top-right, top-left; a reveal is left out where
+// the opening reaches the wall's edge beside it (a door's bottom always).
+// The wall is placed by `t` with a turn about z only, which is applied here
+// as the usual counter-clockwise rotation.
+void ExpectRevealsAt(const BuiltFaces& b, const Opening& o, const vx::PrimitiveTransform& t, const std::string& what) {
+    ASSERT_EQ(t.rotation.x, 0.0f);
+    ASSERT_EQ(t.rotation.y, 0.0f);
+    const double pi = std::acos(-1.0), a = t.rotation.z * pi / 180.0, c = std::cos(a), s = std::sin(a);
+    auto place = [&](double x, double y, double z) {
+        x *= t.size.x, y *= t.size.y, z *= t.size.z;
+        return std::array<double, 3>{t.position.x + x * c - y * s, t.position.y + x * s + y * c, t.position.z + z};
+    };
+    auto turn = [&](double x, double y, double z) { return std::array<double, 3>{x * c - y * s, x * s + y * c, z}; };
+    const double xl = double(o.L) - 0.5, xr = xl + o.W;
+    const double zb = o.type == 1 ? -0.5 : double(o.D) - 0.5, zt = zb + o.H;
+    const double cx[4] = {xl, xr, xr, xl}, cz[4] = {zb, zb, zt, zt};
+    const bool strip[4] = {zb > -0.5, xr < 0.5, zt < 0.5, xl > -0.5};
+    const std::array<double, 3> normals[4] = {turn(0, 0, 1), turn(-1, 0, 0), turn(0, 0, -1), turn(1, 0, 0)};
+    const double tol = 2e-6 * std::max({std::abs(t.size.x), std::abs(t.size.y), std::abs(t.size.z), 1.0f}) *
+                       (1 + std::abs(t.position.x) + std::abs(t.position.y) + std::abs(t.position.z));
+    auto near = [&](const Vec3& v, const std::array<double, 3>& e, double tl) {
+        return std::abs(v.x - e[0]) <= tl && std::abs(v.y - e[1]) <= tl && std::abs(v.z - e[2]) <= tl;
+    };
+    const Vxc_FaceBase& inside = b[0];
+    for (int k = 0; k < 4; ++k) {
+        const int n = (k + 1) % 4;
+        const std::array<double, 3> want[4] = {place(cx[k], -0.5, cz[k]), place(cx[n], -0.5, cz[n]),
+                                               place(cx[n], 0.5, cz[n]), place(cx[k], 0.5, cz[k])};
+        int found = 0;
+        for (int32_t at = 0; at < inside.indexCount();) {
+            const int32_t count = inside.indexAt(at);
+            bool facing = true;
+            for (int32_t j = 1; j <= count; ++j) facing = facing && near(inside.normal(inside.indexAt(at + j)), normals[k], 1e-5);
+            if (facing) {
+                ++found;
+                EXPECT_EQ(count, 4) << what << ": reveal " << k;
+                if (count == 4) {
+                    // The same four corners in the same turn, from any start.
+                    bool match = false;
+                    for (int32_t start = 0; start < 4 && !match; ++start) {
+                        bool all = true;
+                        for (int32_t j = 0; j < 4; ++j)
+                            all = all && near(inside.vertex(inside.indexAt(at + 1 + (start + j) % 4)), want[j], tol);
+                        match = all;
+                    }
+                    std::string got;
+                    for (int32_t j = 1; j <= 4; ++j) {
+                        const Vec3 v = inside.vertex(inside.indexAt(at + j));
+                        got += " (" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+                    }
+                    EXPECT_TRUE(match) << what << ": reveal " << k << " at" << got << ", wanted from ("
+                                       << want[0][0] << ", " << want[0][1] << ", " << want[0][2] << ") to ("
+                                       << want[2][0] << ", " << want[2][1] << ", " << want[2][2] << ")";
+                }
+            }
+            at += count + 1;
+        }
+        EXPECT_EQ(found, strip[k] ? 1 : 0) << what << ": reveal " << k;
+    }
+}
+
 TEST_F(Wall, FacesOfWallsDoorsAndWindows) {
     struct Case {
         Opening o;
@@ -112,6 +180,36 @@ TEST_F(Wall, FacesOfWallsDoorsAndWindows) {
     EXPECT_EQ(textured->cullBackFaces, 0);
 }
 
+// Every opening's place: its left offset, sill, width and height, for
+// windows and doors, in walls running along x and along y both ways.
+TEST_F(Wall, RevealsStandAtTheOpeningsPlace) {
+    const Opening openings[] = {
+        {.type = 2, .W = 0.3f, .H = 0.4f, .L = 0.15f, .D = 0.35f},
+        {.type = 2, .W = 0.2f, .H = 0.25f, .L = 0.6f, .D = 0.5f},
+        {.type = 2, .W = 0.45f, .H = 0.3f, .L = 0.55f, .D = 0.1f},  // reaches the right end
+        {.type = 1, .W = 0.25f, .H = 0.75f, .L = 0.5f},
+        {.type = 1, .W = 0.4f, .H = 0.6f, .L = 0.1f},
+        {.type = 1, .W = 0.3f, .H = 1.0f, .L = 0.0f},  // from the left end to the top
+    };
+    const vx::PrimitiveTransform placements[] = {
+        {{1, -2, 3}, {0, 0, 0}, {4, 0.2f, 2.5f}},
+        {{-3, 5, 0.5f}, {0, 0, 90}, {5, 0.3f, 2.4f}},
+        {{2, 2, -1}, {0, 0, 180}, {3.5f, 0.25f, 2}},
+        {{0, -4, 0}, {0, 0, -90}, {6, 0.15f, 2.7f}},
+    };
+    for (const Opening& o : openings)
+        for (const auto& t : placements) {
+            const std::string what = Describe(o) + " turned " + std::to_string(t.rotation.z);
+            for (int32_t sections : {1, 0}) {
+                Opening given = o;
+                given.sections = sections;
+                auto w = MakeWall(given);
+                BuiltFaces b(*w, t);
+                ExpectRevealsAt(b, o, t, what + (sections ? "" : ", open"));
+            }
+        }
+}
+
 TEST_F(Wall, DoorOutlineHasFloorLinesAndDepthEdges) {
     auto w = MakeWall({.type = 1, .W = 0.25f, .H = 0.75f, .L = 0.5f});
     BuiltLines l(*w, UnitTransform());
@@ -155,12 +253,16 @@ TEST_F(Wall, OpeningsAreClampedIntoTheWall) {
         EXPECT_FLOAT_EQ(w->openingHeight, c.H) << what;
         EXPECT_FLOAT_EQ(w->openingLeft, c.L) << what;
         EXPECT_FLOAT_EQ(w->openingSill, c.D) << what;
-        // The opening stays inside: the solid is whole, wound outwards.
-        const double zb = c.given.type == 1 ? -0.5 : c.D - 0.5;
+        // The opening stays inside: the solid is whole, wound outwards, and
+        // the reveals stand at the clamped fractions (as stored: an opening
+        // clamped to reach an edge reaches it exactly).
         const double volume = 1.0 - double(c.W) * c.H;
         ExpectClosedVolume(b, volume * 3 * 0.25 * 2, what, 1e-5);
         ExpectNormalsAlongWinding(b, what);
-        (void)zb;
+        ExpectRevealsAt(b,
+                        {.type = c.given.type, .W = w->openingWidth, .H = w->openingHeight, .L = w->openingLeft,
+                         .D = w->openingSill},
+                        UnitTransform({3, 0.25f, 2}), what);
     }
 }
 

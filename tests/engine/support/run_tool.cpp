@@ -2,11 +2,26 @@
 
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 bool HaveTool(const char* name) {
     return RunTool(std::string("command -v ") + ShellQuote(name) + " >/dev/null 2>&1") == 0;
+}
+
+bool ReadersRequired() {
+    const char* v = std::getenv("VX_READERS_REQUIRED");
+    return v && std::strcmp(v, "1") == 0;
+}
+
+bool HaveReader(const char* name) {
+    if (HaveTool(name)) return true;
+    if (ReadersRequired()) ADD_FAILURE() << name << " is not installed (scripts/setup installs it)";
+    return false;
 }
 
 int RunTool(const std::string& command, std::string* output, bool withStderr) {

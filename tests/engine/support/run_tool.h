@@ -15,9 +15,22 @@ int RunTool(const std::string& command, std::string* output = nullptr, bool with
 // 'text' quoted for the shell.
 std::string ShellQuote(const std::string& text);
 
-// Skips the test when a program it needs is missing (setup installs them).
-#define VX_REQUIRE_TOOL(name) \
-    if (!HaveTool(name)) GTEST_SKIP() << name << " is not installed"
+// True where scripts/setup installs every outside reader (the test
+// environment says so): a missing reader is then a fault of the machine,
+// reported as a failure rather than a skipped check.
+bool ReadersRequired();
+
+// True when the reader is found; otherwise false, after a failure of the
+// running test where the readers are required.
+bool HaveReader(const char* name);
+
+// Ends the test when a program it needs is missing: failed where the
+// readers are required, skipped elsewhere.
+#define VX_REQUIRE_TOOL(name)                                                                   \
+    if (!HaveTool(name)) {                                                                      \
+        if (ReadersRequired()) FAIL() << name << " is not installed (scripts/setup installs it)"; \
+        GTEST_SKIP() << name << " is not installed";                                            \
+    }
 
 // Makes writes beyond `bytes` fail (EFBIG) while it lives.
 class ScopedFileSizeLimit {

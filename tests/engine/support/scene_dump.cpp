@@ -216,6 +216,30 @@ struct Dumper {
         }
     }
 
+    void tables() {
+        for (int32_t i = 0; i < g_colorIndex.capacity(); ++i) {
+            if (!g_colorIndex.color(i)) continue;
+            out << "colour slot " << i;
+            colour(i);
+            out << "\n";
+        }
+        for (int32_t i = 0; i < Vxc_TextureIndex::slotCount(); ++i) {
+            const Vxc_Texture* t = Vxc_TextureIndex::texture(i);
+            if (!t) continue;
+            out << "texture slot " << i << " image=" << t->image << " projection=" << t->projection
+                << " axis=" << t->axis << " scale=" << t->scaleX << "," << t->scaleY << " shading=" << t->shading
+                << " black=" << t->blackTransparent << " decal=" << t->decal << " flip=" << t->flip
+                << " rotation=" << t->rotation << "\n";
+        }
+        for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
+            const Vxc_Image* image = g_imageIndex.image(i);
+            if (!image) continue;
+            out << "image slot " << i << " "
+                << (image->fileName() ? std::string(PathBaseName(image->fileName())) : std::string("(none)"))
+                << " references=" << image->count() << (image->image() ? " loaded" : " unloaded") << "\n";
+        }
+    }
+
     void settings() {
         const EngineStateBlock& s = EngineState;
         out << "unit=" << s.unit << " shading=" << s.shadingMode << " texture=" << s.textureMode
@@ -242,5 +266,6 @@ std::string DumpScene(int32_t top, SceneDumpOptions options) {
         d.views();
         d.settings();
     }
+    if (options.tables) d.tables();
     return d.out.text;
 }

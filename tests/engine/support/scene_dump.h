@@ -18,6 +18,10 @@ struct SceneDumpOptions {
     bool whole = true;
     // The faces' vertices, normals and texture coordinates.
     bool faces = true;
+    // Every slot of the colour, texture and image tables by its index, with
+    // the images' reference counts: for telling that a table is exactly as
+    // it was, not only that the scene's shapes see the same values.
+    bool tables = false;
 };
 
 // The subtree of `top` (0: the whole scene), one item per line.
