@@ -1,12 +1,17 @@
 // A warm frame of the perspective area (800 x 600, offscreen EGL on
 // llvmpipe) showing 10,000 boxes of one model under one parts, beside a raw
 // draw of the same triangles from one display list in the same context,
-// with the same camera, lights and material. (Making the 10,000 shapes
-// takes several seconds before the first figure.)
+// with the same camera, lights and material, and a frame after one box was
+// moved. (Making the 10,000 shapes takes several seconds before the first
+// figure.) At the end the ratios of the goals: warm frame over raw list
+// (goal <= 1.5), frame after an edit over warm frame (goal < 1).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "render/color_index.h"
@@ -32,6 +37,25 @@ constexpr int kSide = 100;  // kSide x kSide boxes
 
 GLuint g_rawList = 0;
 bool g_ready = false;
+int32_t g_model = -1;
+// Mean milliseconds per iteration of each benchmark, for the ratios.
+std::map<std::string, double> g_means;
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Times the loop of a benchmark (wall clock) into g_means.
+class MeanOf {
+public:
+    MeanOf(benchmark::State& state, const char* name) : state_(state), name_(name), t0_(Now()) {}
+    ~MeanOf() {
+        if (state_.iterations() > 0) g_means[name_] = (Now() - t0_) * 1e3 / double(state_.iterations());
+    }
+
+private:
+    benchmark::State& state_;
+    std::string name_;
+    double t0_;
+};
 
 void Quiet(const char*, const char*, void*) {}
 
@@ -61,6 +85,7 @@ bool SetUpScene() {
     if (AttachParts(0, parts) != parts) return false;
     int32_t model = Vxi_CreateModel();
     if (ShowModel(parts, model) != 0) return false;
+    g_model = model;
     std::vector<float> vertices, normals;
     for (int i = 0; i < kSide * kSide; ++i) {
         int32_t s = Vxi_CreateShape(model, kShapeBox);
@@ -95,6 +120,7 @@ void BM_WarmFrame(benchmark::State& state) {
         state.SkipWithError("no offscreen drawing");
         return;
     }
+    MeanOf mean(state, "warm");
     for (auto _ : state) {
         Vxi_Draw(3);
         gl::Finish();
@@ -127,6 +153,7 @@ void BM_RawDisplayList(benchmark::State& state) {
     EngineState.currentWindow = 3;
     g_colorIndex.apply(0, 1);
     GlSetLighting(1);
+    MeanOf mean(state, "raw");
     for (auto _ : state) {
         GlClear(3);
         gl::CallList(g_rawList);
@@ -135,6 +162,41 @@ void BM_RawDisplayList(benchmark::State& state) {
 }
 BENCHMARK(BM_RawDisplayList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// One box in the middle of the scene moved up or down, then a frame.
+void BM_EditOneBox(benchmark::State& state) {
+    if (!SetUpScene()) {
+        state.SkipWithError("no offscreen drawing");
+        return;
+    }
+    const int32_t box = kSide * kSide / 2 + kSide / 2;
+    float p[3], r[3], z[3];
+    Vxi_GetShapeOffset(g_model, box, p, r, z);
+    const float base = p[2];
+    int64_t n = 0;
+    MeanOf mean(state, "edit");
+    for (auto _ : state) {
+        p[2] = base + ((++n % 2) ? 1.0f : 0.0f);
+        Vxi_SetShapeOffset(g_model, box, p, r, z);
+        Vxi_Draw(3);
+        gl::Finish();
+    }
+    p[2] = base;
+    Vxi_SetShapeOffset(g_model, box, p, r, z);
+    Vxi_Draw(3);
+}
+BENCHMARK(BM_EditOneBox)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto has = [](const char* name) { return g_means.count(name) != 0 && g_means[name] > 0.0; };
+    if (has("warm") && has("raw"))
+        std::printf("warm frame over raw list: %.2f (goal <= 1.5)\n", g_means["warm"] / g_means["raw"]);
+    if (has("warm") && has("edit"))
+        std::printf("frame after one box moved over warm frame: %.2f (goal < 1)\n", g_means["edit"] / g_means["warm"]);
+    return 0;
+}
