@@ -26,6 +26,7 @@
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "scene/shape.h"
+#include "scene/shape_batches.h"
 #include "vxeng_api.h"
 
 using namespace vx;
@@ -101,7 +102,12 @@ bool SetUpScene() {
     view->setDirection(0.0f, 219.0f, -150.0f);
     view->distance = 265.0f;
 
-    if (Vxi_Draw(3) < 0) return false;  // warm: lists made, state set
+    // Warm: every list made (each frame compiles a share), state set.
+    for (int frame = 0; frame < 100; ++frame) {
+        const uint64_t compiles = g_batchCompiles + g_drawListCompiles, direct = g_batchDirectDraws;
+        if (Vxi_Draw(3) < 0) return false;
+        if (frame > 0 && compiles == g_batchCompiles + g_drawListCompiles && direct == g_batchDirectDraws) break;
+    }
     // The raw list, made in the same context.
     GlMakeAreaCurrent(3, true);
     g_rawList = gl::GenLists(1);

@@ -8,7 +8,10 @@
 // Each size is generated and measured in a child process of its own, so
 // that the memory figures start from a clean heap:
 //   load_ms          Vxi_LoadFile
-//   first_ms         the first frame after the load (display lists made)
+//   first_ms         the first frame after the load
+//   settle_frames    frames drawn until every display list is made (each
+//                    frame compiles a share of them)
+//   worst_ms         the slowest of those frames
 //   warm_ms          a frame drawn again without changes (median)
 //   edit_ms          one box moved, then a frame (median)
 //   first_us_box     first_ms per box, in microseconds
@@ -37,6 +40,7 @@
 
 #include "render/gl_layer.h"
 #include "scene/shape.h"
+#include "scene/shape_batches.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -47,7 +51,8 @@ constexpr float kSpacing = 500.0f, kBoxSide = 300.0f;
 
 struct Result {
     int32_t ok = 0;
-    double loadMs = 0, firstMs = 0, warmMs = 0, editMs = 0;
+    double loadMs = 0, firstMs = 0, warmMs = 0, editMs = 0, worstMs = 0;
+    int32_t settleFrames = 0;
     double engineBytes = 0, frameBytes = 0, peakMb = 0;
 };
 
@@ -135,6 +140,14 @@ Result Measure(int, const std::string& path) {
     r.engineBytes = HeapBytes() - heap0;
     Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
     r.firstMs = DrawMs();
+    r.worstMs = r.firstMs;
+    // Until a frame compiles nothing and draws nothing without a list.
+    for (r.settleFrames = 1; r.settleFrames < 1000; ++r.settleFrames) {
+        const uint64_t compiles = vx::g_batchCompiles + vx::g_drawListCompiles, direct = vx::g_batchDirectDraws;
+        const double ms = DrawMs();
+        if (compiles == vx::g_batchCompiles + vx::g_drawListCompiles && direct == vx::g_batchDirectDraws) break;
+        r.worstMs = std::max(r.worstMs, ms);
+    }
     r.frameBytes = HeapBytes() - heap0;
     std::vector<double> warm;
     for (double spent = 0; warm.size() < 3 || (spent < 2000 && warm.size() < 15);) spent += warm.emplace_back(DrawMs());
@@ -208,6 +221,8 @@ void BM_Open(benchmark::State& state) {
     state.counters["load_ms"] = r.loadMs;
     state.counters["first_ms"] = r.firstMs;
     state.counters["warm_ms"] = r.warmMs;
+    state.counters["settle_frames"] = r.settleFrames;
+    state.counters["worst_ms"] = r.worstMs;
     state.counters["edit_ms"] = r.editMs;
     state.counters["first_us_box"] = r.firstMs * 1e3 / boxes;
     state.counters["engine_B_box"] = r.engineBytes / boxes;
@@ -240,7 +255,8 @@ int main(int argc, char** argv) {
                     (z.firstMs / large) / (a.firstMs / small));
     }
     for (const auto& [n, r] : g_results)
-        std::printf("%d boxes: first frame over warm frame %.2f (goal <= 3), edit over warm %.2f (goal < 1)\n", n,
-                    r.firstMs / r.warmMs, r.editMs / r.warmMs);
+        std::printf("%d boxes: first frame over warm frame %.2f (goal <= 3), slowest frame until warm over warm "
+                    "%.2f, frame after an edit over warm %.2f\n",
+                    n, r.firstMs / r.warmMs, r.worstMs / r.warmMs, r.editMs / r.warmMs);
     return 0;
 }

@@ -23,6 +23,7 @@ std::vector<Vec3> g_rayCoords;
 }  // namespace
 
 Vxc_FaceBase::Vxc_FaceBase(uint16_t capacity) {
+    ++s_changeEpoch;
     // The default name, converted and cut once, not per face.
     static const auto defaultName = [] {
         std::array<char, kNameBytes> n{};
@@ -38,7 +39,7 @@ Vxc_FaceBase::Vxc_FaceBase(uint16_t capacity) {
     }
 }
 
-Vxc_FaceBase::~Vxc_FaceBase() = default;
+Vxc_FaceBase::~Vxc_FaceBase() { ++s_changeEpoch; }
 
 void Vxc_FaceBase::setName(const char* text) { vx::Cp932CopyBounded(m_name, text ? text : "", 21); }
 
@@ -184,6 +185,7 @@ int32_t Vxc_FaceBase::copyFrom(const Vxc_FaceBase& o) {
 
 void Vxc_FaceBase::setTexture(int32_t texture) {
     if (m_texture != -1 && m_texture != texture) vx::TextureSeam().releaseTexture(m_texture);
+    if (m_texture != texture) ++s_changeEpoch;
     m_texture = texture;
 }
 
@@ -232,6 +234,7 @@ void Vxc_FaceBase::restoreTexture(int32_t flag) {
     if (flag == 1) {
         setTexture(-1);
         m_texture = m_backupTexture;
+        ++s_changeEpoch;
         setTexCoords(std::move(m_texBackup));
     } else if (m_backupTexture != -1) {
         vx::TextureSeam().releaseTexture(m_backupTexture);

@@ -29,9 +29,12 @@ class Vxc_File;
 namespace vx {
 struct Matrix4;
 struct TextureMapping;
+class PackedGeometry;
 }  // namespace vx
 
 class Vxc_FaceBase : public Vxc_Object {
+    friend class vx::PackedGeometry;
+
 public:
     static constexpr int32_t kNameBytes = 22;  // 20 bytes of text + terminator
     static constexpr uint32_t kVertexStep = 50;
@@ -155,6 +158,9 @@ public:
     // Bumped by every change of vertices, normals or coordinates already
     // stored (so that derived lookups built over them know to start anew).
     uint32_t dataGeneration() const { return m_generation; }
+    // Bumped whenever any face is made, deleted or changes its data or
+    // texture: what is derived from faces and kept is good while it stays.
+    static uint64_t changeEpoch() { return s_changeEpoch; }
 
 protected:
     // Grows every array to the next capacity; false after -16 or the limit.
@@ -173,7 +179,11 @@ protected:
     void setDrawArrays(int32_t first) const;
     // Shifts u of vertex v by whole periods towards polygon start f.
     void unwrapPair(int32_t f, int32_t v, float period);
-    void touch() { ++m_generation; }
+    void touch() {
+        ++m_generation;
+        ++s_changeEpoch;
+    }
+    static inline uint64_t s_changeEpoch = 0;
 
     uint16_t m_capacity = 0;
     uint16_t m_count = 0;

@@ -7,6 +7,8 @@
 #include "geometry/small_array.h"
 
 class Vxc_FaceList : public Vxc_PointList {
+    friend class vx::PackedGeometry;
+
 public:
     static constexpr uint32_t kPolylineStep = 5;
 

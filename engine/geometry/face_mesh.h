@@ -14,6 +14,8 @@
 #include "geometry/face_base.h"
 
 class Vxc_FaceMesh : public Vxc_FaceBase {
+    friend class vx::PackedGeometry;
+
 public:
     static constexpr uint32_t kIndexStep = 10;
 

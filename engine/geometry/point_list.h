@@ -15,7 +15,13 @@
 #include "geometry/object.h"
 #include "geometry/small_array.h"
 
+namespace vx {
+class PackedGeometry;
+}  // namespace vx
+
 class Vxc_PointList : public Vxc_Object {
+    friend class vx::PackedGeometry;
+
 public:
     static constexpr uint32_t kPointStep = 50;
     // Most points handed to one GL draw call.

@@ -273,6 +273,15 @@ void Vxc_ShapeDef::drawFaces(uint16_t count, Vxc_FaceBase* const* faces, int32_t
     vx::gl::PopMatrix();
 }
 
+void Vxc_ShapeDef::drawPlainFaces(uint16_t count, Vxc_FaceBase* const* faces) const {
+    if (!faces) return;
+    vx::gl::PushMatrix();
+    applyGlTransform();
+    for (int32_t i = 0; i < count; ++i)
+        if (faces[i]) faces[i]->drawFill();
+    vx::gl::PopMatrix();
+}
+
 void Vxc_ShapeDef::drawLines(uint16_t count, Vxc_PointList* const* lists) const {
     if (!lists) return;
     vx::gl::PushMatrix();

@@ -92,6 +92,9 @@ public:
     // Draws faces / outlines built in the local frame under the transform
     // (position times unitScale; the vertices carry the scale already).
     void drawFaces(uint16_t count, Vxc_FaceBase* const* faces, int32_t shapeTexture) const;
+    // The same without texture calls (untextured faces; the caller set the
+    // texture state).
+    void drawPlainFaces(uint16_t count, Vxc_FaceBase* const* faces) const;
     void drawLines(uint16_t count, Vxc_PointList* const* lists) const;
     static vx::Vec3 localToParent(const vx::Vec3& p, const Vxc_Offset& t, const vx::Matrix3& r) {
         return vx::Vec3RotateByMatrix(vx::Vec3Scale(p, t.size), r) + t.position;

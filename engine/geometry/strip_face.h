@@ -10,6 +10,8 @@
 #include "geometry/small_array.h"
 
 class Vxc_StripFace : public Vxc_FaceBase {
+    friend class vx::PackedGeometry;
+
 public:
     static constexpr uint32_t kContourStep = 5;
 

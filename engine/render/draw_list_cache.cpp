@@ -18,10 +18,14 @@ struct DroppedList {
     uint32_t generation;
 };
 std::vector<DroppedList> g_dropped;
+// The generation of area 3's context while a frame of it draws the scene.
+uint32_t g_frameGeneration = 0;
+uint32_t g_frameNumber = 0;
 
 // The context of area 3 is current and its generation, or 0.
 uint32_t PerspectiveGeneration() {
     const uint32_t generation = GlAreaGeneration(kPerspectiveArea);
+    if (generation != 0 && generation == g_frameGeneration) return generation;
     return generation != 0 && GlMakeAreaCurrent(kPerspectiveArea) ? generation : 0;
 }
 
@@ -73,6 +77,15 @@ void DrawListCache::swap(DrawListCache& other) noexcept {
     std::swap(m_generation, other.m_generation);
     std::swap(m_key, other.m_key);
 }
+
+PerspectiveFrameScope::PerspectiveFrameScope() : m_previous(g_frameGeneration) {
+    g_frameGeneration = GlAreaGeneration(kPerspectiveArea);
+    ++g_frameNumber;
+}
+
+uint32_t PerspectiveFrameNumber() { return g_frameNumber; }
+
+PerspectiveFrameScope::~PerspectiveFrameScope() { g_frameGeneration = m_previous; }
 
 void DeleteDroppedDrawLists() {
     if (g_dropped.empty() || gl::ActiveRecorder()) return;

@@ -45,6 +45,22 @@ private:
 // current (the start of its frame).
 void DeleteDroppedDrawLists();
 
+// While one lives, area 3's context is current (its frame draws the scene):
+// lists are made without asking the window system which context is current.
+// Each one counts a frame (PerspectiveFrameNumber).
+class PerspectiveFrameScope {
+public:
+    PerspectiveFrameScope();
+    ~PerspectiveFrameScope();
+    PerspectiveFrameScope(const PerspectiveFrameScope&) = delete;
+    PerspectiveFrameScope& operator=(const PerspectiveFrameScope&) = delete;
+
+private:
+    uint32_t m_previous;
+};
+// The number of the perspective frame drawing now or drawn last.
+uint32_t PerspectiveFrameNumber();
+
 // Lists are made and replayed while this is on (the default); off, every
 // drawing is issued call by call (tests and benchmarks compare the two).
 extern bool g_drawListsEnabled;

@@ -358,7 +358,15 @@ int32_t DrawFrame(int32_t area, FrameEnd end) {
     st.currentWindow = area;
     if (!recording) GlMakeAreaCurrent(area, true);
     if (area == kPerspective && st.shadingMode != 0) GlSetLighting(1);
-    int32_t result = p ? p->draw(0) : 0;
+    int32_t result = 0;
+    if (p) {
+        if (area == kPerspective && !recording) {
+            PerspectiveFrameScope current;
+            result = p->draw(0);
+        } else {
+            result = p->draw(0);
+        }
+    }
 
     st.currentWindow = area;
     if (!recording) GlEndFrame(area, end);

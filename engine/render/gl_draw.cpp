@@ -62,6 +62,7 @@ void GlSetUpAreaState(int32_t area) {
 
 void GlForgetAreaState(int32_t area) {
     if (area >= 0 && area < kDrawAreaCount) g_glLayer.clearColour[area] = 0;
+    if (area == kPerspectiveArea) g_glLayer.texturesOff = 0;
 }
 
 // ---- camera, viewport, projection ---------------------------------------------

@@ -60,6 +60,11 @@ struct GlLayerState {
     int32_t texShaded = 0;      // the bound texture is modulated by lighting
     int32_t texAlphaUnlit = 0;  // the bound texture is alpha-tested, unlit
     int32_t textureMaterialActive = 0;
+    // Area 3's context has texturing, the alpha test and the perspective
+    // hint of an untextured face in force (nothing bound since), under the
+    // GL back end of this generation: binding no texture again issues no
+    // calls. 0: not known.
+    uint32_t texturesOff = 0;
     uint32_t clearColour[4] = {0, 0, 0, 0};  // last clear colour per area
 };
 extern GlLayerState g_glLayer;

@@ -389,16 +389,24 @@ void appendNumber(std::string& out, double v) {
 
 GlDispatch g_dispatch = kRealDispatch;
 
+namespace {
+uint32_t g_backendGeneration = 1;
+}  // namespace
+
 void InstallRealBackend() {
     g_dispatch = kRealDispatch;
     g_recorder.reset();
+    ++g_backendGeneration;
 }
 
 GlRecorder& InstallRecordingBackend() {
     g_recorder = std::make_unique<GlRecorder>();
     g_dispatch = kRecordingDispatch;
+    ++g_backendGeneration;
     return *g_recorder;
 }
+
+uint32_t BackendGeneration() { return g_backendGeneration; }
 
 GlRecorder* ActiveRecorder() { return g_recorder.get(); }
 

@@ -206,6 +206,9 @@ GlRecorder& InstallRecordingBackend();
 void InstallRealBackend();
 // The recorder while the recording back end is installed, else null.
 GlRecorder* ActiveRecorder();
+// Changes whenever a back end is installed (state remembered of the calls
+// made before belongs to the other one).
+uint32_t BackendGeneration();
 
 // Name of a GL enum as the recorder prints it ("LIGHT0", "DIFFUSE"); an
 // unknown value as hexadecimal.

@@ -58,6 +58,7 @@ void Untextured() {
     gl::Disable(GL_ALPHA_TEST);
     g_glLayer.texAlphaUnlit = 0;
     gl::Hint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+    g_glLayer.texturesOff = gl::BackendGeneration();
 }
 
 }  // namespace
@@ -122,6 +123,12 @@ Vxc_TexImage* GlCreateTextureImage(const char* fileName, int32_t* code) {
 
 void GlBindTextureImage(int32_t on, Vxc_TexImage* image, int32_t shading, int32_t blackTransparent,
                         int32_t decal) {
+    const bool none = on != 1 || !image || !image->loaded() || g_glLayer.materialListBypass;
+    // Untextured faces in a row (most of a scene) set the state once.
+    if (none && g_glLayer.texturesOff == gl::BackendGeneration()) {
+        g_glLayer.texShaded = 0;
+        return;
+    }
     if (!GlMakeAreaCurrent(kPerspectiveArea, true)) return;
     g_glLayer.texShaded = 0;
     if (image) ForgetStaleName(*image);
@@ -130,6 +137,7 @@ void GlBindTextureImage(int32_t on, Vxc_TexImage* image, int32_t shading, int32_
         Untextured();
         return;
     }
+    g_glLayer.texturesOff = 0;
     gl::BindTexture(GL_TEXTURE_2D, image->textureName());
     const int32_t s = decal == 1 ? 0 : shading;
     const int32_t t = decal == 1 ? 0 : blackTransparent;

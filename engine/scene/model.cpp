@@ -14,6 +14,7 @@
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "scene/shape.h"
+#include "scene/shape_batches.h"
 
 using vx::Vec3;
 
@@ -39,6 +40,7 @@ Vxc_Model::Vxc_Model() { reset(-1); }
 Vxc_Model::~Vxc_Model() { freeOwned(); }
 
 void Vxc_Model::freeShapes() {
+    m_batches.reset();
     m_shapes.reset();
     m_shapeCount = 0;
     m_shapeCapacity = 0;
@@ -250,6 +252,11 @@ int32_t Vxc_Model::contentFlags(int32_t recompute) {
 // ---- drawing and picking ---------------------------------------------------------------
 
 void Vxc_Model::draw(int32_t translucent) {
+    if (m_shapeCount > 1 && vx::ShapeBatches::apply(translucent)) {
+        if (!m_batches) m_batches = std::make_unique<vx::ShapeBatches>();
+        m_batches->draw(m_shapes.get(), m_shapeCount);
+        return;
+    }
     for (int32_t i = 0; i < m_shapeCount; ++i) m_shapes[static_cast<std::size_t>(i)].draw(translucent);
 }
 

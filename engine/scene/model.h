@@ -29,6 +29,7 @@ class Vxc_Inline;
 class Vxc_VrmlFile;
 
 namespace vx {
+class ShapeBatches;
 
 // What models and shapes need of attributes, actions, anchors and inlines.
 struct ModelSeams {
@@ -222,6 +223,8 @@ private:
     Vxc_Anchor* m_anchor = nullptr;  // owned
     Vxc_Inline* m_inline = nullptr;  // owned
     int32_t m_contentFlags = 0;
+    // The shaded shapes' merged display lists (made at the first frame).
+    std::unique_ptr<vx::ShapeBatches> m_batches;
 };
 
 #endif

@@ -23,6 +23,7 @@
 #include "scene/model_index.h"
 #include "scene/none_record.h"
 #include "scene/parts.h"
+#include "scene/shape_batches.h"
 
 using vx::Matrix4;
 using vx::Vec3;
@@ -391,16 +392,18 @@ void Vxc_Shape::draw(int32_t translucent) {
     const vx::EngineStateBlock& st = vx::EngineState;
     if (st.currentWindow == 3 && st.shadingMode == 1) {
         vx::SetMaterialListBypass(translucent);
+        // Untextured after untextured issues nothing.
         vx::TextureSeam().bindTexture(texture);
         vx::g_colorIndex.apply(colour, m_primitive->cullBackFaces);
-        // The material stays outside the face list: a colour change needs
-        // no new list.
+        // The material and the texture state stay outside the face list: a
+        // colour change needs no new list, and the list holds the faces'
+        // geometry only.
         uint64_t key = 0;
         if (!litFacesKey(key)) {
             m_faceList.drop();
             drawLitFaces();
         } else if (!m_faceList.replay(key)) {
-            m_faceList.record(key, [](const void* s) { static_cast<const Vxc_Shape*>(s)->drawLitFaces(); }, this);
+            m_faceList.record(key, [](const void* s) { static_cast<const Vxc_Shape*>(s)->drawPlainFaces(); }, this);
         }
         return;
     }
@@ -428,18 +431,41 @@ void Vxc_Shape::drawLitFaces() const {
     }
 }
 
+void Vxc_Shape::drawPlainFaces() const {
+    if (m_faceFrame == kFrameLocal) {
+        m_primitive->drawPlainFaces(m_faceCount, m_faces);
+        return;
+    }
+    for (int32_t i = 0; i < m_faceCount; ++i) m_faces[i]->drawFill();
+}
+
 bool Vxc_Shape::litFacesKey(uint64_t& key) const {
     if (texture != -1) return false;
-    const bool coordinatesShown = vx::EngineState.textureMode != 0;
-    uint64_t h = vx::HashMix(reinterpret_cast<uintptr_t>(m_faces), m_faceCount);
-    h = vx::HashMix(h, static_cast<uint32_t>(m_faceFrame));
-    for (int32_t i = 0; i < m_faceCount; ++i) {
-        const Vxc_FaceBase* f = m_faces[i];
-        if (!f) continue;
-        if (f->texture() != -1 || (coordinatesShown && f->texCoordArray())) return false;
-        h = vx::HashMix(h, reinterpret_cast<uintptr_t>(f));
-        h = vx::HashMix(h, f->dataGeneration());
+    const int32_t textureMode = vx::EngineState.textureMode;
+    // The faces' part of the key is worked out again only after a face of
+    // any shape changed.
+    FaceKey& k = m_faceKey;
+    if (k.epoch != Vxc_FaceBase::changeEpoch() || k.faces != m_faces || k.count != m_faceCount ||
+        k.frame != m_faceFrame || k.textureMode != textureMode) {
+        k.epoch = Vxc_FaceBase::changeEpoch();
+        k.faces = m_faces;
+        k.count = m_faceCount;
+        k.frame = m_faceFrame;
+        k.textureMode = textureMode;
+        k.listable = true;
+        uint64_t h = vx::HashMix(reinterpret_cast<uintptr_t>(m_faces), m_faceCount);
+        h = vx::HashMix(h, static_cast<uint32_t>(m_faceFrame));
+        for (int32_t i = 0; i < m_faceCount && k.listable; ++i) {
+            const Vxc_FaceBase* f = m_faces[i];
+            if (!f) continue;
+            if (f->texture() != -1 || (textureMode != 0 && f->texCoordArray())) k.listable = false;
+            h = vx::HashMix(h, reinterpret_cast<uintptr_t>(f));
+            h = vx::HashMix(h, f->dataGeneration());
+        }
+        k.hash = h;
     }
+    if (!k.listable) return false;
+    uint64_t h = k.hash;
     if (m_faceFrame == kFrameLocal) {
         const Vxc_Offset& t = m_primitive->transform;
         for (const Vec3* v : {&t.position, &t.rotation, &t.size})
@@ -448,6 +474,38 @@ bool Vxc_Shape::litFacesKey(uint64_t& key) const {
     }
     key = h;
     return true;
+}
+
+bool Vxc_Shape::batchable(int32_t& closed, uint64_t& key) const {
+    if (!m_primitive || m_faceFrame != kFramePlaced || !litFacesKey(key)) return false;
+    closed = m_primitive->cullBackFaces;
+    return true;
+}
+
+void Vxc_Shape::appendLitGeometry(vx::LitGeometry& out) const {
+    vx::SmallArray<uint16_t, 16> run;
+    for (int32_t i = 0; i < m_faceCount; ++i) {
+        const Vxc_FaceBase* f = m_faces[i];
+        if (!f) continue;
+        const int32_t count = f->indexCount();
+        for (int32_t pos = 0; pos < count;) {
+            const int32_t n = f->indexAt(pos++);
+            if (n > count - pos) break;
+            run.resize(static_cast<std::size_t>(n));
+            for (int32_t k = 0; k < n; ++k) run[static_cast<std::size_t>(k)] = f->indexAt(pos + k);
+            pos += n;
+            auto put = [&](uint16_t v) {
+                const Vec3 p = f->vertex(v), d = f->normal(v);
+                out.vertices.insert(out.vertices.end(), {p.x, p.y, p.z});
+                out.normals.insert(out.normals.end(), {d.x, d.y, d.z});
+            };
+            for (int32_t k = 0; k + 2 < n; ++k) {
+                put(run[static_cast<std::size_t>(k + 1)]);
+                put(run[static_cast<std::size_t>(k + 2)]);
+                put(run[0]);
+            }
+        }
+    }
 }
 
 int32_t Vxc_Shape::pick(const Vec3& origin, const Vec3& direction, int32_t parts, int32_t model, int32_t shapeIndex,

@@ -39,6 +39,8 @@ class Vxc_VrmlFile;
 
 namespace vx {
 
+struct LitGeometry;
+
 // Shape kinds.
 enum : int32_t {
     kShapePolygon = 0,
@@ -135,6 +137,14 @@ public:
     void markSelected();
     void prepareHandleFrame();
     void draw(int32_t translucent);
+    // For the merged lists of a model's shapes: whether the shaded faces may
+    // join other shapes' (built placed, nothing textured), their back-face
+    // mode and the key of what they show.
+    bool batchable(int32_t& closed, uint64_t& key) const;
+    // Appends the shaded faces to what a batch draws.
+    void appendLitGeometry(vx::LitGeometry& out) const;
+    // Lets go of the shape's own list (its faces are drawn elsewhere).
+    void dropFaceList() { m_faceList.drop(); }
     // 1 when the ray (model frame) hits a face; the nearest face, part,
     // corner and distance. Every hit goes to the hit list hook.
     int32_t pick(const vx::Vec3& origin, const vx::Vec3& direction, int32_t parts, int32_t model,
@@ -219,8 +229,11 @@ private:
     void freeOutlines();
     void setTextureMatrix(const vx::Matrix4* m);
     void projectFaces(bool ownTexturesToo, const vx::Matrix4* frame);
-    // The lit faces of the perspective area, as drawn into the face list.
+    // The lit faces of the perspective area, each with its texture.
     void drawLitFaces() const;
+    // The same faces without texture calls, as the face list keeps them
+    // (nothing is textured; the caller set the texture state).
+    void drawPlainFaces() const;
     // Whether the lit faces may be kept in the face list (nothing textured:
     // a textured face switches materials, which lists cannot nest), and the
     // key of what the list then shows (faces, their data, the transform).
@@ -241,6 +254,17 @@ private:
     Vxc_FaceBase** m_faces = nullptr;       // owned
     Vxc_PointList** m_outlines = nullptr;   // owned
     vx::DrawListCache m_faceList;           // the lit faces between changes
+    // The faces' part of the face list's key, kept while no face changed.
+    struct FaceKey {
+        uint64_t epoch = ~0ull;
+        Vxc_FaceBase* const* faces = nullptr;
+        uint64_t hash = 0;
+        uint16_t count = 0;
+        int32_t frame = -1;
+        int32_t textureMode = -1;
+        bool listable = false;
+    };
+    mutable FaceKey m_faceKey;
 };
 
 #endif

@@ -22,6 +22,7 @@
 #include "scene/boundary.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"
+#include "scene/shape_batches.h"
 #include "support/look_at.h"
 #include "vxeng_api.h"
 
@@ -420,13 +421,14 @@ TEST_F(Frame, KeptFaceListsDrawTheSamePixelsAndFollowChanges) {
     Look({2.0f, -5.0f, 3.0f}, {0, 0, 0});
     Light(50);
 
+    // The boxes of one colour share one list.
     const uint64_t before = g_drawListCompiles;
     Picture plain = DrawUncached(3);
     EXPECT_EQ(g_drawListCompiles, before);
     Picture first = Draw(3);
-    EXPECT_EQ(g_drawListCompiles, before + 3);
+    EXPECT_EQ(g_drawListCompiles, before + 2);
     Picture warm = Draw(3);
-    EXPECT_EQ(g_drawListCompiles, before + 3);  // nothing made again
+    EXPECT_EQ(g_drawListCompiles, before + 2);  // nothing made again
     EXPECT_EQ(first.rgb, plain.rgb);
     EXPECT_EQ(warm.rgb, plain.rgb);
 
@@ -439,8 +441,10 @@ TEST_F(Frame, KeptFaceListsDrawTheSamePixelsAndFollowChanges) {
              const float q[3] = {0.1f, 0.9f, 0.3f}, r[3] = {0, 45, 0}, z[3] = {0.5f, 0.5f, 1.5f};
              ASSERT_EQ(Vxi_SetShapeOffset(m, 0, q, r, z), 0);
          }, 1},
-        {"recoloured", [](int32_t m) { ASSERT_EQ(Vxi_SetShapeColor(m, 1, Vxi_GetShapeColor(m, 2)), 0); }, 0},
-        {"selected (faces in their own frame)", [](int32_t m) { ASSERT_EQ(Vxi_SelectShape(m, 2), 0); }, 1},
+        // A box that changes colour leaves one list and joins the other.
+        {"recoloured", [](int32_t m) { ASSERT_EQ(Vxi_SetShapeColor(m, 1, Vxi_GetShapeColor(m, 2)), 0); }, 2},
+        // A list of its own, and its colour's list without it.
+        {"selected (faces in their own frame)", [](int32_t m) { ASSERT_EQ(Vxi_SelectShape(m, 2), 0); }, 2},
     };
     for (const Change& ch : changes) {
         SCOPED_TRACE(ch.what);
@@ -460,6 +464,42 @@ TEST_F(Frame, KeptFaceListsDrawTheSamePixelsAndFollowChanges) {
     const uint64_t n = g_drawListCompiles;
     EXPECT_EQ(Draw(3).rgb, want.rgb);
     EXPECT_EQ(g_drawListCompiles - n, 3u);
+}
+
+TEST_F(Frame, ShapesOfOneColourShareAListPerBlockAndAnEditMakesOnlyItsOwnAgain) {
+    // 197 boxes of one model: four blocks of 64, the middle one cut in two
+    // by a translucent box with a box right behind it.
+    int32_t model = Vxi_CreateModel();
+    ASSERT_EQ(ShowModel(0, model), 0);
+    const float r[3] = {0, 0, 0}, z[3] = {0.8f, 0.8f, 0.8f}, big[3] = {1.2f, 1.2f, 1.2f};
+    for (int i = 0; i < 197; ++i) {
+        float p[3] = {float(i % 14 - 7), float(i / 14 - 7), 0};
+        if (i == 101) p[0] = -5, p[1] = 1.5f, p[2] = -0.5f;  // behind box 100 as the camera sees it
+        ASSERT_EQ(Vxi_SetShapeOffset(model, Vxi_CreateShape(model, kShapeBox), p, r, i == 101 ? big : z), 0);
+    }
+    int32_t glass = Vxi_CreateColor();
+    ColorValues c{};
+    c.diffuse[1] = 0.9f, c.ambient[1] = 0.3f, c.opacity = 0.5f;
+    ASSERT_EQ(Vxi_SetColor(glass, &c, nullptr), 0);
+    ASSERT_EQ(Vxi_SetShapeColor(model, 100, glass), 0);
+    Look({0.0f, -14.0f, 12.0f}, {0, 0, 0});
+    Light(50);
+
+    Picture plain = DrawUncached(3);
+    const uint64_t batches = g_batchCompiles, lists = g_drawListCompiles;
+    EXPECT_EQ(Draw(3).rgb, plain.rgb);
+    EXPECT_EQ(g_batchCompiles - batches, 5u);
+    EXPECT_EQ(g_drawListCompiles - lists, 6u);  // and the translucent box's own
+    EXPECT_EQ(Draw(3).rgb, plain.rgb);
+    EXPECT_EQ(g_drawListCompiles - lists, 6u);
+
+    const float q[3] = {-6.0f, -6.0f, 0.5f};
+    ASSERT_EQ(Vxi_SetShapeOffset(model, 10, q, r, z), 0);
+    Picture moved = DrawUncached(3);
+    EXPECT_NE(moved.rgb, plain.rgb);
+    EXPECT_EQ(Draw(3).rgb, moved.rgb);
+    EXPECT_EQ(g_batchCompiles - batches, 6u);
+    EXPECT_EQ(g_drawListCompiles - lists, 7u);
 }
 
 // ---- the frame's calls, without pixels --------------------------------------------------

@@ -692,11 +692,17 @@ TEST_F(Textures, BindingATexturedFaceOnTheRecordingBackEnd) {
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
         int32_t which = step == 0 ? t : step == 1 ? -1 : unloaded;
+        Vxi_SetTextureMode(1);
+        Vxc_TextureIndex::bind(t);  // a texture in force before
         Vxi_SetTextureMode(step == 0 ? 0 : 1);
         rec.clear();
         Vxc_TextureIndex::bind(which);
         EXPECT_EQ(rec.count(gl::GlOp::BindTexture), 0u);
         EXPECT_EQ(rec.lines(gl::GlOp::Disable), (std::vector<std::string>{"Disable TEXTURE_2D", "Disable ALPHA_TEST"}));
+        // Untextured after untextured: the state is in force, nothing is issued.
+        rec.clear();
+        Vxc_TextureIndex::bind(-1);
+        EXPECT_EQ(rec.size(), 0u);
     }
     Vxc_TextureIndex::texture(unloaded)->image = -1;
     face->setTexture(-1);
