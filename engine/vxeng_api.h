@@ -95,6 +95,12 @@ VXEXPORT int32_t Vxi_RegGetKey(void);
 // "True") only when the key is new; 0.
 VXEXPORT int32_t Vxi_RegSetDefaultToolbar(void);
 VXEXPORT int32_t Vxi_RegSetWalkToolbar(void);
+// A batch of changes: the user root's changes made between the two calls
+// are read back at once but written to the store file together, by one
+// atomic replace, when the outermost batch ends (batches nest). End: 0, or
+// 1013 when the file could not be written (it stays as it was). Begin: 0.
+VXEXPORT int32_t Vxi_RegBeginBatch(void);
+VXEXPORT int32_t Vxi_RegEndBatch(void);
 
 // ---- search paths -----------------------------------------------------------
 // Two rows of folders that resolve stored file names: row 0 the engine's

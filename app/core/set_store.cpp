@@ -83,6 +83,10 @@ int32_t Key::setNumber(const QByteArray& name, int32_t value) {
     return Vxi_RegSetValueLong(handle_, name.constData(), value);
 }
 
+Batch::Batch() { Vxi_RegBeginBatch(); }
+
+Batch::~Batch() { Vxi_RegEndBatch(); }
+
 QByteArray IndexedName(const char* stem, int index) { return QByteArray(stem) + QByteArray::number(index); }
 
 }  // namespace setstore

@@ -49,6 +49,16 @@ private:
     int32_t handle_;
 };
 
+// The changes made while one lives are written to the store file together,
+// by one write, when the outermost batch ends; they are read back at once.
+class Batch {
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+};
+
 // A value name made of a stem and a decimal index ("OpenFile" + 3).
 QByteArray IndexedName(const char* stem, int index);
 

@@ -70,8 +70,12 @@ void MainWindow::shutDown(bool keepAbnormalEndMark, bool playSound) {
     pendingHandOvers_.clear();
     Vxi_Terminate();
     g_mai.engineStarted = false;
-    writeBackSettings();
-    if (keepAbnormalEndMark) setstore::Key("Environment").setNumber("SystemAbend", 1);
+    {
+        // One write of the store for everything the shut-down keeps.
+        setstore::Batch settingsBatch;
+        writeBackSettings();
+        if (keepAbnormalEndMark) setstore::Key("Environment").setNumber("SystemAbend", 1);
+    }
     const QString sound = g_installInfo.InstallDir() +
                           (Mai_DayNumber(Plt::TheClock().now().date()) % 2 == 0 ? QStringLiteral("close1.wav")
                                                                                  : QStringLiteral("close2.wav"));

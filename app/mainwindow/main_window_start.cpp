@@ -387,6 +387,8 @@ void MainWindow::removeWorkFolder() {
 }
 
 void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
+    // What the start-up writes into the settings reaches the file in one write.
+    setstore::Batch settingsBatch;
     hide();
     Mai_InitSystem(0);
     setWindowIcon(Opn_ProgramIcon());

@@ -428,15 +428,31 @@ FileId IdOf(const std::string& file) {
     return id;
 }
 
+// One change of the user root, kept while a batch is open so that it can be
+// made again on a tree read anew from the file.
+struct Change {
+    enum Kind { kCreateKey, kDeleteKey, kSetValue, kDeleteValue } kind;
+    std::vector<std::string> path;
+    std::string name;
+    uint32_t type = 0;
+    std::string data;
+};
+
 struct Store {
     bool loaded = false;
     std::string file;
     FileId id;
     bool damaged = false;  // lines were skipped while reading
     Key tree;
+    // Changes of the open batch not written yet (user root only).
+    std::vector<Change> pending;
 };
 
 Store g_stores[2];
+int g_batchDepth = 0;
+uint64_t g_storeWrites = 0;
+
+int32_t Apply(Key& tree, const Change& c, bool& changed, bool* created);
 
 bool ReadWholeFile(const std::string& file, std::string& text) {
     text.clear();
@@ -466,6 +482,11 @@ Store& Refresh(Root root) {
     if (id.present && ReadWholeFile(file, text)) s.damaged = !ParseStore(text, s.tree);
     s.id = id;
     s.loaded = true;
+    // The open batch's changes stay in force over what another writer saved.
+    for (const Change& c : s.pending) {
+        bool changed = false;
+        Apply(s.tree, c, changed, nullptr);
+    }
     return s;
 }
 
@@ -515,6 +536,7 @@ bool SaveStore(Store& s, int dirFd) {
         return false;
     }
     ::fsync(dirFd);
+    ++g_storeWrites;
     s.id = IdOf(s.file);
     s.damaged = false;
     return true;
@@ -536,30 +558,135 @@ void RemoveStaleTemporaries(int dirFd) {
     ::closedir(d);
 }
 
-// Runs `change` on the user root's tree under the folder lock and saves the
-// tree when `change` reports a change. `change` returns a status.
+// Makes one change on a tree: the status, and whether anything changed
+// (and, creating a key, whether the key was new).
+int32_t Apply(Key& tree, const Change& c, bool& changed, bool* created) {
+    switch (c.kind) {
+    case Change::kCreateKey: {
+        Key* k = &tree;
+        for (const auto& p : c.path) {
+            Key* child = FindChild(*k, p);
+            if (!child) {
+                child = AddChild(*k, p);
+                changed = true;
+                if (created) *created = true;
+            }
+            k = child;
+        }
+        return kStatusOk;
+    }
+    case Change::kDeleteKey: {
+        if (c.path.empty()) return kStatusAccessDenied;
+        std::vector<std::string> parentPath(c.path.begin(), c.path.end() - 1);
+        Key* parent = FindPath(tree, parentPath);
+        Key* k = parent ? FindChild(*parent, c.path.back()) : nullptr;
+        if (!k) return kStatusNotFound;
+        if (!k->keys.empty()) return kStatusAccessDenied;
+        std::erase_if(parent->keys, [&](const std::unique_ptr<Key>& p) { return p.get() == k; });
+        changed = true;
+        return kStatusOk;
+    }
+    case Change::kSetValue: {
+        Key* k = FindPath(tree, c.path);
+        if (!k) return kStatusKeyDeleted;
+        Value* v = FindValue(*k, c.name);
+        if (v && v->type == c.type && v->data == c.data) return kStatusOk;
+        if (v) {
+            v->type = c.type;
+            v->data = c.data;
+        } else {
+            k->values.push_back(Value{c.name, c.type, c.data});
+        }
+        changed = true;
+        return kStatusOk;
+    }
+    case Change::kDeleteValue: {
+        Key* k = FindPath(tree, c.path);
+        if (!k) return kStatusKeyDeleted;
+        auto before = k->values.size();
+        std::erase_if(k->values, [&](const Value& v) { return SameName(v.name, c.name); });
+        if (k->values.size() == before) return kStatusNotFound;
+        changed = true;
+        return kStatusOk;
+    }
+    }
+    return kStatusInvalidParameter;
+}
+
+// Runs `work(store)` under the lock of the user root's folder (the store
+// read anew when another writer changed the file); false when the folder
+// cannot be made or opened.
 template <class F>
-int32_t Modify(Root root, F&& change) {
-    if (root != kUserRoot) return kStatusAccessDenied;
-    std::string file = StoreFile(root);
+bool UnderFolderLock(F&& work) {
+    std::string file = StoreFile(kUserRoot);
     std::string dir = file.substr(0, file.rfind('/'));
-    if (!MakeFolders(dir)) return kStatusCantWrite;
+    if (!MakeFolders(dir)) return false;
     int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return kStatusCantWrite;
+    if (dirFd < 0) return false;
     while (::flock(dirFd, LOCK_EX) != 0 && errno == EINTR) {
     }
     RemoveStaleTemporaries(dirFd);
-    Store& s = Refresh(root);
-    bool changed = false;
-    int32_t status = change(s.tree, changed);
-    if (status == kStatusOk && changed && !SaveStore(s, dirFd)) {
-        s.loaded = false;  // the tree no longer matches the file: read it again
-        status = kStatusCantWrite;
-    }
+    work(Refresh(kUserRoot), dirFd);
     ::flock(dirFd, LOCK_UN);
     ::close(dirFd);
+    return true;
+}
+
+// Makes the change on the user root's tree. Outside a batch the tree is
+// saved at once under the folder lock when the change changed anything;
+// inside one the change waits in the batch for its end.
+int32_t Modify(Root root, const Change& change, bool* created = nullptr) {
+    if (root != kUserRoot) return kStatusAccessDenied;
+    bool changed = false;
+    if (g_batchDepth > 0) {
+        Store& s = Refresh(root);
+        int32_t status = Apply(s.tree, change, changed, created);
+        if (status == kStatusOk && changed) {
+            try {
+                s.pending.push_back(change);
+            } catch (const std::bad_alloc&) {
+                s.loaded = false;  // the tree is read again without the change
+                return kStatusCantWrite;
+            }
+        }
+        return status;
+    }
+    int32_t status = kStatusCantWrite;
+    if (!UnderFolderLock([&](Store& s, int dirFd) {
+            status = Apply(s.tree, change, changed, created);
+            if (status == kStatusOk && changed && !SaveStore(s, dirFd)) {
+                s.loaded = false;  // the tree no longer matches the file: read it again
+                status = kStatusCantWrite;
+            }
+        }))
+        return kStatusCantWrite;
     return status;
 }
+
+// Writes what the batch changed, once; the status.
+int32_t WritePending() {
+    Store& user = g_stores[1];
+    if (user.pending.empty()) return kStatusOk;
+    int32_t status = kStatusCantWrite;
+    UnderFolderLock([&](Store& s, int dirFd) {
+        // Refresh made the batch's changes again over a file another writer
+        // saved meanwhile.
+        if (SaveStore(s, dirFd)) status = kStatusOk;
+    });
+    user.pending.clear();
+    if (status != kStatusOk) user.loaded = false;  // what was not written is dropped
+    return status;
+}
+
+// A batch still open when the process ends is written then.
+struct BatchAtExit {
+    ~BatchAtExit() {
+        if (g_batchDepth > 0) {
+            g_batchDepth = 0;
+            WritePending();
+        }
+    }
+} g_batchAtExit;
 
 // ---- handles -------------------------------------------------------------------
 
@@ -602,19 +729,15 @@ int32_t ReadKey(Handle h, F&& read) {
     return read(*k);
 }
 
-// Runs `change` on the key of an open handle, in the user root only.
-template <class F>
-int32_t ChangeKey(Handle h, F&& change) {
+// Makes a change of the key of an open handle (path filled in), in the
+// user root only.
+int32_t ChangeKey(Handle h, Change change) {
     OpenKeyEntry scratch;
     const OpenKeyEntry* e = Lookup(h, scratch);
     if (!e) return kStatusInvalidHandle;
     if (e->root != kUserRoot) return kStatusAccessDenied;
-    std::vector<std::string> path = e->path;
-    return Modify(kUserRoot, [&](Key& tree, bool& changed) -> int32_t {
-        Key* k = FindPath(tree, path);
-        if (!k) return kStatusKeyDeleted;
-        return change(*k, changed);
-    });
+    change.path = e->path;
+    return Modify(kUserRoot, change);
 }
 
 }  // namespace
@@ -675,18 +798,8 @@ int32_t OpenKey(Root root, std::string_view path, bool create, Handle* out, bool
     Store& s = Refresh(root);
     if (!FindPath(s.tree, parts)) {
         if (!create) return kStatusNotFound;
-        int32_t status = Modify(root, [&](Key& tree, bool& changed) -> int32_t {
-            Key* k = &tree;
-            for (const auto& p : parts) {
-                Key* child = FindChild(*k, p);
-                if (!child) {
-                    child = AddChild(*k, p);
-                    changed = isNew = true;
-                }
-                k = child;
-            }
-            return kStatusOk;
-        });
+        Change c{Change::kCreateKey, parts, {}, 0, {}};
+        int32_t status = Modify(root, c, &isNew);
         if (status != kStatusOk) return status;
     }
     Handle h = NewHandle();
@@ -707,31 +820,11 @@ int32_t DeleteKey(Root root, std::string_view path) {
     std::vector<std::string> parts = SplitPath(path);
     if (parts.empty()) return kStatusAccessDenied;  // never the root itself
     if (!FindPath(Refresh(root).tree, parts)) return kStatusNotFound;
-    return Modify(root, [&](Key& tree, bool& changed) -> int32_t {
-        std::vector<std::string> parentPath(parts.begin(), parts.end() - 1);
-        Key* parent = FindPath(tree, parentPath);
-        Key* k = parent ? FindChild(*parent, parts.back()) : nullptr;
-        if (!k) return kStatusNotFound;
-        if (!k->keys.empty()) return kStatusAccessDenied;
-        std::erase_if(parent->keys, [&](const std::unique_ptr<Key>& p) { return p.get() == k; });
-        changed = true;
-        return kStatusOk;
-    });
+    return Modify(root, Change{Change::kDeleteKey, std::move(parts), {}, 0, {}});
 }
 
 int32_t SetValue(Handle key, std::string_view name, uint32_t type, std::string_view data) {
-    return ChangeKey(key, [&](Key& k, bool& changed) -> int32_t {
-        Value* v = FindValue(k, name);
-        if (v && v->type == type && v->data == data) return kStatusOk;
-        if (v) {
-            v->type = type;
-            v->data = std::string(data);
-        } else {
-            k.values.push_back(Value{std::string(name), type, std::string(data)});
-        }
-        changed = true;
-        return kStatusOk;
-    });
+    return ChangeKey(key, Change{Change::kSetValue, {}, std::string(name), type, std::string(data)});
 }
 
 int32_t GetValue(Handle key, std::string_view name, uint32_t* type, std::string* data) {
@@ -745,13 +838,7 @@ int32_t GetValue(Handle key, std::string_view name, uint32_t* type, std::string*
 }
 
 int32_t DeleteValue(Handle key, std::string_view name) {
-    return ChangeKey(key, [&](Key& k, bool& changed) -> int32_t {
-        auto before = k.values.size();
-        std::erase_if(k.values, [&](const Value& v) { return SameName(v.name, name); });
-        if (k.values.size() == before) return kStatusNotFound;
-        changed = true;
-        return kStatusOk;
-    });
+    return ChangeKey(key, Change{Change::kDeleteValue, {}, std::string(name), 0, {}});
 }
 
 int32_t EnumKey(Handle key, int32_t index, std::string* name) {
@@ -774,5 +861,17 @@ int32_t EnumValue(Handle key, int32_t index, std::string* name, uint32_t* type, 
 }
 
 std::size_t OpenHandleCount() { return g_handles.size(); }
+
+void BeginBatch() { ++g_batchDepth; }
+
+int32_t EndBatch() {
+    if (g_batchDepth == 0) return kStatusOk;
+    if (--g_batchDepth > 0) return kStatusOk;
+    return WritePending();
+}
+
+bool InBatch() { return g_batchDepth > 0; }
+
+uint64_t StoreWriteCount() { return g_storeWrites; }
 
 }  // namespace vx::keytree

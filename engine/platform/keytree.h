@@ -34,10 +34,15 @@
 // letters and keep the spelling they were created with. Sub-keys enumerate
 // in case-folded name order, values in the order they were first written.
 //
-// Every change rewrites the file: a temporary file in the same folder,
-// fsync, rename over the old one, so an interrupted write leaves the old
-// store whole. Writers of several processes are serialised by a lock on the
-// folder; readers see the latest complete file.
+// A change rewrites the file: a temporary file in the same folder, fsync,
+// rename over the old one, so an interrupted write leaves the old store
+// whole. Inside a batch (BeginBatch .. EndBatch) changes are made on the
+// tree in memory, where this process reads them at once, and written
+// together by one such write when the outermost batch ends (or when the
+// process ends with a batch open). Writers of several processes are
+// serialised by a lock on the folder; readers see the latest complete file,
+// and a batch's changes are made again over whatever another process wrote
+// before its end.
 #ifndef VX_PLATFORM_KEYTREE_H
 #define VX_PLATFORM_KEYTREE_H
 
@@ -112,6 +117,16 @@ std::string MachineFileFor(const std::string& moduleFolder);
 
 // Number of handles open (for leak checks).
 std::size_t OpenHandleCount();
+
+// Batches nest; the outermost EndBatch writes the changes made since the
+// outermost BeginBatch (if any) and gives the status of that write
+// (kStatusCantWrite: the file stays as it was and the changes are dropped).
+void BeginBatch();
+int32_t EndBatch();
+bool InBatch();
+
+// Writes of the user root's file so far (tests count them).
+uint64_t StoreWriteCount();
 
 }  // namespace vx::keytree
 

@@ -227,4 +227,11 @@ VXEXPORT int32_t Vxi_RegSetWalkToolbar(void) {
     return ReturnOk(0);
 }
 
+VXEXPORT int32_t Vxi_RegBeginBatch(void) {
+    keytree::BeginBatch();
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_RegEndBatch(void) { return ReturnOk(keytree::EndBatch()); }
+
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -105,6 +106,38 @@ int32_t FakeLoadFile(int32_t parts, const char* file, char** comment, int32_t of
     Vxi_SetShapeOffset(model, shape, at, turn, size);
     return 0;
 }
+
+// Counts the settings files renamed into place in a folder (each a write of
+// the store) while it lives.
+class StoreWrites {
+public:
+    explicit StoreWrites(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        QDir().mkpath(folder);
+        // Both ends of each rename, so that the queue never holds two equal
+        // events in a row (which it would fold into one).
+        if (fd_ >= 0) inotify_add_watch(fd_, folder.toLocal8Bit().constData(), IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~StoreWrites() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Renames onto settings.txt since the start; -1 without a watch.
+    int count() {
+        if (fd_ < 0) return -1;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if ((e->mask & IN_MOVED_TO) && e->len > 0 && QByteArray(e->name) == "settings.txt") ++renames_;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return renames_;
+    }
+
+private:
+    int fd_;
+    int renames_ = 0;
+};
 
 // The quit command answered with Yes.
 bool Quit(MainWindow& w) {
@@ -208,6 +241,19 @@ private slots:
                  QFileDevice::Permissions());
         QVERIFY(Quit(*w));
         QVERIFY(!QFileInfo::exists(work));
+    }
+
+    void startAndQuitEachWriteTheStoreOnce() {
+        Plt::ScriptedMessageBoxes boxes;
+        StoreWrites writes(box_.path() + QStringLiteral("/user"));
+        std::unique_ptr<MainWindow> w = Start();
+        // A first start writes some seventy values, in one write.
+        QCOMPARE(writes.count(), 1);
+        QVERIFY(Stored(box_, "Environment").contains(Dword("SystemAbend", 1)));
+        QVERIFY(Stored(box_, "Palette").contains(Dword("DefaultDXFUnit", 1)));
+        QVERIFY(Quit(*w));
+        QCOMPARE(writes.count(), 2);
+        QVERIFY(Stored(box_, "Environment").contains(Dword("SystemAbend", 0)));
     }
 
     void defaultPlacementBySreen_data() {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -324,6 +327,127 @@ TEST(SettingsStore, InterruptedWritesLeaveTheOldStoreReadable) {
     // The next write clears what dead writers left behind.
     WriteLong("Environment", "Unit", 5);
     EXPECT_FALSE(std::filesystem::exists(env.userDir + "/settings.txt.tmpAbC123"));
+}
+
+namespace {
+
+std::vector<std::string> StoreTemporaries(const std::string& dir) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("settings.txt.tmp", 0) == 0) found.push_back(e.path().string());
+    return found;
+}
+
+// Begins a batch, changes a value of a new key to a long text and ends the
+// batch with the process's file size limit below the new store's size: the
+// write is cut off by SIGXFSZ part way through.
+int BigBatchInChild(void*) {
+    const rlimit limit{2048, 2048}, noCore{0, 0};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    setrlimit(RLIMIT_CORE, &noCore);
+    Vxi_RegBeginBatch();
+    int32_t h = Vxi_RegOpenKey("Big");
+    const std::string text(250, 'x');
+    for (int i = 0; i < 40; ++i) Vxi_RegSetValueString(h, ("Text" + std::to_string(i)).c_str(), text.c_str());
+    Vxi_RegCloseKey(h);
+    WriteLong("Environment", "Unit", 9);
+    return Vxi_RegEndBatch() == 0 ? 0 : 1;
+}
+
+// Changes a value inside a batch and ends the process without ending it.
+int BatchLeftOpenInChild(void*) {
+    Vxi_RegBeginBatch();
+    WriteLong("Environment", "Unit", 6);
+    std::exit(0);
+}
+
+}  // namespace
+
+TEST(SettingsStore, ABatchOfChangesIsReadAtOnceAndWrittenOnce) {
+    ScopedSettings env;
+    WriteLong("Environment", "Unit", 1);
+    const std::string file = env.userDir + "/settings.txt";
+    const std::string before = ReadFileBytes(file);
+    const uint64_t writes = keytree::StoreWriteCount();
+
+    EXPECT_EQ(Vxi_RegBeginBatch(), 0);
+    WriteLong("Environment", "Unit", 2);
+    EXPECT_EQ(Vxi_RegBeginBatch(), 0);  // batches nest
+    for (int i = 0; i < 30; ++i) WriteLong("Palette", ("Pos" + std::to_string(i)).c_str(), i);
+    int32_t h = Vxi_RegOpenKey("Environment");
+    EXPECT_EQ(Vxi_RegSetValueString(h, "Name", "house"), 0);
+    Vxi_RegCloseKey(h);
+    EXPECT_EQ(Vxi_RegEndBatch(), 0);  // the inner end writes nothing
+    EXPECT_EQ(Vxi_RegDeleteKey("Gone"), 1);
+    Vxi_RegCloseKey(Vxi_RegOpenKey("Gone"));
+    EXPECT_EQ(Vxi_RegDeleteKey("Gone"), 0);
+
+    // This process reads its changes at once; the file is untouched.
+    EXPECT_EQ(ReadLong("Environment", "Unit", -1), 2);
+    EXPECT_EQ(ReadLong("Palette", "Pos29", -1), 29);
+    EXPECT_EQ(Vxi_RegCheckKey("Gone"), 1);
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_EQ(keytree::StoreWriteCount(), writes);
+
+    EXPECT_EQ(Vxi_RegEndBatch(), 0);
+    EXPECT_EQ(keytree::StoreWriteCount(), writes + 1);
+    const std::string after = ReadFileBytes(file);
+    EXPECT_NE(after.find("\"Unit\"=dword:00000002"), std::string::npos);
+    EXPECT_NE(after.find("\"Pos29\"=dword:0000001d"), std::string::npos);
+    EXPECT_NE(after.find("\"Name\"=sz:\"house\""), std::string::npos);
+    EXPECT_EQ(after.find("Gone"), std::string::npos);
+    EXPECT_TRUE(StoreTemporaries(env.userDir).empty());
+    // Outside a batch every change is written at once again.
+    WriteLong("Environment", "Unit", 3);
+    EXPECT_EQ(keytree::StoreWriteCount(), writes + 2);
+    EXPECT_NE(ReadFileBytes(file).find("\"Unit\"=dword:00000003"), std::string::npos);
+}
+
+TEST(SettingsStore, ABatchKeepsWhatAnotherWriterSavedMeanwhile) {
+    ScopedSettings env;
+    WriteLong("Environment", "Unit", 1);
+    Vxi_RegBeginBatch();
+    WriteLong("Environment", "Grid", 4);
+    // Another process replaces the file while the batch is open.
+    const std::string file = env.userDir + "/settings.txt";
+    std::string text = ReadFileBytes(file);
+    const std::size_t at = text.find("\"Unit\"=dword:00000001");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, "\"Other\"=dword:00000007\n");
+    WriteFileBytes(file + ".other", text);
+    ASSERT_EQ(std::rename((file + ".other").c_str(), file.c_str()), 0);
+    // Read at once: the other writer's value and the batch's own.
+    EXPECT_EQ(ReadLong("Environment", "Other", -1), 7);
+    EXPECT_EQ(ReadLong("Environment", "Grid", -1), 4);
+    EXPECT_EQ(Vxi_RegEndBatch(), 0);
+    const std::string after = ReadFileBytes(file);
+    EXPECT_NE(after.find("\"Other\"=dword:00000007"), std::string::npos);
+    EXPECT_NE(after.find("\"Grid\"=dword:00000004"), std::string::npos);
+}
+
+TEST(SettingsStore, ACrashWhileABatchIsWrittenLeavesTheOldStore) {
+    ScopedSettings env;
+    WriteLong("Environment", "Unit", 1);
+    const std::string file = env.userDir + "/settings.txt";
+    const std::string before = ReadFileBytes(file);
+    ASSERT_LT(before.size(), 2048u);
+    pid_t pid = fork();
+    if (pid == 0) _exit(BigBatchInChild(nullptr));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    // The writer died in the middle of writing its new store.
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(StoreTemporaries(env.userDir).size(), 1u);
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_EQ(ReadLong("Environment", "Unit", -1), 1);
+    EXPECT_EQ(Vxi_RegCheckKey("Big"), 1);
+    WriteLong("Environment", "Unit", 5);
+    EXPECT_TRUE(StoreTemporaries(env.userDir).empty());
+
+    // A batch left open when the process ends is written as it ends.
+    EXPECT_EQ(RunInChild(BatchLeftOpenInChild, nullptr), 0);
+    EXPECT_EQ(ReadLong("Environment", "Unit", -1), 6);
 }
 
 TEST(SettingsStore, DamagedStoreFilesReadWhatIsWholeAndNeverCrash) {
