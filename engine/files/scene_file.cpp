@@ -55,8 +55,7 @@ void NumberModel(int32_t model, int32_t& nextModel, bool version8) {
         g_colorIndex.assignSaveNumber(s->colour);
         NumberTexture(s->texture);
         if (version8) continue;  // the older layout carries no face textures
-        for (int32_t k = 0; k < s->faceCount(); ++k)
-            if (const Vxc_FaceBase* face = s->face(k)) NumberTexture(face->texture());
+        for (int32_t k = 0; k < s->faceCount(); ++k) NumberTexture(s->faceTexture(k));
     }
 }
 

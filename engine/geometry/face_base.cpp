@@ -310,7 +310,11 @@ int32_t Vxc_FaceBase::loadTextureN(Vxc_File& f, int32_t count) {
     int32_t rc = vx::TextureSeam().loadTexture(f, slot);
     if (rc < 0) return rc;
     if (slot == -1) return 0;
-    rc = readTexCoordsN(f, count);
+    return takeLoadedTexture(f, slot, count);
+}
+
+int32_t Vxc_FaceBase::takeLoadedTexture(Vxc_File& f, int32_t slot, int32_t count) {
+    int32_t rc = readTexCoordsN(f, count);
     if (rc < 0) {
         vx::TextureSeam().releaseTexture(slot);
         return rc;

@@ -146,6 +146,10 @@ public:
     // vertexCount() vertices (loadTextureN: of `count` vertices).
     int32_t loadTexture(Vxc_File& f);
     int32_t loadTextureN(Vxc_File& f, int32_t count);
+    // The rest of loadTextureN once the texture record gave slot `slot`
+    // (not -1): the coordinates of `count` vertices, then the texture.
+    int32_t takeLoadedTexture(Vxc_File& f, int32_t slot, int32_t count);
+
     int32_t readTexCoords(Vxc_File& f) { return readTexCoordsN(f, m_count); }
     // Reads `count` coordinates (a count the record cannot hold gives -2000);
     // replaces the coordinate array only when the whole read succeeded.

@@ -566,6 +566,7 @@ void WriteFaceSet(Vxc_VrmlFile& f, const FaceSetShape& s, const Vxc_FaceBase& fa
 }  // namespace
 
 void Vxc_Shape::writeVrml(Vxc_VrmlFile& file) {
+    const bool repack = unpackGeometry();
     const bool anchor = WriteAnchorBegin(file, m_anchor);
     std::string url;
     int32_t flag = 0;
@@ -638,6 +639,7 @@ void Vxc_Shape::writeVrml(Vxc_VrmlFile& file) {
     }
     CloseInline(own);
     if (anchor) WriteAnchorEnd(file);
+    if (repack) packGeometry();
 }
 
 // ---- part actions ------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "geometry/face_base.h"
 #include "geometry/face_texture.h"
 #include "geometry/intersect.h"
+#include "geometry/packed_geometry.h"
 #include "geometry/point_list.h"
 #include "geometry/shape_lookup.h"
 #include "geometry/shape_def.h"
@@ -72,6 +73,12 @@ Vxc_Shape* ShapeForExport(int32_t model, int32_t shape) {
 
 namespace {
 
+// What packed faces and outlines are drawn and picked through.
+vx::FaceScratch& Scratch() {
+    static vx::FaceScratch scratch;
+    return scratch;
+}
+
 void ReleaseTexture(int32_t& slot) {
     if (slot >= 0) vx::TextureSeam().releaseTexture(slot);
     slot = -1;
@@ -92,6 +99,7 @@ Vxc_Shape::Vxc_Shape() : colour(vx::EngineState.currentColour) {}
 Vxc_Shape::~Vxc_Shape() {
     // Every texture index of the shape and of its faces is its own.
     releaseFaceTextures();
+    dropPacked();
     freeFaces();
     freeOutlines();
     delete m_primitive;
@@ -103,6 +111,7 @@ Vxc_Shape::~Vxc_Shape() {
 }
 
 void Vxc_Shape::releaseFaceTextures() {
+    if (m_packed) return;  // nothing textured
     for (int32_t i = 0; i < m_faceCount; ++i) {
         if (!m_faces[i]) continue;
         m_faces[i]->setTexture(-1);
@@ -114,10 +123,61 @@ void Vxc_Shape::releaseFaceTextures() {
 
 void Vxc_Shape::freeFaces() {
     m_faceList.drop();
+    unpackGeometry();  // the outlines stay
     vx::DeleteFaces(m_faceCount, m_faces);
 }
 
-void Vxc_Shape::freeOutlines() { vx::DeletePointLists(m_outlineCount, m_outlines); }
+void Vxc_Shape::freeOutlines() {
+    unpackGeometry();  // the faces stay
+    vx::DeletePointLists(m_outlineCount, m_outlines);
+}
+
+void Vxc_Shape::dropPacked() {
+    if (!m_packed) return;
+    m_faceList.drop();
+    vx::PackedGeometry::destroy(m_packed);
+    m_packed = nullptr;
+    m_faceCount = m_outlineCount = 0;
+}
+
+bool Vxc_Shape::unpackGeometry() const {
+    if (!m_packed) return false;
+    uint16_t faces = 0, lists = 0;
+    Vxc_FaceBase** f = nullptr;
+    Vxc_PointList** l = nullptr;
+    if (!m_packed->unpackFaces(faces, f) || !m_packed->unpackLists(lists, l)) {
+        vx::DeleteFaces(faces, f);
+        faces = 0;  // out of memory: the geometry is lost, never half there
+    }
+    vx::PackedGeometry::destroy(m_packed);
+    m_packed = nullptr;
+    m_faces = f;
+    m_outlines = l;
+    const_cast<Vxc_Shape*>(this)->m_faceCount = faces;
+    const_cast<Vxc_Shape*>(this)->m_outlineCount = lists;
+    const_cast<Vxc_Shape*>(this)->m_faceList.drop();
+    return true;
+}
+
+bool Vxc_Shape::packGeometry() {
+    if (m_packed || m_faceFrame != kFramePlaced || m_outlineFrame == kFrameLocal) return false;
+    vx::PackedGeometry* p = vx::PackedGeometry::pack(m_faceCount, m_faces, m_outlineCount, m_outlines);
+    if (!p) return false;
+    uint16_t faces = m_faceCount, lists = m_outlineCount;
+    m_faceList.drop();
+    vx::DeleteFaces(faces, m_faces);
+    vx::DeletePointLists(lists, m_outlines);
+    m_packed = p;
+    return true;
+}
+
+int32_t Vxc_Shape::faceVertexCount(int32_t i) const {
+    return m_packed ? m_packed->faceVertexCount(i) : m_faces[i]->vertexCount();
+}
+
+int32_t Vxc_Shape::faceTexture(int32_t i) const { return m_packed ? -1 : m_faces[i]->texture(); }
+
+const char* Vxc_Shape::faceName(int32_t i) const { return m_packed ? m_packed->faceName(i) : m_faces[i]->name(); }
 
 int32_t Vxc_Shape::kind() const { return m_primitive ? m_primitive->typeId() : -1; }
 
@@ -129,6 +189,7 @@ int32_t Vxc_Shape::createPrimitive(int32_t k) {
     if (!p) return vx::g_lastErrorCode < 0 ? vx::g_lastErrorCode : vx::SetLastErrorCode(vx::VXE_NOMEM);
     delete m_primitive;
     m_primitive = p;
+    dropPacked();
     freeFaces();
     freeOutlines();
     m_faceFrame = m_outlineFrame = kFrameNone;
@@ -157,8 +218,11 @@ void Vxc_Shape::moveFrom(Vxc_Shape& o) {
     wallChanged = o.wallChanged;
     std::swap(m_primitive, o.m_primitive);
     std::swap(m_faces, o.m_faces);
+    std::swap(m_packed, o.m_packed);
     std::swap(m_faceCount, o.m_faceCount);
     m_faceList.swap(o.m_faceList);
+    m_faceKey = FaceKey{};
+    o.m_faceKey = FaceKey{};
     std::swap(m_outlines, o.m_outlines);
     std::swap(m_outlineCount, o.m_outlineCount);
     m_faceFrame = o.m_faceFrame;
@@ -206,11 +270,17 @@ int32_t Vxc_Shape::copyFrom(const Vxc_Shape& o) {
     m_primitive = p;
 
     releaseFaceTextures();
+    dropPacked();
     freeFaces();
     freeOutlines();
     m_faceFrame = m_outlineFrame = kFrameNone;
     m_boundsState = kBoundsUnknown;
-    if (o.m_faceCount > 0) {
+    if (o.m_packed) {
+        m_packed = o.m_packed->clone();
+        if (!m_packed) return vx::VXE_NOMEM;
+        m_faceCount = o.m_faceCount;
+        m_outlineCount = o.m_outlineCount;
+    } else if (o.m_faceCount > 0) {
         m_faces = vx::NewFaceArray(o.m_faceCount);
         if (!m_faces) return vx::VXE_NOMEM;
         for (int32_t i = 0; i < o.m_faceCount; ++i) {
@@ -220,7 +290,7 @@ int32_t Vxc_Shape::copyFrom(const Vxc_Shape& o) {
             ++m_faceCount;
         }
     }
-    if (o.m_outlineCount > 0) {
+    if (!o.m_packed && o.m_outlineCount > 0) {
         m_outlines = vx::NewPointListArray(o.m_outlineCount);
         if (!m_outlines) return vx::VXE_NOMEM;
         for (int32_t i = 0; i < o.m_outlineCount; ++i) {
@@ -263,6 +333,12 @@ Vxc_Shape* Vxc_Shape::clone() const {
 
 void Vxc_Shape::rebuild(int32_t parts, int32_t frameMode, int32_t discard) {
     if (!m_primitive) return;
+    // Packed geometry holds nothing textured to hand over: dropped when all
+    // of it is made anew, else the part that stays becomes objects.
+    if ((parts & 3) == 3)
+        dropPacked();
+    else
+        unpackGeometry();
     const bool local = frameMode == 1;
     const Vxc_Offset t = local ? Vxc_Offset() : m_primitive->transform;
     const float scale = m_primitive->unitScale;
@@ -350,6 +426,7 @@ void Vxc_Shape::rebuild(int32_t parts, int32_t frameMode, int32_t discard) {
         m_outlineCount = count;
         m_outlineFrame = local ? kFrameLocal : kFramePlaced;
     }
+    packGeometry();
 }
 
 Vec3 Vxc_Shape::getBoundVector(int32_t selector, int32_t flag) {
@@ -413,6 +490,8 @@ void Vxc_Shape::draw(int32_t translucent) {
         vx::GlSetColor(selected == 1 || st.drawingSelectedParts == 1 ? 0xFF0000FFu : st.orthoLineColour);
     if (m_outlineFrame == kFrameLocal) {
         m_primitive->drawLines(m_outlineCount, m_outlines);
+    } else if (m_packed) {
+        for (int32_t i = 0; i < m_outlineCount; ++i) m_packed->list(i, Scratch()).draw();
     } else {
         for (int32_t i = 0; i < m_outlineCount; ++i) m_outlines[i]->draw();
     }
@@ -424,10 +503,11 @@ void Vxc_Shape::drawLitFaces() const {
         return;
     }
     for (int32_t i = 0; i < m_faceCount; ++i) {
+        const Vxc_FaceBase& f = m_packed ? m_packed->face(i, Scratch()) : *m_faces[i];
         vx::TextureSeam().bindTexture(texture);
-        m_faces[i]->bindForDraw(0, texture);
-        m_faces[i]->drawFill();
-        m_faces[i]->bindForDraw(1, texture);
+        f.bindForDraw(0, texture);
+        f.drawFill();
+        f.bindForDraw(1, texture);
     }
 }
 
@@ -436,21 +516,22 @@ void Vxc_Shape::drawPlainFaces() const {
         m_primitive->drawPlainFaces(m_faceCount, m_faces);
         return;
     }
-    for (int32_t i = 0; i < m_faceCount; ++i) m_faces[i]->drawFill();
+    for (int32_t i = 0; i < m_faceCount; ++i) (m_packed ? m_packed->face(i, Scratch()) : *m_faces[i]).drawFill();
 }
 
 bool Vxc_Shape::litFacesKey(uint64_t& key) const {
     if (texture != -1) return false;
+    if (m_packed) {
+        // Nothing textured; the block is what is drawn.
+        key = vx::HashMix(vx::HashMix(m_packed->serial(), 0x9AC4u), static_cast<uint32_t>(m_faceFrame));
+        return true;
+    }
     const int32_t textureMode = vx::EngineState.textureMode;
     // The faces' part of the key is worked out again only after a face of
     // any shape changed.
     FaceKey& k = m_faceKey;
-    if (k.epoch != Vxc_FaceBase::changeEpoch() || k.faces != m_faces || k.count != m_faceCount ||
-        k.frame != m_faceFrame || k.textureMode != textureMode) {
+    if (k.epoch != Vxc_FaceBase::changeEpoch() || k.textureMode != textureMode) {
         k.epoch = Vxc_FaceBase::changeEpoch();
-        k.faces = m_faces;
-        k.count = m_faceCount;
-        k.frame = m_faceFrame;
         k.textureMode = textureMode;
         k.listable = true;
         uint64_t h = vx::HashMix(reinterpret_cast<uintptr_t>(m_faces), m_faceCount);
@@ -483,6 +564,10 @@ bool Vxc_Shape::batchable(int32_t& closed, uint64_t& key) const {
 }
 
 void Vxc_Shape::appendLitGeometry(vx::LitGeometry& out) const {
+    if (m_packed) {
+        m_packed->appendTriangles(out.vertices, out.normals);
+        return;
+    }
     vx::SmallArray<uint16_t, 16> run;
     for (int32_t i = 0; i < m_faceCount; ++i) {
         const Vxc_FaceBase* f = m_faces[i];
@@ -530,7 +615,8 @@ int32_t Vxc_Shape::pick(const Vec3& origin, const Vec3& direction, int32_t parts
     for (int32_t i = 0; i < m_faceCount; ++i) {
         int32_t p = 0, c = 0;
         float dist = 0.0f;
-        if (!m_faces[i]->pick(o, d, p, c, dist)) continue;
+        Vxc_FaceBase& f = m_packed ? m_packed->face(i, Scratch()) : *m_faces[i];
+        if (!f.pick(o, d, p, c, dist)) continue;
         dist *= distanceScale;
         if (vx::g_hitListInsert) vx::g_hitListInsert(parts, model, shapeIndex, i, p, c, dist);
         if (!hit || dist < distance) {
@@ -549,7 +635,8 @@ int32_t Vxc_Shape::contentFlags() const {
 }
 
 void Vxc_Shape::collectLines(std::vector<Vec3>& points, const Matrix4& world) const {
-    for (int32_t i = 0; i < m_outlineCount; ++i) m_outlines[i]->collect(points, world);
+    for (int32_t i = 0; i < m_outlineCount; ++i)
+        (m_packed ? m_packed->list(i, Scratch()) : *m_outlines[i]).collect(points, world);
 }
 
 // ---- textures ----------------------------------------------------------------------------
@@ -566,6 +653,7 @@ void Vxc_Shape::dropTexture(int32_t t) {
     if (t < 0) return;
     if (texture == t) setTexture(-1, 0);
     if (keptTexture == t) ReleaseTexture(keptTexture);
+    if (m_packed) return;  // nothing textured
     for (int32_t i = 0; i < m_faceCount; ++i) {
         Vxc_FaceBase* f = m_faces[i];
         if (!f) continue;
@@ -580,13 +668,15 @@ void Vxc_Shape::dropTexture(int32_t t) {
 
 void Vxc_Shape::clearTextureCache() {
     if (texture == -1) return;
-    for (int32_t i = 0; i < m_faceCount; ++i) m_faces[i]->freeTexCoords();
+    if (!m_packed)
+        for (int32_t i = 0; i < m_faceCount; ++i) m_faces[i]->freeTexCoords();
     setTextureMatrix(nullptr);
 }
 
 void Vxc_Shape::backupTexture() {
     ReleaseTexture(keptTexture);
     keptTexture = CopyTexture(texture);
+    if (m_packed) return;  // faces without textures or coordinates keep none
     for (int32_t i = 0; i < m_faceCount; ++i) m_faces[i]->backupTexture();
 }
 
@@ -598,12 +688,14 @@ void Vxc_Shape::restoreTexture(int32_t on) {
         ReleaseTexture(keptTexture);
     }
     keptTexture = -1;
+    if (m_packed) return;  // their kept state is none, as it is
     for (int32_t i = 0; i < m_faceCount; ++i) m_faces[i]->restoreTexture(on);
 }
 
 void Vxc_Shape::projectFaces(bool ownTexturesToo, const Matrix4* frame) {
     auto project = vx::g_shapeTextureHooks.projectFace;
     if (!project) return;
+    unpackGeometry();
     for (int32_t i = 0; i < m_faceCount; ++i)
         if (ownTexturesToo || m_faces[i]->texture() == -1)
             project(*m_faces[i], texture, textureBox[0], textureBox[1], frame);
@@ -632,14 +724,16 @@ void Vxc_Shape::calcTexture(const Vec3& boxMin, const Vec3& boxMax, const Matrix
 int32_t Vxc_Shape::hasTransparentTexture() const {
     auto black = vx::g_shapeTextureHooks.blackTransparent;
     if (!black) return 0;
-    for (int32_t i = 0; i < m_faceCount; ++i)
+    if (!m_packed)
+        for (int32_t i = 0; i < m_faceCount; ++i)
         if (m_faces[i]->texture() != -1 && black(m_faces[i]->texture())) return 1;
     return texture != -1 && black(texture) ? 1 : 0;
 }
 
 int32_t Vxc_Shape::faceTextureCount() const {
     int32_t n = 0;
-    for (int32_t i = 0; i < m_faceCount; ++i)
+    if (!m_packed)
+        for (int32_t i = 0; i < m_faceCount; ++i)
         if (m_faces[i]->texture() != -1) ++n;
     return n;
 }
@@ -683,7 +777,7 @@ int32_t SaveShape(Vxc_Shape& s, Vxc_File& f, bool v8) {
     if (!v8) {
         f.beginRecord(10);
         f.writeUInt16(static_cast<uint16_t>(s.faceCount()));
-        for (int32_t i = 0; i < s.faceCount(); ++i) f.writeUInt16(static_cast<uint16_t>(s.face(i)->vertexCount()));
+        for (int32_t i = 0; i < s.faceCount(); ++i) f.writeUInt16(static_cast<uint16_t>(s.faceVertexCount(i)));
         f.endRecord(10);
         f.beginRecord(9);
         f.trace("Vxc_Shape::saveFile1");
@@ -703,7 +797,14 @@ int32_t SaveShape(Vxc_Shape& s, Vxc_File& f, bool v8) {
         else
             vx::TextureSeam().saveTexture(f, s.texture);
         f.writeInt32(2);
-        for (int32_t i = 0; i < s.faceCount(); ++i) s.face(i)->writeTexCoords(f);
+        // Faces without coordinates (packed ones too) write zeros.
+        for (int32_t i = 0; i < s.faceCount(); ++i) {
+            if (s.unpackedFaces()) {
+                s.face(i)->writeTexCoords(f);
+            } else {
+                for (int32_t v = 0; v < s.faceVertexCount(i); ++v) f.writeFloat3(0.0f, 0.0f, 0.0f);
+            }
+        }
         const float box[6] = {s.textureBox[0].x, s.textureBox[0].y, s.textureBox[0].z,
                               s.textureBox[1].x, s.textureBox[1].y, s.textureBox[1].z};
         f.writeFloats(box, 6);
@@ -720,7 +821,12 @@ int32_t SaveShape(Vxc_Shape& s, Vxc_File& f, bool v8) {
         f.writeInt32(-1);
         return f.status();
     }
-    for (int32_t i = 0; i < s.faceCount(); ++i) s.face(i)->saveTexture(f);
+    for (int32_t i = 0; i < s.faceCount(); ++i) {
+        if (s.unpackedFaces())
+            s.face(i)->saveTexture(f);
+        else
+            f.writeInt32(-1);  // no texture
+    }
     f.writeInt32(s.handleControl);
     f.trace("Vxc_Shape::saveFile2");
     f.endRecord(9);
@@ -793,6 +899,7 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
             return true;
         };
         if (mode == 2) {
+            s.unpackGeometry();
             for (int32_t i = 0; i < s.m_faceCount; ++i) {
                 int32_t rc = haveStored && static_cast<std::size_t>(i) < stored.size()
                                  ? s.m_faces[i]->readTexCoordsN(f, stored[static_cast<std::size_t>(i)])
@@ -824,9 +931,16 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     if (rc < 0) return fail(rc);
     if (f.version() > 8) {
         for (int32_t i = 0; i < s.m_faceCount; ++i) {
-            rc = haveStored && static_cast<std::size_t>(i) < stored.size()
-                     ? s.m_faces[i]->loadTextureN(f, stored[static_cast<std::size_t>(i)])
-                     : s.m_faces[i]->loadTexture(f);
+            const int32_t count = haveStored && static_cast<std::size_t>(i) < stored.size()
+                                      ? stored[static_cast<std::size_t>(i)]
+                                      : s.faceVertexCount(i);
+            int32_t slot = -1;
+            rc = vx::TextureSeam().loadTexture(f, slot);
+            if (rc < 0) return fail(rc);
+            if (slot == -1) continue;
+            // A face with its own texture: the faces become objects.
+            s.unpackGeometry();
+            rc = s.m_faces[i]->takeLoadedTexture(f, slot, count);
             if (rc < 0) return fail(rc);
         }
     }

@@ -40,6 +40,7 @@ class Vxc_VrmlFile;
 namespace vx {
 
 struct LitGeometry;
+class PackedGeometry;
 
 // Shape kinds.
 enum : int32_t {
@@ -200,11 +201,38 @@ public:
     // ---- access ------------------------------------------------------------------------
     Vxc_ShapeDef* primitive() const { return m_primitive; }
     int32_t kind() const;  // -1 without primitive
+    // The faces and outline lists as objects: a shape whose geometry is
+    // packed (below) gets its objects back first, for good.
     int32_t faceCount() const { return m_faceCount; }
-    Vxc_FaceBase* face(int32_t i) const { return m_faces[i]; }
-    Vxc_FaceBase* const* faces() const { return m_faces; }
+    Vxc_FaceBase* face(int32_t i) const {
+        unpackGeometry();
+        return m_faces[i];
+    }
+    Vxc_FaceBase* const* faces() const {
+        unpackGeometry();
+        return m_faces;
+    }
     int32_t outlineCount() const { return m_outlineCount; }
-    Vxc_PointList* outline(int32_t i) const { return m_outlines[i]; }
+    Vxc_PointList* outline(int32_t i) const {
+        unpackGeometry();
+        return m_outlines[i];
+    }
+    // What is read of a face without its object.
+    int32_t faceVertexCount(int32_t i) const;
+    int32_t faceTexture(int32_t i) const;  // -1 for none
+    const char* faceName(int32_t i) const;
+    // The face objects, or null while the geometry is packed (which holds no
+    // textures or coordinates).
+    Vxc_FaceBase* const* unpackedFaces() const { return m_faces; }
+
+    // A shape built placed keeps plain faces and outlines (nothing textured)
+    // packed into one block of flat arrays (geometry/packed_geometry.h):
+    // drawing, picking, bounds and the scene file read them there. True
+    // when the geometry was packed and is objects now.
+    bool unpackGeometry() const;
+    // Packs the geometry when it is built placed and plain; true if packed.
+    bool packGeometry();
+    bool geometryPacked() const { return m_packed != nullptr; }
     int32_t faceFrame() const { return m_faceFrame; }
     int32_t outlineFrame() const { return m_outlineFrame; }
     int32_t boundsState() const { return m_boundsState; }
@@ -251,20 +279,22 @@ private:
     vx::Vec3 m_local[2] = {};
     Vxc_Anchor* m_anchor = nullptr;  // owned
     Vxc_Inline* m_inline = nullptr;  // owned
-    Vxc_FaceBase** m_faces = nullptr;       // owned
-    Vxc_PointList** m_outlines = nullptr;   // owned
+    // Owned; while the geometry is packed both arrays are null and
+    // m_packed holds the faces and outlines (their counts stay above).
+    mutable Vxc_FaceBase** m_faces = nullptr;
+    mutable Vxc_PointList** m_outlines = nullptr;
+    mutable vx::PackedGeometry* m_packed = nullptr;
     vx::DrawListCache m_faceList;           // the lit faces between changes
     // The faces' part of the face list's key, kept while no face changed.
     struct FaceKey {
         uint64_t epoch = ~0ull;
-        Vxc_FaceBase* const* faces = nullptr;
         uint64_t hash = 0;
-        uint16_t count = 0;
-        int32_t frame = -1;
         int32_t textureMode = -1;
         bool listable = false;
     };
     mutable FaceKey m_faceKey;
+    // Drops the packed block (the counts become 0).
+    void dropPacked();
 };
 
 #endif

@@ -12,8 +12,9 @@ class OutputLoan {
 public:
     OutputLoan(Vxc_ShapeDef& p, const Vxc_Shape& s, const vx::Matrix4* world) : m_p(p) {
         p.outputMatrix = world;
-        p.outputFaces = s.faces();
-        p.outputFaceCount = s.faces() ? s.faceCount() : 0;
+        // Packed faces carry no textures or coordinates: none are lent.
+        p.outputFaces = s.unpackedFaces();
+        p.outputFaceCount = s.unpackedFaces() ? s.faceCount() : 0;
     }
     ~OutputLoan() {
         m_p.outputMatrix = nullptr;

@@ -134,7 +134,7 @@ VXEXPORT int32_t Vxi_GetPrimitiveName(int32_t model, int32_t shape, int32_t face
     Vxc_Shape* s = ShapeForExport(model, shape);
     if (!s) return g_lastErrorCode;
     if (face < 0 || face >= s->faceCount()) return ReturnError(VXE_BAD_POSITION);
-    if (!StrToCallerBstr(name, s->face(face)->name())) return VXE_NOMEM;
+    if (!StrToCallerBstr(name, s->faceName(face))) return VXE_NOMEM;
     return ReturnOk(0);
 }
 

@@ -1,0 +1,566 @@
+#include "geometry/packed_geometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <typeinfo>
+#include <unordered_map>
+
+#include "geometry/face_list.h"
+#include "geometry/face_mesh.h"
+#include "geometry/segment_list.h"
+#include "geometry/shape_def.h"
+#include "geometry/strip_face.h"
+#include "scene/boundary.h"
+
+namespace vx {
+
+namespace {
+
+enum : uint8_t { kStripFace = 0, kMeshFace = 1, kPolylines = 0, kSegments = 1 };
+
+constexpr uint32_t kMaxTable = 0xFFFF;  // positions and normals numbered in 16 bits
+
+std::size_t g_liveBytes = 0;
+uint32_t g_lastSerial = 0;
+
+// ---- face names, kept once for the whole process ------------------------------
+
+struct Name {
+    std::array<char, Vxc_FaceBase::kNameBytes> text;
+    bool operator==(const Name& o) const { return std::strcmp(text.data(), o.text.data()) == 0; }
+};
+
+struct NameHash {
+    std::size_t operator()(const Name& n) const {
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (const char* p = n.text.data(); *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+
+struct NameTable {
+    std::vector<Name> names;
+    std::unordered_map<Name, uint16_t, NameHash> ids;
+};
+
+NameTable& Names() {
+    static NameTable table;
+    return table;
+}
+
+// The number of the name; false when the table is full or memory short.
+bool NameId(const char* text, uint16_t& id) {
+    NameTable& t = Names();
+    Name n{};
+    std::memcpy(n.text.data(), text, std::min(std::strlen(text), n.text.size() - 1));
+    try {
+        auto it = t.ids.find(n);
+        if (it != t.ids.end()) {
+            id = it->second;
+            return true;
+        }
+        if (t.names.size() >= 0xFFFF) return false;
+        t.names.push_back(n);
+        id = static_cast<uint16_t>(t.names.size() - 1);
+        t.ids.emplace(n, id);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// ---- exact-value tables of vectors ------------------------------------------------
+
+// Numbers vectors by their exact bits (so -0 and +0 stay apart).
+class VectorTable {
+public:
+    void reset(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < 2 * expected + 2) size *= 2;
+        m_slots.assign(size, -1);
+        m_values.clear();
+    }
+    // The number of v; -1 when the table would pass kMaxTable.
+    int32_t number(const Vec3& v) {
+        const std::size_t mask = m_slots.size() - 1;
+        uint32_t b[3];
+        std::memcpy(b, &v, sizeof b);
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (uint32_t x : b) h = (h ^ x) * 0xFF51AFD7ED558CCDull;
+        for (std::size_t s = (h ^ (h >> 31)) & mask;; s = (s + 1) & mask) {
+            const int32_t i = m_slots[s];
+            if (i < 0) {
+                if (m_values.size() >= kMaxTable) return -1;
+                m_slots[s] = static_cast<int32_t>(m_values.size());
+                m_values.push_back(v);
+                return m_slots[s];
+            }
+            if (std::memcmp(&m_values[static_cast<std::size_t>(i)], &v, sizeof v) == 0) return i;
+        }
+    }
+    const std::vector<Vec3>& values() const { return m_values; }
+
+private:
+    std::vector<int32_t> m_slots;
+    std::vector<Vec3> m_values;
+};
+
+std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+}  // namespace
+
+// ---- layout -------------------------------------------------------------------------
+
+struct PackedGeometry::Header {
+    uint32_t bytes;
+    uint32_t serial;
+    uint16_t faceCount;
+    uint16_t listCount;
+    uint32_t positionCount;
+    uint32_t normalCount;
+    uint32_t vertexCount;
+    uint32_t runCount;
+    uint32_t pointCount;
+    uint32_t sizeCount;
+};
+
+struct PackedGeometry::FaceRecord {
+    uint32_t firstVertex;
+    uint32_t firstRun;
+    uint32_t runEntries;  // contour sizes, or the index view of a mesh
+    uint16_t vertexCount;
+    uint16_t runCount;
+    uint16_t nameId;
+    uint8_t kind;
+    uint8_t reserved;
+};
+
+struct PackedGeometry::ListRecord {
+    uint32_t firstPoint;
+    uint32_t firstSize;
+    uint16_t pointCount;
+    uint16_t sizeCount;
+    uint8_t kind;
+    uint8_t reserved[3];
+};
+
+namespace {
+
+// Byte offsets of the arrays that follow the header.
+struct Layout {
+    std::size_t positions, normals, vertexPositions, vertexNormals, faces, runs, lists, points, sizes, end;
+    template <class H, class F, class L>
+    static Layout of(const H& h) {
+        Layout l{};
+        l.positions = Align4(sizeof(H));
+        l.normals = l.positions + h.positionCount * sizeof(Vec3);
+        l.vertexPositions = l.normals + h.normalCount * sizeof(Vec3);
+        l.vertexNormals = l.vertexPositions + h.vertexCount * sizeof(uint16_t);
+        l.faces = Align4(l.vertexNormals + h.vertexCount * sizeof(uint16_t));
+        l.runs = l.faces + h.faceCount * sizeof(F);
+        l.lists = Align4(l.runs + h.runCount * sizeof(uint16_t));
+        l.points = l.lists + h.listCount * sizeof(L);
+        l.sizes = l.points + h.pointCount * sizeof(uint16_t);
+        l.end = Align4(l.sizes + h.sizeCount * sizeof(uint16_t));
+        return l;
+    }
+};
+
+}  // namespace
+
+#define VX_LAYOUT Layout::of<Header, FaceRecord, ListRecord>(header())
+
+const PackedGeometry::Header& PackedGeometry::header() const { return *reinterpret_cast<const Header*>(this); }
+
+template <class T>
+static const T* At(const void* base, std::size_t offset) {
+    return reinterpret_cast<const T*>(static_cast<const char*>(base) + offset);
+}
+
+const Vec3* PackedGeometry::positions() const { return At<Vec3>(this, VX_LAYOUT.positions); }
+const Vec3* PackedGeometry::normals() const { return At<Vec3>(this, VX_LAYOUT.normals); }
+const uint16_t* PackedGeometry::vertexPositions() const { return At<uint16_t>(this, VX_LAYOUT.vertexPositions); }
+const uint16_t* PackedGeometry::vertexNormals() const { return At<uint16_t>(this, VX_LAYOUT.vertexNormals); }
+const PackedGeometry::FaceRecord* PackedGeometry::faceRecords() const {
+    return At<FaceRecord>(this, VX_LAYOUT.faces);
+}
+const uint16_t* PackedGeometry::runs() const { return At<uint16_t>(this, VX_LAYOUT.runs); }
+const PackedGeometry::ListRecord* PackedGeometry::listRecords() const {
+    return At<ListRecord>(this, VX_LAYOUT.lists);
+}
+const uint16_t* PackedGeometry::points() const { return At<uint16_t>(this, VX_LAYOUT.points); }
+const uint16_t* PackedGeometry::sizes() const { return At<uint16_t>(this, VX_LAYOUT.sizes); }
+
+uint16_t PackedGeometry::faceCount() const { return header().faceCount; }
+uint16_t PackedGeometry::listCount() const { return header().listCount; }
+uint32_t PackedGeometry::serial() const { return header().serial; }
+std::size_t PackedGeometry::bytes() const { return header().bytes; }
+
+std::size_t PackedGeometryBytes() { return g_liveBytes; }
+
+// ---- packing ----------------------------------------------------------------------------
+
+PackedGeometry* PackedGeometry::pack(uint16_t faceCount, Vxc_FaceBase* const* faces, uint16_t listCount,
+                                     Vxc_PointList* const* lists) {
+    if ((faceCount > 0 && !faces) || (listCount > 0 && !lists)) return nullptr;
+    Header h{};
+    h.faceCount = faceCount;
+    h.listCount = listCount;
+    // Which faces and lists can be packed, and the sizes of the arrays.
+    for (int32_t i = 0; i < faceCount; ++i) {
+        const Vxc_FaceBase* f = faces[i];
+        if (!f || f->m_texture != -1 || f->m_backupTexture != -1 || !f->m_tex.empty() || !f->m_colours.empty() ||
+            !f->m_texBackup.empty() || f->m_capacity != f->m_count)
+            return nullptr;
+        if (typeid(*f) == typeid(Vxc_StripFace)) {
+            const auto* s = static_cast<const Vxc_StripFace*>(f);
+            if (s->m_sizes.size() != s->m_contourCount) return nullptr;
+            h.runCount += s->m_contourCount;
+        } else if (typeid(*f) == typeid(Vxc_FaceMesh)) {
+            const auto* m = static_cast<const Vxc_FaceMesh*>(f);
+            if (m->m_indexCapacity != m->m_indexCount || !m->m_byNormal.slots.empty() ||
+                !m->m_byTexCoord.slots.empty())
+                return nullptr;
+            // The open run is the last one, as a finished face leaves it.
+            int32_t last = -1;
+            for (int32_t pos = 0, r = 0; r < m->m_runCount && pos < m->m_indexCount; ++r) {
+                last = pos;
+                pos += m->m_indices[static_cast<std::size_t>(pos)] + 1;
+            }
+            if (m->m_runStart != last) return nullptr;
+            h.runCount += static_cast<uint32_t>(m->m_indexCount);
+        } else {
+            return nullptr;
+        }
+        h.vertexCount += f->m_count;
+    }
+    for (int32_t i = 0; i < listCount; ++i) {
+        const Vxc_PointList* l = lists[i];
+        if (!l || l->m_capacity != l->m_count) return nullptr;
+        if (typeid(*l) == typeid(Vxc_FaceList)) {
+            const auto* p = static_cast<const Vxc_FaceList*>(l);
+            if (p->m_sizes.size() != p->m_polylineCount) return nullptr;
+            h.sizeCount += p->m_polylineCount;
+        } else if (typeid(*l) != typeid(Vxc_SegmentList)) {
+            return nullptr;
+        }
+        h.pointCount += l->m_count;
+    }
+
+    // The positions and normals, each once.
+    static VectorTable positionTable, normalTable;
+    std::vector<uint16_t> vertexPositions, vertexNormals, pointNumbers;
+    try {
+        positionTable.reset(h.vertexCount + h.pointCount);
+        normalTable.reset(h.vertexCount);
+        vertexPositions.resize(h.vertexCount);
+        vertexNormals.resize(h.vertexCount);
+        pointNumbers.resize(h.pointCount);
+        std::size_t v = 0;
+        for (int32_t i = 0; i < faceCount; ++i) {
+            const Vxc_FaceBase* f = faces[i];
+            for (int32_t k = 0; k < f->m_count; ++k, ++v) {
+                const int32_t p = positionTable.number(f->m_vertices[static_cast<std::size_t>(k)]);
+                const int32_t n = normalTable.number(f->m_normals[static_cast<std::size_t>(k)]);
+                if (p < 0 || n < 0) return nullptr;
+                vertexPositions[v] = static_cast<uint16_t>(p);
+                vertexNormals[v] = static_cast<uint16_t>(n);
+            }
+        }
+        std::size_t q = 0;
+        for (int32_t i = 0; i < listCount; ++i) {
+            const Vxc_PointList* l = lists[i];
+            for (int32_t k = 0; k < l->m_count; ++k, ++q) {
+                const int32_t p = positionTable.number(l->m_points[static_cast<std::size_t>(k)]);
+                if (p < 0) return nullptr;
+                pointNumbers[q] = static_cast<uint16_t>(p);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    h.positionCount = static_cast<uint32_t>(positionTable.values().size());
+    h.normalCount = static_cast<uint32_t>(normalTable.values().size());
+    const Layout l = Layout::of<Header, FaceRecord, ListRecord>(h);
+    h.bytes = static_cast<uint32_t>(l.end);
+
+    // Names before the block, so that a full name table packs nothing.
+    std::vector<uint16_t> nameIds(faceCount);
+    for (int32_t i = 0; i < faceCount; ++i)
+        if (!NameId(faces[i]->m_name, nameIds[static_cast<std::size_t>(i)])) return nullptr;
+
+    char* block = static_cast<char*>(::operator new(l.end, std::nothrow));
+    if (!block) return nullptr;
+    if (++g_lastSerial == 0) ++g_lastSerial;
+    h.serial = g_lastSerial;
+    std::memset(block, 0, l.end);
+    std::memcpy(block, &h, sizeof h);
+    auto put = [block](std::size_t offset, const void* data, std::size_t bytes) {
+        if (bytes) std::memcpy(block + offset, data, bytes);
+    };
+    put(l.positions, positionTable.values().data(), h.positionCount * sizeof(Vec3));
+    put(l.normals, normalTable.values().data(), h.normalCount * sizeof(Vec3));
+    put(l.vertexPositions, vertexPositions.data(), h.vertexCount * sizeof(uint16_t));
+    put(l.vertexNormals, vertexNormals.data(), h.vertexCount * sizeof(uint16_t));
+    put(l.points, pointNumbers.data(), h.pointCount * sizeof(uint16_t));
+    auto* records = reinterpret_cast<FaceRecord*>(block + l.faces);
+    auto* runs = reinterpret_cast<uint16_t*>(block + l.runs);
+    uint32_t vertex = 0, run = 0;
+    for (int32_t i = 0; i < faceCount; ++i) {
+        const Vxc_FaceBase* f = faces[i];
+        FaceRecord& r = records[i];
+        r.firstVertex = vertex;
+        r.firstRun = run;
+        r.vertexCount = f->m_count;
+        r.nameId = nameIds[static_cast<std::size_t>(i)];
+        if (typeid(*f) == typeid(Vxc_StripFace)) {
+            const auto* s = static_cast<const Vxc_StripFace*>(f);
+            r.kind = kStripFace;
+            r.runCount = s->m_contourCount;
+            r.runEntries = s->m_contourCount;
+            std::memcpy(runs + run, s->m_sizes.data(), s->m_contourCount * sizeof(uint16_t));
+        } else {
+            const auto* m = static_cast<const Vxc_FaceMesh*>(f);
+            r.kind = kMeshFace;
+            r.runCount = m->m_runCount;
+            r.runEntries = static_cast<uint32_t>(m->m_indexCount);
+            if (m->m_indexCount > 0)
+                std::memcpy(runs + run, m->m_indices.data(), std::size_t(m->m_indexCount) * sizeof(uint16_t));
+        }
+        vertex += r.vertexCount;
+        run += r.runEntries;
+    }
+    auto* listRecords = reinterpret_cast<ListRecord*>(block + l.lists);
+    auto* sizes = reinterpret_cast<uint16_t*>(block + l.sizes);
+    uint32_t point = 0, size = 0;
+    for (int32_t i = 0; i < listCount; ++i) {
+        const Vxc_PointList* pl = lists[i];
+        ListRecord& r = listRecords[i];
+        r.firstPoint = point;
+        r.firstSize = size;
+        r.pointCount = pl->m_count;
+        if (typeid(*pl) == typeid(Vxc_FaceList)) {
+            const auto* p = static_cast<const Vxc_FaceList*>(pl);
+            r.kind = kPolylines;
+            r.sizeCount = p->m_polylineCount;
+            std::memcpy(sizes + size, p->m_sizes.data(), p->m_polylineCount * sizeof(uint16_t));
+        } else {
+            r.kind = kSegments;
+        }
+        point += r.pointCount;
+        size += r.sizeCount;
+    }
+    g_liveBytes += l.end;
+    return reinterpret_cast<PackedGeometry*>(block);
+}
+
+void PackedGeometry::destroy(PackedGeometry* p) {
+    if (!p) return;
+    g_liveBytes -= p->bytes();
+    ::operator delete(static_cast<void*>(p));
+}
+
+PackedGeometry* PackedGeometry::clone() const {
+    char* block = static_cast<char*>(::operator new(bytes(), std::nothrow));
+    if (!block) {
+        SetLastErrorCode(VXE_NOMEM);
+        return nullptr;
+    }
+    std::memcpy(block, this, bytes());
+    g_liveBytes += bytes();
+    return reinterpret_cast<PackedGeometry*>(block);
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+int32_t PackedGeometry::faceVertexCount(int32_t i) const { return faceRecords()[i].vertexCount; }
+
+const char* PackedGeometry::faceName(int32_t i) const {
+    return Names().names[faceRecords()[i].nameId].text.data();
+}
+
+void PackedGeometry::fillFace(int32_t i, Vxc_FaceBase& f) const {
+    const FaceRecord& r = faceRecords()[i];
+    std::memcpy(f.m_name, Names().names[r.nameId].text.data(), Vxc_FaceBase::kNameBytes);
+    const uint16_t n = r.vertexCount;
+    f.m_vertices.resize(n);
+    f.m_normals.resize(n);
+    const Vec3* p = positions();
+    const Vec3* d = normals();
+    const uint16_t* vp = vertexPositions() + r.firstVertex;
+    const uint16_t* vn = vertexNormals() + r.firstVertex;
+    for (uint16_t k = 0; k < n; ++k) {
+        f.m_vertices[k] = p[vp[k]];
+        f.m_normals[k] = d[vn[k]];
+    }
+    f.m_capacity = f.m_count = n;
+    f.m_min = f.m_max = Vec3{0.0f, 0.0f, 0.0f};
+    f.calcBounds();
+    f.touch();
+    const uint16_t* run = runs() + r.firstRun;
+    if (r.kind == kStripFace) {
+        auto& s = static_cast<Vxc_StripFace&>(f);
+        s.m_sizes.resize(r.runCount);
+        if (r.runCount) std::memcpy(s.m_sizes.data(), run, r.runCount * sizeof(uint16_t));
+        s.m_contourCount = r.runCount;
+        s.m_cursorContour = s.m_cursorPos = s.m_cursorVertex = 0;
+    } else {
+        auto& m = static_cast<Vxc_FaceMesh&>(f);
+        m.m_indices.assign(run, run + r.runEntries);
+        m.m_indexCapacity = m.m_indexCount = static_cast<int32_t>(r.runEntries);
+        m.m_runCount = r.runCount;
+        m.m_runStart = -1;
+        for (int32_t pos = 0, k = 0; k < m.m_runCount && pos < m.m_indexCount; ++k) {
+            m.m_runStart = pos;
+            pos += m.m_indices[static_cast<std::size_t>(pos)] + 1;
+        }
+    }
+}
+
+void PackedGeometry::fillList(int32_t i, Vxc_PointList& l) const {
+    const ListRecord& r = listRecords()[i];
+    l.m_points.resize(r.pointCount);
+    const Vec3* p = positions();
+    const uint16_t* q = points() + r.firstPoint;
+    for (uint16_t k = 0; k < r.pointCount; ++k) l.m_points[k] = p[q[k]];
+    l.m_capacity = l.m_count = r.pointCount;
+    if (r.kind == kPolylines) {
+        auto& f = static_cast<Vxc_FaceList&>(l);
+        f.m_sizes.resize(r.sizeCount);
+        if (r.sizeCount) std::memcpy(f.m_sizes.data(), sizes() + r.firstSize, r.sizeCount * sizeof(uint16_t));
+        f.m_polylineCount = r.sizeCount;
+    }
+}
+
+Vxc_FaceBase& PackedGeometry::face(int32_t i, FaceScratch& scratch) const {
+    Vxc_FaceBase* f = faceRecords()[i].kind == kStripFace ? static_cast<Vxc_FaceBase*>(scratch.strip.get())
+                                                            : static_cast<Vxc_FaceBase*>(scratch.mesh.get());
+    fillFace(i, *f);
+    return *f;
+}
+
+Vxc_PointList& PackedGeometry::list(int32_t i, FaceScratch& scratch) const {
+    Vxc_PointList* l = listRecords()[i].kind == kPolylines ? static_cast<Vxc_PointList*>(scratch.polylines.get())
+                                                            : static_cast<Vxc_PointList*>(scratch.segments.get());
+    fillList(i, *l);
+    return *l;
+}
+
+bool PackedGeometry::unpackFaces(uint16_t& count, Vxc_FaceBase**& faces) const {
+    const uint16_t n = faceCount();
+    Vxc_FaceBase** out = NewFaceArray(n);
+    if (!out) return false;
+    uint16_t made = 0;
+    for (int32_t i = 0; i < n; ++i, ++made) {
+        const FaceRecord& r = faceRecords()[i];
+        Vxc_FaceBase* f = nullptr;
+        if (r.kind == kStripFace)
+            f = new (std::nothrow) Vxc_StripFace(0, 0);
+        else
+            f = new (std::nothrow) Vxc_FaceMesh(0, 0);
+        if (!f) break;
+        out[i] = f;
+        try {
+            fillFace(i, *f);
+        } catch (const std::bad_alloc&) {
+            ++made;
+            break;
+        }
+    }
+    if (made != n) {
+        DeleteFaces(made, out);
+        SetLastErrorCode(VXE_NOMEM);
+        return false;
+    }
+    count = n;
+    faces = out;
+    return true;
+}
+
+bool PackedGeometry::unpackLists(uint16_t& count, Vxc_PointList**& lists) const {
+    const uint16_t n = listCount();
+    Vxc_PointList** out = NewPointListArray(n);
+    if (!out) return false;
+    uint16_t made = 0;
+    for (int32_t i = 0; i < n; ++i, ++made) {
+        Vxc_PointList* l = nullptr;
+        if (listRecords()[i].kind == kPolylines)
+            l = new (std::nothrow) Vxc_FaceList(0, 0);
+        else
+            l = new (std::nothrow) Vxc_SegmentList(0);
+        if (!l) break;
+        out[i] = l;
+        try {
+            fillList(i, *l);
+        } catch (const std::bad_alloc&) {
+            ++made;
+            break;
+        }
+    }
+    if (made != n) {
+        DeletePointLists(made, out);
+        SetLastErrorCode(VXE_NOMEM);
+        return false;
+    }
+    count = n;
+    lists = out;
+    return true;
+}
+
+void PackedGeometry::appendTriangles(std::vector<float>& vertices, std::vector<float>& normalsOut) const {
+    const Vec3* p = positions();
+    const Vec3* d = normals();
+    const uint16_t* vp = vertexPositions();
+    const uint16_t* vn = vertexNormals();
+    const FaceRecord* records = faceRecords();
+    const uint16_t* allRuns = runs();
+    auto put = [&](uint32_t v) {
+        const Vec3& a = p[vp[v]];
+        const Vec3& b = d[vn[v]];
+        vertices.insert(vertices.end(), {a.x, a.y, a.z});
+        normalsOut.insert(normalsOut.end(), {b.x, b.y, b.z});
+    };
+    // Polygon of n corners whose corner k is vertex at(k): (k + 1, k + 2, 0).
+    auto polygon = [&](uint32_t n, auto at) {
+        for (uint32_t k = 0; k + 2 < n; ++k) {
+            put(at(k + 1));
+            put(at(k + 2));
+            put(at(0));
+        }
+    };
+    for (int32_t i = 0; i < faceCount(); ++i) {
+        const FaceRecord& r = records[i];
+        const uint16_t* run = allRuns + r.firstRun;
+        if (r.kind == kStripFace) {
+            uint32_t first = r.firstVertex;
+            for (uint16_t c = 0; c < r.runCount; ++c) {
+                const uint32_t n = run[c];
+                polygon(n, [first](uint32_t k) { return first + k; });
+                first += n;
+            }
+        } else {
+            for (uint32_t pos = 0, k = 0; k < r.runCount && pos < r.runEntries; ++k) {
+                const uint32_t n = run[pos];
+                if (n > r.runEntries - pos - 1) break;
+                const uint16_t* corners = run + pos + 1;
+                const uint32_t base = r.firstVertex;
+                polygon(n, [base, corners](uint32_t c) { return base + corners[c]; });
+                pos += n + 1;
+            }
+        }
+    }
+}
+
+// ---- scratch --------------------------------------------------------------------------------
+
+FaceScratch::FaceScratch()
+    : strip(new Vxc_StripFace(0, 0)),
+      mesh(new Vxc_FaceMesh(0, 0)),
+      polylines(new Vxc_FaceList(0, 0)),
+      segments(new Vxc_SegmentList(0)) {}
+
+FaceScratch::~FaceScratch() = default;
+
+}  // namespace vx

@@ -1,0 +1,109 @@
+// vx::PackedGeometry - a shape's built faces and outline lists in one
+// heap block of flat arrays instead of one object (and several arrays) per
+// face and per list: the positions and normals, each kept once, the two
+// numbers of each face vertex, the contours or index runs, and the outline
+// points as position numbers. A box takes under half a kilobyte this way.
+//
+// Only plain geometry packs: strip faces and index faces whose arrays are
+// fitted to their counts, without own texture, coordinates, colours or
+// backups; polyline and segment lists fitted to their counts. Unpacking
+// gives objects equal to the packed ones (names, counts, vertices, normals,
+// runs, bounds).
+//
+// Reading code that wants a face object for a moment fills a scratch face
+// (FaceScratch) from the block: the face's own routines then draw and pick
+// it exactly as the unpacked object would.
+#ifndef VX_GEOMETRY_PACKED_GEOMETRY_H
+#define VX_GEOMETRY_PACKED_GEOMETRY_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "geometry/matrix.h"
+#include "geometry/vector.h"
+
+class Vxc_FaceBase;
+class Vxc_PointList;
+class Vxc_StripFace;
+class Vxc_FaceMesh;
+class Vxc_FaceList;
+class Vxc_SegmentList;
+
+namespace vx {
+
+// Scratch objects that packed faces and lists are shown through.
+class FaceScratch {
+public:
+    FaceScratch();
+    ~FaceScratch();
+    FaceScratch(const FaceScratch&) = delete;
+    FaceScratch& operator=(const FaceScratch&) = delete;
+
+private:
+    friend class PackedGeometry;
+    std::unique_ptr<Vxc_StripFace> strip;
+    std::unique_ptr<Vxc_FaceMesh> mesh;
+    std::unique_ptr<Vxc_FaceList> polylines;
+    std::unique_ptr<Vxc_SegmentList> segments;
+};
+
+class PackedGeometry {
+public:
+    // The faces and lists packed into a new block; null when one of them
+    // cannot be packed (or memory is short: nothing is reported).
+    static PackedGeometry* pack(uint16_t faceCount, Vxc_FaceBase* const* faces, uint16_t listCount,
+                                Vxc_PointList* const* lists);
+    static void destroy(PackedGeometry* p);
+    // A copy of the block; null (-16 reported) when memory is short.
+    PackedGeometry* clone() const;
+
+    uint16_t faceCount() const;
+    uint16_t listCount() const;
+    // Changes with every block made (a key of what it holds).
+    uint32_t serial() const;
+
+    // New objects equal to the packed ones in new arrays; false (-16
+    // reported, nothing made) when memory is short.
+    bool unpackFaces(uint16_t& count, Vxc_FaceBase**& faces) const;
+    bool unpackLists(uint16_t& count, Vxc_PointList**& lists) const;
+
+    // Face i (list i) shown through the scratch object of its class; valid
+    // until the scratch is used again.
+    Vxc_FaceBase& face(int32_t i, FaceScratch& scratch) const;
+    Vxc_PointList& list(int32_t i, FaceScratch& scratch) const;
+    int32_t faceVertexCount(int32_t i) const;
+    const char* faceName(int32_t i) const;
+
+    // The faces as triangles (k + 1, k + 2, 0) of each polygon of n
+    // corners: three floats per vertex into each array.
+    void appendTriangles(std::vector<float>& vertices, std::vector<float>& normals) const;
+
+    // Bytes of the block (tests and benchmarks).
+    std::size_t bytes() const;
+
+private:
+    PackedGeometry() = default;
+    struct Header;
+    struct FaceRecord;
+    struct ListRecord;
+    const Header& header() const;
+    const Vec3* positions() const;
+    const Vec3* normals() const;
+    const uint16_t* vertexPositions() const;
+    const uint16_t* vertexNormals() const;
+    const FaceRecord* faceRecords() const;
+    const uint16_t* runs() const;
+    const ListRecord* listRecords() const;
+    const uint16_t* points() const;
+    const uint16_t* sizes() const;
+    void fillFace(int32_t i, Vxc_FaceBase& face) const;
+    void fillList(int32_t i, Vxc_PointList& list) const;
+};
+
+// Packed blocks alive and their bytes (tests and benchmarks).
+std::size_t PackedGeometryBytes();
+
+}  // namespace vx
+
+#endif

@@ -1,0 +1,256 @@
+// Shapes built placed keep their faces and outlines packed in one block:
+// what the block shows, what it gives back as objects, and what draws,
+// picks, copies and saves from it, against faces built afresh.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "geometry/face_list.h"
+#include "geometry/face_mesh.h"
+#include "geometry/packed_geometry.h"
+#include "geometry/strip_face.h"
+#include "render/gl_layer.h"
+#include "render/state.h"
+#include "scene/model.h"
+#include "scene/model_index.h"
+#include "scene/shape.h"
+#include "support/built_faces.h"
+#include "vxeng_api.h"
+
+using namespace vx;
+
+namespace {
+
+void Quiet(const char*, const char*, void*) {}
+
+class Packed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Vxi_SetMessageHandler(Quiet, nullptr);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        model = Vxi_CreateModel();
+        ASSERT_GE(model, 0);
+    }
+    void TearDown() override {
+        gl::InstallRealBackend();
+        Vxi_Terminate();
+        Vxi_SetMessageHandler(nullptr, nullptr);
+    }
+    // A shape of the kind placed turned and stretched; null on failure.
+    Vxc_Shape* Make(int32_t kind, float x = 0.0f) {
+        const int32_t s = Vxi_CreateShape(model, kind);
+        const float p[3] = {x, 0.5f, -0.25f}, r[3] = {10, 20, 30}, z[3] = {1, 2, 3};
+        if (s < 0 || Vxi_SetShapeOffset(model, s, p, r, z) != 0) return nullptr;
+        return ShapeForExport(model, s);
+    }
+    int32_t model = -1;
+};
+
+bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::vector<uint16_t> IndexView(const Vxc_FaceBase& f) {
+    std::vector<uint16_t> v;
+    for (int32_t i = 0; i < f.indexCount(); ++i) v.push_back(f.indexAt(i));
+    return v;
+}
+
+// Face `got` equals `want` in every part a reader or a writer sees.
+void ExpectSameFace(const Vxc_FaceBase& got, const Vxc_FaceBase& want) {
+    EXPECT_TRUE(typeid(got) == typeid(want));
+    EXPECT_STREQ(got.name(), want.name());
+    ASSERT_EQ(got.vertexCount(), want.vertexCount());
+    EXPECT_EQ(got.capacity(), want.capacity());
+    for (int32_t v = 0; v < want.vertexCount(); ++v) {
+        EXPECT_TRUE(SameBits(got.vertex(v), want.vertex(v))) << v;
+        EXPECT_TRUE(SameBits(got.normal(v), want.normal(v))) << v;
+    }
+    EXPECT_EQ(IndexView(got), IndexView(want));
+    EXPECT_TRUE(SameBits(got.boundsMin(), want.boundsMin()));
+    EXPECT_TRUE(SameBits(got.boundsMax(), want.boundsMax()));
+    EXPECT_EQ(got.texture(), -1);
+    EXPECT_EQ(got.texCoordArray(), nullptr);
+}
+
+}  // namespace
+
+TEST_F(Packed, EveryKindBuiltPlacedIsPackedAndGivesBackTheFacesItWasBuiltFrom) {
+    for (int32_t kind = 0; kind < kShapeKindCount; ++kind) {
+        SCOPED_TRACE(kind);
+        Vxc_Shape* s = Make(kind);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->geometryPacked());
+        // Faces and outlines built afresh the way a placed build makes them.
+        Vxc_ShapeDef& p = *s->primitive();
+        BuiltFaces faces(p, p.transform);
+        BuiltLines lines(p, p.transform);
+        for (int32_t i = 0; i < faces.count; ++i) {
+            faces.faces[i]->applyUnitScale(p.transform.position, p.unitScale);
+            faces.faces[i]->calcBounds();
+        }
+        for (int32_t i = 0; i < lines.count; ++i) lines.lists[i]->applyUnitScale(p.transform.position, p.unitScale);
+        ASSERT_EQ(s->faceCount(), faces.count);
+        ASSERT_EQ(s->outlineCount(), lines.count);
+        // Read from the block.
+        for (int32_t i = 0; i < faces.count; ++i) {
+            EXPECT_EQ(s->faceVertexCount(i), faces[i].vertexCount());
+            EXPECT_STREQ(s->faceName(i), faces[i].name());
+            EXPECT_EQ(s->faceTexture(i), -1);
+        }
+        std::vector<Vec3> fromBlock, fromObjects;
+        s->collectLines(fromBlock, Matrix4Identity());
+        for (int32_t i = 0; i < lines.count; ++i) lines.lists[i]->collect(fromObjects, Matrix4Identity());
+        EXPECT_EQ(fromBlock.size(), fromObjects.size());
+        EXPECT_TRUE(fromBlock == fromObjects);
+        // Asked for as objects, the faces come back for good.
+        for (int32_t i = 0; i < faces.count; ++i) ExpectSameFace(*s->face(i), faces[i]);
+        EXPECT_FALSE(s->geometryPacked());
+        for (int32_t i = 0; i < lines.count; ++i) {
+            const Vxc_PointList& got = *s->outline(i);
+            const Vxc_PointList& want = *lines.lists[i];
+            EXPECT_TRUE(typeid(got) == typeid(want));
+            ASSERT_EQ(got.pointCount(), want.pointCount());
+            for (int32_t k = 0; k < want.pointCount(); ++k) EXPECT_TRUE(SameBits(got.point(k), want.point(k)));
+            ASSERT_EQ(got.polylineCount(), want.polylineCount());
+            for (int32_t k = 0; k < want.polylineCount(); ++k) EXPECT_EQ(got.polylineSize(k), want.polylineSize(k));
+        }
+        // The next placed build packs again.
+        Vxi_FixShape(model, Vxi_GetShapeNum(model) - 1);
+        EXPECT_TRUE(s->geometryPacked());
+    }
+}
+
+TEST_F(Packed, MeshFacesAndSignedZerosKeepEveryBit) {
+    // A mesh face with a shared vertex, a strip face with two contours and
+    // coordinates of both zeros: each comes back exactly.
+    auto* mesh = new Vxc_FaceMesh(4, 8);
+    mesh->setName("mesh");
+    for (const Vec3& v : {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, -0.0f}, Vec3{0, 1, 0}})
+        mesh->appendVertex(v, Vec3{0, 0, 1});
+    for (int32_t k : {0, 1, 2}) mesh->addIndex(k);
+    mesh->beginRun();
+    for (int32_t k : {0, 2, 3}) mesh->addIndex(k);
+    mesh->shrink();
+    auto* strip = new Vxc_StripFace(6, 2);
+    strip->setName("strip");
+    for (int c = 0; c < 2; ++c) {
+        strip->beginRun();
+        for (int k = 0; k < 3; ++k) strip->addVertexN(Vec3{float(k), float(c), c ? -0.0f : 0.0f}, Vec3{-0.0f, 0, 1});
+    }
+    strip->shrink();
+    Vxc_FaceBase* faces[2] = {mesh, strip};
+    PackedGeometry* p = PackedGeometry::pack(2, faces, 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    uint16_t n = 0;
+    Vxc_FaceBase** back = nullptr;
+    ASSERT_TRUE(p->unpackFaces(n, back));
+    ASSERT_EQ(n, 2);
+    for (int i = 0; i < 2; ++i) ExpectSameFace(*back[i], *faces[i]);
+    // What a batch draws: the fans (k + 1, k + 2, 0) of every polygon.
+    std::vector<float> vertices, normals;
+    p->appendTriangles(vertices, normals);
+    const std::vector<float> want = {1, 0, 0, 1, 1, -0.0f, 0, 0, 0,  1, 1, -0.0f, 0, 1, 0, 0, 0, 0,
+                                     1, 0, 0, 2, 0, 0, 0, 0, 0,      1, 1, -0.0f, 2, 1, -0.0f, 0, 1, -0.0f};
+    ASSERT_EQ(vertices.size(), want.size());
+    EXPECT_EQ(std::memcmp(vertices.data(), want.data(), want.size() * sizeof(float)), 0);
+    DeleteFaces(n, back);
+    // Faces with what a block cannot hold stay objects.
+    strip->ensureTexCoords();
+    EXPECT_EQ(PackedGeometry::pack(2, faces, 0, nullptr), nullptr);
+    PackedGeometry::destroy(p);
+    delete mesh;
+    delete strip;
+}
+
+TEST_F(Packed, PackedShapesPickDrawCopyAndSaveAsTheirObjectsDo) {
+    Vxc_Shape* a = Make(kShapeSphere);
+    Vxc_Shape* b = Make(kShapeSphere);
+    ASSERT_TRUE(a && b);
+    b->face(0);  // b's faces are objects from here on
+    ASSERT_TRUE(a->geometryPacked());
+    ASSERT_FALSE(b->geometryPacked());
+
+    // Picking.
+    const Vec3 origin{0.1f, -5.0f, 0.2f}, direction{0.0f, 1.0f, 0.05f};
+    int32_t fa = -1, pa = -1, ca = -1, fb = -2, pb = -2, cb = -2;
+    float da = 0, db = 0;
+    ASSERT_EQ(a->pick(origin, direction, 0, model, 0, fa, pa, ca, da), 1);
+    ASSERT_EQ(b->pick(origin, direction, 0, model, 1, fb, pb, cb, db), 1);
+    EXPECT_EQ(fa, fb);
+    EXPECT_EQ(pa, pb);
+    EXPECT_EQ(ca, cb);
+    EXPECT_EQ(da, db);
+
+    // The polygons of the shaded frame and the lines of a plan view, with
+    // the vertices each draw call reads.
+    auto calls = [&](Vxc_Shape* s, int32_t window) {
+        gl::GlRecorder& rec = gl::InstallRecordingBackend();
+        EngineState.currentWindow = window;
+        EngineState.shadingMode = 1;
+        s->draw(0);
+        std::vector<std::string> out = rec.lines(gl::GlOp::DrawArrays);
+        for (const std::string& l : rec.lines(gl::GlOp::DrawElements)) out.push_back(l);
+        return out;
+    };
+    for (int32_t window : {3, 2}) {
+        SCOPED_TRACE(window);
+        const std::vector<std::string> packed = calls(a, window);
+        EXPECT_FALSE(packed.empty());
+        EXPECT_EQ(packed, calls(b, window));
+    }
+    gl::InstallRealBackend();
+    EXPECT_TRUE(a->geometryPacked());
+
+    // A copy of a packed shape is packed and shows the same.
+    const int32_t c = Vxi_CopyShapeToBuffer(model, 0) == 0 ? Vxi_PasteShapeFromBuffer(model) : -1;
+    ASSERT_GE(c, 0);
+    Vxc_Shape* copy = ShapeForExport(model, c);
+    a = ShapeForExport(model, 0);  // the array may have moved
+    EXPECT_TRUE(copy->geometryPacked());
+    std::vector<Vec3> l0, l1;
+    a->collectLines(l0, Matrix4Identity());
+    copy->collectLines(l1, Matrix4Identity());
+    EXPECT_TRUE(l0 == l1);
+}
+
+TEST_F(Packed, ASceneOfPackedShapesSavesAsItsObjectsDoAndLoadsPacked) {
+    for (int32_t kind : {kShapeBox, kShapeSphere, kShapeWall, kShapeRoof}) ASSERT_NE(Make(kind, float(kind)), nullptr);
+    ASSERT_GE(Vxi_CreateChildParts(0), 0);
+    ASSERT_EQ(Vxi_AddModel(Vxi_GetChildPartsIndex(0, 0), model), 0);
+    char dir[] = "/tmp/vxpacked.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string packed = std::string(dir) + "/packed.vxs", objects = std::string(dir) + "/objects.vxs",
+                      again = std::string(dir) + "/again.vxs";
+    ASSERT_EQ(Vxi_SaveFile(0, packed.c_str(), "", 0, 0), 0);
+    for (int32_t s = 0; s < Vxi_GetShapeNum(model); ++s) ShapeForExport(model, s)->face(0);
+    ASSERT_EQ(Vxi_SaveFile(0, objects.c_str(), "", 0, 0), 0);
+    auto bytes = [](const std::string& path) {
+        std::string out;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buf[4096];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+            std::fclose(f);
+        }
+        return out;
+    };
+    EXPECT_FALSE(bytes(packed).empty());
+    EXPECT_EQ(bytes(packed), bytes(objects));
+
+    char* comment = nullptr;
+    int32_t flags = 0;
+    ASSERT_EQ(Vxi_Initialize(), 0);  // a new scene, as the program opens one
+    ASSERT_EQ(Vxi_LoadFile(-1, packed.c_str(), &comment, 0, &flags), 0);
+    Vxi_FreeString(comment);
+    const int32_t loaded = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+    ASSERT_EQ(Vxi_GetShapeNum(loaded), 4);
+    for (int32_t s = 0; s < 4; ++s) EXPECT_TRUE(ShapeForExport(loaded, s)->geometryPacked()) << s;
+    ASSERT_EQ(Vxi_SaveFile(0, again.c_str(), "", 0, 0), 0);
+    EXPECT_EQ(bytes(again), bytes(packed));
+    for (const std::string& f : {packed, objects, again}) std::remove(f.c_str());
+    rmdir(dir);
+}
