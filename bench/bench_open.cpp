@@ -12,6 +12,9 @@
 //   settle_frames    frames drawn until every display list is made (each
 //                    frame compiles a share of them)
 //   worst_ms         the slowest of those frames
+//   reopen_ms        the first frame after opening the same file again in
+//                    the same process (the renderer's shaders made already,
+//                    as when a second house is opened)
 //   warm_ms          a frame drawn again without changes (median)
 //   edit_ms          one box moved, then a frame (median)
 //   first_us_box     first_ms per box, in microseconds
@@ -51,7 +54,7 @@ constexpr float kSpacing = 500.0f, kBoxSide = 300.0f;
 
 struct Result {
     int32_t ok = 0;
-    double loadMs = 0, firstMs = 0, warmMs = 0, editMs = 0, worstMs = 0;
+    double loadMs = 0, firstMs = 0, warmMs = 0, editMs = 0, worstMs = 0, reopenMs = 0;
     int32_t settleFrames = 0;
     double engineBytes = 0, frameBytes = 0, peakMb = 0;
 };
@@ -166,6 +169,16 @@ Result Measure(int, const std::string& path) {
         edits.push_back((Now() - t0) * 1e3);
     }
     r.editMs = Median(edits);
+    // The same file opened again: the drawing context stays.
+    if (Vxi_Initialize() != 0 ||
+        Vxi_SetClippingVolume(kWidth, kHeight, kWidth, kHeight, kWidth, kHeight, kWidth, kHeight) != 0)
+        return r;
+    Vxi_Draw(3);
+    comment = nullptr;
+    if (Vxi_LoadFile(-1, path.c_str(), &comment, 0, &flags) < 0) return r;
+    Vxi_FreeString(comment);
+    Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+    r.reopenMs = DrawMs();
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     r.peakMb = double(u.ru_maxrss) / 1024.0;
@@ -223,6 +236,7 @@ void BM_Open(benchmark::State& state) {
     state.counters["warm_ms"] = r.warmMs;
     state.counters["settle_frames"] = r.settleFrames;
     state.counters["worst_ms"] = r.worstMs;
+    state.counters["reopen_ms"] = r.reopenMs;
     state.counters["edit_ms"] = r.editMs;
     state.counters["first_us_box"] = r.firstMs * 1e3 / boxes;
     state.counters["engine_B_box"] = r.engineBytes / boxes;
@@ -255,8 +269,8 @@ int main(int argc, char** argv) {
                     (z.firstMs / large) / (a.firstMs / small));
     }
     for (const auto& [n, r] : g_results)
-        std::printf("%d boxes: first frame over warm frame %.2f (goal <= 3), slowest frame until warm over warm "
-                    "%.2f, frame after an edit over warm %.2f\n",
-                    n, r.firstMs / r.warmMs, r.worstMs / r.warmMs, r.editMs / r.warmMs);
+        std::printf("%d boxes: first frame over warm frame %.2f (goal <= 3; %.2f when the file is opened again), "
+                    "slowest frame until warm over warm %.2f, frame after an edit over warm %.2f\n",
+                    n, r.firstMs / r.warmMs, r.reopenMs / r.warmMs, r.worstMs / r.warmMs, r.editMs / r.warmMs);
     return 0;
 }

@@ -77,6 +77,7 @@ void DrawArea::bind() {
         everBound_ = true;
         if (kept >= 0) Vxi_SetShadingMode(kept);
     }
+    frameShown_ = false;
 }
 
 void DrawArea::release() {
@@ -90,6 +91,7 @@ int32_t DrawArea::redraw() {
     bind();
     if (!bound_) return bindResult_ < 0 && bindResult_ != INT32_MIN ? bindResult_ : -1801;
     const int32_t r = vxb::Draw(area_);
+    frameShown_ = onWindow_;
     if (!onWindow_) {
         readPicture();
         if (!painting_) update();
@@ -127,7 +129,7 @@ void DrawArea::paintEvent(QPaintEvent*) {
     const bool held = g_mai.arrangingAreas != 0 || g_drw.g_buttonHeld != 0;
     painting_ = true;
     if (onWindow_) {
-        if (!held) Drw_RedrawView(static_cast<int16_t>(area_));
+        if (!held && !frameShown_) Drw_RedrawView(static_cast<int16_t>(area_));
         painting_ = false;
         return;
     }
@@ -161,6 +163,7 @@ void DrawArea::mouseMoveEvent(QMouseEvent* event) {
 
 void DrawArea::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    frameShown_ = false;
     const QSize size = deviceSize();
     if (bound_ && size.width() >= 1 && size.height() >= 1) Vxi_ResizeArea(area_, size.width(), size.height());
     else bind();
@@ -172,6 +175,8 @@ void DrawArea::showEvent(QShowEvent* event) {
 }
 
 bool DrawArea::eventFilter(QObject* watched, QEvent* event) {
+    // The window system lost (part of) the window's picture.
+    if (event->type() == QEvent::Expose) frameShown_ = false;
     if (event->type() == QEvent::PlatformSurface &&
         static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
             QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)

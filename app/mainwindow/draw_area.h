@@ -1,7 +1,11 @@
 // One of the four drawing areas (0 front, 1 side, 2 top, 3 perspective).
 // On X11 it is a native window that the engine draws into with GLX; on any
 // other platform (the offscreen one of the tests) the engine draws an
-// offscreen picture that the area paints.
+// offscreen picture that the area paints. Either way a paint of the toolkit
+// draws a frame only when the area has none to show: on a window after the
+// window system exposed it or its size changed, offscreen while the picture
+// is missing or of another size. Changes of the scene are drawn by the
+// redraw road (core/drw_redraw.h).
 #ifndef DOMORA2_MAINWINDOW_DRAW_AREA_H
 #define DOMORA2_MAINWINDOW_DRAW_AREA_H
 
@@ -58,6 +62,10 @@ private:
     int32_t bindResult_ = INT32_MIN;
     QImage picture_;
     bool painting_ = false;
+    // On a window: it shows the engine's last frame of the area whole (no
+    // exposure by the window system and no new size since), so that a
+    // repaint of the toolkit needs no new frame.
+    bool frameShown_ = false;
     std::unique_ptr<Plt::OverlayPainter> overlay_;
 };
 

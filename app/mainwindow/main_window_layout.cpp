@@ -71,7 +71,14 @@ void MainWindow::arrangeDrawArea() {
     for (std::size_t i = 0; i < 4; ++i) rects[i] = areas_[i]->geometry();
     Mai_LayoutRects(s.paneCount(), g_mai.g_splitMode, s.size(), QPoint(s.crossX(), s.crossY()), s.barWidth(), rects);
     const bool several = s.paneCount() == 2 || g_mai.g_splitMode == 4;
-    if (several)
+    // Areas that keep their place and visibility stay up: hiding a window
+    // loses its picture, which then has to be drawn again.
+    bool moved = false;
+    for (std::size_t i = 0; i < 4; ++i) moved = moved || areas_[i]->geometry() != rects[i];
+    const bool shown[4] = {s.paneCount() != 2 && g_mai.g_splitMode == 4, s.paneCount() != 2 && g_mai.g_splitMode == 4,
+                           true, true};
+    for (std::size_t i = 0; several && !moved && i < 4; ++i) moved = areas_[i]->isHidden() == shown[i];
+    if (several && moved)
         for (DrawArea* a : areas_) a->hide();
     for (std::size_t i = 0; i < 4; ++i) areas_[i]->setGeometry(rects[i]);
     if (s.paneCount() == 2) {
