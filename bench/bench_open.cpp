@@ -9,6 +9,10 @@
 // that the memory figures start from a clean heap:
 //   load_ms          Vxi_LoadFile
 //   first_ms         the first frame after the load
+//   first_cpu_ms     processor time of that frame, every thread (on a busy
+//                    machine first_ms can be several times this)
+//   first_faults     minor page faults during the first frame, and
+//   reopen_faults    during the first frame after opening the file again
 //   settle_frames    frames drawn until every display list is made (each
 //                    frame compiles a share of them)
 //   worst_ms         the slowest of those frames
@@ -55,6 +59,7 @@ constexpr float kSpacing = 500.0f, kBoxSide = 300.0f;
 struct Result {
     int32_t ok = 0;
     double loadMs = 0, firstMs = 0, warmMs = 0, editMs = 0, worstMs = 0, reopenMs = 0;
+    double firstCpuMs = 0, firstFaults = 0, reopenFaults = 0;
     int32_t settleFrames = 0;
     double engineBytes = 0, frameBytes = 0, peakMb = 0;
 };
@@ -117,6 +122,15 @@ double Median(std::vector<double> v) {
 
 double HeapBytes() { return double(mallinfo2().uordblks) + double(mallinfo2().hblkhd); }
 
+// The process's processor time (all threads, llvmpipe's too) in ms and its
+// minor page faults so far.
+void Usage(double& cpuMs, double& faults) {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    cpuMs = (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) / 1e3;
+    faults = double(u.ru_minflt);
+}
+
 double DrawMs() {
     const double t0 = Now();
     Vxi_Draw(3);
@@ -142,7 +156,12 @@ Result Measure(int, const std::string& path) {
     if (loaded < 0) return r;
     r.engineBytes = HeapBytes() - heap0;
     Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+    double cpu0 = 0, faults0 = 0, cpu1 = 0, faults1 = 0;
+    Usage(cpu0, faults0);
     r.firstMs = DrawMs();
+    Usage(cpu1, faults1);
+    r.firstCpuMs = cpu1 - cpu0;
+    r.firstFaults = faults1 - faults0;
     r.worstMs = r.firstMs;
     // Until a frame compiles nothing and draws nothing without a list.
     for (r.settleFrames = 1; r.settleFrames < 1000; ++r.settleFrames) {
@@ -178,7 +197,10 @@ Result Measure(int, const std::string& path) {
     if (Vxi_LoadFile(-1, path.c_str(), &comment, 0, &flags) < 0) return r;
     Vxi_FreeString(comment);
     Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+    Usage(cpu0, faults0);
     r.reopenMs = DrawMs();
+    Usage(cpu1, faults1);
+    r.reopenFaults = faults1 - faults0;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     r.peakMb = double(u.ru_maxrss) / 1024.0;
@@ -237,6 +259,9 @@ void BM_Open(benchmark::State& state) {
     state.counters["settle_frames"] = r.settleFrames;
     state.counters["worst_ms"] = r.worstMs;
     state.counters["reopen_ms"] = r.reopenMs;
+    state.counters["first_cpu_ms"] = r.firstCpuMs;
+    state.counters["first_faults"] = r.firstFaults;
+    state.counters["reopen_faults"] = r.reopenFaults;
     state.counters["edit_ms"] = r.editMs;
     state.counters["first_us_box"] = r.firstMs * 1e3 / boxes;
     state.counters["engine_B_box"] = r.engineBytes / boxes;

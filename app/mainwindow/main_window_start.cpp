@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <optional>
+
 #include "core/app_state.h"
 #include "core/crt_defaults.h"
 #include "core/autosave.h"
@@ -387,8 +389,10 @@ void MainWindow::removeWorkFolder() {
 }
 
 void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
-    // What the start-up writes into the settings reaches the file in one write.
-    setstore::Batch settingsBatch;
+    // What the start-up writes into the settings reaches the file in one
+    // write, made before the window shows: the abnormal-end mark is stored
+    // before a dialog can wait for the user (or the program can crash).
+    std::optional<setstore::Batch> settingsBatch(std::in_place);
     hide();
     Mai_InitSystem(0);
     setWindowIcon(Opn_ProgramIcon());
@@ -430,6 +434,7 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     g_drw.g_lastWindowPos[0] = x();
     g_drw.g_lastWindowPos[1] = y();
     if (splash) splash->close();
+    settingsBatch.reset();
 
     if (commandLine.isEmpty()) {
         setstore::Key env("Environment");
