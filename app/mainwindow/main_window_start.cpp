@@ -390,9 +390,14 @@ void MainWindow::removeWorkFolder() {
 
 void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     // What the start-up writes into the settings reaches the file in one
-    // write, made before the window shows: the abnormal-end mark is stored
-    // before a dialog can wait for the user (or the program can crash).
+    // write. Before a dialog waits for the user and before the start file
+    // loads, what was written so far (the abnormal-end mark above all) is
+    // stored, and a new batch takes what follows.
     std::optional<setstore::Batch> settingsBatch(std::in_place);
+    const auto storeNow = [&settingsBatch] {
+        settingsBatch.reset();
+        settingsBatch.emplace();
+    };
     hide();
     Mai_InitSystem(0);
     setWindowIcon(Opn_ProgramIcon());
@@ -434,11 +439,13 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     g_drw.g_lastWindowPos[0] = x();
     g_drw.g_lastWindowPos[1] = y();
     if (splash) splash->close();
-    settingsBatch.reset();
 
     if (commandLine.isEmpty()) {
         setstore::Key env("Environment");
-        if (env.number("WizardMenuShow", 0) == 1) Ui().commands().run(QStringLiteral("InitMenu"), -1);
+        if (env.number("WizardMenuShow", 0) == 1) {
+            storeNow();
+            Ui().commands().run(QStringLiteral("InitMenu"), -1);
+        }
     }
     show();
     // The stored cross takes effect with the first layout of the shown window.
@@ -446,11 +453,13 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     g_mai.splitCrossX = g_mai.splitCrossY = 0;
 
     Cmd_InitUserVersion();
-    if (AutoSave().g_systemAbend == 1)
+    if (AutoSave().g_systemAbend == 1) {
+        storeNow();
         Plt::ShowMessage(this, U("データの復旧"),
                          U("前回、システムの異常終了が検出されました。") + u'\n' +
                              U("自動保存されたファイルである程度、回復が可能です。"),
                          Plt::MsgIcon::Information);
+    }
     Set_LoadFileMenus();
     g_mai.g_runMode = 0;
 
@@ -461,6 +470,7 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
             // One that cannot be opened (it said why) leaves the start-up
             // going on as if no file had been given.
             const QString path = QFileInfo(fileName).absoluteFilePath();
+            storeNow();
             if (!Mai_OpenStartFile(path)) {
                 fileName.clear();
                 g_mai.g_runMode = Mai_RunModeOf(switchText, fileName, g_mai.g_runOption);

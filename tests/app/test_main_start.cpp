@@ -247,12 +247,14 @@ private slots:
         Plt::ScriptedMessageBoxes boxes;
         StoreWrites writes(box_.path() + QStringLiteral("/user"));
         std::unique_ptr<MainWindow> w = Start();
-        // A first start writes some seventy values, in one write.
-        QCOMPARE(writes.count(), 1);
+        // A first start writes some seventy values: in one write before its
+        // start panel waits for the user (the abnormal-end mark among them),
+        // and one for what follows the panel.
+        QCOMPARE(writes.count(), 2);
         QVERIFY(Stored(box_, "Environment").contains(Dword("SystemAbend", 1)));
         QVERIFY(Stored(box_, "Palette").contains(Dword("DefaultDXFUnit", 1)));
         QVERIFY(Quit(*w));
-        QCOMPARE(writes.count(), 2);
+        QCOMPARE(writes.count(), 3);
         QVERIFY(Stored(box_, "Environment").contains(Dword("SystemAbend", 0)));
     }
 
