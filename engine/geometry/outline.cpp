@@ -9,7 +9,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <set>
 #include <utility>
 
 #include "scene/boundary.h"
@@ -344,71 +343,6 @@ bool windingDecides(int32_t n, int32_t prefixCrossings) {
     return n <= kMaxExactCount || double(n) * (2.5e-6 + 4e-7 * prefixCrossings) < 0.15;
 }
 
-// Blocks of one size for the nodes of a node-based container, recycled
-// through a free list (a Part inserts and erases its heads all the time).
-class NodePool {
-public:
-    NodePool() = default;
-    NodePool(const NodePool&) = delete;
-    NodePool& operator=(const NodePool&) = delete;
-    void* take(std::size_t size) {
-        if (size != block_) {
-            if (block_ != 0) return ::operator new(size);
-            block_ = size;
-        }
-        if (free_ != nullptr) {
-            void* p = free_;
-            free_ = *static_cast<void**>(p);
-            return p;
-        }
-        const std::size_t step = (size + 15) / 16 * 16;
-        if (left_ < step) {
-            chunks_.push_back(std::make_unique<std::byte[]>(kChunk));
-            next_ = chunks_.back().get();
-            left_ = kChunk;
-        }
-        void* p = next_;
-        next_ += step;
-        left_ -= step;
-        return p;
-    }
-    void give(void* p, std::size_t size) {
-        if (size != block_) {
-            ::operator delete(p);
-            return;
-        }
-        *static_cast<void**>(p) = free_;
-        free_ = p;
-    }
-
-private:
-    static constexpr std::size_t kChunk = 16384;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
-    std::byte* next_ = nullptr;
-    std::size_t left_ = 0, block_ = 0;
-    void* free_ = nullptr;
-};
-
-template <class T>
-struct PoolAllocator {
-    using value_type = T;
-    NodePool* pool;
-    explicit PoolAllocator(NodePool* p) : pool(p) {}
-    template <class U>
-    PoolAllocator(const PoolAllocator<U>& other) : pool(other.pool) {}
-    T* allocate(std::size_t n) {
-        return n == 1 ? static_cast<T*>(pool->take(sizeof(T))) : std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, std::size_t n) {
-        if (n == 1)
-            pool->give(p, sizeof(T));
-        else
-            std::allocator<T>().deallocate(p, n);
-    }
-    template <class U>
-    bool operator==(const PoolAllocator<U>& other) const { return pool == other.pool; }
-};
-
 // Sort key of the diagonal from position i to (i + k) mod n: length
 // ascending, then i and k descending. Lengths are never negative, so their
 // bits order as the numbers do.
@@ -534,8 +468,11 @@ struct Vxc_Outline::Part {
     std::vector<int32_t> heap;      // of each watched point: its queued candidates
     std::vector<double> reach;      // of each watched point: its diagonals up to this length are queued
     std::vector<uint64_t> headKey;  // of each watched point: its entry in heads, or kNoKey
-    NodePool nodes;
-    std::set<uint64_t, std::less<uint64_t>, PoolAllocator<uint64_t>> heads{PoolAllocator<uint64_t>(&nodes)};  // (length, point) of the shortest certain candidate of each point
+    // The heads, (length, point) of the shortest certain candidate of each
+    // point, as a tournament tree over the points: leaf headLeaves + l holds
+    // headKey[l], every inner node the least key below it.
+    std::vector<uint64_t> heads;
+    int32_t headLeaves = 1;
     static constexpr uint64_t kNoKey = ~uint64_t(0);
     static constexpr uint64_t kUnsureHead = uint64_t(1) << 31;
     double firstReach = 0, span = 0;
@@ -594,10 +531,33 @@ struct Vxc_Outline::Part {
         heap[l] = merge(cands[id].left, cands[id].right);
         return id;
     }
+    void setHead(int32_t l, uint64_t key) {
+        headKey[l] = key;
+        std::size_t k = std::size_t(headLeaves) + l;
+        heads[k] = key;
+        for (k /= 2; k >= 1; k /= 2) {
+            const uint64_t least = std::min(heads[2 * k], heads[2 * k + 1]);
+            if (heads[k] == least) break;
+            heads[k] = least;
+        }
+    }
     void dropHeadKey(int32_t l) {
-        if (headKey[l] == kNoKey) return;
-        heads.erase(headKey[l]);
-        headKey[l] = kNoKey;
+        if (headKey[l] != kNoKey) setHead(l, kNoKey);
+    }
+    // The greatest point before end whose head key is below limit, or -1:
+    // the blocks of the tree are visited from end leftwards.
+    int32_t lastHeadBelow(int32_t end, uint64_t limit) const {
+        if (end <= 0) return -1;
+        std::size_t k = std::size_t(headLeaves) + end - 1;
+        for (;;) {
+            if (heads[k] < limit) {
+                while (k < std::size_t(headLeaves)) k = heads[2 * k + 1] < limit ? 2 * k + 1 : 2 * k;
+                return static_cast<int32_t>(k - headLeaves);
+            }
+            while ((k & 1) == 0) k /= 2;  // a left child: the block before its parent's
+            if (k == 1) return -1;
+            --k;
+        }
     }
 
     // Calls f(x, y) for the living edges registered in a cell until it returns false.
@@ -769,7 +729,9 @@ void Vxc_Outline::Part::build(const uint16_t* list, const double* edgeAngles, in
     kd.resize(std::size_t(n) / 2 + 8);
     buildKd(0, 0, n);
     cands.clear();
-    heads.clear();
+    headLeaves = 1;
+    while (headLeaves < n) headLeaves *= 2;
+    heads.assign(2 * std::size_t(headLeaves), kNoKey);
     heap.assign(n, -1);
     reach.assign(n, -1.0);
     headKey.assign(n, kNoKey);
@@ -1205,17 +1167,15 @@ void Vxc_Outline::Part::refresh(int32_t l) {
     }
     uint32_t bits;
     std::memcpy(&bits, &len, sizeof bits);
-    headKey[l] = (uint64_t(bits) << 32) | unsure | uint64_t(l);
-    heads.insert(headKey[l]);
+    setHead(l, (uint64_t(bits) << 32) | unsure | uint64_t(l));
 }
 
 int32_t Vxc_Outline::Part::findDiagonal() {
-    while (!heads.empty()) {
-        const uint64_t first = *heads.begin();
+    while (heads[1] != kNoKey) {
+        const uint64_t first = heads[1];
         if (first & kUnsureHead) {  // it may have a shorter candidate beyond its reach
             const int32_t l = static_cast<int32_t>(first & 0x7FFFFFFF);
-            heads.erase(heads.begin());
-            headKey[l] = kNoKey;
+            setHead(l, kNoKey);
             if (!alive[l]) continue;
             expand(l);
             refresh(l);
@@ -1223,13 +1183,10 @@ int32_t Vxc_Outline::Part::findDiagonal() {
         }
         // Among the shortest, the latest in the list order: the greatest
         // reflex end before start if any, else the greatest.
-        const uint64_t shortest = first >> 32;
-        auto it = heads.lower_bound((shortest << 32) | uint64_t(start));
-        if (it == heads.begin() || (*std::prev(it) >> 32) != shortest)
-            it = heads.lower_bound((shortest << 32) | kUnsureHead);
-        const int32_t l = static_cast<int32_t>(*--it & 0x7FFFFFFF);
-        heads.erase(it);
-        headKey[l] = kNoKey;
+        const uint64_t limit = ((first >> 32) << 32) | kUnsureHead;
+        int32_t l = lastHeadBelow(start, limit);
+        if (l < 0) l = lastHeadBelow(headLeaves, limit);
+        setHead(l, kNoKey);
         if (!alive[l]) continue;
         const int32_t id = popHead(l);
         const bool ok = live(cands[id]) && valid(id);
