@@ -36,6 +36,16 @@ inline double slopeOf(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b) {
     return std::tan(double(angle));
 }
 
+// Length of (du, dv): hypot without its care for overflow, which cannot
+// happen with float coordinates; it serves only padded bounds.
+inline double lengthOf(double du, double dv) { return std::sqrt(du * du + dv * dv); }
+
+// Vxc_Outline::Distance2D, inlined.
+inline float distance2D(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b) {
+    double du = a.u - b.u, dv = a.v - b.v;
+    return static_cast<float>(std::sqrt(du * du + dv * dv));
+}
+
 inline int32_t signOf(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
 
 // Vxc_Outline::lineIntersection with the slopes of ab and cd given by
@@ -582,7 +592,7 @@ struct Vxc_Outline::Part {
 
     // Cell range of an edge's box widened by kBandPad times its length.
     void edgeCells(Vec2 a, Vec2 b, int32_t r[4]) const {
-        const double pad = kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
+        const double pad = kBandPad * lengthOf(double(b.u) - a.u, double(b.v) - a.v);
         r[0] = col(std::min(a.u, b.u) - pad);
         r[1] = col(std::max(a.u, b.u) + pad);
         r[2] = row(std::min(a.v, b.v) - pad);
@@ -773,7 +783,7 @@ void Vxc_Outline::Part::buildGrid() {
     double sumUV = 0.0, sumU = 0.0, sumV = 0.0;
     for (int32_t e = 0; e < n; ++e) {
         const Vec2 a = uv[e], b = uv[nextPos(e, n)];
-        const double pad = 2.0 * kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
+        const double pad = 2.0 * kBandPad * lengthOf(double(b.u) - a.u, double(b.v) - a.v);
         const double eu = std::fabs(double(b.u) - a.u) + pad, ev = std::fabs(double(b.v) - a.v) + pad;
         sumUV += eu * ev;
         sumU += eu;
@@ -797,7 +807,7 @@ void Vxc_Outline::Part::buildGrid() {
         edgeCells(uv[e], uv[nextPos(e, n)], q);
         total += int64_t(q[1] - q[0] + 1) * (q[3] - q[2] + 1);
     }
-    span = std::hypot(du, dv);
+    span = lengthOf(du, dv);
     // About the spacing of the points.
     firstReach = du > 0.0 && dv > 0.0 ? 1.5 * std::sqrt(du * dv / n) : span / n;
     const int32_t cells = cols * rows;
@@ -918,7 +928,7 @@ void Vxc_Outline::Part::nearKd(int32_t, int32_t l, double above, double upTo, F&
         for (int32_t e = node.lo; e < node.hi; ++e) {
             const int32_t j = kdPoint[e];
             if (!alive[j] || inShadow(l, uv[j])) continue;
-            const float len = Distance2D(a, uv[j]);
+            const float len = distance2D(a, uv[j]);
             if (len > above && len <= upTo) f(j, len);
         }
     }
@@ -945,7 +955,7 @@ void Vxc_Outline::Part::lineKd(int32_t k, int32_t l, int32_t side, float from, f
             if (!alive[j] || (alongU ? q.v : q.u) != at) continue;
             const float c = alongU ? q.u : q.v;
             if (!(from < to ? c > from && c <= to : c < from && c >= to)) continue;
-            const float len = Distance2D(a, q);
+            const float len = distance2D(a, q);
             if (len <= reach[l]) f(j, len);
         }
         return;
@@ -1029,7 +1039,7 @@ template <class F>
 void Vxc_Outline::Part::Strips::cellsNear(Vec2 a, Vec2 b, F&& f) const {
     const double du = double(b.u) - a.u, dv = double(b.v) - a.v;
     // The band, with room for rounding in the cell bounds below.
-    const double pad = kBandPad * std::hypot(du, dv) +
+    const double pad = kBandPad * lengthOf(du, dv) +
                        1e-7 * (std::fabs(double(a.u)) + std::fabs(double(a.v)) + std::fabs(du) + std::fabs(dv)) + 1e-30;
     const double lowV = std::min(a.v, b.v), highV = std::max(a.v, b.v);
     const int32_t r0 = row(lowV - pad), r1 = row(highV + pad);
@@ -1398,7 +1408,7 @@ bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out, std::vecto
         minV = std::min(minV, uv[x].v);
         maxV = std::max(maxV, uv[x].v);
         const int32_t y = x == to ? from : nxt[x];
-        longest = std::max(longest, std::hypot(double(uv[y].u) - uv[x].u, double(uv[y].v) - uv[x].v));
+        longest = std::max(longest, lengthOf(double(uv[y].u) - uv[x].u, double(uv[y].v) - uv[x].v));
         if (x == to) break;
     }
     // It leaves this part: its inner points and its edges go, the diagonal
@@ -1767,10 +1777,7 @@ int32_t Vxc_Outline::stripTriangulate(const uint16_t* list, int32_t n) {
 
 // ---- splitting a small part ------------------------------------------------------------
 
-float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) {
-    double du = a.u - b.u, dv = a.v - b.v;
-    return static_cast<float>(std::sqrt(du * du + dv * dv));
-}
+float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) { return distance2D(a, b); }
 
 bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) {
     const Vec2 a = uv_[i], b = uv_[j];
@@ -1807,7 +1814,7 @@ int32_t Vxc_Outline::splitSmall(const uint16_t* list, const double* angles, int3
     for (int32_t i = 0; i < n; ++i) {
         if (!points_[list[i]].reflex) continue;
         for (int32_t k = 2; k <= n - 2; ++k) {
-            const float len = Distance2D(uv_[i], uv_[(i + k) % n]);
+            const float len = distance2D(uv_[i], uv_[(i + k) % n]);
             if (!std::isnan(len)) candidates_.push_back(candidateKey(len, i, k));
         }
     }
