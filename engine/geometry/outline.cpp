@@ -890,9 +890,19 @@ void Vxc_Outline::Part::boxKd(int32_t k) {
     }
 }
 
+// Once a node keeps its box, so do the nodes above it: they only count one
+// living point less.
 void Vxc_Outline::Part::removeKd(int32_t l) {
+    bool boxChanged = true;
     for (int32_t k = kdLeaf[l];; k = (k - 1) / 2) {
-        boxKd(k);
+        KdNode& node = kd[k];
+        if (boxChanged) {
+            const KdNode old = node;
+            boxKd(k);
+            boxChanged = node.minU != old.minU || node.maxU != old.maxU || node.minV != old.minV || node.maxV != old.maxV;
+        } else {
+            --node.alive;
+        }
         if (k == 0) break;
     }
 }
