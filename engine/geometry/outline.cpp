@@ -462,6 +462,7 @@ struct Vxc_Outline::Part {
         std::vector<int32_t> head;          // added edges by cell
         std::vector<Node> nodes;
         std::vector<int32_t> rowSum, colSum;  // edges of the built list in the cells before, by row and by column
+        std::vector<std::pair<int32_t, int32_t>> found;  // work space of the build
         int32_t col(double u) const { return cellOf(u, u0, su, cols); }
         int32_t row(double v) const { return cellOf(v, v0, sv, rows); }
         // Calls f(cell) for the cells near the segment a-b.
@@ -1104,12 +1105,18 @@ void Vxc_Outline::Part::buildStrips(float minU, float maxU, float minV, float ma
     g.sv = dv > 0.0 ? g.rows / dv : 0.0;
     const int32_t cells = g.cols * g.rows;
     g.start.assign(cells + 1, 0);
-    for (int32_t e = 0; e < n; ++e) g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) { ++g.start[cell + 1]; });
+    // The cells of each edge, found once: (cell, edge) in edge order.
+    g.found.clear();
+    for (int32_t e = 0; e < n; ++e)
+        g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) {
+            ++g.start[cell + 1];
+            g.found.push_back({cell, e});
+        });
     prefixSums(g.cols, g.rows, g.start, g.rowSum, g.colSum);
     for (int32_t k = 0; k < cells; ++k) g.start[k + 1] += g.start[k];
     g.edges.resize(static_cast<std::size_t>(g.start[cells]));
     g.head.assign(g.start.begin(), g.start.end() - 1);
-    for (int32_t e = 0; e < n; ++e) g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) { g.edges[g.head[cell]++] = e; });
+    for (const auto& [cell, e] : g.found) g.edges[g.head[cell]++] = e;
     g.head.assign(cells, -1);
     g.nodes.clear();
 }
