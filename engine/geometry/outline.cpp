@@ -265,6 +265,7 @@ Vxc_Outline::~Vxc_Outline() { clear(); }
 namespace {
 
 constexpr int32_t kSmallPart = 12;    // parts up to this size test their diagonals one by one
+constexpr int32_t kScannedTries = 3;  // diagonals of a small part found by a scan before it uses a heap
 constexpr double kCoordLimit = 1e15;  // so do parts with larger (or non-finite) coordinates
 constexpr int32_t kRebuildPart = 2048;  // larger parts are built again when half their points are gone
 constexpr int32_t kMaxExactCount = 1700;
@@ -1836,12 +1837,21 @@ int32_t Vxc_Outline::splitSmall(const uint16_t* list, const double* angles, int3
         }
     }
     slopes_.assign(n, std::numeric_limits<double>::quiet_NaN());
-    // Taken from a heap: usually one of the first few is valid.
-    std::make_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
-    while (!candidates_.empty()) {
-        std::pop_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
-        const uint32_t order = ~static_cast<uint32_t>(candidates_.back());
+    // Usually one of the first few is valid: those are found by a scan for
+    // the least key, the rest are taken from a heap.
+    for (int32_t tries = 0; !candidates_.empty(); ++tries) {
+        uint64_t key;
+        if (tries < kScannedTries) {
+            const auto least = std::min_element(candidates_.begin(), candidates_.end());
+            key = *least;
+            *least = candidates_.back();
+        } else {
+            if (tries == kScannedTries) std::make_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
+            std::pop_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
+            key = candidates_.back();
+        }
         candidates_.pop_back();
+        const uint32_t order = ~static_cast<uint32_t>(key);
         const int32_t i = static_cast<int32_t>(order >> 16), j = (i + static_cast<int32_t>(order & 0xFFFF)) % n;
         if (!diagonalValidSmall(i, j, n)) continue;
         // First part lo..hi, second part hi..n-1, 0..lo (each closed by the
