@@ -9,7 +9,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <set>
 #include <utility>
 
 #include "scene/boundary.h"
@@ -35,6 +34,16 @@ inline float angleFrom(Vxc_Outline::Vec2 p, Vxc_Outline::Vec2 q) {
 inline double slopeOf(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b) {
     float angle = static_cast<float>(std::atan2(double(b.v - a.v), double(b.u - a.u)));
     return std::tan(double(angle));
+}
+
+// Length of (du, dv): hypot without its care for overflow, which cannot
+// happen with float coordinates; it serves only padded bounds.
+inline double lengthOf(double du, double dv) { return std::sqrt(du * du + dv * dv); }
+
+// Vxc_Outline::Distance2D, inlined.
+inline float distance2D(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b) {
+    double du = a.u - b.u, dv = a.v - b.v;
+    return static_cast<float>(std::sqrt(du * du + dv * dv));
 }
 
 inline int32_t signOf(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
@@ -256,6 +265,7 @@ Vxc_Outline::~Vxc_Outline() { clear(); }
 namespace {
 
 constexpr int32_t kSmallPart = 12;    // parts up to this size test their diagonals one by one
+constexpr int32_t kScannedTries = 3;  // diagonals of a small part found by a scan before it uses a heap
 constexpr double kCoordLimit = 1e15;  // so do parts with larger (or non-finite) coordinates
 constexpr int32_t kRebuildPart = 2048;  // larger parts are built again when half their points are gone
 constexpr int32_t kMaxExactCount = 1700;
@@ -343,71 +353,6 @@ bool insideByScan(const Vxc_Outline::Vec2* pts, int32_t n, Vxc_Outline::Vec2 p) 
 bool windingDecides(int32_t n, int32_t prefixCrossings) {
     return n <= kMaxExactCount || double(n) * (2.5e-6 + 4e-7 * prefixCrossings) < 0.15;
 }
-
-// Blocks of one size for the nodes of a node-based container, recycled
-// through a free list (a Part inserts and erases its heads all the time).
-class NodePool {
-public:
-    NodePool() = default;
-    NodePool(const NodePool&) = delete;
-    NodePool& operator=(const NodePool&) = delete;
-    void* take(std::size_t size) {
-        if (size != block_) {
-            if (block_ != 0) return ::operator new(size);
-            block_ = size;
-        }
-        if (free_ != nullptr) {
-            void* p = free_;
-            free_ = *static_cast<void**>(p);
-            return p;
-        }
-        const std::size_t step = (size + 15) / 16 * 16;
-        if (left_ < step) {
-            chunks_.push_back(std::make_unique<std::byte[]>(kChunk));
-            next_ = chunks_.back().get();
-            left_ = kChunk;
-        }
-        void* p = next_;
-        next_ += step;
-        left_ -= step;
-        return p;
-    }
-    void give(void* p, std::size_t size) {
-        if (size != block_) {
-            ::operator delete(p);
-            return;
-        }
-        *static_cast<void**>(p) = free_;
-        free_ = p;
-    }
-
-private:
-    static constexpr std::size_t kChunk = 16384;
-    std::vector<std::unique_ptr<std::byte[]>> chunks_;
-    std::byte* next_ = nullptr;
-    std::size_t left_ = 0, block_ = 0;
-    void* free_ = nullptr;
-};
-
-template <class T>
-struct PoolAllocator {
-    using value_type = T;
-    NodePool* pool;
-    explicit PoolAllocator(NodePool* p) : pool(p) {}
-    template <class U>
-    PoolAllocator(const PoolAllocator<U>& other) : pool(other.pool) {}
-    T* allocate(std::size_t n) {
-        return n == 1 ? static_cast<T*>(pool->take(sizeof(T))) : std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, std::size_t n) {
-        if (n == 1)
-            pool->give(p, sizeof(T));
-        else
-            std::allocator<T>().deallocate(p, n);
-    }
-    template <class U>
-    bool operator==(const PoolAllocator<U>& other) const { return pool == other.pool; }
-};
 
 // Sort key of the diagonal from position i to (i + k) mod n: length
 // ascending, then i and k descending. Lengths are never negative, so their
@@ -518,6 +463,7 @@ struct Vxc_Outline::Part {
         std::vector<int32_t> head;          // added edges by cell
         std::vector<Node> nodes;
         std::vector<int32_t> rowSum, colSum;  // edges of the built list in the cells before, by row and by column
+        std::vector<std::pair<int32_t, int32_t>> found;  // work space of the build
         int32_t col(double u) const { return cellOf(u, u0, su, cols); }
         int32_t row(double v) const { return cellOf(v, v0, sv, rows); }
         // Calls f(cell) for the cells near the segment a-b.
@@ -534,8 +480,11 @@ struct Vxc_Outline::Part {
     std::vector<int32_t> heap;      // of each watched point: its queued candidates
     std::vector<double> reach;      // of each watched point: its diagonals up to this length are queued
     std::vector<uint64_t> headKey;  // of each watched point: its entry in heads, or kNoKey
-    NodePool nodes;
-    std::set<uint64_t, std::less<uint64_t>, PoolAllocator<uint64_t>> heads{PoolAllocator<uint64_t>(&nodes)};  // (length, point) of the shortest certain candidate of each point
+    // The heads, (length, point) of the shortest certain candidate of each
+    // point, as a tournament tree over the points: leaf headLeaves + l holds
+    // headKey[l], every inner node the least key below it.
+    std::vector<uint64_t> heads;
+    int32_t headLeaves = 1;
     static constexpr uint64_t kNoKey = ~uint64_t(0);
     static constexpr uint64_t kUnsureHead = uint64_t(1) << 31;
     double firstReach = 0, span = 0;
@@ -594,10 +543,33 @@ struct Vxc_Outline::Part {
         heap[l] = merge(cands[id].left, cands[id].right);
         return id;
     }
+    void setHead(int32_t l, uint64_t key) {
+        headKey[l] = key;
+        std::size_t k = std::size_t(headLeaves) + l;
+        heads[k] = key;
+        for (k /= 2; k >= 1; k /= 2) {
+            const uint64_t least = std::min(heads[2 * k], heads[2 * k + 1]);
+            if (heads[k] == least) break;
+            heads[k] = least;
+        }
+    }
     void dropHeadKey(int32_t l) {
-        if (headKey[l] == kNoKey) return;
-        heads.erase(headKey[l]);
-        headKey[l] = kNoKey;
+        if (headKey[l] != kNoKey) setHead(l, kNoKey);
+    }
+    // The greatest point before end whose head key is below limit, or -1:
+    // the blocks of the tree are visited from end leftwards.
+    int32_t lastHeadBelow(int32_t end, uint64_t limit) const {
+        if (end <= 0) return -1;
+        std::size_t k = std::size_t(headLeaves) + end - 1;
+        for (;;) {
+            if (heads[k] < limit) {
+                while (k < std::size_t(headLeaves)) k = heads[2 * k + 1] < limit ? 2 * k + 1 : 2 * k;
+                return static_cast<int32_t>(k - headLeaves);
+            }
+            while ((k & 1) == 0) k /= 2;  // a left child: the block before its parent's
+            if (k == 1) return -1;
+            --k;
+        }
     }
 
     // Calls f(x, y) for the living edges registered in a cell until it returns false.
@@ -622,7 +594,7 @@ struct Vxc_Outline::Part {
 
     // Cell range of an edge's box widened by kBandPad times its length.
     void edgeCells(Vec2 a, Vec2 b, int32_t r[4]) const {
-        const double pad = kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
+        const double pad = kBandPad * lengthOf(double(b.u) - a.u, double(b.v) - a.v);
         r[0] = col(std::min(a.u, b.u) - pad);
         r[1] = col(std::max(a.u, b.u) + pad);
         r[2] = row(std::min(a.v, b.v) - pad);
@@ -769,7 +741,9 @@ void Vxc_Outline::Part::build(const uint16_t* list, const double* edgeAngles, in
     kd.resize(std::size_t(n) / 2 + 8);
     buildKd(0, 0, n);
     cands.clear();
-    heads.clear();
+    headLeaves = 1;
+    while (headLeaves < n) headLeaves *= 2;
+    heads.assign(2 * std::size_t(headLeaves), kNoKey);
     heap.assign(n, -1);
     reach.assign(n, -1.0);
     headKey.assign(n, kNoKey);
@@ -811,7 +785,7 @@ void Vxc_Outline::Part::buildGrid() {
     double sumUV = 0.0, sumU = 0.0, sumV = 0.0;
     for (int32_t e = 0; e < n; ++e) {
         const Vec2 a = uv[e], b = uv[nextPos(e, n)];
-        const double pad = 2.0 * kBandPad * std::hypot(double(b.u) - a.u, double(b.v) - a.v);
+        const double pad = 2.0 * kBandPad * lengthOf(double(b.u) - a.u, double(b.v) - a.v);
         const double eu = std::fabs(double(b.u) - a.u) + pad, ev = std::fabs(double(b.v) - a.v) + pad;
         sumUV += eu * ev;
         sumU += eu;
@@ -835,7 +809,7 @@ void Vxc_Outline::Part::buildGrid() {
         edgeCells(uv[e], uv[nextPos(e, n)], q);
         total += int64_t(q[1] - q[0] + 1) * (q[3] - q[2] + 1);
     }
-    span = std::hypot(du, dv);
+    span = lengthOf(du, dv);
     // About the spacing of the points.
     firstReach = du > 0.0 && dv > 0.0 ? 1.5 * std::sqrt(du * dv / n) : span / n;
     const int32_t cells = cols * rows;
@@ -918,9 +892,19 @@ void Vxc_Outline::Part::boxKd(int32_t k) {
     }
 }
 
+// Once a node keeps its box, so do the nodes above it: they only count one
+// living point less.
 void Vxc_Outline::Part::removeKd(int32_t l) {
+    bool boxChanged = true;
     for (int32_t k = kdLeaf[l];; k = (k - 1) / 2) {
-        boxKd(k);
+        KdNode& node = kd[k];
+        if (boxChanged) {
+            const KdNode old = node;
+            boxKd(k);
+            boxChanged = node.minU != old.minU || node.maxU != old.maxU || node.minV != old.minV || node.maxV != old.maxV;
+        } else {
+            --node.alive;
+        }
         if (k == 0) break;
     }
 }
@@ -956,7 +940,7 @@ void Vxc_Outline::Part::nearKd(int32_t, int32_t l, double above, double upTo, F&
         for (int32_t e = node.lo; e < node.hi; ++e) {
             const int32_t j = kdPoint[e];
             if (!alive[j] || inShadow(l, uv[j])) continue;
-            const float len = Distance2D(a, uv[j]);
+            const float len = distance2D(a, uv[j]);
             if (len > above && len <= upTo) f(j, len);
         }
     }
@@ -983,7 +967,7 @@ void Vxc_Outline::Part::lineKd(int32_t k, int32_t l, int32_t side, float from, f
             if (!alive[j] || (alongU ? q.v : q.u) != at) continue;
             const float c = alongU ? q.u : q.v;
             if (!(from < to ? c > from && c <= to : c < from && c >= to)) continue;
-            const float len = Distance2D(a, q);
+            const float len = distance2D(a, q);
             if (len <= reach[l]) f(j, len);
         }
         return;
@@ -1067,7 +1051,7 @@ template <class F>
 void Vxc_Outline::Part::Strips::cellsNear(Vec2 a, Vec2 b, F&& f) const {
     const double du = double(b.u) - a.u, dv = double(b.v) - a.v;
     // The band, with room for rounding in the cell bounds below.
-    const double pad = kBandPad * std::hypot(du, dv) +
+    const double pad = kBandPad * lengthOf(du, dv) +
                        1e-7 * (std::fabs(double(a.u)) + std::fabs(double(a.v)) + std::fabs(du) + std::fabs(dv)) + 1e-30;
     const double lowV = std::min(a.v, b.v), highV = std::max(a.v, b.v);
     const int32_t r0 = row(lowV - pad), r1 = row(highV + pad);
@@ -1122,12 +1106,18 @@ void Vxc_Outline::Part::buildStrips(float minU, float maxU, float minV, float ma
     g.sv = dv > 0.0 ? g.rows / dv : 0.0;
     const int32_t cells = g.cols * g.rows;
     g.start.assign(cells + 1, 0);
-    for (int32_t e = 0; e < n; ++e) g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) { ++g.start[cell + 1]; });
+    // The cells of each edge, found once: (cell, edge) in edge order.
+    g.found.clear();
+    for (int32_t e = 0; e < n; ++e)
+        g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) {
+            ++g.start[cell + 1];
+            g.found.push_back({cell, e});
+        });
     prefixSums(g.cols, g.rows, g.start, g.rowSum, g.colSum);
     for (int32_t k = 0; k < cells; ++k) g.start[k + 1] += g.start[k];
     g.edges.resize(static_cast<std::size_t>(g.start[cells]));
     g.head.assign(g.start.begin(), g.start.end() - 1);
-    for (int32_t e = 0; e < n; ++e) g.cellsNear(uv[e], uv[nextPos(e, n)], [&](int32_t cell) { g.edges[g.head[cell]++] = e; });
+    for (const auto& [cell, e] : g.found) g.edges[g.head[cell]++] = e;
     g.head.assign(cells, -1);
     g.nodes.clear();
 }
@@ -1205,17 +1195,15 @@ void Vxc_Outline::Part::refresh(int32_t l) {
     }
     uint32_t bits;
     std::memcpy(&bits, &len, sizeof bits);
-    headKey[l] = (uint64_t(bits) << 32) | unsure | uint64_t(l);
-    heads.insert(headKey[l]);
+    setHead(l, (uint64_t(bits) << 32) | unsure | uint64_t(l));
 }
 
 int32_t Vxc_Outline::Part::findDiagonal() {
-    while (!heads.empty()) {
-        const uint64_t first = *heads.begin();
+    while (heads[1] != kNoKey) {
+        const uint64_t first = heads[1];
         if (first & kUnsureHead) {  // it may have a shorter candidate beyond its reach
             const int32_t l = static_cast<int32_t>(first & 0x7FFFFFFF);
-            heads.erase(heads.begin());
-            headKey[l] = kNoKey;
+            setHead(l, kNoKey);
             if (!alive[l]) continue;
             expand(l);
             refresh(l);
@@ -1223,13 +1211,10 @@ int32_t Vxc_Outline::Part::findDiagonal() {
         }
         // Among the shortest, the latest in the list order: the greatest
         // reflex end before start if any, else the greatest.
-        const uint64_t shortest = first >> 32;
-        auto it = heads.lower_bound((shortest << 32) | uint64_t(start));
-        if (it == heads.begin() || (*std::prev(it) >> 32) != shortest)
-            it = heads.lower_bound((shortest << 32) | kUnsureHead);
-        const int32_t l = static_cast<int32_t>(*--it & 0x7FFFFFFF);
-        heads.erase(it);
-        headKey[l] = kNoKey;
+        const uint64_t limit = ((first >> 32) << 32) | kUnsureHead;
+        int32_t l = lastHeadBelow(start, limit);
+        if (l < 0) l = lastHeadBelow(headLeaves, limit);
+        setHead(l, kNoKey);
         if (!alive[l]) continue;
         const int32_t id = popHead(l);
         const bool ok = live(cands[id]) && valid(id);
@@ -1441,7 +1426,7 @@ bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out, std::vecto
         minV = std::min(minV, uv[x].v);
         maxV = std::max(maxV, uv[x].v);
         const int32_t y = x == to ? from : nxt[x];
-        longest = std::max(longest, std::hypot(double(uv[y].u) - uv[x].u, double(uv[y].v) - uv[x].v));
+        longest = std::max(longest, lengthOf(double(uv[y].u) - uv[x].u, double(uv[y].v) - uv[x].v));
         if (x == to) break;
     }
     // It leaves this part: its inner points and its edges go, the diagonal
@@ -1810,10 +1795,7 @@ int32_t Vxc_Outline::stripTriangulate(const uint16_t* list, int32_t n) {
 
 // ---- splitting a small part ------------------------------------------------------------
 
-float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) {
-    double du = a.u - b.u, dv = a.v - b.v;
-    return static_cast<float>(std::sqrt(du * du + dv * dv));
-}
+float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) { return distance2D(a, b); }
 
 bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) {
     const Vec2 a = uv_[i], b = uv_[j];
@@ -1850,17 +1832,26 @@ int32_t Vxc_Outline::splitSmall(const uint16_t* list, const double* angles, int3
     for (int32_t i = 0; i < n; ++i) {
         if (!points_[list[i]].reflex) continue;
         for (int32_t k = 2; k <= n - 2; ++k) {
-            const float len = Distance2D(uv_[i], uv_[(i + k) % n]);
+            const float len = distance2D(uv_[i], uv_[(i + k) % n]);
             if (!std::isnan(len)) candidates_.push_back(candidateKey(len, i, k));
         }
     }
     slopes_.assign(n, std::numeric_limits<double>::quiet_NaN());
-    // Taken from a heap: usually one of the first few is valid.
-    std::make_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
-    while (!candidates_.empty()) {
-        std::pop_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
-        const uint32_t order = ~static_cast<uint32_t>(candidates_.back());
+    // Usually one of the first few is valid: those are found by a scan for
+    // the least key, the rest are taken from a heap.
+    for (int32_t tries = 0; !candidates_.empty(); ++tries) {
+        uint64_t key;
+        if (tries < kScannedTries) {
+            const auto least = std::min_element(candidates_.begin(), candidates_.end());
+            key = *least;
+            *least = candidates_.back();
+        } else {
+            if (tries == kScannedTries) std::make_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
+            std::pop_heap(candidates_.begin(), candidates_.end(), std::greater<uint64_t>());
+            key = candidates_.back();
+        }
         candidates_.pop_back();
+        const uint32_t order = ~static_cast<uint32_t>(key);
         const int32_t i = static_cast<int32_t>(order >> 16), j = (i + static_cast<int32_t>(order & 0xFFFF)) % n;
         if (!diagonalValidSmall(i, j, n)) continue;
         // First part lo..hi, second part hi..n-1, 0..lo (each closed by the
