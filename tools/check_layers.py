@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Refuses includes that run upward or sideways across the source layers.
+
+Each tree (engine/, app/) has a rules table: a layer folder and the folders
+below it that it may include. A folder may always include itself; a folder
+outside the table (tests, the tree's root files) is not checked. An include
+is read as "folder/file.h" relative to the tree; a plain "file.h" is taken
+from the including file's own folder when it exists there, else it is not a
+folder of the tree (the engine's vxeng_api.h, system headers) and passes.
+
+  check_layers.py            check every tree, print file:line of each fault
+  check_layers.py --edges    list the include edges between folders (counts)
+"""
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# The engine: each layer and the layers below it that it may include.
+ENGINE = {
+}
+
+# The main program. platform/ stands in for the operating system and the
+# desktop; core/ holds the state, the edit road, settings, helpers and the
+# hooks through which the main window and the forms meet. dialogs/ are the
+# shared small forms the other forms open; the four form folders above it
+# do not include one another; mainwindow/ installs them all through core.
+APP = {
+    "platform": [],
+    "core": ["platform"],
+    "dialogs": ["core", "platform"],
+    "shapes": ["dialogs", "core", "platform"],
+    "walk": ["dialogs", "core", "platform"],
+    "materials": ["dialogs", "core", "platform"],
+    "hierarchy": ["dialogs", "core", "platform"],
+    "mainwindow": ["shapes", "walk", "materials", "hierarchy", "dialogs", "core", "platform"],
+}
+
+TREES = {"engine": ENGINE, "app": APP}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCES = (".h", ".hpp", ".cpp", ".cc", ".c")
+
+
+def includes(tree):
+    """Yields (path, line number, including folder, included folder, text)."""
+    base = os.path.join(ROOT, tree)
+    for folder, _dirs, files in sorted(os.walk(base)):
+        rel = os.path.relpath(folder, base)
+        layer = "" if rel == "." else rel.split(os.sep)[0]
+        for name in sorted(files):
+            if not name.endswith(SOURCES):
+                continue
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    target = m.group(1)
+                    if "/" in target:
+                        parts = os.path.normpath(os.path.join(rel, target)).split(os.sep) \
+                            if target.startswith("..") else target.split("/")
+                        to = parts[0]
+                    elif os.path.exists(os.path.join(folder, target)):
+                        to = layer
+                    else:
+                        continue
+                    yield path, number, layer, to, target
+
+
+def check():
+    faults = 0
+    for tree, rules in TREES.items():
+        for path, number, layer, to, target in includes(tree):
+            if layer not in rules or to == layer or to not in rules:
+                continue
+            if to not in rules[layer]:
+                faults += 1
+                print(f"{os.path.relpath(path, ROOT)}:{number}: {tree}/{layer} may not "
+                      f'include "{target}" ({tree}/{to} is not below it)')
+    return 1 if faults else 0
+
+
+def edges():
+    for tree in TREES:
+        counts = {}
+        for _path, _number, layer, to, _target in includes(tree):
+            if layer != to:
+                counts[(layer, to)] = counts.get((layer, to), 0) + 1
+        for (layer, to), n in sorted(counts.items()):
+            print(f"{tree}: {layer or '(root)'} -> {to}: {n}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(edges() if "--edges" in sys.argv[1:] else check())
