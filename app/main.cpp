@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/utl_fatal.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/prn_printers.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "platform/message_box.h"

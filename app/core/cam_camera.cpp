@@ -5,7 +5,7 @@
 #include "core/app_state.h"
 #include "core/control_set.h"
 #include "core/utl_input.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 
 CamGlobals g_cam;
 

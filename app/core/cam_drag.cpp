@@ -9,7 +9,7 @@
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
 #include "core/sel_seam.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
 CamDragHooks g_camDragHooks;

@@ -6,7 +6,7 @@
 #include "core/cmd_toolbar.h"
 #include "core/control_set.h"
 #include "core/drw_mode_menu.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 
 CmdHooks g_cmdHooks;
 

@@ -5,7 +5,7 @@
 #include "core/app_state.h"
 #include "core/cmd_toolbar.h"
 #include "core/control_set.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 
 namespace {
 

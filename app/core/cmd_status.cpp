@@ -4,7 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/control_set.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 
 void Cmd_ShowMessage(const QString& text) {
     UiControl& panel = Ui()[QStringLiteral("Message")];

@@ -9,7 +9,7 @@
 #include "core/control_set.h"
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
 CrtHooks g_crtHooks;

@@ -13,7 +13,7 @@
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
 #include "core/utl_helpers.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
 void Crt_ComputeOffsets(float& a1, float& b1, float& a2, float& b2, float ea, float eb, float eh, float& sa,

@@ -8,7 +8,7 @@
 #include "core/crt_create.h"
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "platform/process_runner.h"
 #include "vxeng_api.h"
 

@@ -1,6 +1,6 @@
 #include "core/drw_coords.h"
 
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
 void Drw_ToVirtual(int16_t area, float x, float y, float* point, float* direction, float* origin) {

@@ -7,7 +7,7 @@
 
 #include "core/app_state.h"
 #include "core/drw_redraw.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 

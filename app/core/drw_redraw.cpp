@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/drw_overlay.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 

@@ -5,7 +5,7 @@
 #include "core/app_state.h"
 #include "core/cmd_hooks.h"
 #include "core/sel_seam.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
 SelHooks g_selHooks;

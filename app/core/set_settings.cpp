@@ -5,7 +5,7 @@
 #include "core/autosave.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
 using setstore::IndexedName;

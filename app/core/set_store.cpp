@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
 namespace setstore {

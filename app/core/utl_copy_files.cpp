@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "platform/message_box.h"
 
 bool Utl_CopyFileWhole(const QString& source, const QString& target) {

@@ -18,7 +18,7 @@
 
 #include "core/autosave.h"
 #include "core/install_info.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "platform/message_box.h"
 
 UtlFatalHooks g_utlFatalHooks;

@@ -1,7 +1,7 @@
 #include "core/utl_run_object.h"
 
 #include "core/set_store.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/main_window.h"
 #include "platform/desktop_apps.h"
 #include "platform/message_box.h"

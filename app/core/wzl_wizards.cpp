@@ -3,7 +3,7 @@
 #include "core/app_state.h"
 #include "core/install_info.h"
 #include "core/set_store.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 
 WzlGlobals g_wzl;
 

@@ -24,7 +24,7 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_input.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/dir_new_form.h"
 #include "dialogs/dir_select_form.h"
 #include "dialogs/fdl_common.h"

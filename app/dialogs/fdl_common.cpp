@@ -10,7 +10,7 @@
 
 #include "core/app_state.h"
 #include "core/utl_helpers.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "platform/message_box.h"
 
 FdlGlobals g_fdl;

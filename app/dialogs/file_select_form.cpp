@@ -29,7 +29,7 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"

@@ -10,7 +10,7 @@
 
 #include <future>
 
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "platform/process_runner.h"
 #include "vxeng_api.h"
 

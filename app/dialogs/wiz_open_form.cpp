@@ -20,7 +20,7 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "core/wzl_wizards.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/file_select_form.h"

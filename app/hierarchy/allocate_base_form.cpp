@@ -16,7 +16,7 @@
 #include "core/crt_defaults.h"
 #include "core/drw_redraw.h"
 #include "core/utl_input.h"
-#include "hierarchy/prt_common.h"
+#include "dialogs/prt_common.h"
 #include "platform/modal_forms.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "core/app_state.h"
-#include "core/vx_binding.h"
-#include "hierarchy/prt_common.h"
+#include "platform/vx_binding.h"
+#include "dialogs/prt_common.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 

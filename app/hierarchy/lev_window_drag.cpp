@@ -10,7 +10,7 @@
 #include "core/drw_redraw.h"
 #include "core/sel_paste.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"
 #include "materials/pal_palette.h"

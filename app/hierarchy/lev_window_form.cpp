@@ -27,7 +27,7 @@
 #include "mainwindow/mai_edit.h"
 #include "mainwindow/mai_edit_menu.h"
 #include "mainwindow/mai_file.h"
-#include "mainwindow/mai_levels.h"
+#include "core/mai_levels.h"
 #include "mainwindow/main_window.h"
 #include "materials/pal_palette.h"
 #include "platform/drag_pictures.h"

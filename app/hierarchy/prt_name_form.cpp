@@ -10,9 +10,9 @@
 #include "core/cmd_layer_combo.h"
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
-#include "hierarchy/prt_common.h"
-#include "mainwindow/mai_menus.h"
+#include "platform/vx_binding.h"
+#include "dialogs/prt_common.h"
+#include "core/mai_menus.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 

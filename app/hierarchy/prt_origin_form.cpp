@@ -13,7 +13,7 @@
 #include "core/sel_wall.h"
 #include "core/set_store.h"
 #include "core/utl_input.h"
-#include "hierarchy/prt_common.h"
+#include "dialogs/prt_common.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 

@@ -12,9 +12,9 @@
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
 #include "core/utl_helpers.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "hierarchy/lev_window_form.h"
-#include "mainwindow/mai_levels.h"
+#include "core/mai_levels.h"
 #include "vxeng_api.h"
 
 TreGlobals g_tre;

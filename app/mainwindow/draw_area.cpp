@@ -9,9 +9,9 @@
 #include "core/app_state.h"
 #include "core/drw_mode_menu.h"
 #include "core/drw_redraw.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/mai_clicks.h"
-#include "mainwindow/tool_tip_form.h"
+#include "dialogs/tool_tip_form.h"
 #include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 

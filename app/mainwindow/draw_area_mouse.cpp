@@ -16,7 +16,7 @@
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
 #include "mainwindow/draw_area.h"
-#include "mainwindow/mai_pick.h"
+#include "core/mai_pick.h"
 #include "mainwindow/main_window.h"
 #include "materials/clr_color_table.h"
 #include "vxeng_api.h"

@@ -6,7 +6,7 @@
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/set_store.h"
-#include "mainwindow/mai_views.h"
+#include "core/mai_views.h"
 #include "vxeng_api.h"
 
 namespace {

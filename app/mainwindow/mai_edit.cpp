@@ -12,9 +12,9 @@
 #include "core/sel_drag_edit.h"
 #include "core/sel_paste.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/draw_area_mouse.h"
-#include "mainwindow/mai_menus.h"
+#include "core/mai_menus.h"
 #include "mainwindow/main_window.h"
 #include "vxeng_api.h"
 

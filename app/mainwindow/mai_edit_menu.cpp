@@ -18,7 +18,7 @@
 #include "core/set_store.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_clicks.h"
-#include "mainwindow/mai_levels.h"
+#include "core/mai_levels.h"
 #include "mainwindow/mai_popup.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"

@@ -10,10 +10,10 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
-#include "mainwindow/mai_file_support.h"
-#include "mainwindow/mai_menus.h"
+#include "core/mai_file_support.h"
+#include "core/mai_menus.h"
 #include "mainwindow/mai_start.h"
 #include "vxeng_api.h"
 

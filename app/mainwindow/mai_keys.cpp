@@ -16,7 +16,7 @@
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_clicks.h"
-#include "mainwindow/mai_pick.h"
+#include "core/mai_pick.h"
 #include "mainwindow/mai_view_mouse.h"
 #include "mainwindow/main_window.h"
 #include "vxeng_api.h"

@@ -9,7 +9,7 @@
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/mai_output.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"

@@ -22,7 +22,7 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/mai_output.h"

@@ -12,7 +12,7 @@
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_copy_files.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/mai_output.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"

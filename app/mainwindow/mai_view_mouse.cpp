@@ -15,7 +15,7 @@
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
 #include "mainwindow/mai_clicks.h"
-#include "mainwindow/mai_menus.h"
+#include "core/mai_menus.h"
 #include "vxeng_api.h"
 
 namespace {

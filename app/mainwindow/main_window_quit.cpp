@@ -9,7 +9,7 @@
 #include "core/control_set.h"
 #include "core/install_info.h"
 #include "core/set_store.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "core/drw_redraw.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/split.h"

@@ -23,7 +23,7 @@
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
 #include "core/utl_input.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/dir_select_form.h"
 #include "dialogs/fdl_common.h"
 #include "materials/clr_color_table.h"

@@ -5,7 +5,7 @@
 #include "core/command_help.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_clicks.h"

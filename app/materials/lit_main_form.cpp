@@ -23,7 +23,7 @@
 #include "core/app_state.h"
 #include "core/drw_redraw.h"
 #include "core/utl_input.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "materials/lgt_light_table.h"
 #include "materials/lit_new_form.h"
 #include "platform/message_box.h"

@@ -13,7 +13,7 @@
 #include "core/control_set.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/mai_start.h"
 #include "materials/clr_color_table.h"
 #include "materials/pal_panel.h"

@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "materials/clr_color_table.h"
 #include "materials/col_main_form.h"
 #include "materials/color_sample.h"

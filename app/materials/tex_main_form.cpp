@@ -22,7 +22,7 @@
 #include "core/file_dialogs.h"
 #include "core/sel_seam.h"
 #include "core/utl_input.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"

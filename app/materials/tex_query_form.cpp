@@ -7,7 +7,7 @@
 
 #include "core/app_state.h"
 #include "core/file_dialogs.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 

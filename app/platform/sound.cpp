@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 
 namespace Plt {
 

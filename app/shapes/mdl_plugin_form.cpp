@@ -17,7 +17,7 @@
 #include "core/crt_create.h"
 #include "core/drw_redraw.h"
 #include "core/set_store.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/mai_start.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"

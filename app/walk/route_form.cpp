@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "core/app_state.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
-#include "hierarchy/parts_list_form.h"
+#include "dialogs/parts_list_form.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"

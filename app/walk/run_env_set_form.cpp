@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "core/set_store.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
 #include "mainwindow/main_window.h"

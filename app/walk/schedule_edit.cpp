@@ -14,8 +14,8 @@
 #include "core/app_state.h"
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
-#include "core/vx_binding.h"
-#include "hierarchy/parts_list_form.h"
+#include "platform/vx_binding.h"
+#include "dialogs/parts_list_form.h"
 #include "walk/schedule_form.h"
 #include "walk/schedule_internal.h"
 

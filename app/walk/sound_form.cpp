@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "core/control_set.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"

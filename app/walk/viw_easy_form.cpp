@@ -18,7 +18,7 @@
 #include "core/drw_redraw.h"
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "mainwindow/mai_clicks.h"
 #include "mainwindow/main_window.h"

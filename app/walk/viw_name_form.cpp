@@ -8,9 +8,9 @@
 
 #include "core/app_state.h"
 #include "core/cam_camera.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/mai_menus.h"
+#include "core/mai_menus.h"
 #include "platform/modal_forms.h"
 #include "walk/viw_easy_form.h"
 #include "walk/viw_numeric_form.h"

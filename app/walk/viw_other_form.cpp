@@ -9,7 +9,7 @@
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/mai_views.h"
+#include "core/mai_views.h"
 #include "platform/modal_forms.h"
 #include "walk/viw_views.h"
 

@@ -10,7 +10,7 @@
 #include <QTextStream>
 
 #include "core/app_state.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
 #include "mainwindow/main_window.h"

@@ -15,7 +15,7 @@
 
 #include "core/app_state.h"
 #include "core/control_set.h"
-#include "mainwindow/tool_tip_form.h"
+#include "dialogs/tool_tip_form.h"
 #include "platform/pictures.h"
 #include "walk/mai_walk.h"
 

@@ -9,7 +9,7 @@
 #include "core/drw_picture.h"
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "materials/clr_color_table.h"
 #include "platform/pictures.h"
 #include "mainwindow/draw_area.h"

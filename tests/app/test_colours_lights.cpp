@@ -20,7 +20,7 @@
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/main_window.h"
 #include "materials/clr_color_table.h"

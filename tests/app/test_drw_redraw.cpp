@@ -9,7 +9,7 @@
 #include "core/drw_overlay.h"
 #include "core/drw_picture.h"
 #include "core/drw_redraw.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_layout.h"
 #include "mainwindow/main_window.h"

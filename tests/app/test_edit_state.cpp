@@ -10,7 +10,7 @@
 #include "core/command_help.h"
 #include "core/control_set.h"
 #include "core/sel_selection.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/main_window.h"
 #include "vxeng_api.h"
 

@@ -15,7 +15,7 @@
 #include "core/control_set.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "support/settings_sandbox.h"

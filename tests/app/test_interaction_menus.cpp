@@ -14,7 +14,7 @@
 #include "core/app_state.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"

@@ -19,7 +19,7 @@
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"

@@ -13,7 +13,7 @@
 #include "core/control_set.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/main_window_tables.h"
+#include "core/main_window_tables.h"
 #include "platform/pictures.h"
 #include "vxeng_api.h"
 

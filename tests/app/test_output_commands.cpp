@@ -29,7 +29,7 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_copy_files.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/fdl_install.h"
 #include "mainwindow/draw_area.h"

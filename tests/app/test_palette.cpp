@@ -26,7 +26,7 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"

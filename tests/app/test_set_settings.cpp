@@ -4,7 +4,7 @@
 #include "core/autosave.h"
 #include "core/set_settings.h"
 #include "core/set_store.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "support/file_menu_fixture.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"

@@ -24,7 +24,7 @@
 #include "core/wzl_wizards.h"
 #include "core/joy_state.h"
 #include "core/set_store.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "dialogs/env_main_form.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/wiz_open_form.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "mainwindow/tool_tip_form.h"
+#include "dialogs/tool_tip_form.h"
 #include "mainwindow/wait_form.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 
 // Text crossing to and from the engine, and strings the engine hands back.
 class VxBinding : public QObject {

@@ -18,7 +18,7 @@
 #include "core/file_dialogs.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_clicks.h"
-#include "mainwindow/mai_menus.h"
+#include "core/mai_menus.h"
 #include "mainwindow/main_window.h"
 #include "materials/pal_palette.h"
 #include "platform/modal_forms.h"

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"

@@ -1,7 +1,7 @@
 // Picking: a pointer position in a drawing area becomes a handle of the
 // current selection or an object of the shown level.
-#ifndef DOMORA2_MAINWINDOW_MAI_PICK_H
-#define DOMORA2_MAINWINDOW_MAI_PICK_H
+#ifndef DOMORA2_CORE_MAI_PICK_H
+#define DOMORA2_CORE_MAI_PICK_H
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "mainwindow/mai_file_support.h"
+#include "core/mai_file_support.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
 #include "core/app_state.h"
 #include "core/set_settings.h"
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
 #include "vxeng_api.h"
 

@@ -3,8 +3,8 @@
 // strings the engine hands back are owned and freed here, and exports that a
 // newer engine adds are reached through one lookup so that each call lives in
 // one place.
-#ifndef DOMORA2_CORE_VX_BINDING_H
-#define DOMORA2_CORE_VX_BINDING_H
+#ifndef DOMORA2_PLATFORM_VX_BINDING_H
+#define DOMORA2_PLATFORM_VX_BINDING_H
 
 #include <QByteArray>
 #include <QString>

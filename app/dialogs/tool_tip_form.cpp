@@ -1,4 +1,4 @@
-#include "mainwindow/tool_tip_form.h"
+#include "dialogs/tool_tip_form.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,16 +1,16 @@
 // Refreshes of the main window's menus and status-bar panels from the
 // engine. The walk-method menu and the palette are not built yet: their
 // refreshes have nothing to show.
-#include "mainwindow/mai_menus.h"
+#include "core/mai_menus.h"
 
 #include <QComboBox>
 
 #include "core/app_state.h"
 #include "core/control_set.h"
 #include "core/utl_input.h"
-#include "core/vx_binding.h"
-#include "mainwindow/main_window_tables.h"
-#include "mainwindow/mai_views.h"
+#include "platform/vx_binding.h"
+#include "core/main_window_tables.h"
+#include "core/mai_views.h"
 #include "vxeng_api.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Small helpers shared by the document commands.
-#ifndef DOMORA2_MAINWINDOW_MAI_FILE_SUPPORT_H
-#define DOMORA2_MAINWINDOW_MAI_FILE_SUPPORT_H
+#ifndef DOMORA2_CORE_MAI_FILE_SUPPORT_H
+#define DOMORA2_CORE_MAI_FILE_SUPPORT_H
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The tips of the main window's tool buttons: a small borderless window
 // shown below the pointer once the pointer has rested on a button, hidden
 // again after a while or when the pointer moves over a place that clears it.
-#ifndef DOMORA2_MAINWINDOW_TOOL_TIP_FORM_H
-#define DOMORA2_MAINWINDOW_TOOL_TIP_FORM_H
+#ifndef DOMORA2_DIALOGS_TOOL_TIP_FORM_H
+#define DOMORA2_DIALOGS_TOOL_TIP_FORM_H
 
 #include <QWidget>
 

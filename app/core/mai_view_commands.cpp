@@ -15,8 +15,8 @@
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
 #include "core/utl_helpers.h"
-#include "mainwindow/mai_menus.h"
-#include "mainwindow/mai_views.h"
+#include "core/mai_menus.h"
+#include "core/mai_views.h"
 #include "vxeng_api.h"
 
 MaiViewHooks g_maiViewHooks;

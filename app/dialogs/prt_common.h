@@ -1,8 +1,8 @@
 // What the parts dialogs (placement, origin, placement base, new part,
 // parts list, attribute) share: the steps they reach of the hierarchy
 // window and the wizard list, and the extent of a parts item's contents.
-#ifndef DOMORA2_HIERARCHY_PRT_COMMON_H
-#define DOMORA2_HIERARCHY_PRT_COMMON_H
+#ifndef DOMORA2_DIALOGS_PRT_COMMON_H
+#define DOMORA2_DIALOGS_PRT_COMMON_H
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "core/vx_binding.h"
+#include "platform/vx_binding.h"
 
 #include <QGuiApplication>
 #include <QHash>

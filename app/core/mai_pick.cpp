@@ -1,4 +1,4 @@
-#include "mainwindow/mai_pick.h"
+#include "core/mai_pick.h"
 
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/mai_levels.h"
+#include "core/mai_levels.h"
 
 #include <QComboBox>
 
@@ -12,7 +12,7 @@
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
 #include "mainwindow/mai_edit_menu.h"
-#include "mainwindow/mai_menus.h"
+#include "core/mai_menus.h"
 #include "vxeng_api.h"
 
 namespace {

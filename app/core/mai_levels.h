@@ -2,8 +2,8 @@
 // (g_levelParts) at a time. These commands move between levels, create a
 // child level and switch the selected parts item's display and layer-list
 // flags; the parts-layer list and its spin buttons jump between levels.
-#ifndef DOMORA2_MAINWINDOW_MAI_LEVELS_H
-#define DOMORA2_MAINWINDOW_MAI_LEVELS_H
+#ifndef DOMORA2_CORE_MAI_LEVELS_H
+#define DOMORA2_CORE_MAI_LEVELS_H
 
 #include <cstdint>
 

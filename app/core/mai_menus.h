@@ -1,7 +1,7 @@
 // Refreshes of the main window's menus and status-bar panels from the
 // engine, called after start-up, a new scene and an opened scene.
-#ifndef DOMORA2_MAINWINDOW_MAI_MENUS_H
-#define DOMORA2_MAINWINDOW_MAI_MENUS_H
+#ifndef DOMORA2_CORE_MAI_MENUS_H
+#define DOMORA2_CORE_MAI_MENUS_H
 
 // Grid interval and base size panels of the status bar.
 void Mai_PrintGridInterval();

@@ -1,4 +1,4 @@
-#include "mainwindow/main_window_tables.h"
+#include "core/main_window_tables.h"
 
 QString ControlName(const QString& name, int index) {
     return index < 0 ? name : name + QLatin1Char('_') + QString::number(index);

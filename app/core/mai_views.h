@@ -1,8 +1,8 @@
 // The main window's view commands (fits, fixed views, mouse view modes),
 // its registered viewpoints (menu entries, the view-name combo with its spin
 // buttons, the walk panel's path list and sliders) and its display modes.
-#ifndef DOMORA2_MAINWINDOW_MAI_VIEWS_H
-#define DOMORA2_MAINWINDOW_MAI_VIEWS_H
+#ifndef DOMORA2_CORE_MAI_VIEWS_H
+#define DOMORA2_CORE_MAI_VIEWS_H
 
 #include <cstdint>
 #include <functional>

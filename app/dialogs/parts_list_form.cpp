@@ -1,4 +1,4 @@
-#include "hierarchy/parts_list_form.h"
+#include "dialogs/parts_list_form.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/vx_binding.h"
-#include "hierarchy/prt_common.h"
+#include "platform/vx_binding.h"
+#include "dialogs/prt_common.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 

@@ -1,7 +1,7 @@
 // The parts list picker: every parts item of the scene by index and name;
 // gives back the one the user picks.
-#ifndef DOMORA2_HIERARCHY_PARTS_LIST_FORM_H
-#define DOMORA2_HIERARCHY_PARTS_LIST_FORM_H
+#ifndef DOMORA2_DIALOGS_PARTS_LIST_FORM_H
+#define DOMORA2_DIALOGS_PARTS_LIST_FORM_H
 
 #include <QDialog>
 

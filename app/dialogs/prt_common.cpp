@@ -1,4 +1,4 @@
-#include "hierarchy/prt_common.h"
+#include "dialogs/prt_common.h"
 
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
 // The main window's menus, tool buttons and status-bar panels as data: the
 // window is built from these tables and the tests read them too.
-#ifndef DOMORA2_MAINWINDOW_MAIN_WINDOW_TABLES_H
-#define DOMORA2_MAINWINDOW_MAIN_WINDOW_TABLES_H
+#ifndef DOMORA2_CORE_MAIN_WINDOW_TABLES_H
+#define DOMORA2_CORE_MAIN_WINDOW_TABLES_H
 
 #include <QString>
 
