@@ -5,7 +5,7 @@
 #include "core/app_state.h"
 #include "core/set_settings.h"
 #include "core/set_store.h"
-#include "mainwindow/mai_start.h"
+#include "core/mai_shared.h"
 #include "vxeng_api.h"
 
 namespace {

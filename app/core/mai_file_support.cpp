@@ -6,7 +6,7 @@
 #include "core/app_state.h"
 #include "core/set_settings.h"
 #include "platform/vx_binding.h"
-#include "mainwindow/mai_file.h"
+#include "core/mai_shared.h"
 #include "vxeng_api.h"
 
 namespace fil {

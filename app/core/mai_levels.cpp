@@ -11,7 +11,7 @@
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
-#include "mainwindow/mai_edit_menu.h"
+#include "core/mai_edit_hooks.h"
 #include "core/mai_menus.h"
 #include "vxeng_api.h"
 

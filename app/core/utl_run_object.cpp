@@ -2,7 +2,7 @@
 
 #include "core/set_store.h"
 #include "platform/vx_binding.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/desktop_apps.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
@@ -10,13 +10,13 @@
 namespace {
 
 void CannotStart() {
-    Plt::ShowMessage(MainWindow::instance(), QStringLiteral("ドモラ２"),
+    Plt::ShowMessage(Mai_Window(), QStringLiteral("ドモラ２"),
                      QStringLiteral("関連付けられたアプリケーションが起動できません。\n"
                                     "環境設定のアプリケーションとの関連付けを確認してください。"));
 }
 
 bool Confirmed(const QString& path) {
-    return Plt::ShowMessage(MainWindow::instance(), QStringLiteral("ドモラ２"),
+    return Plt::ShowMessage(Mai_Window(), QStringLiteral("ドモラ２"),
                             QStringLiteral("リンクファイルを開きます。よろしいですか。\n") + path,
                             Plt::MsgIcon::Question, Plt::MsgButtons::YesNo,
                             Plt::MsgAnswer::No) == Plt::MsgAnswer::Yes;

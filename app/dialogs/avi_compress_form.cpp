@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "core/set_store.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/modal_forms.h"
 
 namespace {
@@ -37,7 +37,7 @@ void CopyName(char* dest, std::size_t size, const QByteArray& name) {
 
 int32_t ChooseThroughDialog(const VxVideoCodec* codecs, int32_t count, VxVideoOptions* options, void*) {
     if (!options || (count > 0 && !codecs) || count < 0) return -1;
-    return AviCompressForm::ChooseOptions(codecs, count, *options, MainWindow::instance());
+    return AviCompressForm::ChooseOptions(codecs, count, *options, Mai_Window());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "dialogs/fdl_common.h"
-#include "mainwindow/mai_start.h"
+#include "core/mai_shared.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 

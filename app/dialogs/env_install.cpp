@@ -2,8 +2,7 @@
 
 #include "dialogs/env_main_form.h"
 #include "dialogs/wiz_open_form.h"
-#include "mainwindow/mai_file.h"
-#include "mainwindow/mai_print.h"
+#include "core/mai_shared.h"
 
 void Env_InstallDialogs() {
     // The main window's EnvMenu command shows the help text and opens this.

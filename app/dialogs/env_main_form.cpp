@@ -36,12 +36,9 @@
 #include "dialogs/dir_select_form.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/file_select_form.h"
-#include "mainwindow/mai_layout.h"
+#include "core/mai_shell.h"
 #include "core/mai_menus.h"
-#include "mainwindow/mai_start.h"
-#include "mainwindow/main_window.h"
-#include "mainwindow/split.h"
-#include "mainwindow/draw_area.h"
+#include "core/mai_shared.h"
 #include "core/control_set.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
@@ -140,7 +137,7 @@ Env_MainForm::~Env_MainForm() {
 }
 
 int16_t Env_MainForm::ShowModal(QWidget* owner) {
-    Env_MainForm form(owner ? owner : MainWindow::instance());
+    Env_MainForm form(owner ? owner : Mai_Window());
     g_instance = &form;
     // Step 1: the modulation box stays hidden with the engine's one library.
     if (Vxi_GetGraphicLibrary() == 1) form.modulationCheck_->setVisible(false);
@@ -505,19 +502,18 @@ void Env_MainForm::Env_UpdateBack() {
 }
 
 void Env_MainForm::Bak_FitToBitmap() {
-    MainWindow* w = MainWindow::instance();
+    MaiShell* w = Mai_Shell();
     if (!w || g_mai.g_splitMode != 4) return;
     int16_t iw = 0, ih = 0;
     if (Vxi_GetBackImageSize(&iw, &ih) < 0) return;
-    Split* split = w->split();
-    const int bar = split->barWidth();
-    const int totalWidth = w->drawArea(0)->width() + w->drawArea(1)->width() + bar;
-    const int totalHeight = w->drawArea(0)->height() + w->drawArea(2)->height() + bar;
-    int x = split->crossX(), y = split->crossY();
+    const int bar = w->splitBarWidth();
+    const int totalWidth = w->areaWidget(0)->width() + w->areaWidget(1)->width() + bar;
+    const int totalHeight = w->areaWidget(0)->height() + w->areaWidget(2)->height() + bar;
+    int x = w->splitCross().x(), y = w->splitCross().y();
     if (totalWidth >= iw) x = totalWidth - iw;
     if (totalHeight >= ih) y = ih;
-    split->setCross(x, y);
-    Mai_ArrangeDrawArea();
+    w->setSplitCross(x, y);
+    w->arrangeDrawArea();
     Drw_RedrawAll();
 }
 

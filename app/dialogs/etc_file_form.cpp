@@ -28,7 +28,7 @@
 #include "dialogs/dir_new_form.h"
 #include "dialogs/dir_select_form.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 
@@ -678,7 +678,7 @@ void Etc_FileForm::storeOwnPair() {
 // ---- members -------------------------------------------------------------------------------
 
 namespace {
-QWidget* Owner() { return MainWindow::instance(); }
+QWidget* Owner() { return Mai_Window(); }
 
 // The end of every member: the hierarchy window goes back on top.
 int16_t Finish(int16_t result) {

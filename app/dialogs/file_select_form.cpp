@@ -31,8 +31,8 @@
 #include "core/utl_helpers.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/mai_start.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shared.h"
+#include "core/mai_shell.h"
 #include "platform/drag_pictures.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
@@ -212,7 +212,7 @@ FileSelectForm::~FileSelectForm() {
 }
 
 FileSelectForm* FileSelectForm::Load() {
-    if (!g_loaded) g_loaded = new FileSelectForm(MainWindow::instance());
+    if (!g_loaded) g_loaded = new FileSelectForm(Mai_Window());
     return g_loaded;
 }
 

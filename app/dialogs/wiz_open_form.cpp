@@ -24,7 +24,7 @@
 #include "core/wzl_wizards.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/file_select_form.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
@@ -333,7 +333,7 @@ QWidget* Wiz_OpenForm::buildMakePage() {
 
 int16_t Wiz_OpenForm::Wiz_Select(QString& path, QString& fileName, int32_t& offset, int16_t& selflg, int32_t& wid,
                                   QString& wname) {
-    Wiz_OpenForm form(MainWindow::instance());
+    Wiz_OpenForm form(Mai_Window());
     g_instance = &form;
     if (QWidget* main = form.parentWidget()) {
         const QRect m = main->frameGeometry();

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -24,16 +25,13 @@
 #include "dialogs/fdl_common.h"
 #include "hierarchy/lev_item_select_form.h"
 #include "hierarchy/tre_tree.h"
-#include "mainwindow/mai_edit.h"
-#include "mainwindow/mai_edit_menu.h"
-#include "mainwindow/mai_file.h"
+#include "core/mai_edit_hooks.h"
+#include "core/mai_shared.h"
 #include "core/mai_levels.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "materials/pal_palette.h"
 #include "platform/drag_pictures.h"
 #include "vxeng_api.h"
-
-LevHooks g_levHooks;
 
 namespace {
 
@@ -497,7 +495,7 @@ void WithWindow(F f) {
 
 }  // namespace
 
-void Lev_Install(MainWindow* window) {
+void Lev_Install(QMainWindow* window) {
     QWidget* parent = window;
     g_maiEditHooks.updateNodeMenus = [](int16_t mode) { Tre_UpdateNodeMenus(mode); };
     g_maiEditHooks.refreshModelShapes = [] { Tre_RefreshModelShapes(); };
@@ -512,6 +510,7 @@ void Lev_Install(MainWindow* window) {
     g_selHooks.markCurrentNodes = [](int32_t level, int32_t parts) { Tre_MarkCurrentNodes(level, parts); };
     g_filHooks.rebuildTree = [] { WithWindow([](Lev_WindowForm* w) { w->Vxb_FormInit(); }); };
     g_filHooks.addCurrentPartsNodes = [] { Tre_AddCurrentPartsNodes(); };
+    g_treHooks.dragging = [] { return g_tre.g_treeDragging != 0; };
     g_edmHooks.showHierarchyWindow = [parent] { Lev_WindowForm::open(parent); };
     g_cmdHooks.hierarchyMoveUpEnabled = [](bool enabled) {
         WithWindow([enabled](Lev_WindowForm* w) {
@@ -531,6 +530,7 @@ void Lev_Uninstall() {
     g_selHooks.markCurrentNodes = nullptr;
     g_filHooks.rebuildTree = nullptr;
     g_filHooks.addCurrentPartsNodes = nullptr;
+    g_treHooks.dragging = nullptr;
     g_edmHooks.showHierarchyWindow = nullptr;
     g_cmdHooks.hierarchyMoveUpEnabled = nullptr;
     g_fdlHooks.levSetWindowPos = nullptr;

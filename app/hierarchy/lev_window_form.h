@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include "core/form_hooks.h"
+
 
 class QAction;
 class QLabel;
@@ -16,7 +18,7 @@ class QListWidget;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
-class MainWindow;
+class QMainWindow;
 
 // One entry of the window's menus (the tests read the table too).
 struct LevMenuEntry {
@@ -26,33 +28,6 @@ struct LevMenuEntry {
     const char* shortcut;  // empty for none
 };
 const QList<LevMenuEntry>& Lev_MenuTable();
-
-// Forms of other subsystems that the window's commands open; an empty slot
-// leaves that step out.
-struct LevHooks {
-    // The new-part dialog creating a child of `parts`, modal.
-    std::function<void(int32_t parts)> createChildPartsIn;
-    // The attribute dialog of the model that `parts` shows, modal.
-    std::function<void(int32_t parts)> showAttributeDialog;
-    // The light editor opened at `light` for the shown level.
-    std::function<void(int32_t levelParts, int32_t light)> openLightPanelAt;
-    // The easy view dialog on a view column (-1 the current view).
-    std::function<void(int32_t column)> editView;
-    // The dialogs of the shared selection (g_currentParts, g_currentModel,
-    // g_currentShape as the window sets them): sensor definition
-    // (modeless), action routes, model action, VRML anchor and inline, and
-    // linked files (modal).
-    std::function<void()> showSensorDialog;
-    std::function<void()> showRouteDialog;
-    std::function<void()> showActionDialog;
-    std::function<void()> showAnchorDialog;
-    std::function<void()> showInlineDialog;
-    std::function<void()> showLinkedFileDialog;
-    // True while the sensor dialog or the light editor is open.
-    std::function<bool()> sensorDialogOpen;
-    std::function<bool()> lightPanelOpen;
-};
-extern LevHooks g_levHooks;
 
 class Lev_WindowForm : public QWidget {
     Q_OBJECT
@@ -157,7 +132,7 @@ private:
 };
 
 // Fills the main window's hierarchy slots; undone by Lev_Uninstall.
-void Lev_Install(MainWindow* window);
+void Lev_Install(QMainWindow* window);
 void Lev_Uninstall();
 
 #endif

@@ -1,5 +1,7 @@
 #include "hierarchy/prt_install.h"
 
+#include <QMainWindow>
+
 #include "core/control_set.h"
 #include "core/crt_create.h"
 #include "core/sel_selection.h"
@@ -7,14 +9,14 @@
 #include "hierarchy/prt_allocate_form.h"
 #include "hierarchy/prt_name_form.h"
 #include "hierarchy/prt_origin_form.h"
-#include "mainwindow/mai_edit_menu.h"
+#include "core/mai_edit_hooks.h"
 #include "walk/schedule_form.h"
-#include "mainwindow/mai_file.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shared.h"
+#include "core/mai_shell.h"
 #include "materials/tex_main_form.h"
 #include "materials/tex_query_form.h"
 
-void Prt_InstallForms(MainWindow* window) {
+void Prt_InstallForms(QMainWindow* window) {
     g_crtHooks.showPartsDialog = [window] { return Prt_AllocateForm::Open(window); };
     g_selHooks.refreshPartsDialog = [](int16_t which) {
         if (which == 1 && Prt_AllocateForm::instance()) Prt_AllocateForm::instance()->Prt_SetData();

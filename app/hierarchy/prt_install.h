@@ -4,9 +4,9 @@
 #ifndef DOMORA2_HIERARCHY_PRT_INSTALL_H
 #define DOMORA2_HIERARCHY_PRT_INSTALL_H
 
-class MainWindow;
+class QMainWindow;
 
-void Prt_InstallForms(MainWindow* window);
+void Prt_InstallForms(QMainWindow* window);
 void Prt_RemoveForms();
 
 #endif

@@ -21,11 +21,9 @@
 #include "materials/clr_color_table.h"
 #include "vxeng_api.h"
 
-MaiMouseHooks g_maiMouseHooks;
-
 namespace {
 
-MaiPressRecord g_press;
+MaiPressRecord& g_press = Mai_PressRecord();
 
 bool WallHoleMode() { return Ui()[QStringLiteral("OpenWindowMode")].checked(); }
 
@@ -127,8 +125,6 @@ void ReleaseCreate(int16_t area, int16_t shift, float x, float y, bool wasDraggi
 }
 
 }  // namespace
-
-MaiPressRecord& Mai_PressRecord() { return g_press; }
 
 void Mai_AreaMouseDown(int16_t area, int16_t button, int16_t shift, float x, float y) {
     if (selseam::PressIgnored(area)) return;

@@ -15,9 +15,6 @@
 #include "platform/pictures.h"
 #include "vxeng_api.h"
 
-MaiClickHooks g_maiClickHooks;
-MaiClickState g_maiClicks;
-
 namespace {
 
 constexpr float kSqrt2 = 1.41421356f;

@@ -18,9 +18,6 @@
 #include "mainwindow/main_window.h"
 #include "vxeng_api.h"
 
-MaiEditHooks g_maiEditHooks;
-MaiEditGlobals g_maiEdit;
-
 namespace {
 
 constexpr int16_t kWalkThrough = 15;

@@ -24,9 +24,6 @@
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 
-EdmHooks g_edmHooks;
-EdmGlobals g_edm;
-
 namespace {
 
 UiControl& C(const char* name, int index = -1) { return Ui()[Ctl(name, index)]; }

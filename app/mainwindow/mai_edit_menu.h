@@ -9,39 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include "core/mai_edit_hooks.h"
+
 
 class MainWindow;
-
-// Forms of other subsystems these commands open; an empty slot leaves that
-// command's step out.
-struct EdmHooks {
-    // The origin dialog of the selected parts item, modal.
-    std::function<void()> showOriginForm;
-    // The texture dialog for the selection, modal; it sets the edit state
-    // when it closes.
-    std::function<void()> showTextureDialog;
-    // The colour editor for an engine colour index, modal; it sets the
-    // edit state when it closes. Then the palette's colour page is
-    // refreshed when it is the one shown.
-    std::function<void(int32_t colour)> editColor;
-    std::function<void()> refreshColorPage;
-    // The naming dialog that creates a child parts item under the shown
-    // level, modal.
-    std::function<void()> createChildLevel;
-    // Shows the hierarchy window (modeless).
-    std::function<void()> showHierarchyWindow;
-    // The parts-layer list: select a parts item's entry (or none) /
-    // append a parts item's entry.
-    std::function<void(int32_t parts)> selectPartsLayer;
-    std::function<void(int32_t parts)> addPartsLayer;
-};
-extern EdmHooks g_edmHooks;
-
-// State of these commands.
-struct EdmGlobals {
-    int16_t measureSavedState = 0;  // the edit state when measuring began
-};
-extern EdmGlobals g_edm;
 
 // The Edit menu opens: the lock check follows the selection.
 void Mai_EditMenuOpen();

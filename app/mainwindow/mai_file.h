@@ -10,45 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include "core/mai_shared.h"
 
-// The start panel's answer: 0 an empty scene; 1 run a wizard (its program,
-// id and name); 2 open a file (folder, name and data offset).
-struct WizSelection {
-    int16_t choice = 0;
-    QString path;       // choice 1: the wizard program; 2: the folder
-    QString fileName;   // choice 2: the file
-    int32_t dataOffset = 0;
-    int32_t wizardId = 0;
-    QString wizardName;
-};
-
-// Steps that forms of other subsystems supply; an empty slot leaves the
-// step out.
-struct FilHooks {
-    // The start panel of the New command: 1 after OK, 0 after Cancel.
-    std::function<int16_t(WizSelection&)> wizardSelect;
-    // Asks the user about one texture image the last load could not find
-    // (replace the image or discard the texture).
-    std::function<void(int32_t texture, const QString& fileName)> queryUnloadedTexture;
-    // The hierarchy window (while open): rebuild its whole tree; add the
-    // nodes of the current parts under the shown level.
-    std::function<void()> rebuildTree;
-    std::function<void()> addCurrentPartsNodes;
-    // Selects a parts item in the tool bar's parts-layer list.
-    std::function<void(int32_t parts)> selectPartsLayer;
-    // Reloads the program's colour list from the engine.
-    std::function<void()> reloadColorList;
-    // Sets the walk-path recorder's count of recorded points to 0.
-    std::function<void()> resetWalkRecorder;
-};
-extern FilHooks g_filHooks;
-
-struct FilGlobals {
-    // A drag onto a drawing area comes from the file browser (set by the
-    // import commands; the palette clears it when its own drag starts).
-    int16_t dragFromBrowser = 0;
-};
-extern FilGlobals g_fil;
 
 // Registers the handlers of the File-menu document commands and fills the
 // main window's save and open hooks and the auto-save writer; Unregister
@@ -58,10 +21,6 @@ void Fil_UnregisterCommands();
 
 // ---- new scene ---------------------------------------------------------------
 void Mai_NewFile();
-// Carries the wall and floor values of the last wizard script into the
-// creation defaults and the stored settings; the grid interval goes either
-// way between engine and settings.
-void Mai_CheckHouseParameter();
 // The New command (with the start panel when "WizardMenuShow" is on).
 void Mai_InitMenuClick();
 
@@ -86,8 +45,6 @@ void Mai_ReadFileView();
 // Opens the file that entry `index` of a list in "Files" names ("OpenFile"
 // kind 0, "AutoSaveFile" kind 1).
 void Mai_OpenListedFile(const char* stem, int index, int16_t kind);
-// Asks about each texture image that the last load could not find.
-void Mai_QueryUnloadedTexture();
 // Deletes every file in the work folder (errors ignored).
 void Mai_ClearWorkFolder();
 // The Open command with the thumbnail browser.

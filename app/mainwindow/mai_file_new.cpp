@@ -25,20 +25,6 @@
 
 namespace {
 
-// Millimetres per unit of the engine's current unit.
-double MillimetresPerUnit() {
-    int32_t unit = 0;
-    Vxi_GetUnit(&unit);
-    switch (unit) {
-    case 1: return 10.0;
-    case 2: return 1000.0;
-    case 3: return 25.4;
-    default: return 1.0;
-    }
-}
-
-QString GeneralNumber(double value) { return QString::number(value, 'g', 7); }
-
 void ResetWalkRecorder() {
     if (g_filHooks.resetWalkRecorder) g_filHooks.resetWalkRecorder();
 }
@@ -130,29 +116,6 @@ void Mai_NewFile() {
     Mai_ArrangeDrawArea();
     Mai_PrintGridInterval();
     Mai_PrintBaseSize();
-}
-
-void Mai_CheckHouseParameter() {
-    float thickness = -1, height = -1, floor = -1;
-    Vxi_GetHouseInfo(&thickness, &height, &floor);
-    if (thickness >= 0) g_crt.g_wallDefaultThickness = thickness;
-    if (height >= 0) g_crt.g_wallDefaultHeight = height;
-    if (floor >= 0) g_crt.g_floorDefaultHeight = floor;
-
-    const double toMetres = MillimetresPerUnit() / 1000.0;
-    setstore::Key env("Environment");
-    env.setText("WallDefaultThickness", GeneralNumber(g_crt.g_wallDefaultThickness * toMetres));
-    env.setText("WallDefaultHeight", GeneralNumber(g_crt.g_wallDefaultHeight * toMetres));
-    env.setText("FloorDefaultHeight", GeneralNumber(g_crt.g_floorDefaultHeight * toMetres));
-
-    float interval = 0;
-    Vxi_GetGridInterval(&interval);
-    if (interval <= 0) {
-        const float stored = static_cast<float>(Mai_LeadingNumber(env.text("GridInterval")));
-        Vxi_SetGridInterval(&stored);
-    } else {
-        env.setText("GridInterval", GeneralNumber(interval));
-    }
 }
 
 void Mai_InitMenuClick() {

@@ -31,9 +31,6 @@
 using fil::BusyCursor;
 using fil::U;
 
-FilHooks g_filHooks;
-FilGlobals g_fil;
-
 namespace {
 
 QString WithClosingSeparator(const QString& folder) {
@@ -111,22 +108,6 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
     fil::SelectPartsLayer(g_sel.g_levelParts);
     Cmd_ShowMessage(U(fil::kLoadDone));
     return 1;
-}
-
-void Mai_QueryUnloadedTexture() {
-    g_mai.arrangingAreas = 1;
-    vxb::EngineString name;
-    for (int32_t texture = Vxi_GetUnloadedImageTop(name.out()); texture >= 0;
-         texture = Vxi_GetUnloadedImageNext(name.out())) {
-        if (!g_filHooks.queryUnloadedTexture) continue;
-        // The normal pointer while the user is asked.
-        const bool busy = QGuiApplication::overrideCursor() != nullptr;
-        if (busy) QGuiApplication::restoreOverrideCursor();
-        g_filHooks.queryUnloadedTexture(texture, name.text());
-        if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    Vxi_ClearUnloadedTexture(0);
-    g_mai.arrangingAreas = 0;
 }
 
 void Mai_SceneReplaced() {

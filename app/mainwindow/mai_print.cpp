@@ -19,8 +19,6 @@
 #include "mainwindow/main_window.h"
 #include "vxeng_api.h"
 
-MaiDialogHooks g_maiDialogHooks;
-
 namespace {
 
 const char* const kCommands[] = {"PrintPersMenu", "PrintTopMenu", "CopyClipboard", "RunModeTypeMenu", "EnvMenu"};
@@ -93,17 +91,6 @@ void Mai_SetRunOption(int32_t option) {
     Ui()[Ctl("RunModeTypeMenu", option)].setChecked(true);
     setstore::Key env("Environment");
     env.setNumber("RunOption", option);
-}
-
-void Mai_RefreshDialogCommands() {
-    if (g_maiDialogHooks.showEnvironmentDialog) {
-        Ui().commands().setHandler(QStringLiteral("EnvMenu"), [](int) {
-            Utl_ShowCommandHelp(QStringLiteral("GeneralProperty"));
-            if (g_maiDialogHooks.showEnvironmentDialog) g_maiDialogHooks.showEnvironmentDialog();
-        });
-    } else {
-        Ui().commands().setHandler(QStringLiteral("EnvMenu"), nullptr);
-    }
 }
 
 void Mai_AttachPrint(MainWindow*) {

@@ -6,15 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include "core/mai_shared.h"
+
 
 class MainWindow;
-
-struct MaiDialogHooks {
-    // The environment settings dialog (modal). Empty: the command stays
-    // disabled.
-    std::function<void()> showEnvironmentDialog;
-};
-extern MaiDialogHooks g_maiDialogHooks;
 
 // Prints area 3 (perspective) or 2 (top) through the print dialog.
 void Mai_ExecPrint(int16_t area);
@@ -26,7 +21,5 @@ void Mai_SetRunOption(int32_t option);
 
 void Mai_AttachPrint(MainWindow* window);
 void Mai_DetachPrint();
-// Registers the commands whose dialogs came through g_maiDialogHooks.
-void Mai_RefreshDialogCommands();
 
 #endif

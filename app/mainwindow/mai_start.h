@@ -10,20 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include "core/mai_shared.h"
 
-struct MaiHooks {
-    // Saves the scene (index 0 save, 1 save as); -1 when it was not saved.
-    std::function<int16_t(int16_t index)> writeQvFile;
-    // Opens a file by the road of the recent-file entries (kind 0: a file
-    // that begins with its bitmap), asking about unsaved changes first.
-    std::function<void(const QString& path, int16_t kind)> openFileByPath;
-    // Starts the walk-through of a loaded scene.
-    std::function<void()> startWalkThrough;
-};
-extern MaiHooks g_maiHooks;
-
-inline constexpr char kProductName[] = "ドモラ２";
-inline constexpr char kProductVersion[] = "2.02";
 
 // Engine start and settings; mode 0 at start-up (with the splash's
 // progress), 1 again for a new or opened scene.
@@ -34,10 +22,6 @@ void Mai_LoadWindowSetting();
 // The placement written on first start: (0, 0), 800 x 600, or 640 / 480 on
 // a screen narrower / lower than that.
 QRect Mai_DefaultPlacement(const QSize& screen);
-// Format and step of the length boxes by unit 0..3; false for other units.
-bool Mai_UnitNumberFormat(int32_t unit, QString& format, float& step);
-// The leading number of a stored text ("1000mm" 1000, "abc" 0).
-double Mai_LeadingNumber(const QString& text);
 
 // Run mode of a command line: "/w" with a file 2, without 0; "/v" 1; any
 // other switch (or none) the stored run option.

@@ -109,6 +109,7 @@ MainWindow* MainWindow::instance() { return g_mainWindow; }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_mainWindow = this;
+    Mai_SetShell(this);
     setObjectName(QStringLiteral("MainWindow"));
     Ui().clearControls();
     if (g_mai.g_bitmapDir.isEmpty()) g_mai.g_bitmapDir = Inst_ResourceDir() + QStringLiteral("bitmap/");
@@ -223,6 +224,7 @@ MainWindow::~MainWindow() {
     Sch_Uninstall();
     Pal_Uninstall();
     if (g_mainWindow == this) g_mainWindow = nullptr;
+    if (Mai_Shell() == this) Mai_SetShell(nullptr);
     if (Drw_Host() == this) Drw_SetHost(nullptr);
     g_drwRedrawTimer = {};
     for (const char* command : {"SplitAMenu", "SplitBMenu", "ResetSplitMenu"})
@@ -261,6 +263,18 @@ MainWindow::~MainWindow() {
 DrawArea* MainWindow::drawArea(int area) const {
     return area >= 0 && area < 4 ? areas_[static_cast<std::size_t>(area)] : nullptr;
 }
+
+QWidget* MainWindow::areaWidget(int area) const { return drawArea(area); }
+
+int MainWindow::areaIndexOf(const QObject* object) const {
+    for (std::size_t i = 0; i < areas_.size(); ++i)
+        if (object && areas_[i] == object) return static_cast<int>(i);
+    return -1;
+}
+
+int MainWindow::splitBarWidth() const { return split_->barWidth(); }
+QPoint MainWindow::splitCross() const { return QPoint(split_->crossX(), split_->crossY()); }
+void MainWindow::setSplitCross(int x, int y) { split_->setCross(x, y); }
 
 void MainWindow::buildMenus() {
     const auto& table = MainMenuTable();

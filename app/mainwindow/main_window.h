@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/drw_redraw.h"
+#include "core/mai_shell.h"
 
 class DrawArea;
 class Split;
@@ -23,7 +24,7 @@ class QTimer;
 class QToolBar;
 class UiControl;
 
-class MainWindow : public QMainWindow, public DrwAreaHost {
+class MainWindow : public QMainWindow, public DrwAreaHost, public MaiShell {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -62,11 +63,11 @@ public:
     // Loads the pointer of the current state and mode on the four areas.
     void refreshAreaPointers();
     Split* split() const { return split_; }
-    QTimer* mainTimer() const { return mainTimer_; }
+    QTimer* mainTimer() const override { return mainTimer_; }
     QTimer* redrawTimer() const { return redrawTimer_; }
 
     // Layout of the drawing areas in the splitter for the split mode.
-    void arrangeDrawArea();
+    void arrangeDrawArea() override;
     // Splitter and area visibility of a split mode (no layout).
     void applySplitMode(int16_t mode);
 
@@ -78,6 +79,14 @@ public:
     void reshowArea(int area) override;
     int32_t renderArea(int area) override;
     Plt::OverlayPainter* overlay(int area) override;
+
+    // The main window as the forms see it.
+    QMainWindow* shellWindow() override { return this; }
+    QWidget* areaWidget(int area) const override;
+    int areaIndexOf(const QObject* object) const override;
+    int splitBarWidth() const override;
+    QPoint splitCross() const override;
+    void setSplitCross(int x, int y) override;
     QToolBar* mainToolBar() const { return mainToolBar_; }
     QToolBar* modelingToolBar() const { return modelingToolBar_; }
 

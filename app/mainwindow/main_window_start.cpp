@@ -41,8 +41,6 @@
 #include "walk/mai_walk.h"
 #include "core/wzl_wizards.h"
 
-MaiHooks g_maiHooks;
-
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -81,26 +79,6 @@ QScreen* ScreenOf(QWidget* w) {
 
 QRect Mai_DefaultPlacement(const QSize& screen) {
     return QRect(0, 0, screen.width() >= 800 ? 800 : 640, screen.height() >= 600 ? 600 : 480);
-}
-
-bool Mai_UnitNumberFormat(int32_t unit, QString& format, float& step) {
-    switch (unit) {
-    case 0: format = QStringLiteral("####0.0"); step = 0.1f; return true;
-    case 1: format = QStringLiteral("####0.00"); step = 0.01f; return true;
-    case 2: format = QStringLiteral("####0.0000"); step = 0.0001f; return true;
-    case 3: format = QStringLiteral("####0.00"); step = 0.01f; return true;
-    default: return false;
-    }
-}
-
-double Mai_LeadingNumber(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([EeDd][+-]?\\d+)?"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch()) return 0.0;
-    QString t = m.captured(0).trimmed();
-    t.replace(u'D', u'E').replace(u'd', u'e');
-    return t.toDouble();
 }
 
 int32_t Mai_RunModeOf(const QString& switchText, const QString& fileName, int32_t runOption) {

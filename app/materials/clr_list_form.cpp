@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_state.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "materials/clr_color_table.h"
 
 namespace {
@@ -63,7 +63,7 @@ void Clr_ListForm::run(int16_t operation) {
 }
 
 Clr_ListForm* Clr_ShowColorListForm() {
-    if (!g_listForm) g_listForm = new Clr_ListForm(MainWindow::instance());
+    if (!g_listForm) g_listForm = new Clr_ListForm(Mai_Window());
     g_listForm->refresh();
     g_listForm->show();
     g_listForm->raise();

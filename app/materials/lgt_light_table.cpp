@@ -7,9 +7,8 @@
 #include "core/drw_redraw.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/draw_area_mouse.h"
-#include "mainwindow/mai_clicks.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_input_hooks.h"
+#include "core/mai_shell.h"
 #include "materials/lit_main_form.h"
 
 LgtGlobals g_lgt;
@@ -39,7 +38,7 @@ void ReadEntry(LightTableEntry& entry) {
 
 void Open(int32_t level) {
     Cmd_SetEditState(6);
-    if (!g_lgt.editor) g_lgt.editor = new Lit_MainForm(MainWindow::instance());
+    if (!g_lgt.editor) g_lgt.editor = new Lit_MainForm(Mai_Window());
     Lgt_LoadLightTable(level);
     g_lgt.g_lightPanelOpen = true;
 }

@@ -20,8 +20,8 @@
 #include "core/sel_wall.h"
 #include "platform/vx_binding.h"
 #include "dialogs/file_select_form.h"
-#include "hierarchy/tre_tree.h"
-#include "mainwindow/mai_file.h"
+#include "core/form_hooks.h"
+#include "core/mai_shared.h"
 #include "core/mai_file_support.h"
 #include "core/mai_menus.h"
 #include "core/mai_pick.h"
@@ -31,6 +31,12 @@
 #include "walk/mai_walk.h"
 
 namespace {
+
+// The hierarchy window's part in a drop (while it is open).
+bool TreeDragging() { return g_treHooks.dragging && g_treHooks.dragging(); }
+void MarkTreeNodes() {
+    if (g_selHooks.markCurrentNodes) g_selHooks.markCurrentNodes(g_sel.g_levelParts, g_sel.g_currentParts);
+}
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
@@ -81,8 +87,8 @@ int32_t PickDropTarget(int16_t area, float x, float y, int32_t level) {
         }
     }
     if (g_mai.g_levWindowOpen) {
-        Tre_RebuildShapeNodes();
-        Tre_MarkCurrentNodes(g_sel.g_levelParts, g_sel.g_currentParts);
+        if (g_selHooks.rebuildShapeNodes) g_selHooks.rebuildShapeNodes();
+        MarkTreeNodes();
     }
     return 0;
 }
@@ -195,8 +201,8 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
     if (g_cmd.g_editState == kWalkEditState) Mai_LeaveWalkThrough();
     if (g_cmd.g_editState != 14) Cmd_SetEditState(2);
     if (g_mai.g_levWindowOpen) {
-        Tre_AddCurrentPartsNodes();
-        Tre_MarkCurrentNodes(g_sel.g_levelParts, g_sel.g_currentParts);
+        if (g_filHooks.addCurrentPartsNodes) g_filHooks.addCurrentPartsNodes();
+        MarkTreeNodes();
     }
     Cmd_FillPartsLayerCombo();
     fil::SelectPartsLayer(g_sel.g_levelParts);
@@ -309,7 +315,7 @@ bool DropColor(int16_t area, float x, float y, const QString& path, int32_t flen
 }  // namespace
 
 void Mai_DragEnterArea(bool fromBrowser) {
-    if (g_tre.g_treeDragging) return;
+    if (TreeDragging()) return;
     if (fromBrowser) {
         g_pal.dragFromBrowser = 1;
         FileSelectForm::Dragstart();
@@ -317,7 +323,7 @@ void Mai_DragEnterArea(bool fromBrowser) {
 }
 
 void Mai_DropOnArea(int16_t area, float x, float y, bool fromBrowser) {
-    if (g_tre.g_treeDragging) return;
+    if (TreeDragging()) return;
     QString folder, name;
     int32_t width = 0, height = 0, flen = 0;
     int16_t format = 1, kind = 1;

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -16,14 +17,13 @@
 #include "core/cmd_status.h"
 #include "core/control_set.h"
 #include "platform/vx_binding.h"
-#include "mainwindow/draw_area.h"
-#include "mainwindow/mai_clicks.h"
+#include "core/mai_shell.h"
+#include "core/mai_input_hooks.h"
 #include "core/mai_menus.h"
-#include "mainwindow/mai_start.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shared.h"
 #include "materials/pal_palette.h"
 #include "materials/pal_panel.h"
-#include "hierarchy/tre_tree.h"
+#include "core/form_hooks.h"
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 #include "walk/walk_palette_panel.h"
@@ -44,13 +44,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* area = qobject_cast<DrawArea*>(watched);
-        if (!area) return false;
+        MaiShell* shell = Mai_Shell();
+        const int index = shell ? shell->areaIndexOf(watched) : -1;
+        if (index < 0) return false;
+        auto* area = static_cast<QWidget*>(watched);
         switch (event->type()) {
         case QEvent::DragEnter: {
             auto* e = static_cast<QDragEnterEvent*>(event);
             const bool browser = e->mimeData()->hasFormat(QString::fromLatin1(kBrowserDragMime));
-            if ((!browser && !e->mimeData()->hasFormat(QString::fromLatin1(kPalDragMime))) || g_tre.g_treeDragging)
+            if ((!browser && !e->mimeData()->hasFormat(QString::fromLatin1(kPalDragMime))) || (g_treHooks.dragging && g_treHooks.dragging()))
                 return false;
             Mai_DragEnterArea(browser);
             e->acceptProposedAction();
@@ -70,7 +72,7 @@ protected:
             if (!browser && !e->mimeData()->hasFormat(QString::fromLatin1(kPalDragMime))) return false;
             e->acceptProposedAction();
             const QPointF at = e->position() * area->devicePixelRatioF();
-            Mai_DropOnArea(int16_t(area->area()), float(at.x()), float(at.y()), browser);
+            Mai_DropOnArea(int16_t(index), float(at.x()), float(at.y()), browser);
             return true;
         }
         default:
@@ -156,7 +158,7 @@ int32_t FileComment(const QString& path, int32_t offset, QString& comment) {
 
 PalettePanel* Pal_Panel() { return g_panel; }
 
-void Pal_Install(MainWindow* window) {
+void Pal_Install(QMainWindow* window) {
     g_pal = PalState{};
     g_palTex = PalTexSettings{};
     g_started = false;
@@ -179,7 +181,7 @@ void Pal_Install(MainWindow* window) {
     }
     auto* drops = new AreaDropFilter(window);
     for (int i = 0; i < 4; ++i) {
-        if (DrawArea* a = window->drawArea(i)) {
+        if (QWidget* a = Mai_AreaWidget(i)) {
             a->setAcceptDrops(true);
             a->installEventFilter(drops);
         }
@@ -237,7 +239,7 @@ void Pal_ShowItemStatus() {
     const int32_t version = FileComment(g_pal.currentFolder + item.name, item.length, comment);
     Cmd_ShowMessage(comment + tail);
     if (version == -2300)
-        Plt::ShowMessage(MainWindow::instance(), U("ドモラ２"),
+        Plt::ShowMessage(Mai_Window(), U("ドモラ２"),
                          U("このファイルは、より新しいバージョンで作成されています。") + u'\n' +
                              U("読み込んだ場合、読み込めないか異常終了する可能性があります。") + u'\n' +
                              U("新しいバージョンのシステムを入手して下さい。"),
@@ -250,6 +252,6 @@ void Pal_ShowComment() {
     if (item.format == -1) return;
     QString comment;
     FileComment(g_pal.currentFolder + item.name, item.length, comment);
-    auto* form = new Pal_ComViewForm(MainWindow::instance());
+    auto* form = new Pal_ComViewForm(Mai_Window());
     form->ShowText(comment);
 }

@@ -9,7 +9,7 @@
 
 #include "core/app_state.h"
 #include "core/drw_redraw.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/modal_forms.h"
 
 namespace {
@@ -20,7 +20,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 void Pal_MdlForm::SetPaletteMdl(int16_t& result) {
     result = 0;
-    Pal_MdlForm form(MainWindow::instance());
+    Pal_MdlForm form(Mai_Window());
     if (Plt::RunModal(form) == QDialog::Accepted) {
         result = 1;
     } else {

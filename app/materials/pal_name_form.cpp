@@ -10,7 +10,7 @@
 
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "materials/pal_palette.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
@@ -71,7 +71,7 @@ Pal_NameForm::Pal_NameForm(QWidget* owner) : QDialog(owner) {
 int16_t Pal_NameForm::Execute(int16_t exectype, const QString& pathname) {
     QString dirname, parent;
     SplitName(pathname, dirname, parent);
-    Pal_NameForm form(MainWindow::instance());
+    Pal_NameForm form(Mai_Window());
     if (exectype == 1) {
         form.setWindowTitle(U("ﾌｫﾙﾀﾞの追加"));
         form.tabName_->setText(U("新規タブ"));

@@ -14,7 +14,7 @@
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
 #include "platform/vx_binding.h"
-#include "mainwindow/mai_start.h"
+#include "core/mai_shared.h"
 #include "materials/clr_color_table.h"
 #include "materials/pal_panel.h"
 #include "platform/message_box.h"

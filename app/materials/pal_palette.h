@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-class MainWindow;
+class QMainWindow;
 class PalettePanel;
 
 // One listed item.
@@ -58,7 +58,7 @@ void PaletteRegSet();
 
 // Builds the palette into the main window (a bottom dock) and connects the
 // main window's slots; Pal_Uninstall clears them.
-void Pal_Install(MainWindow* window);
+void Pal_Install(QMainWindow* window);
 void Pal_Uninstall();
 PalettePanel* Pal_Panel();
 // The palette's start with the main window: option combos and texture

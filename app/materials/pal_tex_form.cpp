@@ -13,7 +13,7 @@
 #include "core/drw_redraw.h"
 #include "core/utl_input.h"
 #include "materials/pal_palette.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 
@@ -37,7 +37,7 @@ T* Named(T* w, const char* name) {
 }  // namespace
 
 int16_t Pal_TexForm::Execute() {
-    Pal_TexForm form(MainWindow::instance());
+    Pal_TexForm form(Mai_Window());
     if (Plt::RunModal(form) == QDialog::Accepted) return 1;
     Drw_RedrawAllForce();
     return 0;

@@ -4,7 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/drw_redraw.h"
-#include "mainwindow/mai_clicks.h"
+#include "core/mai_input_hooks.h"
 #include "shapes/mdl_dialogs.h"
 #include "shapes/mdl_plugin_form.h"
 #include "shapes/mdl_pull_form.h"

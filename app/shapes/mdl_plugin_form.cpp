@@ -18,7 +18,7 @@
 #include "core/drw_redraw.h"
 #include "core/set_store.h"
 #include "platform/vx_binding.h"
-#include "mainwindow/mai_start.h"
+#include "core/mai_shared.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"

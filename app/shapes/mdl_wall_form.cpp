@@ -13,7 +13,7 @@
 #include "core/app_state.h"
 #include "core/control_set.h"
 #include "core/utl_input.h"
-#include "mainwindow/mai_start.h"
+#include "core/mai_shared.h"
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/joy_state.h"
 #include "core/set_store.h"
-#include "mainwindow/mai_clicks.h"
+#include "core/mai_input_hooks.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
 

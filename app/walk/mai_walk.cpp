@@ -3,6 +3,7 @@
 
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <cmath>
@@ -21,13 +22,10 @@
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "platform/vx_binding.h"
-#include "mainwindow/draw_area.h"
-#include "mainwindow/draw_area_mouse.h"
-#include "mainwindow/mai_clicks.h"
-#include "mainwindow/mai_file.h"
+#include "core/mai_shell.h"
+#include "core/mai_input_hooks.h"
+#include "core/mai_shared.h"
 #include "core/mai_menus.h"
-#include "mainwindow/mai_start.h"
-#include "mainwindow/main_window.h"
 #include "platform/clock.h"
 #include "vxeng_api.h"
 #include "walk/walk_palette_panel.h"
@@ -50,10 +48,7 @@ View Current() {
     return v;
 }
 
-QTimer* MainTimer() {
-    MainWindow* w = MainWindow::instance();
-    return w ? w->mainTimer() : nullptr;
-}
+QTimer* MainTimer() { return Mai_MainTimer(); }
 
 void RedrawPerspective() {
     Drw_RefreshViews(3);
@@ -218,8 +213,7 @@ void Mai_StartWalkThrough() {
 }
 
 void Wlk_FocusPerspective() {
-    if (MainWindow* w = MainWindow::instance())
-        if (DrawArea* area = w->drawArea(3)) area->setFocus(Qt::OtherFocusReason);
+    if (QWidget* area = Mai_AreaWidget(3)) area->setFocus(Qt::OtherFocusReason);
 }
 
 void Mai_PrepareWalkStart() {
@@ -347,7 +341,7 @@ void Mai_WarpToPoint() {
     vxb::PlaySound(QStringLiteral("Warp.wav"), 0);
 }
 
-void Wlk_Attach(MainWindow* window) {
+void Wlk_Attach(QMainWindow* window) {
     g_wlk = WlkState{};
     auto* dock = new QDockWidget(window);
     dock->setObjectName(QStringLiteral("WalkPaletteDock"));

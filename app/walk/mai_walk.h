@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-class MainWindow;
+class QMainWindow;
 
 // Forms of other modules that walk-through reaches; an empty slot leaves
 // its step out.
@@ -168,7 +168,7 @@ void Ply_FillWalkNames();
 void Ply_SyncChosenPath();
 
 // Connects walk-through to the main window: commands, hooks, the panel.
-void Wlk_Attach(MainWindow* window);
+void Wlk_Attach(QMainWindow* window);
 void Wlk_Detach();
 // Registers the commands whose forms come through g_wlkHooks; call after
 // filling the slots.

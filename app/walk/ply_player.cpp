@@ -16,9 +16,9 @@
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
 #include "platform/vx_binding.h"
-#include "mainwindow/mai_clicks.h"
+#include "core/mai_input_hooks.h"
 #include "core/mai_menus.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/overlay_painter.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
@@ -478,10 +478,10 @@ void Ply_PlayWalkThrough() {
     Vxi_CheckProfile(0, 1);
     Vxi_SetPanning(0, 0);
     Utl_ShowCommandHelp(QStringLiteral("Walk"));
-    if (MainWindow* w = MainWindow::instance()) {
-        w->mainTimer()->stop();
-        w->mainTimer()->setInterval(1);
-        w->mainTimer()->start();
+    if (QTimer* timer = Mai_MainTimer()) {
+        timer->stop();
+        timer->setInterval(1);
+        timer->start();
     }
     Cmd_SetEditState(15);
     Cam_GetView();

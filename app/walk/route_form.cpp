@@ -12,7 +12,7 @@
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/parts_list_form.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
@@ -79,7 +79,7 @@ RouteForm::RouteForm(int32_t parts, QWidget* parent) : QDialog(parent), parts_(p
 }
 
 void RouteForm::ShowRoutes(QWidget* owner) {
-    RouteForm form(g_sel.g_currentParts, owner ? owner : MainWindow::instance());
+    RouteForm form(g_sel.g_currentParts, owner ? owner : Mai_Window());
     Plt::RunModal(form);
 }
 

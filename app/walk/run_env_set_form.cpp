@@ -11,7 +11,7 @@
 #include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/desktop_apps.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
@@ -63,7 +63,7 @@ Run_EnvSetForm::Run_EnvSetForm(QWidget* parent) : QDialog(parent) {
 }
 
 void Run_EnvSetForm::ShowAssociations(QWidget* owner) {
-    Run_EnvSetForm form(owner ? owner : MainWindow::instance());
+    Run_EnvSetForm form(owner ? owner : Mai_Window());
     Plt::RunModal(form);
 }
 

@@ -9,7 +9,7 @@
 #include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
@@ -68,7 +68,7 @@ Run_ObjectRelSetForm::Run_ObjectRelSetForm(int32_t parts, QWidget* parent) : QDi
 }
 
 void Run_ObjectRelSetForm::ShowLinkedFiles(QWidget* owner) {
-    Run_ObjectRelSetForm form(g_sel.g_currentParts, owner ? owner : MainWindow::instance());
+    Run_ObjectRelSetForm form(g_sel.g_currentParts, owner ? owner : Mai_Window());
     Plt::RunModal(form);
 }
 

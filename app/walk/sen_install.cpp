@@ -1,5 +1,7 @@
 #include "walk/sen_install.h"
 
+#include <QMainWindow>
+
 #include <functional>
 
 #include "core/app_state.h"
@@ -9,9 +11,9 @@
 #include "core/drw_redraw.h"
 #include "core/sel_seam.h"
 #include "core/utl_run_object.h"
-#include "hierarchy/lev_window_form.h"
-#include "mainwindow/mai_clicks.h"
-#include "mainwindow/main_window.h"
+#include "core/form_hooks.h"
+#include "core/mai_input_hooks.h"
+#include "core/mai_shell.h"
 #include "vxeng_api.h"
 #include "walk/route_form.h"
 #include "walk/run_env_set_form.h"
@@ -78,7 +80,7 @@ void Sen_EditStateMouse(MaiMousePhase phase, int16_t area, int16_t button, int16
     }
 }
 
-void Sen_InstallForms(MainWindow*) {
+void Sen_InstallForms(QMainWindow*) {
     CommandRegistry& commands = Ui().commands();
     commands.setHandler(QStringLiteral("SensorSet"), [](int) { OpenSensors(); });
     commands.setHandler(QStringLiteral("RouteSet"),

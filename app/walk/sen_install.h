@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "mainwindow/draw_area_mouse.h"
+#include "core/mai_input_hooks.h"
 
-class MainWindow;
+class QMainWindow;
 
-void Sen_InstallForms(MainWindow* window);
+void Sen_InstallForms(QMainWindow* window);
 void Sen_RemoveForms();
 
 // The drawing areas' mouse in edit state 13; other states go on to the

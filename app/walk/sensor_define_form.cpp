@@ -26,7 +26,7 @@
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/parts_list_form.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 
@@ -85,7 +85,7 @@ SensorDefineForm* SensorDefineForm::Open(QWidget* owner) {
         g_form->raise();
         return g_form;
     }
-    g_form = new SensorDefineForm(owner ? owner : MainWindow::instance());
+    g_form = new SensorDefineForm(owner ? owner : Mai_Window());
     g_form->setAttribute(Qt::WA_DeleteOnClose);
     g_form->load();
     g_form->show();

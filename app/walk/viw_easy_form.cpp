@@ -20,8 +20,8 @@
 #include "core/utl_input.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/mai_clicks.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_input_hooks.h"
+#include "core/mai_shell.h"
 #include "walk/viw_views.h"
 #include "vxeng_api.h"
 
@@ -129,7 +129,7 @@ Viw_EasyForm* Viw_EasyForm::Open() {
         open->raise();
         return open;
     }
-    auto* form = new Viw_EasyForm(MainWindow::instance());
+    auto* form = new Viw_EasyForm(Mai_Window());
     g_viw.easyForm = form;
     form->load();
     form->show();

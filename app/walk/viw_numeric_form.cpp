@@ -16,7 +16,7 @@
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "walk/viw_views.h"
 #include "vxeng_api.h"
 
@@ -65,7 +65,7 @@ Viw_NumericForm* Viw_NumericForm::Open() {
         open->raise();
         return open;
     }
-    auto* form = new Viw_NumericForm(MainWindow::instance());
+    auto* form = new Viw_NumericForm(Mai_Window());
     g_viw.numericForm = form;
     form->load();
     form->show();

@@ -17,7 +17,7 @@
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "core/mai_menus.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/modal_forms.h"
 #include "platform/overlay_painter.h"
 #include "walk/viw_views.h"
@@ -67,12 +67,12 @@ Viw_RemoveForm::Viw_RemoveForm(Mode mode, QWidget* parent) : QDialog(parent), mo
 
 void Viw_RemoveForm::RemoveWalk(QWidget* owner) {
     g_drw.g_overlayKind = 4;
-    Viw_RemoveForm form(WalkPaths, owner ? owner : MainWindow::instance());
+    Viw_RemoveForm form(WalkPaths, owner ? owner : Mai_Window());
     Plt::RunModal(form);
 }
 
 void Viw_RemoveForm::RemoveView(QWidget* owner) {
-    Viw_RemoveForm form(Viewpoints, owner ? owner : MainWindow::instance());
+    Viw_RemoveForm form(Viewpoints, owner ? owner : Mai_Window());
     Plt::RunModal(form);
 }
 

@@ -12,9 +12,9 @@
 #include "core/drw_redraw.h"
 #include "core/sel_seam.h"
 #include "platform/vx_binding.h"
-#include "mainwindow/mai_clicks.h"
+#include "core/mai_input_hooks.h"
 #include "core/mai_views.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "walk/viw_easy_form.h"
 #include "walk/viw_name_form.h"
 #include "walk/viw_numeric_form.h"
@@ -77,8 +77,8 @@ void Viw_ViewNumericSet() {
 }
 
 void Viw_InstallDialogs() {
-    g_maiViewHooks.registerView = [] { Viw_NameForm::RegisterCurrentView(MainWindow::instance()); };
-    g_maiViewHooks.otherViews = [] { Viw_OtherForm::ShowOtherViews(MainWindow::instance()); };
+    g_maiViewHooks.registerView = [] { Viw_NameForm::RegisterCurrentView(Mai_Window()); };
+    g_maiViewHooks.otherViews = [] { Viw_OtherForm::ShowOtherViews(Mai_Window()); };
     g_maiViewHooks.removeViews = [] { Viw_RemoveForm::RemoveView(); };
     g_maiViewHooks.showEasyViewDialog = [] { Viw_EasyForm::Open(); };
     Mai_RefreshViewDialogCommands();

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "mainwindow/draw_area_mouse.h"
+#include "core/mai_input_hooks.h"
 
 class Viw_EasyForm;
 class Viw_NumericForm;

@@ -6,7 +6,7 @@
 
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 
@@ -37,7 +37,7 @@ Viw_WalkNameForm::Viw_WalkNameForm(int32_t lead, QWidget* parent) : QDialog(pare
 }
 
 int16_t Viw_WalkNameForm::showViewWalkNameForm(int32_t lead, QWidget* owner) {
-    Viw_WalkNameForm form(lead, owner ? owner : MainWindow::instance());
+    Viw_WalkNameForm form(lead, owner ? owner : Mai_Window());
     Plt::RunModal(form);
     return form.result_;
 }

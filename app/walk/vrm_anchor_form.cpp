@@ -9,7 +9,7 @@
 #include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
@@ -69,7 +69,7 @@ Vrm_AnchorForm::Vrm_AnchorForm(QWidget* parent) : QDialog(parent) {
 }
 
 void Vrm_AnchorForm::ShowAnchor(QWidget* owner) {
-    Vrm_AnchorForm form(owner ? owner : MainWindow::instance());
+    Vrm_AnchorForm form(owner ? owner : Mai_Window());
     Plt::RunModal(form);
 }
 

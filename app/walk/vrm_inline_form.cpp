@@ -13,7 +13,7 @@
 #include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
-#include "mainwindow/main_window.h"
+#include "core/mai_shell.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
@@ -103,7 +103,7 @@ Vrm_InlineForm::Vrm_InlineForm(QWidget* parent) : QDialog(parent) {
 }
 
 void Vrm_InlineForm::ShowInline(QWidget* owner) {
-    Vrm_InlineForm form(owner ? owner : MainWindow::instance());
+    Vrm_InlineForm form(owner ? owner : Mai_Window());
     Plt::RunModal(form);
 }
 
