@@ -16,6 +16,10 @@ CamDragHooks g_camDragHooks;
 
 namespace {
 
+void RefreshViewDialog() {
+    if (g_camDragHooks.refreshViewDialog) g_camDragHooks.refreshViewDialog();
+}
+
 // Axes an orthographic area shows: X-Z, Y-Z, X-Y.
 constexpr int kU[3] = {0, 1, 0};
 constexpr int kV[3] = {2, 2, 1};
@@ -86,7 +90,7 @@ void Cam_Drag(int16_t area, float x, float y, float lastX, float lastY, float pr
             Vxi_WalkAlong(modes.g_persDragMode, eye, dir, fov, roll, distance, x - pressX, y - pressY);
         }
         Drw_RedrawView(3);
-        Cam_RefreshViewDialog();
+        RefreshViewDialog();
         return;
     }
     if (area < 0 || area > 2) return;
@@ -178,5 +182,5 @@ void Cam_MoveRotateOrtho(int16_t area, int16_t shift, float x, float y, float la
         Vxi_MoveCamera(area, now, before);
     }
     Drw_RefreshViews(4);
-    Cam_RefreshViewDialog();
+    RefreshViewDialog();
 }

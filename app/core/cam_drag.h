@@ -17,6 +17,9 @@ struct CamDragHooks {
     // The walk-through recorder takes the current view while a walk path is
     // recorded.
     std::function<void()> recordView;
+    // Shows the current view in the open viewpoint dialog (filled when one
+    // opens).
+    std::function<void()> refreshViewDialog;
 };
 extern CamDragHooks g_camDragHooks;
 
@@ -47,8 +50,5 @@ float Cam_OrthoWalkDistance();
 // viewpoint dialog.
 void Cam_MoveRotateOrtho(int16_t area, int16_t shift, float x, float y, float lastX, float lastY, float pressX,
                          float pressY);
-// Shows the current view in the open viewpoint dialog (g_viewDialogMode 1
-// numeric, 2 easy); nothing without one.
-void Cam_RefreshViewDialog();
 
 #endif

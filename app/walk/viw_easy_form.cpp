@@ -131,6 +131,7 @@ Viw_EasyForm* Viw_EasyForm::Open() {
     }
     auto* form = new Viw_EasyForm(Mai_Window());
     g_viw.easyForm = form;
+    g_camDragHooks.refreshViewDialog = [] { Cam_RefreshViewDialog(); };
     form->load();
     form->show();
     return form;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "core/cam_drag.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
@@ -67,6 +68,7 @@ Viw_NumericForm* Viw_NumericForm::Open() {
     }
     auto* form = new Viw_NumericForm(Mai_Window());
     g_viw.numericForm = form;
+    g_camDragHooks.refreshViewDialog = [] { Cam_RefreshViewDialog(); };
     form->load();
     form->show();
     return form;

@@ -64,4 +64,9 @@ std::vector<ViwNamedView> Viw_RegisteredViews();
 // Index of the registered viewpoint named exactly `name`, -1 none.
 int32_t Viw_FindRegisteredView(const QString& name);
 
+// Shows the current view in the open viewpoint dialog (g_viewDialogMode 1
+// numeric, 2 easy); nothing without one. An opening dialog hands it to the
+// camera drags (g_camDragHooks.refreshViewDialog).
+void Cam_RefreshViewDialog();
+
 #endif
