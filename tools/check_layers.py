@@ -21,20 +21,22 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ENGINE = {
 }
 
-# The main program. platform/ stands in for the operating system and the
-# desktop; core/ holds the state, the edit road, settings, helpers and the
-# hooks through which the main window and the forms meet. dialogs/ are the
-# shared small forms the other forms open; the four form folders above it
-# do not include one another; mainwindow/ installs them all through core.
+# The main program, bottom to top. platform/ stands in for the operating
+# system and the desktop and holds the engine binding; core/ holds the state,
+# the edit road, settings, helpers and the hooks through which the main
+# window and the forms meet. Among the forms: dialogs/ are the small shared
+# forms the others open; shapes/ and walk/ use only those; materials/ hosts
+# the walk panel in its palette; hierarchy/ opens the palette's drags, the
+# texture dialogs and the timeline editor. mainwindow/ installs them all.
 APP = {
     "platform": [],
     "core": ["platform"],
     "dialogs": ["core", "platform"],
     "shapes": ["dialogs", "core", "platform"],
     "walk": ["dialogs", "core", "platform"],
-    "materials": ["dialogs", "core", "platform"],
-    "hierarchy": ["dialogs", "core", "platform"],
-    "mainwindow": ["shapes", "walk", "materials", "hierarchy", "dialogs", "core", "platform"],
+    "materials": ["walk", "dialogs", "core", "platform"],
+    "hierarchy": ["materials", "walk", "dialogs", "core", "platform"],
+    "mainwindow": ["hierarchy", "materials", "walk", "shapes", "dialogs", "core", "platform"],
 }
 
 TREES = {"engine": ENGINE, "app": APP}
