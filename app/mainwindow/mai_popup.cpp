@@ -72,6 +72,15 @@ void AddAlign(std::vector<PopupEntry>& list) {
     for (int i = 0; i < 5; ++i) list.push_back(E(Indented(35, kAlign[i]), "AlignModelToMenu", i + 1));
 }
 
+// The end of the menus of a selected parts item or shape: alignment, the
+// view state and Deselect.
+void AddSelectionTail(std::vector<PopupEntry>& list) {
+    AddAlign(list);
+    for (const PopupEntry& e : {PopupEntry(Sep()), PopupEntry(ViewState()), PopupEntry(Sep()),
+                                PopupEntry(E("選択解除", "DeselectMenu"))})
+        list.push_back(e);
+}
+
 std::vector<PopupEntry> PerspectiveList() {
     using R = PopupRule;
     return {Paste("編集－貼り付け"),
@@ -137,10 +146,7 @@ std::vector<PopupEntry> PartsList() {
         Sep(),
         E("削除", "DeleteMenu"),
         Sep()};
-    AddAlign(l);
-    for (const PopupEntry& e : {PopupEntry(Sep()), PopupEntry(ViewState()), PopupEntry(Sep()),
-                                PopupEntry(E("選択解除", "DeselectMenu"))})
-        l.push_back(e);
+    AddSelectionTail(l);
     return l;
 }
 
@@ -158,10 +164,7 @@ std::vector<PopupEntry> ShapeList() {
                                  E("色編集", "SetColorMenu"),
                                  E("テクスチャ設定", "SetTextureMenu"),
                                  Sep()};
-    AddAlign(l);
-    for (const PopupEntry& e : {PopupEntry(Sep()), PopupEntry(ViewState()), PopupEntry(Sep()),
-                                PopupEntry(E("選択解除", "DeselectMenu"))})
-        l.push_back(e);
+    AddSelectionTail(l);
     return l;
 }
 
