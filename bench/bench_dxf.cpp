@@ -17,7 +17,7 @@
 #include <new>
 #include <string>
 
-#include "files/dxf_reader.h"
+#include "exchange/dxf_reader.h"
 #include "vxeng_api.h"
 
 // Byte accounting of every operator new / delete of the process.

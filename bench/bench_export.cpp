@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "files/vrml_file.h"
-#include "render/gl_layer.h"
+#include "exchange/vrml_file.h"
+#include "base/gl_layer.h"
 #include "vxeng_api.h"
 
 namespace {

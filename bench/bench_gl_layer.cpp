@@ -2,7 +2,7 @@
 // of recording a call. No context is current: libGL's calls do nothing.
 #include <benchmark/benchmark.h>
 
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 
 using namespace vx;
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "files/lha.h"
+#include "base/lha.h"
 
 namespace {
 

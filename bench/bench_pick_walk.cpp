@@ -14,7 +14,7 @@
 #include <random>
 
 #include "../tests/engine/support/box_scene.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view_index.h"
 #include "render/walk.h"
 #include "scene/model.h"

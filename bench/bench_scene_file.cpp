@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "scene/shape.h"
 #include "vxeng_api.h"
 

@@ -16,7 +16,7 @@
 
 #include "render/gl_context.h"
 #include "render/gl_draw.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "vxeng_api.h"
 
 using namespace vx;

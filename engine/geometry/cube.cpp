@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_list.h"
 #include "geometry/face_texture.h"
 #include "geometry/number_text.h"

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_list.h"
 #include "geometry/face_mesh.h"
 #include "geometry/growth.h"

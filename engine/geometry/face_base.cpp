@@ -3,13 +3,13 @@
 #include <array>
 #include <cstring>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_texture.h"
 #include "geometry/growth.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 
 using vx::Vec3;
 

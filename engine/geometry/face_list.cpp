@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "geometry/growth.h"
-#include "render/gl_layer.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/boundary.h"
 
 using vx::Vec3;
 

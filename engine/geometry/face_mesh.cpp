@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "geometry/growth.h"
-#include "render/gl_layer.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/boundary.h"
 
 using vx::Vec3;
 

@@ -1,7 +1,7 @@
 #include "geometry/face_texture.h"
 
-#include "files/file.h"
-#include "scene/boundary.h"
+#include "base/file.h"
+#include "base/boundary.h"
 
 namespace vx {
 namespace {

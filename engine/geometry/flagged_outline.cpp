@@ -4,9 +4,9 @@
 #include <cmath>
 #include <new>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/outline.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -17,7 +17,7 @@
 
 #include "geometry/shape_def.h"
 #include "geometry/vector.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 class Vxc_File;
 

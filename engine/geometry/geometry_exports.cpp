@@ -11,7 +11,7 @@
 #include "geometry/vector.h"
 #include "platform/fpflags.h"
 #include "platform/render_process.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 using namespace vx;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "geometry/small_array.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -6,7 +6,7 @@
 
 #include "geometry/intersect.h"
 #include "render/gl_draw.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view_index.h"
 
 namespace vx {

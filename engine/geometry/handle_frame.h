@@ -19,7 +19,7 @@
 
 #include "geometry/matrix.h"
 #include "geometry/vector.h"
-#include "scene/offset.h"
+#include "geometry/offset.h"
 
 namespace vx {
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/shape_def.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

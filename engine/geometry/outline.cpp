@@ -11,7 +11,7 @@
 #include <new>
 #include <utility>
 
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 using vx::Vec3;
 

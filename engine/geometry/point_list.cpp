@@ -1,7 +1,7 @@
 #include "geometry/point_list.h"
 
 #include "geometry/growth.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 using vx::Vec3;
 

@@ -4,13 +4,13 @@
 #include <bit>
 #include <new>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_mesh.h"
 #include "geometry/growth.h"
 #include "geometry/primitive_frame.h"
 #include "geometry/primitive_params.h"
 #include "geometry/segment_list.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 using vx::PrimitiveTransform;

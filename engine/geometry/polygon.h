@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "geometry/shape_def.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstdio>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/primitive_params.h"
 #include "platform/cp932.h"
 #include "platform/path.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 namespace {

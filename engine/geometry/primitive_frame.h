@@ -23,7 +23,7 @@
 #include "geometry/face_mesh.h"
 #include "geometry/matrix.h"
 #include "geometry/shape_def.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -14,7 +14,7 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_ex.h"
 #include "geometry/sphere.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

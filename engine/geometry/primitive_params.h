@@ -24,7 +24,7 @@
 
 #include "geometry/shape_def.h"
 #include "geometry/shape_lookup.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_list.h"
 #include "geometry/primitive_frame.h"
 #include "platform/cp932.h"

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_list.h"
 #include "geometry/kind_record.h"
 #include "geometry/primitive_params.h"

@@ -5,14 +5,14 @@
 #include <new>
 #include <string>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_base.h"
 #include "geometry/face_texture.h"
 #include "geometry/number_text.h"
 #include "geometry/point_list.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 
 using vx::Matrix4;
 using vx::Vec3;

@@ -21,7 +21,7 @@
 
 #include "geometry/matrix.h"
 #include "geometry/object.h"
-#include "scene/offset.h"
+#include "geometry/offset.h"
 
 class Vxc_File;
 class Vxc_FaceBase;

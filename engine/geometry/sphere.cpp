@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_list.h"
 #include "geometry/face_mesh.h"
 #include "geometry/growth.h"

@@ -1,8 +1,8 @@
 #include "geometry/strip_face.h"
 
 #include "geometry/growth.h"
-#include "render/gl_layer.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/boundary.h"
 
 using vx::Vec3;
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_list.h"
 #include "geometry/primitive_frame.h"
 #include "platform/cp932.h"

@@ -8,7 +8,7 @@
 #include "geometry/growth.h"
 #include "geometry/matrix.h"
 #include "render/texture_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 using vx::Vec3;
 

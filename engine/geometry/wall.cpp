@@ -4,7 +4,7 @@
 #include <vector>
 #include <new>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/kind_record.h"
 #include "geometry/primitive_params.h"
 #include "geometry/primitive_frame.h"

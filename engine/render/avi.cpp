@@ -14,9 +14,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "files/file.h"
+#include "base/file.h"
 #include "render/bmp.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <new>
 
-#include "files/file.h"
-#include "files/search_path.h"
+#include "base/file.h"
+#include "base/search_path.h"
 #include "geometry/vector.h"
 #include "platform/vxstr.h"
 #include "render/bmp.h"
 #include "render/gl_context.h"
 #include "render/gl_draw.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 namespace vx {

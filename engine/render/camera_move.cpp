@@ -5,10 +5,10 @@
 
 #include "geometry/matrix.h"
 #include "platform/fpflags.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view.h"
 #include "render/view_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

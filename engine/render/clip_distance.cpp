@@ -6,7 +6,7 @@
 
 #include "geometry/vector.h"
 #include "render/light_index.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view.h"
 #include "render/view_index.h"
 #include "render/view_settings.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
 
 using namespace vx;

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "render/light.h"
 #include "render/light_color_gl.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 
 using namespace vx;
 

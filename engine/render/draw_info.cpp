@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "render/bitmap.h"
-#include "render/state.h"
+#include "base/state.h"
 
 using vx::EngineState;
 using vx::EngineStateBlock;

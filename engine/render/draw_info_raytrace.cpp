@@ -4,11 +4,11 @@
 #include <ostream>
 #include <string>
 
-#include "files/file.h"
-#include "files/search_path.h"
+#include "base/file.h"
+#include "base/search_path.h"
 #include "render/clip_distance.h"
 #include "render/draw_info.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/tex_shade_list.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "render/gl_context.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 
 namespace vx {
 

@@ -4,8 +4,8 @@
 
 #include "render/frame.h"
 #include "render/gl_context.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 using namespace vx;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "render/bmp.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 using namespace vx;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "render/gl_draw.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "render/gl_surface.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "render/gl_context.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
 
 namespace vx {
 

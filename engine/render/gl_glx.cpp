@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "render/gl_surface.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

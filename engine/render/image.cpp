@@ -1,12 +1,12 @@
 #include "render/image.h"
 
-#include "files/file.h"
-#include "files/search_path.h"
+#include "base/file.h"
+#include "base/search_path.h"
 #include "render/bmp.h"
 #include "render/image_gl.h"
 #include "render/image_index.h"
 #include "render/tex_image.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 using namespace vx;
 

@@ -5,10 +5,10 @@
 
 #include "render/gl_context.h"
 #include "render/gl_draw.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
 #include "render/tex_image.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

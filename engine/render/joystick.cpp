@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 namespace vx {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
 
 namespace vx {

@@ -1,6 +1,6 @@
 #include "render/light_color_gl.h"
 
-#include "render/state.h"
+#include "base/state.h"
 
 namespace vx {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

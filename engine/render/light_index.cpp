@@ -4,12 +4,12 @@
 #include <new>
 #include <ostream>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "render/light_color_gl.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 
 using namespace vx;
 

@@ -6,10 +6,10 @@
 #include "render/gl_context.h"
 #include "render/gl_draw.h"
 #include "render/light_index.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view_index.h"
-#include "scene/boundary.h"
-#include "scene/offset.h"
+#include "base/boundary.h"
+#include "geometry/offset.h"
 #include "vxeng_api.h"
 
 namespace vx {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view_settings.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 using namespace vx;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "render/bmp.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 using namespace vx;
 

@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "files/file.h"
-#include "files/search_path.h"
+#include "base/file.h"
+#include "base/search_path.h"
 #include "platform/cp932.h"
 #include "platform/open_file.h"
 #include "platform/path.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -1,9 +1,9 @@
 #include "render/texture.h"
 
-#include "files/file.h"
+#include "base/file.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 using vx::ImageSeam;
 

@@ -2,10 +2,10 @@
 // shapes, faces and parts subtrees, projecting, backing up and restoring.
 #include "geometry/face_base.h"
 #include "platform/fpflags.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 using vx::ImageSeam;

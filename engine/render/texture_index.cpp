@@ -5,15 +5,15 @@
 #include <new>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_texture.h"
 #include "render/color_index.h"
 #include "render/gl_draw.h"
 #include "render/image_gl.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/tex_shade_list.h"
 #include "render/texture_seams.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace {
 

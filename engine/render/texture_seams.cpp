@@ -1,9 +1,9 @@
 #include "render/texture_seams.h"
 
-#include "files/file.h"
+#include "base/file.h"
 #include "render/image_index.h"
 #include "render/tex_image.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 namespace {

@@ -8,12 +8,12 @@
 #include <new>
 #include <string>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/matrix.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -2,9 +2,9 @@
 // playback by time, the undo snapshot, key positions in the plan areas and
 // the path actions.
 #include "platform/fpflags.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "vxeng_api.h"

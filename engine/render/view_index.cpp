@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <new>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

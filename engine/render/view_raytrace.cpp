@@ -2,7 +2,7 @@
 #include <ostream>
 #include <string>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/matrix.h"
 #include "platform/cp932.h"
 #include "render/clip_distance.h"

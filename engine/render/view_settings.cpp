@@ -8,10 +8,10 @@
 #include "geometry/matrix.h"
 #include "render/light.h"
 #include "render/light_index.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view.h"
 #include "render/view_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 

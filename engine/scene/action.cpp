@@ -5,17 +5,17 @@
 #include <memory>
 #include <new>
 
-#include "files/file.h"
-#include "files/search_path.h"
-#include "files/used_files.h"
+#include "base/file.h"
+#include "base/search_path.h"
+#include "base/used_files.h"
 #include "platform/sound.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/engine_clock.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"
-#include "scene/stored_name.h"
+#include "base/stored_name.h"
 
 using vx::Vec3;
 

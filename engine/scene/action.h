@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "geometry/object.h"
-#include "scene/offset.h"
+#include "geometry/offset.h"
 
 class Vxc_File;
 class Vxc_VrmlFile;

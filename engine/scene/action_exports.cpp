@@ -6,7 +6,7 @@
 
 #include "platform/sound.h"
 #include "scene/action.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/engine_clock.h"
 #include "scene/model.h"
 #include "scene/model_index.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "vxeng_api.h"

@@ -3,9 +3,9 @@
 #include <new>
 #include <string>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/inline.h"
 #include "scene/model.h"
 #include "scene/optional_record.h"

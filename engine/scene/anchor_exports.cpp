@@ -1,7 +1,7 @@
 // The anchor and inline exports: through a parts (the model it shows) or
 // through a model and shape index.
 #include "scene/anchor.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/inline.h"
 #include "scene/model.h"
 #include "scene/model_index.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "files/file.h"
-#include "files/search_path.h"
+#include "base/file.h"
+#include "base/search_path.h"
 #include "platform/cp932.h"
 #include "scene/attribute_index.h"
-#include "scene/boundary.h"
-#include "scene/stored_name.h"
+#include "base/boundary.h"
+#include "base/stored_name.h"
 
 namespace {
 

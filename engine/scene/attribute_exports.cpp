@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "scene/attribute.h"
 #include "scene/attribute_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "vxeng_api.h"

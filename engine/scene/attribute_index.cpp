@@ -6,7 +6,7 @@
 
 #include "scene/action.h"
 #include "scene/attribute.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 Vxc_DynLib::Vxc_DynLib(const char* fileName) {
     setFileName(fileName);

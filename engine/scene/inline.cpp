@@ -3,9 +3,9 @@
 #include <new>
 #include <string_view>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/optional_record.h"
 #include "scene/vrml_settings.h"
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <new>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model_index.h"
 #include "scene/none_record.h"
-#include "scene/offset.h"
+#include "geometry/offset.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "scene/shape.h"

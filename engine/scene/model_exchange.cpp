@@ -1,5 +1,5 @@
 // A model's part of the ray-trace and DirectX outputs: its shapes in order.
-#include "files/file.h"
+#include "base/file.h"
 #include "scene/model.h"
 #include "scene/shape.h"
 

@@ -2,8 +2,8 @@
 // shapes of a model, and the three shape slots (buffer, hidden, backed up).
 #include "geometry/shape_def.h"
 #include "platform/fpflags.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/shape.h"
 

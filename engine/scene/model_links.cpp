@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "render/color_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

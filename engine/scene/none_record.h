@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/vector.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "files/file.h"
-#include "scene/boundary.h"
+#include "base/file.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -7,11 +7,11 @@
 #include <new>
 #include <utility>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/parts_index.h"
 #include "scene/parts_walk.h"
 

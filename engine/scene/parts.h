@@ -24,7 +24,7 @@
 #include "geometry/matrix.h"
 #include "geometry/vector.h"
 #include "scene/engine_clock.h"
-#include "scene/offset.h"
+#include "geometry/offset.h"
 
 class Vxc_File;
 class Vxc_Sensor;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/file.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

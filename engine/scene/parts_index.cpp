@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/parts.h"
 
 Vxc_PartsIndex g_partsIndex;

@@ -1,8 +1,8 @@
 // The operations of a parts on its sensors that need the sensor class
 // itself (marks, selection, picking), and the sensor exports.
 #include "geometry/intersect.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "scene/sensor.h"

@@ -5,11 +5,11 @@
 
 #include "geometry/intersect.h"
 #include "geometry/matrix.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "scene/hit_list.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
-#include "scene/offset.h"
+#include "geometry/offset.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 

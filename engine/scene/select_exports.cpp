@@ -1,7 +1,7 @@
 // Selection exports: ray picks of faces, the hit list, selection handles
 // and sensor boxes.
 #include "geometry/handle_frame.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/hit_list.h"
 #include "scene/select.h"
 #include "vxeng_api.h"

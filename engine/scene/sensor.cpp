@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/handle_frame.h"
 #include "platform/cp932.h"
 #include "render/frame.h"
 #include "render/gl_draw.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 

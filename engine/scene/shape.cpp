@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/face_base.h"
 #include "geometry/face_texture.h"
 #include "geometry/intersect.h"
@@ -18,8 +18,8 @@
 #include "platform/cp932.h"
 #include "render/color_index.h"
 #include "render/gl_draw.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/none_record.h"

@@ -1,6 +1,6 @@
 // A shape's hand-over to its primitive's ray-trace, DirectX and
 // texture-registration writers.
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/shape_def.h"
 #include "scene/shape.h"
 

@@ -5,8 +5,8 @@
 
 #include "geometry/face_base.h"
 #include "geometry/shape_def.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"

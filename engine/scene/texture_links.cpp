@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
-#include "files/used_files.h"
+#include "base/file.h"
+#include "base/used_files.h"
 #include "geometry/face_base.h"
 #include "geometry/face_texture.h"
 #include "render/image_index.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 namespace vx {

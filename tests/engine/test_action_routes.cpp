@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "render/color_index.h"
 #include "scene/action.h"
 #include "scene/action_routes.h"
 #include "scene/attribute.h"
 #include "scene/attribute_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "files/keyed_file.h"
-#include "files/search_path.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
+#include "base/keyed_file.h"
+#include "base/search_path.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
 #include "scene/action.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/engine_clock.h"
 #include "scene/model.h"
 #include "scene/model_index.h"

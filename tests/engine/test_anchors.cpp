@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "files/file.h"
-#include "files/keyed_file.h"
+#include "base/file.h"
+#include "base/keyed_file.h"
 #include "platform/cp932.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "scene/anchor.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/inline.h"
 #include "scene/model.h"
 #include "scene/model_index.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "files/keyed_file.h"
-#include "files/search_path.h"
+#include "base/keyed_file.h"
+#include "base/search_path.h"
 #include "platform/cp932.h"
 #include "scene/attribute.h"
 #include "scene/attribute_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts_index.h"

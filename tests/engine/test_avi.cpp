@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/avi.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"

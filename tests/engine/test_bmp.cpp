@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "render/bmp.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vxstr.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 using namespace vx;
 

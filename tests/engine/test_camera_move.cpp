@@ -4,11 +4,11 @@
 #include <string>
 
 #include "render/camera_move.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view.h"
 #include "render/view_index.h"
 #include "render/view_settings.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "support/box_scene.h"
 #include "vxeng_api.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "files/file_header.h"
-#include "files/search_path.h"
-#include "files/used_files.h"
+#include "base/file_header.h"
+#include "base/search_path.h"
+#include "base/used_files.h"
 #include "platform/cp932.h"
 #include "scene/parts_index.h"
-#include "scene/settings_store.h"
+#include "base/settings_store.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 

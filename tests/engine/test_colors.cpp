@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "platform/cp932.h"
 #include "platform/vxstr.h"
 #include "render/color_index.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "geometry/cube.h"
 #include "geometry/face_list.h"
 #include "geometry/face_texture.h"
@@ -21,8 +21,8 @@
 #include "geometry/segment_list.h"
 #include "geometry/strip_face.h"
 #include "platform/cp932.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "support/built_geometry.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
-#include "files/keyed_file.h"
-#include "files/search_path.h"
+#include "base/file.h"
+#include "base/keyed_file.h"
+#include "base/search_path.h"
 #include "render/bitmap.h"
 #include "render/draw_info.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "support/bmp_make.h"
 
 using namespace vx;

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "files/dxf_reader.h"
+#include "exchange/dxf_reader.h"
 #include "geometry/polygon.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "files/embedded_files.h"
-#include "files/file.h"
-#include "files/lha.h"
-#include "files/search_path.h"
-#include "files/used_files.h"
+#include "base/embedded_files.h"
+#include "base/file.h"
+#include "base/lha.h"
+#include "base/search_path.h"
+#include "base/used_files.h"
 #include "platform/cp932.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"

@@ -10,9 +10,9 @@
 #include "platform/fpflags.h"
 #include "platform/printer.h"
 #include "platform/vxstr.h"
-#include "scene/boundary.h"
-#include "scene/engine.h"
-#include "scene/settings_store.h"
+#include "base/boundary.h"
+#include "api/engine.h"
+#include "base/settings_store.h"
 #include "support/settings_env.h"
 #include "vxeng_api.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "scene/boundary.h"
-#include "scene/install_dir.h"
-#include "scene/settings_store.h"
+#include "base/boundary.h"
+#include "base/install_dir.h"
+#include "base/settings_store.h"
 #include "support/settings_env.h"
 #include "vxeng_api.h"
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "geometry/face_list.h"
 #include "geometry/face_mesh.h"
 #include "geometry/face_texture.h"
 #include "geometry/segment_list.h"
 #include "geometry/strip_face.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "support/linear_mesh.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"

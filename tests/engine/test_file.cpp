@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "platform/cp932.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"

@@ -9,11 +9,11 @@
 
 #include "render/clip_distance.h"
 #include "render/frame.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view.h"
 #include "render/view_index.h"
 #include "render/view_settings.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"
 #include "vxeng_api.h"

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "files/search_path.h"
-#include "render/gl_layer.h"
+#include "base/search_path.h"
+#include "base/gl_layer.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 

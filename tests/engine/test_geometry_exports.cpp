@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "platform/render_process.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 

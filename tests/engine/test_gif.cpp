@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"

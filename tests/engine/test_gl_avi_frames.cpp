@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "render/avi.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "scene/shape.h"
 #include "support/look_at.h"
 #include "support/run_tool.h"

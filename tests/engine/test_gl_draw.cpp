@@ -7,8 +7,8 @@
 
 #include "render/gl_context.h"
 #include "render/gl_draw.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
 
 using namespace vx;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 
 using namespace vx;
 

@@ -8,9 +8,9 @@
 
 #include "render/gl_context.h"
 #include "render/gl_draw.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 using namespace vx;

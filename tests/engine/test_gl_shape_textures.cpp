@@ -13,18 +13,18 @@
 #include <tuple>
 #include <vector>
 
-#include "files/file.h"
-#include "files/keyed_file.h"
+#include "base/file.h"
+#include "base/keyed_file.h"
 #include "geometry/face_base.h"
 #include "geometry/shape_def.h"
 #include "platform/cp932.h"
 #include "render/color_index.h"
 #include "render/image_index.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/texture_index.h"
 #include "render/view.h"
 #include "render/view_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "files/search_path.h"
-#include "render/state.h"
+#include "base/search_path.h"
+#include "base/state.h"
 #include "support/run_tool.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"

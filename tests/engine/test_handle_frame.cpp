@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "geometry/handle_frame.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
 #include "render/view_index.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "render/joystick.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 

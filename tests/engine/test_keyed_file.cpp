@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files/keyed_file.h"
-#include "scene/boundary.h"
+#include "base/keyed_file.h"
+#include "base/boundary.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "geometry/shape_lookup.h"
-#include "render/gl_layer.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/lha.h"
+#include "base/lha.h"
 #include "platform/cp932.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"

@@ -8,11 +8,11 @@
 
 #include "geometry/vector.h"
 #include "render/gl_context.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "render/light_index.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 using namespace vx;

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
-#include "files/keyed_file.h"
+#include "base/file.h"
+#include "base/keyed_file.h"
 #include "geometry/shape_def.h"
 #include "geometry/shape_lookup.h"
 #include "platform/cp932.h"
 #include "render/color_index.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

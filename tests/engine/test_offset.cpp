@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
-#include "files/keyed_file.h"
-#include "render/gl_layer.h"
-#include "scene/offset.h"
+#include "base/file.h"
+#include "base/keyed_file.h"
+#include "base/gl_layer.h"
+#include "geometry/offset.h"
 #include "support/temp_dir.h"
 
 using namespace vx;

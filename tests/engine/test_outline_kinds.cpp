@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "geometry/face_list.h"
 #include "geometry/flagged_outline.h"
 #include "geometry/outline_kind_params.h"
@@ -23,9 +23,9 @@
 #include "geometry/revolve.h"
 #include "geometry/sweep.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"

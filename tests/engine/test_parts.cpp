@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
-#include "files/keyed_file.h"
+#include "base/file.h"
+#include "base/keyed_file.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "support/temp_dir.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"

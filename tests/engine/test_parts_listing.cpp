@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cp932.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 

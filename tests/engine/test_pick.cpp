@@ -7,9 +7,9 @@
 
 #include "geometry/handle_frame.h"
 #include "geometry/intersect.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/hit_list.h"
 #include "scene/model.h"
 #include "scene/model_index.h"

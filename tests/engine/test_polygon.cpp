@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/cube.h"
 #include "geometry/face_mesh.h"
 #include "geometry/polygon.h"
@@ -24,8 +24,8 @@
 #include "geometry/shape_lookup.h"
 #include "platform/cp932.h"
 #include "render/color_index.h"
-#include "render/gl_layer.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"

@@ -12,7 +12,7 @@
 #include "geometry/face_mesh.h"
 #include "geometry/primitive_frame.h"
 #include "geometry/primitive_params.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "vxeng_api.h"
 
 using vx::PrimitiveTransform;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/bitmap.h"
-#include "render/state.h"
+#include "base/state.h"
 
 using namespace vx;
 

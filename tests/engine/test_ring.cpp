@@ -13,7 +13,7 @@
 #include "geometry/primitive_frame.h"
 #include "geometry/ring.h"
 #include "platform/cp932.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "support/solid_measure.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "files/script_reader.h"
+#include "exchange/script_reader.h"
 #include "platform/cp932.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "support/bmp_make.h"
 #include "support/script_make.h"
 #include "support/temp_dir.h"

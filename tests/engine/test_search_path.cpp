@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/search_path.h"
+#include "base/search_path.h"
 #include "platform/cp932.h"
 #include "platform/path.h"
 #include "platform/vxstr.h"

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "geometry/handle_frame.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

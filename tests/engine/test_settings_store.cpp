@@ -13,8 +13,8 @@
 #include "platform/cp932.h"
 #include "platform/keytree.h"
 #include "platform/vxstr.h"
-#include "scene/boundary.h"
-#include "scene/settings_store.h"
+#include "base/boundary.h"
+#include "base/settings_store.h"
 #include "support/settings_env.h"
 #include "vxeng_api.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/sound.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "render/gl_layer.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/boundary.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "files/file.h"
+#include "base/file.h"
 #include "geometry/cylinder.h"
 #include "geometry/face_list.h"
 #include "geometry/face_mesh.h"
 #include "geometry/primitive_kind.h"
 #include "geometry/sphere.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
-#include "scene/boundary.h"
+#include "base/gl_layer.h"
+#include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"

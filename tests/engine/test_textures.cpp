@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "geometry/face_mesh.h"
 #include "platform/vxstr.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
 #include "render/tex_shade_list.h"
 #include "render/image_index.h"
 #include "render/tex_image.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "support/bmp_make.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"

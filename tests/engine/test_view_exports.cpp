@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view_index.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "vxeng_api.h"

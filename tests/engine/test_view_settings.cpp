@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "render/state.h"
+#include "base/state.h"
 #include "render/view.h"
 #include "render/view_index.h"
 #include "render/view_settings.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 #include "scene/parts_index.h"
 #include "vxeng_api.h"
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "files/search_path.h"
-#include "scene/install_dir.h"
-#include "files/vrml_file.h"
+#include "base/search_path.h"
+#include "base/install_dir.h"
+#include "exchange/vrml_file.h"
 #include "geometry/face_base.h"
 #include "platform/cp932.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "render/texture_index.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "scene/action.h"
 #include "scene/model.h"
 #include "scene/model_index.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "geometry/primitive_frame.h"
 #include "geometry/segment_list.h"
 #include "geometry/wall.h"
 #include "platform/cp932.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "support/solid_measure.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"

@@ -8,7 +8,7 @@
 
 #include "fuzz_support.h"
 #include "render/bitmap.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "vxeng_api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

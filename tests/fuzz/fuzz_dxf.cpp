@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "vxeng_api.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/search_path.h"
+#include "base/search_path.h"
 #include "fuzz_support.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "support/scene_dump.h"
 #include "vxeng_api.h"
 

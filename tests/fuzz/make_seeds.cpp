@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "files/embedded_files.h"
-#include "files/search_path.h"
+#include "base/embedded_files.h"
+#include "base/search_path.h"
 #include "fuzz_support.h"
 #include "geometry/polygon.h"
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"

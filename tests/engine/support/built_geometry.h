@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "geometry/face_base.h"
 #include "geometry/point_list.h"
 #include "geometry/shape_def.h"

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "files/search_path.h"
+#include "base/search_path.h"
 #include "geometry/face_base.h"
 #include "geometry/shape_def.h"
 #include "render/bitmap.h"
 #include "render/color_index.h"
 #include "render/image_index.h"
 #include "render/light_index.h"
-#include "render/state.h"
+#include "base/state.h"
 #include "render/texture_index.h"
 #include "render/view_index.h"
 #include "scene/model.h"

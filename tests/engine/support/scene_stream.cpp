@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "files/keyed_file.h"
+#include "base/keyed_file.h"
 #include "render/color_index.h"
 #include "scene/attribute_index.h"
 #include "scene/model.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "scene/settings_store.h"
+#include "base/settings_store.h"
 #include "vxeng_api.h"
 
 ScopedSettings::ScopedSettings() {

@@ -1,0 +1,266 @@
+#include "base/embedded_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include "base/file.h"
+#include "base/lha.h"
+#include "base/search_path.h"
+#include "base/used_files.h"
+#include "platform/cp932.h"
+#include "base/boundary.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int32_t kMaxEntryName = 1024;
+constexpr std::size_t kMaxSafeName = 200;
+
+// Valid second byte of a CP932 double-byte character.
+bool isTrail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+bool plainAscii(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '/' && c != '\\' && c != ':'; }
+
+// A double-byte character that decodes and holds no separator once decoded.
+bool decodes(const char* pair) {
+    std::string utf8;
+    return Cp932ToUtf8(std::string_view(pair, 2), utf8) && utf8.find_first_of("/\\") == std::string::npos &&
+           !utf8.empty();
+}
+
+std::string foldName(std::string_view s) {
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (Cp932IsLead(c) && i + 1 < out.size()) {
+            ++i;
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+        else if (c == '/') out[i] = '\\';
+    }
+    return out;
+}
+
+// The name with "_k" before its extension.
+std::string numberedName(const std::string& base, int k) {
+    std::size_t dot = Cp932FindLast(base, '.');
+    std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : base.substr(dot);
+    std::string suffix = "_" + std::to_string(k);
+    stem.resize(Cp932FitLength(stem, kMaxSafeName - std::min(kMaxSafeName, suffix.size() + ext.size())));
+    return stem + suffix + ext;
+}
+
+struct SourceFile {
+    std::vector<uint8_t> data;
+    uint32_t mtime = 0;
+};
+
+// Reads the whole file; its size is what the file really holds.
+int32_t readSource(const std::string& path, SourceFile& out) {
+    Vxc_File in(path.c_str(), "rb");
+    if (!in.isOpen()) return VXE_CANNOT_OPEN;
+    int64_t size = in.fileRemaining();
+    if (size > INT32_MAX - 64) return VXE_SHORT_WRITE;  // cannot be carried in a 32-bit size
+    try {
+        out.data.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return VXE_NOMEM;
+    }
+    if (size > 0 && in.readBytes(out.data.data(), static_cast<int32_t>(size)) < 0) return VXE_SHORT_READ;
+    // Nothing may follow: a file that grew while it was read is not whole.
+    char extra;
+    if (in.read(&extra, 1, 1, 1) != 0) return VXE_SHORT_READ;
+    struct stat st;
+    if (::stat(in.nativePath().c_str(), &st) == 0) out.mtime = static_cast<uint32_t>(st.st_mtime);
+    return 0;
+}
+
+class BlockWriter {
+public:
+    BlockWriter(Vxc_File& f, bool pack, std::vector<std::string>* storedNames)
+        : m_f(f), m_pack(pack), m_storedNames(storedNames) {
+        if (storedNames)
+            for (const std::string& n : *storedNames) m_taken.push_back(foldName(n));
+    }
+
+    int32_t write(const std::vector<std::string>& names) {
+        if (names.size() > static_cast<std::size_t>(INT32_MAX)) return VXE_SHORT_WRITE;
+        if (m_f.writeInt32(static_cast<int32_t>(names.size())) < 0) return VXE_SHORT_WRITE;
+        for (const std::string& name : names) {
+            int32_t r = entry(name);
+            if (r < 0) return r;
+        }
+        return 0;
+    }
+
+private:
+    // A distinct stored name for the file; the same file named twice keeps
+    // its first name.
+    std::string chooseName(const std::string& name) {
+        std::string full = foldName(name);
+        for (const auto& [src, stored] : m_sources)
+            if (src == full) return stored;
+        std::string base = EmbeddedSafeName(name);
+        std::string candidate = base;
+        for (int k = 2; std::find(m_taken.begin(), m_taken.end(), foldName(candidate)) != m_taken.end(); ++k)
+            candidate = numberedName(base, k);
+        m_taken.push_back(foldName(candidate));
+        m_sources.emplace_back(full, candidate);
+        return candidate;
+    }
+
+    int32_t entry(const std::string& name) {
+        std::string stored = chooseName(name);
+        if (m_storedNames) m_storedNames->push_back(stored);
+        if (m_f.writeString(stored) < 0) return VXE_SHORT_WRITE;
+
+        std::string resolved = name;
+        SourceFile src;
+        bool found = ResolveFilePath(resolved) != 0;
+        if (found) {
+            int32_t r = readSource(resolved, src);
+            if (r < 0) return r;
+        }
+        const std::vector<uint8_t>* payload = &src.data;
+        std::vector<uint8_t> archive;
+        if (found && m_pack) {
+            try {
+                if (!LhaPackMember(archive, stored, src.data.data(), src.data.size(), src.mtime))
+                    return VXE_SHORT_WRITE;
+            } catch (const std::bad_alloc&) {
+                return VXE_NOMEM;
+            }
+            payload = &archive;
+        }
+        if (payload->size() > static_cast<std::size_t>(INT32_MAX)) return VXE_SHORT_WRITE;
+        int32_t size = static_cast<int32_t>(payload->size());
+        if (m_f.writeInt32(size) < 0) return VXE_SHORT_WRITE;
+        if (size > 0 && m_f.writeBytes(payload->data(), size) < 0) return VXE_SHORT_WRITE;
+        return 0;
+    }
+
+    Vxc_File& m_f;
+    bool m_pack;
+    std::vector<std::string>* m_storedNames;
+    std::vector<std::string> m_taken;
+    std::vector<std::pair<std::string, std::string>> m_sources;
+};
+
+std::string joinFolder(const char* folder, const std::string& name) {
+    std::string out(folder);
+    if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
+    return out + name;
+}
+
+}  // namespace
+
+bool EmbedPacking(int32_t flags) {
+    return ((flags & kSaveEmbedImages) && (flags & kSavePackImages)) ||
+           ((flags & kSaveEmbedSounds) && (flags & kSavePackSounds));
+}
+
+std::string EmbeddedSafeName(std::string_view name) {
+    // The part after the last separator that is a character of its own.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (Cp932IsLead(c) && i + 1 < name.size() && isTrail(static_cast<unsigned char>(name[i + 1]))) {
+            i += 2;
+            continue;
+        }
+        if (c == '\\' || c == '/') start = i + 1;
+        ++i;
+    }
+    std::string out;
+    for (std::size_t i = start; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (Cp932IsLead(c) && i + 1 < name.size() && isTrail(static_cast<unsigned char>(name[i + 1]))) {
+            if (decodes(name.data() + i)) out.append(name.data() + i, 2);
+            else out += "__";
+            i += 2;
+            continue;
+        }
+        bool keep = plainAscii(c) || (c >= 0xA1 && c <= 0xDF);  // half-width katakana
+        out += keep ? static_cast<char>(c) : '_';
+        ++i;
+    }
+    out.resize(Cp932FitLength(out, kMaxSafeName));
+    if (out.find_first_not_of('.') == std::string::npos) std::replace(out.begin(), out.end(), '.', '_');
+    if (out.empty()) out = "_";
+    return out;
+}
+
+int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, int32_t saveFlags,
+                           std::vector<std::string>* storedNames) {
+    return BlockWriter(f, EmbedPacking(saveFlags), storedNames).write(names);
+}
+
+int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
+                             std::vector<std::string>* storedNames) {
+    return BlockWriter(f, false, storedNames).write(names);
+}
+
+int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted) {
+    const char* folder = SearchPathGet(0, 0);
+    int32_t count = 0;
+    if (int32_t r = f.readInt32(count); r < 0) return r;
+    if (count < 0) return VXE_DAMAGED;
+    // Every entry takes at least its name length and its size.
+    if (static_cast<int64_t>(count) * 8 > f.recordRemaining()) return VXE_SHORT_READ;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t len = 0;
+        if (int32_t r = f.readInt32(len); r < 0) return r;
+        if (len < 0 || len > kMaxEntryName) return VXE_DAMAGED;
+        if (len + 4 > f.recordRemaining()) return VXE_SHORT_READ;
+        std::string name(static_cast<std::size_t>(len), '\0');
+        if (int32_t r = f.readBytes(name.data(), len); r < 0) return r;
+        int32_t size = 0;
+        if (int32_t r = f.readInt32(size); r < 0) return r;
+        if (size < 0) return VXE_DAMAGED;
+        if (size > f.recordRemaining()) return VXE_SHORT_READ;
+        if (size == 0) continue;
+
+        std::vector<uint8_t> data;
+        try {
+            data.resize(static_cast<std::size_t>(size));
+        } catch (const std::bad_alloc&) {
+            return VXE_NOMEM;
+        }
+        if (int32_t r = f.readBytes(data.data(), size); r < 0) return r;
+        if (!folder || !*folder) return VXE_CANNOT_OPEN;
+
+        if (LhaIsArchive(data.data(), data.size())) {
+            if (int32_t r = LhaUnpack(data.data(), data.size(), folder, extracted); r < 0) return r;
+            continue;
+        }
+        std::string safe = EmbeddedSafeName(name);
+        Vxc_File out(joinFolder(folder, safe).c_str(), "wb");
+        if (!out.isOpen()) return VXE_CANNOT_OPEN;
+        if (out.writeBytes(data.data(), size) < 0 || out.close() < 0) return VXE_SHORT_WRITE;
+        if (extracted) extracted->push_back(safe);
+    }
+    return 0;
+}
+
+int32_t CollectSoundFiles(std::vector<std::string>& out) {
+    out.clear();
+    if (!g_usedFileSeams.forEachUsedActionSound) return 0;
+    g_usedFileSeams.forEachUsedActionSound(
+        [](std::string& fileName, int32_t on, void* context) {
+            auto& list = *static_cast<std::vector<std::string>*>(context);
+            if (!on || fileName.empty()) return;
+            std::string resolved = fileName;  // the action keeps its stored name
+            if (!ResolveFilePath(resolved)) return;
+            if (std::find(list.begin(), list.end(), resolved) == list.end()) list.push_back(resolved);
+        },
+        &out);
+    return static_cast<int32_t>(out.size());
+}
+
+}  // namespace vx

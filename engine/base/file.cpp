@@ -1,0 +1,586 @@
+#include "base/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <new>
+
+#include "platform/cp932.h"
+#include "platform/open_file.h"
+#include "platform/path.h"
+#include "base/boundary.h"
+
+using namespace vx;
+
+int64_t vx::g_maxInMemoryRead = int64_t{256} << 20;
+
+namespace {
+
+bool modeWrites(const char* mode) {
+    return std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+');
+}
+
+// Mode bits a new file gets from the process's file-creation mask.
+mode_t defaultFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool copyInto(int fd, const char* from) {
+    int in = OpenRegularForReading(from);
+    if (in < 0) return false;
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(fd, buf + done, static_cast<size_t>(n - done));
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    return ok;
+}
+
+// Temporary files of writers: ".vxtmp-<pid>-XXXXXX" in the target's folder,
+// held under an exclusive flock(2) lock by the writer for as long as it has
+// the file open. The lock goes with the process, so a file found unlocked
+// whose process is gone (or is this process, which holds every one of its
+// own) belongs to a writer that was killed half way.
+constexpr char kTempPrefix[] = ".vxtmp-";
+
+// The writer's process id in a temporary file's name; 0 when the name is
+// not of that form.
+pid_t TempWriterPid(const char* name) {
+    const std::size_t prefix = sizeof kTempPrefix - 1;
+    if (std::strncmp(name, kTempPrefix, prefix) != 0) return 0;
+    const char* p = name + prefix;
+    long long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && pid < INT32_MAX) pid = pid * 10 + (*p++ - '0');
+    if (p == digits || *p != '-' || std::strlen(p + 1) != 6 || pid <= 0 || pid > INT32_MAX) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the temporary files in `folder` ("" the current one) that writers
+// killed half way left behind: ours (same owner), unlocked, and of a process
+// that no longer runs. A file whose writer may still be at work stays.
+void RemoveStaleTemporaries(const std::string& folder) {
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    const int scanFd = ::dup(dirFd);
+    DIR* d = scanFd >= 0 ? ::fdopendir(scanFd) : nullptr;
+    if (!d) {
+        if (scanFd >= 0) ::close(scanFd);
+        ::close(dirFd);
+        return;
+    }
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t pid = TempWriterPid(e->d_name);
+        if (pid == 0 || (pid != self && !ProcessGone(pid))) continue;
+        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st;
+        // Held under the lock while it goes, so that no other sweeper
+        // removes a file twice.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dirFd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+    ::close(dirFd);
+}
+
+void putLE32(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+uint32_t getLE32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint32_t floatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float bitsFloat(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+// Turns n little-endian 32-bit words in place into host words.
+void fromLE32InPlace(void* data, int32_t n) {
+    auto* p = static_cast<unsigned char*>(data);
+    for (int32_t i = 0; i < n; ++i, p += 4) {
+        uint32_t v = getLE32(p);
+        std::memcpy(p, &v, 4);
+    }
+}
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Case folding (ASCII only, trail bytes kept) and '/' as '\'.
+std::string foldForCompare(std::string_view s, int32_t caseMode) {
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (Cp932IsLead(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
+            ++i;
+            continue;
+        }
+        if (out[i] == '/') out[i] = '\\';
+        else if (caseMode == 1) out[i] = upperAscii(out[i]);
+        else if (caseMode == 2) out[i] = lowerAscii(out[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
+    if (!path || !mode) return;
+    m_path = path;
+    m_native = NativePath(m_path);
+    if (m_native.empty()) return;
+    if (!modeWrites(mode)) {
+        // Never waits on a FIFO or a device: only regular files are read.
+        m_handle = FopenRegularForReading(m_native, mode);
+        if (m_handle) readIntoMemory();
+        return;
+    }
+    // Writers work on a temporary file in the target's folder.
+    std::string target = m_native;
+    struct stat st;
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return;
+    if (mode[0] == 'r' && !exists) return;
+    if (char* real = exists ? ::realpath(target.c_str(), nullptr) : nullptr) {
+        target = real;  // write through a link to the file it names
+        std::free(real);
+    }
+    std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    RemoveStaleTemporaries(folder);
+    std::string tmpl = folder + kTempPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    // The lock marks the file as being written; it lives as long as the
+    // stream keeps the descriptor open. Where the file system has no locks
+    // nobody can take one either, so no sweeper removes the file.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    bool keep = std::strchr(mode, 'a') || (mode[0] == 'r');
+    bool ok = ::fchmod(fd, exists ? (st.st_mode & 07777) : defaultFileMode()) == 0;
+    if (ok && keep && exists) ok = copyInto(fd, target.c_str()) && ::lseek(fd, 0, SEEK_SET) == 0;
+    if (ok) m_handle = ::fdopen(fd, mode);
+    // A plain writer's position is counted, so that asking for it (the keyed
+    // stream does for every field) costs no system call.
+    m_countWrites = mode[0] == 'w' && !std::strchr(mode, '+');
+    if (!m_handle) {
+        ::unlink(tmpl.c_str());
+        ::close(fd);
+        return;
+    }
+    m_native = target;
+    m_temp = tmpl;
+}
+
+Vxc_File::~Vxc_File() {
+    // Removed before the close gives up the lock.
+    discardTemp();
+    if (m_handle) std::fclose(m_handle);
+    m_handle = nullptr;
+}
+
+void Vxc_File::discardTemp() {
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+int32_t Vxc_File::close() {
+    if (!m_handle) return m_status;
+    if (m_temp.empty()) {
+        std::fclose(m_handle);
+        m_handle = nullptr;
+        return 0;
+    }
+    bool ok = m_status == 0;
+    if (std::fflush(m_handle) != 0) ok = false;
+    if (ok && ::fsync(::fileno(m_handle)) != 0) ok = false;
+    // Renamed while still open: the file keeps its lock until it has its
+    // final name, so no other writer takes it for a stale one meanwhile.
+    // Everything was flushed and synced before the rename: the target is
+    // whole whatever the close says.
+    const bool renamed = ok && std::rename(m_temp.c_str(), m_native.c_str()) == 0;
+    if (renamed) m_temp.clear();
+    else discardTemp();
+    std::fclose(m_handle);
+    m_handle = nullptr;
+    if (renamed) return 0;
+    if (m_status < 0) return m_status;
+    return fail(VXE_SHORT_WRITE);
+}
+
+int32_t Vxc_File::fail(int32_t code) {
+    if (m_status == 0) m_status = code;
+    return SetLastErrorCode(code);
+}
+
+// ---- virtual operations -----------------------------------------------------
+
+int32_t Vxc_File::plainRead(void* buffer, int32_t size, int32_t count, int32_t allowShort) {
+    if (m_status < 0) return m_status;
+    if (!m_handle) return VXE_STREAM_NOT_OPEN;
+    if (size <= 0 || count <= 0) return 0;
+    int64_t want = static_cast<int64_t>(size) * count;
+    if (want > INT32_MAX) return fail(VXE_SHORT_READ);
+    std::size_t got = rawRead(buffer, static_cast<std::size_t>(want));
+    if (static_cast<int64_t>(got) == want || allowShort) return static_cast<int32_t>(got);
+    return fail(VXE_SHORT_READ);
+}
+
+int32_t Vxc_File::plainWrite(const void* buffer, int32_t size, int32_t count) {
+    if (m_status < 0) return m_status;
+    if (!m_handle) return VXE_STREAM_NOT_OPEN;
+    if (size <= 0 || count <= 0) return 0;
+    int64_t want = static_cast<int64_t>(size) * count;
+    if (want > INT32_MAX) return fail(VXE_SHORT_WRITE);
+    std::size_t put = std::fwrite(buffer, 1, static_cast<std::size_t>(want), m_handle);
+    m_writePos += static_cast<int64_t>(put);
+    if (static_cast<int64_t>(put) == want) return static_cast<int32_t>(put);
+    return fail(VXE_SHORT_WRITE);
+}
+
+int32_t Vxc_File::read(void* buffer, int32_t size, int32_t count, int32_t allowShort) {
+    return plainRead(buffer, size, count, allowShort);
+}
+
+int32_t Vxc_File::write(const void* buffer, int32_t size, int32_t count) { return plainWrite(buffer, size, count); }
+
+int32_t Vxc_File::readContinuation(void* buffer, int32_t size) { return plainRead(buffer, 1, size, 0); }
+
+int32_t Vxc_File::setVersion(int32_t version) {
+    m_version = version;
+    return version;
+}
+
+void Vxc_File::syncRecord(int32_t) {}
+void Vxc_File::beginRecord(int32_t) {}
+void Vxc_File::endRecord(int32_t) {}
+void Vxc_File::trace(const char*) {}
+
+int64_t Vxc_File::recordRemaining() { return fileRemaining(); }
+
+int32_t Vxc_File::finishRead() { return m_status; }
+
+int32_t Vxc_File::nextRecordLevel() { return -1; }
+
+// ---- plain operations -------------------------------------------------------
+
+int32_t Vxc_File::seek(int64_t offset, int origin) {
+    if (m_status < 0) return m_status;
+    if (!rawSeek(offset, origin)) return fail(VXE_SEEK);
+    return static_cast<int32_t>(offset);
+}
+
+int64_t Vxc_File::tellStream() {
+    int64_t pos = rawTell();
+    if (pos < 0) return fail(VXE_SEEK);
+    return pos;
+}
+
+std::size_t Vxc_File::rawReadStream(void* buffer, std::size_t n) {
+    if (!m_handle) return 0;
+    return std::fread(buffer, 1, n, m_handle);
+}
+
+bool Vxc_File::rawSeek(int64_t offset, int origin) {
+    if (!m_handle) return false;
+    if (!m_inMemory) {
+        if (::fseeko(m_handle, static_cast<off_t>(offset), origin) != 0) return false;
+        if (m_countWrites) m_writePos = ::ftello(m_handle);
+        return true;
+    }
+    int64_t base = origin == SEEK_CUR ? static_cast<int64_t>(m_memPos)
+                   : origin == SEEK_END ? static_cast<int64_t>(m_memory.size())
+                                        : 0;
+    if (base + offset < 0) return false;
+    m_memPos = static_cast<std::size_t>(base + offset);  // past the end reads nothing, as on disk
+    return true;
+}
+
+int64_t Vxc_File::rawTell() {
+    if (!m_handle) return -1;
+    if (m_inMemory) return static_cast<int64_t>(m_memPos);
+    if (m_countWrites) return m_writePos;
+    return ::ftello(m_handle);
+}
+
+// Readers hop back and forth over a few bytes for every field (record
+// markers); a file read from memory makes those moves cost no system call.
+// Files above g_maxInMemoryRead stay on the disk stream.
+void Vxc_File::readIntoMemory() {
+    struct stat st;
+    if (::fstat(::fileno(m_handle), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > vx::g_maxInMemoryRead) return;
+    try {
+        m_memory.resize(static_cast<std::size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (std::fread(m_memory.data(), 1, m_memory.size(), m_handle) != m_memory.size()) {
+        std::vector<char>().swap(m_memory);
+        std::rewind(m_handle);
+        return;
+    }
+    m_inMemory = true;
+    m_memPos = 0;
+}
+
+int64_t Vxc_File::fileRemaining() {
+    if (m_inMemory) return m_memPos < m_memory.size() ? static_cast<int64_t>(m_memory.size() - m_memPos) : 0;
+    struct stat st;
+    if (!m_handle || ::fstat(::fileno(m_handle), &st) != 0) return 0;
+    off_t pos = ::ftello(m_handle);
+    return (pos < 0 || pos > st.st_size) ? 0 : static_cast<int64_t>(st.st_size - pos);
+}
+
+int32_t Vxc_File::printText(const char* text) {
+    std::size_t len = text ? std::strlen(text) : 0;
+    if (len > INT32_MAX) return fail(VXE_SHORT_WRITE);
+    int32_t r = plainWrite(text, 1, static_cast<int32_t>(len));
+    if (r < 0) return r;
+    return ReturnOk(r);
+}
+
+int32_t Vxc_File::pathContains(const char* text, int32_t caseMode) const {
+    if (!text) return 0;
+    std::string_view path(m_path);
+    std::size_t back = Cp932FindLast(path, '\\');
+    std::size_t slash = Cp932FindLast(path, '/');
+    std::size_t cut = back == std::string_view::npos ? slash
+                      : slash == std::string_view::npos ? back
+                                                        : std::max(back, slash);
+    if (cut == std::string_view::npos) return 0;
+    std::string folder = foldForCompare(path.substr(0, cut), caseMode);
+    std::string needle = foldForCompare(text, 0);
+    if (needle.empty()) return 1;
+    // Matches start on character boundaries only.
+    for (std::size_t i = 0; i + needle.size() <= folder.size();) {
+        if (folder.compare(i, needle.size(), needle) == 0) return 1;
+        i += (Cp932IsLead(static_cast<unsigned char>(folder[i])) && i + 1 < folder.size()) ? 2 : 1;
+    }
+    return 0;
+}
+
+// ---- typed fields -----------------------------------------------------------
+
+int32_t Vxc_File::writeInt32(int32_t v) {
+    unsigned char b[4];
+    putLE32(b, static_cast<uint32_t>(v));
+    return writeBytes(b, 4);
+}
+
+int32_t Vxc_File::writeUInt16(uint16_t v) {
+    unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    return writeBytes(b, 2);
+}
+
+int32_t Vxc_File::writeFloat(float v) { return writeInt32(static_cast<int32_t>(floatBits(v))); }
+
+int32_t Vxc_File::writeDouble(double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    unsigned char b[8];
+    putLE32(b, static_cast<uint32_t>(u));
+    putLE32(b + 4, static_cast<uint32_t>(u >> 32));
+    return writeBytes(b, 8);
+}
+
+int32_t Vxc_File::writeFloat3(float x, float y, float z) {
+    const float v[3] = {x, y, z};
+    return writeFloats(v, 3);
+}
+
+int32_t Vxc_File::writeFloats(const float* v, int32_t n) {
+    static_assert(sizeof(float) == 4);
+    return writeInt32s(reinterpret_cast<const int32_t*>(v), n);
+}
+
+int32_t Vxc_File::writeInt32s(const int32_t* v, int32_t n) {
+    // Written in pieces of whole words: the keyed stream adds no padding
+    // between them, so the bytes are those of one field.
+    constexpr int32_t kPiece = 1024;
+    unsigned char buf[kPiece * 4];
+    for (int32_t done = 0; done < n;) {
+        int32_t k = std::min(kPiece, n - done);
+        for (int32_t i = 0; i < k; ++i) {
+            uint32_t u;
+            std::memcpy(&u, v + done + i, 4);
+            putLE32(buf + 4 * i, u);
+        }
+        int32_t r = writeBytes(buf, 4 * k);
+        if (r < 0) return r;
+        done += k;
+    }
+    return 0;
+}
+
+int32_t Vxc_File::writeBytes(const void* data, int32_t n) {
+    int32_t r = write(data, 1, n);
+    return r < 0 ? r : 0;
+}
+
+int32_t Vxc_File::writeString(std::string_view text) {
+    if (text.size() > INT32_MAX) return fail(VXE_SHORT_WRITE);
+    int32_t len = static_cast<int32_t>(text.size());
+    int32_t r = writeInt32(len);
+    if (r < 0 || len == 0) return r;
+    return writeBytes(text.data(), len);
+}
+
+int32_t Vxc_File::writeString(const char* text) { return writeString(std::string_view(text ? text : "")); }
+
+int32_t Vxc_File::readField(void* data, int32_t n) {
+    int32_t r = read(data, 1, n, 0);
+    if (r == n) return 0;
+    return r < 0 ? r : fail(VXE_SHORT_READ);
+}
+
+int32_t Vxc_File::readInt32(int32_t& v) {
+    unsigned char b[4];
+    int32_t r = readField(b, 4);
+    if (r == 0) v = static_cast<int32_t>(getLE32(b));
+    return r;
+}
+
+int32_t Vxc_File::readUInt16(uint16_t& v) {
+    unsigned char b[2];
+    int32_t r = readField(b, 2);
+    if (r == 0) v = static_cast<uint16_t>(b[0] | b[1] << 8);
+    return r;
+}
+
+int32_t Vxc_File::readFloat(float& v) {
+    unsigned char b[4];
+    int32_t r = readField(b, 4);
+    if (r == 0) v = bitsFloat(getLE32(b));
+    return r;
+}
+
+int32_t Vxc_File::readDouble(double& v) {
+    unsigned char b[8];
+    int32_t r = readField(b, 8);
+    if (r == 0) {
+        uint64_t u = getLE32(b) | static_cast<uint64_t>(getLE32(b + 4)) << 32;
+        std::memcpy(&v, &u, 8);
+    }
+    return r;
+}
+
+int32_t Vxc_File::readFloat3(float& x, float& y, float& z) {
+    float v[3];
+    int32_t r = readFloats(v, 3);
+    if (r == 0) {
+        x = v[0];
+        y = v[1];
+        z = v[2];
+    }
+    return r;
+}
+
+int32_t Vxc_File::readFloats(float* v, int32_t n) { return readInt32s(reinterpret_cast<int32_t*>(v), n); }
+
+int32_t Vxc_File::readInt32s(int32_t* v, int32_t n) {
+    if (n <= 0) return 0;
+    if (n > INT32_MAX / 4) return fail(VXE_DAMAGED);
+    int32_t r = readField(v, 4 * n);
+    if (r == 0) fromLE32InPlace(v, n);
+    return r;
+}
+
+int32_t Vxc_File::readBytes(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
+
+int32_t Vxc_File::readString(std::string& out, int32_t maxLen) { return readLengthPrefixed(out, maxLen, false); }
+
+int32_t Vxc_File::readBlock(std::string& out, int32_t maxLen) { return readLengthPrefixed(out, maxLen, true); }
+
+int32_t Vxc_File::readLengthPrefixed(std::string& out, int32_t maxLen, bool anyBytes) {
+    int32_t len = 0;
+    int32_t r = readInt32(len);
+    if (r < 0) return r;
+    if (len <= 0) {
+        out.clear();
+        return 0;
+    }
+    if (len > maxLen || len > (anyBytes ? fileRemaining() : recordRemaining())) return fail(VXE_DAMAGED);
+    std::string text(static_cast<std::size_t>(len), '\0');
+    r = readContinuation(text.data(), len);
+    if (r < 0) return r;
+    if (r != len) return fail(VXE_SHORT_READ);
+    out.swap(text);
+    return 0;
+}
+
+int32_t Vxc_File::readString(char* dest, int32_t size) {
+    if (!dest || size <= 0) return fail(VXE_DAMAGED);
+    std::string text;
+    int32_t r = readString(text, size - 1);
+    if (r < 0) return r;
+    std::memcpy(dest, text.data(), text.size());
+    dest[text.size()] = 0;
+    return 0;
+}
+
+int32_t Vxc_File::checkCount(int64_t n, int32_t itemBytes) {
+    if (n < 0 || n * std::max(itemBytes, 1) > recordRemaining()) return fail(VXE_DAMAGED);
+    return 0;
+}
+
+int32_t Vxc_File::readCount(int32_t& n, int32_t itemBytes) {
+    int32_t v = 0;
+    int32_t r = readInt32(v);
+    if (r < 0) return r;
+    r = checkCount(v, itemBytes);
+    if (r == 0) n = v;
+    return r;
+}
+
+int32_t Vxc_File::readObjectCount(int32_t& n, int32_t minItemBytes) {
+    int32_t v = 0;
+    int32_t r = readInt32(v);
+    if (r < 0) return r;
+    if (v < 0 || static_cast<int64_t>(v) * std::max(minItemBytes, 1) > fileRemaining()) return fail(VXE_DAMAGED);
+    n = v;
+    return 0;
+}

@@ -1,0 +1,269 @@
+// Vxc_File - the engine's file stream.
+//
+// Every file the engine reads or writes goes through this class: a thin layer
+// over a C library stream. Scene classes save and load themselves through its
+// virtual operations; the plain stream ignores the record brackets, the keyed
+// stream (keyed_file.h) turns them into record markers with padding.
+//
+// Stored names: the path given to the constructor is the engine's stored form
+// (CP932, '\' or '/' separators, maybe a drive letter); it is turned into a
+// path of this system by vx::NativePath (platform/path.h).
+//
+// Writing is all-or-nothing: a stream opened for writing ("w", "a" or "+"
+// modes) writes into a temporary file in the target's folder (an existing
+// target is copied into it first for "a"/"+" modes). close() renames it over
+// the target when every write succeeded; destroying the stream without
+// close(), or a failed write, leaves the old target as it was.
+// The temporary file is named ".vxtmp-<process id>-XXXXXX" and locked
+// (flock) while the stream has it; a writer that opens in the same folder
+// removes the ones whose writer was killed half way (unlocked, of a process
+// that is gone), never one that may still be written.
+//
+// Readers open only regular files (platform/open_file.h): a FIFO, a folder
+// or a device reads as a file that is not there, and never blocks.
+//
+// Errors are sticky: the first hard failure (-12 short read at the end of the
+// file, -13 short write, -14 seek failure, -2000 damaged count or text) is
+// kept in status(); afterwards every read and write fails with that code
+// without touching the file. Running out of a record's fields in the keyed
+// stream (-12, then -2301) is no hard failure: the loader's closing
+// syncRecord(1) reopens the stream and status() stays 0.
+//
+// Typical class code:
+//
+//   int32_t Vxc_Foo::saveFile(Vxc_File& f) {
+//       f.trace("Vxc_Foo::saveFile1");
+//       f.beginRecord(9);
+//       f.writeInt32(m_kind);
+//       f.writeFloat3(m_pos.x, m_pos.y, m_pos.z);
+//       f.writeString(m_name);
+//       f.endRecord(9);
+//       f.trace("Vxc_Foo::saveFile2");
+//       return f.status();
+//   }
+//   int32_t Vxc_Foo::loadFile(Vxc_File& f) {
+//       f.trace("Vxc_Foo::loadFile1");
+//       f.syncRecord(1);
+//       f.readInt32(m_kind);
+//       f.readFloat3(m_pos.x, m_pos.y, m_pos.z);
+//       f.readString(m_name, sizeof m_name);   // char[31]: -2000 when longer
+//       f.readInt32(m_added);                  // missing in older records: keeps its default
+//       f.syncRecord(1);
+//       f.trace("Vxc_Foo::loadFile2");
+//       return f.status();
+//   }
+#ifndef VX_FILES_FILE_H
+#define VX_FILES_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/boundary.h"
+
+namespace vx {
+
+// Error codes of the file layer.
+enum : int32_t {
+    VXE_CANNOT_OPEN = -11,
+    VXE_SHORT_READ = -12,
+    VXE_SHORT_WRITE = -13,
+    VXE_SEEK = -14,
+    VXE_VERSION_TOO_NEW = -2300,
+    VXE_STREAM_NOT_OPEN = -2301,
+};
+
+// Readers of regular files up to this many bytes read the whole file into
+// memory when they open it; larger files (and anything else) are read
+// through the C library stream. Tests lower it to run small files through
+// the stream.
+extern int64_t g_maxInMemoryRead;
+
+}  // namespace vx
+
+class Vxc_File {
+public:
+    // Opens `path` (stored form) at once with a C library mode ("rb", "wb",
+    // "ab+", "r", "w", ...). Test isOpen(): a stream that failed to open may
+    // only be destroyed.
+    Vxc_File(const char* path, const char* mode);
+    // Closes the file; uncommitted writes are discarded (the target stays).
+    virtual ~Vxc_File();
+
+    Vxc_File(const Vxc_File&) = delete;
+    Vxc_File& operator=(const Vxc_File&) = delete;
+
+    // ---- the stream's virtual operations ----------------------------------
+    // Reads size*count bytes; returns size*count, or with allowShort != 0 what
+    // came; otherwise -12 (reported through the last-error word).
+    virtual int32_t read(void* buffer, int32_t size, int32_t count, int32_t allowShort = 0);
+    // Writes size*count bytes; returns size*count, or reports and returns -13.
+    virtual int32_t write(const void* buffer, int32_t size, int32_t count);
+    // Sets the format version of the data (call before any record); returns it.
+    virtual int32_t setVersion(int32_t version);
+    // Reader: realigns to the next record (flag 1 around a loader's fields).
+    virtual void syncRecord(int32_t flag);
+    // Writer: opens a record of the given level (the format version that
+    // introduced it: 9, 10 or 11).
+    virtual void beginRecord(int32_t level);
+    // Writer: closes the record opened by the matching beginRecord.
+    virtual void endRecord(int32_t level);
+    // Marks entry and exit of a class's save or load ("Vxc_Parts::saveFile1").
+    virtual void trace(const char* label);
+    // Bytes a loader may still read from the current record: up to the next
+    // record marker in the keyed stream, else up to the end of the file.
+    virtual int64_t recordRemaining();
+    // Reader: after the last loader, 0 when every record that was opened has
+    // been closed again, -12 when the file ended inside a record.
+    virtual int32_t finishRead();
+    // Reader: the level of the record whose begin marker comes next, with
+    // nothing consumed; -1 when a field or the end of the file comes next
+    // (always for the plain stream).
+    virtual int32_t nextRecordLevel();
+
+    // ---- plain operations --------------------------------------------------
+    bool isOpen() const { return m_handle != nullptr; }
+    // Moves to offset from origin (SEEK_SET/SEEK_CUR/SEEK_END); returns the
+    // offset, or reports and returns -14.
+    int32_t seek(int64_t offset, int origin);
+    // Current position, or -14.
+    int64_t tell() {
+        if (m_inMemory && m_handle) return static_cast<int64_t>(m_memPos);
+        return tellStream();
+    }
+    // Bytes from the current position to the end of the file (0 when unknown).
+    int64_t fileRemaining();
+    // Writes the text as it stands (no terminator); clears the last-error
+    // word; returns its length or -13.
+    int32_t printText(const char* text);
+    // 1 when the folder part of the path (before its last separator) contains
+    // `text`; caseMode 1 compares upper-cased, 2 lower-cased, else as is.
+    // '\' and '/' count as the same character.
+    int32_t pathContains(const char* text, int32_t caseMode) const;
+    // Finishes the stream: a writer flushes, syncs and renames its temporary
+    // file over the target (0, or -13 and the target untouched when any write
+    // failed); a reader just closes (0). Safe to call twice.
+    int32_t close();
+    // 0, or the first hard failure of this stream (see above).
+    int32_t status() const { return m_status; }
+
+    int32_t version() const { return m_version; }
+    const std::string& path() const { return m_path; }          // stored form
+    const std::string& nativePath() const { return m_native; }  // path opened on this system
+    // Loaders scale lengths by the file's unit over the current one when set.
+    int32_t convertUnits() const { return m_convertUnits; }
+    void setConvertUnits(int32_t on) { m_convertUnits = on; }
+    // Unit the file was written in (0 mm, 1 cm, 2 m, 3 inch).
+    int32_t fileUnit() const { return m_fileUnit; }
+    void setFileUnit(int32_t unit) { m_fileUnit = unit; }
+
+    // ---- typed fields (little-endian; each call is one field) -------------
+    // Writers return 0 or a negative code; readers return 0, or a negative
+    // code and leave the target as it was.
+    int32_t writeInt32(int32_t v);
+    int32_t writeUInt16(uint16_t v);  // a 2-byte field (padded to 4 in the keyed stream)
+    int32_t writeFloat(float v);
+    int32_t writeDouble(double v);
+    int32_t writeFloat3(float x, float y, float z);  // one 12-byte field
+    int32_t writeFloats(const float* v, int32_t n);  // one field of n floats
+    int32_t writeInt32s(const int32_t* v, int32_t n);
+    int32_t writeBytes(const void* data, int32_t n);  // n raw bytes
+    // int32 length, then the bytes without terminator (no bytes for "").
+    int32_t writeString(std::string_view text);
+    int32_t writeString(const char* text);  // null writes an empty text
+
+    int32_t readInt32(int32_t& v);
+    int32_t readUInt16(uint16_t& v);
+    int32_t readFloat(float& v);
+    int32_t readDouble(double& v);
+    int32_t readFloat3(float& x, float& y, float& z);
+    int32_t readFloats(float* v, int32_t n);
+    int32_t readInt32s(int32_t* v, int32_t n);
+    int32_t readBytes(void* data, int32_t n);
+    // A length-prefixed text of at most maxLen bytes. A negative length reads
+    // as "" (writers of some records store -1 or 0 for none); a length above
+    // maxLen or above the bytes left in the record gives -2000.
+    int32_t readString(std::string& out, int32_t maxLen);
+    // The same for a block of any bytes (an embedded file), whose length is
+    // checked against the bytes left in the file: its contents may look
+    // like record markers, which must not end the record early.
+    int32_t readBlock(std::string& out, int32_t maxLen);
+    // The same into a fixed field of `size` bytes (text + terminator): a
+    // stored text of size bytes or more gives -2000, never an overflow.
+    int32_t readString(char* dest, int32_t size);
+    // Checks a count just read: -2000 unless 0 <= n and n * itemBytes fit in
+    // the bytes left in the current record.
+    int32_t checkCount(int64_t n, int32_t itemBytes);
+    // Reads an int32 count of items of itemBytes each that follow in this
+    // record, checked as above; n is left untouched on failure.
+    int32_t readCount(int32_t& n, int32_t itemBytes);
+    // Reads an int32 count of nested objects (each at least minItemBytes
+    // long) checked against the bytes left in the file: -2000 when they
+    // cannot all be there.
+    int32_t readObjectCount(int32_t& n, int32_t minItemBytes);
+
+protected:
+    // Plain read/write of the C library stream with the rules of read/write.
+    int32_t plainRead(void* buffer, int32_t size, int32_t count, int32_t allowShort);
+    int32_t plainWrite(const void* buffer, int32_t size, int32_t count);
+    // Reads the continuation of a field (the bytes of a text behind its
+    // length): no marker check. The plain stream reads plainly.
+    virtual int32_t readContinuation(void* buffer, int32_t size);
+    // Records a hard failure (the first one sticks) and returns the code.
+    int32_t fail(int32_t code);
+    std::FILE* handle() const { return m_handle; }
+    // The bytes of the stream without any rule: a reader's file is read
+    // from memory (see memory()), anything else through the C stream.
+    std::size_t rawRead(void* buffer, std::size_t n) {
+        if (!m_inMemory || !m_handle) return rawReadStream(buffer, n);
+        std::size_t left = m_memPos < m_memory.size() ? m_memory.size() - m_memPos : 0;
+        std::size_t k = n < left ? n : left;
+        if (k) std::memcpy(buffer, m_memory.data() + m_memPos, k);
+        m_memPos += k;
+        return k;
+    }
+    bool rawSeek(int64_t offset, int origin);
+    int64_t rawTell();
+    // A reader's whole file when it was read into memory, else null.
+    const std::vector<char>* memory() const { return m_inMemory ? &m_memory : nullptr; }
+    // The next n bytes of a reader's file in memory, without consuming them;
+    // null when the file is not in memory (or closed) or fewer are left.
+    const char* peekMemory(std::size_t n) const {
+        if (!m_inMemory || !m_handle || m_memPos > m_memory.size() || m_memory.size() - m_memPos < n) return nullptr;
+        return m_memory.data() + m_memPos;
+    }
+    // Moves the position of a reader's file in memory (see peekMemory).
+    std::size_t memoryPosition() const { return m_memPos; }
+    void setMemoryPosition(std::size_t pos) { m_memPos = pos; }
+
+    int32_t m_version = 0;
+    int32_t m_indentLevel = 0;   // indentation depth of the VRML writer
+    std::string m_indentText;    // written once per indent level (VRML writer)
+
+private:
+    int32_t readField(void* data, int32_t n);
+    std::size_t rawReadStream(void* buffer, std::size_t n);
+    int64_t tellStream();
+    int32_t readLengthPrefixed(std::string& out, int32_t maxLen, bool anyBytes);
+    void discardTemp();
+    void readIntoMemory();
+
+    vx::ErrorFileScope m_errorScope;  // error messages meanwhile name this file
+    std::string m_path;
+    std::string m_native;
+    std::string m_temp;          // temporary file of a writer, "" for readers
+    std::FILE* m_handle = nullptr;
+    std::vector<char> m_memory;  // a reader's whole file
+    bool m_inMemory = false;
+    std::size_t m_memPos = 0;
+    bool m_countWrites = false;  // a writer without reads: its position is m_writePos
+    int64_t m_writePos = 0;
+    int32_t m_status = 0;
+    int32_t m_convertUnits = 0;
+    int32_t m_fileUnit = 0;
+};
+
+#endif

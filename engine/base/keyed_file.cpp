@@ -1,0 +1,374 @@
+#include "base/keyed_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/boundary.h"
+
+using namespace vx;
+
+namespace {
+
+constexpr int32_t kMarkerBytes = 8;
+
+void stepNameUp(char* name) {
+    if (++name[1] > 'Z') {
+        name[1] = 'A';
+        if (++name[0] > 'Z') name[0] = 'A';
+    }
+}
+
+void stepNameDown(char* name) {
+    if (--name[1] < 'A') {
+        name[1] = 'Z';
+        if (--name[0] < 'A') name[0] = 'Z';
+    }
+}
+
+uint32_t load4(const char* b) {
+    uint32_t v;
+    std::memcpy(&v, b, 4);
+    return v;
+}
+
+bool isMarker(const char* b, char* kind, int32_t* level, char* name) {
+    const uint32_t head = load4(b);
+    char k;
+    if (head == load4("%KEY")) k = 'K';
+    else if (head == load4("%YEK")) k = 'Y';
+    else return false;
+    if (b[4] < '0' || b[4] > '9' || b[5] < '0' || b[5] > '9') return false;
+    if (b[6] < 'A' || b[6] > 'Z' || b[7] < 'A' || b[7] > 'Z') return false;
+    if (kind) *kind = k;
+    if (level) *level = (b[4] - '0') * 10 + (b[5] - '0');
+    if (name) {
+        name[0] = b[6];
+        name[1] = b[7];
+        name[2] = 0;
+    }
+    return true;
+}
+
+// "%KEY" or "%YEK", the level as two digits, the depth name: 8 bytes.
+void makeMarker(char* out, const char* tag, int32_t level, const char* name) {
+    int32_t l = level < 0 ? 0 : level % 100;
+    std::memcpy(out, tag, 4);
+    out[4] = static_cast<char>('0' + l / 10);
+    out[5] = static_cast<char>('0' + l % 10);
+    out[6] = name[0];
+    out[7] = name[1];
+}
+
+int64_t padFrom(int64_t base, int64_t pos) { return (4 - ((pos - base) & 3)) & 3; }
+
+}  // namespace
+
+Vxc_KeyedFile::Vxc_KeyedFile(const char* path, const char* mode, int32_t readerLevel)
+    : Vxc_File(path, mode), m_readerLevel(readerLevel) {}
+
+Vxc_KeyedFile::~Vxc_KeyedFile() = default;
+
+int32_t Vxc_KeyedFile::setVersion(int32_t version) {
+    m_versionKnown = 1;
+    return Vxc_File::setVersion(version);
+}
+
+// ---- writing ----------------------------------------------------------------
+
+void Vxc_KeyedFile::writePadding() {
+    int64_t pos = tell();
+    if (pos < 0) return;
+    static const char pad[3] = {'_', '_', '_'};
+    if (int64_t n = padFrom(m_basePosition, pos)) plainWrite(pad, 1, static_cast<int32_t>(n));
+}
+
+int32_t Vxc_KeyedFile::write(const void* buffer, int32_t size, int32_t count) {
+    int32_t r = plainWrite(buffer, size, count);
+    if (r >= 0 && !m_firstWrite) writePadding();
+    return r;
+}
+
+bool Vxc_KeyedFile::writesPlain() const { return m_versionKnown && m_version <= 8; }
+
+void Vxc_KeyedFile::beginRecord(int32_t level) {
+    if (writesPlain()) return;
+    if (m_firstWrite) {
+        // Writes in append mode go to the end, whatever the position was.
+        std::fflush(handle());
+        m_basePosition = tell();
+        m_firstWrite = 0;
+    } else {
+        writePadding();
+    }
+    stepNameUp(m_depthName);
+    char marker[kMarkerBytes];
+    makeMarker(marker, "%KEY", level, m_depthName);
+    plainWrite(marker, 1, kMarkerBytes);
+}
+
+void Vxc_KeyedFile::endRecord(int32_t level) {
+    if (writesPlain() || m_firstWrite) return;
+    writePadding();
+    char marker[kMarkerBytes];
+    makeMarker(marker, "%YEK", level, m_depthName);
+    plainWrite(marker, 1, kMarkerBytes);
+    stepNameDown(m_depthName);
+}
+
+// ---- reading ----------------------------------------------------------------
+
+bool Vxc_KeyedFile::plainFieldNext() const {
+    const char* p = peekMemory(kMarkerBytes);
+    return p && *p != '%';
+}
+
+int32_t Vxc_KeyedFile::peek8(char* buf) {
+    if (status() < 0 || !handle()) return 0;
+    return static_cast<int32_t>(rawRead(buf, kMarkerBytes));
+}
+
+void Vxc_KeyedFile::stepBack(int32_t n) {
+    if (n <= 0 || !handle()) return;
+    if (memory() && memoryPosition() >= static_cast<std::size_t>(n)) {
+        setMemoryPosition(memoryPosition() - static_cast<std::size_t>(n));
+        return;
+    }
+    if (!rawSeek(-n, SEEK_CUR)) fail(VXE_SEEK);
+}
+
+void Vxc_KeyedFile::skipReadPadding() {
+    int64_t pos = tell();
+    if (pos < 0) return;
+    char pad[3];
+    if (int64_t n = padFrom(m_basePosition, pos)) {
+        if (rawRead(pad, static_cast<std::size_t>(n)) != static_cast<std::size_t>(n))
+            m_readEndedEarly = 1;
+    }
+}
+
+char Vxc_KeyedFile::markerKind(const char* buf, int32_t n, int32_t* level, char* name) const {
+    char kind = 0;
+    if (n == kMarkerBytes && isMarker(buf, &kind, level, name)) return kind;
+    return 0;
+}
+
+// Passes over a record whose begin marker was just read: up to the end
+// marker of the same level and depth name, so that records of that level
+// nested in it are passed over as a whole.
+void Vxc_KeyedFile::skipRecord(int32_t level, const char* name) {
+    if (const std::vector<char>* mem = status() < 0 ? nullptr : memory(); mem && handle()) {
+        // The same walk over the bytes in memory: a marker may start at
+        // any 4-byte step.
+        const std::size_t size = mem->size();
+        std::size_t at = memoryPosition();
+        for (; at + kMarkerBytes <= size; at += 4) {
+            const char* b = mem->data() + at;
+            int32_t l = 0;
+            char nm[3];
+            if (*b == '%' && markerKind(b, kMarkerBytes, &l, nm) == 'Y' && l == level && std::strcmp(nm, name) == 0) {
+                setMemoryPosition(at + kMarkerBytes);
+                return;
+            }
+        }
+        if (at <= size) setMemoryPosition(size);
+        m_readEndedEarly = 1;
+        return;
+    }
+    char buf[kMarkerBytes];
+    for (;;) {
+        int32_t n = peek8(buf);
+        if (n < kMarkerBytes) {
+            m_readEndedEarly = 1;
+            return;
+        }
+        int32_t l = 0;
+        char nm[3];
+        if (markerKind(buf, n, &l, nm) == 'Y' && l == level && std::strcmp(nm, name) == 0) return;
+        stepBack(4);
+        if (status() < 0) return;
+    }
+}
+
+void Vxc_KeyedFile::skipFurtherMarkers() {
+    char buf[kMarkerBytes];
+    for (;;) {
+        if (plainFieldNext()) return;
+        int32_t n = peek8(buf);
+        int32_t level = 0;
+        char name[3];
+        char kind = markerKind(buf, n, &level, name);
+        if (kind == 'Y') {
+            --m_readDepth;
+        } else if (kind == 'K') {
+            if (level > m_readerLevel) skipRecord(level, name);
+            else ++m_readDepth;
+        } else {
+            stepBack(n);
+            return;
+        }
+    }
+}
+
+void Vxc_KeyedFile::syncRecord(int32_t flag) {
+    if (!markersHonoured() || !handle() || status() < 0) return;
+    if (m_atStart) {
+        m_basePosition = tell();
+        m_atStart = 0;
+    }
+    m_open = 1;
+    skipReadPadding();
+    if (flag != 1) return;
+    m_markerChecked = 0;
+    if (const std::vector<char>* mem = memory()) {
+        // End markers of the records that close here, passed in memory.
+        std::size_t at = memoryPosition();
+        while (at <= mem->size() && mem->size() - at >= kMarkerBytes &&
+               markerKind(mem->data() + at, kMarkerBytes, nullptr, nullptr) == 'Y') {
+            at += kMarkerBytes;
+            --m_readDepth;
+        }
+        setMemoryPosition(at);
+        return;
+    }
+    char buf[kMarkerBytes];
+    for (;;) {
+        int32_t n = peek8(buf);
+        if (markerKind(buf, n, nullptr, nullptr) != 'Y') {
+            stepBack(n);
+            return;
+        }
+        --m_readDepth;
+    }
+}
+
+int32_t Vxc_KeyedFile::read(void* buffer, int32_t size, int32_t count, int32_t allowShort) {
+    if (!m_open) {
+        g_lastErrorCode = 0;
+        return VXE_STREAM_NOT_OPEN;
+    }
+    if (!markersHonoured() || m_atStart) return plainRead(buffer, size, count, allowShort);
+    if (status() < 0) return status();
+    if (size > 0 && count > 0) {
+        // A field of a file in memory with no marker in front of it and
+        // all its bytes there: copied at once.
+        const int64_t want = static_cast<int64_t>(size) * count;
+        if (const char* p = want <= INT32_MAX ? peekMemory(static_cast<std::size_t>(std::max<int64_t>(want, kMarkerBytes)))
+                                              : nullptr;
+            p && *p != '%') {
+            std::memcpy(buffer, p, static_cast<std::size_t>(want));
+            setMemoryPosition(memoryPosition() + static_cast<std::size_t>(want));
+            if ((want & 3) != 0) skipReadPadding();
+            return static_cast<int32_t>(want);
+        }
+    }
+    // Every field read first looks for markers in front of the field (at
+    // once passed when the file is in memory and no marker can start here).
+    if (!m_markerChecked && !plainFieldNext()) {
+        m_markerChecked = 1;
+        char buf[kMarkerBytes];
+        int32_t n = peek8(buf);
+        int32_t level = 0;
+        char name[3];
+        char kind = markerKind(buf, n, &level, name);
+        if (kind == 'K') {
+            if (level > m_readerLevel) skipRecord(level, name);
+            else ++m_readDepth;
+            skipFurtherMarkers();
+        } else if (kind == 'Y') {
+            // The loader asks for more fields than this record holds.
+            --m_readDepth;
+            m_open = 0;
+            m_markerChecked = 0;
+            g_lastErrorCode = 0;
+            return VXE_SHORT_READ;
+        } else {
+            stepBack(n);
+            // Every field of a record is followed at least by the record's
+            // end marker: less than a marker left means the file was cut.
+            if (n < kMarkerBytes && !allowShort) {
+                m_readEndedEarly = 1;
+                m_markerChecked = 0;
+                return fail(VXE_SHORT_READ);
+            }
+        }
+        m_markerChecked = 0;
+    }
+    int32_t r = plainRead(buffer, size, count, allowShort);
+    if (r > 0 && (r & 3) != 0) skipReadPadding();
+    return r;
+}
+
+int32_t Vxc_KeyedFile::readContinuation(void* buffer, int32_t size) {
+    if (!m_open) {
+        g_lastErrorCode = 0;
+        return VXE_STREAM_NOT_OPEN;
+    }
+    int32_t r = plainRead(buffer, 1, size, 0);
+    if (r > 0 && (r & 3) != 0 && markersHonoured() && !m_atStart) skipReadPadding();
+    return r;
+}
+
+int64_t Vxc_KeyedFile::recordRemaining() {
+    if (!m_open) return 0;
+    if (!markersHonoured() || m_atStart || !handle()) return fileRemaining();
+    int64_t pos = tell();
+    if (pos < 0) return 0;
+    if (m_scanFrom >= 0 && pos >= m_scanFrom && pos <= m_scanMarker) return m_scanMarker - pos;
+
+    // Look for the next marker at a field boundary from here on.
+    int64_t end = pos + fileRemaining();
+    int64_t found = end;
+    if (const std::vector<char>* mem = memory()) {
+        for (int64_t at = pos + padFrom(m_basePosition, pos); at + kMarkerBytes <= end; at += 4) {
+            if (isMarker(mem->data() + at, nullptr, nullptr, nullptr)) {
+                found = at;
+                break;
+            }
+        }
+        m_scanFrom = pos;
+        m_scanMarker = found;
+        return found - pos;
+    }
+    std::vector<char> buf(64 * 1024);
+    int64_t at = pos + padFrom(m_basePosition, pos);
+    while (at + kMarkerBytes <= end && status() == 0) {
+        if (!rawSeek(at, SEEK_SET)) {
+            fail(VXE_SEEK);
+            break;
+        }
+        std::size_t got = rawRead(buf.data(), buf.size());
+        std::size_t o = 0;
+        for (; o + kMarkerBytes <= got; o += 4) {
+            if (isMarker(buf.data() + o, nullptr, nullptr, nullptr)) break;
+        }
+        if (o + kMarkerBytes <= got) {
+            found = at + static_cast<int64_t>(o);
+            break;
+        }
+        if (got < buf.size()) break;
+        at += static_cast<int64_t>(o);
+    }
+    if (!rawSeek(pos, SEEK_SET)) fail(VXE_SEEK);
+    m_scanFrom = pos;
+    m_scanMarker = found;
+    return found - pos;
+}
+
+int32_t Vxc_KeyedFile::finishRead() {
+    if (status() < 0) return status();
+    if (m_readEndedEarly || m_readDepth > 0) return fail(VXE_SHORT_READ);
+    return 0;
+}
+
+int32_t Vxc_KeyedFile::nextRecordLevel() {
+    if (!markersHonoured() || m_atStart || !handle() || status() < 0) return -1;
+    char buf[kMarkerBytes];
+    int32_t n = peek8(buf);
+    stepBack(n);
+    int32_t level = -1;
+    char name[3];
+    return markerKind(buf, n, &level, name) == 'K' ? level : -1;
+}

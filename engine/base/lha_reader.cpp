@@ -1,0 +1,126 @@
+// The LHA reader: liblhasa over an archive held in memory.
+#include <fcntl.h>
+#include <lhasa.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/embedded_files.h"
+#include "base/file.h"
+#include "base/lha.h"
+
+namespace vx {
+
+namespace {
+
+struct MemoryStream {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+};
+
+int memoryRead(void* handle, void* buf, size_t len) {
+    auto* m = static_cast<MemoryStream*>(handle);
+    std::size_t k = std::min(len, m->size - m->at);
+    if (k > static_cast<std::size_t>(INT32_MAX)) k = INT32_MAX;
+    std::memcpy(buf, m->data + m->at, k);
+    m->at += k;
+    return static_cast<int>(k);
+}
+
+int memorySkip(void* handle, size_t bytes) {
+    auto* m = static_cast<MemoryStream*>(handle);
+    if (bytes > m->size - m->at) return 0;
+    m->at += bytes;
+    return 1;
+}
+
+void memoryClose(void*) {}
+
+const LHAInputStreamType kMemoryStreamType = {memoryRead, memorySkip, memoryClose};
+
+// A reader over the data; frees the stream and the reader with it.
+class Reader {
+public:
+    Reader(const uint8_t* data, std::size_t n) : m_mem{data, n} {
+        m_stream = lha_input_stream_new(&kMemoryStreamType, &m_mem);
+        if (m_stream) m_reader = lha_reader_new(m_stream);
+        if (m_reader) lha_reader_set_dir_policy(m_reader, LHA_READER_DIR_PLAIN);
+    }
+    ~Reader() {
+        if (m_reader) lha_reader_free(m_reader);
+        if (m_stream) lha_input_stream_free(m_stream);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    LHAReader* get() const { return m_reader; }
+
+private:
+    MemoryStream m_mem;
+    LHAInputStream* m_stream = nullptr;
+    LHAReader* m_reader = nullptr;
+};
+
+bool looksLikeHeader(const uint8_t* d, std::size_t n) {
+    // Header size (never 0), then a method such as "-lh5-" or "-lz5-".
+    return n >= 22 && d[0] != 0 && d[2] == '-' && d[3] == 'l' && d[6] == '-';
+}
+
+std::string joinFolder(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) return folder + name;
+    return folder + "\\" + name;
+}
+
+// Writes the current member to `path`; checks length and CRC.
+int32_t extractMember(LHAReader* reader, const LHAFileHeader* h, const std::string& path) {
+    if (h->length > kLhaMaxMember) return VXE_SHORT_READ;
+    Vxc_File out(path.c_str(), "wb");
+    if (!out.isOpen()) return VXE_CANNOT_OPEN;
+    std::vector<uint8_t> buf(64 * 1024);
+    uint64_t total = 0;
+    uint16_t crc = 0;
+    for (;;) {
+        std::size_t k = lha_reader_read(reader, buf.data(), buf.size());
+        if (k == 0) break;
+        total += k;
+        if (total > h->length) return VXE_SHORT_READ;
+        crc = LhaCrc16(buf.data(), k, crc);
+        if (out.writeBytes(buf.data(), static_cast<int32_t>(k)) < 0) return VXE_SHORT_WRITE;
+    }
+    if (total != h->length || crc != h->crc) return VXE_SHORT_READ;
+    if (out.close() < 0) return VXE_SHORT_WRITE;
+    // The member's time stamp, as archivers restore it (best effort).
+    struct timespec times[2] = {{static_cast<time_t>(h->timestamp), 0}, {static_cast<time_t>(h->timestamp), 0}};
+    if (h->timestamp) ::utimensat(AT_FDCWD, out.nativePath().c_str(), times, 0);
+    return 0;
+}
+
+}  // namespace
+
+int32_t LhaIsArchive(const uint8_t* data, std::size_t n) {
+    if (!data || !looksLikeHeader(data, n)) return 0;
+    Reader r(data, n);
+    return (r.get() && lha_reader_next_file(r.get())) ? 1 : 0;
+}
+
+int32_t LhaUnpack(const uint8_t* data, std::size_t n, const std::string& folder, std::vector<std::string>* names) {
+    if (!data || !looksLikeHeader(data, n)) return VXE_SHORT_READ;
+    Reader r(data, n);
+    if (!r.get()) return VXE_SHORT_READ;
+    int32_t members = 0;
+    while (LHAFileHeader* h = lha_reader_next_file(r.get())) {
+        ++members;
+        if (std::strcmp(h->compress_method, LHA_COMPRESS_TYPE_DIR) == 0 || h->symlink_target || !h->filename)
+            continue;
+        std::string name = EmbeddedSafeName(h->filename);
+        int32_t rc = extractMember(r.get(), h, joinFolder(folder, name));
+        if (rc < 0) return rc;
+        if (names) names->push_back(name);
+    }
+    return members ? 0 : VXE_SHORT_READ;
+}
+
+}  // namespace vx

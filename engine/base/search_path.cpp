@@ -1,0 +1,213 @@
+// Search paths and their exports.
+#include "base/search_path.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "platform/path.h"
+#include "base/boundary.h"
+#include "vxeng_api.h"
+
+namespace vx {
+
+namespace {
+
+constexpr std::size_t kMaxEntries = 0xFFFF;
+
+std::vector<std::string> g_rows[2];
+
+std::vector<std::string>* rowOf(int32_t row) { return (row == 0 || row == 1) ? &g_rows[row] : nullptr; }
+
+// Positions travel as 16-bit values inside 32-bit arguments.
+std::size_t pos16(int32_t position) { return static_cast<uint16_t>(position); }
+
+bool endsWithSeparator(std::string_view s) {
+    if (s.empty()) return false;
+    // A trailing '\' may be the second byte of a double-byte character.
+    std::size_t back = Cp932FindLast(s, '\\');
+    return s.back() == '/' || back == s.size() - 1;
+}
+
+// The separator a folder uses itself: '/' for a folder written with '/' only.
+char separatorOf(std::string_view folder) {
+    return (Cp932FindFirst(folder, '\\') == std::string_view::npos && folder.find('/') != std::string_view::npos)
+               ? '/'
+               : '\\';
+}
+
+bool startsWithSeparator(std::string_view s) { return !s.empty() && IsPathSeparator(s[0]); }
+
+}  // namespace
+
+int32_t SearchPathCount(int32_t row) {
+    auto* r = rowOf(row);
+    return r ? static_cast<int32_t>(r->size()) : 0;
+}
+
+int32_t SearchPathInsert(int32_t row, int32_t position, const char* folder) {
+    auto* r = rowOf(row);
+    if (!r) return 0;
+    if (r->size() >= kMaxEntries) return static_cast<int32_t>(r->size());
+    std::size_t at = std::min(pos16(position), r->size());
+    try {
+        r->insert(r->begin() + static_cast<std::ptrdiff_t>(at), std::string(folder ? folder : ""));
+        r->shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        SetLastErrorCode(VXE_NOMEM);
+    }
+    return static_cast<int32_t>(r->size());
+}
+
+int32_t SearchPathChange(int32_t row, int32_t position, const char* folder) {
+    auto* r = rowOf(row);
+    if (!r) return 0;
+    std::size_t at = pos16(position);
+    if (at >= r->size()) return SearchPathInsert(row, position, folder);
+    try {
+        (*r)[at] = folder ? folder : "";
+    } catch (const std::bad_alloc&) {
+        SetLastErrorCode(VXE_NOMEM);
+    }
+    return static_cast<int32_t>(r->size());
+}
+
+void SearchPathSwap(int32_t row, int32_t a, int32_t b) {
+    auto* r = rowOf(row);
+    std::size_t i = pos16(a), j = pos16(b);
+    if (r && i != j && i < r->size() && j < r->size()) (*r)[i].swap((*r)[j]);
+}
+
+int32_t SearchPathDelete(int32_t row, int32_t position) {
+    auto* r = rowOf(row);
+    if (!r) return 0;
+    std::size_t at = pos16(position);
+    if (at < r->size()) {
+        r->erase(r->begin() + static_cast<std::ptrdiff_t>(at));
+        r->shrink_to_fit();
+    }
+    return static_cast<int32_t>(r->size());
+}
+
+const char* SearchPathGet(int32_t row, int32_t position) {
+    auto* r = rowOf(row);
+    std::size_t at = pos16(position);
+    return (r && at < r->size()) ? (*r)[at].c_str() : nullptr;
+}
+
+void SearchPathClear(int32_t row) {
+    if (auto* r = rowOf(row)) std::vector<std::string>().swap(*r);
+}
+
+int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, int32_t* length) {
+    for (int32_t rw = 0; rw < 2 && path; ++rw) {
+        for (std::size_t i = 0; i < g_rows[rw].size(); ++i) {
+            const std::string& folder = g_rows[rw][i];
+            if (!folder.empty() && StrStartsWithNoCase(folder.c_str(), path)) {
+                if (row) *row = rw;
+                if (position) *position = static_cast<int32_t>(i);
+                if (length) *length = static_cast<int32_t>(folder.size());
+                return 1;
+            }
+        }
+    }
+    if (row) *row = -1;
+    if (position) *position = 0xFFFF;
+    if (length) *length = 0;
+    return 0;
+}
+
+std::string_view PathBaseName(std::string_view path) {
+    std::size_t back = Cp932FindLast(path, '\\');
+    std::size_t slash = Cp932FindLast(path, '/');
+    std::size_t at = back == std::string_view::npos ? slash
+                     : slash == std::string_view::npos ? back
+                                                       : std::max(back, slash);
+    return at == std::string_view::npos ? path : path.substr(at + 1);
+}
+
+int32_t FileExists(const char* name) { return (name && *name && NativeFileExists(name)) ? 1 : 0; }
+
+static bool existingCandidate(const std::string& candidate) {
+    return candidate.size() <= kMaxResolvedName && FileExists(candidate.c_str());
+}
+
+int32_t ResolveFilePath(std::string& name, int32_t* row, int32_t* position) {
+    if (name.empty()) return 0;
+    std::string base(PathBaseName(name));
+    bool hasFolder = Cp932FindFirst(name, ':') != std::string::npos ||
+                     Cp932FindFirst(name, '\\') != std::string::npos || name.find('/') != std::string::npos;
+    if (hasFolder && existingCandidate(name)) return 1;
+    for (int32_t rw = 0; rw < 2; ++rw) {
+        for (std::size_t i = 0; i < g_rows[rw].size(); ++i) {
+            const std::string& folder = g_rows[rw][i];
+            bool folderEnds = endsWithSeparator(folder);
+            // Exactly one separator between folder and name (a folder
+            // without one must not run into the name: "lib" + "2\x").
+            std::string candidate = folder;
+            if (folderEnds && startsWithSeparator(name)) candidate.pop_back();
+            else if (!folderEnds && !startsWithSeparator(name) && !folder.empty()) candidate += separatorOf(folder);
+            candidate += name;
+            if (!existingCandidate(candidate)) {
+                candidate = folder;
+                if (!folderEnds) candidate += separatorOf(folder);
+                candidate += base;
+                if (!existingCandidate(candidate)) continue;
+            }
+            name = candidate;
+            if (row) *row = rw;
+            if (position) *position = static_cast<int32_t>(i);
+            return 1;
+        }
+    }
+    name = base;
+    return 0;
+}
+
+}  // namespace vx
+
+using namespace vx;
+
+extern "C" {
+
+VXEXPORT int32_t Vxi_SetSearchPath(int32_t row, int32_t position, const char* folder) {
+    return ReturnOk(SearchPathInsert(row, position, folder));
+}
+
+VXEXPORT int32_t Vxi_ChangeSearchPath(int32_t row, int32_t position, const char* folder) {
+    return ReturnOk(SearchPathChange(row, position, folder));
+}
+
+VXEXPORT int32_t Vxi_SwapSearchPath(int32_t row, int32_t a, int32_t b) {
+    SearchPathSwap(row, a, b);
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_DeleteSearchPath(int32_t row, int32_t position) {
+    return ReturnOk(SearchPathDelete(row, position));
+}
+
+VXEXPORT int32_t Vxi_GetSearchPathNum(int32_t row) { return ReturnOk(SearchPathCount(row)); }
+
+VXEXPORT int32_t Vxi_GetSearchPath(int32_t row, int32_t position, char** folder) {
+    StrToCallerBstr(folder, SearchPathGet(row, position));
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_ClearSearchPath(int32_t row) {
+    SearchPathClear(row);
+    return ReturnOk(0);
+}
+
+VXEXPORT int32_t Vxi_GetShortPathName(const char* path, char** shortPath) {
+    std::string_view text(path ? path : "");
+    std::size_t n = Cp932FitLength(text, kMaxResolvedName);
+    StrToCallerBstr(shortPath, text.data(), n);
+    return ReturnOk(0);
+}
+
+}

@@ -1,0 +1,303 @@
+// Scene and parts files: the save numbering, the writer and the comment
+// reader (the loader is in scene_load.cpp).
+#include "exchange/scene_file.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/embedded_files.h"
+#include "base/file_header.h"
+#include "base/keyed_file.h"
+#include "base/search_path.h"
+#include "base/used_files.h"
+#include "geometry/face_base.h"
+#include "render/bitmap.h"
+#include "render/color_index.h"
+#include "render/draw_info.h"
+#include "render/image_index.h"
+#include "render/light_index.h"
+#include "base/state.h"
+#include "render/texture_index.h"
+#include "render/view_index.h"
+#include "base/boundary.h"
+#include "scene/model.h"
+#include "scene/model_index.h"
+#include "scene/parts.h"
+#include "scene/parts_index.h"
+#include "scene/shape.h"
+#include "scene/attribute_index.h"
+#include <climits>
+
+#include "exchange/script_reader.h"
+#include "vxeng_api.h"
+
+namespace vx {
+
+namespace {
+
+// A texture and its image take their numbers (each unless it has one).
+void NumberTexture(int32_t texture) {
+    const Vxc_Texture* t = Vxc_TextureIndex::texture(texture);
+    if (!t) return;
+    Vxc_TextureIndex::assignSaveNumber(texture);
+    if (t->image >= 0) g_imageIndex.numberImage(t->image);
+}
+
+void NumberModel(int32_t model, int32_t& nextModel, bool version8) {
+    Vxc_Model* m = ModelAt(model);
+    if (!m) return;
+    if (g_modelIndex.saveNumber(model) == -1) g_modelIndex.setSaveNumber(model, nextModel++);
+    NumberAttributeForSave(m->attributeIndex());
+    for (int32_t i = 0; i < m->shapeCount(); ++i) {
+        const Vxc_Shape* s = m->shape(i);
+        g_colorIndex.assignSaveNumber(s->colour);
+        NumberTexture(s->texture);
+        if (version8) continue;  // the older layout carries no face textures
+        for (int32_t k = 0; k < s->faceCount(); ++k) NumberTexture(s->faceTexture(k));
+    }
+}
+
+}  // namespace
+
+void NumberSceneForSave(int32_t top, bool version8) {
+    g_partsIndex.resetSaveNumbers();
+    g_modelIndex.resetSaveNumbers();
+    g_colorIndex.clearNumbers();
+    g_imageIndex.resetSaveNumbers();
+    Vxc_TextureIndex::clearNumbers();
+    g_attributeIndex.resetSaveNumbers();
+
+    int32_t nextParts = 0, nextModel = 0;
+    std::vector<int32_t> stack{top};
+    while (!stack.empty()) {
+        const int32_t index = stack.back();
+        stack.pop_back();
+        const Vxc_Parts* p = PartsAt(index);
+        if (!p) continue;
+        g_partsIndex.setSaveNumber(index, nextParts++);
+        NumberModel(p->modelIndex(), nextModel, version8);
+        const std::vector<int32_t>& c = p->children();
+        stack.insert(stack.end(), c.rbegin(), c.rend());
+    }
+    g_partsIndex.saveCounter = nextParts;
+    // Models and images are written in full while their number is above
+    // the counter; colours keep their own "last written" mark (-1 now).
+    g_modelIndex.saveCounter = -1;
+    g_imageIndex.setCounter(-1);
+}
+
+namespace {
+
+// ---- used-file seams ---------------------------------------------------------------
+
+void SeamNumberSubtree(int32_t parts) { NumberSceneForSave(parts, false); }
+
+void SeamForEachUsedImage(UsedImageVisitor visit, void* context) {
+    for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
+        Vxc_Image* image = g_imageIndex.image(i);
+        if (!image || image->empty() || g_imageIndex.saveNumber(i) < 0) continue;
+        std::string name = image->fileName();
+        const std::string before = name;
+        visit(i, name, context);
+        if (name != before) image->setFileName(name.c_str());
+    }
+}
+
+void SeamForEachUsedTexture(UsedTextureVisitor visit, void* context) {
+    for (int32_t i = 0; i < Vxc_TextureIndex::slotCount(); ++i) {
+        const Vxc_Texture* t = Vxc_TextureIndex::texture(i);
+        if (!t || Vxc_TextureIndex::number(i) < 0) continue;
+        visit(t->image, t->blackTransparent ? 1 : 0, context);
+    }
+}
+
+int32_t PartsSaveNumber(int32_t parts) { return g_partsIndex.saveNumber(parts); }
+
+}  // namespace
+
+// Parts files named by a script are read as children of the script's parts.
+int32_t ScriptPartsFile(int32_t parent, const char* fileName, int64_t offset) {
+    if (offset < 0 || offset > INT32_MAX) return VXE_DAMAGED;
+    char* comment = nullptr;
+    int32_t flags = 0;
+    const int32_t rc = Vxi_LoadFile(parent, fileName, &comment, static_cast<int32_t>(offset), &flags);
+    Vxi_FreeString(comment);
+    return rc;
+}
+
+void InstallSceneFileLinks() {
+    g_scriptPartsFileLoader = ScriptPartsFile;
+    g_usedFileSeams.numberSubtree = SeamNumberSubtree;
+    g_usedFileSeams.forEachUsedImage = SeamForEachUsedImage;
+    g_usedFileSeams.forEachUsedTexture = SeamForEachUsedTexture;
+    g_partsSaveNumber = PartsSaveNumber;
+}
+
+namespace {
+
+// ---- writing ---------------------------------------------------------------------------
+
+// While the tree is written, images carried in the image block under a
+// name other than their own base name (two files of the same base name,
+// or a name that had to be made safe) are recorded under the carried name,
+// so that a reader finds the extracted file. The names come back after.
+class CarriedNames {
+public:
+    ~CarriedNames() {
+        for (auto& [image, name] : m_images)
+            if (Vxc_Image* e = g_imageIndex.image(image)) e->setFileName(name.c_str());
+        if (m_backImage) g_backImage.setFileName(m_backName.c_str());
+    }
+    void image(int32_t index, const std::string& carried) {
+        Vxc_Image* e = g_imageIndex.image(index);
+        if (!e || !e->fileName() || PathBaseName(e->fileName()) == carried) return;
+        m_images.emplace_back(index, e->fileName());
+        e->setFileName(carried.c_str());
+    }
+    void backImage(const std::string& carried) {
+        if (PathBaseName(g_backImage.fileName()) == carried) return;
+        m_backImage = true;
+        m_backName = g_backImage.fileName();
+        g_backImage.setFileName(carried.c_str());
+    }
+
+private:
+    std::vector<std::pair<int32_t, std::string>> m_images;
+    bool m_backImage = false;
+    std::string m_backName;
+};
+
+class SceneWriter {
+public:
+    SceneWriter(Vxc_File& f, int32_t parts, int32_t flags, bool v8) : m_f(f), m_parts(parts), m_flags(flags), m_v8(v8) {}
+
+    int32_t write(const std::vector<char>& thumbnail, const char* comment) {
+        if (!thumbnail.empty()) m_f.writeBytes(thumbnail.data(), static_cast<int32_t>(thumbnail.size()));
+        const std::string header = FileHeaderText();
+        m_f.writeBytes(header.data(), kFileHeaderSize);
+        m_f.writeString(comment);
+        const int32_t version = m_v8 ? kSceneFileVersionOld : kSceneFileVersion;
+        m_f.writeInt32(version);
+        m_f.setVersion(version);
+        m_f.writeInt32(m_v8 ? (m_flags & (kSaveEmbedImages | kSaveEmbedSounds)) : m_flags);
+        if (m_f.status() < 0) return VXE_SHORT_WRITE;
+
+        CarriedNames carried;
+        std::vector<std::string> stored;
+        if (m_flags & kSaveEmbedImages) {
+            if (int32_t r = writeImages(carried, stored); r < 0) return r;
+        }
+        if (m_flags & kSaveEmbedSounds) {
+            std::vector<std::string> sounds;
+            CollectSoundFiles(sounds);
+            int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, sounds, &stored) : WriteEmbeddedFiles(m_f, sounds, m_flags, &stored);
+            if (r < 0) return r;
+        }
+        if (int32_t r = writeData(); r < 0) return r;
+        return m_f.status() < 0 ? VXE_SHORT_WRITE : 0;
+    }
+
+private:
+    int32_t writeImages(CarriedNames& carried, std::vector<std::string>& stored) {
+        // In the order of their save numbers (their first appearance in the
+        // tree), so that the same tree gives the same file whatever slots
+        // its images hold.
+        std::vector<int32_t> images;
+        for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
+            const Vxc_Image* e = g_imageIndex.image(i);
+            if (e && e->fileName() && g_imageIndex.saveNumber(i) >= 0) images.push_back(i);
+        }
+        std::sort(images.begin(), images.end(),
+                  [](int32_t a, int32_t b) { return g_imageIndex.saveNumber(a) < g_imageIndex.saveNumber(b); });
+        std::vector<std::string> names;
+        for (int32_t i : images) names.emplace_back(g_imageIndex.image(i)->fileName());
+        // The background picture travels along in the current layout.
+        const bool withBack = !m_v8 && EngineState.backImageOn && g_backImage.fileName()[0];
+        if (withBack) names.emplace_back(g_backImage.fileName());
+        int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, names, &stored) : WriteEmbeddedFiles(m_f, names, m_flags, &stored);
+        if (r < 0) return r;
+        for (std::size_t k = 0; k < images.size(); ++k) carried.image(images[k], stored[k]);
+        if (withBack) carried.backImage(stored[images.size()]);
+        return 0;
+    }
+
+    int32_t writeData() {
+        const Vxc_Parts* top = PartsAt(m_parts);
+        const bool scene = m_parts == 0;
+        const int32_t reserved[3] = {-1, -1, -1};
+        if (!m_v8) m_f.beginRecord(9);
+        m_f.trace("::SaveData1");
+        m_f.writeInt32(EngineState.unit);
+        int32_t r = m_v8 ? top->saveFileV8(m_f) : top->saveFile(m_f);
+        if (r < 0) return r;
+        m_f.writeInt32s(reserved, 3);
+        if (m_v8) {
+            scene ? g_lightIndex.saveFileV8(m_f) : g_lightIndex.defaultSaveFileV8(m_f);
+            scene ? g_viewIndex.saveFileV8(m_f) : g_viewIndex.currentSaveFileV8(m_f);
+        } else {
+            scene ? g_lightIndex.saveFile(m_f) : g_lightIndex.defaultSaveFile(m_f);
+            scene ? g_viewIndex.saveFile(m_f) : g_viewIndex.currentSaveFile(m_f);
+        }
+        m_f.writeInt32s(reserved, 2);
+        m_v8 ? Vxc_DrawInfo::saveFileV8(m_f) : Vxc_DrawInfo::saveFile(m_f);
+        m_f.trace("::SaveData2");
+        if (!m_v8) m_f.endRecord(9);
+        return 0;
+    }
+
+    Vxc_File& m_f;
+    int32_t m_parts;
+    int32_t m_flags;
+    bool m_v8;
+};
+
+}  // namespace
+
+}  // namespace vx
+
+using namespace vx;
+
+extern "C" {
+
+int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, int32_t offset, int32_t flags) {
+    if (!IsPartsIndex(parts)) return ReturnError(VXE_BAD_INDEX);
+    if (!fileName) return ReturnError(VXE_CANNOT_OPEN);
+    if (offset < 0) return ReturnError(VXE_SEEK);
+    // The new file is written whole into a temporary file beside the target
+    // and renamed over it at the end: the thumbnail in front is carried
+    // over, nothing else of the old file stays, and a failed save leaves
+    // the old file as it was.
+    std::vector<char> thumbnail;
+    if (int32_t r = ReadFilePrefix(fileName, offset, thumbnail); r < 0) return ReturnError(r);
+    const bool v8 = (flags & kSaveVersion8) != 0;
+    NumberSceneForSave(parts, v8);
+
+    Vxc_KeyedFile f(fileName, "wb", kSceneFileVersion);
+    if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
+    if (int32_t r = SceneWriter(f, parts, flags & ~kSaveVersion8, v8).write(thumbnail, comment); r < 0)
+        return ReturnError(r);
+    if (f.close() < 0) return ReturnError(VXE_SHORT_WRITE);
+    return ReturnOk(0);
+}
+
+int32_t Vxi_GetFileComment(const char* fileName, int32_t offset, char** header, char** comment) {
+    Vxc_File f(fileName, "rb");
+    if (!fileName || !f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
+    if (offset < 0 || f.seek(offset, SEEK_SET) < 0) return ReturnError(VXE_SEEK);
+    char head[kFileHeaderSize];
+    if (f.readBytes(head, kFileHeaderSize) < 0) return ReturnError(VXE_SHORT_READ);
+    std::string text;
+    if (int32_t r = f.readString(text, INT32_MAX); r < 0) return ReturnError(f.status() < 0 ? f.status() : r);
+    int32_t version = 0;
+    if (f.readInt32(version) < 0) return ReturnError(VXE_SHORT_READ);
+    if (header) StrToCallerBstr(header, head, kFileHeaderSize);
+    // An empty comment comes back empty, never as the caller's old text.
+    if (comment) StrToCallerBstr(comment, text.data(), text.size());
+    if (static_cast<uint32_t>(version) > static_cast<uint32_t>(kSceneFileVersion))
+        return ReturnError(VXE_VERSION_TOO_NEW);
+    return ReturnOk(version);
+}
+
+}  // extern "C"

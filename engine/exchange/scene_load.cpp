@@ -1,0 +1,357 @@
+// Reading scene and parts files (layout in scene_file.h).
+//
+// A load either succeeds whole or leaves the scene as it was: the parts
+// loader removes what it read itself; SceneLoadGuard takes back everything
+// else a failed load made or changed (parts read before the failure,
+// colours, textures and images, lights, views, draw settings and unit).
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/embedded_files.h"
+#include "base/file_header.h"
+#include "base/keyed_file.h"
+#include "exchange/scene_file.h"
+#include "platform/fpflags.h"
+#include "render/bitmap.h"
+#include "render/color_index.h"
+#include "render/draw_info.h"
+#include "render/image_index.h"
+#include "render/light_index.h"
+#include "base/state.h"
+#include "render/texture_index.h"
+#include "render/view_index.h"
+#include "base/boundary.h"
+#include "scene/model_index.h"
+#include "scene/parts.h"
+#include "scene/parts_index.h"
+#include "vxeng_api.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int32_t kFirstMappedVersion = 4;  // parts references are save numbers from here on
+constexpr int32_t kFirstFlagsVersion = 3;
+
+// The code of a failed read: the stream's hard failure, else -2000 (a
+// record that ended before its fields did).
+int32_t ReadFailure(Vxc_File& f) { return f.status() < 0 ? f.status() : VXE_DAMAGED; }
+
+std::vector<char> UsedSlots(int32_t count, bool (*used)(int32_t)) {
+    std::vector<char> out(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (int32_t i = 0; i < count; ++i) out[static_cast<std::size_t>(i)] = used(i) ? 1 : 0;
+    return out;
+}
+
+bool WasUsed(const std::vector<char>& before, int32_t i) {
+    return i >= 0 && static_cast<std::size_t>(i) < before.size() && before[static_cast<std::size_t>(i)];
+}
+
+class SceneLoadGuard {
+public:
+    // whole: a scene read into the root, which replaces lights, views, draw
+    // settings and unit too.
+    explicit SceneLoadGuard(bool whole) : m_whole(whole), m_state(EngineState), m_backImage(g_backImage) {
+        m_colours = UsedSlots(g_colorIndex.capacity(), [](int32_t i) { return g_colorIndex.color(i) != nullptr; });
+        m_textures = UsedSlots(Vxc_TextureIndex::slotCount(),
+                               [](int32_t i) { return Vxc_TextureIndex::texture(i) != nullptr; });
+        m_images = UsedSlots(g_imageIndex.capacity(), [](int32_t i) { return g_imageIndex.image(i) != nullptr; });
+        if (!whole) return;
+        Vxc_Parts* root = PartsAt(0);
+        m_rootChildren = root->childCount();
+        m_rootModel = root->modelIndex();
+        // The root's own data leave it while the file's root record is read.
+        m_root.moveFrom(*root);
+        for (int32_t s = 0; s < g_lightIndex.capacity(); ++s) {
+            const Vxc_Light* l = g_lightIndex.light(s);
+            m_lights.push_back(l ? std::make_unique<Vxc_Light>(*l) : nullptr);
+        }
+        for (int32_t c = 0; c < g_viewIndex.capacity(1); ++c) m_registered.push_back(g_viewIndex.view(1, c) ? 1 : 0);
+        if (const Vxc_View* v = g_viewIndex.currentView()) m_current = std::make_unique<Vxc_View>(*v);
+        for (int32_t r = 2; r < 2 + g_viewIndex.leadSlots(); ++r) m_leads.push_back(g_viewIndex.isLead(r) ? 1 : 0);
+    }
+
+    SceneLoadGuard(const SceneLoadGuard&) = delete;
+    SceneLoadGuard& operator=(const SceneLoadGuard&) = delete;
+
+    // The parts tree has been read; its top parts.
+    void treeRead(int32_t top) { m_top = top; }
+
+    // Takes back what the load did.
+    void undo() {
+        undoParts();
+        for (int32_t i = Vxc_TextureIndex::slotCount() - 1; i >= 0; --i)
+            if (Vxc_TextureIndex::texture(i) && !WasUsed(m_textures, i)) Vxc_TextureIndex::deleteSlot(i);
+        for (int32_t i = 0; i < g_imageIndex.capacity(); ++i)
+            if (g_imageIndex.image(i) && !WasUsed(m_images, i)) g_imageIndex.releaseImage(i);
+        for (int32_t i = 0; i < g_colorIndex.capacity(); ++i)
+            if (g_colorIndex.color(i) && !WasUsed(m_colours, i)) g_colorIndex.remove(i);
+        if (m_whole) {
+            undoLights();
+            undoViews();
+        }
+        EngineState = m_state;
+        g_backImage = m_backImage;
+    }
+
+private:
+    void undoParts() {
+        if (!m_whole) {
+            if (m_top > 0) DeletePartsTree(m_top);
+            return;
+        }
+        Vxc_Parts* root = PartsAt(0);
+        if (m_top == 0) {
+            // The tree was read whole: the parts loader keeps none of it
+            // back, so its children and model go here.
+            while (root->childCount() > m_rootChildren) DeletePartsTree(root->child(root->childCount() - 1));
+            if (root->modelIndex() != m_rootModel) {
+                if (root->modelIndex() >= 0 && g_partsSeams.modelRelease) g_partsSeams.modelRelease(root->modelIndex(), 0);
+                root->setModelIndex(m_rootModel);
+            }
+        }
+        root->moveFrom(m_root);
+        root->markBoundsDirty();
+    }
+
+    void undoLights() {
+        for (int32_t s = 0; s < g_lightIndex.capacity(); ++s) {
+            Vxc_Light* l = g_lightIndex.light(s);
+            const Vxc_Light* before = static_cast<std::size_t>(s) < m_lights.size() ? m_lights[static_cast<std::size_t>(s)].get() : nullptr;
+            if (!l) continue;
+            if (!before) {
+                g_lightIndex.deleteLight(s);
+                continue;
+            }
+            g_lightIndex.switchOff(s);
+            const int32_t unit = l->unit;
+            *l = *before;
+            l->unit = unit;
+            l->on = 0;
+            if (before->on) g_lightIndex.switchOn(s);
+            g_lightIndex.updateUnit(s);
+        }
+    }
+
+    void undoViews() {
+        for (int32_t c = 0; c < g_viewIndex.capacity(1); ++c)
+            if (g_viewIndex.view(1, c) && !WasUsed(m_registered, c)) g_viewIndex.deleteView(1, c);
+        for (int32_t r = 2; r < 2 + g_viewIndex.leadSlots(); ++r)
+            if (g_viewIndex.isLead(r) && !WasUsed(m_leads, r - 2)) g_viewIndex.deleteLead(r);
+        if (Vxc_View* v = g_viewIndex.currentView()) {
+            if (m_current)
+                *v = *m_current;
+            else
+                g_viewIndex.deleteView(0, 0);
+        }
+    }
+
+    bool m_whole;
+    int32_t m_top = -1;
+    EngineStateBlock m_state;
+    Vxc_Bitmap m_backImage;
+    std::vector<char> m_colours, m_textures, m_images;
+    int32_t m_rootChildren = 0;
+    int32_t m_rootModel = -1;
+    Vxc_Parts m_root;
+    std::vector<std::unique_ptr<Vxc_Light>> m_lights;
+    std::vector<char> m_registered;
+    std::unique_ptr<Vxc_View> m_current;
+    std::vector<char> m_leads;
+};
+
+// A parts number read from the file as the index of the parts loaded for
+// it; -1 for none.
+int32_t MapParts(int32_t number) { return number >= 0 ? g_partsIndex.saveNumber(number) : -1; }
+
+// Translates the route targets and sensor targets of the parts read from
+// the file: the subtree of `top`, and for the root only the children from
+// `firstChild` on (those it had before are not the file's).
+void MapPartsReferences(int32_t top, int32_t firstChild) {
+    std::vector<int32_t> stack;
+    const Vxc_Parts* t = PartsAt(top);
+    for (int32_t i = t->childCount() - 1; i >= firstChild; --i) stack.push_back(t->child(i));
+    stack.push_back(top);
+    while (!stack.empty()) {
+        Vxc_Parts* p = PartsAt(stack.back());
+        stack.pop_back();
+        if (!p) continue;
+        for (int32_t i = 0; i < p->routeCount(); ++i) p->setRouteTarget(i, MapParts(p->getRouteTarget(i)));
+        if (g_partsSeams.sensorTarget && g_partsSeams.sensorSetTarget) {
+            for (int32_t i = 0; i < p->sensorCount(); ++i) {
+                Vxc_Sensor* s = p->sensorAt(i);
+                int32_t target = g_partsSeams.sensorTarget(s);
+                if (target >= 0) g_partsSeams.sensorSetTarget(s, MapParts(target));
+            }
+        }
+        if (p->ownIndex() == top) continue;
+        const std::vector<int32_t>& c = p->children();
+        stack.insert(stack.end(), c.rbegin(), c.rend());
+    }
+}
+
+// Path actions name parts by their numbers in the file as well; only the
+// walk paths read from the file (rows that held none before) are mapped.
+void MapPathActions(const std::vector<char>& leadsBefore) {
+    for (int32_t row = 2; row < 2 + g_viewIndex.leadSlots(); ++row) {
+        if (!g_viewIndex.isLead(row) || WasUsed(leadsBefore, row - 2)) continue;
+        for (int32_t c = 0; c < g_viewIndex.pathActionCount(row); ++c)
+            if (Vxc_ViewIndex::PathAction* a = g_viewIndex.pathAction(row, c); a && a->parts != -1)
+                a->parts = MapParts(a->parts);
+    }
+}
+
+// Reads the lights record of a parts file, whose lights are not taken.
+int32_t SkipLights(Vxc_File& f) {
+    f.syncRecord(1);
+    f.trace("Vxc_LightIndex::loadFile1");
+    int32_t n = 0;
+    if (int32_t r = f.readObjectCount(n, 4); r < 0) return r;
+    for (int32_t i = 0; i < n; ++i) {
+        Vxc_Light scratch;
+        int32_t on = 0;
+        if (int32_t r = scratch.loadFile(f, &on); r < 0) return r;
+    }
+    int32_t reserved[2];
+    if (f.readInt32s(reserved, 2) < 0) return ReadFailure(f);
+    f.trace("Vxc_LightIndex::loadFile2");
+    f.syncRecord(1);
+    return f.status();
+}
+
+class SceneReader {
+public:
+    SceneReader(Vxc_File& f, int32_t parts, SceneLoadGuard& guard) : m_f(f), m_parts(parts), m_guard(guard) {}
+
+    std::string comment;
+    int32_t flags = 0;
+
+    // The index of the loaded top parts, or a negative code.
+    int32_t read(int32_t offset) {
+        Vxc_File& f = m_f;
+        if (f.seek(int64_t{offset} + kFileHeaderSize, SEEK_SET) < 0) return VXE_SEEK;
+        if (f.readString(comment, INT32_MAX) < 0) return ReadFailure(f);
+        int32_t version = 0;
+        if (f.readInt32(version) < 0) return ReadFailure(f);
+        if (static_cast<uint32_t>(version) > static_cast<uint32_t>(kSceneFileVersion)) return VXE_VERSION_TOO_NEW;
+        f.setVersion(version);
+        if (version >= kFirstFlagsVersion) {
+            if (f.readInt32(flags) < 0) return ReadFailure(f);
+            if (flags & kSaveEmbedImages)
+                if (int32_t r = ReadEmbeddedFiles(f); r < 0) return r;
+            if (flags & kSaveEmbedSounds)
+                if (int32_t r = ReadEmbeddedFiles(f); r < 0) return r;
+        }
+
+        f.syncRecord(1);
+        f.trace("::LoadData1");
+        int32_t unit = 0;
+        if (f.readInt32(unit) < 0) return ReadFailure(f);
+        if (unit < 0 || unit >= kUnitCount) return SetLastErrorCode(VXE_DAMAGED);
+        f.setFileUnit(unit);
+        f.setConvertUnits(m_parts == -1 ? 0 : 1);
+
+        const int32_t firstChild = m_parts == -1 ? PartsAt(0)->childCount() : 0;
+        const int32_t top = Vxc_Parts::loadFile(f, m_parts);
+        if (top < 0) return top;
+        m_guard.treeRead(top);
+        if (version >= kFirstMappedVersion) MapPartsReferences(top, firstChild);
+        int32_t reserved[3];
+        if (f.readInt32s(reserved, 3) < 0) return ReadFailure(f);
+
+        int32_t r = m_parts == -1 ? readSceneTail(unit) : readPartsTail();
+        if (r < 0) return r;
+        // The draw settings' loader leaves their reserved word, which ends
+        // the file's data (and the settings' record): read here, so that the
+        // records close. Writers of version 8 and above always store it.
+        if ((version >= kSceneFileVersionOld || f.recordRemaining() >= 4) && f.readInt32(reserved[0]) < 0)
+            return ReadFailure(f);
+        f.trace("::LoadData2");
+        f.syncRecord(1);
+        if ((r = f.finishRead()) < 0) return r;
+        return top;
+    }
+
+private:
+    int32_t readSceneTail(int32_t unit) {
+        Vxc_File& f = m_f;
+        EngineState.unit = unit;
+        if (int32_t r = g_lightIndex.loadFile(f); r < 0) return r;
+        std::vector<char> leads;
+        for (int32_t r = 2; r < 2 + g_viewIndex.leadSlots(); ++r) leads.push_back(g_viewIndex.isLead(r) ? 1 : 0);
+        if (int32_t r = g_viewIndex.loadFile(f); r < 0) return r;
+        MapPathActions(leads);
+        int32_t reserved[2];
+        if (f.readInt32s(reserved, 2) < 0) return ReadFailure(f);
+        return Vxc_DrawInfo::loadFile(f);
+    }
+
+    // A parts file's lights, view and draw settings are read (so that a
+    // damaged file is known) but the scene keeps its own.
+    int32_t readPartsTail() {
+        Vxc_File& f = m_f;
+        if (int32_t r = SkipLights(f); r < 0) return r;
+        Vxc_ViewIndex views;
+        if (views.init(0, 1) != 0) return VXE_NOMEM;
+        if (int32_t r = views.loadFile(f); r < 0) return r;
+        int32_t reserved[2];
+        if (f.readInt32s(reserved, 2) < 0) return ReadFailure(f);
+        const EngineStateBlock state = EngineState;
+        const Vxc_Bitmap picture = g_backImage;
+        int32_t r = Vxc_DrawInfo::loadFile(f);
+        EngineState = state;
+        g_backImage = picture;
+        return r;
+    }
+
+    Vxc_File& m_f;
+    int32_t m_parts;
+    SceneLoadGuard& m_guard;
+};
+
+void ResetLoadNumbers() {
+    g_partsIndex.resetSaveNumbers();
+    g_modelIndex.resetSaveNumbers();
+    g_colorIndex.clearNumbers();
+    g_imageIndex.resetSaveNumbers();
+    Vxc_TextureIndex::clearNumbers();
+}
+
+}  // namespace
+
+}  // namespace vx
+
+using namespace vx;
+
+extern "C" {
+
+int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_t offset, int32_t* flags) {
+    if (parts != -1 && !IsPartsIndex(parts)) return ReturnError(VXE_BAD_INDEX);
+    if (!PartsAt(0)) return ReturnError(VXE_BAD_INDEX);
+    if (!fileName) return ReturnError(VXE_CANNOT_OPEN);
+    Vxc_KeyedFile f(fileName, "rb", kSceneFileVersion);
+    if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
+    if (offset < 0) return ReturnError(VXE_SEEK);
+    ResetLoadNumbers();
+
+    int32_t top = 0;
+    std::string text;
+    int32_t word = 0;
+    {
+        SceneLoadGuard guard(parts == -1);
+        SceneReader reader(f, parts, guard);
+        top = reader.read(offset);
+        if (top < 0) guard.undo();
+        text.swap(reader.comment);
+        word = reader.flags;
+    }
+    ClearFpFlags();
+    if (top < 0) return ReturnError(top);
+    if (comment) StrToCallerBstr(comment, text.data(), text.size());
+    if (flags) *flags = word;
+    return ReturnOk(top);
+}
+
+}  // extern "C"

@@ -1,0 +1,163 @@
+// Used-file lists of a parts subtree and moving its images and sounds to
+// another folder.
+//
+// Lists are text files (lines end in LF):
+//   "%d\n"            the number of entries
+//   "%6d  %s\n"       per entry of the plain lists: a number, a file name
+//   "\"%s\" \"%d\" \"%s\"\n"  per image of the VRML texture list: the image's
+//                     file name, the texture's second switch, the name the
+//                     VRML output uses (the same, or "qvtex_<image>.bmp")
+#include "base/used_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/embedded_files.h"
+#include "base/file.h"
+#include "base/search_path.h"
+#include "base/boundary.h"
+#include "scene/parts_index.h"
+#include "vxeng_api.h"
+
+namespace vx {
+
+UsedFileSeams g_usedFileSeams;
+
+namespace {
+
+using ImageList = std::vector<std::pair<int32_t, std::string>>;
+
+// Rejects a parts index that is not in use, then numbers its subtree.
+int32_t numberUsed(int32_t parts) {
+    if (!IsPartsIndex(parts)) return VXE_BAD_INDEX;
+    if (g_usedFileSeams.numberSubtree) g_usedFileSeams.numberSubtree(parts);
+    return 0;
+}
+
+ImageList usedImages() {
+    ImageList images;
+    if (g_usedFileSeams.forEachUsedImage)
+        g_usedFileSeams.forEachUsedImage(
+            [](int32_t image, std::string& name, void* c) {
+                static_cast<ImageList*>(c)->emplace_back(image, name);
+            },
+            &images);
+    return images;
+}
+
+std::string numberedLine(int32_t n, const std::string& name) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%6d", static_cast<int>(n));
+    return std::string(num) + "  " + name + "\n";
+}
+
+// Writes a list file: the count line, then the lines.
+int32_t writeList(const char* path, std::size_t count, const std::vector<std::string>& lines) {
+    if (!path) return VXE_CANNOT_OPEN;
+    Vxc_File f(path, "w");
+    if (!f.isOpen()) return VXE_CANNOT_OPEN;
+    std::string text = std::to_string(count) + "\n";
+    for (const std::string& l : lines) text += l;
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return VXE_SHORT_WRITE;
+    if (f.writeBytes(text.data(), static_cast<int32_t>(text.size())) < 0 || f.close() < 0) return VXE_SHORT_WRITE;
+    return 0;
+}
+
+int32_t writeSoundList(const char* path) {
+    std::vector<std::string> sounds;
+    CollectSoundFiles(sounds);
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < sounds.size(); ++i) lines.push_back(numberedLine(static_cast<int32_t>(i), sounds[i]));
+    return writeList(path, sounds.size(), lines);
+}
+
+bool hasHighByte(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+struct VrmlListState {
+    const ImageList* images;
+    std::vector<int32_t> listed;
+    int32_t rename;
+    std::vector<std::string> lines;
+};
+
+}  // namespace
+
+}  // namespace vx
+
+using namespace vx;
+
+extern "C" {
+
+int32_t Vxi_GetUsingFileList(int32_t parts, const char* textureList, const char* soundList) {
+    if (int32_t r = numberUsed(parts); r < 0) return ReturnError(r);
+    ImageList images = usedImages();
+    std::vector<std::string> lines;
+    for (const auto& [image, name] : images) lines.push_back(numberedLine(image, name));
+    if (int32_t r = writeList(textureList, images.size(), lines); r < 0) return ReturnError(r);
+    if (int32_t r = writeSoundList(soundList); r < 0) return ReturnError(r);
+    return ReturnOk(0);
+}
+
+int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, const char* soundList,
+                                             int32_t rename) {
+    if (int32_t r = numberUsed(parts); r < 0) return ReturnError(r);
+    ImageList images = usedImages();
+    VrmlListState state{&images, {}, rename, {}};
+    if (g_usedFileSeams.forEachUsedTexture)
+        g_usedFileSeams.forEachUsedTexture(
+            [](int32_t image, int32_t secondSwitch, void* c) {
+                auto& s = *static_cast<VrmlListState*>(c);
+                auto it = std::find_if(s.images->begin(), s.images->end(),
+                                       [&](const auto& e) { return e.first == image; });
+                if (image < 0 || it == s.images->end()) return;
+                if (std::find(s.listed.begin(), s.listed.end(), image) != s.listed.end()) return;
+                s.listed.push_back(image);
+                const std::string& name = it->second;
+                std::string target = (s.rename == 1 && hasHighByte(name))
+                                         ? "qvtex_" + std::to_string(image) + ".bmp"
+                                         : name;
+                s.lines.push_back(quoted(name) + " " + quoted(std::to_string(secondSwitch ? 1 : 0)) + " " +
+                                  quoted(target) + "\n");
+            },
+            &state);
+    if (int32_t r = writeList(textureList, images.size(), state.lines); r < 0) return ReturnError(r);
+    if (int32_t r = writeSoundList(soundList); r < 0) return ReturnError(r);
+    return ReturnOk(0);
+}
+
+int32_t Vxi_ChangeTexturePath(int32_t parts, const char* folder) {
+    if (int32_t r = numberUsed(parts); r < 0) return ReturnError(r);
+    std::string dir = folder ? folder : "";
+    if (g_usedFileSeams.forEachUsedImage)
+        g_usedFileSeams.forEachUsedImage(
+            [](int32_t, std::string& name, void* c) {
+                if (name.empty()) return;
+                name = *static_cast<const std::string*>(c) + std::string(PathBaseName(name));
+            },
+            &dir);
+    return ReturnOk(0);
+}
+
+int32_t Vxi_ChangeSoundPath(int32_t parts, const char* folder) {
+    if (int32_t r = numberUsed(parts); r < 0) return ReturnError(r);
+    std::string dir = folder ? folder : "";
+    if (g_usedFileSeams.forEachUsedActionSound)
+        g_usedFileSeams.forEachUsedActionSound(
+            [](std::string& name, int32_t, void* c) {
+                if (name.empty()) return;
+                std::string resolved = name;
+                if (!ResolveFilePath(resolved)) return;
+                name = *static_cast<const std::string*>(c) + std::string(PathBaseName(resolved));
+            },
+            &dir);
+    return ReturnOk(0);
+}
+
+}  // extern "C"

@@ -1,0 +1,702 @@
+#include "exchange/vrml_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "base/search_path.h"
+#include "platform/cp932.h"
+#include "platform/open_file.h"
+#include "platform/path.h"
+#include "render/color_index.h"
+#include "scene/action.h"
+#include "base/boundary.h"
+#include "base/install_dir.h"
+#include "scene/model.h"
+#include "scene/model_index.h"
+#include "scene/parts.h"
+#include "scene/parts_index.h"
+
+namespace vx {
+
+int32_t g_vrmlIndentOn = 1;
+
+namespace {
+
+// Largest action prototype file copied into a world.
+constexpr std::size_t kMaxProtoBytes = std::size_t{16} << 20;
+
+// Calls fn(position, byte) for every single-byte character of a CP932 text
+// (the bytes of double-byte characters are skipped, so a trail byte 0x5C is
+// never taken for a backslash).
+template <class Fn>
+void ForEachSingle(std::string_view text, Fn fn) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (Cp932IsLead(c) && i + 1 < text.size()) {
+            ++i;
+            continue;
+        }
+        fn(i, text[i]);
+    }
+}
+
+std::string ReplaceSingles(std::string_view text, char from, char to) {
+    std::string out(text);
+    ForEachSingle(text, [&](std::size_t i, char c) {
+        if (c == from) out[i] = to;
+    });
+    return out;
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+constexpr std::string_view kHttp = "http://";
+constexpr std::string_view kFile = "file:///";
+
+// A stored folder as an absolute, lexically normal path of this system.
+std::filesystem::path NativeFolder(std::string_view stored) {
+    std::filesystem::path p(NativePath(stored));
+    std::error_code ec;
+    if (!p.is_absolute()) p = std::filesystem::absolute(p, ec);
+    return p.lexically_normal();
+}
+
+// UTF-8 text of this system back in the engine's CP932 (kept as it is
+// where it does not convert).
+std::string ToStored(const std::string& utf8) {
+    std::string out;
+    return Utf8ToCp932(utf8, out) ? out : utf8;
+}
+
+}  // namespace
+
+// ---- file names and urls ----------------------------------------------------------
+
+int32_t FileNameToUrl(std::string_view name, std::string& url) {
+    if (Contains(name, kHttp) || Contains(name, kFile)) {
+        url.assign(name);
+        return 0;
+    }
+    bool colonOrBack = false;
+    ForEachSingle(name, [&](std::size_t, char c) {
+        if (c == ':' || c == '\\') colonOrBack = true;
+    });
+    if (colonOrBack) {
+        std::string body = ReplaceSingles(ReplaceSingles(name, '\\', '/'), ':', '|');
+        url = std::string(kFile) + body;
+        return 1;
+    }
+    url = ReplaceSingles(name, '\\', '/');
+    return 1;
+}
+
+int32_t UrlToFileName(std::string_view url, std::string& name) {
+    if (Contains(url, kHttp)) {
+        name.assign(url);
+        return 0;
+    }
+    if (url.substr(0, kFile.size()) == kFile) {
+        name = ReplaceSingles(ReplaceSingles(url.substr(kFile.size()), '|', ':'), '/', '\\');
+        return 1;
+    }
+    while (!url.empty() && IsPathSeparator(url.front())) url.remove_prefix(1);
+    const char* folder = SearchPathGet(0, 0);
+    name = std::string(folder ? folder : "") + ReplaceSingles(url, '/', '\\');
+    return 1;
+}
+
+int32_t UrlToFileNameInFolder(std::string_view url, std::string_view folder, std::string& name) {
+    if (Contains(url, kHttp) || url.substr(0, kFile.size()) == kFile) return UrlToFileName(url, name);
+    name.assign(folder);
+    if (!name.empty() && !IsPathSeparator(name.back())) name += '\\';
+    name += LastComponent(url);
+    return 1;
+}
+
+std::string LastComponent(std::string_view name) { return std::string(PathBaseName(name)); }
+
+std::string FolderUrl(std::string_view from, std::string_view to) {
+    const std::filesystem::path a = NativeFolder(from), b = NativeFolder(to);
+    const std::filesystem::path rel = b.lexically_relative(a);
+    if (rel.empty() && a != b) {
+        std::string path = b.generic_string();
+        if (path.empty() || path.back() != '/') path += '/';
+        return ToStored("file://" + path);
+    }
+    std::string steps = rel.generic_string();
+    while (!steps.empty() && steps.back() == '/') steps.pop_back();
+    if (steps.empty() || steps == ".") return {};
+    return ToStored(steps + "/");
+}
+
+std::string RelativeResourceUrl(std::string_view fileName, std::string_view folder, std::string_view from) {
+    return FolderUrl(from, folder) + LastComponent(fileName);
+}
+
+int32_t IsAsciiName(std::string_view name) {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) & 0x80) return 0;
+    return 1;
+}
+
+std::string ReplaceExtension(std::string_view name, std::string_view ext) {
+    std::size_t start = name.size() - PathBaseName(name).size();
+    std::size_t dot = Cp932FindLast(name.substr(start), '.');
+    std::string out(name.substr(0, dot == std::string_view::npos ? name.size() : start + dot));
+    out += ext;
+    return out;
+}
+
+std::string VrmlString(std::string_view cp932) {
+    std::string utf8;
+    if (!Cp932ToUtf8(cp932, utf8)) {
+        // Convert character by character; what CP932 does not hold becomes '?'.
+        utf8.clear();
+        for (std::size_t i = 0; i < cp932.size(); ++i) {
+            std::size_t n = Cp932IsLead(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size() ? 2 : 1;
+            std::string part;
+            if (Cp932ToUtf8(cp932.substr(i, n), part))
+                utf8 += part;
+            else
+                utf8 += '?';
+            i += n - 1;
+        }
+    }
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+void InstallVrmlSeams() {
+    g_vrmlSettingSeams.fileNameToUrl = [](const char* name, std::string& url) { return FileNameToUrl(name, url); };
+    g_vrmlSettingSeams.urlToFileName = [](const char* url, std::string& name) { return UrlToFileName(url, name); };
+    g_vrmlSettingSeams.setIndent = [](int32_t on) { g_vrmlIndentOn = on ? 1 : 0; };
+}
+
+VrmlDocument::VrmlDocument() = default;
+VrmlDocument::~VrmlDocument() = default;
+
+VrmlDocument& VrmlExport::document(const std::string& path, bool& created) {
+    auto it = documents.find(path);
+    created = it == documents.end();
+    if (!created) return *it->second;
+    auto doc = std::make_unique<VrmlDocument>();
+    doc->path = path;
+    doc->serial = path == mainPath ? 0 : nextSerial++;
+    VrmlDocument& d = *doc;
+    documents.emplace(path, std::move(doc));
+    return d;
+}
+
+}  // namespace vx
+
+using namespace vx;
+
+// ---- the stream ----------------------------------------------------------------------
+
+Vxc_VrmlFile::Vxc_VrmlFile(const char* path, const char* mode, VrmlExport& ex, VrmlDocument& doc)
+    : Vxc_File(path, mode), m_export(&ex), m_doc(&doc) {
+    m_indentText = " ";
+}
+
+Vxc_VrmlFile::~Vxc_VrmlFile() = default;
+
+int32_t Vxc_VrmlFile::finish() {
+    int32_t rc = status();
+    int32_t closed = close();
+    if (rc == 0) rc = closed;
+    m_export->noteError(rc);
+    return rc;
+}
+
+void Vxc_VrmlFile::print(const char* text) {
+    if (g_vrmlIndentOn && !m_indentText.empty())
+        for (int32_t i = 0; i < m_indentLevel; ++i)
+            write(m_indentText.data(), 1, static_cast<int32_t>(m_indentText.size()));
+    if (std::size_t n = std::strlen(text)) write(text, 1, static_cast<int32_t>(n));
+}
+
+void Vxc_VrmlFile::printIndented(int32_t delta, const char* text) {
+    if (delta < 0) {
+        if (std::size_t n = std::strlen(text)) write(text, 1, static_cast<int32_t>(n));
+        return;
+    }
+    m_indentLevel += delta;
+    if (m_indentLevel < 0) m_indentLevel = 0;
+    print(text);
+}
+
+void Vxc_VrmlFile::vprint(int32_t delta, bool indent, const char* format, va_list args) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) return;
+    std::string big;
+    const char* text = small;
+    if (static_cast<std::size_t>(n) >= sizeof small) {
+        big.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, args);
+        big.resize(static_cast<std::size_t>(n));
+        text = big.c_str();
+    }
+    if (delta < 0) shallower();
+    if (indent)
+        print(text);
+    else
+        printIndented(-1, text);
+    if (delta > 0) deeper();
+}
+
+void Vxc_VrmlFile::line(const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    vprint(0, true, format, a);
+    va_end(a);
+}
+
+void Vxc_VrmlFile::open(const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    vprint(1, true, format, a);
+    va_end(a);
+}
+
+void Vxc_VrmlFile::close(const char* format, ...) {
+    va_list a;
+    va_start(a, format);
+    vprint(-1, true, format, a);
+    va_end(a);
+}
+
+// ---- DEF names -------------------------------------------------------------------------
+
+namespace {
+
+struct ScriptEvents {
+    const char* type;
+    std::vector<const char*> in, out;
+};
+
+const ScriptEvents kScriptEvents[3] = {
+    {"KLS_Action1",
+     {"clicked", "routed", "startTime", "enterTime", "exitTime", "goStopTime", "reStopTime", "set_timerEnabled",
+      "set_goStopTime", "set_reStopTime"},
+     {"goTime", "reTime", "goStopedTime", "reStopedTime", "enabled", "actionRouted"}},
+    {"KLS_Action2", {"enterTime", "exitTime"}, {"switchDisp"}},
+    {"KLS_Action3", {"routed", "sensorTime"}, {"actionRouted", "routedTime"}},
+};
+
+// False when the node is one of the action scripts and lacks the event.
+bool HasEvent(const std::string& type, const char* event, bool out) {
+    for (const ScriptEvents& s : kScriptEvents) {
+        if (type != s.type) continue;
+        for (const char* e : out ? s.out : s.in)
+            if (std::strcmp(e, event) == 0) return true;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Vxc_VrmlFile::define(const std::string& name, const char* type) {
+    return m_doc->defs.emplace(name, VrmlDef{type}).second;
+}
+
+void Vxc_VrmlFile::route(const std::string& from, const char* out, const std::string& to, const char* in) {
+    auto a = m_doc->defs.find(from);
+    auto b = m_doc->defs.find(to);
+    if (a == m_doc->defs.end() || b == m_doc->defs.end()) return;
+    if (!HasEvent(a->second.type, out, true) || !HasEvent(b->second.type, in, false)) return;
+    line("ROUTE %s.%s TO %s.%s\n", from.c_str(), out, to.c_str(), in);
+}
+
+void Vxc_VrmlFile::setColorDefined(int32_t index) { define("COLOR_" + std::to_string(index), "Material"); }
+void Vxc_VrmlFile::setTextureDefined(int32_t index) { define("TEXTURE_" + std::to_string(index), "ImageTexture"); }
+bool Vxc_VrmlFile::colorDefined(int32_t index) const { return defined("COLOR_" + std::to_string(index)); }
+bool Vxc_VrmlFile::textureDefined(int32_t index) const { return defined("TEXTURE_" + std::to_string(index)); }
+
+std::string Vxc_VrmlFile::sensorName(int32_t target, int32_t owner, int32_t sensor) {
+    char t[64];
+    if (target >= 0)
+        std::snprintf(t, sizeof t, "PSensor_P%d_%d_%d", target, sensor, owner);
+    else
+        std::snprintf(t, sizeof t, "PSensor_M%d_%d", owner, sensor);
+    return t;
+}
+
+std::string Vxc_VrmlFile::switchName(int32_t target, int32_t owner, int32_t sensor) {
+    char t[64];
+    std::snprintf(t, sizeof t, target >= 0 ? "PSwitch_P%d_%d" : "PSwitch_M%d_%d", owner, sensor);
+    return t;
+}
+
+std::string Vxc_VrmlFile::switchScriptName(int32_t target, int32_t owner, int32_t model, int32_t sensor) {
+    char t[80];
+    if (target >= 0)
+        std::snprintf(t, sizeof t, "PSwitchDisp_P%d_%d_%d", target, sensor, owner);
+    else
+        std::snprintf(t, sizeof t, "PSwitchDisp_M%d_%d_%d", model, sensor, owner);
+    return t;
+}
+
+// ---- document ------------------------------------------------------------------------------
+
+void Vxc_VrmlFile::writeHeader() {
+    print("#VRML V2.0 utf8\n");
+    print("#\n");
+    print("# This file was created by 'VRML Output Module V2.0 for Tarvella Products'\n");
+    print("# The scene is Z-up; its root Transform turns it into the Y-up frame of VRML.\n");
+    print("\n");
+}
+
+// ---- node helpers ----------------------------------------------------------------------------
+
+void Vxc_VrmlFile::beginModel(int32_t n) {
+    define("MODEL_" + std::to_string(n), "Transform");
+    open("DEF MODEL_%d Transform { children [\n", n);
+}
+void Vxc_VrmlFile::endModel() { close("] }\n"); }
+
+void Vxc_VrmlFile::writeBox(float x, float y, float z) {
+    line("geometry Box { size %g %g %g }\n", double(x), double(y), double(z));
+}
+void Vxc_VrmlFile::writeSphere(float r) { line("geometry Sphere { radius %g }\n", double(r)); }
+
+void Vxc_VrmlFile::writeCylinderOrCone(int32_t kind, int32_t closed) {
+    if (kind == 2)
+        print(closed == 1 ? "geometry Cylinder { height 1 radius 0.5 }\n"
+                          : "geometry Cylinder { height 1 radius 0.5 bottom FALSE top FALSE }\n");
+    else
+        print(closed == 1 ? "geometry Cone { height 1 bottomRadius 0.5 }\n"
+                          : "geometry Cone { height 1 bottomRadius 0.5 bottom FALSE }\n");
+}
+
+void Vxc_VrmlFile::beginShape() { open("Shape {\n"); }
+void Vxc_VrmlFile::endShape() { close("}\n"); }
+
+void Vxc_VrmlFile::beginTransformShape() {
+    open("Transform {\n");
+    open("children [\n");
+    open("Shape {\n");
+}
+void Vxc_VrmlFile::endTransformShape() {
+    close("}\n");
+    close("]\n");
+    close("},\n");
+}
+
+void Vxc_VrmlFile::beginFaceSet(int32_t solid, int32_t convex, int32_t ccw) {
+    open("geometry IndexedFaceSet {\n");
+    if (solid == 0) print("solid FALSE\n");
+    if (convex == 0) print("convex FALSE\n");
+    if (ccw == 0) print("ccw FALSE\n");
+}
+void Vxc_VrmlFile::endFaceSet() {
+    print("creaseAngle 0.5\n");
+    close("}\n");
+}
+
+void Vxc_VrmlFile::beginCoordinates() {
+    open("coord Coordinate {\n");
+    open("point [\n");
+}
+void Vxc_VrmlFile::endCoordinates() {
+    close("]\n");
+    close("}\n");
+}
+
+void Vxc_VrmlFile::beginCoordIndex() { open("coordIndex [\n"); }
+void Vxc_VrmlFile::endCoordIndex() { close("]\n"); }
+
+namespace {
+// Values that are not finite, above 10,000 or below 0.0001 in magnitude are 0.
+double PointValue(float v) {
+    if (!std::isfinite(v)) return 0.0;
+    double a = std::fabs(double(v));
+    return (a > 10000.0 || a < 0.0001) ? 0.0 : double(v);
+}
+}  // namespace
+
+void Vxc_VrmlFile::writePoint(float x, float y, float z) {
+    line("%.4g %.4g %.4g,\n", PointValue(x), PointValue(y), PointValue(z));
+}
+
+void Vxc_VrmlFile::beginTexCoords() {
+    open("texCoord TextureCoordinate {\n");
+    open("point [\n");
+}
+void Vxc_VrmlFile::endTexCoords() {
+    close("]\n");
+    close("}\n");
+}
+void Vxc_VrmlFile::writeTexCoord(float u, float v) { line("%g %g,\n", PointValue(u), PointValue(v)); }
+
+void Vxc_VrmlFile::beginAppearance() { open("appearance Appearance {\n"); }
+void Vxc_VrmlFile::endAppearance() { close("}\n"); }
+void Vxc_VrmlFile::beginTransform() { open("Transform {\n"); }
+void Vxc_VrmlFile::endTransform() { close("},\n"); }
+void Vxc_VrmlFile::beginChildren() { open("children [\n"); }
+void Vxc_VrmlFile::endChildren() { close("]\n"); }
+
+void Vxc_VrmlFile::writeDefaultMaterial() {
+    int32_t n = g_colorIndex.capacity();
+    if (colorDefined(n)) {
+        line("material USE COLOR_%d\n", n);
+        return;
+    }
+    setColorDefined(n);
+    line("material DEF COLOR_%d Material {diffuseColor 1 1 1 ambientIntensity 0.2}\n", n);
+}
+
+// ---- resources ---------------------------------------------------------------------------------
+
+std::string Vxc_VrmlFile::resourceUrl(const std::string& fileName, const std::string& folder) const {
+    return RelativeResourceUrl(fileName, folder.empty() ? m_export->worldFolder : folder, m_doc->folder);
+}
+
+std::string Vxc_VrmlFile::textureUrl(const std::string& fileName, const std::string& renamed) const {
+    const std::string name = LastComponent(renamed.empty() ? fileName : renamed);
+    return resourceUrl(ReplaceExtension(name, m_export->imageExtension), m_export->textureFolder);
+}
+
+void Vxc_VrmlFile::writeTexture(int32_t image, const std::string& fileName) {
+    if (textureDefined(image)) {
+        line("texture USE TEXTURE_%d\n", image);
+        return;
+    }
+    setTextureDefined(image);
+    std::string renamed;
+    if ((VrmlOptionWord & kVrmlRenameTextures) && !IsAsciiName(fileName))
+        renamed = "qvtex_" + std::to_string(image) + m_export->imageExtension;
+    line("texture DEF TEXTURE_%d ImageTexture { url [\"%s\"] }\n", image,
+         VrmlString(textureUrl(fileName, renamed)).c_str());
+}
+
+void Vxc_VrmlFile::writeBackgroundUrls(const std::string& fileName) {
+    std::string renamed;
+    if ((VrmlOptionWord & kVrmlRenameTextures) && !IsAsciiName(fileName))
+        renamed = "qvtex_bk" + m_export->imageExtension;
+    std::string url = VrmlString(textureUrl(fileName, renamed));
+    for (const char* f : {"backUrl", "frontUrl", "leftUrl", "rightUrl"}) line("%s [\"%s\"]\n", f, url.c_str());
+}
+
+void Vxc_VrmlFile::writeSound(int32_t sound, int32_t parts, const std::string& fileName) {
+    char name[48];
+    std::snprintf(name, sizeof name, "Sound%d_P%d", sound, parts);
+    if (!define(name, "AudioClip")) return;
+    std::string url = resourceUrl(fileName, m_export->soundFolder);
+    line("Sound { source DEF %s AudioClip { url [\"%s\"] } maxBack 10000 maxFront 10000 minBack 10000 "
+         "minFront 10000}\n",
+         name, VrmlString(url).c_str());
+}
+
+// ---- action scripts -------------------------------------------------------------------------------
+
+bool Vxc_VrmlFile::writeProto(int32_t s) {
+    if (m_doc->protoWritten[s]) return true;
+    std::string folder;
+    FindInstallFolder(folder);
+    std::string path = folder + "\\script\\vs\\" + kVrmlScriptNames[s] + ".wrl";
+    std::string content;
+    if (!ReadRegularFile(NativePath(path), content, kMaxProtoBytes)) {
+        // Without the script the world's actions could never start: the
+        // export fails (and writes no file); the first missing text is named.
+        if (!m_export->scriptTextMissing)
+            DebugMessage(0, Sjis("ファイルオープンできません。%s\n").c_str(), path.c_str());
+        m_export->scriptTextMissing = true;
+        m_export->noteError(VXE_VRML_SCRIPT);
+        return false;
+    }
+    std::istringstream in(content);
+    std::string text;
+    while (std::getline(in, text)) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (!text.empty() && text[0] == '#') continue;
+        text += '\n';
+        print(text.c_str());
+    }
+    m_doc->protoWritten[s] = true;
+    return true;
+}
+
+namespace {
+
+// The compiled class of script s in a folder ("" the world's folder).
+std::string ScriptClassFile(const VrmlExport& ex, int32_t s) {
+    const std::string& folder = ex.scriptFolder.empty() ? ex.worldFolder : ex.scriptFolder;
+    return folder + "\\" + kVrmlScriptNames[s] + ".class";
+}
+
+}  // namespace
+
+bool Vxc_VrmlFile::scriptNode(int32_t s) {
+    if (!(VrmlOptionWord & kVrmlScriptNodes)) return false;
+    // A Script node whose url names no file would leave the world's actions
+    // dead: without the class file the PROTO form is written instead.
+    int32_t& known = m_export->scriptClass[s];
+    if (known < 0) known = FileExists(ScriptClassFile(*m_export, s).c_str());
+    return known == 1;
+}
+
+void Vxc_VrmlFile::writeScriptUrl(int32_t s) {
+    const std::string url = resourceUrl(ScriptClassFile(*m_export, s), m_export->scriptFolder);
+    line("url \"%s\"\n", VrmlString(url).c_str());
+}
+
+bool Vxc_VrmlFile::startScript(int32_t script, const std::string& name, const std::string& fields) {
+    if (defined(name)) return false;
+    const char* type = kVrmlScriptNames[script];
+    if (!scriptNode(script)) {
+        if (!writeProto(script)) return false;
+        define(name, type);
+        line("DEF %s %s { %s}\n", name.c_str(), type, fields.c_str());
+        return false;
+    }
+    define(name, type);
+    open("DEF %s Script {\n", name.c_str());
+    return true;
+}
+
+void Vxc_VrmlFile::writeAction1(int32_t parts, int32_t actionType, int32_t repeat) {
+    if (!(VrmlOptionWord & kVrmlActions)) return;
+    char fields[64];
+    std::snprintf(fields, sizeof fields, "actionType %d repeatNum %d ", actionType, repeat);
+    if (!startScript(0, "DoAnim_P" + std::to_string(parts), fields)) return;
+    for (const char* l : {"eventIn  SFBool  clicked\n", "eventIn  SFBool  routed\n", "eventIn  SFTime  startTime\n",
+                          "eventIn  SFTime  enterTime\n", "eventIn  SFTime  exitTime\n",
+                          "eventIn  SFTime  goStopTime\n", "eventIn  SFTime  reStopTime\n",
+                          "eventIn  SFTime  set_timerEnabled\n", "eventIn  SFFloat set_goStopTime\n",
+                          "eventIn  SFFloat set_reStopTime\n", "eventOut SFTime  goTime\n",
+                          "eventOut SFTime  reTime\n", "eventOut SFTime  goStopedTime\n",
+                          "eventOut SFTime  reStopedTime\n", "eventOut SFBool  enabled\n",
+                          "eventOut SFBool  actionRouted\n"})
+        print(l);
+    line("field SFInt32  actionType %d\n", actionType);
+    line("field SFInt32  repeatNum %d\n", repeat);
+    print("field SFInt32  repeatCnt 0\n");
+    writeScriptUrl(0);
+    close("}\n");
+}
+
+void Vxc_VrmlFile::writeAction3(int32_t parts) {
+    if (!(VrmlOptionWord & kVrmlActions)) return;
+    if (!startScript(2, "DoAnim_P" + std::to_string(parts), "")) return;
+    print("eventIn  SFBool  routed\n");
+    print("eventIn  SFTime  sensorTime\n");
+    print("eventOut SFBool  actionRouted\n");
+    print("eventOut SFTime  routedTime\n");
+    writeScriptUrl(2);
+    close("}\n");
+}
+
+void Vxc_VrmlFile::writeSwitchScript(int32_t target, int32_t owner, int32_t model, int32_t sensor,
+                                     int32_t switchType) {
+    if (!(VrmlOptionWord & kVrmlSensors) || switchType == 0) return;
+    if (!startScript(1, switchScriptName(target, owner, model, sensor), "switchType " + std::to_string(switchType) + " "))
+        return;
+    print("eventIn  SFTime  enterTime\n");
+    print("eventIn  SFTime  exitTime\n");
+    print("eventOut SFInt32 switchDisp\n");
+    line("field SFInt32  switchType %d\n", switchType);
+    writeScriptUrl(1);
+    close("}\n");
+}
+
+// ---- routes ---------------------------------------------------------------------------------------------
+
+namespace {
+
+enum ActionKind { kNoModel, kNoAction, kStill, kMoving };
+
+// What the action of the model a parts shows does.
+ActionKind ActionOf(int32_t parts, const Vxc_Action** action = nullptr) {
+    Vxc_Parts* p = PartsAt(parts);
+    Vxc_Model* m = p ? ModelAt(p->modelIndex()) : nullptr;
+    if (!m) return kNoModel;
+    const Vxc_Action* a = m->action();
+    if (action) *action = a;
+    if (!a) return kNoAction;
+    return a->keyCount() > 0 && a->keys().back().time > 0.0f ? kMoving : kStill;
+}
+
+std::string P(const char* prefix, int32_t n) { return prefix + std::to_string(n); }
+
+// The sensor whose Switch shows or hides the target in the owner's nodes:
+// the first sensor of kind 2 or 3 with that target (-1: the owner itself).
+int32_t SwitchSensor(int32_t owner, int32_t target) {
+    Vxc_Parts* p = PartsAt(owner);
+    if (!p || !g_partsSeams.sensorKind) return -1;
+    for (int32_t s = 0; s < p->sensorCount(); ++s) {
+        int32_t kind = g_partsSeams.sensorKind(p->sensorAt(s));
+        if ((kind == 2 || kind == 3) && p->sensorTargetAt(s) == target) return s;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void Vxc_VrmlFile::writeRoutedActions(int32_t parts) {
+    Vxc_Parts* p = PartsAt(parts);
+    if (!p) return;
+    for (int32_t r = 0; r < p->routeCount(); ++r) {
+        int32_t t = p->getRouteTarget(r);
+        if (t <= 0 || !PartsAt(t)) continue;
+        if (ActionOf(t) != kMoving) writeAction3(t);
+    }
+}
+
+void Vxc_VrmlFile::writeActionRouteRoutes(int32_t target, int32_t own, int32_t model, int32_t number) {
+    Vxc_Model* m = ModelAt(model);
+    if (number == 0 && (!m || !m->action())) route(P("Clicker_P", own), "touchTime", P("DoAnim_P", own), "sensorTime");
+    route(P("DoAnim_P", own), "actionRouted", P("DoAnim_P", target), "routed");
+    const Vxc_Action* a = nullptr;
+    if (ActionOf(target, &a) == kStill && a->soundSwitch() == 1 && a->eventSwitch(0) == 1)
+        route(P("DoAnim_P", target), "routedTime", P("Sound0_P", target), "startTime");
+}
+
+void Vxc_VrmlFile::writeSensorRoutes(int32_t target, int32_t own, int32_t model, int32_t sensor, int32_t kind) {
+    if (kind == 0 || !(VrmlOptionWord & kVrmlSensors)) return;
+    const std::string node = sensorName(target, own, sensor);
+    Vxc_Parts* self = PartsAt(own);
+    const bool ownRoutes = self && self->routeCount() > 0;
+    if (kind != 1) {
+        const std::string script = switchScriptName(target, own, model, sensor);
+        route(node, "enterTime", script, "enterTime");
+        route(node, "exitTime", script, "exitTime");
+        route(script, "switchDisp", switchName(target, own, SwitchSensor(own, target)), "set_whichChoice");
+        return;
+    }
+    // The parts whose action the sensor starts.
+    const int32_t who = target >= 0 ? target : own;
+    const std::string anim = P("DoAnim_P", who);
+    switch (ActionOf(who)) {
+    case kNoModel:
+        if (ownRoutes) {
+            route(node, "enterTime", anim, "sensorTime");
+            route(node, "exitTime", anim, "sensorTime");
+        }
+        break;
+    case kNoAction:
+        route(node, "isActive", anim, "routed");
+        break;
+    case kStill:
+        route(node, "enterTime", P("Sound0_P", who), "startTime");
+        route(node, "exitTime", P("Sound0_P", who), "startTime");
+        break;
+    case kMoving:
+        route(node, "enterTime", anim, "enterTime");
+        route(node, "exitTime", anim, "exitTime");
+        break;
+    }
+}

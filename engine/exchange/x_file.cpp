@@ -1,0 +1,54 @@
+// DirectX text meshes (".x") of a parts subtree.
+#include <string>
+
+#include "exchange/exchange_output.h"
+#include "base/file.h"
+#include "render/color_index.h"
+#include "render/tex_shade_list.h"
+#include "base/boundary.h"
+#include "scene/parts.h"
+#include "scene/parts_index.h"
+#include "vxeng_api.h"
+
+using namespace vx;
+
+namespace {
+
+int32_t WriteX(Vxc_File& f, Vxc_Parts& parts, const std::string& stem) {
+    ExchangeText out(true);
+    out << "xof 0302txt 0064\nHeader {\n1;\n0;\n1;\n}\n";
+    g_colorIndex.writeXFile(out, 1);
+    if (FlushText(f, out) < 0) return f.status();
+    Vxc_TexShadeList::instance().writeXFile(f, stem.c_str());
+    parts.writeXFrame(f);
+    return f.status();
+}
+
+}  // namespace
+
+extern "C" {
+
+VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName) {
+    Vxc_Parts* p = PartsAt(parts);
+    if (!p) return ReturnError(VXE_BAD_INDEX);
+    std::string stem, extension;
+    if (!fileName || !OutputStem(fileName, stem, extension)) return ReturnError(VXE_CANNOT_OPEN);
+    Vxc_File f(fileName, "w");
+    if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
+
+    Vxc_TexShadeList& list = Vxc_TexShadeList::instance();
+    list.clear();
+    p->prepareShapesForExport();
+    // The texture materials name images copied into the folder beside the
+    // file; without it they would name images that are not there.
+    if (!list.entries().empty() && !EnsureFolder(stem.c_str())) {
+        list.clear();
+        return ReturnError(VXE_CANNOT_OPEN);
+    }
+    int32_t rc = WriteX(f, *p, stem);
+    list.clear();
+    if (rc < 0 || f.close() != 0) return ReturnError(VXE_SHORT_WRITE);
+    return ReturnOk(0);
+}
+
+}  // extern "C"
