@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "render/color_index.h"
-#include "render/draw_list_cache.h"
-#include "render/gl_context.h"
-#include "render/gl_draw.h"
+#include "base/draw_list_cache.h"
+#include "base/gl_context.h"
+#include "base/gl_draw.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
 #include "render/view.h"

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "render/gl_context.h"
-#include "render/gl_draw.h"
+#include "base/gl_context.h"
+#include "base/gl_draw.h"
 #include "base/gl_layer.h"
 #include "vxeng_api.h"
 

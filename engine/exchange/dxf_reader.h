@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 class Vxc_Outline;
 

@@ -6,7 +6,7 @@
 
 #include "exchange/vrml_file.h"
 #include "geometry/orient.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "render/bitmap.h"
 #include "render/color.h"
 #include "render/draw_info.h"

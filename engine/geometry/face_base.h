@@ -22,7 +22,7 @@
 
 #include "geometry/object.h"
 #include "geometry/small_array.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 class Vxc_File;
 

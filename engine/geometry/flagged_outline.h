@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "geometry/shape_def.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "base/boundary.h"
 
 class Vxc_File;

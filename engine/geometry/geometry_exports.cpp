@@ -8,7 +8,7 @@
 
 #include "geometry/intersect.h"
 #include "geometry/matrix.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "platform/fpflags.h"
 #include "platform/render_process.h"
 #include "base/boundary.h"

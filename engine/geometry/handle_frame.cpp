@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "geometry/intersect.h"
-#include "render/gl_draw.h"
+#include "base/gl_draw.h"
 #include "base/state.h"
 #include "render/view_index.h"
 

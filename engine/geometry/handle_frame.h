@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "geometry/matrix.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "geometry/offset.h"
 
 namespace vx {

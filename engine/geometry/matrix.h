@@ -5,7 +5,7 @@
 #ifndef VX_GEOMETRY_MATRIX_H
 #define VX_GEOMETRY_MATRIX_H
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 namespace vx {
 

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "geometry/matrix.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 class Vxc_File;
 

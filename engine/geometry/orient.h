@@ -3,7 +3,7 @@
 #ifndef VX_GEOMETRY_ORIENT_H
 #define VX_GEOMETRY_ORIENT_H
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 namespace vx {
 

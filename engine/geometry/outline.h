@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 class Vxc_Outline {
 public:

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "render/light_index.h"
 #include "base/state.h"
 #include "render/view.h"

@@ -5,11 +5,11 @@
 #include <new>
 #include <vector>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "platform/fpflags.h"
 #include "render/avi.h"
-#include "render/draw_list_cache.h"
-#include "render/gl_draw.h"
+#include "base/draw_list_cache.h"
+#include "base/gl_draw.h"
 #include "base/gl_layer.h"
 #include "render/light_index.h"
 #include "base/state.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "render/gl_context.h"
+#include "base/gl_context.h"
 
 namespace vx {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "render/frame.h"
-#include "render/gl_context.h"
+#include "base/gl_context.h"
 #include "base/state.h"
 #include "base/boundary.h"
 #include "vxeng_api.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/vxstr.h"
-#include "render/gl_context.h"
+#include "base/gl_context.h"
 #include "base/state.h"
 #include "base/boundary.h"
 #include "vxeng_api.h"

@@ -3,8 +3,8 @@
 #include <new>
 #include <vector>
 
-#include "render/gl_context.h"
-#include "render/gl_draw.h"
+#include "base/gl_context.h"
+#include "base/gl_draw.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
 #include "render/tex_image.h"

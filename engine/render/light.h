@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "vxeng_api.h"
 
 class Vxc_File;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "geometry/intersect.h"
-#include "render/gl_context.h"
-#include "render/gl_draw.h"
+#include "base/gl_context.h"
+#include "base/gl_draw.h"
 #include "render/light_index.h"
 #include "base/state.h"
 #include "render/view_index.h"

@@ -8,7 +8,7 @@
 #include "base/file.h"
 #include "geometry/face_texture.h"
 #include "render/color_index.h"
-#include "render/gl_draw.h"
+#include "base/gl_draw.h"
 #include "render/image_gl.h"
 #include "base/state.h"
 #include "render/tex_shade_list.h"

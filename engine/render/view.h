@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 class Vxc_File;
 class Vxc_VrmlFile;

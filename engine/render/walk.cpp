@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "geometry/matrix.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "platform/fpflags.h"
 #include "base/state.h"
 #include "render/view.h"

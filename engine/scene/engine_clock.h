@@ -5,7 +5,7 @@
 #ifndef VX_SCENE_ENGINE_CLOCK_H
 #define VX_SCENE_ENGINE_CLOCK_H
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 namespace vx {
 

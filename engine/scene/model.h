@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "geometry/matrix.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 class Vxc_File;
 class Vxc_Shape;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/file.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "base/boundary.h"
 
 namespace vx {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "geometry/matrix.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "scene/engine_clock.h"
 #include "geometry/offset.h"
 

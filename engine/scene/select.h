@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 class Vxc_Parts;
 

@@ -9,7 +9,7 @@
 #include "geometry/handle_frame.h"
 #include "platform/cp932.h"
 #include "render/frame.h"
-#include "render/gl_draw.h"
+#include "base/gl_draw.h"
 #include "base/state.h"
 #include "base/boundary.h"
 #include "scene/parts.h"

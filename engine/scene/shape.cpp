@@ -17,7 +17,7 @@
 #include "geometry/small_array.h"
 #include "platform/cp932.h"
 #include "render/color_index.h"
-#include "render/gl_draw.h"
+#include "base/gl_draw.h"
 #include "base/state.h"
 #include "base/boundary.h"
 #include "scene/model.h"

@@ -25,8 +25,8 @@
 #include "geometry/matrix.h"
 #include "geometry/object.h"
 #include "geometry/primitive_kind.h"
-#include "geometry/vector.h"
-#include "render/draw_list_cache.h"
+#include "base/vector.h"
+#include "base/draw_list_cache.h"
 
 class Vxc_File;
 class Vxc_Shape;

@@ -7,7 +7,7 @@
 #include "geometry/intersect.h"
 #include "geometry/matrix.h"
 #include "geometry/orient.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 using namespace vx;
 

@@ -12,9 +12,9 @@
 
 #include "render/avi.h"
 #include "render/clip_distance.h"
-#include "render/draw_list_cache.h"
+#include "base/draw_list_cache.h"
 #include "render/frame.h"
-#include "render/gl_context.h"
+#include "base/gl_context.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
 #include "render/view.h"

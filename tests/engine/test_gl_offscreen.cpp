@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "render/gl_context.h"
-#include "render/gl_draw.h"
+#include "base/gl_context.h"
+#include "base/gl_draw.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
 #include "base/boundary.h"

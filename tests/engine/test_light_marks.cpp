@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/vector.h"
-#include "render/gl_context.h"
+#include "base/vector.h"
+#include "base/gl_context.h"
 #include "base/gl_layer.h"
 #include "render/light_index.h"
 #include "base/state.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "scene/shape.h"
 #include "vxeng_api.h"
 

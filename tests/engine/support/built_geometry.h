@@ -13,7 +13,7 @@
 #include "geometry/face_base.h"
 #include "geometry/point_list.h"
 #include "geometry/shape_def.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 struct Built {
     uint16_t count = 0;

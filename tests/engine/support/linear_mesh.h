@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 struct LinearMesh {
     std::vector<vx::Vec3> p, n, t;  // t empty until the first coordinate

@@ -2,7 +2,7 @@
 #ifndef VX_TEST_LOOK_AT_H
 #define VX_TEST_LOOK_AT_H
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "render/view.h"
 #include "render/view_index.h"
 

@@ -16,7 +16,7 @@
 #include "geometry/face_base.h"
 #include "geometry/point_list.h"
 #include "geometry/shape_def.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 

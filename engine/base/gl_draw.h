@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 namespace vx {
 

@@ -1,8 +1,8 @@
-#include "render/gl_draw.h"
+#include "base/gl_draw.h"
 
 #include <algorithm>
 
-#include "render/gl_context.h"
+#include "base/gl_context.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
 

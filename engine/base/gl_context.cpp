@@ -1,13 +1,13 @@
-#include "render/gl_context.h"
+#include "base/gl_context.h"
 
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "render/gl_draw.h"
+#include "base/gl_draw.h"
 #include "base/gl_layer.h"
-#include "render/gl_surface.h"
+#include "base/gl_surface.h"
 #include "base/state.h"
 #include "base/boundary.h"
 

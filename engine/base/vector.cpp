@@ -1,4 +1,4 @@
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 #include <ctime>
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "render/gl_surface.h"
+#include "base/gl_surface.h"
 #include "base/boundary.h"
 
 namespace vx {

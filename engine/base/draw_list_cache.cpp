@@ -1,9 +1,9 @@
-#include "render/draw_list_cache.h"
+#include "base/draw_list_cache.h"
 
 #include <utility>
 #include <vector>
 
-#include "render/gl_context.h"
+#include "base/gl_context.h"
 #include "base/gl_layer.h"
 
 namespace vx {
