@@ -10,10 +10,12 @@
 #include "exchange/vrml_file.h"
 #include "platform/printer.h"
 #include "render/color_index.h"
+#include "render/frame.h"
 #include "render/image_index.h"
 #include "render/light_index.h"
 #include "render/render_links.h"
 #include "base/state.h"
+#include "render/state_reset.h"
 #include "render/texture_index.h"
 #include "render/view_index.h"
 #include "scene/action.h"
@@ -102,6 +104,8 @@ VXEXPORT int32_t Vxi_Initialize(void) {
     LinkHitList();
     // Sensors, anchors and inlines live in the parts and model tables.
     InstallSensorHooks();
+    g_drawSensorMarksHook = DrawSensorMarks;
+    g_refreshSensorMarksHook = RefreshSensorMarks;
     InstallAnchorHooks();
     InstallSceneFileLinks();
     InstallVrmlSeams();

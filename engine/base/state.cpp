@@ -3,7 +3,6 @@
 #include <cmath>
 #include <new>
 
-#include "render/bitmap.h"
 #include "base/boundary.h"
 
 namespace vx {
@@ -14,7 +13,7 @@ ScriptGridList g_scriptGridX;
 ScriptGridList g_scriptGridY;
 ScriptGridList g_scriptGrid3;
 
-void ResetEngineState() {
+void ResetEngineStateBlock() {
     const EngineStateBlock& old = EngineState;
     EngineStateBlock fresh;
     fresh.handleSwitch = old.handleSwitch;
@@ -31,7 +30,6 @@ void ResetEngineState() {
     fresh.forceTrueColor = old.forceTrueColor;
     fresh.initialised = 1;
     EngineState = fresh;
-    g_backImage.clear();
 }
 
 float AutoGridInterval(float size) {
@@ -56,13 +54,6 @@ float AutoGridInterval(float size) {
     else
         r = 2.5 * p * 10.0;
     return static_cast<float>(r);
-}
-
-void GetActiveBackImageName(char* text) {
-    if (EngineState.backImageOn == 1 && g_backImage.fileName()[0] != '\0')
-        StrCopyBounded(text, g_backImage.fileName(), Vxc_Bitmap::kNameSize);
-    else
-        text[0] = '\0';
 }
 
 int32_t ScriptGridList::add(float value) {

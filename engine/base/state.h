@@ -89,18 +89,15 @@ struct EngineStateBlock {
 // ResetEngineState.
 extern EngineStateBlock EngineState;
 
-// Stores every default except the kept fields, sets initialised and empties
-// the background picture.
-void ResetEngineState();
+// Stores every default except the kept fields and sets initialised. The
+// engine's reset (ResetEngineState, render/state_reset.h) also empties the
+// background picture.
+void ResetEngineStateBlock();
 
 // Rounded grid interval for a visible extent: 150 gives 5, 300 gives 10,
 // 700 gives 25, 15 gives 0.5. A size that is not positive and finite gives
 // the current gridInterval.
 float AutoGridInterval(float size);
-
-// Copies the background picture's file name into `text` (256 bytes) when
-// the picture is on and named, else stores an empty text.
-void GetActiveBackImageName(char* text);
 
 // Extra grid lines of a house script, in the current unit: list X (x of
 // vertical lines), list Y (y of horizontal lines) and a third list that is

@@ -11,6 +11,7 @@
 #include "render/draw_info.h"
 #include "render/light_index.h"
 #include "base/state.h"
+#include "render/state_reset.h"
 #include "render/tex_shade_list.h"
 #include "render/view_index.h"
 #include "base/boundary.h"

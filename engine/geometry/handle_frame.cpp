@@ -5,9 +5,7 @@
 #include <limits>
 
 #include "geometry/intersect.h"
-#include "base/gl_draw.h"
 #include "base/state.h"
-#include "render/view_index.h"
 
 namespace vx {
 
@@ -38,13 +36,6 @@ const float kHandleMarkLines[32][3] = {
 
 namespace {
 
-// Colours 0x00BBGGRR.
-constexpr uint32_t kEdgeColour = 0x002222FFu;      // (255, 34, 34)
-constexpr uint32_t kAxisColour = 0x00FF2222u;      // (34, 34, 255)
-constexpr uint32_t kRotateColour = 0x00FFFF22u;    // (34, 255, 255)
-constexpr uint32_t kResizeColour = 0x0022FFFFu;    // (255, 255, 34)
-constexpr uint32_t kCentreColour = 0x00FF22FFu;    // (255, 34, 255)
-
 constexpr float kPickRadius = 2.5f;        // in handle-mark sizes
 constexpr float kAlongAxisLimit = 0.98f;   // resize: the ray must not look along the axis
 constexpr float kAcrossAxisLimit = 0.17f;  // rotation: the ray must not run across the axis
@@ -68,16 +59,11 @@ Vec3 ToWorld(const HandleFrame& f, const Vec3& local) {
     return Vec3RotateByMatrix(Vec3Scale(local, f.transform.size), f.rotation) + f.transform.position;
 }
 
-bool MoveEnabled(uint16_t control) { return (control & 0x7) != 0; }
-bool RotateEnabled(uint16_t control, int axis) { return (control >> (4 + axis)) & 1; }
-bool ResizeEnabled(uint16_t control, int axis) { return (control >> (8 + axis)) & 1; }
-
-void DrawSegments(uint32_t colour, const Vec3* points, uint16_t count) {
-    GlSetColor(colour);
-    GlDrawLines(count, &points[0].x);
-}
+PerspectiveEyeLookup g_eyeLookup = nullptr;
 
 }  // namespace
+
+void SetPerspectiveEyeLookup(PerspectiveEyeLookup lookup) { g_eyeLookup = lookup; }
 
 void CalcHandleFrame(const Vec3& boxMin, const Vec3& boxMax, const Vxc_Offset& transform) {
     HandleFrame& f = g_handleFrame;
@@ -132,47 +118,15 @@ void CalcHandleFrameForBox(const Vec3& position, const Vec3& size) {
 float HandleMarkSize(const Vec3& point) {
     const EngineStateBlock& st = EngineState;
     int32_t window = st.currentWindow;
-    if (window == 3) {
-        const Vxc_View* view = g_viewIndex.currentView();
-        Vxc_View fallback;
-        if (!view) view = &fallback;
-        return static_cast<float>(std::tan(double(view->fieldOfView) / 2.0) * Vec3Length(point - view->eye) *
-                                  0.015);
+    if (window == 3 && g_eyeLookup) {
+        Vec3 eye{0, 0, 0};
+        float fieldOfView = 0.0f;
+        g_eyeLookup(eye, fieldOfView);
+        return static_cast<float>(std::tan(double(fieldOfView) / 2.0) * Vec3Length(point - eye) * 0.015);
     }
     if (window < 0 || window > 2) window = 0;
     float extent = std::max(st.virtualWidth[window], st.virtualHeight[window]);
     return static_cast<float>(double(extent) * st.orthoScale * 0.008333333333333333);
-}
-
-void DrawHandleMark(const Vec3& point) {
-    const Vxc_Offset& t = g_handleFrame.transform;
-    float s = HandleMarkSize(point);
-    const float position[3] = {point.x, point.y, point.z};
-    const float rotation[3] = {t.rotation.x, t.rotation.y, t.rotation.z};
-    const float size[3] = {s, s, s};
-    GlPushMatrix();
-    GlApplyTransform(position, rotation, size);
-    GlDrawLines(32, &kHandleMarkLines[0][0]);
-    GlPopMatrix();
-}
-
-void DrawSelectionHandles() {
-    const HandleFrame& f = g_handleFrame;
-    uint16_t control = EngineState.handleControl;
-    GlPushMatrix();
-    DrawSegments(kEdgeColour, f.edgeLines, 24);
-    DrawSegments(kAxisColour, f.axisLines, 6);
-    GlSetColor(kRotateColour);
-    for (int axis = 0; axis < 3; ++axis)
-        if (RotateEnabled(control, axis))
-            for (int k = 0; k < 4; ++k) DrawHandleMark(f.edgeMidpoints[axis * 4 + k]);
-    GlSetColor(kResizeColour);
-    for (int axis = 0; axis < 3; ++axis)
-        if (ResizeEnabled(control, axis))
-            for (int k = 0; k < 2; ++k) DrawHandleMark(f.faceCentres[axis * 2 + k]);
-    GlSetColor(kCentreColour);
-    if (MoveEnabled(control)) DrawHandleMark(f.transform.position);
-    GlPopMatrix();
 }
 
 float HandleDistance(const Vec3& origin, const Vec3& direction, const Vec3& point) {
@@ -198,7 +152,7 @@ int32_t PickSelectionHandle(const Vec3& origin, const Vec3& rayDirection, int32_
     }
     if (all || (kindMask & 4)) {
         for (int axis = 0; axis < 3; ++axis) {
-            if (!ResizeEnabled(control, axis)) continue;
+            if (!ResizeHandleEnabled(control, axis)) continue;
             if (!(std::fabs(Vec3Dot(f.axes[axis], direction)) < kAlongAxisLimit)) continue;
             for (int side = 0; side < 2; ++side) {
                 if (HandleDistance(origin, direction, f.faceCentres[axis * 2 + side]) < kPickRadius) {
@@ -211,7 +165,7 @@ int32_t PickSelectionHandle(const Vec3& origin, const Vec3& rayDirection, int32_
     }
     if (all || (kindMask & 2)) {
         for (int axis = 0; axis < 3; ++axis) {
-            if (!RotateEnabled(control, axis)) continue;
+            if (!RotateHandleEnabled(control, axis)) continue;
             if (!(std::fabs(Vec3Dot(f.axes[axis], direction)) > kAcrossAxisLimit)) continue;
             for (int k = 0; k < 4; ++k) {
                 if (HandleDistance(origin, direction, f.edgeMidpoints[axis * 4 + k]) < kPickRadius) {

@@ -62,18 +62,21 @@ void CalcHandleFrameForBox(const Vec3& position, const Vec3& size);
 
 // Size of a handle mark at a point, so that marks keep their size on
 // screen: in the perspective window tan(fov / 2) x |point - eye| x 0.015
-// with the current view; in the orthographic windows 1/120 of the window's
-// larger visible side. The window is EngineState.currentWindow (the last one
+// with the current view (SetPerspectiveEyeLookup); in the orthographic
+// windows 1/120 of the window's larger visible side. The window is EngineState.currentWindow (the last one
 // drawn or converted); without one the front window's extents are used.
 float HandleMarkSize(const Vec3& point);
 
-// Draws the frame and the enabled handles into the current drawing window:
-// the edges in red, the axis lines in blue, rotation marks in cyan, resize
-// marks in yellow, the centre mark in magenta (when any move switch is on).
-void DrawSelectionHandles();
-// One handle mark at the point, turned like the frame, scaled to the mark
-// size.
-void DrawHandleMark(const Vec3& point);
+// Where the mark size finds the eye and field of view of the perspective
+// window: the view table (render/view_index.h) installs its lookup when it
+// is made; without one the perspective window is measured as the front one.
+using PerspectiveEyeLookup = void (*)(Vec3& eye, float& fieldOfView);
+void SetPerspectiveEyeLookup(PerspectiveEyeLookup lookup);
+
+// Which handles the handle-control word switches on.
+inline bool MoveHandleEnabled(uint16_t control) { return (control & 0x7) != 0; }
+inline bool RotateHandleEnabled(uint16_t control, int axis) { return (control >> (4 + axis)) & 1; }
+inline bool ResizeHandleEnabled(uint16_t control, int axis) { return (control >> (8 + axis)) & 1; }
 
 // Distance between the point and the point of the ray (unit direction) at
 // the same range from the origin, in handle-mark sizes; +infinity when the

@@ -7,7 +7,6 @@
 #include "geometry/face_base.h"
 #include "geometry/growth.h"
 #include "geometry/matrix.h"
-#include "render/texture_index.h"
 #include "base/boundary.h"
 
 using vx::Vec3;
@@ -26,11 +25,14 @@ float PolarAngleDegrees(float x, float y, float cx, float cy) {
     return e < 0.0f ? e + 360.0f : e;
 }
 
+namespace {
+TextureMappingLookup g_mappingLookup = nullptr;
+}  // namespace
+
+void SetTextureMappingLookup(TextureMappingLookup lookup) { g_mappingLookup = lookup; }
+
 bool TextureMappingOf(int32_t texture, TextureMapping& m) {
-    const Vxc_Texture* t = Vxc_TextureIndex::texture(texture);
-    if (!t) return false;
-    m = {t->projection, t->axis, t->scaleX, t->scaleY, t->flip, t->rotation};
-    return true;
+    return g_mappingLookup && g_mappingLookup(texture, m);
 }
 
 }  // namespace vx

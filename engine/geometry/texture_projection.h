@@ -29,8 +29,13 @@ struct TextureMapping {
 float PolarAngleDegrees(float x, float y, float cx, float cy);
 
 // The mapping of texture `texture` of the texture table; false for an
-// empty slot.
+// empty slot, or while no texture table is linked in.
 bool TextureMappingOf(int32_t texture, TextureMapping& m);
+
+// Where faces find the mapping of a texture number: the texture table
+// (render/texture_index.h) installs its lookup when it is made.
+using TextureMappingLookup = bool (*)(int32_t texture, TextureMapping& m);
+void SetTextureMappingLookup(TextureMappingLookup lookup);
 
 }  // namespace vx
 

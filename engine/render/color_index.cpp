@@ -10,6 +10,7 @@
 #include "platform/cp932.h"
 #include "base/gl_layer.h"
 #include "render/light.h"
+#include "scene/shape.h"
 #include "render/light_color_gl.h"
 #include "base/state.h"
 #include "base/boundary.h"
@@ -62,6 +63,12 @@ int32_t Vxc_ColorIndex::growTo(int32_t slots) {
 }
 
 int32_t Vxc_ColorIndex::init(int32_t slots) {
+    vx::g_shapeColorHooks = {
+        [](int32_t colour, int32_t closed) { g_colorIndex.apply(colour, closed); },
+        [](int32_t colour) { g_colorIndex.applyLineColor(colour); },
+        [](Vxc_File& file, int32_t colour) { return g_colorIndex.saveColor(file, colour); },
+        [](Vxc_File& file, int32_t& colour) { return g_colorIndex.loadColor(file, colour); },
+    };
     freeAll();
     if (growTo(slots < 1 ? 1 : slots) != 0 || newColor() != kDefaultSlot) {
         freeAll();
@@ -435,7 +442,10 @@ void Vxc_ColorIndex::writeXFile(std::ostream& out, int32_t specularPower) const 
 
 namespace vx {
 
-int32_t CreateColorTable(int32_t slots) { return g_colorIndex.init(slots) == 0 ? 0 : 1; }
+int32_t CreateColorTable(int32_t slots) {
+    InstallShapeColorUsers();
+    return g_colorIndex.init(slots) == 0 ? 0 : 1;
+}
 void FreeColorTable() { g_colorIndex.freeAll(); }
 
 }  // namespace vx

@@ -41,6 +41,9 @@ struct ColorUserHooks {
     int32_t (*firstShapeColour)(int32_t parts) = nullptr;
 };
 void SetColorUserHooks(const ColorUserHooks& hooks);
+// Installs the shapes of the model table as the users (CreateColorTable
+// does).
+void InstallShapeColorUsers();
 
 // Asks the GL layer whether the material bypass is on (a pass that draws
 // everything in the default material); without it the bypass is off.

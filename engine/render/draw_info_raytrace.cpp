@@ -9,6 +9,7 @@
 #include "render/clip_distance.h"
 #include "render/draw_info.h"
 #include "base/state.h"
+#include "render/state_reset.h"
 #include "render/tex_shade_list.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/open_file.h"
 #include "platform/path.h"
 #include "base/state.h"
+#include "render/state_reset.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
 #include "base/boundary.h"

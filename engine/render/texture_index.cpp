@@ -7,6 +7,7 @@
 
 #include "base/file.h"
 #include "geometry/face_texture.h"
+#include "geometry/texture_projection.h"
 #include "render/color_index.h"
 #include "base/gl_draw.h"
 #include "render/image_gl.h"
@@ -52,9 +53,18 @@ bool GrowSlots(std::size_t n) {
     return true;
 }
 
+// The texture table as the faces see it.
+bool MappingOf(int32_t texture, vx::TextureMapping& m) {
+    const Vxc_Texture* t = Vxc_TextureIndex::texture(texture);
+    if (!t) return false;
+    m = {t->projection, t->axis, t->scaleX, t->scaleY, t->flip, t->rotation};
+    return true;
+}
+
 }  // namespace
 
 int32_t Vxc_TextureIndex::init(int32_t slots) {
+    vx::SetTextureMappingLookup(MappingOf);
     freeAll();
     if (slots < 0 || !GrowSlots(static_cast<std::size_t>(slots))) return vx::SetLastErrorCode(vx::VXE_NOMEM);
     return 0;
@@ -227,6 +237,7 @@ void InstallTextureTableSeam() {
 }
 
 int32_t CreateTextureTable(int32_t capacity) {
+    LinkShapeTextures();
     if (Vxc_TextureIndex::init(capacity) != 0) return VXE_NOMEM;
     InstallTextureTableSeam();
     return 0;

@@ -82,8 +82,12 @@ enum : int32_t {
     VXE_TEX_SCALE = -2006,       // negative size of the planar projection by size
 };
 
-// Start-up / shut-down steps: 0 or nonzero after reporting -16.
+// Start-up / shut-down steps: 0 or nonzero after reporting -16. The start
+// also links the shapes to the texture table (LinkShapeTextures).
 int32_t CreateTextureTable(int32_t capacity);
+// Installs the texture shape seam, the shapes' texture hooks and the
+// used-image and used-texture hooks (texture_links.cpp).
+void LinkShapeTextures();
 void FreeTextureTable();
 
 // The face seam functions of the texture table (copy, release, bind, the

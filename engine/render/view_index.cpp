@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <new>
 
+#include "geometry/handle_frame.h"
+#include "render/handle_draw.h"
 #include "base/file.h"
 #include "platform/cp932.h"
 #include "base/boundary.h"
@@ -43,6 +45,7 @@ Vxc_ViewIndex::~Vxc_ViewIndex() = default;
 // ---- rows -------------------------------------------------------------------
 
 int32_t Vxc_ViewIndex::init(int32_t registeredCapacity, int32_t currentCapacity) {
+    vx::SetPerspectiveEyeLookup(vx::CurrentPerspectiveEye);
     freeAll();
     if (registeredCapacity < 0 || registeredCapacity > kViewRowMaxSlots || currentCapacity < 1 ||
         currentCapacity > kViewRowMaxSlots)

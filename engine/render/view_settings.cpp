@@ -6,6 +6,7 @@
 
 #include "geometry/handle_frame.h"
 #include "geometry/matrix.h"
+#include "render/handle_draw.h"
 #include "render/light.h"
 #include "render/light_index.h"
 #include "base/state.h"

@@ -129,9 +129,6 @@ void ReleaseModel(int32_t model, int32_t parts);
 // colour and texture code to the models and shapes).
 int32_t CreateModelTable(int32_t capacity);
 void FreeModelTable();
-// Installs the texture shape seam, the shapes' texture hooks and the
-// used-image and used-texture hooks (texture_links.cpp).
-void LinkShapeTextures();
 
 }  // namespace vx
 

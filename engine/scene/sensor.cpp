@@ -8,7 +8,6 @@
 #include "base/file.h"
 #include "geometry/handle_frame.h"
 #include "platform/cp932.h"
-#include "render/frame.h"
 #include "base/gl_draw.h"
 #include "base/state.h"
 #include "base/boundary.h"
@@ -118,7 +117,7 @@ void Vxc_Sensor::drawSelected() {
     // same frame (parts, shapes) replace the one process-wide handle frame,
     // which later handle picks must answer for this box.
     select();
-    vx::DrawSelectionHandles();
+    if (vx::g_partsSeams.drawSelectionHandles) vx::g_partsSeams.drawSelectionHandles();
 }
 
 // ---- scene file -----------------------------------------------------------------------------
@@ -221,6 +220,8 @@ void SensorGet(const Vxc_Sensor* s, std::string& name, Vec3& centre, Vec3& size,
     target = s->target();
 }
 
+}  // namespace
+
 void DrawSensorMarks(int32_t parts) {
     if (Vxc_Parts* p = PartsAt(parts)) p->drawSensors();
 }
@@ -228,8 +229,6 @@ void DrawSensorMarks(int32_t parts) {
 void RefreshSensorMarks(int32_t parts) {
     if (Vxc_Parts* p = PartsAt(parts)) p->resetSensorMarks();
 }
-
-}  // namespace
 
 void InstallSensorHooks() {
     PartsSeams& h = g_partsSeams;
@@ -246,8 +245,6 @@ void InstallSensorHooks() {
     h.sensorCrossed = [](Vxc_Sensor* s, const Vec3& point) { return s->crossed(point); };
     h.sensorSave = [](const Vxc_Sensor* s, Vxc_File& f, int32_t v8) { return v8 ? s->saveFileV8(f) : s->saveFile(f); };
     h.sensorLoad = [](Vxc_Sensor* s, Vxc_File& f) { return s->loadFile(f); };
-    g_drawSensorMarksHook = DrawSensorMarks;
-    g_refreshSensorMarksHook = RefreshSensorMarks;
 }
 
 void ResolveLoadedSensorTargets(int32_t top) {

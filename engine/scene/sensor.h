@@ -100,9 +100,13 @@ private:
 
 namespace vx {
 
-// Connects sensors to the parts nodes (their list hooks) and to the frame
-// (sensor marks); part of the start-up.
+// Connects sensors to the parts nodes (their list hooks); part of the
+// start-up, which also gives the frame the sensor marks below.
 void InstallSensorHooks();
+// The sensor marks of a parts subtree drawn, or forgotten so that they are
+// made again (the frame's sensor hooks, render/frame.h).
+void DrawSensorMarks(int32_t parts);
+void RefreshSensorMarks(int32_t parts);
 
 // After a parts subtree was read from a file: turns the sensor targets of
 // every parts of the subtree from the file's save numbers into parts

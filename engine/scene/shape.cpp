@@ -16,7 +16,6 @@
 #include "geometry/shape_def.h"
 #include "geometry/small_array.h"
 #include "platform/cp932.h"
-#include "render/color_index.h"
 #include "base/gl_draw.h"
 #include "base/state.h"
 #include "base/boundary.h"
@@ -32,6 +31,7 @@ using vx::Vec3;
 namespace vx {
 
 ShapeTextureHooks g_shapeTextureHooks;
+ShapeColorHooks g_shapeColorHooks;
 HitListInsertFn g_hitListInsert = nullptr;
 uint64_t g_shapeFaceBuilds = 0;
 
@@ -471,7 +471,7 @@ void Vxc_Shape::draw(int32_t translucent) {
         vx::SetMaterialListBypass(translucent);
         // Untextured after untextured issues nothing.
         vx::TextureSeam().bindTexture(texture);
-        vx::g_colorIndex.apply(colour, m_primitive->cullBackFaces);
+        if (vx::g_shapeColorHooks.apply) vx::g_shapeColorHooks.apply(colour, m_primitive->cullBackFaces);
         // The material and the texture state stay outside the face list: a
         // colour change needs no new list, and the list holds the faces'
         // geometry only.
@@ -484,9 +484,9 @@ void Vxc_Shape::draw(int32_t translucent) {
         }
         return;
     }
-    if (st.currentWindow == 3)
-        vx::g_colorIndex.applyLineColor(colour);
-    else
+    if (st.currentWindow == 3) {
+        if (vx::g_shapeColorHooks.applyLine) vx::g_shapeColorHooks.applyLine(colour);
+    } else
         vx::GlSetColor(selected == 1 || st.drawingSelectedParts == 1 ? 0xFF0000FFu : st.orthoLineColour);
     if (m_outlineFrame == kFrameLocal) {
         m_primitive->drawLines(m_outlineCount, m_outlines);
@@ -784,7 +784,7 @@ int32_t SaveShape(Vxc_Shape& s, Vxc_File& f, bool v8) {
     }
     f.writeInt32(prim->typeId());
     f.writeString(s.name());
-    vx::g_colorIndex.saveColor(f, s.colour);
+    if (vx::g_shapeColorHooks.save) vx::g_shapeColorHooks.save(f, s.colour);
     if (v8)
         prim->saveFileV8(f);
     else
@@ -876,7 +876,8 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     if (f.readString(name, 65535) != 0) return fail(vx::VXE_DAMAGED);
     vx::StrCopyBounded(s.m_name, name.c_str(), kNameSize);
     int32_t slot = 0;
-    if (int32_t rc = vx::g_colorIndex.loadColor(f, slot); rc < 0) return fail(rc);
+    if (!vx::g_shapeColorHooks.load) return fail(vx::VXE_DAMAGED);
+    if (int32_t rc = vx::g_shapeColorHooks.load(f, slot); rc < 0) return fail(rc);
     s.colour = slot;
     if (int32_t rc = s.m_primitive->loadFile(f); rc < 0) return fail(rc);
     s.rebuild(3, kFramePlaced, 0);

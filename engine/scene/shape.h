@@ -80,6 +80,20 @@ struct ShapeTextureHooks {
 };
 extern ShapeTextureHooks g_shapeTextureHooks;
 
+// What a shape needs of the colour table (render/color_index.h), which
+// installs these when it is made.
+struct ShapeColorHooks {
+    // Makes colour slot `colour` the current material (perspective window).
+    void (*apply)(int32_t colour, int32_t closed) = nullptr;
+    // Makes the slot's colour the line colour.
+    void (*applyLine)(int32_t colour) = nullptr;
+    // Writes the colour's record; 0 or the stream's code.
+    int32_t (*save)(Vxc_File& file, int32_t colour) = nullptr;
+    // Reads a colour record into a slot; the slot, or a negative code.
+    int32_t (*load)(Vxc_File& file, int32_t& colour) = nullptr;
+};
+extern ShapeColorHooks g_shapeColorHooks;
+
 // Enters one ray hit in the hit list of selection and picking; none: hits
 // are not kept.
 using HitListInsertFn = void (*)(int32_t parts, int32_t model, int32_t shape, int32_t face, int32_t part,

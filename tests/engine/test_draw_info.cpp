@@ -16,6 +16,7 @@
 #include "render/bitmap.h"
 #include "render/draw_info.h"
 #include "base/state.h"
+#include "render/state_reset.h"
 #include "base/boundary.h"
 #include "support/bmp_make.h"
 

@@ -10,6 +10,7 @@
 #include "geometry/handle_frame.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
+#include "render/handle_draw.h"
 #include "render/view_index.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"

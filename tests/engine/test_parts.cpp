@@ -12,6 +12,7 @@
 #include "platform/cp932.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
+#include "render/state_reset.h"
 #include "base/boundary.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"

@@ -8,6 +8,7 @@
 
 #include "render/bitmap.h"
 #include "base/state.h"
+#include "render/state_reset.h"
 
 using namespace vx;
 

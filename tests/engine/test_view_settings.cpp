@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/state.h"
+#include "render/state_reset.h"
 #include "render/view.h"
 #include "render/view_index.h"
 #include "render/view_settings.h"

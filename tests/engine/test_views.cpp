@@ -12,6 +12,7 @@
 #include "platform/cp932.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
+#include "render/state_reset.h"
 #include "render/view.h"
 #include "render/view_index.h"
 #include "base/boundary.h"
