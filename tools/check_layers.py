@@ -17,8 +17,23 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# The engine: each layer and the layers below it that it may include.
+# The engine, bottom to top (docs/ARCHITECTURE.md): operating-system
+# stand-ins; the base every class leans on (errors and the hand-over to
+# callers, streams, search paths, the settings store, the engine state, the
+# GL call layer); shapes' geometry; the scene tables and their classes;
+# pictures (colours, lights, textures, views, the frame); whole files and
+# foreign formats; the start and stop of the whole engine. vxeng_api.h, at
+# the tree's root, includes nothing of the engine and every layer may
+# include it. A lower class that needs a higher one calls through a hook
+# table declared below and filled in from above.
 ENGINE = {
+    "platform": [],
+    "base": ["platform"],
+    "geometry": ["base", "platform"],
+    "scene": ["geometry", "base", "platform"],
+    "render": ["scene", "geometry", "base", "platform"],
+    "exchange": ["render", "scene", "geometry", "base", "platform"],
+    "api": ["exchange", "render", "scene", "geometry", "base", "platform"],
 }
 
 # The main program, bottom to top. platform/ stands in for the operating
