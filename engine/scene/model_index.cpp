@@ -6,6 +6,7 @@
 #include "base/boundary.h"
 #include "scene/model.h"
 #include "scene/shape.h"
+#include "scene/slot_table.h"
 
 Vxc_ModelIndex g_modelIndex;
 
@@ -63,36 +64,11 @@ void Vxc_ModelIndex::freeAll() {
 }
 
 int32_t Vxc_ModelIndex::grow() {
-    if (m_size + kGrowthStep > kMaxSize) {
-        vx::SetLastErrorCode(vx::VXE_NOMEM);
-        return -1;
-    }
-    std::size_t old = m_size, n = old + kGrowthStep;
-    try {
-        m_models.resize(n);
-        m_users.resize(n);
-        m_number.resize(n, -1);
-    } catch (const std::bad_alloc&) {
-        m_models.resize(old);
-        m_users.resize(old);
-        m_number.resize(old);
-        vx::SetLastErrorCode(vx::VXE_NOMEM);
-        return -1;
-    }
-    int32_t first = m_size;
-    m_size = static_cast<uint16_t>(n);
-    return first;
+    return vx::GrowSlotTable(m_size, kGrowthStep, kMaxSize, m_models, m_users, std::vector<int32_t>(), m_number);
 }
 
 int32_t Vxc_ModelIndex::newModel() {
-    int32_t slot = -1;
-    for (int32_t i = m_firstFree; i < m_size; ++i) {
-        if (!m_models[static_cast<std::size_t>(i)]) {
-            slot = i;
-            break;
-        }
-    }
-    if (slot < 0) m_firstFree = m_size;
+    int32_t slot = vx::FindFreeSlot(m_models, m_firstFree, m_size);
     if (slot < 0 && (slot = grow()) < 0) return -1;
     std::unique_ptr<Vxc_Model> m(new (std::nothrow) Vxc_Model);
     if (!m) {

@@ -6,6 +6,7 @@
 #include "base/state.h"
 #include "base/boundary.h"
 #include "scene/parts.h"
+#include "scene/slot_table.h"
 
 Vxc_PartsIndex g_partsIndex;
 
@@ -56,38 +57,11 @@ int32_t Vxc_PartsIndex::freeAll() {
 }
 
 int32_t Vxc_PartsIndex::grow() {
-    if (m_size + kGrowthStep > kMaxSize) {
-        vx::SetLastErrorCode(vx::VXE_NOMEM);
-        return -1;
-    }
-    // The slot count steps by five; the arrays' storage grows
-    // geometrically underneath, so filling a large table stays linear.
-    std::size_t old = m_size, n = old + kGrowthStep;
-    try {
-        m_parts.resize(n);
-        m_parent.resize(n, -1);
-        m_number.resize(n, -1);
-    } catch (const std::bad_alloc&) {
-        m_parts.resize(old);
-        m_parent.resize(old);
-        m_number.resize(old);
-        vx::SetLastErrorCode(vx::VXE_NOMEM);
-        return -1;
-    }
-    int32_t first = m_size;
-    m_size = static_cast<uint16_t>(n);
-    return first;
+    return vx::GrowSlotTable(m_size, kGrowthStep, kMaxSize, m_parts, m_parent, int32_t{-1}, m_number);
 }
 
 int32_t Vxc_PartsIndex::newParts() {
-    int32_t slot = -1;
-    for (int32_t i = m_firstFree; i < m_size; ++i) {
-        if (!m_parts[static_cast<std::size_t>(i)]) {
-            slot = i;
-            break;
-        }
-    }
-    if (slot < 0) m_firstFree = m_size;
+    int32_t slot = vx::FindFreeSlot(m_parts, m_firstFree, m_size);
     if (slot < 0 && (slot = grow()) < 0) return -1;
     std::unique_ptr<Vxc_Parts> p(new (std::nothrow) Vxc_Parts);
     if (!p) {
