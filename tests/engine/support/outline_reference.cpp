@@ -8,7 +8,7 @@
 #include <limits>
 #include <new>
 
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 using vx::Vec3;
 

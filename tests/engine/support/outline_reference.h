@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 class OutlineReference {
 public:
