@@ -45,7 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "render/gl_layer.h"
+#include "base/gl_layer.h"
 #include "scene/shape.h"
 #include "scene/shape_batches.h"
 #include "vxeng_api.h"

@@ -12,7 +12,7 @@
 #include "geometry/segment_list.h"
 #include "geometry/shape_def.h"
 #include "geometry/strip_face.h"
-#include "scene/boundary.h"
+#include "base/boundary.h"
 
 namespace vx {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "geometry/matrix.h"
-#include "geometry/vector.h"
+#include "base/vector.h"
 
 class Vxc_FaceBase;
 class Vxc_PointList;

@@ -4,10 +4,10 @@
 
 #include "geometry/face_texture.h"
 #include "render/color_index.h"
-#include "render/gl_context.h"
-#include "render/gl_draw.h"
-#include "render/gl_layer.h"
-#include "render/state.h"
+#include "base/gl_context.h"
+#include "base/gl_draw.h"
+#include "base/gl_layer.h"
+#include "base/state.h"
 #include "scene/shape.h"
 
 namespace vx {

@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "render/draw_list_cache.h"
+#include "base/draw_list_cache.h"
 
 class Vxc_Shape;
 
