@@ -68,6 +68,10 @@ int32_t Vxc_ColorIndex::init(int32_t slots) {
         [](int32_t colour) { g_colorIndex.applyLineColor(colour); },
         [](Vxc_File& file, int32_t colour) { return g_colorIndex.saveColor(file, colour); },
         [](Vxc_File& file, int32_t& colour) { return g_colorIndex.loadColor(file, colour); },
+        [](int32_t colour) {
+            const Vxc_Color* c = g_colorIndex.color(colour);
+            return c && c->values.opacity >= 1.0f;
+        },
     };
     freeAll();
     if (growTo(slots < 1 ? 1 : slots) != 0 || newColor() != kDefaultSlot) {

@@ -91,6 +91,8 @@ struct ShapeColorHooks {
     int32_t (*save)(Vxc_File& file, int32_t colour) = nullptr;
     // Reads a colour record into a slot; the slot, or a negative code.
     int32_t (*load)(Vxc_File& file, int32_t& colour) = nullptr;
+    // True when the slot holds a colour that draws opaque.
+    bool (*opaque)(int32_t colour) = nullptr;
 };
 extern ShapeColorHooks g_shapeColorHooks;
 

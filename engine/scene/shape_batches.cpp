@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "geometry/face_texture.h"
-#include "render/color_index.h"
 #include "base/gl_context.h"
 #include "base/gl_draw.h"
 #include "base/gl_layer.h"
@@ -19,10 +18,7 @@ namespace {
 
 // A colour that draws opaque (a missing one draws the translucent default
 // material).
-bool Opaque(int32_t colour) {
-    const Vxc_Color* c = g_colorIndex.color(colour);
-    return c && c->values.opacity >= 1.0f;
-}
+bool Opaque(int32_t colour) { return g_shapeColorHooks.opaque && g_shapeColorHooks.opaque(colour); }
 
 // The faces of the batch being drawn.
 LitGeometry g_geometry;
@@ -158,7 +154,7 @@ void ShapeBatches::drawBatch(const Open& open, Vxc_Shape* shapes, int32_t slot) 
     b->closed = open.closed;
     // The state of every member is set once, outside the list.
     TextureSeam().bindTexture(-1);
-    g_colorIndex.apply(open.colour, open.closed);
+    if (g_shapeColorHooks.apply) g_shapeColorHooks.apply(open.colour, open.closed);
     if (b->list.replay(open.key)) {
         g_budget.drawn += b->vertices;
         return;
