@@ -275,6 +275,7 @@ constexpr int32_t kMaxExactCount = 1700;
 constexpr double kNearStraight2 = 0.9999987;
 constexpr double kBandPad = 0.0021;  // an edge subtending over 180 - 0.11 degrees lies this close
 constexpr int32_t kKdLeaf = 8;
+constexpr int32_t kScanMax = 256;  // parts up to this size find near points in a sorted array, not a k-d tree
 constexpr int32_t kStripsFrom = 256;  // smaller parts walk their rays on the box grid
 
 // What an edge a-b adds to the winding number about p (0 when p is on a
@@ -448,6 +449,11 @@ struct Vxc_Outline::Part {
     std::vector<Node> shadowNodes;    // a: the shadowed point
     std::vector<KdNode> kd;  // node k has children 2k+1 and 2k+2 unless it holds kKdLeaf points or fewer
     std::vector<int32_t> kdPoint, kdLeaf;  // points in tree order; the leaf holding each point
+    // Parts of kScanMax points or fewer: the points by their coordinate
+    // along the longer side of the box (u when scanU), instead of the tree.
+    bool scanU = true;
+    std::vector<int32_t> scanOrder;
+    std::vector<float> scanKey;
     std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
     std::vector<int32_t> edgeHead, midHead;      // added edges and midpoints by cell
     std::vector<int32_t> rowSum, colSum;         // edges of the built list in the cells before, by row and by column
@@ -659,6 +665,21 @@ struct Vxc_Outline::Part {
     void nearKd(int32_t k, int32_t l, double above, double upTo, F&& f) const;
     template <class F>
     void lineKd(int32_t k, int32_t l, int32_t side, float from, float to, F&& f) const;
+    void buildScan();
+    // The range of scanOrder whose coordinate lies within reach of point l's
+    // (with a margin for Distance2D's rounding); everything when reach is infinite.
+    std::pair<int32_t, int32_t> scanRange(int32_t l, double reach) const {
+        if (!(reach < std::numeric_limits<double>::infinity())) return {0, M};
+        const double c = scanU ? uv[l].u : uv[l].v, margin = reach * 1e-5 + 1e-30;
+        const auto lo = std::lower_bound(scanKey.begin(), scanKey.end(), c - reach - margin,
+                                         [](float key, double x) { return key < x; });
+        const auto hi = std::upper_bound(lo, scanKey.end(), c + reach + margin, [](double x, float key) { return x < key; });
+        return {int32_t(lo - scanKey.begin()), int32_t(hi - scanKey.begin())};
+    }
+    template <class F>
+    void nearScan(int32_t l, double above, double upTo, F&& f) const;
+    template <class F>
+    void lineScan(int32_t l, int32_t side, float from, float to, F&& f) const;
     bool inShadow(int32_t l, Vec2 q) const {
         const Shadow& sh = shadow[l];
         const Vec2 a = uv[l];
@@ -735,11 +756,15 @@ void Vxc_Outline::Part::build(const uint16_t* list, const double* edgeAngles, in
         if (!isMarked(l)) allMarked[turnPos[l]] = false;
     pendingMarks.clear();
     buildGrid();
-    kdPoint.resize(n);
-    for (int32_t l = 0; l < n; ++l) kdPoint[l] = l;
-    kdLeaf.resize(n);
-    kd.resize(std::size_t(n) / 2 + 8);
-    buildKd(0, 0, n);
+    if (n <= kScanMax) {
+        buildScan();
+    } else {
+        kdPoint.resize(n);
+        for (int32_t l = 0; l < n; ++l) kdPoint[l] = l;
+        kdLeaf.resize(n);
+        kd.resize(std::size_t(n) / 2 + 8);
+        buildKd(0, 0, n);
+    }
     cands.clear();
     headLeaves = 1;
     while (headLeaves < n) headLeaves *= 2;
@@ -862,6 +887,56 @@ void Vxc_Outline::Part::buildKd(int32_t k, int32_t lo, int32_t hi) {
     buildKd(2 * k + 1, lo, mid);
     buildKd(2 * k + 2, mid, hi);
     boxKd(k);
+}
+
+void Vxc_Outline::Part::buildScan() {
+    float minU = uv[0].u, maxU = minU, minV = uv[0].v, maxV = minV;
+    for (const Vec2& p : uv) {
+        minU = std::min(minU, p.u);
+        maxU = std::max(maxU, p.u);
+        minV = std::min(minV, p.v);
+        maxV = std::max(maxV, p.v);
+    }
+    scanU = double(maxU) - minU >= double(maxV) - minV;
+    scanOrder.resize(M);
+    for (int32_t l = 0; l < M; ++l) scanOrder[l] = l;
+    if (scanU)
+        std::sort(scanOrder.begin(), scanOrder.end(), [&](int32_t a, int32_t b) { return uv[a].u < uv[b].u; });
+    else
+        std::sort(scanOrder.begin(), scanOrder.end(), [&](int32_t a, int32_t b) { return uv[a].v < uv[b].v; });
+    scanKey.resize(M);
+    for (int32_t k = 0; k < M; ++k) scanKey[k] = scanU ? uv[scanOrder[k]].u : uv[scanOrder[k]].v;
+}
+
+// nearKd for a part without the tree.
+template <class F>
+void Vxc_Outline::Part::nearScan(int32_t l, double above, double upTo, F&& f) const {
+    const Vec2 a = uv[l];
+    const auto [from, to] = scanRange(l, upTo);
+    for (int32_t k = from; k < to; ++k) {
+        const int32_t j = scanOrder[k];
+        if (!alive[j] || inShadow(l, uv[j])) continue;
+        const float len = distance2D(a, uv[j]);
+        if (len > above && len <= upTo) f(j, len);
+    }
+}
+
+// lineKd for a part without the tree.
+template <class F>
+void Vxc_Outline::Part::lineScan(int32_t l, int32_t side, float from, float to, F&& f) const {
+    const Vec2 a = uv[l];
+    const bool alongU = side < 2;
+    const float at = alongU ? a.v : a.u;
+    const auto [lo, hi] = scanRange(l, reach[l]);
+    for (int32_t k = lo; k < hi; ++k) {
+        const int32_t j = scanOrder[k];
+        const Vec2 q = uv[j];
+        if (!alive[j] || (alongU ? q.v : q.u) != at) continue;
+        const float c = alongU ? q.u : q.v;
+        if (!(from < to ? c > from && c <= to : c < from && c >= to)) continue;
+        const float len = distance2D(a, q);
+        if (len <= reach[l]) f(j, len);
+    }
 }
 
 // Box and count of node k from its points (a leaf) or its children.
@@ -1035,7 +1110,11 @@ void Vxc_Outline::Part::reshadow(int32_t l) {
     for (int32_t side = 0; side < 4; ++side) {
         const bool lowSide = side % 2 == 0;
         if (!(lowSide ? sh.bound[side] < old.bound[side] : sh.bound[side] > old.bound[side])) continue;
-        lineKd(0, l, side, old.bound[side], sh.bound[side], [&](int32_t j, float len) { queue(l, j, len); });
+        auto add = [&](int32_t j, float len) { queue(l, j, len); };
+        if (M <= kScanMax)
+            lineScan(l, side, old.bound[side], sh.bound[side], add);
+        else
+            lineKd(0, l, side, old.bound[side], sh.bound[side], add);
         queued = true;
     }
     if (queued) refresh(l);
@@ -1173,7 +1252,11 @@ void Vxc_Outline::Part::expand(int32_t l) {
     const double above = reach[l];
     double upTo = above < 0.0 ? firstReach : 2.0 * above;
     if (!(upTo > 0.0) || !(upTo < span * (1.0 + 1e-6))) upTo = std::numeric_limits<double>::infinity();
-    nearKd(0, l, above, upTo, [&](int32_t j, float len) { queue(l, j, len); });
+    auto add = [&](int32_t j, float len) { queue(l, j, len); };
+    if (M <= kScanMax)
+        nearScan(l, above, upTo, add);
+    else
+        nearKd(0, l, above, upTo, add);
     reach[l] = upTo;
 }
 
@@ -1437,7 +1520,7 @@ bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out, std::vecto
         --size;
         countPos -= turnPos[x];
         skip[rankV[x]] = rankV[x] + 1;
-        removeKd(x);
+        if (M > kScanMax) removeKd(x);
     }
     nxt[from] = to;
     prv[to] = from;
