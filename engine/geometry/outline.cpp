@@ -264,7 +264,8 @@ Vxc_Outline::~Vxc_Outline() { clear(); }
 
 namespace {
 
-constexpr int32_t kSmallPart = 12;    // parts up to this size test their diagonals one by one
+constexpr int32_t kSmallPart = 12;    // lists up to this size test their diagonals one by one
+constexpr int32_t kLeavePart = 8;     // a Part goes on splitting until it is this small
 constexpr int32_t kScannedTries = 3;  // diagonals of a small part found by a scan before it uses a heap
 constexpr double kCoordLimit = 1e15;  // so do parts with larger (or non-finite) coordinates
 constexpr int32_t kRebuildPart = 2048;  // larger parts are built again when half their points are gone
@@ -1669,10 +1670,11 @@ void Vxc_Outline::triangulateOutline(const uint16_t* list, int32_t n) {
 void Vxc_Outline::runPart(Part& part) {
     for (;;) {
         const int32_t m = part.size;
-        // Small: split by the plain search. Built again: when half the points
-        // are gone, or when the diagonals added fill the grid more than its
-        // own edges did.
-        if (m <= kSmallPart || (2 * m < part.M && part.M > kRebuildPart) ||
+        // Small: split by the plain search (later than a new list, as the
+        // Part keeps what it found out about its candidates). Built again:
+        // when half the points are gone, or when the diagonals added fill the
+        // grid more than its own edges did.
+        if (m <= kLeavePart || (2 * m < part.M && part.M > kRebuildPart) ||
             part.edgeNodes.size() > part.edgeCell.size() + 2 * std::size_t(part.M)) {
             part.listInto(work_, workAngles_);
             pushList(work_.data(), workAngles_.data(), m);
