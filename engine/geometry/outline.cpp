@@ -426,6 +426,8 @@ struct Vxc_Outline::Part {
     std::vector<double> angles;  // edgeAngle of the edge from each point
     int32_t countPos = 0;  // living points whose turn is positive
     bool ccw = true;
+    int32_t lowest[3] = {-1, -1, -1};  // the point orientation() looked from last, its neighbours
+    bool lowestCcw = true;
     bool allMarked[2] = {false, false};  // every living point of that turn sign is marked (but pendingMarks)
     std::vector<int32_t> pendingMarks;   // points whose turn changed since the last sync
     std::vector<int32_t> byV, rankV, skip;  // points by (v, number); next living entry of byV
@@ -751,6 +753,7 @@ void Vxc_Outline::Part::build(const uint16_t* list, const double* edgeAngles, in
     for (int32_t k = 0; k < n; ++k) rankV[byV[k]] = k;
     skip.resize(n + 1);
     for (int32_t k = 0; k <= n; ++k) skip[k] = k;
+    lowest[0] = -1;
     ccw = orientation();
     allMarked[0] = allMarked[1] = true;
     for (int32_t l = 0; l < n; ++l)
@@ -1214,7 +1217,14 @@ bool Vxc_Outline::Part::orientation() {
     const int32_t k1 = static_cast<int32_t>(std::lower_bound(runBegin, runEnd, start) - byV.begin());
     const int32_t k2 = k1 < end ? findAlive(k1) : end;
     const int32_t s = k2 < end ? byV[k2] : byV[k0];
-    return edgeAngle(uv[s], uv[prv[s]]) > edgeAngle(uv[s], uv[nxt[s]]);
+    // angles[s] is the edge on; the answer stays while s and its neighbours do.
+    if (s != lowest[0] || prv[s] != lowest[1] || nxt[s] != lowest[2]) {
+        lowest[0] = s;
+        lowest[1] = prv[s];
+        lowest[2] = nxt[s];
+        lowestCcw = edgeAngle(uv[s], uv[prv[s]]) > angles[s];
+    }
+    return lowestCcw;
 }
 
 void Vxc_Outline::Part::watch(int32_t l) {
