@@ -1109,6 +1109,10 @@ void Vxc_Outline::Part::reshadow(int32_t l) {
             sh.y[side] = old.y[side];
         }
     }
+    // Unchanged: its edges are still registered (none of them went).
+    if (std::equal(sh.bound, sh.bound + 4, old.bound) && std::equal(sh.x, sh.x + 4, old.x) &&
+        std::equal(sh.y, sh.y + 4, old.y))
+        return;
     setShadow(l, sh);
     bool queued = false;
     for (int32_t side = 0; side < 4; ++side) {
