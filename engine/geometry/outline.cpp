@@ -1688,11 +1688,16 @@ void Vxc_Outline::runPart(Part& part) {
         // Part keeps what it found out about its candidates). Built again:
         // when half the points are gone, or when the diagonals added fill the
         // grid more than its own edges did.
-        if (m <= kLeavePart || (2 * m < part.M && part.M > kRebuildPart) ||
-            part.edgeNodes.size() > part.edgeCell.size() + 2 * std::size_t(part.M)) {
+        if (m <= kLeavePart) {
             part.listInto(work_, workAngles_);
             pushList(work_.data(), workAngles_.data(), m);
             return;
+        }
+        if ((2 * m < part.M && part.M > kRebuildPart) ||
+            part.edgeNodes.size() > part.edgeCell.size() + 2 * std::size_t(part.M)) {
+            part.listInto(work_, workAngles_);
+            part.build(work_.data(), workAngles_.data(), m);
+            continue;
         }
         part.syncMarks();
         if (part.flagZeroCount() == 0) {
