@@ -1335,19 +1335,37 @@ bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx) {
         sloped = true;
         return slope;
     };
-    nextStamp();
+    auto crosses = [&](int32_t x, int32_t y) {
+        if (x == i || y == i || x == j || y == j) return false;
+        const Vec2 p = uv[x], q = uv[y];
+        if (std::max(p.u, q.u) < box[0] || std::min(p.u, q.u) > box[1] || std::max(p.v, q.v) < box[2] ||
+            std::min(p.v, q.v) > box[3])
+            return false;
+        return crossSegments(a, b, p, q, slopeAB, [&] { return slopeFrom(x, y); }) != 0;
+    };
     const int32_t c0 = col(box[0]), c1 = col(box[1]), r0 = row(box[2]), r1 = row(box[3]);
+    if (M <= kStripsFrom) {
+        // The edges of the built list registered under the box: when they
+        // outnumber the living edges, the list is shorter to walk.
+        int32_t registered = 0;
+        for (int32_t r = r0; r <= r1; ++r)
+            registered += rowSum[std::size_t(r) * (cols + 1) + c1 + 1] - rowSum[std::size_t(r) * (cols + 1) + c0];
+        if (registered > size) {
+            for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x])
+                if (crosses(x, nxt[x])) {
+                    bx = x;
+                    return true;
+                }
+            return false;
+        }
+    }
+    nextStamp();
     for (int32_t r = r0; r <= r1; ++r)
         for (int32_t c = c0; c <= c1; ++c) {
             const bool clear = forEachEdge(r * cols + c, [&](int32_t x, int32_t y) {
                 if (seen[x] == stamp) return true;
                 seen[x] = stamp;
-                if (x == i || y == i || x == j || y == j) return true;
-                const Vec2 p = uv[x], q = uv[y];
-                if (std::max(p.u, q.u) < box[0] || std::min(p.u, q.u) > box[1] || std::max(p.v, q.v) < box[2] ||
-                    std::min(p.v, q.v) > box[3])
-                    return true;
-                if (crossSegments(a, b, p, q, slopeAB, [&] { return slopeFrom(x, y); }) == 0) return true;
+                if (!crosses(x, y)) return true;
                 bx = x;
                 return false;
             });
