@@ -1467,7 +1467,11 @@ bool Vxc_Outline::Part::valid(int32_t id) {
 bool Vxc_Outline::Part::onBoundary(Vec2 p, int32_t& bx) {
     bool found = false;
     forEachEdge(row(p.v) * cols + col(p.u), [&](int32_t x, int32_t y) {
-        found = boundaryEdge(uv[x], uv[y], p);
+        // Only an edge windingStep is unsure about (or one ending at p) can
+        // be in the band of boundaryEdge: the angles are left for those.
+        bool unsure = uv[y].u == p.u && uv[y].v == p.v;
+        windingStep(uv[x], uv[y], p, unsure);
+        found = unsure && boundaryEdge(uv[x], uv[y], p);
         if (found) bx = x;
         return !found;
     });
