@@ -1539,7 +1539,8 @@ bool Vxc_Outline::Part::split(int32_t id, std::vector<uint16_t>& out, std::vecto
     chain.clear();
     for (int32_t x = from;; x = nxt[x]) {
         out.push_back(point[x]);
-        outAngles.push_back(x == to ? edgeAngle(uv[to], uv[from]) : angles[x]);
+        // (A triangle goes out as it is: its angles are never read.)
+        outAngles.push_back(x != to ? angles[x] : chain.size() == 2 ? 0.0 : edgeAngle(uv[to], uv[from]));
         chain.push_back(x);
         minU = std::min(minU, uv[x].u);
         maxU = std::max(maxU, uv[x].u);
