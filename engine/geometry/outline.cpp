@@ -458,6 +458,7 @@ struct Vxc_Outline::Part {
     std::vector<int32_t> scanOrder;
     std::vector<float> scanKey;
     std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
+    std::vector<int32_t> edgeEnd;                // of each cell's living ones (those gone are moved behind)
     std::vector<int32_t> edgeHead, midHead;      // added edges and midpoints by cell
     std::vector<int32_t> rowSum, colSum;         // edges of the built list in the cells before, by row and by column
     std::vector<Node> edgeNodes, midNodes;
@@ -469,6 +470,7 @@ struct Vxc_Outline::Part {
         int32_t cols = 1, rows = 1;
         double u0 = 0, v0 = 0, su = 0, sv = 0;
         std::vector<int32_t> start, edges;  // edges x -> x+1 of the built list by cell
+        std::vector<int32_t> end;           // of each cell's living ones
         std::vector<int32_t> head;          // added edges by cell
         std::vector<Node> nodes;
         std::vector<int32_t> rowSum, colSum;  // edges of the built list in the cells before, by row and by column
@@ -584,9 +586,17 @@ struct Vxc_Outline::Part {
     // Calls f(x, y) for the living edges registered in a cell until it returns false.
     template <class F>
     bool forEachEdge(int32_t cell, F&& f) {
-        for (int32_t k = edgeStart[cell]; k < edgeStart[cell + 1]; ++k) {
+        // An edge of the built list that has gone never comes back either:
+        // moved behind the cell's end on the way.
+        int32_t& end = edgeEnd[cell];
+        for (int32_t k = edgeStart[cell]; k < end;) {
             const int32_t x = edgeCell[k], y = x + 1 == M ? 0 : x + 1;
-            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+            if (!(alive[x] && nxt[x] == y)) {
+                edgeCell[k] = edgeCell[--end];
+                continue;
+            }
+            if (!f(x, y)) return false;
+            ++k;
         }
         // An added edge that has gone never comes back: unlinked on the way.
         for (int32_t* link = &edgeHead[cell]; *link >= 0;) {
@@ -630,7 +640,8 @@ struct Vxc_Outline::Part {
     struct RayCells {
         int32_t cols, rows;
         double u0, v0, su, sv;
-        const int32_t *start, *edges;
+        const int32_t* start;
+        int32_t *end, *edges;
         int32_t* head;
         const int32_t *rowSum, *colSum;
         Node* nodes;
@@ -638,17 +649,23 @@ struct Vxc_Outline::Part {
     RayCells rayCells() {
         if (M > kStripsFrom) {
             Strips& g = strips;
-            return {g.cols, g.rows, g.u0, g.v0, g.su, g.sv, g.start.data(), g.edges.data(), g.head.data(),
+            return {g.cols, g.rows, g.u0, g.v0, g.su, g.sv, g.start.data(), g.end.data(), g.edges.data(), g.head.data(),
                     g.rowSum.data(), g.colSum.data(), g.nodes.data()};
         }
-        return {cols, rows, u0, v0, su, sv, edgeStart.data(), edgeCell.data(), edgeHead.data(), rowSum.data(),
+        return {cols, rows, u0, v0, su, sv, edgeStart.data(), edgeEnd.data(), edgeCell.data(), edgeHead.data(), rowSum.data(),
                 colSum.data(), edgeNodes.data()};
     }
     template <class F>
     bool forEachRayEdge(const RayCells& g, int32_t cell, F&& f) {
-        for (int32_t k = g.start[cell]; k < g.start[cell + 1]; ++k) {
+        int32_t& end = g.end[cell];
+        for (int32_t k = g.start[cell]; k < end;) {
             const int32_t x = g.edges[k], y = x + 1 == M ? 0 : x + 1;
-            if (alive[x] && nxt[x] == y && !f(x, y)) return false;
+            if (!(alive[x] && nxt[x] == y)) {
+                g.edges[k] = g.edges[--end];
+                continue;
+            }
+            if (!f(x, y)) return false;
+            ++k;
         }
         for (int32_t* link = &g.head[cell]; *link >= 0;) {
             const Node& node = g.nodes[*link];
@@ -857,6 +874,7 @@ void Vxc_Outline::Part::buildGrid() {
         for (int32_t y = q[2]; y <= q[3]; ++y)
             for (int32_t x = q[0]; x <= q[1]; ++x) edgeCell[edgeHead[y * cols + x]++] = e;
     }
+    edgeEnd.assign(edgeStart.begin() + 1, edgeStart.end());
     edgeHead.assign(cells, -1);
     midHead.assign(cells, -1);
     if (n > kStripsFrom) buildStrips(minU, maxU, minV, maxV);
@@ -1205,6 +1223,7 @@ void Vxc_Outline::Part::buildStrips(float minU, float maxU, float minV, float ma
     g.edges.resize(static_cast<std::size_t>(g.start[cells]));
     g.head.assign(g.start.begin(), g.start.end() - 1);
     for (const auto& [cell, e] : g.found) g.edges[g.head[cell]++] = e;
+    g.end.assign(g.start.begin() + 1, g.start.end());
     g.head.assign(cells, -1);
     g.nodes.clear();
 }
