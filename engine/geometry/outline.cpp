@@ -265,7 +265,7 @@ Vxc_Outline::~Vxc_Outline() { clear(); }
 namespace {
 
 constexpr int32_t kSmallPart = 12;    // lists up to this size test their diagonals one by one
-constexpr int32_t kLeavePart = 8;     // a Part goes on splitting until it is this small
+constexpr int32_t kLeavePart = 6;     // a Part goes on splitting until it is this small
 constexpr int32_t kScannedTries = 3;  // diagonals of a small part found by a scan before it uses a heap
 constexpr double kCoordLimit = 1e15;  // so do parts with larger (or non-finite) coordinates
 constexpr int32_t kRebuildPart = 2048;  // larger parts are built again when half their points are gone
@@ -857,7 +857,7 @@ void Vxc_Outline::Part::buildGrid() {
     }
     span = lengthOf(du, dv);
     // About the spacing of the points.
-    firstReach = du > 0.0 && dv > 0.0 ? 1.5 * std::sqrt(du * dv / n) : span / n;
+    firstReach = du > 0.0 && dv > 0.0 ? 1.25 * std::sqrt(du * dv / n) : span / n;
     const int32_t cells = cols * rows;
     edgeStart.assign(cells + 1, 0);
     for (int32_t e = 0; e < n; ++e) {
