@@ -457,6 +457,8 @@ struct Vxc_Outline::Part {
     bool scanU = true;
     std::vector<int32_t> scanOrder;
     std::vector<float> scanKey;
+    double scanScale = 0.0;          // buckets of the key range per unit
+    std::vector<int32_t> scanFirst;  // first entry of scanKey in each bucket (and M)
     std::vector<int32_t> edgeStart, edgeCell;    // edges x -> x+1 of the built list by cell
     std::vector<int32_t> edgeEnd;                // of each cell's living ones (those gone are moved behind)
     std::vector<int32_t> edgeHead, midHead;      // added edges and midpoints by cell
@@ -691,10 +693,16 @@ struct Vxc_Outline::Part {
     std::pair<int32_t, int32_t> scanRange(int32_t l, double reach) const {
         if (!(reach < std::numeric_limits<double>::infinity())) return {0, M};
         const double c = scanU ? uv[l].u : uv[l].v, margin = reach * 1e-5 + 1e-30;
-        const auto lo = std::lower_bound(scanKey.begin(), scanKey.end(), c - reach - margin,
-                                         [](float key, double x) { return key < x; });
-        const auto hi = std::upper_bound(lo, scanKey.end(), c + reach + margin, [](double x, float key) { return x < key; });
-        return {int32_t(lo - scanKey.begin()), int32_t(hi - scanKey.begin())};
+        const double low = c - reach - margin, high = c + reach + margin;
+        // Keys in a bucket before low's are below it, in one after high's above it.
+        int32_t lo = scanFirst[scanBucket(low)], hi = scanFirst[scanBucket(high) + 1];
+        while (lo < hi && scanKey[lo] < low) ++lo;
+        while (hi > lo && scanKey[hi - 1] > high) --hi;
+        return {lo, hi};
+    }
+    int32_t scanBucket(double x) const {
+        const double b = (x - scanKey[0]) * scanScale;
+        return !(b > 0.0) ? 0 : b >= M - 1 ? M - 1 : static_cast<int32_t>(b);
     }
     template <class F>
     void nearScan(int32_t l, double above, double upTo, F&& f) const;
@@ -928,6 +936,11 @@ void Vxc_Outline::Part::buildScan() {
         std::sort(scanOrder.begin(), scanOrder.end(), [&](int32_t a, int32_t b) { return uv[a].v < uv[b].v; });
     scanKey.resize(M);
     for (int32_t k = 0; k < M; ++k) scanKey[k] = scanU ? uv[scanOrder[k]].u : uv[scanOrder[k]].v;
+    const double range = double(scanKey[M - 1]) - scanKey[0];
+    scanScale = range > 0.0 ? M / range : 0.0;
+    scanFirst.assign(M + 1, M);
+    for (int32_t k = M - 1; k >= 0; --k) scanFirst[scanBucket(scanKey[k])] = k;
+    for (int32_t b = M - 1; b >= 0; --b) scanFirst[b] = std::min(scanFirst[b], scanFirst[b + 1]);
 }
 
 // nearKd for a part without the tree.
