@@ -1460,19 +1460,28 @@ Vxc_Outline::Part::Inside Vxc_Outline::Part::midpointInside(Vec2 p, int32_t& bx)
 
 // Tests candidate id in the part; an invalid one keeps its reason.
 bool Vxc_Outline::Part::valid(int32_t id) {
+    // Both tests decide alone; the inside test usually comes first as it
+    // rejects more often (a crossing diagonal mostly has its midpoint
+    // outside too).
     Candidate& c = cands[id];
     int32_t x;
-    if (crossing(c.i, c.j, x)) {
+    auto keepCrossed = [&](int32_t edge) {
         c.state = kCrossed;
-        c.x = x;
-        c.link = crossedBy[x];
-        crossedBy[x] = id;
+        c.x = edge;
+        c.link = crossedBy[edge];
+        crossedBy[edge] = id;
         return false;
-    }
+    };
+    // (Beyond kMaxExactCount points the inside test may sum angles: there
+    // the crossing test goes first.)
+    const bool crossingFirst = size > kMaxExactCount;
+    if (crossingFirst && crossing(c.i, c.j, x)) return keepCrossed(x);
     const Vec2 a = uv[c.i], b = uv[c.j];
     const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
     switch (midpointInside(mid, x)) {
-    case kIn: return true;
+    case kIn:
+        if (!crossingFirst && crossing(c.i, c.j, x)) return keepCrossed(x);
+        return true;
     case kOut: {
         const int32_t cell = row(mid.v) * cols + col(mid.u);
         c.state = kOutside;
@@ -1482,12 +1491,9 @@ bool Vxc_Outline::Part::valid(int32_t id) {
         return false;
     }
     case kOnEdge:  // on the boundary by an edge, as long as that edge stays
-        c.state = kCrossed;
-        c.x = x;
-        c.link = crossedBy[x];
-        crossedBy[x] = id;
-        return false;
+        return keepCrossed(x);
     default:
+        if (!crossingFirst && crossing(c.i, c.j, x)) return keepCrossed(x);  // a reason that lasts longer
         c.state = kUnsure;
         unsureList.push_back(id);
         return false;
