@@ -381,7 +381,9 @@ uint64_t candidateKey(float len, int32_t i, int32_t k) {
 //   order); removed ones are marked dead. The list order of the part is the
 //   cyclic order of those numbers from `start`.
 // - Each marked point keeps a heap of its diagonals, filled from a k-d tree
-//   of the points in rings of doubling length (`reach`). The heads set holds
+//   of the points (parts of kScanMax points or fewer: from the points
+//   sorted along the longer side of the box) in rings of doubling length
+//   (`reach`). The heads set holds
 //   each point's shortest queued diagonal, or, when it has none, its reach
 //   marked unsure: a diagonal is tested only when no point can still have a
 //   shorter one, and among equal lengths the latest is taken.
@@ -393,11 +395,13 @@ uint64_t candidateKey(float len, int32_t i, int32_t k) {
 //   midpoint outside by the winding number (tested again when a removed
 //   piece lies around its midpoint: elsewhere the removed loop adds nothing
 //   to the winding number and no crossing), or undecided by the winding
-//   number (tested again after every split).
+//   number (tested again after every split). Any one failed test proves a
+//   candidate invalid, so the cheaper one to fail goes first.
 // - Edges and those midpoints are registered in a uniform grid over the
 //   part's box (an edge in every cell its box meets, as the crossing test
 //   needs); larger parts have a second grid for the rays of the inside test.
-//   A new diagonal edge is added to both.
+//   A new diagonal edge is added to both. A Part goes on splitting until it
+//   has kLeavePart points, and is built again in place when its grid fills.
 struct Vxc_Outline::Part {
     enum : uint8_t { kQueued, kCrossed, kOutside, kUnsure, kGone };
     enum Inside { kIn, kOut, kOnEdge, kOutByAngles };
