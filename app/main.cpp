@@ -13,17 +13,6 @@
 #include "platform/termination_signals.h"
 #include "vxeng_api.h"
 
-namespace {
-
-// The engine's message boxes.
-void ShowEngineMessage(const char* caption, const char* text, void*) {
-    const QString title = vxb::FromCp932(caption), message = vxb::FromCp932(text);
-    if (Utl_EngineMessage(title, message)) return;
-    Plt::ShowMessage(nullptr, title, message, Plt::MsgIcon::Information);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // The drawing areas are native X11 windows handed to the engine's GLX
     // layer; Wayland desktops run the program through XWayland.
@@ -32,7 +21,7 @@ int main(int argc, char** argv) {
     Utl_InstallFatalHandlers();
     Prn::StartPrinterQuery();
     Plt::InstallJapaneseTranslations(app);
-    Vxi_SetMessageHandler(ShowEngineMessage, nullptr);
+    Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
 
     // A log-out, kill or Ctrl+C ends the program through its shut-down (the
     // work folder goes, unsaved changes are auto-saved). A second such
@@ -49,8 +38,8 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(0);
     });
 
-    // The command line: an optional switch ("/w", "/v") and a file name.
-    OpnStart start = Opn_Start(app.arguments().mid(1).join(u' '));
+    // The arguments: an optional switch ("/w", "/v") and a file name.
+    OpnStart start = Opn_Start(app.arguments().mid(1));
     if (!start.window) return start.exitCode;
     QObject::connect(start.window.get(), &MainWindow::programEnded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

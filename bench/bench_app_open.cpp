@@ -122,7 +122,7 @@ Result Measure(int boxes) {
     Plt::ScriptedModalForms forms;  // the first start's start panel is closed
     vxb::SetDrawFunction(&CountingDraw);
     g_clock.start();
-    OpnStart start = Opn_Start(QString::fromStdString(ScenePath(boxes)));
+    OpnStart start = Opn_Start({QString::fromStdString(ScenePath(boxes))});
     if (!start.window) return g_result;
     // Until the program rests.
     for (QElapsedTimer rest; g_clock.elapsed() < 300000;) {

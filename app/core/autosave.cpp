@@ -95,11 +95,11 @@ QString SaveCopy(const QString& kind) {
     setstore::Key key("Files");
     const SetFileMenuItems& menus = Set_State().menus;
     QStringList live{path};
-    for (int i = 0; i < kGenerations - 1; ++i) live << TrimBlanks(key.text(IndexedName("AutoSaveFile", i)));
+    for (int i = 0; i < kGenerations - 1; ++i) live << key.path(IndexedName("AutoSaveFile", i));
     for (int i = kGenerations - 1; i >= 0; --i) {
         if (!key.has(IndexedName("AutoSaveDate", i))) continue;
         if (i == kGenerations - 1) {
-            const QString oldest = TrimBlanks(key.text(IndexedName("AutoSaveFile", i)));
+            const QString oldest = key.path(IndexedName("AutoSaveFile", i));
             if (IsOwnCopy(oldest, live)) QFile::remove(oldest);
             continue;
         }
@@ -108,16 +108,16 @@ QString SaveCopy(const QString& kind) {
         QAction* from = menus.AutoSaveFile[i];
         QAction* to = menus.AutoSaveFile[i + 1];
         if (from && to) {
-            to->setText(from->text());
-            to->setVisible(from->isVisible());
+            const QString caption = from->text();
+            Set_ShowFileMenuItem(to, from->isVisible(), &caption);
         }
     }
-    if (menus.AutoSaveFile[0]) menus.AutoSaveFile[0]->setVisible(false);
+    Set_ShowFileMenuItem(menus.AutoSaveFile[0], false);
     if (menus.separatorAFile && !(menus.AutoSaveFile[2] && menus.AutoSaveFile[2]->isVisible()))
         menus.separatorAFile->setVisible(false);
     key.setText("AutoSaveDate0", dateText);
     key.setText("AutoSaveTime0", timeText);
-    key.setText("AutoSaveFile0", path);
+    key.setPath("AutoSaveFile0", path);
     Plt::ShowStatusMessage(QStringLiteral("自動保存しました[") + dateText + u' ' + timeText + u']');
     return path;
 }

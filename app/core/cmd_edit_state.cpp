@@ -63,10 +63,10 @@ void BaseSet() {
 
     const bool closed = HierarchyClosed();
     En({"InitMenu", "OpenMenu", "ImageWriteMenu", "OutputFileMenu", "PartsLevelViewMenu", "WalkThroughMenu"}, closed);
-    C("WriteMenu", 1).setEnabled(closed);
-    C("WriteMenu", 2).setEnabled(closed);
+    // Saving a scene without a file asks for a name, so Ctrl+S is there
+    // for it too.
+    for (int i = 0; i <= 2; ++i) C("WriteMenu", i).setEnabled(closed);
     C("TabStrip1", 4).setEnabled(closed);
-    C("WriteMenu", 0).setEnabled(!g_mai.g_docPath.isEmpty() && closed);
 
     const QString undo = Cmd_UndoCaption(g_cmd.g_lastUndoKind);
     if (!undo.isEmpty()) {

@@ -249,7 +249,7 @@ void Cmd_EnableDocMenus(int16_t flag) {
     C("WriteMenu", 2).setEnabled(f && closed);
     C("AutoSaveFile", 1).setEnabled(f);
     C("AutoSaveFile", 2).setEnabled(f);
-    if (g_mai.g_docPath.isEmpty() || !closed) C("WriteMenu", 0).setEnabled(false);
+    if (!closed) C("WriteMenu", 0).setEnabled(false);
     C("ImageWriteMenu").setEnabled(f && closed);
     C("OutputFileMenu").setEnabled(f && closed);
     C("CopyClipboardMenu").setEnabled(f);
@@ -280,7 +280,7 @@ void Cmd_ShowDocMenus(int16_t flag) {
     for (const char* m : kGroup) C(m).setEnabled(f);
     for (const char* m : {"ReadQvMenu", "ReadDxfMenu", "ReadMenu", "CopyClipboardMenu"}) C(m).setEnabled(f);
     for (int i = 0; i <= 2; ++i) C("WriteMenu", i).setEnabled(f);
-    if (g_mai.g_docPath.isEmpty() || !HierarchyClosed()) C("WriteMenu", 0).setEnabled(false);
+    if (!HierarchyClosed()) C("WriteMenu", 0).setEnabled(false);
     C("ImageWriteMenu").setEnabled(f);
     C("OutputFileMenu").setEnabled(f);
     for (int i = 0; i <= 3; ++i) C("CopyClipboard", i).setEnabled(f);

@@ -8,6 +8,7 @@
 #include "core/crt_create.h"
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "platform/process_runner.h"
 #include "vxeng_api.h"
@@ -18,7 +19,7 @@ namespace {
 int32_t LoadPluginScript(int32_t parts, int32_t model, int32_t shape, const QString& path) {
     using F = int32_t (*)(int32_t, int32_t, int32_t, const char*, int32_t);
     auto f = reinterpret_cast<F>(vxb::EngineProc("Vxi_LoadPluginScript"));
-    const vxb::EngineText file(QDir::toNativeSeparators(path));
+    const vxb::EnginePath file(path);
     if (!f || !file.ok()) return vxb::kNotInEngine;
     vxb::SceneLoadScope loading;
     return f(parts, model, shape, file.c_str(), 0);
@@ -41,7 +42,8 @@ bool MakePluginShape(const CrtHooks::PluginChoice& choice, const QString& script
     g_sel.g_currentModel = model;
     g_sel.g_currentShapeType = 11;
     g_sel.g_currentShape = shape;
-    const vxb::EngineText name(choice.name), program(choice.program), paramFile(QDir::toNativeSeparators(params));
+    const vxb::EngineText name(choice.name), program(choice.program);
+    const vxb::EnginePath paramFile(params);
     Vxi_SetPlugin(model, shape, choice.id, name.ok() ? name.c_str() : nullptr, program.ok() ? program.c_str() : nullptr,
                   paramFile.ok() ? paramFile.c_str() : nullptr);
     g_crt.g_shapeJustCreated = 1;

@@ -1,15 +1,24 @@
 #include "core/mai_file_support.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include "core/app_state.h"
 #include "core/set_settings.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shared.h"
 #include "vxeng_api.h"
 
 namespace fil {
+
+namespace {
+// The bytes of a bitmap's file header and the fields of its information
+// header that the engine reads.
+constexpr qint64 kBitmapHeaderBytes = 30;
+}  // namespace
 
 BusyCursor::BusyCursor() { again(); }
 
@@ -25,9 +34,9 @@ void BusyCursor::again() {
     on_ = true;
 }
 
-SearchPathScope::SearchPathScope(const QString& folder) {
-    for (const QString& f : {folder, g_mai.g_workDir}) {
-        const vxb::EngineText text(f);
+SearchPathScope::SearchPathScope(const QString& folder, const QString& extractInto) {
+    for (const QString& f : {folder, extractInto.isEmpty() ? g_mai.g_workDir : extractInto}) {
+        const vxb::EnginePath text(f);
         if (f.isEmpty() || !text.ok()) continue;
         Vxi_SetSearchPath(0, 0, text.c_str());
         ++pushed_;
@@ -46,10 +55,32 @@ QString FolderOf(const QString& path) {
 QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 int32_t LeadingBitmapSize(const QString& path) {
-    const vxb::EngineText name(path);
+    // A file too short for a bitmap's header, or one that begins otherwise,
+    // begins with none: the engine is not asked (it would report the
+    // short file as a fault of its own).
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() < kBitmapHeaderBytes || file.read(2) != "BM") return 0;
+    }
+    const vxb::EnginePath name(path);
     int32_t width = 0, height = 0, bits = 0, size = 0;
     if (!name.ok() || Vxi_GetBmpSize(name.c_str(), &width, &height, &bits, &size) < 0) return 0;
     return size;
+}
+
+int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset) {
+    if (g_mai.g_workDir.isEmpty()) return vxb::kNotInEngine;
+    const QString unpacked = g_mai.g_workDir + QStringLiteral("trial/");
+    QDir(unpacked).removeRecursively();
+    if (!QDir().mkpath(unpacked)) return vxb::kNotInEngine;
+    int32_t r = 0;
+    {
+        SearchPathScope paths(folder, unpacked);
+        r = vxb::LoadFile(0, path, nullptr, dataOffset, nullptr);
+        if (r > 0) Vxi_DeleteParts(r);
+    }
+    QDir(unpacked).removeRecursively();
+    return r;
 }
 
 void SelectPartsLayer(int32_t parts) {

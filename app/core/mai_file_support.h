@@ -25,9 +25,10 @@ private:
 // The document's folder and then the work folder pushed at the head of the
 // engine's first search-path row (the work folder ends up first, where the
 // engine extracts what a file carries), removed again when this goes away.
+// `extractInto` takes the work folder's place when given.
 class SearchPathScope {
 public:
-    explicit SearchPathScope(const QString& folder);
+    explicit SearchPathScope(const QString& folder, const QString& extractInto = QString());
     ~SearchPathScope();
     SearchPathScope(const SearchPathScope&) = delete;
     SearchPathScope& operator=(const SearchPathScope&) = delete;
@@ -44,6 +45,13 @@ QString NameOf(const QString& path);
 // The size stated in the header of the bitmap a file begins with; 0 when it
 // does not begin with one.
 int32_t LeadingBitmapSize(const QString& path);
+
+// Reads a scene or parts file into a new parts under the root and takes it
+// out again: a check that the file loads, which leaves the scene as it was
+// (the engine takes back a failed read itself). What the file carries is
+// unpacked into a folder of its own in the work folder, not over the files
+// the open scene unpacked. The engine's code: 0 or more when it loaded.
+int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset);
 
 // Selects a parts item in the parts-layer list (when the list offers it).
 void SelectPartsLayer(int32_t parts);

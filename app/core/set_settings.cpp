@@ -3,8 +3,10 @@
 #include <QAction>
 
 #include "core/autosave.h"
+#include "core/control_set.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
@@ -24,6 +26,17 @@ SetState& Set_State() {
 
 void Set_BindFileMenus(const SetFileMenuItems& items) { Set_State().menus = items; }
 
+void Set_ShowFileMenuItem(QAction* item, bool visible, const QString* caption) {
+    if (!item) return;
+    if (UiControl* c = Ui().find(item->objectName()); c && c->object() == item) {
+        if (caption) c->setCaption(*caption);
+        c->setVisible(visible);
+        return;
+    }
+    if (caption) item->setText(*caption);
+    item->setVisible(visible);
+}
+
 int32_t Set_GetLongDefault(int32_t key, const char* name, int32_t& value, int32_t defaultValue) {
     if (Vxi_RegCheckValue(key, name) != 0) Vxi_RegSetValueLong(key, name, defaultValue);
     return Vxi_RegGetValueLong(key, name, &value);
@@ -39,18 +52,18 @@ void Set_LoadSearchPaths() {
     }
     const int32_t count = key.number("SearchPathNum", 0);
     for (int32_t i = 0; i < count; ++i) {
-        const QByteArray folder = TrimBlanks(key.bytes(IndexedName("SearchPath", i)));
-        Vxi_SetSearchPath(1, i, folder.constData());
+        const vxb::EnginePath folder(key.path(IndexedName("SearchPath", i)));
+        Vxi_SetSearchPath(1, i, folder.c_str());
     }
 }
 
 void Set_AddRecentFile(int16_t list, const QString& path) {
-    const auto bytes = vxb::ToCp932(path);
-    if (!bytes) return;
+    const QByteArray bytes = setstore::StoredPath(path);
+    if (bytes.isEmpty()) return;
     const char* stem = list == 0 ? "OpenFile" : "SaveFile";
     setstore::Key key("Files");
     if (!key.isOpen()) return;
-    const QByteArray wanted = TrimBlanks(*bytes);
+    const QByteArray wanted = TrimBlanks(bytes);
     int slot = kRecentCount - 1;
     for (int i = kRecentCount - 1; i >= 0; --i) {
         const QByteArray name = IndexedName(stem, i);
@@ -58,7 +71,7 @@ void Set_AddRecentFile(int16_t list, const QString& path) {
     }
     for (int i = slot - 1; i >= 0; --i)
         key.setBytes(IndexedName(stem, i + 1), TrimBlanks(key.bytes(IndexedName(stem, i))));
-    key.setBytes(IndexedName(stem, 0), *bytes);
+    key.setBytes(IndexedName(stem, 0), bytes);
 }
 
 void Set_LoadFileMenus() {
@@ -70,9 +83,8 @@ void Set_LoadFileMenus() {
         const QByteArray name = IndexedName("OpenFIle", i);
         if (!key.has(name) || !menus.OpenFileName[i]) continue;
         QString shortText;
-        Utl_ShortPath(vxb::FromCp932(TrimBlanks(key.bytes(name))), kShortPathLength, shortText);
-        menus.OpenFileName[i]->setText(shortText);
-        menus.OpenFileName[i]->setVisible(true);
+        Utl_ShortPath(key.path(name), kShortPathLength, shortText);
+        Set_ShowFileMenuItem(menus.OpenFileName[i], true, &shortText);
         anyRecent = true;
     }
     if (anyRecent && menus.separatorSFile) menus.separatorSFile->setVisible(true);
@@ -82,9 +94,9 @@ void Set_LoadFileMenus() {
     for (int i = 0; i < kAutoSaveCount; ++i) {
         const QByteArray date = IndexedName("AutoSaveDate", i);
         if (!key.has(date) || !menus.AutoSaveFile[i]) continue;
-        menus.AutoSaveFile[i]->setText(Utl_AutoSaveCaption(TrimBlanks(key.text(date)),
-                                                           TrimBlanks(key.text(IndexedName("AutoSaveTime", i)))));
-        menus.AutoSaveFile[i]->setVisible(true);
+        const QString caption = Utl_AutoSaveCaption(TrimBlanks(key.text(date)),
+                                                    TrimBlanks(key.text(IndexedName("AutoSaveTime", i))));
+        Set_ShowFileMenuItem(menus.AutoSaveFile[i], true, &caption);
         anyAutoSave = true;
     }
     if (anyAutoSave && menus.separatorAFile) menus.separatorAFile->setVisible(true);

@@ -28,6 +28,10 @@ SetState& Set_State();
 
 // Binds the File-menu items (called once by the main window).
 void Set_BindFileMenus(const SetFileMenuItems& items);
+// Shows or hides one of the items, with a new caption when one is given.
+// An item that the main window's controls hold is changed through its
+// control, so that the state the menus are refreshed from keeps it.
+void Set_ShowFileMenuItem(QAction* item, bool visible, const QString* caption = nullptr);
 
 // Reads a 32-bit value of an open key into `value`, writing `defaultValue`
 // first when the value is missing. The status of the read (0 when read).
@@ -38,7 +42,7 @@ void Set_LoadSearchPaths();
 
 // Puts a path at the top of a recent list (0 "OpenFile", else "SaveFile"):
 // an entry with the same path moves up, the eighth distinct path falls out.
-// A path that CP932 cannot hold is not listed.
+// Paths are kept in the form of setstore::StoredPath.
 void Set_AddRecentFile(int16_t list, const QString& path);
 
 // Fills the recent-file items, and after an abnormal end the auto-save

@@ -1,6 +1,10 @@
 #include "core/set_store.h"
 
+#include <QUrl>
+
 #include <vector>
+
+#include "platform/engine_path.h"
 
 #include "platform/vx_binding.h"
 #include "vxeng_api.h"
@@ -73,6 +77,10 @@ int32_t Key::setText(const QByteArray& name, const QString& value) {
     return bytes ? setBytes(name, *bytes) : kStatusInvalidData;
 }
 
+QString Key::path(const QByteArray& name) const { return PathOfStored(TrimBlanks(bytes(name))); }
+
+int32_t Key::setPath(const QByteArray& name, const QString& path) { return setBytes(name, StoredPath(path)); }
+
 int32_t Key::number(const QByteArray& name, int32_t fallback) const {
     if (!has(name)) return fallback;
     int32_t value = fallback;
@@ -86,6 +94,21 @@ int32_t Key::setNumber(const QByteArray& name, int32_t value) {
 Batch::Batch() { Vxi_RegBeginBatch(); }
 
 Batch::~Batch() { Vxi_RegEndBatch(); }
+
+namespace {
+constexpr char kFileUrl[] = "file://";
+}  // namespace
+
+QByteArray StoredPath(const QString& path) {
+    if (vxb::UnfitCharacter(path).isEmpty()) return vxb::ToCp932(path).value_or(QByteArray());
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toLatin1();
+}
+
+QString PathOfStored(const QByteArray& stored) {
+    if (!stored.startsWith(kFileUrl)) return vxb::FromCp932(stored);
+    const QUrl url(QString::fromLatin1(stored), QUrl::StrictMode);
+    return url.isValid() && url.isLocalFile() ? url.toLocalFile() : vxb::FromCp932(stored);
+}
 
 QByteArray IndexedName(const char* stem, int index) { return QByteArray(stem) + QByteArray::number(index); }
 

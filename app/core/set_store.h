@@ -41,6 +41,10 @@ public:
     int32_t setBytes(const QByteArray& name, const QByteArray& value);
     // Refused (status 13) when the text has no CP932 form.
     int32_t setText(const QByteArray& name, const QString& value);
+    // A file or folder name kept in the form of StoredPath (blanks at both
+    // ends removed when read); empty when it is missing.
+    QString path(const QByteArray& name) const;
+    int32_t setPath(const QByteArray& name, const QString& path);
     // The 32-bit value, or `fallback` when it is missing or not 32-bit.
     int32_t number(const QByteArray& name, int32_t fallback) const;
     int32_t setNumber(const QByteArray& name, int32_t value);
@@ -58,6 +62,12 @@ public:
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
 };
+
+// A file or folder name as the settings keep it: its CP932 text when the
+// engine takes the name as it is, else a file URL ("file:///home/zo%C3%AB/
+// a.vxs"), which no plain path begins like; and back.
+QByteArray StoredPath(const QString& path);
+QString PathOfStored(const QByteArray& stored);
 
 // A value name made of a stem and a decimal index ("OpenFile" + 3).
 QByteArray IndexedName(const char* stem, int index);

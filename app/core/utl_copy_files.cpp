@@ -127,6 +127,26 @@ bool Utl_ConvertToPng(const QString& source, const QString& target, int32_t) {
     return SaveAs(source, target, "PNG");
 }
 
+namespace {
+
+// The path of a "%6d  path" line: the number, two blanks, the path (which
+// may hold blanks and commas of its own).
+QString ListedPath(const QString& line) {
+    const QString entry = line.trimmed();
+    const qsizetype blank = entry.indexOf(u' ');
+    return blank < 0 ? QString() : entry.mid(blank + 2);
+}
+
+}  // namespace
+
+QStringList Utl_ListedFiles(const QString& listFile) {
+    const std::optional<QStringList> lines = ReadList(listFile);
+    const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
+    QStringList out;
+    for (int i = 1; count && i <= *count && i < lines->size(); ++i) out << ListedPath(lines->at(i));
+    return out;
+}
+
 int32_t Utl_CopyFiles(const QString& folder, const QString& listFile) {
     const std::optional<QStringList> lines = ReadList(listFile);
     const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
@@ -134,11 +154,8 @@ int32_t Utl_CopyFiles(const QString& folder, const QString& listFile) {
     QString missing;
     for (int i = 1; i <= *count; ++i) {
         if (i >= lines->size()) return -1;
-        // "%6d  path": the number, two blanks, the path (which may hold
-        // blanks and commas of its own).
         const QString entry = lines->at(i).trimmed();
-        const qsizetype blank = entry.indexOf(u' ');
-        const QString source = blank < 0 ? QString() : entry.mid(blank + 2);
+        const QString source = ListedPath(entry);
         const QString name = BaseName(source);
         if (source.isEmpty() || !QFileInfo::exists(source)) {
             missing += MissingLine(name.isEmpty() ? entry : name);

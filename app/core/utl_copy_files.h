@@ -5,6 +5,7 @@
 #define DOMORA2_CORE_UTL_COPY_FILES_H
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -16,6 +17,9 @@ bool Utl_CopyFileWhole(const QString& source, const QString& target);
 // "%6d  path" lines) into `folder`. Missing sources are named together in
 // one box afterwards. 1; -1 when the list cannot be read or a copy fails.
 int32_t Utl_CopyFiles(const QString& folder, const QString& listFile);
+// The paths of a plain used-file list, in order (empty when it cannot be
+// read).
+QStringList Utl_ListedFiles(const QString& listFile);
 // Copies every image of a VRML texture list ("\"source\" \"size\" \"name\""
 // lines) into `folder` in the picture format `mode` (0 JPEG, 1 BMP, 2 GIF,
 // 3 PNG), converting to JPEG or PNG where the source is of another kind.

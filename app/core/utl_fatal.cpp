@@ -18,6 +18,9 @@
 
 #include "core/autosave.h"
 #include "core/install_info.h"
+#include "core/mai_shared.h"
+#include "core/mai_shell.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "platform/message_box.h"
 
@@ -190,6 +193,13 @@ bool Utl_EngineMessage(const QString& caption, const QString& text) {
     if (it == fatal.end()) return false;
     Utl_FatalError(QStringLiteral("vxeng.") + caption, it.value(), text);
     return true;
+}
+
+void Utl_ShowEngineMessage(const char* caption, const char* text, void*) {
+    const QString title = vxb::FromCp932(caption), message = vxb::RealPathsIn(vxb::FromCp932(text));
+    if (Utl_EngineMessage(title, message)) return;
+    // Every box of the engine reports a fault.
+    Plt::ShowMessage(Mai_Window(), QString::fromUtf8(kProductName), message, Plt::MsgIcon::Warning);
 }
 
 void Utl_InstallFatalHandlers() {

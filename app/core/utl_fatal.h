@@ -45,6 +45,10 @@ void Utl_QtMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 // An engine message that reports a fatal code (out of memory) takes the
 // fatal-error path; true then.
 bool Utl_EngineMessage(const QString& caption, const QString& text);
+// The engine's message boxes (its message hook): a fatal code takes the
+// fatal-error path; any other message shows as the program's own warning,
+// under the program's name, with the paths of this system in it.
+void Utl_ShowEngineMessage(const char* caption, const char* text, void* user);
 // Installs the toolkit message handler and the crash-signal handlers
 // (SIGSEGV, SIGBUS, SIGFPE, SIGABRT: one line to standard error, then the
 // signal's own end; the settings store's abnormal-end mark that start-up

@@ -60,18 +60,16 @@ void Utl_ShortPath(const QString& path, int32_t maximum, QString& display) {
     display = head + QStringLiteral("...") + path.mid(at);
 }
 
-void Utl_ParseCommandLine(const QString& commandLine, QString& switchText, QString& fileName) {
+void Utl_ParseArguments(const QStringList& arguments, QString& switchText, QString& fileName) {
     switchText.clear();
-    fileName = commandLine;
-    for (qsizetype i = commandLine.indexOf(u'/'); i >= 0; i = commandLine.indexOf(u'/', i + 1)) {
-        const bool wordStart = i == 0 || commandLine[i - 1] == u' ';
-        const bool twoLong = i + 1 < commandLine.size() && commandLine[i + 1] != u' ' &&
-                             (i + 2 == commandLine.size() || commandLine[i + 2] == u' ');
-        if (wordStart && twoLong) {
-            switchText = commandLine.mid(i, 2);
-            fileName = commandLine.mid(i + 3).trimmed();
-            return;
-        }
+    fileName.clear();
+    for (const QString& argument : arguments) {
+        const bool isSwitch = argument.compare(QLatin1String("/w"), Qt::CaseInsensitive) == 0 ||
+                              argument.compare(QLatin1String("/v"), Qt::CaseInsensitive) == 0;
+        if (isSwitch && switchText.isEmpty())
+            switchText = argument;
+        else if (!isSwitch && fileName.isEmpty())
+            fileName = argument;
     }
 }
 

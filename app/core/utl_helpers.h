@@ -5,6 +5,7 @@
 #define DOMORA2_CORE_UTL_HELPERS_H
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QWidget;
@@ -40,11 +41,12 @@ bool Utl_IsPowerOfTwo(int32_t n);
 // path from the root, "/".
 void Utl_ShortPath(const QString& path, int32_t maximum, QString& display);
 
-// Splits the program's command line into a switch ("/w", "/v" ...) and a
-// file name. The switch is a word of a "/" and one character; without one,
-// the switch is empty and the whole line is the file name, so that a path
-// from the root ("/home/...") is never taken for a switch.
-void Utl_ParseCommandLine(const QString& commandLine, QString& switchText, QString& fileName);
+// Takes the switch ("/w" or "/v", either case) and the file name from the
+// program's arguments as the system hands them over: a switch is an
+// argument that is exactly one of them, and the first other argument is
+// the file name, whole, whatever it holds (blanks, a folder "/v " or
+// "/home/vera"). Both empty when not given.
+void Utl_ParseArguments(const QStringList& arguments, QString& switchText, QString& fileName);
 
 // Stacking of a floating dialog above the main window; the window keeps its
 // place and size.

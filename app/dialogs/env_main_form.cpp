@@ -32,6 +32,8 @@
 #include "core/set_settings.h"
 #include "core/set_store.h"
 #include "core/utl_input.h"
+#include "platform/engine_path.h"
+#include "core/utl_stored_names.h"
 #include "platform/vx_binding.h"
 #include "dialogs/dir_select_form.h"
 #include "dialogs/fdl_common.h"
@@ -415,7 +417,9 @@ void Env_MainForm::Env_LoadBack() {
     Vxi_GetBackInfo(&on, &mode, name.out());
     backSwitch_ = on;
     fitMode_ = mode;
-    backFile_ = name.data() && *name.data() ? name.text() : QStringLiteral("NONAME.BMP");
+    // The name the engine keeps goes back as it is while it is not changed.
+    backName_ = name.data() && *name.data() ? name.bytes() : QByteArray("NONAME.BMP");
+    backFile_ = vxb::PathFromEngine(backName_);
     Vxi_GetBackColor(3, &backColor_);
     chosenColor_ = backColor_;
     if (on) {
@@ -424,7 +428,7 @@ void Env_MainForm::Env_LoadBack() {
         if (backFile_ != QStringLiteral("NONAME.BMP")) {
             filenameText_->setText(backFile_);
             int32_t w = 0, h = 0, bits = 0, size = 0;
-            const vxb::EngineText file(backFile_);
+            const vxb::EnginePath file(backFile_);
             if (file.ok() && Vxi_GetBmpSize(file.c_str(), &w, &h, &bits, &size) >= 0) Env_ResizePreviewPicture(w, h);
             previewPicture_->setPixmap(QPixmap(backFile_));
         } else {
@@ -477,27 +481,31 @@ void Env_MainForm::browseClick() {
 }
 
 void Env_MainForm::Env_UpdateBack() {
-    QString file = backFile_;
+    QByteArray name = backName_;
     int32_t on = 0;
     if (backTypeOption_[0]->isChecked()) {
         backColor_ = chosenColor_;
     } else {
         on = 1;
-        if (!QFile::exists(filenameText_->text())) {
+        const QString file = filenameText_->text();
+        if (!QFile::exists(file)) {
             MissingImage(this);
             return;
         }
-        file = filenameText_->text();
-        const vxb::EngineText image(file);
-        if (image.ok()) Vxi_SetBackImage(image.c_str());
+        if (file != backFile_) {
+            // The scene keeps the picture's name: one it cannot keep is
+            // refused, and the background stays as it was.
+            if (!Utl_CheckStoredName(this, file)) return;
+            name = vxb::ToCp932(file).value_or(QByteArray());
+        }
+        Vxi_SetBackImage(name.constData());
     }
     int32_t mode = 0;
     if (fitToBitmapCheck_->isChecked() && on == 1 && g_mai.g_splitMode == 4) {
         mode = 2;
         Bak_FitToBitmap();
     }
-    const vxb::EngineText name(file);
-    Vxi_SetBackInfo(&on, &mode, name.ok() ? name.c_str() : "NONAME.BMP");
+    Vxi_SetBackInfo(&on, &mode, name.constData());
     Vxi_SetBackColor(3, backColor_);
 }
 
@@ -1055,7 +1063,7 @@ void Env_MainForm::Env_LoadSearchPath() {
     for (int32_t i = 0; i < searchCount_; ++i) {
         vxb::EngineString folder;
         Vxi_GetSearchPath(1, i, folder.out());
-        pathList_->addItem(folder.text().trimmed());
+        pathList_->addItem(vxb::PathFromEngine(folder.bytes()).trimmed());
     }
     pathSelectionRule();
 }
@@ -1068,7 +1076,7 @@ void Env_MainForm::pathCommand(int index) {
         int16_t ret = 0;
         DirSelectForm::GetDir(folder, 0, ret, this);
         if (ret == 1) {
-            const vxb::EngineText text(folder);
+            const vxb::EnginePath text(folder);
             if (text.ok()) {
                 if (index == 0) {
                     Vxi_SetSearchPath(1, row, text.c_str());
@@ -1105,7 +1113,7 @@ void Env_MainForm::SaveSearchPath() {
     for (int32_t i = 0; i < count; ++i) {
         vxb::EngineString folder;
         Vxi_GetSearchPath(1, i, folder.out());
-        dirs.setText(setstore::IndexedName("SearchPath", i), folder.text());
+        dirs.setPath(setstore::IndexedName("SearchPath", i), vxb::PathFromEngine(folder.bytes()));
     }
 }
 
@@ -1177,7 +1185,7 @@ void Env_MainForm::Env_LoadPalPath() {
         for (int i = 0; i < 10; ++i) {
             const QByteArray name = setstore::IndexedName(kPalStems[k], i);
             if (!user.has(name)) break;
-            palList_[k]->addItem(user.text(name));
+            palList_[k]->addItem(user.path(name));
         }
     }
     palCombo_->setCurrentIndex(0);
@@ -1225,7 +1233,7 @@ void Env_MainForm::Env_UpdatePalPath() {
         for (int i = 0; i < 10; ++i) {
             const QByteArray name = setstore::IndexedName(kPalStems[k], i);
             if (i < palList_[k]->count()) {
-                if (dirs.setText(name, palList_[k]->item(i)->text()) != 0) break;
+                if (dirs.setPath(name, palList_[k]->item(i)->text()) != 0) break;
             } else if (Vxi_RegDeleteValue(dirs.handle(), name.constData()) != 0) {
                 break;
             }

@@ -7,6 +7,7 @@
 #ifndef DOMORA2_DIALOGS_ENV_MAIN_FORM_H
 #define DOMORA2_DIALOGS_ENV_MAIN_FORM_H
 
+#include <QByteArray>
 #include <QDialog>
 #include <QRect>
 #include <QString>
@@ -208,6 +209,7 @@ private:
     int32_t fogMode_ = 0;
     int32_t backSwitch_ = 0, fitMode_ = 0;
     QString backFile_;
+    QByteArray backName_;
     uint32_t backColor_ = 0, chosenColor_ = 0;
     QRect previewDesign_, previewRect_;
     bool activationMessage_ = false;

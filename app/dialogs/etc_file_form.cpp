@@ -623,15 +623,15 @@ void Etc_FileForm::startAt(const QString& folder, const QString& name) {
 }
 
 // Where an output dialog starts when it has no folder of its own yet: the
-// folder of the document, else the user's home folder (the installation
-// folder is no place to write into).
+// folder of the document, else the user's documents folder; the scene save
+// starts in the installation folder when files can be made there.
 QString Etc_FileForm::outputStartFolder() const {
-    if (state().kind == QLatin1String("qvm_i")) return InstallFolder();
+    if (state().kind == QLatin1String("qvm_i")) return PlainFolder(Fdl_WritableStart(InstallFolder()));
     if (!g_mai.g_docPath.isEmpty()) {
         const QString doc = QFileInfo(g_mai.g_docPath).absolutePath();
         if (QFileInfo(doc).isDir()) return PlainFolder(doc);
     }
-    return PlainFolder(QDir::homePath());
+    return PlainFolder(Fdl_DocumentsFolder());
 }
 
 void Etc_FileForm::startAtPath(const QString& path, const QString& defaultName, const QString& fallbackFolder) {
@@ -639,9 +639,12 @@ void Etc_FileForm::startAtPath(const QString& path, const QString& defaultName, 
         const qsizetype slash = path.lastIndexOf(u'/');
         const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
         startAt(folder, path.mid(slash + 1));
+    } else if (fallbackFolder.isEmpty()) {
+        startAt(isSaveKind() ? outputStartFolder() : InstallFolder(), defaultName);
     } else {
-        startAt(fallbackFolder.isEmpty() ? (isSaveKind() ? outputStartFolder() : InstallFolder()) : fallbackFolder,
-                defaultName);
+        // The last scene folder may be the installation's (the browser
+        // starts there): a save starts where it can write.
+        startAt(isSaveKind() ? PlainFolder(Fdl_WritableStart(fallbackFolder)) : fallbackFolder, defaultName);
     }
 }
 
@@ -699,8 +702,8 @@ int16_t Etc_FileForm::QvFileInput(const QString& tempImage, QString& fileName, Q
     f.SetKindList();
     if (fileName.isEmpty()) {
         setstore::Key key(kDirectories);
-        g_fdl.g_lastSceneDrive = setstore::TrimBlanks(key.text("LastQvmDrive"));
-        g_fdl.g_lastSceneFolder = setstore::TrimBlanks(key.text("LastQvmPath"));
+        g_fdl.g_lastSceneDrive = key.path("LastQvmDrive");
+        g_fdl.g_lastSceneFolder = key.path("LastQvmPath");
     }
     f.startAtPath(fileName, QStringLiteral("NewFile.vxs"), g_fdl.g_lastSceneFolder);
     f.HideKindControls();
@@ -724,8 +727,8 @@ int16_t Etc_FileForm::QvFileInput(const QString& tempImage, QString& fileName, Q
     fileName = f.resultPath(QStringLiteral("vxs"));
     f.storeFolder(g_fdl.g_lastSceneDrive, g_fdl.g_lastSceneFolder);
     setstore::Key key(kDirectories);
-    key.setText("LastQvmDrive", g_fdl.g_lastSceneDrive);
-    key.setText("LastQvmPath", g_fdl.g_lastSceneFolder);
+    key.setPath("LastQvmDrive", g_fdl.g_lastSceneDrive);
+    key.setPath("LastQvmPath", g_fdl.g_lastSceneFolder);
     return Finish(s.result);
 }
 

@@ -3,13 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <algorithm>
 #include <cmath>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/app_state.h"
 #include "core/utl_helpers.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "platform/message_box.h"
 
@@ -84,6 +89,21 @@ QStringList Fdl_Drives() {
     return roots;
 }
 
+QString Fdl_DocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return QDir::cleanPath(documents);
+    return QDir::cleanPath(QDir::homePath());
+}
+
+QString Fdl_WritableStart(const QString& folder) {
+    const QFileInfo info(folder);
+    // The rights this program works with (effective, not real ones).
+    if (!folder.isEmpty() && info.isDir() &&
+        ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return folder;
+    return Fdl_DocumentsFolder();
+}
+
 QString Fdl_DriveOf(const QString& folder) {
     QString best = QStringLiteral("/");
     for (const QString& root : Fdl_Drives())
@@ -124,7 +144,7 @@ QImage Fdl_ReadHeadBitmap(const QString& file, int32_t length) {
 bool Fdl_BmpSize(const QString& file, int32_t& width, int32_t& height, int32_t& bitCount, int32_t& length) {
     width = height = bitCount = length = 0;
     if (!QFileInfo(file).isFile()) return false;  // the engine would report the failed open
-    const vxb::EngineText name(file);
+    const vxb::EnginePath name(file);
     if (!name.ok()) return false;
     return Vxi_GetBmpSize(name.c_str(), &width, &height, &bitCount, &length) == 0;
 }

@@ -51,6 +51,12 @@ QString Fdl_JoinPath(const QString& folder, const QString& name);
 QString Fdl_ShortFolder(const QString& folder);
 // True when `path` is `base` or a folder below it (whole components).
 bool Fdl_IsBelow(const QString& path, const QString& base);
+// The user's documents folder ($XDG_DOCUMENTS_DIR), else the home folder.
+QString Fdl_DocumentsFolder();
+// Where a dialog that saves starts: `folder` when new files can be made in
+// it, else the user's documents folder (an installed copy's folder is no
+// place to write into).
+QString Fdl_WritableStart(const QString& folder);
 // A number to the nearest whole, halves to even.
 double Fdl_RoundEven(double value);
 

@@ -29,6 +29,7 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "core/mai_shared.h"
@@ -239,14 +240,14 @@ void FileSelectForm::SaveParam(const char* name, int32_t value) { setstore::Key(
 
 void FileSelectForm::LoadData(QString& drive, QString& folder) {
     setstore::Key key("Directories");
-    drive = setstore::TrimBlanks(key.text("LastQvmDrive"));
-    folder = setstore::TrimBlanks(key.text("LastQvmPath"));
+    drive = key.path("LastQvmDrive");
+    folder = key.path("LastQvmPath");
 }
 
 void FileSelectForm::SaveData(const QString& drive, const QString& folder) {
     setstore::Key key("Directories");
-    key.setText("LastQvmDrive", drive);
-    key.setText("LastQvmPath", folder);
+    key.setPath("LastQvmDrive", drive);
+    key.setPath("LastQvmPath", folder);
 }
 
 // ---- opening -------------------------------------------------------------------------
@@ -508,7 +509,7 @@ QImage FileSelectForm::cellPicture(const FileRow& row, int32_t& cacheNumber) con
     auto cacheName = [](int32_t n) { return g_mai.g_workDir + QStringLiteral("~qvimg%1.BMP").arg(n); };
     while (QFileInfo::exists(cacheName(m))) ++m;
     cacheNumber = m;
-    const vxb::EngineText source(file), target(cacheName(m));
+    const vxb::EnginePath source(file), target(cacheName(m));
     if (!source.ok() || !target.ok() || Vxi_SaveThumbnail(source.c_str(), target.c_str()) < 0 ||
         !QFileInfo::exists(cacheName(m)))
         return {};
@@ -597,7 +598,7 @@ void FileSelectForm::DispSelect(int32_t cell) {
     Utl_ShortPath(folder_ + row.name, 30, shortName);
     fileNameText_->setText(shortName);
     if (kind_ == 1) {
-        const vxb::EngineText name(folder_ + row.name);
+        const vxb::EnginePath name(folder_ + row.name);
         vxb::EngineString header, comment;
         QString text;
         if (name.ok() && Vxi_GetFileComment(name.c_str(), row.length, header.out(), comment.out()) >= 0)

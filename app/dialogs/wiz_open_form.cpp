@@ -20,6 +20,7 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/wzl_wizards.h"
 #include "dialogs/fdl_common.h"
@@ -634,7 +635,7 @@ void Wiz_OpenForm::fileSelected() {
     QString shortName;
     Utl_ShortPath(path, 30, shortName);
     fileNameText_->setText(shortName);
-    const vxb::EngineText name(path);
+    const vxb::EnginePath name(path);
     vxb::EngineString header, comment;
     QString text;
     const int32_t status = name.ok() ? Vxi_GetFileComment(name.c_str(), files_[row].length, header.out(), comment.out()) : -1;

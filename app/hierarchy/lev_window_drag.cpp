@@ -10,6 +10,7 @@
 #include "core/drw_redraw.h"
 #include "core/sel_paste.h"
 #include "core/sel_selection.h"
+#include "core/utl_stored_names.h"
 #include "platform/vx_binding.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"
@@ -225,6 +226,8 @@ void Lev_WindowForm::dropTexture(QTreeWidgetItem* node) {
     if (target == kNone) return;
 
     const QString path = folder + name;
+    // The scene keeps the image's name: one it cannot keep is refused.
+    if (!Utl_CheckStoredName(this, path)) return;
     const vxb::EngineText file(path);
     // The object as it was, for the undo command.
     if (target == kParts) {

@@ -23,6 +23,7 @@
 #include "core/sel_wall.h"
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/prt_common.h"
 #include "core/mai_shared.h"
@@ -310,7 +311,7 @@ void Prt_AllocateForm::wizard() {
     const int32_t oldParts = g_sel.g_currentParts;
     int32_t id = 0;
     vxb::EngineString name, program;
-    const vxb::EngineText paramFile(QDir::toNativeSeparators(params));
+    const vxb::EnginePath paramFile(params);
     if (!paramFile.ok() || Vxi_GetWizard(oldParts, &id, name.out(), program.out(), paramFile.c_str()) < 0) return;
     QString wizardName = name.text(), wizardProgram = program.text();
     if (!g_prtHooks.findWizard(id, wizardName, wizardProgram)) {
@@ -333,7 +334,7 @@ void Prt_AllocateForm::wizard() {
         g_mai.g_docModified = 1;
         Sel_Deselect();
         const int32_t parts = Vxi_CreateChildParts(g_sel.g_levelParts);
-        const vxb::EngineText scriptFile(QDir::toNativeSeparators(script));
+        const vxb::EnginePath scriptFile(script);
         if (parts >= 0 && scriptFile.ok()) {
             {
                 vxb::SceneLoadScope loading;

@@ -12,6 +12,7 @@
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
 #include "core/utl_helpers.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "hierarchy/lev_window_form.h"
 #include "core/mai_levels.h"
@@ -346,7 +347,7 @@ QString Tre_ListingPath() { return g_mai.g_workDir + QStringLiteral("PLEVEL.DAT"
 
 bool Tre_WriteListing(int32_t parts) {
     if (g_mai.g_workDir.isEmpty()) return false;
-    const vxb::EngineText path(Tre_ListingPath());
+    const vxb::EnginePath path(Tre_ListingPath());
     return path.ok() && Vxi_PartsDirInfFileOut(parts, path.c_str()) == 0;
 }
 

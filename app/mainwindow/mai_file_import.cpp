@@ -10,6 +10,7 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
 #include "core/mai_file_support.h"
@@ -99,7 +100,7 @@ void Mai_ReadDxfMenuClick() {
     BusyCursor busy;
     Sel_Deselect();
 
-    const vxb::EngineText file(choice.file);
+    const vxb::EnginePath file(choice.file);
     int32_t parts = -2400;
     if (file.ok()) {
         vxb::SceneLoadScope loading;

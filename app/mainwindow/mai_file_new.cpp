@@ -12,6 +12,7 @@
 #include "core/drw_redraw.h"
 #include "core/install_info.h"
 #include "core/set_store.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
 #include "core/mai_file_support.h"
@@ -77,8 +78,8 @@ void RunWizard(const WizSelection& wizard) {
     g_cmd.g_syncToolbar = 0;
     Mai_NewFile();
     const int32_t parts = Vxi_CreateChildParts(0);
-    const vxb::EngineText scriptText(script), parametersText(parameters), name(wizard.wizardName),
-        program(wizard.path);
+    const vxb::EnginePath scriptText(script), parametersText(parameters);
+    const vxb::EngineText name(wizard.wizardName), program(wizard.path);
     {
         vxb::SceneLoadScope loading;
         Vxi_LoadWizardScript(parts, scriptText.c_str(), 0);

@@ -69,6 +69,18 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
     Sel_Deselect();
     Cmd_ShowMessage(U(fil::kLoading));
 
+    const QString path = folder + fileName;
+    // A scene that is open is given up only for a file that loads: the file
+    // is read once beside it first. A file that does not load (its box has
+    // named the fault) leaves the open scene and its title as they were.
+    const bool somethingOpen =
+        !g_mai.g_docPath.isEmpty() || Vxi_GetChildPartsNum(0) > 0 || Vxi_GetPartsModelIndex(0) != -1;
+    if (somethingOpen && fil::TrialLoad(folder, path, dataOffset) < 0) {
+        Drw_RedrawAll();
+        Cmd_ShowMessage(U(fil::kLoadFailed));
+        return 0;
+    }
+
     // The old scene goes from the views before the engine lets it go.
     Vxi_SetPartsDisp(0, 0);
     Vxi_OffAllLights();
@@ -77,7 +89,6 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
     Mai_InitSystem(1);
     if (w) w->repaint();
 
-    const QString path = folder + fileName;
     QString comment;
     int32_t flags = 0;
     int32_t r = 0;
@@ -87,8 +98,9 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
         r = Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags);
     }
     if (r < 0) {
+        // Read once, but not a second time (the file changed or memory ran
+        // out): the old scene is gone, and the title names no document.
         Mai_SceneReplaced();
-        // The old scene is gone: the window's title names no document now.
         Cmd_SetEditState(0);
         Drw_RedrawAll();
         Cmd_ShowMessage(U(fil::kLoadFailed));
@@ -171,7 +183,7 @@ void Mai_OpenListedFile(const char* stem, int index, int16_t kind) {
     QString path;
     {
         setstore::Key key("Files");
-        path = setstore::TrimBlanks(key.text(setstore::IndexedName(stem, index)));
+        path = key.path(setstore::IndexedName(stem, index));
     }
     Mai_OpenFileByPath(path, kind);
 }

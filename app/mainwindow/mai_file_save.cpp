@@ -20,6 +20,8 @@
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
 #include "core/utl_copy_files.h"
+#include "core/utl_stored_names.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
 #include "core/mai_file_support.h"
@@ -66,7 +68,7 @@ bool ReadOnlyFile(const QFileInfo& info) {
 // The perspective picture reduced to the thumbnail in `thumbnail`.
 bool MakeThumbnail(const QString& picture, const QString& thumbnail) {
     if (Drw_SavePersBmp(picture) != 0) return false;
-    const vxb::EngineText source(picture), target(thumbnail);
+    const vxb::EnginePath source(picture), target(thumbnail);
     int32_t width = 0, height = 0, bits = 0, size = 0;
     if (!source.ok() || !target.ok() || Vxi_GetBmpSize(source.c_str(), &width, &height, &bits, &size) < 0)
         return false;
@@ -136,36 +138,96 @@ bool AskTarget(QvFileRequest& request) {
     }
 }
 
+// The texture and sound lists of the saved subtree, written by the engine
+// into the work folder; removed when this goes.
+struct UsedFileLists {
+    QString files[2];
+    explicit UsedFileLists(int32_t parts)
+        : files{g_mai.g_workDir + QStringLiteral("texlist.txt"), g_mai.g_workDir + QStringLiteral("soundlist.txt")} {
+        const vxb::EnginePath texList(files[0]), soundList(files[1]);
+        Vxi_GetUsingFileList(parts, texList.c_str(), soundList.c_str());
+    }
+    ~UsedFileLists() {
+        for (const QString& list : files) QFile::remove(list);
+    }
+    UsedFileLists(const UsedFileLists&) = delete;
+    UsedFileLists& operator=(const UsedFileLists&) = delete;
+};
+
+// Textures and sounds the engine reached through an alias (a folder whose
+// name CP932 cannot hold) keep their names in the file only where they lie
+// in the target's folder (named relative to it), where the file carries
+// them (named by their own names: their folders join the search folders of
+// the save, `carried`) or where they are copied. Any other stops the save
+// before anything is written, with the box naming the character.
+bool AliasedNamesKept(const UsedFileLists& lists, const SaveTarget& t, const QString& folder, QStringList& carried) {
+    const QByteArray target = vxb::EnginePath(folder).bytes();
+    const int16_t choices[2] = {t.textureChoice, t.soundChoice};
+    for (int kind = 0; kind < 2; ++kind) {
+        if (choices[kind] >= 2) continue;
+        for (const QString& name : Utl_ListedFiles(lists.files[kind])) {
+            if (!vxb::IsAliasName(name)) continue;
+            const QByteArray engineName = vxb::ToCp932(name).value_or(QByteArray());
+            if (!target.isEmpty() && engineName.startsWith(target)) continue;
+            if (choices[kind] == 1) {
+                carried << fil::FolderOf(QDir::fromNativeSeparators(name));
+                continue;
+            }
+            Utl_CheckStoredName(Parent(), vxb::PathFromEngine(engineName));
+            return false;
+        }
+    }
+    carried.removeDuplicates();
+    return true;
+}
+
 // Copies the textures and sounds whose choice is a folder and points the
-// scene at the copies. False (after the box) when a copy failed.
-bool CopyUsedFiles(int32_t parts, const SaveTarget& t, const QString& folder) {
-    if (t.textureChoice < 2 && t.soundChoice < 2) return true;
-    const QString lists[2] = {g_mai.g_workDir + QStringLiteral("texlist.txt"),
-                              g_mai.g_workDir + QStringLiteral("soundlist.txt")};
-    const vxb::EngineText texList(lists[0]), soundList(lists[1]);
-    Vxi_GetUsingFileList(parts, texList.c_str(), soundList.c_str());
+// scene at the copies. False (after the box) when a copy failed or a
+// folder's name cannot be kept.
+bool CopyUsedFiles(int32_t parts, const UsedFileLists& lists, const SaveTarget& t, const QString& folder) {
     const int16_t choices[2] = {t.textureChoice, t.soundChoice};
     const QString named[2] = {t.textureFolder, t.soundFolder};
-    bool ok = true;
-    for (int kind = 0; kind < 2 && ok; ++kind) {
+    for (int kind = 0; kind < 2; ++kind) {
         if (choices[kind] < 2) continue;
+        // The file names the copies relative to its own folder.
+        if (choices[kind] == 3 && !Utl_CheckStoredName(Parent(), named[kind])) return false;
         QString into = choices[kind] == 2 ? folder : QDir(folder).filePath(named[kind]);
         if (!into.endsWith(u'/')) into += u'/';
         QDir().mkpath(into);
-        const vxb::EngineText engineFolder(into);
-        if (!engineFolder.ok() || Utl_CopyFiles(into, lists[kind]) < 0) {
+        const vxb::EnginePath engineFolder(into);
+        if (!engineFolder.ok() || Utl_CopyFiles(into, lists.files[kind]) < 0) {
             WriteFailed();
-            ok = false;
-            break;
+            return false;
         }
         if (kind == 0)
             Vxi_ChangeTexturePath(parts, engineFolder.c_str());
         else
             Vxi_ChangeSoundPath(parts, engineFolder.c_str());
     }
-    for (const QString& list : lists) QFile::remove(list);
-    return ok;
+    return true;
 }
+
+// Extra folders at the head of the engine's first search row while this
+// lives.
+class ExtraSearchFolders {
+public:
+    explicit ExtraSearchFolders(const QStringList& folders) {
+        for (const QString& f : folders) {
+            const vxb::EnginePath name(f);
+            if (!name.ok()) continue;
+            Vxi_SetSearchPath(0, 0, name.c_str());
+            ++pushed_;
+        }
+    }
+    ~ExtraSearchFolders() {
+        for (int i = 0; i < pushed_; ++i) Vxi_DeleteSearchPath(0, 0);
+    }
+    ExtraSearchFolders(const ExtraSearchFolders&) = delete;
+    ExtraSearchFolders& operator=(const ExtraSearchFolders&) = delete;
+
+private:
+    int pushed_ = 0;
+};
 
 // Puts the finished file in the target's place: renamed where both lie on
 // one file system, otherwise copied beside the target and renamed over it.
@@ -244,17 +306,34 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
         busy.again();
 
         const QString folder = fil::FolderOf(t.file);
-        if (!CopyUsedFiles(parts, t, folder)) return -1;
+        const vxb::EngineText comment(t.comment);
+        if (!comment.ok()) {
+            busy.release();
+            Refuse(U("確認"), U("コメントの文字「") + vxb::UnfitCharacter(t.comment) + U("」はデータに記録できません。"));
+            if (overWrite) return -1;
+            continue;
+        }
+        QStringList carried;
+        {
+            const UsedFileLists lists(parts);
+            if (!AliasedNamesKept(lists, t, folder, carried)) {
+                busy.release();
+                if (overWrite) return -1;
+                continue;
+            }
+            if (!CopyUsedFiles(parts, lists, t, folder)) return -1;
+        }
 
         flags = (t.textureChoice == 1 ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
-        const vxb::EngineText file(thumbnail), comment(t.comment);
-        if (!file.ok() || !comment.ok()) {
+        const vxb::EnginePath file(thumbnail);
+        if (!file.ok()) {
             WriteFailed();
             return -1;
         }
         int32_t r = 0;
         {
             fil::SearchPathScope paths(folder);
+            const ExtraSearchFolders carriedFrom(carried);
             r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(thumbnail), flags);
         }
         // The engine has shown its own box for a failed write.
@@ -338,7 +417,8 @@ int16_t Mai_WriteQvFile(int16_t mode) {
 }
 
 int32_t Mai_AutoSaveScene(const QString& path, const QString& comment) {
-    const vxb::EngineText file(path), text(comment);
+    const vxb::EnginePath file(path);
+    const vxb::EngineText text(comment);
     if (!file.ok() || !text.ok()) return -11;
     return Vxi_SaveFile(0, file.c_str(), text.c_str(), 0, 3);
 }

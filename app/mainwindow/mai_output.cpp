@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
 
 #include "core/app_state.h"
 #include "core/cmd_status.h"
@@ -14,8 +17,10 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
+#include "core/mai_shared.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/version_info.h"
+#include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
 
@@ -74,6 +79,63 @@ bool Mai_MoveOver(const QString& from, const QString& to) {
     return QFile::rename(from, to);
 }
 
+// ---- files the engine names -----------------------------------------------------
+
+namespace {
+
+// The folder of images an engine writer puts beside a file: its name
+// without the extension.
+QString ImageFolderOf(const QString& file) {
+    const QFileInfo info(file);
+    return info.absolutePath() + u'/' + info.completeBaseName();
+}
+
+}  // namespace
+
+MaiOutputName::MaiOutputName(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
+    const QFileInfo info(target_);
+    if (vxb::UnfitCharacter(info.fileName()).isEmpty()) {
+        const vxb::EnginePath name(target_);
+        ok_ = name.ok();
+        name_ = name.bytes();
+        return;
+    }
+    const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    if (!vxb::UnfitCharacter(extension).isEmpty()) return;
+    for (int tries = 0; tries < 100 && standIn_.isEmpty(); ++tries) {
+        const QString candidate = info.absolutePath() + QStringLiteral("/.domora2-") +
+                                  QString::number(QRandomGenerator::global()->generate(), 36) + extension;
+        if (!QFileInfo::exists(candidate) && !QFileInfo::exists(ImageFolderOf(candidate))) standIn_ = candidate;
+    }
+    if (standIn_.isEmpty()) return;
+    const vxb::EnginePath name(standIn_);
+    ok_ = name.ok();
+    name_ = name.bytes();
+}
+
+MaiOutputName::~MaiOutputName() {
+    if (standIn_.isEmpty()) return;
+    QFile::remove(standIn_);
+    const QString images = ImageFolderOf(standIn_);
+    if (QFileInfo(images).isDir() && !QFileInfo(images).isSymLink()) QDir(images).removeRecursively();
+}
+
+bool MaiOutputName::finish() {
+    if (standIn_.isEmpty()) return true;
+    // The images first: the file names them by their own names only.
+    const QString images = ImageFolderOf(standIn_);
+    if (QFileInfo(images).isDir()) {
+        const QString into = ImageFolderOf(target_);
+        QDir().mkpath(into);
+        const QDir from(images);
+        for (const QString& name : from.entryList(QDir::Files | QDir::Hidden)) Mai_MoveOver(from.filePath(name), into + u'/' + name);
+    }
+    if (std::rename(QFile::encodeName(standIn_).constData(), QFile::encodeName(target_).constData()) != 0) return false;
+    standIn_.clear();
+    QDir(images).removeRecursively();
+    return true;
+}
+
 // ---- image output -------------------------------------------------------------
 
 void Mai_WriteImageFile() {
@@ -112,16 +174,24 @@ void Mai_OpenHelp() {
     const QString folder = g_installInfo.HelpDir();
     const QString manual = FindInFolder(folder, QStringLiteral("REFERENCE.PDF"));
     const QString index = FindInFolder(folder, QStringLiteral("index.htm"));
-    if (!manual.isEmpty()) {
-        Cmd_ShowMessage(U("ヘルプファイルを開きます"));
-        if (Plt::Processes().openDocument(manual) || index.isEmpty()) return;
-    } else if (index.isEmpty()) {
+    if (manual.isEmpty() && index.isEmpty()) {
         Cmd_ShowMessage(U("ヘルプファイルが見つかりません"));
         return;
-    } else {
-        Cmd_ShowMessage(U("ヘルプファイルを開きます"));
     }
-    Plt::Processes().openDocument(index);
+    Cmd_ShowMessage(U("ヘルプファイルを開きます"));
+    // The manual first, else the index page; without a program for either
+    // (no browser) the user is told where the index page is.
+    const QString shown = index.isEmpty() ? manual : index;
+    const auto tellWhere = [shown] {
+        Plt::ShowMessage(MainWindow::instance(), U(kProductName),
+                         U("ヘルプファイルを表示するプログラムが見つかりませんでした。") + u'\n' +
+                             U("マニュアルは次の場所にあります：") + u'\n' + QDir::toNativeSeparators(shown),
+                         Plt::MsgIcon::Information);
+    };
+    const auto instead = [manual, index, tellWhere] {
+        if (manual.isEmpty() || index.isEmpty() || !Plt::Processes().openDocument(index, tellWhere)) tellWhere();
+    };
+    if (!Plt::Processes().openDocument(manual.isEmpty() ? index : manual, instead)) instead();
 }
 
 void Mai_ShowVersionInfo() {

@@ -5,6 +5,7 @@
 #ifndef DOMORA2_MAINWINDOW_MAI_OUTPUT_H
 #define DOMORA2_MAINWINDOW_MAI_OUTPUT_H
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -48,5 +49,32 @@ MaiTarget Mai_CheckTarget(const QString& path);
 // Moves `from` over `to` (an existing `to` is removed first); false when
 // it could not be moved.
 bool Mai_MoveOver(const QString& from, const QString& to);
+
+// The name of a file an engine writer makes beside the folder of images it
+// puts next to the file (named after the file without its extension). A
+// name the engine takes goes as it is (through an alias of a folder above
+// it where needed); one it cannot take is written under a stand-in name in
+// the same folder, and finish() then gives the file, and the folder of
+// images beside it, their real names. What a stand-in left behind goes
+// when this goes away unfinished.
+class MaiOutputName {
+public:
+    explicit MaiOutputName(const QString& target);
+    ~MaiOutputName();
+    MaiOutputName(const MaiOutputName&) = delete;
+    MaiOutputName& operator=(const MaiOutputName&) = delete;
+
+    bool ok() const { return ok_; }
+    const char* c_str() const { return name_.constData(); }
+    // After a successful write; false when the file could not be given its
+    // name (the old file then stays as it was).
+    bool finish();
+
+private:
+    QString target_;
+    QString standIn_;  // empty when the engine writes the target itself
+    QByteArray name_;
+    bool ok_ = false;
+};
 
 #endif

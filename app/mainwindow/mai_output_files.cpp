@@ -9,6 +9,7 @@
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
 #include "core/sel_selection.h"
+#include "core/utl_stored_names.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_output.h"
 #include "mainwindow/main_window.h"
@@ -60,11 +61,15 @@ void Mai_WriteRayFile() {
         request.file.clear();
         if (Fdl_RayFileInput(request) != 1 || request.file.isEmpty()) break;
         if (Mai_CheckTarget(request.file) == MaiTarget::Again) continue;
+        // The text form names the folder of its images with the whole
+        // path: a path that cannot be kept there is refused.
+        const bool text = !request.file.endsWith(QLatin1String(".qvb"), Qt::CaseInsensitive);
+        if (text && !Utl_CheckStoredName(MainWindow::instance(), request.file)) continue;
         int32_t width = 0, height = 0;
         PerspectiveSize(width, height);
-        const vxb::EngineText file(request.file);
+        MaiOutputName file(request.file);
         if (file.ok() && Vxi_RaytraceFileOut(g_sel.g_levelParts, file.c_str(), width, height) == 0 &&
-            request.render == 1)
+            file.finish() && request.render == 1)
             StartRenderer(request.file);
         break;
     }
@@ -78,8 +83,8 @@ void Mai_WriteXFile() {
         request.file.clear();
         if (Fdl_XFileInput(request) != 1 || request.file.isEmpty()) break;
         if (Mai_CheckTarget(request.file) == MaiTarget::Again) continue;
-        const vxb::EngineText file(request.file);
-        if (file.ok()) Vxi_XFileOut(g_sel.g_levelParts, file.c_str());
+        MaiOutputName file(request.file);
+        if (file.ok() && Vxi_XFileOut(g_sel.g_levelParts, file.c_str()) == 0) file.finish();
         break;
     }
     Cmd_SetEditState(g_cmd.g_editState);

@@ -22,6 +22,7 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_layout.h"
@@ -211,7 +212,7 @@ void RestoreLayout(MainWindow& w, const SavedLayout& saved) {
 bool RecordFrames(const AviFileRequest& r, const QString& temp) {
     const int32_t rate = static_cast<int32_t>(std::lround(r.framesPerSecond));
     Drw_RedrawView(3);
-    const vxb::EngineText tempName(temp);
+    const vxb::EnginePath tempName(temp);
     if (!tempName.ok() || rate < 1 || Vxi_InitAVIRecording(tempName.c_str(), 3, rate) != 0) {
         Vxi_TerminateAVIRecording();
         return false;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
 #include "core/file_dialogs.h"
@@ -12,6 +14,8 @@
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_copy_files.h"
+#include "core/utl_stored_names.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_output.h"
 #include "mainwindow/main_window.h"
@@ -67,9 +71,73 @@ void CopyMatching(const QString& from, const QString& pattern, const QString& fo
 }
 
 // The VRML texture format as the dialog last stored it.
+// The engine's name of a resource folder of a world in `world` (the
+// engine's name of the world's folder): the world's urls lead from that
+// folder to this one, so a folder inside it keeps the world's name in
+// front, and one elsewhere goes as it is. Nothing (after the box naming
+// the character) when the way from the world to it cannot be kept so.
+std::optional<QByteArray> ResourceFolderName(const QString& targetFolder, const QString& folder,
+                                             const vxb::EnginePath& world) {
+    if (folder.isEmpty()) return QByteArray();
+    const QString way = QDir(targetFolder).relativeFilePath(folder);
+    if (!Utl_CheckStoredName(MainWindow::instance(), way)) return std::nullopt;
+    if (way == QLatin1String(".")) return world.bytes();
+    if (!way.startsWith(QLatin1String("..")) && !QDir::isAbsolutePath(way))
+        return world.bytes() + vxb::ToCp932(way + u'/').value_or(QByteArray());
+    const vxb::EnginePath elsewhere(folder);
+    if (world.aliased() || elsewhere.aliased()) {
+        Utl_CheckStoredName(MainWindow::instance(), world.aliased() ? targetFolder : folder);
+        return std::nullopt;
+    }
+    return elsewhere.bytes();
+}
+
 void ReadTextureFormat() {
     setstore::Key env("Environment");
     if (env.has("VRMLTextureFormat")) g_mai.g_vrmlTextureFormat = env.number("VRMLTextureFormat", 0);
+}
+
+// Copies what the world refers to into its folders and writes the world
+// under its temporary name (the engine's `file`), then moves it over the
+// chosen file.
+void WriteWorld(const WrlFileRequest& request, int32_t format, const QString& textures, const QString& sounds,
+                const QString& scripts, const vxb::EnginePath& searchFolder, const vxb::EnginePath& file,
+                const QByteArray& texName, const QByteArray& soundName, const QByteArray& scriptName) {
+    const QString work = g_mai.g_workDir;
+    if (!textures.isEmpty() || !sounds.isEmpty() || !scripts.isEmpty()) {
+        const QString texList = work + QStringLiteral("texlist.txt"), soundList = work + QStringLiteral("soundlist.txt");
+        const vxb::EnginePath texListName(texList), soundListName(soundList);
+        Vxi_GetUsingFileListForVRML(g_sel.g_levelParts, texListName.c_str(), soundListName.c_str(), request.autoNames);
+        if (!textures.isEmpty()) {
+            MakeFolder(textures);
+            const int32_t copied = Utl_CopyImageFiles(textures, texList, format);
+            Mai_CopyBackImage(textures, request.autoNames);
+            if (copied < 0) ReportCopyFailure("テクスチャフォルダ：", textures);
+        }
+        if (!sounds.isEmpty()) {
+            MakeFolder(sounds);
+            if (Utl_CopyFiles(sounds, soundList) < 0) ReportCopyFailure("効果音フォルダ：", sounds);
+        }
+        if (!scripts.isEmpty()) {
+            MakeFolder(scripts);
+            const QString program = g_installInfo.ProgramDir();
+            if (Mai_GetVRMLOption() & kClassScripts)
+                CopyMatching(program + QStringLiteral("script/java"), QStringLiteral("*.class"), scripts);
+            else
+                CopyMatching(program + QStringLiteral("script/vs"), QStringLiteral("*PROTO*.wrl"), scripts);
+        }
+        QFile::remove(texList);
+        QFile::remove(soundList);
+    }
+    int32_t flags = kAlwaysFlag;
+    if (request.textureChoice == 3) flags |= kTextureFolderFlag;
+    if (request.soundChoice == 3) flags |= kSoundFolderFlag;
+    if (request.scriptChoice == 3) flags |= kScriptFolderFlag;
+    Vxi_SetSearchPath(0, 0, searchFolder.c_str());
+    if (Vxi_SaveVRMLFile(g_sel.g_levelParts, file.c_str(), flags, texName.constData(), soundName.constData(),
+                         scriptName.constData(), format) == 0)
+        Mai_MoveOver(work + QStringLiteral("~tvlsave.tmp"), request.file);
+    Vxi_DeleteSearchPath(0, 0);
 }
 
 }  // namespace
@@ -88,7 +156,7 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames) {
     int32_t on = 0, mode = 0;
     vxb::EngineString name;
     Vxi_GetBackInfo(&on, &mode, name.out());
-    const QString picture = QDir::fromNativeSeparators(name.text());
+    const QString picture = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
     if (on != 1 || picture.isEmpty() || !QFileInfo(picture).isFile()) return;
     const QString base = ascNames != 0 ? QStringLiteral("qvtex_bk") : picture.section(u'/', -1).chopped(4);
     const QString target = WithSlash(folder) + base;
@@ -127,46 +195,14 @@ void Mai_WriteVrmlFile() {
         const QString textures = ChoiceFolder(request.textureChoice, targetFolder, request.textureFolder);
         const QString sounds = ChoiceFolder(request.soundChoice, targetFolder, request.soundFolder);
         const QString scripts = ChoiceFolder(request.scriptChoice, targetFolder, request.scriptFolder);
-
-        if (!textures.isEmpty() || !sounds.isEmpty() || !scripts.isEmpty()) {
-            const QString texList = work + QStringLiteral("texlist.txt"), soundList = work + QStringLiteral("soundlist.txt");
-            const vxb::EngineText texListName(texList), soundListName(soundList);
-            Vxi_GetUsingFileListForVRML(g_sel.g_levelParts, texListName.c_str(), soundListName.c_str(),
-                                        request.autoNames);
-            if (!textures.isEmpty()) {
-                MakeFolder(textures);
-                const int32_t copied = Utl_CopyImageFiles(textures, texList, format);
-                Mai_CopyBackImage(textures, request.autoNames);
-                if (copied < 0) ReportCopyFailure("テクスチャフォルダ：", textures);
-            }
-            if (!sounds.isEmpty()) {
-                MakeFolder(sounds);
-                if (Utl_CopyFiles(sounds, soundList) < 0) ReportCopyFailure("効果音フォルダ：", sounds);
-            }
-            if (!scripts.isEmpty()) {
-                MakeFolder(scripts);
-                const QString program = g_installInfo.ProgramDir();
-                if (Mai_GetVRMLOption() & kClassScripts)
-                    CopyMatching(program + QStringLiteral("script/java"), QStringLiteral("*.class"), scripts);
-                else
-                    CopyMatching(program + QStringLiteral("script/vs"), QStringLiteral("*PROTO*.wrl"), scripts);
-            }
-            QFile::remove(texList);
-            QFile::remove(soundList);
-        }
-
-        const vxb::EngineText searchFolder(targetFolder);
-        Vxi_SetSearchPath(0, 0, searchFolder.c_str());
-        int32_t flags = kAlwaysFlag;
-        if (request.textureChoice == 3) flags |= kTextureFolderFlag;
-        if (request.soundChoice == 3) flags |= kSoundFolderFlag;
-        if (request.scriptChoice == 3) flags |= kScriptFolderFlag;
-        const vxb::EngineText file(temp), texName(textures), soundName(sounds), scriptName(scripts);
-        if (file.ok() && texName.ok() && soundName.ok() && scriptName.ok() &&
-            Vxi_SaveVRMLFile(g_sel.g_levelParts, file.c_str(), flags, texName.c_str(), soundName.c_str(),
-                             scriptName.c_str(), format) == 0)
-            Mai_MoveOver(temp, request.file);
-        Vxi_DeleteSearchPath(0, 0);
+        // The names the world keeps are looked at before anything is written.
+        const vxb::EnginePath searchFolder(targetFolder);
+        const vxb::EnginePath file(temp);
+        const auto texName = ResourceFolderName(targetFolder, textures, searchFolder);
+        const auto soundName = texName ? ResourceFolderName(targetFolder, sounds, searchFolder) : std::nullopt;
+        const auto scriptName = soundName ? ResourceFolderName(targetFolder, scripts, searchFolder) : std::nullopt;
+        if (scriptName && file.ok() && searchFolder.ok())
+            WriteWorld(request, format, textures, sounds, scripts, searchFolder, file, *texName, *soundName, *scriptName);
     }
     if (!work.isEmpty() && QFileInfo::exists(temp)) QFile::remove(temp);
     Cmd_SetEditState(g_cmd.g_editState);

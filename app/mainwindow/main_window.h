@@ -35,7 +35,7 @@ public:
 
     // The start-up: engine, settings, placement, showing, command line.
     // The splash (if any) shows the progress and is closed on the way.
-    void load(const QString& commandLine, OpenningForm* splash = nullptr);
+    void load(const QStringList& arguments, OpenningForm* splash = nullptr);
     // The work folder of this run: made by Mai_InitSystem, removed at
     // shut-down. False when it could not be made.
     bool makeWorkFolder();

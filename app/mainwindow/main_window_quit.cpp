@@ -9,6 +9,7 @@
 #include "core/control_set.h"
 #include "core/install_info.h"
 #include "core/set_store.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/drw_redraw.h"
 #include "mainwindow/draw_area.h"
@@ -80,6 +81,8 @@ void MainWindow::shutDown(bool keepAbnormalEndMark, bool playSound) {
                           (Mai_DayNumber(Plt::TheClock().now().date()) % 2 == 0 ? QStringLiteral("close1.wav")
                                                                                  : QStringLiteral("close2.wav"));
     removeWorkFolder();
+    // The engine keeps no names any more.
+    vxb::RemoveAliases();
     if (playSound) Plt::Sounds().play(sound, true);
     Vxi_TerminateDraw();
     ended_ = true;

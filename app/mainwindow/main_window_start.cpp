@@ -22,10 +22,12 @@
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/install_info.h"
+#include "core/mai_file_support.h"
 #include "core/set_settings.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_file.h"
@@ -221,9 +223,9 @@ void Mai_InitSystem(int16_t mode) {
 
     if (mode == 0) {
         Progress(mode, 55, "パスを初期化しています");
-        const vxb::EngineText here(QDir::currentPath() + u'/');
+        const vxb::EnginePath here(QDir::currentPath() + u'/');
         if (here.ok()) Vxi_SetSearchPath(0, 0, here.c_str());
-        const vxb::EngineText install(g_installInfo.InstallDir());
+        const vxb::EnginePath install(g_installInfo.InstallDir());
         if (install.ok()) Vxi_SetSearchPath(0, 1, install.c_str());
         Cmd_ShowMessage(QStringLiteral("Welcome to ") + U(kProductName) + QStringLiteral(" Version ") +
                         QLatin1String(kProductVersion));
@@ -308,35 +310,32 @@ int32_t Mai_LoadSceneFile(int32_t parts, const QString& path, QString* comment, 
 
 bool Mai_OpenStartFile(const QString& path) {
     MainWindow* w = MainWindow::instance();
-    int32_t bmpWidth = 0, bmpHeight = 0, bits = 0, bmpSize = 0;
-    const vxb::EngineText name(path);
-    if (!Mai_HasSceneExtension(path) || !name.ok() ||
-        Vxi_GetBmpSize(name.c_str(), &bmpWidth, &bmpHeight, &bits, &bmpSize) < 0) {
+    // A file that is not there (or cannot be read) is named as such, once.
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        Plt::ShowMessage(w, U("確認"), U("ファイル [") + path + U("] は存在しません"), Plt::MsgIcon::Warning);
+        return false;
+    }
+    // It must begin with a bitmap picture.
+    const int32_t bmpSize = Mai_HasSceneExtension(path) ? fil::LeadingBitmapSize(path) : 0;
+    if (bmpSize <= 0) {
         Plt::ShowMessage(w, U("起動ファイル"), U("不正なファイル名が渡されました ") + path, Plt::MsgIcon::Information);
         return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const qsizetype cut = path.lastIndexOf(u'/');
-    const vxb::EngineText folder(cut >= 0 ? path.left(cut + 1) : QString());
-    const vxb::EngineText work(g_mai.g_workDir);
-    Vxi_SetSearchPath(0, 0, folder.c_str());
-    Vxi_SetSearchPath(0, 0, work.c_str());
-    auto removePaths = [] {
-        Vxi_DeleteSearchPath(0, 0);
-        Vxi_DeleteSearchPath(0, 0);
-    };
-
     QString comment;
     int32_t flags = 0;
-    const int32_t r = Mai_LoadSceneFile(-1, path, &comment, bmpSize, &flags);
+    int32_t r = 0;
+    {
+        fil::SearchPathScope paths(fil::FolderOf(path));
+        r = Mai_LoadSceneFile(-1, path, &comment, bmpSize, &flags);
+    }
     if (r < 0) {
-        removePaths();
         Drw_RedrawAll();
         Cmd_ShowMessage(U("読み込みに失敗しました"));
         QApplication::restoreOverrideCursor();
         return false;
     }
-    removePaths();
     g_mai.g_docPath = path;
     g_mai.g_docComment = comment;
     g_mai.g_docSaveFlags = flags;
@@ -348,8 +347,11 @@ bool Mai_OpenStartFile(const QString& path) {
 
 bool MainWindow::makeWorkFolder() {
     // A private folder of this run (mode 0700), never a fixed shared name.
-    workDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/domora2-XXXXXX"));
-    if (!workDir_->isValid()) {
+    // Its own name goes to the engine as it is: a system temporary folder
+    // whose name the engine takes.
+    const QString base = vxb::EngineTempFolder();
+    if (!base.isEmpty()) workDir_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/domora2-XXXXXX"));
+    if (!workDir_ || !workDir_->isValid()) {
         workDir_.reset();
         g_mai.g_workDir.clear();
         return false;
@@ -366,7 +368,7 @@ void MainWindow::removeWorkFolder() {
     g_mai.g_workDir.clear();
 }
 
-void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
+void MainWindow::load(const QStringList& arguments, OpenningForm* splash) {
     // What the start-up writes into the settings reaches the file in one
     // write. Before a dialog waits for the user and before the start file
     // loads, what was written so far (the abnormal-end mark above all) is
@@ -382,7 +384,8 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     Ui()[QStringLiteral("ReadQvMenu")].setCaption(U("データ(*.vxs) (&M)"));
 
     QString switchText, fileName;
-    if (!commandLine.isEmpty()) Utl_ParseCommandLine(commandLine, switchText, fileName);
+    Utl_ParseArguments(arguments, switchText, fileName);
+    const bool commandLine = !switchText.isEmpty() || !fileName.isEmpty();
     {
         setstore::Key env("Environment");
         g_mai.g_runOption = LongDefault(env, "RunOption", 0);
@@ -390,7 +393,7 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
         // The switch as parsed: "/v" inside a path ("/var", "/home/vera") is
         // no switch.
         if (switchText.compare(QLatin1String("/v"), Qt::CaseInsensitive) == 0 ||
-            (g_mai.g_runOption == 1 && !commandLine.isEmpty())) {
+            (g_mai.g_runOption == 1 && commandLine)) {
             g_palSettings.palettePosition = 0;
             Ui()[QStringLiteral("GravityMenu")].setVisible(false);
         } else {
@@ -418,7 +421,7 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     g_drw.g_lastWindowPos[1] = y();
     if (splash) splash->close();
 
-    if (commandLine.isEmpty()) {
+    if (!commandLine) {
         setstore::Key env("Environment");
         if (env.number("WizardMenuShow", 0) == 1) {
             storeNow();
@@ -441,7 +444,7 @@ void MainWindow::load(const QString& commandLine, OpenningForm* splash) {
     Set_LoadFileMenus();
     g_mai.g_runMode = 0;
 
-    if (!commandLine.isEmpty()) {
+    if (commandLine) {
         g_mai.g_runMode = Mai_RunModeOf(switchText, fileName, g_mai.g_runOption);
         if (!fileName.isEmpty()) {
             // A file given relative to the folder the program was started in.

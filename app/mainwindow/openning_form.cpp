@@ -171,20 +171,20 @@ bool Opn_ColorDepthDialogue() {
     return false;
 }
 
-OpnStart Opn_Start(const QString& commandLine) {
+OpnStart Opn_Start(const QStringList& arguments) {
     OpnStart start;
     g_installInfo.setProductCode(kProductCode);
     Vxi_RegSetDefaultRoot(1);
 
     QString switchText, fileName;
-    if (!commandLine.isEmpty()) Utl_ParseCommandLine(commandLine, switchText, fileName);
+    Utl_ParseArguments(arguments, switchText, fileName);
 
     start.link = std::make_unique<Plt::InstanceLink>();
     if (start.link->claim() == Plt::InstanceLink::Role::Second) {
         // The running instance gets the full path: its working folder is
-        // not ours. A missing file is handed over as no file.
-        const QFileInfo file(fileName);
-        const QString handed = !fileName.isEmpty() && file.isFile() ? file.absoluteFilePath() : QString();
+        // not ours. A file that is not there goes over all the same, so
+        // that the running window says so.
+        const QString handed = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
         start.exitCode = start.link->handOver(handed) ? 0 : 1;
         start.link.reset();
         // The running program did not take the file: say so rather than
@@ -229,7 +229,7 @@ OpnStart Opn_Start(const QString& commandLine) {
     MainWindow* window = start.window.get();
     QObject::connect(start.link.get(), &Plt::InstanceLink::fileHandedOver, window,
                      [window](const QString& file) { window->receiveHandOver(file); });
-    window->load(commandLine, &splash);
+    window->load(arguments, &splash);
     start.splash.reset();
     return start;
 }

@@ -49,9 +49,9 @@ struct OpnStart {
     ~OpnStart();
 };
 
-// The start of the program with its command line (an optional switch and a
-// file name, Utl_ParseCommandLine).
-OpnStart Opn_Start(const QString& commandLine);
+// The start of the program with its arguments (an optional switch and a
+// file name, Utl_ParseArguments).
+OpnStart Opn_Start(const QStringList& arguments);
 
 // The question asked below 16 bits per pixel; true when the user goes on.
 bool Opn_ColorDepthDialogue();

@@ -23,6 +23,7 @@
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
 #include "core/utl_input.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/dir_select_form.h"
 #include "dialogs/fdl_common.h"
@@ -785,7 +786,7 @@ bool Col_MainForm::OpenFilePalette(int16_t openType, const QString& colorFilePat
         form.setWindowTitle(U("色編集 - 色ファイルを編集"));
         const QString file = folder + colorFileName;
         int32_t w = 0, h = 0, bits = 0, length = 0;
-        vxb::EngineText path(file);
+        const vxb::EnginePath path(file);
         Vxi_GetBmpSize(path.c_str(), &w, &h, &bits, &length);
         ColorRecord record{};
         vxb::EngineString comment;
@@ -821,7 +822,7 @@ bool Col_MainForm::OpenFilePalette(int16_t openType, const QString& colorFilePat
     ok = form.okFlag_ == -1;
     if (ok) {
         const QString file = WithSlash(form.saveFilePath_->text()) + form.saveFileName_->text();
-        vxb::EngineText path(file);
+        const vxb::EnginePath path(file);
         vxb::EngineText comment(form.colorNameText_->text());
         int32_t w = 0, h = 0, bits = 0, length = 0;
         if (path.ok() && !form.saveFileName_->text().isEmpty()) {

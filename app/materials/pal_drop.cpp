@@ -18,10 +18,13 @@
 #include "core/control_set.h"
 #include "core/sel_selection.h"
 #include "core/sel_wall.h"
+#include "core/utl_stored_names.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/file_select_form.h"
 #include "core/form_hooks.h"
 #include "core/mai_shared.h"
+#include "core/mai_shell.h"
 #include "core/mai_file_support.h"
 #include "core/mai_menus.h"
 #include "core/mai_pick.h"
@@ -152,7 +155,7 @@ void PlaceDroppedParts(int32_t parts, int16_t area, float x, float y, float* loc
 void DropPartsFile(int16_t area, float x, float y, const QString& folder, const QString& name, int32_t flen,
                    int16_t format) {
     const QString path = folder + name;
-    const vxb::EngineText file(path);
+    const vxb::EnginePath file(path);
     if (!file.ok()) return DropFailed();
     int32_t parts = -1;
     {
@@ -225,6 +228,8 @@ bool DropTextureFile(int16_t area, float x, float y, const QString& path) {
     case 3: kind = ShapeSet() && g_sel.g_pickedPrimitive >= 0 ? 3 : -1; break;
     default: break;
     }
+    // The scene keeps the image's name: one it cannot keep is refused.
+    if (!Utl_CheckStoredName(Mai_Window(), path)) return false;
     if (Mai_DropTexture(kind, path) == 0) {
         DropFailed();
         return false;
@@ -252,7 +257,7 @@ bool ColorEquals(const ColorValues& a, const ColorValues& b) {
 int32_t DropColorIndex(const QString& path, int32_t flen) {
     if (flen <= 0) return -flen;
     int32_t w = 0, h = 0, bits = 0, size = 0;
-    const vxb::EngineText file(path);
+    const vxb::EnginePath file(path);
     ColorValues loaded{};
     vxb::EngineString loadedName;
     if (file.ok()) {

@@ -13,6 +13,7 @@
 #include "core/control_set.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shared.h"
 #include "materials/clr_color_table.h"
@@ -78,7 +79,7 @@ PalItem FileItem(const QString& folder, const QString& name, int16_t format) {
         item.width = item.height = g_pal.cellSize;
         return item;
     }
-    const vxb::EngineText path(folder + name);
+    const vxb::EnginePath path(folder + name);
     if (path.ok()) Vxi_GetBmpSize(path.c_str(), &item.width, &item.height, &item.bitCount, &item.length);
     return item;
 }
@@ -118,7 +119,7 @@ QString Pal_CellCaption(const PalItem& item) {
     if (g_pal.filetype == 3 && item.format != -2) return item.name;
     if (item.format == -2) {
         // A colour file is captioned with the colour's name stored in it.
-        const vxb::EngineText path(g_pal.currentFolder + item.name);
+        const vxb::EnginePath path(g_pal.currentFolder + item.name);
         ColorValues values{};
         vxb::EngineString stored;
         if (path.ok() && Vxi_LoadColorFile(path.c_str(), item.length, &values, stored.out()) == 0 &&
@@ -156,7 +157,7 @@ void PaletteLoad() {
     setstore::SelectRoot(setstore::kMachineRoot);
     if (setstore::KeyExists("Directories")) {
         setstore::Key machine("Directories");
-        first = machine.text(setstore::IndexedName(stem, 0));
+        first = machine.path(setstore::IndexedName(stem, 0));
     }
     setstore::SelectRoot(setstore::kUserRoot);
     if (first.isEmpty() && QFileInfo(Pal_InstallLibrary(kind)).isDir()) first = Pal_InstallLibrary(kind);
@@ -172,9 +173,9 @@ void PaletteLoad() {
         const QByteArray name = setstore::IndexedName(stem, n);
         if (!dirs.has(name)) {
             if (n > 0 || first.isEmpty()) break;
-            dirs.setText(name, first);
+            dirs.setPath(name, first);
         }
-        const QString library = dirs.text(name);
+        const QString library = dirs.path(name);
         if (library.isEmpty()) break;
         QStringList folders;
         CollectFolders(library, folders);

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "materials/clr_color_table.h"
 #include "materials/col_main_form.h"
@@ -118,7 +119,7 @@ QImage CellPicture(const PalItem& item) {
         const QString cache = g_mai.g_workDir + folder + item.name.left(item.name.size() - 4) + QStringLiteral(".BMP");
         if (!QFileInfo::exists(cache)) {
             QDir().mkpath(QFileInfo(cache).path());
-            const vxb::EngineText source(path), target(cache);
+            const vxb::EnginePath source(path), target(cache);
             if (!source.ok() || !target.ok() || Vxi_SaveThumbnail(source.c_str(), target.c_str()) < 0) return {};
         }
         return QImage(cache, "BMP");

@@ -22,6 +22,8 @@
 #include "core/file_dialogs.h"
 #include "core/sel_seam.h"
 #include "core/utl_input.h"
+#include "core/utl_stored_names.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "platform/modal_forms.h"
@@ -265,8 +267,11 @@ void Tex_MainForm::showPicture(const QString& file) {
 void Tex_MainForm::showSettings(int32_t texture) {
     vxb::EngineString name;
     Vxi_GetTextureFilename(texture, name.out());
-    filename_->setText(name.text());
-    showPicture(name.text());
+    // The name the engine keeps goes back as it is while it is not changed.
+    engineName_ = name.bytes();
+    shownName_ = vxb::PathFromEngine(engineName_);
+    filename_->setText(shownName_);
+    showPicture(shownName_);
     int32_t method = 0, axis = 0, switches = 0, flip = 0;
     float horizontal = 1, vertical = 1, rotation = 0;
     Vxi_GetTextureInfo(texture, &method, &axis, &horizontal, &vertical, &switches, &flip, &rotation);
@@ -376,15 +381,22 @@ void Tex_MainForm::primitiveComboClick() {
     }
 }
 
-void Tex_MainForm::apply() {
+bool Tex_MainForm::apply() {
     // Numbers typed without leaving their box are checked first.
     for (QLineEdit* box : {hDiv_, vDiv_, width_, height_}) checkInput(box);
     const QString file = filename_->text();
-    if (file.isEmpty()) return;
-    const vxb::EngineText name(file);
-    if (!name.ok()) return;
-    const int32_t t = Vxi_CreateTexture(name.c_str());
-    if (t < 0) return;
+    if (file.isEmpty()) return true;
+    QByteArray name;
+    if (file == shownName_ && !engineName_.isEmpty()) {
+        name = engineName_;
+    } else {
+        // The scene keeps the image's name: one it cannot keep is refused
+        // (the dialog stays for another).
+        if (!Utl_CheckStoredName(this, file)) return false;
+        name = vxb::ToCp932(file).value_or(QByteArray());
+    }
+    const int32_t t = Vxi_CreateTexture(name.constData());
+    if (t < 0) return true;
     const bool sized = sizeMode_ == 1;
     const int32_t method = method_->currentIndex() + (sized ? 4 : 0);
     const float horizontal = float(Number(sized ? width_ : hDiv_, 1));
@@ -417,6 +429,7 @@ void Tex_MainForm::apply() {
     } else {
         Vxi_CalcPartsTexture(parts);
     }
+    return true;
 }
 
 void Tex_MainForm::preview() {
@@ -436,7 +449,7 @@ void Tex_MainForm::unload() {
 }
 
 void Tex_MainForm::ok() {
-    apply();
+    if (!apply()) return;
     g_texOkFlag = 1;
     accept();
 }

@@ -6,6 +6,7 @@
 #ifndef DOMORA2_MATERIALS_TEX_MAIN_FORM_H
 #define DOMORA2_MATERIALS_TEX_MAIN_FORM_H
 
+#include <QByteArray>
 #include <QDialog>
 #include <QRect>
 
@@ -41,7 +42,8 @@ private:
     void reference();
     void primitiveCheckClick();
     void primitiveComboClick();
-    void apply();
+    // False when the image's name was refused (nothing changed then).
+    bool apply();
     void preview();
     void ok();
     void cancel();
@@ -50,6 +52,10 @@ private:
     bool faceMode() const;
 
     bool shape_ = false;   // a shape is the target (else the parts item)
+    // The image name of the texture shown, as the engine keeps it and as
+    // the name box shows it.
+    QByteArray engineName_;
+    QString shownName_;
     bool closing_ = false;
     int16_t sizeMode_ = 0;
     QRect imageArea_;

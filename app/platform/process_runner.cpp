@@ -50,11 +50,21 @@ ProcessRunner* g_runner = nullptr;
 
 }  // namespace
 
-bool ProcessRunner::openDocument(const QString& path) {
-    ProcessRequest request;
-    request.program = QStringLiteral("xdg-open");
-    request.arguments = {path.startsWith(u'-') ? QStringLiteral("./") + path : path};
-    return startDetached(request);
+bool ProcessRunner::openDocument(const QString& path, std::function<void()> failed) {
+    // The opener's exit tells whether a program took the document. It may
+    // run as long as that program does, so it is not waited for: it belongs
+    // to nobody here and outlives the end of this program.
+    auto* opener = new QProcess;
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if ((code != 0 || status != QProcess::NormalExit) && failed) failed();
+    });
+    opener->start(QStringLiteral("xdg-open"), {path.startsWith(u'-') ? QStringLiteral("./") + path : path});
+    if (opener->waitForStarted(-1)) return true;
+    delete opener;
+    return false;
 }
 
 ProcessRunner& Processes() {
@@ -84,9 +94,11 @@ bool FakeProcessRunner::startDetached(const ProcessRequest& request) {
     return results_.isEmpty() ? true : results_.takeFirst().started;
 }
 
-bool FakeProcessRunner::openDocument(const QString& path) {
+bool FakeProcessRunner::openDocument(const QString& path, std::function<void()> failed) {
     documents_.append(path);
-    return results_.isEmpty() ? true : results_.takeFirst().started;
+    const ProcessResult result = results_.isEmpty() ? ProcessResult{true, false, 0, false} : results_.takeFirst();
+    if (result.started && result.exitCode > 0 && failed) failed();
+    return result.started;
 }
 
 }  // namespace Plt

@@ -35,9 +35,10 @@ public:
     // Starts the program and leaves it running. False when it cannot start.
     virtual bool startDetached(const ProcessRequest& request) = 0;
     // Opens a document with the program the desktop associates with its
-    // kind (the desktop's opener). False when no program could be started
-    // for it.
-    virtual bool openDocument(const QString& path);
+    // kind (the desktop's opener). False when the opener cannot start;
+    // when it starts but then reports that it could not open the document
+    // (no program for it), `failed` runs (later, from the event loop).
+    virtual bool openDocument(const QString& path, std::function<void()> failed = {});
 };
 
 ProcessRunner& Processes();
@@ -52,8 +53,9 @@ public:
     ~FakeProcessRunner() override;
     ProcessResult runAndWait(const ProcessRequest& request) override;
     bool startDetached(const ProcessRequest& request) override;
-    // Records the document; answers from the script like startDetached.
-    bool openDocument(const QString& path) override;
+    // Records the document; answers from the script like startDetached,
+    // and a scripted start with an exit code above 0 runs `failed`.
+    bool openDocument(const QString& path, std::function<void()> failed = {}) override;
     const QStringList& documents() const { return documents_; }
     void push(ProcessResult result) { results_.append(result); }
     const QList<ProcessRequest>& requests() const { return requests_; }

@@ -1,5 +1,7 @@
 #include "platform/vx_binding.h"
 
+#include "platform/engine_path.h"
+
 #include <QGuiApplication>
 #include <QHash>
 
@@ -156,7 +158,7 @@ int32_t GetShapeName(int32_t model, int32_t shape, QString* name) {
 }
 
 int32_t PlaySound(const QString& file, int32_t wait) {
-    EngineText name(file);
+    const EnginePath name(file);
     if (!name.ok()) return 1;
     return Vxi_PlaySound(name.c_str(), wait);
 }
@@ -192,8 +194,8 @@ int32_t LoadFile(int32_t parts, const QString& file, QString* comment, int32_t o
     // Looked up by name so that tests can put a stand-in reader in its place.
     auto f = Proc<int32_t (*)(int32_t, const char*, char**, int32_t, int32_t*)>("Vxi_LoadFile");
     if (!f) return kNotInEngine;
-    EngineText name(file);
-    if (!name.ok()) return -11;  // a name the engine cannot hold cannot be opened
+    const EnginePath name(file);
+    if (!name.ok()) return -11;
     EngineString text;
     int32_t word = 0;
     SceneLoadScope loading;

@@ -67,8 +67,7 @@ private:
 int32_t GetViewNameTop(int32_t kind, QString* name);   // Vxi_GetViewNameTop (-1 none)
 int32_t GetPartsName(int32_t parts, QString* name);    // Vxi_GetPartsName
 int32_t GetShapeName(int32_t model, int32_t shape, QString* name);  // Vxi_GetShapeName
-// Plays a wave file (wait 1: until it ends); 0 played, 1 not (also for a
-// name CP932 cannot hold).
+// Plays a wave file (wait 1: until it ends); 0 played, 1 not.
 int32_t PlaySound(const QString& file, int32_t wait);
 
 // ---- the frame of an area ----------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "core/crt_create.h"
 #include "core/drw_redraw.h"
 #include "core/set_store.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shared.h"
 #include "platform/message_box.h"
@@ -159,7 +160,7 @@ void Mdl_PluginForm::runAgain(QWidget* parent) {
     RemoveExchangeFiles();
     int32_t id = 0;
     vxb::EngineString name, program;
-    const vxb::EngineText params(QDir::toNativeSeparators(WorkFile(kPluginParams)));
+    const vxb::EnginePath params(WorkFile(kPluginParams));
     Vxi_GetPlugin(g_sel.g_currentModel, g_sel.g_currentShape, &id, name.out(), program.out(),
                   params.ok() ? params.c_str() : nullptr);
     QString pname = name.text(), exe = program.text();

@@ -6,6 +6,8 @@
 
 #include "core/app_state.h"
 #include "core/utl_run_object.h"
+#include "core/utl_stored_names.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
@@ -75,7 +77,10 @@ void Run_ObjectRelSetForm::ShowLinkedFiles(QWidget* owner) {
 void Run_ObjectRelSetForm::Run_FillFileList() {
     for (int32_t i = 0; i < oldCount_; ++i) {
         vxb::EngineString name;
-        if (Vxi_GetObject(attribute_, i, name.out()) == 0) fileList_->addItem(name.text().trimmed());
+        if (Vxi_GetObject(attribute_, i, name.out()) != 0) continue;
+        // The name the engine keeps goes back as it is.
+        auto* row = new QListWidgetItem(vxb::PathFromEngine(name.bytes()).trimmed(), fileList_);
+        row->setData(Qt::UserRole, name.bytes());
     }
 }
 
@@ -88,8 +93,8 @@ void Run_ObjectRelSetForm::addFile() {
     QString path;
     if (Etc_FileForm::EtcFileSelect(path) == 0 || path.trimmed().isEmpty()) return;
     path = path.trimmed();
-    // The engine keeps the names in CP932: a path it cannot hold is left out.
-    if (!vxb::FitsCp932(path)) return;
+    // The scene keeps the names: one it cannot keep is refused.
+    if (!Utl_CheckStoredName(this, path)) return;
     for (int i = 0; i < fileList_->count(); ++i)
         if (fileList_->item(i)->text().trimmed() == path) return;
     fileList_->addItem(path);
@@ -111,8 +116,10 @@ bool Run_ObjectRelSetForm::store() {
     }
     Vxi_AddAttribute(model_, attribute_);
     for (int i = 0; i < rows; ++i) {
-        const vxb::EngineText name(fileList_->item(i)->text());
-        Vxi_SetObject(attribute_, i, name.c_str());
+        const QListWidgetItem* row = fileList_->item(i);
+        const QByteArray kept = row->data(Qt::UserRole).toByteArray();
+        const QByteArray name = !kept.isEmpty() ? kept : vxb::ToCp932(row->text()).value_or(QByteArray());
+        Vxi_SetObject(attribute_, i, name.constData());
     }
     return true;
 }

@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "core/control_set.h"
+#include "core/utl_stored_names.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "platform/modal_forms.h"
@@ -60,7 +62,10 @@ void SoundForm::SoundSet(int32_t modelindex, int32_t actionNum, QWidget* owner) 
     for (int i = 0; i < 4; ++i) {
         int32_t on = 0;
         vxb::EngineString name;
-        if (Vxi_GetSound(modelindex, i, &on, name.out()) == 0) form.opening_[i] = name.text();
+        if (Vxi_GetSound(modelindex, i, &on, name.out()) == 0) {
+            form.openingNames_[i] = name.bytes();
+            form.opening_[i] = vxb::PathFromEngine(name.bytes());
+        }
         form.names_[i]->setText(form.opening_[i]);
         if (actionNum == 1 && i > 0) {
             form.names_[i]->setEnabled(false);
@@ -71,10 +76,19 @@ void SoundForm::SoundSet(int32_t modelindex, int32_t actionNum, QWidget* owner) 
 }
 
 void SoundForm::okClicked() {
+    // The scene keeps the sounds' names: the names it holds go back as they
+    // are, and a new one it cannot keep is refused before anything changes.
+    QByteArray stored[4];
     for (int i = 0; i < 4; ++i) {
-        const vxb::EngineText name(names_[i]->text());
-        Vxi_SetSound(model_, i, 1, name.c_str());
+        const QString text = names_[i]->text();
+        if (text == opening_[i]) {
+            stored[i] = openingNames_[i];
+            continue;
+        }
+        if (!Utl_CheckStoredName(this, text)) return;
+        stored[i] = vxb::ToCp932(text).value_or(QByteArray());
     }
+    for (int i = 0; i < 4; ++i) Vxi_SetSound(model_, i, 1, stored[i].constData());
     accept();
 }
 

@@ -3,6 +3,7 @@
 #ifndef DOMORA2_WALK_SOUND_FORM_H
 #define DOMORA2_WALK_SOUND_FORM_H
 
+#include <QByteArray>
 #include <QDialog>
 
 #include <cstdint>
@@ -27,6 +28,7 @@ private:
 
     int32_t model_;
     QString opening_[4];
+    QByteArray openingNames_[4];
     QLineEdit* names_[4] = {};
     QPushButton* refs_[4] = {};
 };

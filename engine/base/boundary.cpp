@@ -64,10 +64,25 @@ const char* ErrorFileName() {
     return "";
 }
 
+namespace {
+int g_oneReportDepth = 0;
+bool g_oneReportShown = false;
+}  // namespace
+
+OneReportScope::OneReportScope() {
+    if (g_oneReportDepth++ == 0) g_oneReportShown = false;
+}
+
+OneReportScope::~OneReportScope() { --g_oneReportDepth; }
+
 void ShowErrorMessage(int32_t code, int32_t level) {
     char text[256] = {0};
     int32_t severity = LookupErrorText(code, text);
     if (severity <= 3 - level) return;
+    if (g_oneReportDepth > 0) {
+        if (g_oneReportShown) return;
+        g_oneReportShown = true;
+    }
     const char* file = ErrorFileName();
     if (!*file) {
         PlatformMessageBox(kCaption, text);

@@ -34,6 +34,18 @@ public:
 // The file the current error messages name ("" when none).
 const char* ErrorFileName();
 
+// While one lives, one fault is one box: the first error that shows its
+// message does, the ones that follow from it (a failed read reported again
+// on the way out) only set the last-error word. Scopes nest; the outermost
+// one counts.
+class OneReportScope {
+public:
+    OneReportScope();
+    ~OneReportScope();
+    OneReportScope(const OneReportScope&) = delete;
+    OneReportScope& operator=(const OneReportScope&) = delete;
+};
+
 // Success of an export: clears the last-error word and passes `value` on.
 inline int32_t ReturnOk(int32_t value = 0) {
     g_lastErrorCode = 0;

@@ -149,6 +149,27 @@ void fromLE32InPlace(void* data, int32_t n) {
     }
 }
 
+// Where a writer of `path` puts a new file: the name a symbolic link there
+// leads to (relative to the link's folder unless absolute, through any
+// further links), else `path` itself.
+std::string LinkedNewFile(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops < 8; ++hops) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) break;
+        std::string next(buf, static_cast<std::size_t>(n));
+        if (next[0] != '/') {
+            const std::size_t slash = at.rfind('/');
+            if (slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+        }
+        at = next;
+    }
+    return at;
+}
+
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -189,6 +210,11 @@ Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
     if (char* real = exists ? ::realpath(target.c_str(), nullptr) : nullptr) {
         target = real;  // write through a link to the file it names
         std::free(real);
+    } else if (!exists) {
+        // A link to a file yet to be made (the host hands over names that
+        // CP932 cannot hold this way): the file is made where it leads, and
+        // the link stays a link.
+        target = LinkedNewFile(target);
     }
     std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);

@@ -331,6 +331,8 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
     if (parts != -1 && !IsPartsIndex(parts)) return ReturnError(VXE_BAD_INDEX);
     if (!PartsAt(0)) return ReturnError(VXE_BAD_INDEX);
     if (!fileName) return ReturnError(VXE_CANNOT_OPEN);
+    // A read that fails reports its fault where it happens, and only that.
+    OneReportScope oneReport;
     Vxc_KeyedFile f(fileName, "rb", kSceneFileVersion);
     if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
     if (offset < 0) return ReturnError(VXE_SEEK);

@@ -357,7 +357,8 @@ private slots:
         QCOMPARE(shown(), EngineColourNames());
         open(road, five);
         const QStringList engine = EngineColourNames();
-        QVERIFY(!engine.join(u' ').contains(U("三色")));
+        // A failed open keeps the scene that was open, and its colours.
+        QCOMPARE(engine.join(u' ').contains(U("三色")), road == 7);
         QCOMPARE(engine.contains(U("五色-5")), road <= 4);
         QCOMPARE(mirror(), engine);
         QCOMPARE(shown(), engine);

@@ -331,24 +331,39 @@ private slots:
         QCOMPARE(boxes.asked().size(), 1);
     }
 
-    // A file that fails to load: the engine's box names it, no area draws
-    // the half-read scene while the box is up, and afterwards the title no
-    // longer names the document that was open before.
-    void failedOpenShowsNoHalfSceneAndNoOldTitle() {
+    // A file that fails to load: the engine's box names it, once; no area
+    // draws the half-read scene while the box is up; the scene that was
+    // open stays, with its parts, its title and its changes.
+    void failedOpenKeepsTheScene_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("picture only") << "picture";
+        QTest::newRow("not a scene") << "text";
+    }
+    void failedOpenKeepsTheScene() {
+        QFETCH(QString, damage);
         // The engine's messages come from the installation's table.
         box_.WriteMachine({{QStringLiteral("Directories"),
                             {QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
         MakeScene();
         const QString kept = SaveAs(QStringLiteral("plan.vxs"));
         QVERIFY(!kept.isEmpty());
-        QVERIFY(w_->windowTitle().contains(QStringLiteral("plan.vxs")));
-        // The scene cut short behind its thumbnail.
+        const QStringList scene = Signature();
+        g_mai.g_docModified = 1;
+        const QString title = w_->windowTitle();
+        QVERIFY(title.contains(QStringLiteral("plan.vxs")));
         const QByteArray whole = ReadAll(kept);
+        const int32_t data = BitmapSize(kept);
+        QByteArray bytes;
+        if (damage == QLatin1String("cut")) bytes = whole.left(data + (whole.size() - data) / 2);
+        if (damage == QLatin1String("picture")) bytes = whole.left(data);
+        if (damage == QLatin1String("text")) bytes = "not a scene at all\n";
         const QString broken = Path(QStringLiteral("broken.vxs"));
         {
             QFile f(broken);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(whole.left(BitmapSize(kept) + (whole.size() - BitmapSize(kept)) / 2));
+            f.write(bytes);
         }
         static int draws = 0;
         static QStringList engineBoxes;
@@ -370,19 +385,78 @@ private slots:
                 drawsInBoxes << draws - before;
             },
             nullptr);
-        Plt::ScriptedMessageBoxes boxes;
+        // The changes are not saved first.
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::No});
         g_maiHooks.openFileByPath(broken, 0);
         Vxi_SetMessageHandler(nullptr, nullptr);
         vxb::SetDrawFunction(previous);
 
-        QVERIFY(!engineBoxes.isEmpty());
-        for (const QString& text : engineBoxes) QVERIFY2(text.endsWith(u'\n' + broken), qPrintable(text));
-        QCOMPARE(drawsInBoxes, QList<int>(engineBoxes.size(), 0));
+        QCOMPARE(engineBoxes.size(), 1);
+        QVERIFY2(engineBoxes[0].endsWith(u'\n' + broken), qPrintable(engineBoxes[0]));
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].title, U("保存確認"));
+        QCOMPARE(drawsInBoxes, QList<int>{0});
         QVERIFY(draws > 0);  // drawn again once the load was over
         QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みに失敗しました"));
+        QCOMPARE(Signature(), scene);
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        QCOMPARE(g_mai.g_docPath, kept);
+        QCOMPARE(int(g_mai.g_docModified), 1);
+        QCOMPARE(w_->windowTitle(), title);
+        // The recent list does not take the file that did not open.
+        QCOMPARE(Stored("Files", "OpenFile0"), kept);
+    }
+
+    // A file that loads once but not a second time (it changed between
+    // the two reads) leaves an empty, untitled scene: the old one is gone.
+    void fileThatFailsOnTheSecondReadLeavesAnEmptyScene() {
+        MakeScene();
+        const QString kept = SaveAs(QStringLiteral("plan.vxs"));
+        QVERIFY(!kept.isEmpty());
+        static int reads = 0;
+        reads = 0;
+        vxb::SetEngineProcOverride("Vxi_LoadFile", reinterpret_cast<void*>(+[](int32_t parts, const char* file, char** comment,
+                                                                                int32_t offset, int32_t* flags) -> int32_t {
+            ++reads;
+            return parts == -1 ? -12 : Vxi_LoadFile(parts, file, comment, offset, flags);
+        }));
+        Plt::ScriptedMessageBoxes boxes;
+        g_maiHooks.openFileByPath(kept, 0);
+        vxb::ClearEngineProcOverrides();
+        QCOMPARE(reads, 2);
+        QCOMPARE(Signature(), QStringList());
         QVERIFY(g_mai.g_docPath.isEmpty());
         QCOMPARE(w_->windowTitle(), Cmd_WindowCaption(QString(), 0, 0));
-        QVERIFY(!w_->windowTitle().contains(QStringLiteral("plan.vxs")));
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みに失敗しました"));
+    }
+
+    // Ctrl+S on a scene without a file asks for a name, with an empty
+    // comment, and saves there.
+    void overWriteOfAnUntitledSceneAsksForAName() {
+        MakeScene();
+        g_mai.g_docComment = U("前のコメント");
+        g_mai.g_docModified = 1;
+        Cmd_SetEditState(0);
+        QAction* save = w_->findChild<QAction*>(QStringLiteral("WriteMenu_0"));
+        QVERIFY(save);
+        QCOMPARE(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QVERIFY(save->isEnabled());
+        QvFileRequest asked;
+        int shown = 0;
+        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+            ++shown;
+            asked = r;
+            r.file = Path(QStringLiteral("named.vxs"));
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        save->trigger();
+        QCOMPARE(shown, 1);
+        QVERIFY(asked.file.isEmpty());
+        QVERIFY(asked.comment.isEmpty());
+        QCOMPARE(g_mai.g_docPath, Path(QStringLiteral("named.vxs")));
+        QVERIFY(BitmapSize(g_mai.g_docPath) > 0);
+        QVERIFY(boxes.asked().isEmpty());
     }
 
     // The question before New (and Open) about unsaved changes.

@@ -133,7 +133,7 @@ private slots:
         boxes_ = std::make_unique<Plt::ScriptedMessageBoxes>();
         w_ = std::make_unique<MainWindow>();
         FileDialogs() = {};
-        w_->load(QString());
+        w_->load({});
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         Mai_OpenFileByPath(House(), 0);
         QVERIFY(TopParts("Chair 2") > 0);

@@ -19,6 +19,7 @@
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
+#include "core/utl_fatal.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
@@ -156,10 +157,10 @@ class MainStart : public QObject {
     SettingsSandbox box_;
     QTemporaryDir install_;
 
-    std::unique_ptr<MainWindow> Start(const QString& commandLine = QString()) {
+    std::unique_ptr<MainWindow> Start(const QStringList& arguments = {}) {
         auto w = std::make_unique<MainWindow>();
         FileDialogs() = {};  // no real dialog may wait for input here
-        w->load(commandLine);
+        w->load(arguments);
         return w;
     }
 
@@ -167,7 +168,11 @@ private slots:
     void initTestCase() {
         QFile(install_.filePath("close1.wav")).open(QIODevice::WriteOnly);
         QFile(install_.filePath("close2.wav")).open(QIODevice::WriteOnly);
-        box_.WriteMachine({{"Directories", {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path())}}});
+        box_.WriteMachine({{"Directories",
+                            {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
+                             QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        // The engine's boxes go the way the program sends them.
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
     }
     void init() {
         QFile::remove(box_.path() + QStringLiteral("/user/settings.txt"));
@@ -182,7 +187,7 @@ private slots:
         splash.show();
         QVERIFY(OpenningForm::current());
         auto w = std::make_unique<MainWindow>();
-        w->load(QString(), &splash);
+        w->load({}, &splash);
         QVERIFY(boxes.asked().isEmpty());
         // The splash followed the start to its end and was closed.
         QCOMPARE(splash.findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 100);
@@ -469,17 +474,26 @@ private slots:
         // one: with "/w" the Open command comes up.
         QTest::newRow("no bitmap head") << "/w" << "plan.vxs" << false << true << 0 << true << "起動ファイル"
                                         << false << false << false;
-        QTest::newRow("reader fails") << "" << "broken.vxs" << true << false << 0 << false << "" << false << false
-                                      << false;
+        // The engine's box, under the program's name, says what failed.
+        QTest::newRow("reader fails") << "" << "broken.vxs" << true << false << 0 << false << "ドモラ２" << false
+                                      << false << false;
+        // A file that is not there is named as such, in one box.
+        QTest::newRow("missing file") << "" << "missing/plan.vxs" << false << false << 0 << false << "確認" << false
+                                      << false << false;
         QTest::newRow("scene loaded") << "" << "PLAN.VXS" << true << true << 0 << false << "" << true << false
                                       << false;
         QTest::newRow("walk start") << "/W" << "plan.qvm" << true << true << 2 << false << "" << true << true
                                     << false;
         QTest::newRow("walk only") << "/v" << "plan.vxs" << true << true << 1 << false << "" << true << true
                                    << true;
-        // "/v" and "/V" inside a path are no switch.
+        // "/v" and "/V" inside a path are no switch, nor is a folder "v"
+        // below one whose name ends with a blank.
         QTest::newRow("path with /v in it") << "" << "villa/Vera/v/plan.vxs" << true << true << 0 << false << ""
                                             << true << false << false;
+        QTest::newRow("folder ending with a blank") << "" << "sp /v /house.vxs" << true << true << 0 << false
+                                                    << "" << true << false << false;
+        QTest::newRow("/w before such a folder") << "/w" << "sp /w /house.vxs" << true << true << 2 << false
+                                                 << "" << true << true << false;
     }
     void commandLine() {
         QFETCH(QString, switchText);
@@ -495,9 +509,11 @@ private slots:
         QString path;
         if (!file.isEmpty()) {
             path = dir.filePath(file);
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            if (bitmapHead) WriteBitmapHeaded(path);
-            else QFile(path).open(QIODevice::WriteOnly);
+            if (!file.startsWith(QLatin1String("missing/"))) {
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                if (bitmapHead) WriteBitmapHeaded(path);
+                else QFile(path).open(QIODevice::WriteOnly);
+            }
         }
         if (reader) vxb::SetEngineProcOverride("Vxi_LoadFile", reinterpret_cast<void*>(&FakeLoadFile));
         g_loadedFile.clear();
@@ -505,8 +521,10 @@ private slots:
         bool enabledWhileOpen = true;
         int walks = 0;
         Plt::ScriptedMessageBoxes boxes;
-        QString commandLine = switchText;
-        if (!path.isEmpty()) commandLine += (commandLine.isEmpty() ? QString() : QStringLiteral(" ")) + path;
+        // The arguments as the system hands them over.
+        QStringList arguments;
+        if (!switchText.isEmpty()) arguments << switchText;
+        if (!path.isEmpty()) arguments << path;
         // The stand-in replaces the window's own Open command.
         auto w = std::make_unique<MainWindow>();
         g_maiHooks.startWalkThrough = [&] { ++walks; };
@@ -516,7 +534,7 @@ private slots:
         });
         int tabs = 0;
         Ui().commands().setHandler(QStringLiteral("TabStrip1"), [&](int) { ++tabs; });
-        w->load(commandLine);
+        w->load(arguments);
         Ui().commands().setHandler(QStringLiteral("OpenMenu"), nullptr);
         Ui().commands().setHandler(QStringLiteral("TabStrip1"), nullptr);
 
@@ -537,6 +555,8 @@ private slots:
             QVERIFY(boxes.asked()[0].text.contains(path));
         }
         if (message == U("起動ファイル")) QVERIFY(boxes.asked()[0].text.startsWith(U("不正なファイル名が渡されました ")));
+        if (message == U("確認")) QCOMPARE(boxes.asked()[0].text, U("ファイル [") + path + U("] は存在しません"));
+        if (message == U("ドモラ２")) QCOMPARE(int(boxes.asked()[0].icon), int(Plt::MsgIcon::Warning));
         QCOMPARE(g_mai.g_docPath, loaded ? path : QString());
         if (loaded) {
             QCOMPARE(g_loadedFile, path);
@@ -749,7 +769,7 @@ private slots:
     void secondProcessHandsItsFileOver() {
         Plt::ScriptedMessageBoxes boxes;
         Plt::RecordedSounds sounds;
-        OpnStart first = Opn_Start(QString());
+        OpnStart first = Opn_Start({});
         QVERIFY(first.window);
         QCOMPARE(first.link->role(), Plt::InstanceLink::Role::First);
         QVERIFY(!first.splash);
@@ -768,7 +788,8 @@ private slots:
         const Case cases[] = {
             {{QStringLiteral("house.vxs")}, scene},              // relative to the second's folder
             {{QStringLiteral("/w"), scene}, scene},
-            {{dir.filePath(QStringLiteral("missing.vxs"))}, QString()},
+            // One that is not there goes over too: the running window says so.
+            {{dir.filePath(QStringLiteral("missing.vxs"))}, dir.filePath(QStringLiteral("missing.vxs"))},
             {{odd}, odd},
         };
         int handOvers = 0;
@@ -787,7 +808,9 @@ private slots:
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);
         }
-        QCOMPARE(opened, (QStringList{scene, scene, odd}));
+        QStringList expected;
+        for (const Case& c : cases) expected << c.expected;
+        QCOMPARE(opened, expected);
 
         // While the first shows a modal box the second still ends at once,
         // and the file is opened when the box has gone.
@@ -813,6 +836,71 @@ private slots:
         QVERIFY(Quit(*first.window));
     }
 
+    // A second start handing over a file that is empty, that is not there
+    // or that is a folder: the running window says so in one box for each,
+    // keeps its scene and its title, and goes on running.
+    void badFilesHandedOverKeepTheScene() {
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::RecordedSounds sounds;
+        OpnStart first = Opn_Start({});
+        QVERIFY(first.window);
+        QTemporaryDir dir;
+        const QString kept = dir.filePath(QStringLiteral("plan.vxs"));
+        const int32_t model = Vxi_CreateModel();
+        Vxi_CreateShape(model, 2);
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+            r.file = kept;
+            return int16_t(1);
+        };
+        QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 1));
+        FileDialogs().qvFileInput = nullptr;
+        QVERIFY(QFileInfo(kept).isFile());
+        g_mai.g_docModified = 0;
+        const QString title = first.window->windowTitle();
+        QVERIFY(title.contains(QStringLiteral("plan.vxs")));
+
+        const QString empty = dir.filePath(QStringLiteral("empty.vxs"));
+        QFile(empty).open(QIODevice::WriteOnly);
+        const QString missing = dir.filePath(QStringLiteral("missing.vxs"));
+        const QString folder = dir.filePath(QStringLiteral("folder.vxs"));
+        QVERIFY(QDir().mkpath(folder));
+        struct Case {
+            QString file;
+            QString title;
+            QString text;
+        };
+        const Case cases[] = {
+            {empty, U("ドモラ２"), U("ファイルの読み込みに失敗しました\n") + empty},
+            {missing, U("確認"), U("ファイル [") + missing + U("] は存在しません")},
+            {folder, U("確認"), U("ファイル [") + folder + U("] は存在しません")},
+        };
+        for (const Case& c : cases) {
+            const int before = int(boxes.asked().size());
+            QProcess second;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            second.setProcessEnvironment(env);
+            second.start(QStringLiteral(DOMORA2_BINARY), {c.file});
+            QVERIFY(second.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(boxes.asked().size() > before, 10000);
+            if (second.state() != QProcess::NotRunning) QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(second.exitCode(), 0);
+            QTest::qWait(300);
+            QCOMPARE(int(boxes.asked().size()), before + 1);
+            const Plt::MessageRequest& shown = boxes.asked().last();
+            QCOMPARE(shown.title, c.title);
+            QCOMPARE(shown.text, c.text);
+            QCOMPARE(int(shown.icon), int(Plt::MsgIcon::Warning));
+            QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+            QCOMPARE(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), model);
+            QCOMPARE(g_mai.g_docPath, kept);
+            QCOMPARE(first.window->windowTitle(), title);
+            QVERIFY(!first.window->ended());
+        }
+        QVERIFY(Quit(*first.window));
+    }
+
     // A running program that does not take the file: the second start says
     // so instead of ending without a word.
     void unansweredHandOverIsReported() {
@@ -823,7 +911,7 @@ private slots:
         QTemporaryDir dir;
         const QString scene = WriteBitmapHeaded(dir.filePath(QStringLiteral("house.vxs")));
         Plt::ScriptedMessageBoxes boxes;
-        OpnStart second = Opn_Start(scene);
+        OpnStart second = Opn_Start({scene});
         QVERIFY(!second.window);
         QCOMPARE(second.exitCode, 1);
         QCOMPARE(boxes.asked().size(), 1);

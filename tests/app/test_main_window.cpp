@@ -197,7 +197,8 @@ private slots:
         QVERIFY(openTB->isEnabled());
         open->trigger();
         openTB->click();
-        QVERIFY(!Action(w, "WriteMenu_0")->isEnabled());  // a new document has no path
+        // A new document has no path: saving it asks for one.
+        QVERIFY(Action(w, "WriteMenu_0")->isEnabled());
         Action(w, "WriteMenu_1")->trigger();
         // A click while code sets the buttons does nothing.
         g_cmd.g_suppressComboClick = 0;

@@ -29,6 +29,7 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_copy_files.h"
+#include "mainwindow/mai_file.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/fdl_install.h"
@@ -41,6 +42,7 @@
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "vxeng_api.h"
+#include "../common/owner_permissions.h"
 
 using Plt::MsgAnswer;
 
@@ -339,6 +341,71 @@ private slots:
         g_mai.g_docPath.clear();
     }
 
+    // Save As of a new scene and the render file start in the installation
+    // folder only where files can be made there: an installed copy's is
+    // read-only, and they start in the user's documents folder (as the
+    // desktop names it), also after the browser was in the installation.
+    void saveDialogsStartWhereFilesCanBeMade_data() {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("installation read-only") << false;
+        QTest::newRow("installation writable") << true;
+    }
+    void saveDialogsStartWhereFilesCanBeMade() {
+        QFETCH(bool, writable);
+        Fdl_InstallDialogs();
+        QTemporaryDir install, home;
+        const QString documents = home.filePath(U("書類"));
+        QVERIFY(QDir().mkpath(documents));
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+        QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/" + U("書類").toUtf8() + "\"\n");
+        dirs.close();
+        const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        box_->WriteMachine({{"Directories", {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install.path()),
+                                             QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path())}}});
+        g_installInfo = InstallInfoClass();
+        if (!writable) QVERIFY(QFile::setPermissions(install.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        g_mai.g_docPath.clear();
+        g_fdl.g_lastSceneFolder.clear();
+        g_fdl.g_lastSceneDrive.clear();
+        {
+            // No scene saved before.
+            setstore::Key dirs("Directories");
+            Vxi_RegDeleteValue(dirs.handle(), "LastQvmPath");
+            Vxi_RegDeleteValue(dirs.handle(), "LastQvmDrive");
+        }
+        auto folderOf = [](QDialog& d) { return d.findChild<FdlFolderList*>(QStringLiteral("DirView"))->path(); };
+        QStringList seen;
+        {
+            ScopedOwnerPermissions owner;  // the folder's rights bind root too
+            Plt::ScriptedModalForms forms;
+            for (int i = 0; i < 2; ++i)
+                forms.push([&](QDialog& d) {
+                    seen << folderOf(d);
+                    d.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+                });
+            Plt::ScriptedMessageBoxes boxes;
+            QCOMPARE(int(Mai_WriteQvFile(1)), -1);
+            // The browser was in the installation folder last.
+            g_fdl.g_lastSceneFolder = QDir::cleanPath(install.path());
+            QVERIFY(Ui().commands().run(QStringLiteral("RayWriteMenu"), -1));
+            QCOMPARE(forms.shown(), 2);
+        }
+        QFile::setPermissions(install.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("HOME", savedHome);
+        if (savedConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+        box_->WriteMachine({{"Directories", {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path())}}});
+        g_installInfo = InstallInfoClass();
+        const QString start = writable ? QDir::cleanPath(install.path()) : QDir::cleanPath(documents);
+        QCOMPARE(seen, (QStringList{start, start}));
+    }
+
     // A texture folder chosen beside the world's folder: the world reaches
     // the converted picture with a "../" step, and the reader finds it.
     void vrmlTexturesBesideTheWorldAreReachedWithParentSteps() {
@@ -590,27 +657,39 @@ private slots:
     }
 
     // F1: the PDF manual first, index.htm when the PDF has no program or
-    // is missing, a status text when neither is there.
+    // is missing, a status text when neither is there. When no program
+    // takes the page (the desktop's opener starts but fails: no browser),
+    // a box says where the manual is.
     void helpOpensTheManual_data() {
         QTest::addColumn<bool>("pdf");
         QTest::addColumn<bool>("index");
-        QTest::addColumn<bool>("pdfOpens");
+        QTest::addColumn<int>("pdfExit");    // -2 the opener does not start, else its exit code
+        QTest::addColumn<int>("indexExit");
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("told");   // the file the box names, "" no box
         const QString open = U("ヘルプファイルを開きます");
         const QStringList both = {QStringLiteral("REFERENCE.PDF"), QStringLiteral("index.htm")};
-        QTest::newRow("pdf") << true << true << true << QStringList{both[0]} << open;
-        QTest::newRow("pdf without program") << true << true << false << both << open;
-        QTest::newRow("pdf without program, no index") << true << false << false << QStringList{both[0]} << open;
-        QTest::newRow("index only") << false << true << true << QStringList{both[1]} << open;
-        QTest::newRow("none") << false << false << true << QStringList{} << U("ヘルプファイルが見つかりません");
+        QTest::newRow("pdf") << true << true << 0 << 0 << QStringList{both[0]} << open << QString();
+        QTest::newRow("pdf without opener") << true << true << -2 << 0 << both << open << QString();
+        QTest::newRow("pdf without program") << true << true << 3 << 0 << both << open << QString();
+        QTest::newRow("pdf without opener, no index") << true << false << -2 << 0 << QStringList{both[0]} << open
+                                                      << both[0];
+        QTest::newRow("index only") << false << true << 0 << 0 << QStringList{both[1]} << open << QString();
+        QTest::newRow("index without browser") << false << true << 0 << 3 << QStringList{both[1]} << open
+                                               << both[1];
+        QTest::newRow("neither opens") << true << true << 4 << -2 << both << open << both[1];
+        QTest::newRow("none") << false << false << 0 << 0 << QStringList{} << U("ヘルプファイルが見つかりません")
+                              << QString();
     }
     void helpOpensTheManual() {
         QFETCH(bool, pdf);
         QFETCH(bool, index);
-        QFETCH(bool, pdfOpens);
+        QFETCH(int, pdfExit);
+        QFETCH(int, indexExit);
         QFETCH(QStringList, opened);
         QFETCH(QString, status);
+        QFETCH(QString, told);
         const QDir dir(help_.path());
         for (const auto& [name, present] : {std::pair{QStringLiteral("REFERENCE.PDF"), pdf},
                                             std::pair{QStringLiteral("index.htm"), index}}) {
@@ -618,15 +697,23 @@ private slots:
             if (present) QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
         }
         Plt::FakeProcessRunner runner;
-        if (!pdfOpens) {
-            Plt::ProcessResult failed;
-            runner.push(failed);
+        for (const int code : {pdf ? pdfExit : indexExit, pdf ? indexExit : 0}) {
+            Plt::ProcessResult result;
+            result.started = code != -2;
+            result.exitCode = code == -2 ? -1 : code;
+            runner.push(result);
         }
+        Plt::ScriptedMessageBoxes boxes;
         QVERIFY(Ui().commands().run(QStringLiteral("HelpKeywordMenu"), -1));
         QStringList expected;
         for (const QString& name : opened) expected.append(dir.filePath(name));
         QCOMPARE(runner.documents(), expected);
         QCOMPARE(Ui()[QStringLiteral("Message")].caption(), status);
+        QCOMPARE(boxes.asked().size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) {
+            QCOMPARE(boxes.asked()[0].title, U("ドモラ２"));
+            QVERIFY2(boxes.asked()[0].text.endsWith(u'\n' + dir.filePath(told)), qPrintable(boxes.asked()[0].text));
+        }
     }
 
     // Without a help folder of its own the program opens the manual it

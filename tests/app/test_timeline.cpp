@@ -121,7 +121,7 @@ private slots:
         boxes_ = std::make_unique<Plt::ScriptedMessageBoxes>();
         w_ = std::make_unique<MainWindow>();
         FileDialogs() = {};
-        w_->load(QString());
+        w_->load({});
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         parts_ = Vxi_CreateChildParts(0);
         model_ = Vxi_CreateModel();

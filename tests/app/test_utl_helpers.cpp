@@ -100,25 +100,29 @@ void UtlHelpersTest::shortPath() {
 }
 
 void UtlHelpersTest::commandLine_data() {
-    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("switchText");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("walk start") << "/w C:\\data\\a.vxs" << "/w" << "C:\\data\\a.vxs";
-    QTest::newRow("walk only, capital") << "/V  /home/u/a.vxs " << "/V" << "/home/u/a.vxs";
-    QTest::newRow("no switch") << "C:\\data\\a.vxs" << "" << "C:\\data\\a.vxs";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("switch alone") << "/w" << "/w" << "";
-    QTest::newRow("root path is not a switch") << "/home/u/a.vxs" << "" << "/home/u/a.vxs";
-    QTest::newRow("text before the switch dropped") << "x /v a.qvm" << "/v" << "a.qvm";
-    QTest::newRow("file name with blanks") << "/w /tmp/my house.vxs" << "/w" << "/tmp/my house.vxs";
+    QTest::newRow("walk start") << QStringList{"/w", "/data/a.vxs"} << "/w" << "/data/a.vxs";
+    QTest::newRow("walk only, capital") << QStringList{"/V", "/home/u/a.vxs"} << "/V" << "/home/u/a.vxs";
+    QTest::newRow("no switch") << QStringList{"/data/a.vxs"} << "" << "/data/a.vxs";
+    QTest::newRow("nothing") << QStringList{} << "" << "";
+    QTest::newRow("switch alone") << QStringList{"/w"} << "/w" << "";
+    QTest::newRow("switch after the file") << QStringList{"a.qvm", "/v"} << "/v" << "a.qvm";
+    QTest::newRow("file name with blanks") << QStringList{"/w", "/tmp/my house.vxs"} << "/w" << "/tmp/my house.vxs";
+    QTest::newRow("folders ending with a blank") << QStringList{"/home/u/sp /v /w /house.vxs"} << ""
+                                                 << "/home/u/sp /v /w /house.vxs";
+    QTest::newRow("blanks at the ends kept") << QStringList{" a.vxs "} << "" << " a.vxs ";
+    QTest::newRow("other two-letter word is a file") << QStringList{"/x"} << "" << "/x";
+    QTest::newRow("first file taken") << QStringList{"a.vxs", "/w", "b.vxs"} << "/w" << "a.vxs";
 }
 
 void UtlHelpersTest::commandLine() {
-    QFETCH(QString, line);
+    QFETCH(QStringList, arguments);
     QFETCH(QString, switchText);
     QFETCH(QString, fileName);
     QString sw = QStringLiteral("stale"), file = QStringLiteral("stale");
-    Utl_ParseCommandLine(line, sw, file);
+    Utl_ParseArguments(arguments, sw, file);
     QCOMPARE(sw, switchText);
     QCOMPARE(file, fileName);
 }

@@ -93,7 +93,7 @@ private slots:
         // The commands are tested here with stand-ins for the dialogs.
         g_maiViewHooks = {};
         Mai_RefreshViewDialogCommands();
-        w_->load(QString());
+        w_->load({});
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         model_ = Vxi_CreateModel();
         Vxi_AddModel(0, model_);

@@ -141,7 +141,7 @@ private slots:
         boxes_ = std::make_unique<Plt::ScriptedMessageBoxes>();
         w_ = std::make_unique<MainWindow>();
         FileDialogs() = {};
-        w_->load(QString());
+        w_->load({});
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         const int32_t model = Vxi_CreateModel();
         Vxi_AddModel(0, model);

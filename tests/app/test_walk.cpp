@@ -109,7 +109,7 @@ private slots:
         ResetAppState();
         w_ = std::make_unique<MainWindow>();
         FileDialogs() = {};
-        w_->load(QString());
+        w_->load({});
         FileDialogs() = {};
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         w_->mainTimer()->stop();

@@ -67,7 +67,7 @@ private slots:
         g_frames = {};
         g_sceneFrames = {};
 
-        OpnStart start = Opn_Start(scene);
+        OpnStart start = Opn_Start({scene});
         QVERIFY(start.window);
         MainWindow& w = *start.window;
         QVERIFY(QTest::qWaitForWindowExposed(&w));

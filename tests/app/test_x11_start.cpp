@@ -29,7 +29,7 @@ private slots:
         Plt::RecordedSounds sounds;
         Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Yes});
         Plt::ScriptedModalForms forms;  // the first start's start panel is closed
-        OpnStart start = Opn_Start(QString());
+        OpnStart start = Opn_Start({});
         QVERIFY(start.window);
         QCOMPARE(start.link->role(), Plt::InstanceLink::Role::First);
         MainWindow& w = *start.window;

@@ -41,7 +41,7 @@ private slots:
         // The first start's panel is closed.
         Plt::ScriptedModalForms forms(
             {[](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("MakeCancelCmd"))->click(); }});
-        OpnStart start = Opn_Start(QString());
+        OpnStart start = Opn_Start({});
         QVERIFY(start.window);
         MainWindow& w = *start.window;
         QVERIFY(QTest::qWaitForWindowExposed(&w));

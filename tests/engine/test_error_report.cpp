@@ -144,6 +144,44 @@ TEST(ErrorReport, BoxesAboutAFileNameTheFile) {
     EXPECT_STREQ(ErrorFileName(), "");
 }
 
+// A scene file that fails to load is reported once: a read that fails
+// inside the file shows its box, and the load does not show it again, nor
+// what follows from it, even when the host calls the engine while its box
+// is up (a modal box lets the windows repaint).
+TEST(ErrorReport, AFailedSceneLoadShowsOneBox) {
+    FixtureInstall install(
+        "#define E_OPEN  -11   // ERR 開けません\n"
+        "#define E_SHORT -12   // ERR 読めません\n"
+        "#define E_SEEK  -14   // ERR 位置付けできません\n"
+        "#define E_DAMAGED -2000 // ERR 壊れています\n");
+    const std::string empty = install.env.dir + "/empty.vxs";
+    const std::string cut = install.env.dir + "/cut.vxs";
+    WriteFileBytes(empty, "");
+    WriteFileBytes(cut, std::string(70, 'x'));
+    Vxi_Initialize();
+    for (const std::string& file : {empty, cut, install.env.dir + std::string("/missing.vxs")}) {
+        SCOPED_TRACE(file);
+        CapturedBoxes boxes;
+        Vxi_SetMessageHandler(
+            [](const char* caption, const char* text, void* user) {
+                static_cast<CapturedBoxes*>(user)->boxes.push_back({caption, text});
+                Vxi_GetChildPartsNum(0);  // the host at work while the box is up
+            },
+            &boxes);
+        char* comment = nullptr;
+        int32_t flags = 0;
+        EXPECT_LT(Vxi_LoadFile(-1, file.c_str(), &comment, 0, &flags), 0);
+        Vxi_FreeString(comment);
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+        // Read as a parts of the scene, the same.
+        boxes.boxes.clear();
+        EXPECT_LT(Vxi_LoadFile(0, file.c_str(), &comment, 0, &flags), 0);
+        Vxi_FreeString(comment);
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+    }
+    Vxi_Terminate();
+}
+
 TEST(ErrorReport, MissingCodeFileGivesOneFixedMessage) {
     ScopedSettings env;
     env.setInstallFolder(env.dir + "/nowhere");

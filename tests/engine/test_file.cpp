@@ -250,6 +250,44 @@ TEST_F(FileStream, OpensStoredNamesAndRefusesWhatCannotBeOpened) {
     EXPECT_EQ(ListFolder(dir / "Out"), "new.txt");
 }
 
+// A name handed over as a link (the host's stand-in for a name CP932 cannot
+// hold) writes the file the link leads to, whether that file is there yet
+// or not, and leaves the link a link.
+TEST_F(FileStream, WritesThroughLinksToNewAndOldFiles) {
+    dir.mkdirs("real");
+    dir.mkdirs("alias");
+    struct LinkCase {
+        const char* name;
+        std::string leadsTo;  // the link's text
+        bool existsBefore;
+    };
+    const LinkCase cases[] = {
+        {"absolute link, new file", dir / "real/new.vxs", false},
+        {"relative link, new file", "../real/rel.vxs", false},
+        {"absolute link, old file", dir / "real/old.vxs", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string link = dir / ("alias/" + std::to_string(++n) + ".vxs");
+        ASSERT_EQ(::symlink(c.leadsTo.c_str(), link.c_str()), 0);
+        const std::string real = c.leadsTo[0] == '/' ? c.leadsTo : dir / ("alias/" + c.leadsTo);
+        if (c.existsBefore) dir.write("real/old.vxs", "before");
+        {
+            Vxc_File w(link.c_str(), "wb");
+            ASSERT_TRUE(w.isOpen());
+            w.writeBytes("written", 7);
+            EXPECT_EQ(w.close(), 0);
+        }
+        EXPECT_EQ(ReadWholeFile(real), "written");
+        struct stat st;
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(Temporaries(dir / "alias").size(), 0u);
+        EXPECT_EQ(Temporaries(dir / "real").size(), 0u);
+    }
+}
+
 TEST_F(FileStream, SeekAndShortReadsReportTheirCodes) {
     std::string p = dir.write("f", "12345678");
     Vxc_File f(p.c_str(), "rb");

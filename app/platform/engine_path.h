@@ -1,0 +1,62 @@
+// File and folder names for the engine. The engine speaks CP932, where a
+// backslash separates folders; the folders and files of this system are
+// named in UTF-8 ("/home/zoë", "café.vxs", a folder named with an emoji).
+// A path the engine cannot take as it is goes over as an alias: a symbolic
+// link in a private folder of this run that leads to the path up to its
+// last character the engine cannot take, followed by the rest of the path as
+// it is, so that names relative to it (a scene's textures beside it) still
+// resolve. The user's own files and folders are never touched.
+#ifndef DOMORA2_PLATFORM_ENGINE_PATH_H
+#define DOMORA2_PLATFORM_ENGINE_PATH_H
+
+#include <QByteArray>
+#include <QString>
+
+namespace vxb {
+
+// The first character of `text` that a name kept in CP932 cannot hold (a
+// character CP932 lacks, or a backslash, which separates folders there);
+// empty when there is none. A character outside the basic plane is
+// returned whole.
+QString UnfitCharacter(const QString& text);
+
+// A folder for the program's temporary files whose own name the engine can
+// take: the system's temporary folder, else /tmp, else /var/tmp, the first
+// that fits and that this user may write in; empty when none does.
+QString EngineTempFolder();
+
+// A path of this system as a name the engine takes. ok() is false only when
+// the path needs an alias and none can be made; c_str() is then empty.
+class EnginePath {
+public:
+    explicit EnginePath(const QString& path);
+    bool ok() const { return ok_; }
+    const char* c_str() const { return bytes_.constData(); }
+    const QByteArray& bytes() const { return bytes_; }
+    // True when the name goes through an alias.
+    bool aliased() const { return aliased_; }
+
+private:
+    QByteArray bytes_;
+    bool ok_ = false;
+    bool aliased_ = false;
+};
+
+// The path of this system a name from the engine stands for: decoded from
+// CP932, with an alias at its head replaced by the path it leads to.
+QString PathFromEngine(const QByteArray& name);
+// A text of the engine (a message) with every alias in it replaced by the
+// path it leads to.
+QString RealPathsIn(const QString& text);
+// True when `path` lies in the folder of the aliases (a name the engine
+// resolved through one).
+bool IsAliasName(const QString& path);
+
+// Removes the aliases and their folder (at the end of the run). Aliases
+// last until then: the engine keeps names it was given (search paths, the
+// files of a scene) and resolves names through them.
+void RemoveAliases();
+
+}  // namespace vxb
+
+#endif
