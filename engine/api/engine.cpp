@@ -142,12 +142,11 @@ VXEXPORT int32_t Vxi_SelectFolderDialog(const uint32_t* owner, int32_t flags, ch
     // Finding the installation folder selects the user root; keep the
     // caller's choice.
     int32_t root = RegGetRoot();
-    std::string install;
-    bool haveInstall = FindInstallFolder(install);
+    const std::string install = InstallFolderNative();
     RegSetRoot(root);
 
     std::vector<std::string> candidates;
-    if (haveInstall) candidates.push_back(InstallPathToNative(install) + "/" + kFolderDialogLibrary);
+    if (!install.empty()) candidates.push_back(install + "/" + kFolderDialogLibrary);
     candidates.push_back(kFolderDialogLibrary);
     std::unique_ptr<Vxc_DynLib> lib;
     FolderDialogFn routine = nullptr;

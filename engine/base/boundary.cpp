@@ -107,10 +107,15 @@ static const char* readWord(const char* p, char* out, std::size_t size) {
 
 int32_t LookupErrorText(int32_t code, char* text) {
     std::string folder;
-    FindInstallFolder(folder);  // also leaves the user root selected
+    const bool stored = FindInstallFolder(folder);  // also leaves the user root selected
     std::string path = folder + "\\ret_code.dat";
     if (path.size() > 259) path.resize(Cp932FitLength(path, 259));
     std::string native = InstallPathToNative(path);
+    // An installed engine whose folder CP932 cannot hold reads its own.
+    if (!stored) {
+        const std::string installed = InstallFolderNative();
+        if (!installed.empty()) native = installed + "/ret_code.dat";
+    }
     FILE* f = FopenRegularForReading(native, "rb");
     if (!f) {
         std::string fmt = Sjis("エラーが発生しました。%cエラーコードデータ[%s]が見つかりません。%cエラーコードは(%ld)です。");

@@ -29,6 +29,18 @@ bool FindInstallFolder(std::string& folder) {
     return found;
 }
 
+std::string InstallFolderNativeOr(const std::string& installed) {
+    std::string folder;
+    if (FindInstallFolder(folder)) {
+        std::string native = InstallPathToNative(folder);
+        while (native.size() > 1 && native.back() == '/') native.pop_back();
+        return native;
+    }
+    return installed;
+}
+
+std::string InstallFolderNative() { return InstallFolderNativeOr(keytree::InstalledDataFolder()); }
+
 std::string InstallPathToNative(const std::string& stored) {
     std::string out;
     if (!Cp932ToUtf8(stored, out)) {

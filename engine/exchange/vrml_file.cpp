@@ -506,10 +506,13 @@ void Vxc_VrmlFile::writeSound(int32_t sound, int32_t parts, const std::string& f
 bool Vxc_VrmlFile::writeProto(int32_t s) {
     if (m_doc->protoWritten[s]) return true;
     std::string folder;
-    FindInstallFolder(folder);
+    const bool stored = FindInstallFolder(folder);
     std::string path = folder + "\\script\\vs\\" + kVrmlScriptNames[s] + ".wrl";
+    // An installed engine whose folder CP932 cannot hold reads its own.
+    const std::string native = stored ? NativePath(path)
+                                      : InstallFolderNative() + "/script/vs/" + kVrmlScriptNames[s] + ".wrl";
     std::string content;
-    if (!ReadRegularFile(NativePath(path), content, kMaxProtoBytes)) {
+    if (!ReadRegularFile(native, content, kMaxProtoBytes)) {
         // Without the script the world's actions could never start: the
         // export fails (and writes no file); the first missing text is named.
         if (!m_export->scriptTextMissing)

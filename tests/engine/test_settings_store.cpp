@@ -14,6 +14,7 @@
 #include "platform/keytree.h"
 #include "platform/vxstr.h"
 #include "base/boundary.h"
+#include "base/install_dir.h"
 #include "base/settings_store.h"
 #include "support/settings_env.h"
 #include "vxeng_api.h"
@@ -545,4 +546,25 @@ TEST(SettingsStore, InstalledEngineUsesItsOwnInstallationFolder) {
     fs::create_directories(lib + "/machine-settings");
     WriteFileBytes(lib + "/machine-settings/settings.txt", "");
     EXPECT_EQ(keytree::MachineFileFor(lib), lib + "/machine-settings/settings.txt");
+}
+
+// An installation below a folder whose name CP932 cannot hold (a home
+// folder "/home/zoë"): the stored form cannot name it, and the files of
+// the installation (the message table, the VRML action scripts) are read
+// from it as this system names it; a folder the settings name comes first.
+TEST(SettingsStore, InstallationFolderCp932CannotHoldIsReadAsItIs) {
+    ScopedSettings env;
+    namespace fs = std::filesystem;
+    const std::string prefix = env.dir + "/zo\xC3\xAB/.local";
+    const std::string share = prefix + "/share/domora2";
+    fs::create_directories(prefix + "/lib");
+    fs::create_directories(share);
+    WriteFileBytes(share + "/ret_code.dat", "0 0 ok\n");
+    ASSERT_EQ(keytree::InstalledDataFolderFor(prefix + "/lib"), share);
+    std::string stored;
+    EXPECT_FALSE(FindInstallFolder(stored));
+    EXPECT_EQ(InstallFolderNativeOr(share), share);
+    EXPECT_EQ(InstallFolderNativeOr(""), "");
+    env.setInstallFolder(env.dir + "/stored");
+    EXPECT_EQ(InstallFolderNativeOr(share), env.dir + "/stored");
 }
