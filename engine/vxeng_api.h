@@ -906,7 +906,8 @@ VXEXPORT int32_t Vxi_CheckGIFFormat(const char* fileName);
 VXEXPORT int32_t Vxi_ConvertGIFFormat(const char* source, const char* destination, int32_t mode, int32_t option);
 
 // ---- joystick ------------------------------------------------------------------
-// Joystick 0 is /dev/input/js0. Raw axis values run from 0 to 65535 (centre
+// Joystick 0 is /dev/input/js0 (or js0 in the folder that the environment
+// variable VXENG_JOYSTICK_DIR names). Raw axis values run from 0 to 65535 (centre
 // 32768); triples are x, y, z. The reading routines give -2700 when the
 // joystick cannot be opened or read, with the outputs left as they were.
 VXEXPORT int32_t Vxi_GetJoystickNum(void);  // joysticks counted from 0 to the first missing
