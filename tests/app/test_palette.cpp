@@ -4,6 +4,8 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QCheckBox>
 #include <QComboBox>
@@ -268,6 +270,34 @@ private slots:
         int16_t format = 0;
         QCOMPARE(DragFileInfo(folder, name, w, h, len, format), int16_t(0));
         QCOMPARE(w, -7);
+    }
+
+    // "コメント表示" shows the comment of the selected parts file in a
+    // read-only pop-up, for which the hierarchy window steps back; a click
+    // into the main window closes it and the hierarchy window is on top
+    // again.
+    void commentPopUpShowsThePartsFileComment() {
+        QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
+        Lev_WindowForm* tree = Lev_WindowForm::instance();
+        QVERIFY(tree);
+        QVERIFY(tree->windowFlags() & Qt::WindowStaysOnTopHint);
+        auto* button = Find<QPushButton>(QStringLiteral("CommentViewCmd"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(Pal_SelectCell(0, 0));  // the chair
+        QVERIFY(button->isEnabled());
+        button->click();
+        QPointer<QWidget> popup = w_->findChild<QWidget*>(QStringLiteral("Pal_ComViewForm"));
+        QVERIFY(popup && popup->isVisible());
+        QCOMPARE(popup->windowTitle(), U("コメント"));
+        auto* text = popup->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        QCOMPARE(text->toPlainText(), U("椅子のサンプル"));
+        QVERIFY(text->isReadOnly());
+        QVERIFY(!(tree->windowFlags() & Qt::WindowStaysOnTopHint));
+        QTRY_VERIFY(QApplication::activeWindow() == popup);
+        w_->activateWindow();
+        QTRY_VERIFY(popup.isNull());
+        QVERIFY(tree->windowFlags() & Qt::WindowStaysOnTopHint);
+        tree->close();
     }
 
     void withoutLibrarySettingTheInstallationSamplesAreCopied() {
