@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/search_path.h"
+#include "base/text_format.h"
 #include "platform/cp932.h"
 #include "platform/open_file.h"
 #include "platform/path.h"
@@ -217,16 +218,23 @@ int32_t Vxc_VrmlFile::finish() {
     return rc;
 }
 
-void Vxc_VrmlFile::print(const char* text) {
-    if (g_vrmlIndentOn && !m_indentText.empty())
-        for (int32_t i = 0; i < m_indentLevel; ++i)
-            write(m_indentText.data(), 1, static_cast<int32_t>(m_indentText.size()));
-    if (std::size_t n = std::strlen(text)) write(text, 1, static_cast<int32_t>(n));
+void Vxc_VrmlFile::writeLine(bool indent, const char* text, std::size_t n) {
+    if (indent && g_vrmlIndentOn && !m_indentText.empty() && m_indentLevel > 0) {
+        std::string block;
+        block.reserve(m_indentText.size() * static_cast<std::size_t>(m_indentLevel) + n);
+        for (int32_t i = 0; i < m_indentLevel; ++i) block += m_indentText;
+        block.append(text, n);
+        write(block.data(), 1, static_cast<int32_t>(block.size()));
+        return;
+    }
+    if (n) write(text, 1, static_cast<int32_t>(n));
 }
+
+void Vxc_VrmlFile::print(const char* text) { writeLine(true, text, std::strlen(text)); }
 
 void Vxc_VrmlFile::printIndented(int32_t delta, const char* text) {
     if (delta < 0) {
-        if (std::size_t n = std::strlen(text)) write(text, 1, static_cast<int32_t>(n));
+        writeLine(false, text, std::strlen(text));
         return;
     }
     m_indentLevel += delta;
@@ -235,25 +243,15 @@ void Vxc_VrmlFile::printIndented(int32_t delta, const char* text) {
 }
 
 void Vxc_VrmlFile::vprint(int32_t delta, bool indent, const char* format, va_list args) {
-    char small[512];
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0) return;
-    std::string big;
-    const char* text = small;
-    if (static_cast<std::size_t>(n) >= sizeof small) {
-        big.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(big.data(), big.size(), format, args);
-        big.resize(static_cast<std::size_t>(n));
-        text = big.c_str();
-    }
+    // The indent goes in front of the text, formatted behind it.
+    const std::size_t indentLevel = delta < 0 && m_indentLevel > 0 ? m_indentLevel - 1 : m_indentLevel;
+    m_lineText.clear();
+    const bool indented = indent && g_vrmlIndentOn && !m_indentText.empty();
+    if (indented)
+        for (std::size_t i = 0; i < indentLevel; ++i) m_lineText += m_indentText;
+    vx::AppendFormatV(m_lineText, format, args);
     if (delta < 0) shallower();
-    if (indent)
-        print(text);
-    else
-        printIndented(-1, text);
+    if (!m_lineText.empty()) write(m_lineText.data(), 1, static_cast<int32_t>(m_lineText.size()));
     if (delta > 0) deeper();
 }
 

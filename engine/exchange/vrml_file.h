@@ -253,6 +253,9 @@ public:
 
 private:
     void vprint(int32_t delta, bool indent, const char* format, va_list args);
+    // Writes the indent (when on) and the text as one block.
+    void writeLine(bool indent, const char* text, std::size_t n);
+    std::string m_lineText;  // the line being formatted
     // The url of the file's last component in a resource folder ("" the
     // world's folder) as this file refers to it.
     std::string resourceUrl(const std::string& fileName, const std::string& folder) const;
