@@ -9,6 +9,7 @@
 
 #include "exchange/vrml_file.h"
 #include "geometry/face_base.h"
+#include "geometry/same_point.h"
 #include "geometry/shape_def.h"
 #include "geometry/cylinder.h"
 #include "geometry/texture_projection.h"
@@ -463,10 +464,6 @@ void WriteTextureNode(Vxc_VrmlFile& f, int32_t texture) {
     const Vxc_Texture* t = Vxc_TextureIndex::texture(texture);
     const Vxc_Image* image = t ? g_imageIndex.image(t->image) : nullptr;
     if (image) image->writeVrmlName(f);
-}
-
-bool SamePoint(const Vec3& a, const Vec3& b) {
-    return std::fabs(a.x - b.x) < 0.000001f && std::fabs(a.y - b.y) < 0.000001f && std::fabs(a.z - b.z) < 0.000001f;
 }
 
 // The coordIndex lines of a face: one line per run; consecutive vertices at

@@ -359,6 +359,38 @@ TEST_F(SceneFiles, ReferencesAreWrittenAsNumbersAndMappedBack) {
     EXPECT_EQ(g_viewIndex.pathAction(2, 0)->parts, p3);
 }
 
+// What a file stores comes back as stored, also where drawing cannot follow
+// it: colour values beyond their ranges (two colours that differ only
+// there stay two) and more lights on than GL draws.
+TEST_F(SceneFiles, ColoursBeyondTheirRangesAndLightsBeyondEightComeBackAsStored) {
+    const int32_t m = Vxi_CreateModel();
+    const int32_t sixty = Colour("sixty", 1.5f, 60.0f), seventy = Colour("seventy", 1.5f, 70.0f);
+    Vxi_SetShapeColor(m, Box(m, {0, 0, 0}, {10, 10, 10}, "a"), sixty);
+    Vxi_SetShapeColor(m, Box(m, {20, 0, 0}, {10, 10, 10}, "b"), seventy);
+    Child(0, "p", m, {0, 0, 0});
+    for (int32_t i = 1; i < 12; ++i) ASSERT_EQ(Vxi_CreateLight(), i);
+    for (int32_t i = 0; i < 12; ++i) ASSERT_EQ(Vxi_OnLight(i), 1);
+    const std::string a = Save(0, "a.vxs", 0);
+
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    ASSERT_EQ(Load(-1, a), 0);
+    const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+    const int32_t first = Vxi_GetShapeColor(model, 0), second = Vxi_GetShapeColor(model, 1);
+    EXPECT_NE(first, second);
+    const float expected[2] = {60.0f, 70.0f};
+    for (int32_t k = 0; k < 2; ++k) {
+        ColorValues v{};
+        char* name = nullptr;
+        ASSERT_EQ(Vxi_GetColor(k == 0 ? first : second, &v, &name), 0);
+        Take(name);
+        EXPECT_EQ(v.shininess, expected[k]);
+        EXPECT_EQ(v.diffuse[0], 1.5f);
+    }
+    EXPECT_EQ(g_lightIndex.lightsOn(), 12);
+    for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(Vxi_GetLightSwitch(i), 1) << i;
+    EXPECT_EQ(ReadWholeFile(Save(0, "b.vxs", 0)), ReadWholeFile(a));
+}
+
 TEST_F(SceneFiles, CarriedFilesOfTheSameBaseNameStayApart) {
     dir.write("other/wood.bmp", MakeBmpFilled(2, 2, 0x00FF00));
     Scene s = Build();
