@@ -404,7 +404,9 @@ typedef struct LightValues {
 } LightValues;
 
 // Lights live in slots; slot 0 holds the default light, which cannot be
-// deleted. At most 8 lights (the light units of the drawing) are on at once.
+// deleted. At most 16 lights are on at once (Vxi_OnLight gives 0 for one
+// more); the drawing shows 8 of them (the light units GL has), the others
+// stay on and are kept in files and outputs.
 VXEXPORT int32_t Vxi_GetMaxLightNum(void);
 VXEXPORT int32_t Vxi_GetTopLightIndex(char** name);   // first light, -1 none
 VXEXPORT int32_t Vxi_GetNextLightIndex(char** name);  // next light, -1 at the end
