@@ -114,6 +114,16 @@ class TimelineTest : public QObject {
     int32_t lead_ = -1, parts_ = -1, model_ = -1;
 
     void Run(const char* command) { QVERIFY(Ui().commands().run(QString::fromLatin1(command), -1)); }
+    // The editor opened by `command`, `width` pixels wide and laid out.
+    ScheduleForm* OpenSized(const char* command, int width) {
+        Run(command);
+        ScheduleForm* form = ScheduleForm::instance();
+        if (form) {
+            form->resize(width, 360);
+            QTest::qWait(20);
+        }
+        return form;
+    }
 
 private slots:
     void init() {
@@ -240,11 +250,8 @@ private slots:
     // value on, one every fps cells while they fit the track less two
     // cells, and "秒" stands right of the track.
     void rulerLabelsTheSecondsOverTheTracks() {
-        Run("Path");
-        ScheduleForm* form = ScheduleForm::instance();
+        ScheduleForm* form = OpenSized("Path", 520);
         QVERIFY(form);
-        form->resize(520, 360);
-        QTest::qWait(20);
         const int cw = form->cellWidth();
         auto* keyTrack = form->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
         // Dark pixels of the strip just above the track, between two x of
@@ -294,11 +301,8 @@ private slots:
         form->cancel();
 
         g_sel.g_currentParts = parts_;
-        Run("ModelAction");
-        form = ScheduleForm::instance();
+        form = OpenSized("ModelAction", 520);
         QVERIFY(form);
-        form->resize(520, 360);
-        QTest::qWait(20);
         check(1, form->actionTrack(), form->actionHScroll());
         form->cancel();
     }
@@ -307,11 +311,8 @@ private slots:
     // centres it in the track, stretches the scroll range over the data and
     // sets the menus of what lies under the cursor now.
     void frameRateKeepsTheCursorInViewWithItsMenus() {
-        Run("Path");
-        ScheduleForm* form = ScheduleForm::instance();
+        ScheduleForm* form = OpenSized("Path", 420);
         QVERIFY(form);
-        form->resize(420, 360);
-        QTest::qWait(20);
         const int cw = form->cellWidth();
         auto* keyTrack = form->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
         const int half = keyTrack->width() / cw / 2;
@@ -704,11 +705,8 @@ private slots:
         const float ten = 10, p[3] = {100, 0, 0}, r[3] = {0, 0, 0}, one[3] = {1, 1, 1};
         Vxi_SetActionOffset(model_, 1, &ten, p, r, one);
         Vxi_SetPathAction(lead_, Vxi_CreatePathAction(lead_), 2.5, parts_);
-        Run("Path");
-        ScheduleForm* form = ScheduleForm::instance();
+        ScheduleForm* form = OpenSized("Path", 420);
         QVERIFY(form);
-        form->resize(420, 360);
-        QTest::qWait(20);
         const int cw = form->cellWidth();
         auto* keyTrack = form->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
         QVERIFY(keyTrack->width() < 40 * cw);
