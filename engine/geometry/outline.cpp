@@ -2315,6 +2315,10 @@ int32_t Vxc_Outline::stripTriangulate(const uint16_t* list, int32_t n) {
 
 float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) { return distance2D(a, b); }
 
+int32_t Vxc_Outline::turnSign(Vec2 a, Vec2 b, Vec2 c) { return ::turnSign(a, b, c); }
+
+bool Vxc_Outline::outlineBoundsOnce(const Vec2* pts, int32_t n) { return ::outlineBoundsOnce(pts, n); }
+
 bool Vxc_Outline::diagonalValidSmall(const uint16_t* list, int32_t i, int32_t j, int32_t n) {
     const Vec2 a = uv_[i], b = uv_[j];
     const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};

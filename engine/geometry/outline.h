@@ -119,6 +119,13 @@ public:
     int32_t clipEars(const uint16_t* list, int32_t n, uint16_t axis);
     // Distance between two projected points.
     static float Distance2D(Vec2 a, Vec2 b);
+    // Exact sign of the turn a -> b -> c: 1 left, -1 right, 0 on one line; 2
+    // for coordinates that are not finite.
+    static int32_t turnSign(Vec2 a, Vec2 b, Vec2 c);
+    // The closed outline of n projected points bounds its inside once: its
+    // edges meet only at their ends where points coincide, or as a bridge
+    // that runs both ways along one segment. Decided exactly.
+    static bool outlineBoundsOnce(const Vec2* pts, int32_t n);
 
 private:
     struct Part;  // a large sub-outline being split, with its search state (outline.cpp)
