@@ -654,10 +654,10 @@ TEST(Outline, SameTrianglesAsLiteralSearch) {
 // ---- coverage --------------------------------------------------------------
 
 // The outline of bench_triangulate: a star around the origin whose radius
-// jumps between 0.3 and 1 of `radius` at every point, centred on (cu, cv).
-std::vector<Vec2> JaggedStar(int n, uint32_t seed, double radius, double cu = 0, double cv = 0) {
+// jumps between `low` and 1 of `radius` at every point, centred on (cu, cv).
+std::vector<Vec2> JaggedStar(int n, uint32_t seed, double radius, double cu = 0, double cv = 0, double low = 0.3) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> r(0.3, 1.0);
+    std::uniform_real_distribution<double> r(low, 1.0);
     std::vector<Vec2> p;
     for (int i = 0; i < n; ++i) {
         const double a = 2 * M_PI * i / n, k = r(rng);
@@ -716,6 +716,10 @@ TEST(Outline, OutlinesAreCoveredOnceAtEveryScale) {
             ExpectCoveredOnce(JaggedStar(400, seed, radius), axis, "400-point star, " + name);
             ExpectCoveredOnce(JaggedStar(400, seed, radius, 3 * radius, -2 * radius), axis, "star off the origin, " + name);
             ExpectCoveredOnce(Reversed(JaggedStar(150, seed, radius)), axis, "clockwise star, " + name);
+            // Far from the origin, where the rounding of a diagonal's
+            // midpoint exceeds the dents of corners that turn in slightly.
+            ExpectCoveredOnce(JaggedStar(722, seed, radius, 50 * radius, 50 * radius, 0.9), axis,
+                              "fine star far off the origin, " + name);
         }
         std::vector<Vec2> comb = Comb(12);
         for (Vec2& p : comb) p = {float(p.u * radius / 12), float(p.v * radius / 12)};
@@ -740,6 +744,26 @@ TEST(Outline, SmallOutlinesGiveTheSameTrianglesAtEveryScale) {
             for (Vec2& p : small) p = {p.u * scale, p.v * scale};
             EXPECT_EQ(Show(Triangulate(small)), Show(want)) << "seed " << seed << " scale " << scale;
         }
+    }
+}
+
+// Near 500, where floats lie u = 2^-15 apart, the bottom edge runs from A
+// over B, which turns in by a fraction of u, to C. The diagonal A-C passes
+// just outside B, but the rounding of its midpoint (1000 + 3u halves to
+// 500 + 2u) puts that inside: the ends of a diagonal tell where it runs.
+TEST(Outline, DentsFinerThanTheRoundingOfAMidpointStayOutside) {
+    const float u = std::ldexp(1.0f, -15), x = 500;
+    for (int arc : {0, 14}) {  // 7 points, and 21 for the search of large parts
+        std::vector<Vec2> pts = {{x, 500 + u}, {x + 72 * u, 500 + 2 * u}, {x + 128 * u, 500 + 2 * u}, {x + 128 * u + 1, 499},
+                                 {x + 128 * u + 1, 502}};
+        for (int k = 1; k <= arc; ++k) {
+            const double t = double(k) / (arc + 1);
+            pts.push_back({float(x + 128 * u + 1 - t * (128 * u + 2)), float(502 + 0.5 * std::sin(M_PI * t))});
+        }
+        pts.push_back({x - 1, 502});
+        pts.push_back({x - 1, 499});
+        ASSERT_EQ(Vxc_Outline::turnSign(pts[0], pts[1], pts[2]), -1);  // B turns in
+        ExpectCoveredOnce(pts, 3, std::to_string(pts.size()) + " points");
     }
 }
 
