@@ -21,7 +21,7 @@ namespace {
 constexpr double kPi = 3.141592653;
 constexpr double kTwoPi = 6.283185306;
 constexpr double kTol = 0.001;         // coordinate tolerance of the line tests
-constexpr double kSpacingTol = 0.001;  // at most this share of the points' spacing (see surveyOutline)
+constexpr double kSpacingTol = 0.001;  // at most this share of the points' spacing (see scaleLineTolerance)
 
 // Index arithmetic on a closed list of n entries.
 inline int32_t nextPos(int32_t i, int32_t n) { return i + 1 == n ? 0 : i + 1; }
@@ -212,10 +212,11 @@ inline bool meetsOpenSegment(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outli
 
 // The diagonal a-b leaves a into the outline: between the edges a -> next
 // and a -> prev, on the inner side of an outline running counter-clockwise
-// (ccw) or clockwise. Only the outline's own edges can make it fail where
-// two of its points coincide (a hole joined by a bridge): elsewhere a
-// diagonal that meets no edge and has its midpoint inside always passes.
-// Decided exactly; true when a coordinate is not a finite number.
+// (ccw) or clockwise. A diagonal that meets no edge lies wholly inside the
+// outline or wholly outside; this tells which, exactly, where the midpoint
+// test cannot: at the wrong one of two points in the same place (a hole
+// joined by a bridge), or past a corner that turns in by less than the
+// rounding of the midpoint. True when a coordinate is not a finite number.
 inline bool leavesInside(Vxc_Outline::Vec2 prev, Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 next, Vxc_Outline::Vec2 b, bool ccw) {
     const int32_t s = ccw ? 1 : -1;
     const int32_t corner = turnSign(a, next, prev);
@@ -1741,6 +1742,20 @@ bool Vxc_Outline::Part::valid(int32_t id) {
     };
     // (Beyond kMaxExactCount points the inside test may sum angles: there
     // the crossing test goes first.)
+    // What the tolerant tests pass must not meet an edge either, nor leave
+    // an end outside the part (such a diagonal is refused for good: splits
+    // only narrow the corners of a part), in an outline that bounds its
+    // inside once. Once that outline is known to, the cheaper test of the
+    // ends goes first.
+    const bool exact = o.boundsOnce_ != 0, endsFirst = o.boundsOnce_ == 1;
+    auto leavesEndsInside = [&] {
+        return leavesInside(uv[prv[c.i]], uv[c.i], uv[nxt[c.i]], uv[c.j], ccw) &&
+               leavesInside(uv[prv[c.j]], uv[c.j], uv[nxt[c.j]], uv[c.i], ccw);
+    };
+    if (endsFirst && !leavesEndsInside()) {
+        c.state = kGone;
+        return false;
+    }
     const bool crossingFirst = size > kMaxExactCount;
     if (crossingFirst && crossing(c.i, c.j, x)) return keepCrossed(x);
     const Vec2 a = uv[c.i], b = uv[c.j];
@@ -1749,18 +1764,12 @@ bool Vxc_Outline::Part::valid(int32_t id) {
     case kIn: {
         // What the tolerant tests passed must not meet an edge either, nor
         // leave its ends outside the part.
-        const bool exact = o.boundsOnce_ != 0;
         int32_t meet = -1;
         if (!crossingFirst && crossing(c.i, c.j, x, exact ? &meet : nullptr)) return keepCrossed(x);
-        if (exact) {
-            if ((crossingFirst ? meeting(c.i, c.j, meet) : meet >= 0) && o.boundsOnce()) return keepCrossed(meet);
-            if (((o.sharedPoint(point[c.i]) && !leavesInside(uv[prv[c.i]], uv[c.i], uv[nxt[c.i]], uv[c.j], ccw)) ||
-                 (o.sharedPoint(point[c.j]) && !leavesInside(uv[prv[c.j]], uv[c.j], uv[nxt[c.j]], uv[c.i], ccw))) &&
-                o.boundsOnce()) {
-                // For good: splits only narrow the corners of a part.
-                c.state = kGone;
-                return false;
-            }
+        if (exact && (crossingFirst ? meeting(c.i, c.j, meet) : meet >= 0) && o.boundsOnce()) return keepCrossed(meet);
+        if (exact && !endsFirst && !leavesEndsInside() && o.boundsOnce()) {
+            c.state = kGone;
+            return false;
         }
         return true;
     }
@@ -1962,55 +1971,26 @@ bool Vxc_Outline::boundsOnce() {
     return boundsOnce_ == 1;
 }
 
-// Looks over the projected points of the whole outline before it is split:
-//
-// - Marks the points whose position another of them shares. Only at such a
-//   point can a diagonal that meets no edge and has its midpoint inside
-//   leave its end outside the outline: elsewhere only the point's own two
-//   edges pass through it.
-// - Sets the line tests' coordinate tolerance. Its 0.001 suits outlines
-//   whose points lie a unit or more apart. Where they lie closer it grows
-//   coarse against the outline's own detail: it takes short edges for
-//   vertical and horizontal at once, refuses valid diagonals and makes the
-//   search test many more. There it shrinks to a thousandth of the points'
-//   spacing (the side of the share of the projected box that falls to each
-//   point), in an outline that bounds its inside once; a crossing one keeps
-//   the fixed tolerance and the triangles it gave.
-void Vxc_Outline::surveyOutline(const uint16_t* list, int32_t n) {
-    shared_.clear();
+// The line tests' coordinate tolerance of 0.001 suits outlines whose points
+// lie a unit or more apart. Where they lie closer it grows coarse against
+// the outline's own detail: it takes short edges for vertical and
+// horizontal at once, refuses valid diagonals and makes the search test
+// many more. There it shrinks to a thousandth of the points' spacing (the
+// side of the share of the projected box that falls to each point), in an
+// outline that bounds its inside once; a crossing one keeps the fixed
+// tolerance and the triangles it gave.
+void Vxc_Outline::scaleLineTolerance(const uint16_t* list, int32_t n) {
     lineTol_ = kTol;
-    // (A short outline keeps its positions on the stack.)
-    std::pair<uint64_t, uint16_t> few[kFewPoints];
-    if (n > kFewPoints) positions_.resize(n);
-    std::pair<uint64_t, uint16_t>* keys = n > kFewPoints ? positions_.data() : few;
     float low[2] = {0, 0}, high[2] = {0, 0};
     bool any = false;
     for (int32_t k = 0; k < n; ++k) {
         const Vec2 p = projected(list[k]);
-        const float u = p.u + 0.0f, v = p.v + 0.0f;  // -0 as 0
-        uint32_t bu, bv;
-        std::memcpy(&bu, &u, sizeof bu);
-        std::memcpy(&bv, &v, sizeof bv);
-        keys[k] = {(uint64_t(bu) << 32) | bv, list[k]};
         if (!(std::isfinite(p.u) && std::isfinite(p.v))) continue;
         low[0] = any ? std::min(low[0], p.u) : p.u;
         high[0] = any ? std::max(high[0], p.u) : p.u;
         low[1] = any ? std::min(low[1], p.v) : p.v;
         high[1] = any ? std::max(high[1], p.v) : p.v;
         any = true;
-    }
-    auto share = [&](int32_t x, int32_t y) {
-        if (shared_.empty()) shared_.assign(points_.size(), 0);
-        shared_[keys[x].second] = shared_[keys[y].second] = 1;
-    };
-    if (n <= kFewPoints) {
-        for (int32_t x = 0; x < n; ++x)
-            for (int32_t y = x + 1; y < n; ++y)
-                if (keys[x].first == keys[y].first) share(x, y);
-    } else {
-        std::sort(keys, keys + n);
-        for (int32_t k = 1; k < n; ++k)
-            if (keys[k].first == keys[k - 1].first) share(k - 1, k);
     }
     const double du = double(high[0]) - low[0], dv = double(high[1]) - low[1];
     const double spacing = du > 0.0 && dv > 0.0 ? std::sqrt(du * dv / n) : std::max(du, dv) / n;
@@ -2075,7 +2055,7 @@ void Vxc_Outline::triangulateOutline(const uint16_t* list, int32_t n) {
         if (axis_ == 0) {
             axis_ = chooseProjectionAxis(work_.data(), m);
             for (int32_t k = 0; k < m; ++k) workAngles_[k] = edgeAngle(projected(work_[k]), projected(work_[nextPos(k, m)]));
-            surveyOutline(work_.data(), m);
+            scaleLineTolerance(work_.data(), m);
         }
         bool small = m <= kSmallPart;
         for (int32_t k = 0; k < m && !small; ++k) {
@@ -2315,7 +2295,11 @@ int32_t Vxc_Outline::stripTriangulate(const uint16_t* list, int32_t n) {
 
 float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) { return distance2D(a, b); }
 
-bool Vxc_Outline::diagonalValidSmall(const uint16_t* list, int32_t i, int32_t j, int32_t n) {
+int32_t Vxc_Outline::turnSign(Vec2 a, Vec2 b, Vec2 c) { return ::turnSign(a, b, c); }
+
+bool Vxc_Outline::outlineBoundsOnce(const Vec2* pts, int32_t n) { return ::outlineBoundsOnce(pts, n); }
+
+bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) {
     const Vec2 a = uv_[i], b = uv_[j];
     const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
     double slope = 0.0;
@@ -2356,8 +2340,8 @@ bool Vxc_Outline::diagonalValidSmall(const uint16_t* list, int32_t i, int32_t j,
         for (int32_t e = 0; e < n; ++e)
             if (e != i && e != prevPos(i, n) && e != j && e != prevPos(j, n) && meets(e)) return !boundsOnce();
     }
-    if ((sharedPoint(list[i]) && !leavesInside(uv_[prevPos(i, n)], a, uv_[nextPos(i, n)], b, smallCcw_)) ||
-        (sharedPoint(list[j]) && !leavesInside(uv_[prevPos(j, n)], b, uv_[nextPos(j, n)], a, smallCcw_)))
+    if (!(leavesInside(uv_[prevPos(i, n)], a, uv_[nextPos(i, n)], b, smallCcw_) &&
+          leavesInside(uv_[prevPos(j, n)], b, uv_[nextPos(j, n)], a, smallCcw_)))
         return !boundsOnce();
     return true;
 }
@@ -2393,7 +2377,7 @@ int32_t Vxc_Outline::splitSmall(const uint16_t* list, const double* angles, int3
         candidates_.pop_back();
         const uint32_t order = ~static_cast<uint32_t>(key);
         const int32_t i = static_cast<int32_t>(order >> 16), j = (i + static_cast<int32_t>(order & 0xFFFF)) % n;
-        if (!diagonalValidSmall(list, i, j, n)) continue;
+        if (!diagonalValidSmall(i, j, n)) continue;
         // First part lo..hi, second part hi..n-1, 0..lo (each closed by the
         // diagonal); pushed so that the first is processed first.
         const int32_t lo = std::min(i, j), hi = std::max(i, j);

@@ -119,6 +119,13 @@ public:
     int32_t clipEars(const uint16_t* list, int32_t n, uint16_t axis);
     // Distance between two projected points.
     static float Distance2D(Vec2 a, Vec2 b);
+    // Exact sign of the turn a -> b -> c: 1 left, -1 right, 0 on one line; 2
+    // for coordinates that are not finite.
+    static int32_t turnSign(Vec2 a, Vec2 b, Vec2 c);
+    // The closed outline of n projected points bounds its inside once: its
+    // edges meet only at their ends where points coincide, or as a bridge
+    // that runs both ways along one segment. Decided exactly.
+    static bool outlineBoundsOnce(const Vec2* pts, int32_t n);
 
 private:
     struct Part;  // a large sub-outline being split, with its search state (outline.cpp)
@@ -137,14 +144,13 @@ private:
     int32_t markReflexVertices(const uint16_t* list, const double* angles, int32_t n);
     int32_t stripTriangulate(const uint16_t* list, int32_t n);
     int32_t splitSmall(const uint16_t* list, const double* angles, int32_t n);
-    bool diagonalValidSmall(const uint16_t* list, int32_t i, int32_t j, int32_t n);
+    bool diagonalValidSmall(int32_t i, int32_t j, int32_t n);
     void markHiddenEdges();
     void triangulateMesh();
     bool addTriangleChecked(int64_t i, int64_t j, int64_t k, uint16_t hidden);
     bool boundsOnce();
     void scaleShortEdge();
-    void surveyOutline(const uint16_t* list, int32_t n);
-    bool sharedPoint(uint16_t p) const { return !shared_.empty() && shared_[p]; }
+    void scaleLineTolerance(const uint16_t* list, int32_t n);
     void reportNoRoom();
 
     std::vector<Point> points_;
@@ -159,7 +165,7 @@ private:
     static constexpr float kShortEdge = 0.0001f;
     float shortEdge_ = kShortEdge;  // addTriangle's limit for an edge (scaleShortEdge)
     bool scaleShortEdge_ = false;   // shortEdge_ is still to be found for this triangulation
-    double lineTol_ = 0.001;        // coordinate tolerance of the line tests (surveyOutline)
+    double lineTol_ = 0.001;        // coordinate tolerance of the line tests (scaleLineTolerance)
     bool smallCcw_ = true;      // the small list being split runs counter-clockwise
     int8_t boundsOnce_ = -1;    // the outline bounds its inside once (boundsOnce in outline.cpp): -1 not known yet, 0 no, 1 yes
 
@@ -173,9 +179,6 @@ private:
     std::vector<float> lengths_;
     std::vector<double> slopes_;   // of the list's edges, while it is split
     std::vector<uint64_t> candidates_;  // diagonals to test, as sort keys
-    std::vector<uint8_t> shared_;  // of each point: another outline entry has its projected position (empty: none has)
-    static constexpr int32_t kFewPoints = 32;
-    std::vector<std::pair<uint64_t, uint16_t>> positions_;  // work space of surveyOutline
     std::vector<std::unique_ptr<Part>> parts_;  // by nesting depth
     std::size_t partDepth_ = 0;    // suspended Parts waiting on pending_
 };
