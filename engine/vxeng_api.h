@@ -404,7 +404,9 @@ typedef struct LightValues {
 } LightValues;
 
 // Lights live in slots; slot 0 holds the default light, which cannot be
-// deleted. At most 8 lights (the light units of the drawing) are on at once.
+// deleted. At most 16 lights are on at once (Vxi_OnLight gives 0 for one
+// more); the drawing shows 8 of them (the light units GL has), the others
+// stay on and are kept in files and outputs.
 VXEXPORT int32_t Vxi_GetMaxLightNum(void);
 VXEXPORT int32_t Vxi_GetTopLightIndex(char** name);   // first light, -1 none
 VXEXPORT int32_t Vxi_GetNextLightIndex(char** name);  // next light, -1 at the end
@@ -906,7 +908,8 @@ VXEXPORT int32_t Vxi_CheckGIFFormat(const char* fileName);
 VXEXPORT int32_t Vxi_ConvertGIFFormat(const char* source, const char* destination, int32_t mode, int32_t option);
 
 // ---- joystick ------------------------------------------------------------------
-// Joystick 0 is /dev/input/js0. Raw axis values run from 0 to 65535 (centre
+// Joystick 0 is /dev/input/js0 (or js0 in the folder that the environment
+// variable VXENG_JOYSTICK_DIR names). Raw axis values run from 0 to 65535 (centre
 // 32768); triples are x, y, z. The reading routines give -2700 when the
 // joystick cannot be opened or read, with the outputs left as they were.
 VXEXPORT int32_t Vxi_GetJoystickNum(void);  // joysticks counted from 0 to the first missing

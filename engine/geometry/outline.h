@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/vector.h"
@@ -91,7 +92,9 @@ public:
     uint16_t projectionAxis() const { return axis_; }
 
     // ---- steps of the triangulation, open for tests ----
-    // Appends triangle (i, j, k) unless degenerate; 1 when added, else 0.
+    // Appends triangle (i, j, k) unless degenerate (two corners on one line, or
+    // an edge shorter than 0.0001 in every coordinate: less in outlines spread
+    // over less than a unit, see scaleShortEdge); 1 when added, else 0.
     int32_t addTriangle(uint16_t i, uint16_t j, uint16_t k);
     // Removes an entry equal in x, y, z to the one before it (first and last not compared).
     void dropRepeatedPoints();
@@ -134,10 +137,14 @@ private:
     int32_t markReflexVertices(const uint16_t* list, const double* angles, int32_t n);
     int32_t stripTriangulate(const uint16_t* list, int32_t n);
     int32_t splitSmall(const uint16_t* list, const double* angles, int32_t n);
-    bool diagonalValidSmall(int32_t i, int32_t j, int32_t n);
+    bool diagonalValidSmall(const uint16_t* list, int32_t i, int32_t j, int32_t n);
     void markHiddenEdges();
     void triangulateMesh();
     bool addTriangleChecked(int64_t i, int64_t j, int64_t k, uint16_t hidden);
+    bool boundsOnce();
+    void scaleShortEdge();
+    void surveyOutline(const uint16_t* list, int32_t n);
+    bool sharedPoint(uint16_t p) const { return !shared_.empty() && shared_[p]; }
     void reportNoRoom();
 
     std::vector<Point> points_;
@@ -149,6 +156,12 @@ private:
     uint16_t kind_ = kFace;
     uint16_t axis_ = 0;
     bool reportedNoRoom_ = false;
+    static constexpr float kShortEdge = 0.0001f;
+    float shortEdge_ = kShortEdge;  // addTriangle's limit for an edge (scaleShortEdge)
+    bool scaleShortEdge_ = false;   // shortEdge_ is still to be found for this triangulation
+    double lineTol_ = 0.001;        // coordinate tolerance of the line tests (surveyOutline)
+    bool smallCcw_ = true;      // the small list being split runs counter-clockwise
+    int8_t boundsOnce_ = -1;    // the outline bounds its inside once (boundsOnce in outline.cpp): -1 not known yet, 0 no, 1 yes
 
     // Work space of one triangulation, kept between lists to avoid reallocation.
     std::vector<uint16_t> pool_;   // sub-outlines waiting, stacked
@@ -160,6 +173,9 @@ private:
     std::vector<float> lengths_;
     std::vector<double> slopes_;   // of the list's edges, while it is split
     std::vector<uint64_t> candidates_;  // diagonals to test, as sort keys
+    std::vector<uint8_t> shared_;  // of each point: another outline entry has its projected position (empty: none has)
+    static constexpr int32_t kFewPoints = 32;
+    std::vector<std::pair<uint64_t, uint16_t>> positions_;  // work space of surveyOutline
     std::vector<std::unique_ptr<Part>> parts_;  // by nesting depth
     std::size_t partDepth_ = 0;    // suspended Parts waiting on pending_
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/outline.h"
+#include "support/outline_cover.h"
 
 using vx::Vec3;
 using Vec2 = Vxc_Outline::Vec2;
@@ -324,9 +325,42 @@ TEST(Outline, KnownTriangles) {
         {"one point", {{0, 0}}, {}},
         {"no points", {}, {}},
         {"all points equal", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, {}},
-        {"points closer than 0.0001", {{0, 0}, {0.00005f, 0}, {0, 0.00005f}}, {}},
+        // Edges shorter than 0.0001 drop a triangle only in outlines spread
+        // over a unit or more (see ShortEdgesFollowTheOutlineSpread).
+        {"a triangle 0.00005 across", {{0, 0}, {0.00005f, 0}, {0, 0.00005f}}, {{0, 1, 2, 0}}},
     };
     for (const Case& c : cases) EXPECT_EQ(Show(Triangulate(c.pts)), Show(c.want)) << c.name;
+}
+
+// A square of side `side` whose top edge has a bump 0.00005 from its
+// corner (0, side): the edge from the bump to that corner is shorter than
+// 0.0001 in both coordinates.
+std::vector<Vec2> BumpedSquare(float side) {
+    return {{0, 0}, {side, 0}, {side, side}, {0.00005f, side + 0.00003f}, {0, side}};
+}
+
+TEST(Outline, ShortEdgesFollowTheOutlineSpread) {
+    // Spread over a unit: the triangle on the short edge is degenerate.
+    {
+        Vxc_Outline o;
+        AddAll(o, BumpedSquare(1));
+        o.triangulate();
+        EXPECT_EQ(o.triangleCount(), 2);
+        for (int t = 0; t < o.triangleCount(); ++t) {
+            const auto& tri = o.triangle(t);
+            EXPECT_FALSE((tri.a == 3 || tri.b == 3 || tri.c == 3) && (tri.a == 4 || tri.b == 4 || tri.c == 4))
+                << "triangle " << t << " has the short edge";
+        }
+    }
+    // Spread over 5 cm (in metres): the same edge is a thousandth of the
+    // outline and its triangle stays; all three cover the outline once.
+    for (int axis : {1, 2, 3}) {
+        Vxc_Outline o;
+        AddAll(o, BumpedSquare(0.05f), axis);
+        o.triangulate();
+        EXPECT_EQ(o.triangleCount(), 3) << "axis " << axis;
+        EXPECT_TRUE(CoversOnce(MeasureCover(o))) << "axis " << axis;
+    }
 }
 
 TEST(Outline, ProjectionAxisFollowsTheOutlinePlane) {
