@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QStyleOptionComboBox>
 
 #include <QBuffer>
 #include <QDropEvent>
@@ -310,15 +311,34 @@ private slots:
             QCOMPARE(dirs.text("PartsLibDir0"), Pal_InstallLibrary(3));
         }
         QCOMPARE(g_pal.tabCaptions, QStringList{U("家具")});
-        const int chair = ItemNamed(QStringLiteral("chair.qvm"));
+        // The samples are named in Japanese, as the palette shows them.
+        const int chair = ItemNamed(U("椅子.qvm"));
         QVERIFY(chair >= 0);
         QCOMPARE(g_pal.items[chair].width, 64);
+        QCOMPARE(Find<QLabel>(QStringLiteral("fname_%1").arg(chair))->text(), U("椅子"));
         // The sample is a parts file the engine reads behind its thumbnail.
         vxb::EngineString header, comment;
-        const QString path = Pal_InstallLibrary(3) + QStringLiteral("/chair.qvm");
-        QVERIFY(Vxi_GetFileComment(QFile::encodeName(path).constData(), g_pal.items[chair].length, header.out(),
+        const QString path = Pal_InstallLibrary(3) + U("/椅子.qvm");
+        QVERIFY(Vxi_GetFileComment(vxb::EngineText(path).c_str(), g_pal.items[chair].length, header.out(),
                                    comment.out()) >= 0);
-        QCOMPARE(comment.text(), QStringLiteral("Sample chair"));
+        QCOMPARE(comment.text(), U("サンプルの椅子"));
+        // Its list of file kinds reads whole.
+        auto* kinds = Find<QComboBox>(QStringLiteral("CmbFileType"));
+        QVERIFY(kinds->isVisible());
+        for (int i = 0; i < kinds->count(); ++i) {
+            QStyleOptionComboBox option;
+            option.initFrom(kinds);
+            option.currentText = kinds->itemText(i);
+            const QRect field = kinds->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                               QStyle::SC_ComboBoxEditField, kinds);
+            QVERIFY2(kinds->fontMetrics().horizontalAdvance(kinds->itemText(i)) <= field.width(),
+                     qPrintable(kinds->itemText(i)));
+        }
+        Find<QToolButton>(QStringLiteral("TabStrip1_2"))->click();
+        QStringList textures;
+        for (const PalItem& item : g_pal.items) textures << item.name;
+        textures.sort();
+        QCOMPARE(textures, (QStringList{U("れんが.bmp"), U("市松模様.bmp")}));
     }
 
     void kindTabsShowTheirPagesAndSubTabs() {
