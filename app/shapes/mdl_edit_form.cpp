@@ -133,7 +133,15 @@ Mdl_EditForm::Mdl_EditForm(int16_t shapeType, QWidget* parent) : QDialog(parent)
     loadSection(ShpSection{{{0.0f, -0.5f}, {0.5f, 0.0f}}, {0, 0}});
 }
 
-Mdl_EditForm::~Mdl_EditForm() { Fdl_LevWindowStacking(false); }
+Mdl_EditForm::~Mdl_EditForm() {
+    // The picture hands its focus, key and mouse events to the form, and
+    // tearing the dialog down takes the focus from it: the picture (with its
+    // host and scroll bars) goes first, while the form is still whole.
+    delete picture_->parentWidget();
+    picture_ = nullptr;
+    vScroll_ = hScroll_ = nullptr;
+    Fdl_LevWindowStacking(false);
+}
 
 bool Mdl_EditForm::Edit(ShpSection& section, int16_t shapeType, QWidget* owner, OwnerParams params) {
     Mdl_EditForm form(shapeType, owner);
