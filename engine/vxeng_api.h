@@ -226,11 +226,17 @@ VXEXPORT int32_t Vxi_InitDrawOffscreen(int32_t area, int32_t width, int32_t heig
 // lost); 0.
 VXEXPORT int32_t Vxi_ResizeArea(int32_t area, int32_t width, int32_t height);
 // Reads the w x h pixels whose top left corner is (x, y) (from the area's
-// top left) of the picture last drawn: a window's back buffer before its
-// swap, an offscreen area's picture. pixels: elemSize 4, count >= w * h;
-// each element one pixel as R, G, B, A bytes, top row first, rows left to
-// right. 0.
+// top left) of the picture last drawn: an offscreen area's picture, or the
+// copy a window keeps of its last frame (Vxi_KeepAreaPicture). pixels:
+// elemSize 4, count >= w * h; each element one pixel as R, G, B, A bytes,
+// top row first, rows left to right. 0; -1 for a window whose last frame
+// was not kept.
 VXEXPORT int32_t Vxi_ReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, VxArray* pixels);
+// While on (not 0), each frame drawn on the area's window is copied from its
+// back buffer before the swap, for Vxi_ReadPixels (what a window shows
+// after the swap belongs to the window system and cannot be read back). A
+// recording keeps its area's frames by itself. 0.
+VXEXPORT int32_t Vxi_KeepAreaPicture(int32_t area, int32_t on);
 // Releases the area's context; call before its window goes away. 0.
 VXEXPORT int32_t Vxi_ReleaseArea(int32_t area);
 // Releases all four areas (and the X connection the engine opened); 0.
