@@ -272,7 +272,9 @@ TEST_F(Avi, EveryOfferedEncoderWritesAVideoFfmpegReadsBack) {
             EXPECT_EQ(std::string(codec.codec) + "," + std::to_string(w) + "," + std::to_string(h) + ",12/1," +
                           std::to_string(kFrames),
                       probe(path));
-            if (!exact) EXPECT_EQ(std::strcmp(codec.codec, "mjpeg") == 0 ? "yuvj420p" : "yuv420p", PixelFormat(path));
+            if (!exact) {
+                EXPECT_EQ(std::strcmp(codec.codec, "mjpeg") == 0 ? "yuvj420p" : "yuv420p", PixelFormat(path));
+            }
             EXPECT_EQ("", decodeErrors(path));
             const std::string decoded = decodeAll(path);
             const std::size_t whole = all.size() / kFrames, one = static_cast<std::size_t>(w) * h * 3;
