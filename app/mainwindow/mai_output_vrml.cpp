@@ -70,7 +70,6 @@ void CopyMatching(const QString& from, const QString& pattern, const QString& fo
     }
 }
 
-// The VRML texture format as the dialog last stored it.
 // The engine's name of a resource folder of a world in `world` (the
 // engine's name of the world's folder): the world's urls lead from that
 // folder to this one, so a folder inside it keeps the world's name in
@@ -92,15 +91,33 @@ std::optional<QByteArray> ResourceFolderName(const QString& targetFolder, const 
     return elsewhere.bytes();
 }
 
+// The VRML texture format as the dialog last stored it.
 void ReadTextureFormat() {
     setstore::Key env("Environment");
     if (env.has("VRMLTextureFormat")) g_mai.g_vrmlTextureFormat = env.number("VRMLTextureFormat", 0);
 }
 
+// A name for a file in `folder` that is not there yet.
+QString FreeNameIn(const QString& folder) {
+    for (int n = 0;; ++n) {
+        const QString name = folder + QStringLiteral("~tvlsave%1.tmp").arg(n == 0 ? QString() : QString::number(n));
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink()) return name;
+    }
+}
+
+// The engine's flags for the folders the dialog chose.
+int32_t VrmlFlags(const WrlFileRequest& request) {
+    int32_t flags = kAlwaysFlag;
+    if (request.textureChoice == 3) flags |= kTextureFolderFlag;
+    if (request.soundChoice == 3) flags |= kSoundFolderFlag;
+    if (request.scriptChoice == 3) flags |= kScriptFolderFlag;
+    return flags;
+}
+
 // Copies what the world refers to into its folders and writes the world
-// under its temporary name (the engine's `file`), then moves it over the
-// chosen file.
-void WriteWorld(const WrlFileRequest& request, int32_t format, const QString& textures, const QString& sounds,
+// under the engine's `file`; false when the engine did not write it.
+bool WriteWorld(const WrlFileRequest& request, int32_t format, int32_t flags, const QString& textures,
+                const QString& sounds,
                 const QString& scripts, const vxb::EnginePath& searchFolder, const vxb::EnginePath& file,
                 const QByteArray& texName, const QByteArray& soundName, const QByteArray& scriptName) {
     const QString work = g_mai.g_workDir;
@@ -129,15 +146,11 @@ void WriteWorld(const WrlFileRequest& request, int32_t format, const QString& te
         QFile::remove(texList);
         QFile::remove(soundList);
     }
-    int32_t flags = kAlwaysFlag;
-    if (request.textureChoice == 3) flags |= kTextureFolderFlag;
-    if (request.soundChoice == 3) flags |= kSoundFolderFlag;
-    if (request.scriptChoice == 3) flags |= kScriptFolderFlag;
     Vxi_SetSearchPath(0, 0, searchFolder.c_str());
-    if (Vxi_SaveVRMLFile(g_sel.g_levelParts, file.c_str(), flags, texName.constData(), soundName.constData(),
-                         scriptName.constData(), format) == 0)
-        Mai_MoveOver(work + QStringLiteral("~tvlsave.tmp"), request.file);
+    const bool written = Vxi_SaveVRMLFile(g_sel.g_levelParts, file.c_str(), flags, texName.constData(),
+                                          soundName.constData(), scriptName.constData(), format) == 0;
     Vxi_DeleteSearchPath(0, 0);
+    return written;
 }
 
 }  // namespace
@@ -178,7 +191,6 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames) {
 
 void Mai_WriteVrmlFile() {
     const QString work = g_mai.g_workDir;
-    const QString temp = work + QStringLiteral("~tvlsave.tmp");
     Sel_Deselect();
     WrlFileRequest request;
     request.textureChoice = request.soundChoice = request.scriptChoice = 1;
@@ -195,15 +207,29 @@ void Mai_WriteVrmlFile() {
         const QString textures = ChoiceFolder(request.textureChoice, targetFolder, request.textureFolder);
         const QString sounds = ChoiceFolder(request.soundChoice, targetFolder, request.soundFolder);
         const QString scripts = ChoiceFolder(request.scriptChoice, targetFolder, request.scriptFolder);
-        // The names the world keeps are looked at before anything is written.
+        // The engine writes the world under its own name (through a
+        // temporary file beside it, so a failure leaves an old file whole),
+        // since its urls are relative to the folder it is written into. A
+        // file name the engine cannot take is written beside it under one it
+        // can and moved over; a folder above it goes through an alias. The
+        // names the world keeps are looked at before anything is written.
+        const int32_t flags = VrmlFlags(request);
+        auto named = [flags](int32_t flag, const QString& folder) { return flags & flag ? folder : QString(); };
+        const bool nameFits = vxb::UnfitCharacter(QFileInfo(request.file).fileName()).isEmpty();
+        const QString written = nameFits ? request.file : FreeNameIn(targetFolder);
         const vxb::EnginePath searchFolder(targetFolder);
-        const vxb::EnginePath file(temp);
-        const auto texName = ResourceFolderName(targetFolder, textures, searchFolder);
-        const auto soundName = texName ? ResourceFolderName(targetFolder, sounds, searchFolder) : std::nullopt;
-        const auto scriptName = soundName ? ResourceFolderName(targetFolder, scripts, searchFolder) : std::nullopt;
-        if (scriptName && file.ok() && searchFolder.ok())
-            WriteWorld(request, format, textures, sounds, scripts, searchFolder, file, *texName, *soundName, *scriptName);
+        const vxb::EnginePath file(written);
+        const auto texName = ResourceFolderName(targetFolder, named(kTextureFolderFlag, textures), searchFolder);
+        const auto soundName =
+            texName ? ResourceFolderName(targetFolder, named(kSoundFolderFlag, sounds), searchFolder) : std::nullopt;
+        const auto scriptName =
+            soundName ? ResourceFolderName(targetFolder, named(kScriptFolderFlag, scripts), searchFolder) : std::nullopt;
+        if (scriptName && file.ok() && searchFolder.ok() &&
+            WriteWorld(request, format, flags, textures, sounds, scripts, searchFolder, file, *texName, *soundName,
+                       *scriptName) &&
+            written != request.file)
+            Mai_MoveOver(written, request.file);
+        if (written != request.file && QFileInfo::exists(written)) QFile::remove(written);
     }
-    if (!work.isEmpty() && QFileInfo::exists(temp)) QFile::remove(temp);
     Cmd_SetEditState(g_cmd.g_editState);
 }
