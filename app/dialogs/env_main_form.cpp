@@ -329,6 +329,11 @@ void Env_MainForm::okClicked() {
         box->setModified(false);
         checkBox(box);
     }
+    // The scene keeps the background picture's name: one it cannot keep is
+    // refused before anything changes, and the dialog stays for another.
+    if (backTypeOption_[1]->isChecked() && filenameText_->text() != backFile_ &&
+        QFile::exists(filenameText_->text()) && !Utl_CheckStoredName(this, filenameText_->text()))
+        return;
     joyTimer_->stop();
     Env_UpdateBack();
     Env_UpdateFog();
@@ -493,10 +498,10 @@ void Env_MainForm::Env_UpdateBack() {
             return;
         }
         if (file != backFile_) {
-            // The scene keeps the picture's name: one it cannot keep is
-            // refused, and the background stays as it was.
-            if (!Utl_CheckStoredName(this, file)) return;
-            name = vxb::ToCp932(file).value_or(QByteArray());
+            // The picture's name was checked before (okClicked).
+            const auto stored = vxb::ToCp932(file);
+            if (!stored) return;
+            name = *stored;
         }
         Vxi_SetBackImage(name.constData());
     }

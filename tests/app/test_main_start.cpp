@@ -3,6 +3,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
+#include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_start.h"
@@ -758,6 +760,72 @@ private slots:
         QCOMPARE(boxes.asked()[0].text, U("表示色が２５６色以下なので、グリッド表示をＯＦＦに設定します"));
         QCOMPARE(Vxi_GetGridMode(), 11 & 13);
         QVERIFY(!Ui()[QStringLiteral("GridModeMenu")].checked());
+        QVERIFY(Quit(*w));
+    }
+
+    // The recent files and the auto-saved copies the settings hold are in
+    // the File menu at the start after an abnormal end, and stay there
+    // through Save As and the refreshes of the menus; the recent files
+    // also after a restart.
+    void recentAndAutoSavedFilesStayInTheFileMenu() {
+        QTemporaryDir dir;
+        QStringList recent, copies;
+        for (const char* name : {"a.vxs", "b.vxs", "c.vxs"}) recent << dir.filePath(QString::fromLatin1(name));
+        for (const char* name : {"~qvtmp4636864800", "~qvtmp4636864900"}) copies << dir.filePath(QString::fromLatin1(name));
+        for (const QString& file : recent + copies) QFile(file).open(QIODevice::WriteOnly);
+        {
+            // A run that never shut down: the next start reports its end.
+            Plt::ScriptedMessageBoxes none;
+            auto crashed = Start();
+        }
+        {
+            setstore::Key files("Files");
+            for (int i = 0; i < 3; ++i) files.setText("OpenFile" + QByteArray::number(i), recent[i]);
+            for (int i = 0; i < 2; ++i) {
+                files.setText("AutoSaveFile" + QByteArray::number(i), copies[i]);
+                files.setText("AutoSaveDate" + QByteArray::number(i), QStringLiteral("2026/12/1%1").arg(i));
+                files.setText("AutoSaveTime" + QByteArray::number(i), QStringLiteral("18:00:00"));
+            }
+        }
+        auto shown = [](MainWindow& w, const char* name, int count, int of) {
+            for (int i = 0; i < of; ++i) {
+                auto* item = w.findChild<QAction*>(QStringLiteral("%1_%2").arg(QString::fromLatin1(name)).arg(i));
+                if (!item) return QStringLiteral("%1_%2 missing").arg(QString::fromLatin1(name)).arg(i);
+                if (item->isVisible() != (i < count))
+                    return QStringLiteral("%1_%2 %3").arg(QString::fromLatin1(name)).arg(i).arg(item->isVisible());
+            }
+            return QString();
+        };
+        const QString saved = dir.filePath(QStringLiteral("d.vxs"));
+        {
+            Plt::ScriptedMessageBoxes recovery;
+            auto w = Start();
+            QCOMPARE(recovery.asked().size(), 1);
+            QCOMPARE(shown(*w, "OpenFileName", 3, 8), QString());
+            QCOMPARE(shown(*w, "AutoSaveFile", 2, 3), QString());
+            Vxi_AddModel(Vxi_CreateChildParts(0), Vxi_CreateModel());
+            FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+                r.file = saved;
+                return int16_t(1);
+            };
+            {
+                Plt::ScriptedMessageBoxes boxes;
+                QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 1));
+                QVERIFY(boxes.asked().isEmpty());
+            }
+            QVERIFY(QFileInfo(saved).isFile());
+            QCOMPARE(shown(*w, "OpenFileName", 4, 8), QString());
+            QVERIFY(w->findChild<QAction*>(QStringLiteral("OpenFileName_0"))->text().endsWith(QStringLiteral("d.vxs")));
+            Cmd_SetEditState(1);
+            Cmd_SetEditState(0);
+            QCOMPARE(shown(*w, "OpenFileName", 4, 8), QString());
+            QCOMPARE(shown(*w, "AutoSaveFile", 2, 3), QString());
+            QVERIFY(Quit(*w));
+        }
+        // After a normal end only the recent files are offered.
+        auto w = Start();
+        QCOMPARE(shown(*w, "OpenFileName", 4, 8), QString());
+        QCOMPARE(shown(*w, "AutoSaveFile", 0, 3), QString());
         QVERIFY(Quit(*w));
     }
 

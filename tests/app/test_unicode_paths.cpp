@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QRadioButton>
 #include <QImage>
 #include <QRegularExpression>
 #include <QDialog>
@@ -39,6 +40,7 @@
 #include "platform/single_instance.h"
 #include "platform/sound.h"
 #include "platform/vx_binding.h"
+#include "walk/sound_form.h"
 #include "vxeng_api.h"
 
 using Plt::MsgAnswer;
@@ -584,6 +586,90 @@ private slots:
         QCOMPARE(Vxi_GetUnloadedImageTop(unloaded.out()), -1);
         QCOMPARE(TextureFile(Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0)), image);
         Vxi_Terminate();
+    }
+
+    // A sound and a background picture chosen from such a folder: the scene
+    // file keeps their names, so one it can keep is taken as it is and any
+    // other is refused with a box that names the character, before anything
+    // changes; the dialog stays open for another choice.
+    void soundAndBackgroundFromSuchAFolder_data() { names_data(); }
+    void soundAndBackgroundFromSuchAFolder() {
+        QFETCH(QString, file);
+        QFETCH(QString, folder);
+        OddHome home(folder);
+        auto w = Start();
+        const int32_t parts = BoxParts(0, 1000);
+        const int32_t model = Vxi_GetPartsModelIndex(parts);
+        Vxi_CreateNewAction(model);
+        Vxi_SetActionNum(model, 2);
+        const QString wave = home.documents + u'/' + file + QStringLiteral(".wav");
+        {
+            QFile f(wave);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\0\0\0\0", 44));
+        }
+        const bool fits = Fits(wave);
+        bool stayedOpen = false;
+        {
+            Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                auto& form = static_cast<SoundForm&>(d);
+                form.fileNameText(1)->setText(wave);
+                Find<QPushButton>(d, "OKCmd")->click();
+                stayedOpen = d.isVisible();
+                if (stayedOpen) Find<QPushButton>(d, "CancelCmd")->click();
+            }});
+            Plt::ScriptedMessageBoxes boxes;
+            SoundForm::SoundSet(model, 2);
+            QCOMPARE(forms.shown(), 1);
+            int32_t on = 0;
+            vxb::EngineString name;
+            Vxi_GetSound(model, 1, &on, name.out());
+            if (fits) {
+                QVERIFY(boxes.asked().isEmpty());
+                QVERIFY(!stayedOpen);
+                QCOMPARE(vxb::PathFromEngine(name.bytes()), wave);
+            } else {
+                QVERIFY(stayedOpen);
+                QCOMPARE(name.text(), QString());
+                QCOMPARE(boxes.asked().size(), 1);
+                QVERIFY2(boxes.asked()[0].text.startsWith(RefusalOf(wave)), qPrintable(boxes.asked()[0].text));
+            }
+        }
+
+        const QString picture = MakeBitmap(home.documents + u'/' + file + QStringLiteral(" 背景.bmp"), Qt::blue);
+        QVERIFY(!picture.isEmpty());
+        g_mai.g_docModified = 0;
+        stayedOpen = false;
+        {
+            Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                Find<QRadioButton>(d, "BackTypeOption_1")->setChecked(true);
+                Find<QLineEdit>(d, "FilenameText")->setText(picture);
+                Find<QPushButton>(d, "OKCmd")->click();
+                stayedOpen = d.isVisible();
+                if (stayedOpen) Find<QPushButton>(d, "CancelCmd")->click();
+            }});
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(Ui().commands().run(QStringLiteral("EnvMenu"), -1));
+            QCOMPARE(forms.shown(), 1);
+            int32_t on = 0, mode = 0;
+            vxb::EngineString name;
+            Vxi_GetBackInfo(&on, &mode, name.out());
+            if (fits) {
+                QVERIFY(boxes.asked().isEmpty());
+                QCOMPARE(on, 1);
+                QCOMPARE(vxb::PathFromEngine(name.bytes()), picture);
+                int16_t width = 0, height = 0;
+                QCOMPARE(Vxi_GetBackImageSize(&width, &height), 0);
+                QVERIFY(width > 0 && height > 0);
+            } else {
+                QVERIFY(stayedOpen);
+                QCOMPARE(on, 0);
+                QCOMPARE(int(g_mai.g_docModified), 0);
+                QCOMPARE(boxes.asked().size(), 1);
+                QVERIFY2(boxes.asked()[0].text.startsWith(RefusalOf(picture)), qPrintable(boxes.asked()[0].text));
+            }
+        }
+        QVERIFY(Quit(*w));
     }
 
     // Imports from such a folder: a DXF drawing, a scene as a parts, and a
