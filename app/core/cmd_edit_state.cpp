@@ -195,6 +195,8 @@ void InteractionItems(int16_t state) {
     const bool parts = state == 2 && g_sel.g_currentParts > 0;
     const bool shape = state == 4 && g_sel.g_currentModel != -1 && g_sel.g_currentShape != -1;
     En({"ModelAction", "RouteSet", "SetObject"}, parts);
+    // The colour selector and its pick in the drawing areas.
+    C("ColorPickMenu").setEnabled(free && noViewDialog);
     En({"Anchor", "Inline"}, parts || shape);
 }
 

@@ -127,7 +127,10 @@ UiControl& ControlSet::bindAction(const QString& name, QAction* action) {
         // afterwards so that its text does not move.
         if (s.checked()) a->setCheckable(true);
         if (a->isCheckable()) a->setChecked(s.checked());
-        if (!a->isSeparator() && a->text() != s.caption()) a->setText(s.caption());
+        // A separator with a text is drawn as a section heading: it keeps
+        // none, whatever caption the control holds.
+        const QString text = a->isSeparator() ? QString() : s.caption();
+        if (a->text() != text) a->setText(text);
     });
     return c;
 }

@@ -106,6 +106,7 @@ std::vector<MenuEntry> BuildMenus() {
     m.separator();
     m.item("SetColorMenu", "色編集...(&M)", "Ctrl+M");
     m.item("SetTextureMenu", "テクスチャ設定...(&T)", "Ctrl+T");
+    m.item("ColorPickMenu", "色を塗る...(&P)");
     m.separator();
     m.item("SensorSet", "センサー設定...(&S)");
     m.item("RouteSet", "動作伝播ルート設定...(&W)");

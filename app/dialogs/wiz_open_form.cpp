@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -163,6 +165,10 @@ Wiz_OpenForm::Wiz_OpenForm(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    // Greyed items (a wizard that is not installed) stay legible on the
+    // grey panel: their text keeps a contrast of more than 4.5 to 1.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, QColor(0x4d, 0x4d, 0x4d));
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -268,6 +274,19 @@ QWidget* Wiz_OpenForm::buildFilePage() {
     grid->addWidget(combo1_, 3, 0);
     grid->addWidget(picture1_, 0, 1, 3, 2);
     grid->addWidget(fileNameText_, 3, 1, 1, 2);
+    auto* frame1 = new QGroupBox(U("表示"), page);
+    frame1->setObjectName(QStringLiteral("Frame1"));
+    auto* sizes = new QHBoxLayout(frame1);
+    const char* const captions[3] = {"小", "中", "大"};
+    for (int i = 0; i < 3; ++i) {
+        sizeOption_[i] = new QRadioButton(U(captions[i]), frame1);
+        sizeOption_[i]->setObjectName(Named("SizeOption", i));
+        sizes->addWidget(sizeOption_[i]);
+        connect(sizeOption_[i], &QRadioButton::clicked, this, &Wiz_OpenForm::sizeOptionClick);
+    }
+    sizeOption_[1]->setChecked(true);
+    sizeOptionClick();
+    grid->addWidget(frame1, 5, 0, 1, 2);
     grid->addWidget(fileComment_, 4, 0, 1, 2);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(okCommand_);
@@ -606,13 +625,49 @@ void Wiz_OpenForm::SearchFile() {
             row.name = name;
             int32_t w = 0, h = 0, bits = 0;
             Fdl_BmpSize(folder + name, w, h, bits, row.length);
-            auto* item = new QListWidgetItem(name, picture1_);
-            const QImage image = Fdl_ReadHeadBitmap(folder + name, row.length);
-            if (!image.isNull()) item->setIcon(QIcon(QPixmap::fromImage(image)));
+            new QListWidgetItem(name, picture1_);
+            row.thumbnail = Fdl_ReadHeadBitmap(folder + name, row.length);
             files_.append(row);
         }
     }
+    showThumbnails();
     fileSelected();
+}
+
+namespace {
+// Cell size and names of the thumbnail sizes, as in the thumbnail browser.
+struct WizSize {
+    int cell;
+    bool names;
+};
+constexpr WizSize kWizSizes[3] = {{30, false}, {60, true}, {130, true}};
+}  // namespace
+
+void Wiz_OpenForm::sizeOptionClick() {
+    for (int i = 0; i < 3; ++i)
+        if (sizeOption_[i]->isChecked()) sizeChoice_ = i;
+    const WizSize& size = kWizSizes[sizeChoice_];
+    picture1_->setIconSize(QSize(size.cell, size.cell));
+    const int text = size.names ? picture1_->fontMetrics().height() + 4 : 0;
+    picture1_->setGridSize(QSize(std::max(size.cell, size.names ? 64 : 0) + 8, size.cell + text + 8));
+    showThumbnails();
+    // The selected file stays in sight.
+    if (QListWidgetItem* current = picture1_->currentItem()) picture1_->scrollToItem(current);
+}
+
+// The thumbnails fitted into the cell, their proportions kept; names
+// under them except at the smallest size (the name is the tip then).
+void Wiz_OpenForm::showThumbnails() {
+    const WizSize& size = kWizSizes[sizeChoice_];
+    for (int i = 0; i < picture1_->count() && i < files_.size(); ++i) {
+        QListWidgetItem* item = picture1_->item(i);
+        const FileRow& row = files_[i];
+        item->setText(size.names ? row.name : QString());
+        item->setToolTip(row.name);
+        if (!row.thumbnail.isNull())
+            item->setIcon(QIcon(QPixmap::fromImage(
+                row.thumbnail.scaled(size.cell, size.cell, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+    }
 }
 
 void Wiz_OpenForm::selectFile(const QString& name) {

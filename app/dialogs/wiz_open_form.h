@@ -5,6 +5,7 @@
 #define DOMORA2_DIALOGS_WIZ_OPEN_FORM_H
 
 #include <QDialog>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QStackedWidget;
 class WizIconPicture;
 
@@ -77,6 +79,9 @@ private:
     void SetCombo();
     void SearchFile();
     void fileSelected();
+    // The thumbnail size of page 2 ("小", "中", "大").
+    void sizeOptionClick();
+    void showThumbnails();
     void ChangeDriveAndFolder(const QString& drive, const QString& folder);
 
     // Controls.
@@ -92,6 +97,8 @@ private:
     FdlFolderList* dir1_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QListWidget* picture1_ = nullptr;
+    std::array<QRadioButton*, 3> sizeOption_{};
+    int32_t sizeChoice_ = 1;
     QLineEdit* fileNameText_ = nullptr;
     QPlainTextEdit* fileComment_ = nullptr;
     QPushButton* okCommand_ = nullptr;
@@ -112,6 +119,7 @@ private:
     struct FileRow {
         QString name;
         int32_t length = 0;
+        QImage thumbnail;  // the bitmap at the file's head; null when none
     };
     QList<FileRow> files_;
     int32_t selected_ = -1;

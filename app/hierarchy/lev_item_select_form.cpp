@@ -58,8 +58,9 @@ Lev_ItemSelectForm::Lev_ItemSelectForm(QWidget* parent) : QDialog(parent) {
         ItemSelectOK = 0;
         reject();
     });
-    // Only the placement, texture and colour kinds are offered.
-    for (int kind : {0, 8, 9}) {
+    // The placement, attribute, texture and colour kinds are offered; the
+    // attribute nodes lead to the attribute dialog.
+    for (int kind : {0, 3, 8, 9}) {
         auto* item = new QListWidgetItem(QString::fromUtf8(kLabels[kind]));
         item->setData(Qt::UserRole, kind);
         (g_tre.g_levItemVisible[kind] != 0 ? list1_ : list2_)->addItem(item);

@@ -85,7 +85,11 @@ void PartsRules(const Menus& m, QTreeWidgetItem* node, const QString& key) {
     m.shown({"PartsAttri", "ShapeEdit"}, false);
     m["SetPositionMenu"]->setVisible(true);
     m["SetPositionMenu"]->setEnabled(NoDialogOpen() && Tre_SelectedPartsIndex() == g_sel.g_levelParts);
-    m.shown({"SetColorMenu", "SetTextureMenu", "SetAttributeMenu"}, false);
+    m.shown({"SetColorMenu", "SetTextureMenu"}, false);
+    // The attribute of the part's model; the part gets a model for it when
+    // it has none.
+    m["SetAttributeMenu"]->setVisible(true);
+    m["SetAttributeMenu"]->setEnabled(!root && NoDialogOpen());
     // The dialogs of the parts item itself: its sensors (the root's too),
     // action, routes, linked files and VRML nodes.
     m.shown({"SenserMenu", "ModelActionMenu", "RuteMenu", "SetObjectMenu", "VrmlAnchorMenu", "VRMLInlineMenu"}, true);

@@ -532,7 +532,7 @@ bool Lev_WindowForm::editInformation(const QString& key) {
         modal(g_levHooks.showRouteDialog);
     } else if (key.startsWith(QLatin1String("TM"))) {
         if (!g_levHooks.showAttributeDialog) return false;
-        modal([holder] { g_levHooks.showAttributeDialog(holder); });
+        editAttribute(holder);
     } else if (key.startsWith(QLatin1String("CM"))) {
         if (!canEditSelection() || !g_levHooks.showActionDialog) return false;
         g_sel.g_currentParts = holder;
@@ -570,6 +570,15 @@ bool Lev_WindowForm::editInformation(const QString& key) {
         return false;
     }
     return true;
+}
+
+void Lev_WindowForm::editAttribute(int32_t parts) {
+    if (!g_levHooks.showAttributeDialog || parts <= 0) return;
+    if (windowState() & Qt::WindowMaximized) showNormal();
+    SetWindowPos(HWND_NOTOPMOST);
+    g_levHooks.showAttributeDialog(parts);
+    SetWindowPos(HWND_TOPMOST);
+    Tre_UpdateAttributeNodes(parts);
 }
 
 void Lev_WindowForm::toggleDisplay() {

@@ -362,6 +362,9 @@ void Lev_WindowForm::nodeExpanded(QTreeWidgetItem* node) {
 void Lev_WindowForm::treeMouseUp(Qt::MouseButton button, QPoint at) {
     treeButtonDown_ = false;
     if (button != Qt::RightButton) return;
+    // A right click is a node click too: the pop-up shows the entries of
+    // the node under the pointer, not of the one chosen before.
+    Tre_UpdateNodeMenus(0);
     const QString key = Tre_NodeKey(selectedNode());
     if ((key.startsWith(u'P') && key != QLatin1String("P0")) || key.startsWith(QLatin1String("SH")))
         attri2Menu_->popup(at);
@@ -441,6 +444,9 @@ void Lev_WindowForm::runCommand(const QString& name) {
     else if (name == QLatin1String("SetPositionMenu")) placeParts();
     else if (name == QLatin1String("SetColorMenu") || name == QLatin1String("SetTextureMenu")) editByKind(name);
     else if (name == QLatin1String("SetDispMenu")) toggleDisplay();
+    else if (name == QLatin1String("SetAttributeMenu")) {
+        if (Tre_NodeKey(selectedNode()).startsWith(u'P')) editAttribute(Tre_NodePartsIndex(selectedNode()));
+    }
     else if (name == QLatin1String("AddPartsToListMenu")) toggleLevelList();
     else if (name == QLatin1String("LockMenu")) toggleLock();
     else if (name == QLatin1String("PartsCut")) {

@@ -108,6 +108,8 @@ private:
     void openSensorsOf(int32_t parts);
     void openObjectForm(const std::function<void()>& dialog, const char* help, int32_t parts, int32_t model,
                         int32_t shape, bool keepModel);
+    // The attribute dialog of a part; its nodes follow.
+    void editAttribute(int32_t parts);
     void toggleDisplay();
     void toggleLevelList();
     void toggleLock();

@@ -130,16 +130,19 @@ void AddPartsInfo(QTreeWidgetItem* node, int32_t parts) {
     }
 }
 
+// The attribute node's text: its record's name field.
+QString AttributeText(int32_t attribute) {
+    vxb::EngineString text;
+    int32_t flag = 0;
+    Vxi_GetAttribute(attribute, text.out(), &flag);
+    return U("属性:") + text.text().left(48).trimmed();
+}
+
 // Information nodes of a model and its expand placeholder.
 void AddModelInfo(QTreeWidgetItem* node, int32_t model) {
     const QString key = Tre_NodeKey(node);
     const int32_t attribute = Vxi_GetAttributeIndex(model);
-    if (Shown(3) && attribute >= 0) {
-        vxb::EngineString text;
-        int32_t flag = 0;
-        Vxi_GetAttribute(attribute, text.out(), &flag);
-        AddNode(node, U("T") + key, U("属性:") + text.text().left(48).trimmed(), kImgAttribute);
-    }
+    if (Shown(3) && attribute >= 0) AddNode(node, U("T") + key, AttributeText(attribute), kImgAttribute);
     if (Shown(4) && Vxi_CheckAction(model) != 1) {
         const int32_t n = Vxi_GetActionNum(model);
         if (n > 0) AddNode(node, U("C") + key, U("動作(%1)").arg(n), kImgAction);
@@ -495,6 +498,54 @@ void Tre_RebuildModelNode(QTreeWidgetItem* node) {
         if (Tre_NodeKey(node->child(i)).startsWith(u'S')) delete node->child(i);
     const int32_t count = Vxi_GetShapeNum(model);
     for (int32_t i = 0; i < count; ++i) AddShape(node, model, i);
+}
+
+void Tre_UpdateAttributeNodes(int32_t parts) {
+    Lev_WindowForm* w = Lev_WindowForm::instance();
+    QTreeWidget* tv = Tv();
+    const int32_t model = Vxi_GetPartsModelIndex(parts);
+    if (!w || !tv || model < 0) return;
+    const auto modelNodesNow = [model] {
+        QList<QTreeWidgetItem*> nodes;
+        for (QTreeWidgetItem* n : Tre_AllNodes())
+            if (IsModelNodeOf(n, model)) nodes.append(n);
+        return nodes;
+    };
+    QList<QTreeWidgetItem*> modelNodes = modelNodesNow();
+    const QString selectedKey = SelectedKey();
+    QTreeWidgetItem* reselect = nullptr;
+    if (modelNodes.isEmpty()) {
+        // The model was made for the attribute: the part's new nodes.
+        w->Vxb_AddDir(parts);
+        modelNodes = modelNodesNow();
+        reselect = Tre_FindNode(selectedKey);
+    }
+    const int32_t attribute = Vxi_GetAttributeIndex(model);
+    {
+        const QSignalBlocker block(tv);
+        for (QTreeWidgetItem* modelNode : modelNodes) {
+            const QString key = U("T") + Tre_NodeKey(modelNode);
+            int at = 0;
+            bool wasSelected = false;
+            for (int i = 0; i < modelNode->childCount(); ++i)
+                if (Tre_NodeKey(modelNode->child(i)) == key) {
+                    at = i;
+                    wasSelected = Tre_NodeKey(modelNode->child(i)) == selectedKey;
+                    delete modelNode->child(i);
+                    break;
+                }
+            QTreeWidgetItem* node = nullptr;
+            if (Shown(3) && attribute >= 0) {
+                node = AddNode(modelNode, key, AttributeText(attribute), kImgAttribute);
+                modelNode->insertChild(at, modelNode->takeChild(modelNode->indexOfChild(node)));
+            }
+            if (wasSelected) reselect = node ? node : modelNode;
+        }
+    }
+    if (reselect) {
+        w->selectNode(reselect);
+        Tre_UpdateNodeMenus(0);
+    }
 }
 
 QStringList Tre_ListingKeys() {

@@ -88,6 +88,9 @@ void Tre_RemoveLightNode(int32_t light);
 void Tre_RemoveViewNode(int32_t column);
 void Tre_RemovePathNode(int32_t row);
 void Tre_RenamePartsNode();
+// The attribute nodes of `parts`' model after its attribute was edited:
+// text, presence, or the part's new model node when the edit made it.
+void Tre_UpdateAttributeNodes(int32_t parts);
 void Tre_MarkCurrentNodes(int32_t levelParts, int32_t currentParts);
 void Tre_UnmarkSelection();
 // Undo of a delete made in the window; works with the window closed too

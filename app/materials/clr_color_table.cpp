@@ -195,8 +195,9 @@ void Clr_ApplySelectedColor() {
     g_mai.g_docModified = 1;
     Sel_Deselect();
     Drw_RedrawView(3);
-    // Menus and the undo command follow at once.
+    // Menus and the undo command (and the selector's) follow at once.
     Cmd_SetEditState(g_cmd.g_editState);
+    Clr_RefreshColorListForm();
 }
 
 std::vector<ClrColorUndo::Entry> Clr_SnapshotColors() {
@@ -258,10 +259,12 @@ void Clr_Install() {
     g_maiEditHooks.undoColorValues = [] { Clr_UndoColorValues(); };
     g_edmHooks.editColor = [](int32_t colour) { Col_MainForm::OpenUsingPaletteFromMenu(colour); };
     g_edmHooks.refreshColorPage = [] { Clr_RefreshColorListForm(); };
+    Ui().commands().setHandler(QStringLiteral("ColorPickMenu"), [](int) { Clr_StartColorPick(); });
     Lgt_Install();
 }
 
 void Clr_Uninstall() {
+    Ui().commands().setHandler(QStringLiteral("ColorPickMenu"), nullptr);
     Lgt_Uninstall();
     Clr_CloseColorListForm();
     g_maiMouseHooks.applyColor = nullptr;

@@ -1,6 +1,7 @@
 #include "materials/clr_list_form.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
@@ -8,11 +9,18 @@
 #include <QVBoxLayout>
 
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/drw_redraw.h"
 #include "core/mai_shell.h"
+#include "core/sel_selection.h"
 #include "materials/clr_color_table.h"
 
 namespace {
 QPointer<Clr_ListForm> g_listForm;
+
+// The last undoable edit gave a colour to a parts item or a shape.
+bool ColourGivenLast() { return g_cmd.g_undoKind == 12 || g_cmd.g_undoKind == 13; }
 }  // namespace
 
 Clr_ListForm::Clr_ListForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
@@ -40,6 +48,13 @@ Clr_ListForm::Clr_ListForm(QWidget* parent) : QWidget(parent, Qt::Tool) {
         connect(b, &QPushButton::clicked, this, [this, op] { run(op); });
     }
     layout->addLayout(buttons);
+    restore_ = new QPushButton(QString::fromUtf8("元に戻す"), this);
+    restore_->setObjectName(QStringLiteral("RestoreCmd"));
+    layout->addWidget(restore_);
+    connect(restore_, &QPushButton::clicked, this, [this] {
+        if (ColourGivenLast()) Ui().commands().run(QStringLiteral("UndoMenu"), -1);
+        refresh();
+    });
     connect(list_, &QListWidget::currentRowChanged, this, [](int row) { g_clr.g_selectedColorPos = row; });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { run(1); });
     connect(confirm_, &QCheckBox::toggled, this, [](bool on) { g_clr.g_confirmColorChange = on ? 1 : 0; });
@@ -55,6 +70,30 @@ void Clr_ListForm::refresh() {
     const int row = keep >= 0 && keep < g_clr.g_colorCount ? keep : -1;
     list_->setCurrentRow(row);
     g_clr.g_selectedColorPos = row;
+    restore_->setEnabled(ColourGivenLast());
+}
+
+void Clr_ListForm::startPick(int16_t stateBefore) {
+    picking_ = true;
+    stateBefore_ = stateBefore == 0 ? 0 : 1;
+}
+
+void Clr_ListForm::closeEvent(QCloseEvent* event) {
+    if (picking_ && g_cmd.g_editState == 9) {
+        Sel_Deselect();
+        Cmd_SetEditState(stateBefore_);
+        Drw_RedrawAll();
+    }
+    picking_ = false;
+    QWidget::closeEvent(event);
+}
+
+void Clr_StartColorPick() {
+    const int16_t before = g_cmd.g_editState;
+    Sel_Deselect();
+    Cmd_SetEditState(9);
+    Drw_RedrawAll();
+    Clr_ShowColorListForm()->startPick(before);
 }
 
 void Clr_ListForm::run(int16_t operation) {

@@ -87,7 +87,7 @@ const QVector<ShpCommandEntry>& Shp_MenuTable() {
         {kView, nullptr, "ViewAllMenu", "全体表示", "ViewAll", false},
         {kArrange, nullptr, "ArrangeLineMenu", "直線に並べる", "ArrangeLine", false},
         {kArrange, nullptr, "ArrangeArcMenu", "円弧に並べる", "ArrangeArc", false},
-        {kOption, nullptr, "SepareteMenu", "等間隔に分割", "Separete", true},
+        {kOption, nullptr, "SepareteMenu", "等間隔に分割", "Separate", true},
         {kOption, kArcSet, "ArcSentorMenu", "中心点で指定", "ArcCentre", true},
         {kOption, kArcSet, "ArcRadiusMenu", "半径で指定", "ArcRadius", true},
         {kOption, kArcSet, "R_RoundMenu", "時計周り", "Clockwise", true},
@@ -133,7 +133,15 @@ Mdl_EditForm::Mdl_EditForm(int16_t shapeType, QWidget* parent) : QDialog(parent)
     loadSection(ShpSection{{{0.0f, -0.5f}, {0.5f, 0.0f}}, {0, 0}});
 }
 
-Mdl_EditForm::~Mdl_EditForm() { Fdl_LevWindowStacking(false); }
+Mdl_EditForm::~Mdl_EditForm() {
+    // The picture hands its focus, key and mouse events to the form, and
+    // tearing the dialog down takes the focus from it: the picture (with its
+    // host and scroll bars) goes first, while the form is still whole.
+    delete picture_->parentWidget();
+    picture_ = nullptr;
+    vScroll_ = hScroll_ = nullptr;
+    Fdl_LevWindowStacking(false);
+}
 
 bool Mdl_EditForm::Edit(ShpSection& section, int16_t shapeType, QWidget* owner, OwnerParams params) {
     Mdl_EditForm form(shapeType, owner);
@@ -531,7 +539,7 @@ void Mdl_EditForm::runCommand(const QString& key, bool fromMenu) {
     } else if (is("ArrangeArc")) {
         Shp_SaveUndo();
         Shp_BeginArc();
-    } else if (is("Separete")) {
+    } else if (is("Separate")) {
         sepChk_->setChecked(actions_.value(QStringLiteral("SepareteMenu"))->isChecked());
     } else if (is("ArcCentre") || is("ArcRadius")) {
         toggledPair("ArcSentorMenu", "ArcRadiusMenu", is("ArcCentre"));

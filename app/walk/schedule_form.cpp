@@ -134,6 +134,22 @@ private:
     int track_;
 };
 
+// A page of the editor: its controls, and the time ruler over its track.
+class SchPage : public QWidget {
+public:
+    SchPage(ScheduleForm* form, int page, QWidget* parent) : QWidget(parent), form_(form), page_(page) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        form_->drawRuler(p, page_);
+    }
+
+private:
+    ScheduleForm* form_;
+    int page_;
+};
+
 // ---- painting --------------------------------------------------------------------------
 
 void SchTrack::paintEvent(QPaintEvent*) {
@@ -330,8 +346,10 @@ void ScheduleForm::buildControls() {
     pages_ = new QStackedWidget(this);
     left->addWidget(pages_, 1);
 
-    // Walk-path page.
-    auto* walkPage = new QWidget(pages_);
+    // Walk-path page. The ruler stands in the top strip beside the path's
+    // name, over the key track.
+    auto* walkPage = new SchPage(this, 0, pages_);
+    pagePictures_[0] = walkPage;
     walkPage->setObjectName(Ctl("PagePicture", 0));
     auto* wl = new QGridLayout(walkPage);
     walkNameCombo_ = new QComboBox(walkPage);
@@ -376,16 +394,22 @@ void ScheduleForm::buildControls() {
         });
     pages_->addWidget(walkPage);
 
-    // Action page.
-    auto* actionPage = new QWidget(pages_);
+    // Action page: the part's name, the ruler's strip, the track.
+    auto* actionPage = new SchPage(this, 1, pages_);
+    pagePictures_[1] = actionPage;
     actionPage->setObjectName(Ctl("PagePicture", 1));
     auto* al = new QGridLayout(actionPage);
     partsNameText_ = new QLabel(actionPage);
     partsNameText_->setObjectName(QStringLiteral("PartsNameText"));
     al->addWidget(partsNameText_, 0, 0, 1, 6);
+    al->addItem(new QSpacerItem(0, QFontMetrics(font()).height() + 4, QSizePolicy::Minimum, QSizePolicy::Fixed), 1, 0);
     actionTrack_ = new SchTrack(this, ActionTrack, actionPage);
     actionTrack_->setObjectName(QStringLiteral("ActionPicture"));
-    al->addWidget(actionTrack_, 1, 0, 1, 6);
+    al->addWidget(actionTrack_, 2, 0, 1, 6);
+    // Room for the ruler's unit right of the track.
+    al->addItem(new QSpacerItem(QFontMetrics(font()).horizontalAdvance(U("秒")) + 8, 0, QSizePolicy::Fixed,
+                                QSizePolicy::Minimum),
+                2, 6);
     actionHScroll_ = new QScrollBar(Qt::Horizontal, actionPage);
     actionHScroll_->setObjectName(QStringLiteral("ActionHScroll"));
     actionHScroll_->setRange(0, 30);
@@ -394,14 +418,15 @@ void ScheduleForm::buildControls() {
         if (guard_) return;
         if (value >= actionHScroll_->maximum()) actionHScroll_->setMaximum(actionHScroll_->maximum() + 10);
         actionTrack_->update();
+        pagePictures_[1]->update();
     });
-    al->addWidget(actionHScroll_, 2, 0, 1, 6);
+    al->addWidget(actionHScroll_, 3, 0, 1, 6);
     const char* const labels[3][3] = {{"Ｘ", "Ｙ", "Ｚ"}, {"ＲＸ", "ＲＹ", "ＲＺ"}, {"幅", "奥行", "高さ"}};
     const char* const names[3] = {"LocateText", "RotateText", "SizeText"};
     QLineEdit** rows[3] = {locate_, rotate_, size_};
     for (int r = 0; r < 3; ++r)
         for (int i = 0; i < 3; ++i) {
-            al->addWidget(new QLabel(U(labels[r][i]), actionPage), 3 + r, 2 * i);
+            al->addWidget(new QLabel(U(labels[r][i]), actionPage), 4 + r, 2 * i);
             auto* edit = new QLineEdit(actionPage);
             edit->setObjectName(Ctl(names[r], i));
             connect(edit, &QLineEdit::editingFinished, this, [this] {
@@ -410,29 +435,29 @@ void ScheduleForm::buildControls() {
                 if (menuAction(QStringLiteral("SyncMenu"))->isChecked() && actionCursorX_ >= 0)
                     showPartAt(double(actionCursorX_) / cw_ / fps_);
             });
-            al->addWidget(edit, 3 + r, 2 * i + 1);
+            al->addWidget(edit, 4 + r, 2 * i + 1);
             rows[r][i] = edit;
         }
     typeCombo_ = new QComboBox(actionPage);
     typeCombo_->setObjectName(QStringLiteral("ActionTypeCombo"));
     typeCombo_->addItems({U("動作終了後、元に戻る"), U("往復動作"), U("動作終了後、停止")});
     connect(typeCombo_, qOverload<int>(&QComboBox::activated), this, [this](int) { typeClicked(); });
-    al->addWidget(typeCombo_, 6, 0, 1, 2);
+    al->addWidget(typeCombo_, 7, 0, 1, 2);
     loopCombo_ = new QComboBox(actionPage);
     loopCombo_->setObjectName(QStringLiteral("LoopCombo"));
     loopCombo_->addItems({U("１回"), U("回数指定"), U("再ｸﾘｯｸまで動作続行")});
     connect(loopCombo_, qOverload<int>(&QComboBox::activated), this, [this](int) { loopClicked(); });
-    al->addWidget(loopCombo_, 6, 2, 1, 2);
+    al->addWidget(loopCombo_, 7, 2, 1, 2);
     loopLabel_ = new QLabel(U("繰返し回数"), actionPage);
     loopLabel_->setObjectName(QStringLiteral("LoopLabel"));
-    al->addWidget(loopLabel_, 6, 4);
+    al->addWidget(loopLabel_, 7, 4);
     loopNum_ = new QLineEdit(actionPage);
     loopNum_->setObjectName(QStringLiteral("LoopNumText"));
     connect(loopNum_, &QLineEdit::editingFinished, this, [this] {
         if (!guard_ && part_ >= 0) commitKeyFields();
     });
-    al->addWidget(loopNum_, 6, 5);
-    al->setRowStretch(7, 1);
+    al->addWidget(loopNum_, 7, 5);
+    al->setRowStretch(8, 1);
     pages_->addWidget(actionPage);
 
     auto* buttons = new QVBoxLayout;
@@ -500,6 +525,7 @@ void ScheduleForm::repaintTracks() {
     routeTrack_->update();
     gridTrack_->update();
     actionTrack_->update();
+    for (SchPage* page : pagePictures_) page->update();
     // The label column: one line per listed part, the selected row (also
     // an empty one below the parts) as a blue bar.
     const int selected = labelRow_ >= 0 ? labelRow_ / ch_ : -1;
@@ -1137,10 +1163,98 @@ void ScheduleForm::setFrameRate(int index) {
     const int old = fps_;
     fps_ = rates[std::clamp(index, 0, 2)];
     for (int i = 0; i < 3; ++i) menuAction(QStringLiteral("FPSMenu"), i)->setChecked(i == index);
-    int& x = page_ == 1 ? actionCursorX_ : walkCursorX_;
-    if (x > 0) x = cellOf(double(x) / cw_ / old) * cw_;
+    centreCursor(old);
+    raiseScrollMaximum();
     repaintTracks();
+    hitTestCursor();
     checkOverlappedKeys();
+}
+
+void ScheduleForm::centreCursor(int oldFps) {
+    int& x = page_ == 1 ? actionCursorX_ : walkCursorX_;
+    if (x <= 0) return;
+    const int cell = int(std::floor(double(x) / cw_ / oldFps * fps_ + 1e-6));
+    x = cell * cw_;
+    const QWidget* track = page_ == 1 ? static_cast<QWidget*>(actionTrack_) : routeTrack_;
+    QScrollBar* bar = page_ == 1 ? actionHScroll_ : routeHScroll_;
+    const int scroll = std::max(0, cell - track->width() / cw_ / 2);
+    guard_ = true;
+    if (scroll >= bar->maximum()) bar->setMaximum(scroll + 10);
+    bar->setValue(scroll);
+    guard_ = false;
+}
+
+// The range reaches past the end of the page's data and past the scroll
+// value.
+void ScheduleForm::raiseScrollMaximum() {
+    QScrollBar* bar = page_ == 1 ? actionHScroll_ : routeHScroll_;
+    double end = 0;
+    if (page_ == 1) {
+        if (!keys_.empty()) end = keys_.back().time;
+    } else if (lead_ >= 0) {
+        Vxi_GetPathTime(lead_, &end);
+    }
+    guard_ = true;
+    const int endCell = int(std::floor(end * fps_));
+    if (endCell > bar->maximum()) bar->setMaximum(endCell + 10);
+    if (bar->value() > bar->maximum()) bar->setMaximum(bar->value() + 10);
+    guard_ = false;
+}
+
+// The menus of what now lies under the cursor, as after a click there.
+void ScheduleForm::hitTestCursor() {
+    if (page_ == 1) {
+        if (actionCursorX_ < 0 || part_ < 0) return;
+        bool hit = false;
+        const int index = actionHit(actionCursorX_, &hit);
+        const bool movable = hit && index > 0;
+        setMenus(!hit, false, hit, movable);
+        dragArmed_ = movable;
+        selectKey(index);
+        showKey(movable);
+    } else {
+        if (walkCursorX_ < 0 || lead_ < 0 || (cursorPicture_ != KeyTrack && cursorPicture_ != Grid)) return;
+        keyStarts();
+        currentIndex_ = walkHit(cursorPicture_, walkCursorX_, cursorRowY_);
+        const bool hit = currentIndex_ >= 0;
+        const bool movable = hit && (cursorPicture_ == Grid || currentIndex_ > 0);
+        setMenus(!hit, hit, hit, movable);
+        dragArmed_ = movable;
+        if (cursorPicture_ == Grid && !hit && rowPart(cursorRowY_) < 0)
+            menuAction(QStringLiteral("ViewEditMenu"))->setEnabled(false);
+    }
+    updatePasteMenu();
+}
+
+// ---- time ruler -------------------------------------------------------------------------------
+
+std::vector<ScheduleForm::RulerLabel> ScheduleForm::rulerLabels(int page) const {
+    std::vector<RulerLabel> labels;
+    const QWidget* track = page == 1 ? static_cast<QWidget*>(actionTrack_) : routeTrack_;
+    const int s = (page == 1 ? actionHScroll_ : routeHScroll_)->value();
+    // The first whole second at or after the track's left edge.
+    int second = s / fps_;
+    int x = 0;
+    if (s % fps_ != 0) {
+        ++second;
+        x = (fps_ - s % fps_) * cw_;
+    }
+    for (; x < track->width() - 2 * cw_; x += fps_ * cw_, ++second) labels.push_back({x, second});
+    return labels;
+}
+
+QWidget* ScheduleForm::pagePicture(int page) const { return pagePictures_[page == 1 ? 1 : 0]; }
+
+void ScheduleForm::drawRuler(QPainter& p, int page) const {
+    const QWidget* track = page == 1 ? static_cast<QWidget*>(actionTrack_) : routeTrack_;
+    const QPoint origin = track->mapTo(pagePictures_[page == 1 ? 1 : 0], QPoint(0, 0));
+    p.setFont(track->font());
+    p.setPen(palette().color(QPalette::WindowText));
+    // Labels stand on a line just above the track.
+    const int baseline = origin.y() - QFontMetrics(track->font()).descent() - 2;
+    for (const RulerLabel& l : rulerLabels(page))
+        p.drawText(origin.x() + l.x, baseline, QString::number(l.second));
+    p.drawText(origin.x() + track->width() + 5, baseline, U("秒"));
 }
 
 // ---- preview --------------------------------------------------------------------------------------
@@ -1203,6 +1317,7 @@ void ScheduleForm::setActionScroll(int scroll) {
     actionHScroll_->setValue(scroll);
     guard_ = false;
     actionTrack_->update();
+    pagePictures_[1]->update();
 }
 
 void ScheduleForm::stopActionPreview() {

@@ -23,7 +23,9 @@ class QScrollBar;
 class QStackedWidget;
 class QStatusBar;
 class QTabBar;
+class QPainter;
 class QTimer;
+class SchPage;
 class SchTrack;
 
 // One key of a part action: seconds from the action's start and the pose
@@ -70,6 +72,15 @@ public:
     int cellHeight() const { return ch_; }
     int cellOf(double seconds) const;
     void setFrameRate(int index);  // FPSMenu(index)
+    // The time ruler above the track of `page` (0 walk path, 1 action): the
+    // second labels, each with its x from the track's left edge.
+    struct RulerLabel {
+        int x = 0;
+        int second = 0;
+    };
+    std::vector<RulerLabel> rulerLabels(int page) const;
+    // The page itself, on which the ruler is drawn.
+    QWidget* pagePicture(int page) const;
     // Offers to delete keys that share a frame cell (action page) or last
     // less than one frame (walk path).
     void checkOverlappedKeys();
@@ -150,6 +161,7 @@ protected:
 
 private:
     friend class SchTrack;
+    friend class SchPage;
     explicit ScheduleForm(QWidget* owner);
     void buildControls();
     void load();
@@ -210,10 +222,18 @@ private:
 
     void finishClose();
     void repaintTracks();
+    void drawRuler(QPainter& painter, int page) const;
+    // After a frame-rate change: the cursor's new cell in the middle of the
+    // track, the scroll range over the data, the menus of what lies under
+    // the cursor.
+    void centreCursor(int oldFps);
+    void raiseScrollMaximum();
+    void hitTestCursor();
 
     QMenuBar* menuBar_ = nullptr;
     QTabBar* tab_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    SchPage* pagePictures_[2] = {};
     SchTrack* routeTrack_ = nullptr;
     SchTrack* gridTrack_ = nullptr;
     SchTrack* actionTrack_ = nullptr;

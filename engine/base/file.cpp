@@ -234,7 +234,9 @@ int32_t Vxc_File::close() {
         return 0;
     }
     bool ok = m_status == 0 && flushStream();
+#ifndef VX_FUZZ_BUILD
     if (ok && ::fsync(::fileno(m_handle)) != 0) ok = false;
+#endif
     // Renamed while still open: the file keeps its lock until it has its
     // final name, so no other writer takes it for a stale one meanwhile.
     // Everything was flushed and synced before the rename: the target is

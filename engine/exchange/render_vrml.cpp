@@ -50,7 +50,7 @@ void Vxc_Color::writeVrml(Vxc_VrmlFile& f) const {
         return;
     }
     f.setColorDefined(index);
-    const ColorValues& v = values;
+    const ColorValues v = drawnValues();
     // VRML's ambient colour is the diffuse colour times ambientIntensity:
     // the ratio of ambient to diffuse in the brightest diffuse channel.
     int32_t c = 0;

@@ -10,6 +10,7 @@
 #include "base/text_format.h"
 #include "exchange/vrml_file.h"
 #include "geometry/face_base.h"
+#include "geometry/same_point.h"
 #include "geometry/shape_def.h"
 #include "geometry/cylinder.h"
 #include "geometry/texture_projection.h"
@@ -40,8 +41,7 @@ namespace {
 bool WriteAnchorBegin(Vxc_VrmlFile& f, const Vxc_Anchor* anchor) {
     if (!anchor || !(VrmlOptionWord & kVrmlAnchors) || !anchor->counts()) return false;
     const std::string description = anchor->description();
-    std::string u;
-    FileNameToUrl(anchor->url(), u);
+    const std::string u = WorldUrl(anchor->url());
     f.open("Anchor {\n");
     f.line("url[\"%s\"]\n", VrmlString(u).c_str());
     if (!description.empty()) f.line("description \"%s\"\n", VrmlString(description).c_str());
@@ -84,7 +84,7 @@ void WriteInlineNode(Vxc_VrmlFile& f, const std::string& url, int32_t flag) {
         u = RelativeResourceUrl(url, ex.scriptFolder.empty() ? ex.worldFolder : ex.scriptFolder,
                                 f.document().folder);
     } else {
-        FileNameToUrl(url, u);
+        u = WorldUrl(url);
     }
     f.line("Inline { url[\"%s\"] }\n", VrmlString(u).c_str());
 }
@@ -464,10 +464,6 @@ void WriteTextureNode(Vxc_VrmlFile& f, int32_t texture) {
     const Vxc_Texture* t = Vxc_TextureIndex::texture(texture);
     const Vxc_Image* image = t ? g_imageIndex.image(t->image) : nullptr;
     if (image) image->writeVrmlName(f);
-}
-
-bool SamePoint(const Vec3& a, const Vec3& b) {
-    return std::fabs(a.x - b.x) < 0.000001f && std::fabs(a.y - b.y) < 0.000001f && std::fabs(a.z - b.z) < 0.000001f;
 }
 
 // The coordIndex lines of a face: one line per run; consecutive vertices at

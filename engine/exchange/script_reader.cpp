@@ -65,6 +65,15 @@ bool Readable(const std::string& name) {
     return vx::ResolveFilePath(resolved) == 1 && vx::FileExists(resolved.c_str()) == 1;
 }
 
+// A file the outside program names by a name the search paths resolve (a
+// file it left in a search folder): the path it was found at; false when
+// it cannot be found or read.
+bool FoundPath(std::string& name) {
+    if (!Readable(name)) return false;
+    vx::ResolveFilePath(name);
+    return true;
+}
+
 bool IsTextByte(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
@@ -492,7 +501,7 @@ bool Vxc_ScriptReader::readBack() {
     }
     std::string name;
     if (c != 'I' || !readStringTok(name)) return false;
-    if (!Readable(name)) {
+    if (!FoundPath(name)) {
         m_code = kBackMissing;
         return false;
     }
@@ -594,7 +603,7 @@ bool Vxc_ScriptReader::readImages() {
     for (uint16_t i = 0; i < count; ++i) {
         std::string name;
         if (!readStringTok(name)) return false;
-        if (!Readable(name)) {
+        if (!FoundPath(name)) {
             m_code = kImageMissing;
             return false;
         }

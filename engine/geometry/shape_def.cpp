@@ -10,6 +10,7 @@
 #include "geometry/face_texture.h"
 #include "geometry/number_text.h"
 #include "geometry/point_list.h"
+#include "geometry/same_point.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
 #include "base/boundary.h"
@@ -454,13 +455,24 @@ int32_t Vxc_ShapeDef::writeXMesh(Vxc_File& f, int32_t colour, int32_t texture, V
         if (!face) continue;
         FaceTexture ft = faceTexture(i, texture);
         int32_t n = face->vertexCount();
-        uint32_t t = TriangleCount(*face);
+        // Triangles with two corners at one place have no area (readers
+        // show them as lines): they are left out, and so is a face left
+        // without triangles.
+        auto flat = [&](uint16_t a, uint16_t b, uint16_t c) {
+            if (a >= n || b >= n || c >= n) return true;
+            const Vec3 pa = face->vertex(a), pb = face->vertex(b), pc = face->vertex(c);
+            return vx::SamePoint(pa, pb) || vx::SamePoint(pb, pc) || vx::SamePoint(pc, pa);
+        };
+        uint32_t t = 0;
+        ForEachTriangle(*face, [&](uint16_t a, uint16_t b, uint16_t c) { t += flat(a, b, c) ? 0 : 1; });
+        if (t == 0) continue;
         // The triangle lines, used by the mesh and by its normals.
         tris.clear();
         AppendInt(tris, t);
         tris += ";\n";
         uint32_t written = 0;
         ForEachTriangle(*face, [&](uint16_t a, uint16_t b, uint16_t c) {
+            if (flat(a, b, c)) return;
             tris += "3;";
             AppendInt(tris, a), tris += ',', AppendInt(tris, b), tris += ',', AppendInt(tris, c);
             tris += ++written == t ? ";;\n" : ";,\n";

@@ -44,7 +44,12 @@ int32_t Vxc_Bitmap::load(const char* name) {
     if (!f.isOpen()) return -1;
     vx::BmpHeader h;
     int32_t rc = vx::ReadBmpHeader(f, h);
+    // Nothing is allocated for rows the file does not hold, nor for more
+    // than the drawing can use.
+    if (rc == 0) rc = vx::CheckBmpPixels(f, h, 0);
     if (rc != 0) return rc;
+    if (h.width > kMaxSide || h.height > kMaxSide || int64_t{h.width} * h.height > kMaxPixels)
+        return vx::VXE_IMAGE_SIZE;
     std::vector<uint8_t> pixels;
     try {
         pixels.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);

@@ -14,6 +14,12 @@ class Vxc_VrmlFile;
 class Vxc_Bitmap {
 public:
     static constexpr int kNameSize = 256;  // 255 characters and a terminator
+    // The largest picture taken: no side beyond the largest viewport GL
+    // drawing offers (16384 in Mesa and most drivers), so that the middle of
+    // the picture can fill any window, and at most 64 Mi pixels (256 MB of
+    // RGBA, with 64 MB more for the half image).
+    static constexpr int32_t kMaxSide = 16384;
+    static constexpr int64_t kMaxPixels = int64_t{1} << 26;
 
     // Empty name, mode value 0, no half image in use, no pixels.
     void clear();
@@ -25,7 +31,9 @@ public:
     // Takes the picture from a BMP file (stored name form; uncompressed 1-,
     // 4-, 8- or 24-bit). A non-empty name is stored either way. 0; -1 for an
     // empty name or a file that cannot be opened; the BMP reader's codes
-    // (-12, -2200 .. -2203, -16) for a file it cannot read. A picture that
+    // (-12, -2200 .. -2203, -16) for a file it cannot read, -12 before any
+    // allocation when the file does not hold the rows its header announces,
+    // -2203 for a picture beyond kMaxSide or kMaxPixels. A picture that
     // fails holds no pixels. While the half image is in use it is made anew.
     int32_t load(const char* name);
     // Zoom at most 1: the full image is drawn. Above 1: the half image

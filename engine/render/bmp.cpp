@@ -96,12 +96,23 @@ int32_t ReadBmpHeader(Vxc_File& f, BmpHeader& h) {
     return rc;
 }
 
+int32_t CheckBmpPixels(Vxc_File& f, const BmpHeader& h, int64_t fileStart) {
+    if (h.compression != 0) return VXE_BMP_COMPRESSED;
+    if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24) return VXE_IMAGE_FORMAT;
+    const int64_t at = f.tell();
+    if (at < 0) return VXE_SHORT_READ;
+    const int64_t fileEnd = at + f.fileRemaining();
+    const int64_t w = h.width, rows = h.height;
+    const int64_t lastRowEnd = layoutOf(h, fileStart).dataStart + (rows - 1) * BmpRowBytes(w, h.bitCount) +
+                               (w * h.bitCount + 7) / 8;
+    return fileEnd < lastRowEnd ? VXE_SHORT_READ : 0;
+}
+
 int32_t ReadBmpPixels(Vxc_File& f, BmpHeader& h, uint8_t* rgba, std::size_t bufferBytes) {
     int64_t start = f.isOpen() ? f.tell() : -1;
     int32_t rc = ReadBmpHeader(f, h);
+    if (rc == 0) rc = CheckBmpPixels(f, h, start);
     if (rc != 0) return rc;
-    if (h.compression != 0) return VXE_BMP_COMPRESSED;
-    if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24) return VXE_IMAGE_FORMAT;
     if (!rgba) return VXE_NOMEM;
     const int64_t w = h.width, hgt = h.height;
     if (static_cast<uint64_t>(w * hgt * 4) > bufferBytes) return VXE_IMAGE_SIZE;
@@ -171,8 +182,8 @@ int32_t ThinBmpFile(const char* source, const char* destination, int32_t n) {
     if (src.seek(0, SEEK_SET) < 0) return VXE_SEEK;
     BmpHeader h;
     int32_t rc = ReadBmpHeader(src, h);
+    if (rc == 0) rc = CheckBmpPixels(src, h, 0);
     if (rc != 0) return rc;
-    if (h.compression != 0) return VXE_BMP_COMPRESSED;
     if (h.bitCount != 8 && h.bitCount != 24) return VXE_IMAGE_FORMAT;
 
     const int64_t w = h.width, hgt = h.height;

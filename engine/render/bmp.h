@@ -58,12 +58,18 @@ int64_t BmpRowBytes(int64_t width, int32_t bitCount);
 // Errors are not reported; the caller reports them.
 int32_t ReadBmpHeader(Vxc_File& f, BmpHeader& h);
 
+// Whether the pixels of a picture whose headers were read from `fileStart`
+// can be read before anything is allocated for them: 0; -2201 compressed,
+// -2202 a bit count other than 1, 4, 8 and 24, -12 when the file ends before
+// the last row's data (its padding may be missing). The stream stays where
+// it is.
+int32_t CheckBmpPixels(Vxc_File& f, const BmpHeader& h, int64_t fileStart);
+
 // Reads a whole picture (headers, palette, pixels) from the stream's current
 // position into `rgba`: width x height pixels of red, green, blue, 255, top
 // row first. `bufferBytes` is the room the buffer has. 0 or a negative code
-// (not reported): those of ReadBmpHeader, -2201 compressed, -2202 a bit
-// count other than 1, 4, 8 and 24, -2203 a buffer too small, -2200 a pixel
-// whose palette index lies beyond the palette, -12 when the file ends early.
+// (not reported): those of ReadBmpHeader and CheckBmpPixels, -2203 a buffer
+// too small, -2200 a pixel whose palette index lies beyond the palette.
 int32_t ReadBmpPixels(Vxc_File& f, BmpHeader& h, uint8_t* rgba, std::size_t bufferBytes);
 
 // Writes a 14-byte file header and a 40-byte information header

@@ -30,15 +30,20 @@ void Vxc_Color::reset(int32_t slot) {
 
 void Vxc_Color::set(const ColorValues& v, const char* text) {
     values = v;
+    setName(text);
+}
+
+ColorValues Vxc_Color::drawnValues() const {
+    ColorValues v = values;
     // Colour components, opacity, reflectance and shininess are fractions:
     // a value out of range (shininess given as 60 rather than 0.6) is
-    // brought into 0..1 here, so that drawing and every output agree.
-    for (float* c : {values.ambient, values.diffuse, values.specular, values.emissive})
+    // brought into 0..1, so that drawing and every output agree.
+    for (float* c : {v.ambient, v.diffuse, v.specular, v.emissive})
         for (int i = 0; i < 3; ++i) c[i] = Fraction(c[i]);
-    values.opacity = Fraction(values.opacity);
-    values.reflectance = Fraction(values.reflectance);
-    values.shininess = Fraction(values.shininess);
-    setName(text);
+    v.opacity = Fraction(v.opacity);
+    v.reflectance = Fraction(v.reflectance);
+    v.shininess = Fraction(v.shininess);
+    return v;
 }
 
 void Vxc_Color::setName(const char* text) { Cp932CopyBounded(name, text ? text : "", kColorNameMax + 1); }

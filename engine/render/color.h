@@ -1,7 +1,8 @@
 // Vxc_Color - one colour (material) of the colour table: ambient, diffuse,
 // specular and emissive colours, opacity, refraction index, reflectance,
 // shininess and a kind (1 mirror, anything else a normal material), with a
-// name. The values are kept as the boundary's ColorValues record.
+// name. The values are kept as the boundary's ColorValues record, as they
+// were given or read; drawing and the outputs take drawnValues().
 #ifndef VX_RENDER_COLOR_H
 #define VX_RENDER_COLOR_H
 
@@ -27,9 +28,13 @@ public:
 
     // The reset values, the name "color" and the given slot; no cache entry.
     void reset(int32_t slot);
-    // Stores the sixteen values, the kind and the name; colour components,
-    // opacity, reflectance and shininess are kept in 0..1.
+    // Stores the sixteen values, the kind and the name as given: a value
+    // out of its range is kept (files read and written again stay the same,
+    // and colours that differ only there stay apart).
     void set(const ColorValues& v, const char* text);
+    // The values as drawn and exported: colour components, opacity,
+    // reflectance and shininess in 0..1 (a value that is not a number is 0).
+    ColorValues drawnValues() const;
     // Bounded copy of at most 31 bytes, never half a character.
     void setName(const char* text);
     // Equal in all sixteen values and the kind (exact comparison; names are

@@ -70,7 +70,7 @@ int32_t Vxc_ColorIndex::init(int32_t slots) {
         [](Vxc_File& file, int32_t& colour) { return g_colorIndex.loadColor(file, colour); },
         [](int32_t colour) {
             const Vxc_Color* c = g_colorIndex.color(colour);
-            return c && c->values.opacity >= 1.0f;
+            return c && c->drawnValues().opacity >= 1.0f;
         },
     };
     freeAll();
@@ -163,7 +163,7 @@ int32_t Vxc_ColorIndex::findEqual(const Vxc_Color& c, int32_t except) const {
 
 void Vxc_ColorIndex::compileList(int32_t entry, const Vxc_Color& c) {
     if (!MaterialContextCurrent()) return;
-    const ColorValues& v = c.values;
+    const ColorValues v = c.drawnValues();
     const GLfloat ambient[4] = {v.ambient[0], v.ambient[1], v.ambient[2], 0.0f};
     const GLfloat diffuse[4] = {v.diffuse[0], v.diffuse[1], v.diffuse[2], v.opacity};
     const GLfloat specular[4] = {v.specular[0], v.specular[1], v.specular[2], 0.0f};
@@ -396,17 +396,17 @@ int32_t Vxc_ColorIndex::rayMaterialCount() const {
     return last + 2;
 }
 
-const ColorValues& Vxc_ColorIndex::rayValues(int32_t slot) const {
+ColorValues Vxc_ColorIndex::rayValues(int32_t slot) const {
     static const Vxc_Color placeholder;
     const Vxc_Color* c = color(slot);
-    return c ? c->values : placeholder.values;
+    return c ? c->drawnValues() : placeholder.values;
 }
 
 void Vxc_ColorIndex::writeRayText(std::ostream& out) const {
     const int32_t count = rayMaterialCount();
     out << "#MATERIAL " << count << '\n';
     for (int32_t s = 0; s + 1 < count; ++s) {
-        const ColorValues& v = rayValues(s);
+        const ColorValues v = rayValues(s);
         TextEntry(out, v, RayKindOf(v));
     }
     TextEntry(out, kTextExtra, RayKind::Trans);
@@ -419,7 +419,7 @@ void Vxc_ColorIndex::writeRayBinary(Vxc_File& f) const {
     const int32_t count = rayMaterialCount();
     f.writeInt32(count);
     for (int32_t s = 0; s + 1 < count; ++s) {
-        const ColorValues& v = rayValues(s);
+        const ColorValues v = rayValues(s);
         BinaryEntry(f, v, RayKindOf(v));
     }
     BinaryEntry(f, kBinaryExtra, RayKind::Trans);
@@ -430,7 +430,7 @@ void Vxc_ColorIndex::writeXFile(std::ostream& out, int32_t specularPower) const 
     for (int32_t s = 0; s < capacity(); ++s) {
         const Vxc_Color* c = color(s);
         if (!c) continue;
-        const ColorValues& v = c->values;
+        const ColorValues v = c->drawnValues();
         out << "Material color" << s << " {\n";
         triple(v.diffuse);
         out << ';' << v.opacity << ";;\n";

@@ -143,7 +143,7 @@ private:
     int32_t growTo(int32_t slots);
     void compileList(int32_t entry, const Vxc_Color& c);
     void callList(int32_t entry, int32_t closed);
-    const ColorValues& rayValues(int32_t slot) const;
+    ColorValues rayValues(int32_t slot) const;
 
     std::vector<std::unique_ptr<Vxc_Color>> m_slots;
     std::vector<int32_t> m_numbers;

@@ -32,11 +32,14 @@ float Clamped(float v, float lo, float hi) {
 
 GLenum UnitId(int32_t unit) { return static_cast<GLenum>(GL_LIGHT0 + unit); }
 
+// Units 0..7 are GL's; the others have no GL unit of their own.
+bool GlUnit(int32_t unit) { return unit >= 0 && unit < Vxc_LightIndex::kGlUnitCount && LightUnitsReachable(); }
+
 // Programs one GL light unit from a light. GL refuses spot cut-offs outside
 // 0..90 (180 means no cone), exponents outside 0..128 and negative
 // attenuations, so the values are kept inside those ranges.
 void ProgramUnit(int32_t unit, const Vxc_Light& l) {
-    if (!LightUnitsReachable()) return;
+    if (!GlUnit(unit)) return;
     const GLenum id = UnitId(unit);
     const GLfloat ambient[4] = {l.ambient.x, l.ambient.y, l.ambient.z, 1.0f};
     const GLfloat colour[4] = {l.colour.x, l.colour.y, l.colour.z, 1.0f};
@@ -67,11 +70,11 @@ void ProgramUnit(int32_t unit, const Vxc_Light& l) {
 }
 
 void EnableUnit(int32_t unit) {
-    if (LightUnitsReachable()) gl::Enable(UnitId(unit));
+    if (GlUnit(unit)) gl::Enable(UnitId(unit));
 }
 
 void DisableUnit(int32_t unit) {
-    if (LightUnitsReachable()) gl::Disable(UnitId(unit));
+    if (GlUnit(unit)) gl::Disable(UnitId(unit));
 }
 
 }  // namespace
@@ -198,17 +201,35 @@ void Vxc_LightIndex::updateUnit(int32_t slot) {
 }
 
 void Vxc_LightIndex::disableAllUnits() {
-    for (int32_t u = 0; u < kUnitCount; ++u) DisableUnit(u);
+    for (int32_t u = 0; u < kGlUnitCount; ++u) DisableUnit(u);
+}
+
+std::array<int32_t, Vxc_LightIndex::kGlUnitCount> Vxc_LightIndex::drawnLights() const {
+    auto lit = [this](int32_t unit) {
+        const int32_t slot = m_unitMap[static_cast<std::size_t>(unit)];
+        const Vxc_Light* l = light(slot);
+        return l && l->on ? slot : -1;
+    };
+    std::array<int32_t, kGlUnitCount> drawn{};
+    int32_t next = kGlUnitCount;  // the next unit beyond GL's to look at
+    for (std::size_t u = 0; u < drawn.size(); ++u) {
+        int32_t& slot = drawn[u];
+        slot = lit(static_cast<int32_t>(u));
+        while (slot < 0 && next < kUnitCount) slot = lit(next++);
+    }
+    return drawn;
 }
 
 void Vxc_LightIndex::applyUnits(int32_t mode) {
     if (EngineState.currentParts > 0) {
-        // A parts edited alone is lit by the default light only.
+        // A parts edited alone is lit by the default light only (in unit 0
+        // when its own unit has no GL unit).
         disableAllUnits();
         const Vxc_Light* d = light(kDefaultSlot);
         if (d && d->unit >= 0 && d->on && mode == 1) {
-            ProgramUnit(d->unit, *d);
-            EnableUnit(d->unit);
+            const int32_t u = d->unit < kGlUnitCount ? d->unit : 0;
+            ProgramUnit(u, *d);
+            EnableUnit(u);
         }
         return;
     }
@@ -216,14 +237,11 @@ void Vxc_LightIndex::applyUnits(int32_t mode) {
         disableAllUnits();
         return;
     }
-    for (int32_t u = 0; u < kUnitCount; ++u) {
-        int32_t& holder = m_unitMap[static_cast<std::size_t>(u)];
-        if (holder == -1) continue;
-        const Vxc_Light* l = light(holder);
-        if (!l) {
-            holder = -1;
-            DisableUnit(u);
-        } else if (l->on) {
+    for (int32_t& holder : m_unitMap)
+        if (holder != -1 && !light(holder)) holder = -1;
+    const std::array<int32_t, kGlUnitCount> drawn = drawnLights();
+    for (int32_t u = 0; u < kGlUnitCount; ++u) {
+        if (const Vxc_Light* l = light(drawn[static_cast<std::size_t>(u)])) {
             ProgramUnit(u, *l);
             EnableUnit(u);
         } else {

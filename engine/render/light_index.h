@@ -1,11 +1,17 @@
 // Vxc_LightIndex - the engine's light table: slots of lights (the default
-// light in slot 0), the map of GL light units to the lights that hold them,
-// the count of lights switched on and the current light.
+// light in slot 0), the map of the 16 light units to the lights that hold
+// them, the count of lights switched on and the current light.
 //
-// OpenGL gives 8 light units (GL 1.1's minimum, and all Mesa has), so at
-// most 8 lights are on at once; any number of lights can exist and are kept
-// in files. A light keeps its unit while it is switched off, until another
-// light needs the unit; deleting a light frees its unit.
+// Up to 16 lights are on at once, each holding a unit; any number of lights
+// can exist, and files keep every light with its switch. A light keeps its
+// unit while it is switched off, until another light needs the unit;
+// deleting a light frees its unit.
+//
+// OpenGL gives 8 light units (GL 1.1's minimum, and all Mesa has): units
+// 0..7 are GL's. The picture shows the lights that are on in those units,
+// and in a GL unit whose own light is off (or that no light holds) the next
+// light that is on in units 8..15, in unit order; so up to 8 lights are
+// drawn, and the lights beyond stay on in the table and in files.
 #ifndef VX_RENDER_LIGHT_INDEX_H
 #define VX_RENDER_LIGHT_INDEX_H
 
@@ -22,7 +28,8 @@ class Vxc_VrmlFile;
 
 class Vxc_LightIndex {
 public:
-    static constexpr int32_t kUnitCount = 8;
+    static constexpr int32_t kUnitCount = 16;
+    static constexpr int32_t kGlUnitCount = 8;
     static constexpr int32_t kGrowth = 2;
 
     // Frees the old table, makes `capacity` empty slots and the default
@@ -78,6 +85,9 @@ public:
     int32_t lightsOn() const { return m_lightsOn; }
     // Slot of the light that holds a unit, -1 for a free unit.
     int32_t unitHolder(int32_t unit) const;
+    // The slot of the light each GL unit shows when the lights are drawn
+    // (applyUnits(1) with the whole scene), -1 for a dark unit.
+    std::array<int32_t, kGlUnitCount> drawnLights() const;
 
     // The light whose mark is drawn; also the cursor of the enumeration.
     int32_t currentLight = -1;

@@ -1,5 +1,10 @@
 #include <QtTest>
 
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
 #include <cmath>
 
 #include "core/app_state.h"
@@ -11,6 +16,8 @@
 #include "core/sel_selection.h"
 #include "platform/vx_binding.h"
 #include "materials/clr_color_table.h"
+#include "materials/clr_list_form.h"
+#include "platform/message_box.h"
 #include "platform/pictures.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/draw_area_mouse.h"
@@ -466,6 +473,73 @@ private slots:
         QVERIFY(picked);
         QCOMPARE(highlighted, confirm == 1);
         QCOMPARE(g_cmd.g_editState, int16_t(9));
+    }
+
+    // The colour pick from the edit menu: the colour selector opens in edit
+    // state 9; a click in a drawing area gives the chosen colour to the
+    // shape under the pointer, "元に戻す" takes it back, with "確認あり" a
+    // No keeps the colour and leaves the shape highlighted; closing the
+    // selector ends the state.
+    void colourPickFromTheEditMenu() {
+        LookDown();
+        const int32_t shape = AddBox(0, 0);
+        const int32_t model = Vxi_GetPartsModelIndex(0);
+        const int32_t red = Vxi_CreateColor();
+        ColorValues values{};
+        vxb::EngineString old;
+        Vxi_GetColor(red, &values, old.out());
+        values.diffuse[0] = 0.9f;
+        Vxi_SetColor(red, &values, vxb::EngineText(QString::fromUtf8("朱色")).c_str());
+        const int32_t before = Vxi_GetShapeColor(model, shape);
+        QVERIFY(before != red);
+        Drw_RedrawAll();
+        Cmd_SetEditState(1);
+        auto* entry = w_->findChild<QAction*>(QStringLiteral("ColorPickMenu"));
+        QVERIFY(entry && entry->isVisible() && entry->isEnabled());
+        auto* editMenu = w_->findChild<QMenu*>(QStringLiteral("EditMenu"));
+        QVERIFY(editMenu->actions().contains(entry));
+        entry->trigger();
+        QCOMPARE(g_cmd.g_editState, int16_t(9));
+        QVERIFY(!editMenu->menuAction()->isEnabled());
+        auto* selector = w_->findChild<Clr_ListForm*>(QStringLiteral("Clr_ListForm"));
+        QVERIFY(selector && selector->isVisible());
+        auto* list = selector->findChild<QListWidget*>(QStringLiteral("ColorList"));
+        const auto rows = list->findItems(QString::fromUtf8("朱色"), Qt::MatchExactly);
+        QCOMPARE(rows.size(), 1);
+        list->setCurrentItem(rows.first());
+
+        Click(3, Pixel(3, 0, 0, 1));
+        QCOMPARE(Vxi_GetShapeColor(model, shape), red);
+        QCOMPARE(g_cmd.g_editState, int16_t(9));
+        auto* restore = selector->findChild<QPushButton*>(QStringLiteral("RestoreCmd"));
+        QVERIFY(restore->isEnabled());
+        restore->click();
+        QCOMPARE(Vxi_GetShapeColor(model, shape), before);
+        QVERIFY(!restore->isEnabled());
+        QCOMPARE(g_cmd.g_editState, int16_t(9));
+
+        selector->findChild<QCheckBox*>(QStringLiteral("ConfirmCheck"))->setChecked(true);
+        {
+            Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::No});
+            Click(3, Pixel(3, 0, 0, 1));
+            QCOMPARE(boxes.asked().size(), 1);
+        }
+        QCOMPARE(Vxi_GetShapeColor(model, shape), before);
+        QCOMPARE(g_sel.g_currentShape, shape);
+        selector->findChild<QCheckBox*>(QStringLiteral("ConfirmCheck"))->setChecked(false);
+
+        selector->close();
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+        QCOMPARE(g_sel.g_currentShape, -1);
+        QVERIFY(editMenu->menuAction()->isEnabled());
+        // From the view state it goes back there; not while a dialog is open.
+        Cmd_SetEditState(0);
+        entry->trigger();
+        QCOMPARE(g_cmd.g_editState, int16_t(9));
+        selector->close();
+        QCOMPARE(g_cmd.g_editState, int16_t(0));
+        Cmd_SetEditState(5);
+        QVERIFY(!entry->isEnabled());
     }
 
     // In walk-through the perspective pointer becomes the action pointer

@@ -536,12 +536,16 @@ private slots:
         auto* action = qobject_cast<QAction*>(e.object());
         QVERIFY(action && action->isVisible() && !action->isSeparator());
         QCOMPARE(action->text(), caption);
-        // The table's separators are separators of the menu.
+        // The table's separators are separators of the menu, without a
+        // text (a separator with one is drawn as a heading).
         const auto& list = Mai_PopupEntries(Mai_PopupListFor(g_cmd.g_editState, area == 3));
         QCOMPARE(int(list.size()), count);
-        for (int i = 1; i <= count; ++i)
-            QCOMPARE(qobject_cast<QAction*>(C("DemandMenuEntry", i).object())->isSeparator(),
-                     list[std::size_t(i - 1)].act == PopupAct::Separator);
+        for (int i = 1; i <= count; ++i) {
+            auto* a = qobject_cast<QAction*>(C("DemandMenuEntry", i).object());
+            const bool separator = list[std::size_t(i - 1)].act == PopupAct::Separator;
+            QCOMPARE(a->isSeparator(), separator);
+            if (separator) QVERIFY2(a->text().isEmpty(), qPrintable(a->text()));
+        }
     }
 
     void popupEntriesRunTheirCommands() {
@@ -588,6 +592,14 @@ private slots:
         click();
         QVERIFY(menu->isVisible());
         QCOMPARE(C("DemandMenuEntry", 17).caption(), U("視点変更モードへ"));
+        // No separator of the shown menu carries a text.
+        int separators = 0;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && a->isSeparator()) {
+                ++separators;
+                QVERIFY2(a->text().isEmpty(), qPrintable(a->text()));
+            }
+        QCOMPARE(separators, 3);
         menu->hide();
         Cmd_SetEditState(5);
         click();

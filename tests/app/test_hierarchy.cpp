@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -398,7 +399,7 @@ private slots:
             auto* shown = d.findChild<QListWidget*>(QStringLiteral("List1"));
             QCOMPARE(shown->count(), 0);
             d.findChild<QPushButton*>(QStringLiteral("CmdSelect_2"))->click();  // "<<": all shown
-            QCOMPARE(shown->count(), 3);
+            QCOMPARE(shown->count(), 4);
             d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
         });
         Run("DispItem");
@@ -410,6 +411,89 @@ private slots:
         QCOMPARE(Vxi_RegGetValueLong(key, "LevItemVisible8", &stored), 0);
         Vxi_RegCloseKey(key);
         QCOMPARE(stored, -1);
+    }
+
+    // The attribute dialog from the tree: a part's pop-up offers it (and a
+    // part without a model gets one), and the attribute node, which the
+    // shown-items dialog offers, opens it again and follows its edits.
+    void attributeDialogThroughTheTree() {
+        g_tre.g_levItemVisible[3] = 0;  // as an earlier test may have stored it
+        Plt::ScriptedModalForms forms;
+        forms.push([](QDialog& d) {
+            auto* hidden = d.findChild<QListWidget*>(QStringLiteral("List2"));
+            const auto found = hidden->findItems(U("属性"), Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found.first()->data(Qt::UserRole).toInt(), 3);
+            found.first()->setSelected(true);
+            d.findChild<QPushButton*>(QStringLiteral("CmdSelect_3"))->click();  // "<"
+            d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+        });
+        Run("DispItem");
+        QCOMPARE(g_tre.g_levItemVisible[3], int16_t(-1));
+
+        // A right click on B (no model) offers "属性設定" in its pop-up.
+        QTreeWidget* tv = Win()->tree();
+        auto rightClick = [tv](QTreeWidgetItem* node) {
+            tv->scrollToItem(node);
+            const QPoint at = tv->visualItemRect(node).center();
+            QTest::mousePress(tv->viewport(), Qt::RightButton, {}, at);
+            QTest::mouseRelease(tv->viewport(), Qt::RightButton, {}, at);
+        };
+        QCOMPARE(Vxi_GetPartsModelIndex(b_), -1);
+        rightClick(PartsNode(b_));
+        QCOMPARE(Tre_NodeKey(Win()->selectedNode()), QStringLiteral("P%1").arg(b_));
+        auto* popup = Win()->findChild<QMenu*>(QStringLiteral("PartsAttri2Menu"));
+        QVERIFY(popup && popup->isVisible());
+        QAction* attribute = Act("SetAttributeMenu");
+        QVERIFY(popup->actions().contains(attribute));
+        QVERIFY(attribute->isVisible());
+        QVERIFY(attribute->isEnabled());
+        forms.push([](QDialog& d) {
+            QCOMPARE(d.objectName(), QStringLiteral("Atr_SetForm"));
+            d.findChild<QLineEdit*>(QStringLiteral("AtrNameText"))->setText(U("食卓"));
+            d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+        });
+        attribute->trigger();
+        popup->hide();
+        QCOMPARE(forms.shown(), 2);
+        const int32_t model = Vxi_GetPartsModelIndex(b_);
+        QVERIFY(model >= 0);
+        QVERIFY(Vxi_GetAttributeIndex(model) >= 0);
+        // The part's new model node carries the attribute node.
+        QTreeWidgetItem* modelNode = nullptr;
+        for (QTreeWidgetItem* n : Tre_AllNodes())
+            if (Tre_NodeKey(n).startsWith(QStringLiteral("M%1_").arg(model))) modelNode = n;
+        QVERIFY(modelNode);
+        QCOMPARE(modelNode->parent(), PartsNode(b_));
+        const QString key = QStringLiteral("T") + Tre_NodeKey(modelNode);
+        QVERIFY2(Node(key), qPrintable(ChildKeys(modelNode).join(u' ') + u' ' + key));
+        QCOMPARE(Node(key)->text(0), U("属性:食卓"));
+
+        // A double click on the attribute node edits it; the node follows.
+        modelNode->setExpanded(true);
+        QString shown;
+        forms.push([&shown](QDialog& d) {
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("AtrNameText"));
+            shown = name->text();
+            name->setText(U("座卓"));
+            d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+        });
+        tv->scrollToItem(Node(key));
+        const QPoint at = tv->visualItemRect(Node(key)).center();
+        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tv->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(forms.shown(), 3);
+        QCOMPARE(shown, U("食卓"));
+        QVERIFY(Node(key));
+        QCOMPARE(Node(key)->text(0), U("属性:座卓"));
+        QCOMPARE(Tre_NodeKey(Win()->selectedNode()), key);
+
+        // Deleted from its node: the node goes, its model node is chosen.
+        forms.push([](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("DeleteCmd"))->click(); });
+        Run("PartsAttri");
+        QCOMPARE(Vxi_GetAttributeIndex(model), -1);
+        QVERIFY(!Node(key));
+        QCOMPARE(Win()->selectedNode(), modelNode);
     }
 
     void closingRemovesTheListing() {

@@ -10,6 +10,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <cmath>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 
@@ -97,6 +100,37 @@ void InstallHouseWizard(QTemporaryDir& install) {
     setstore::SelectRoot(setstore::kUserRoot);
     setstore::Key("Directories").setText("InstallDir", install.path());
     g_installInfo = InstallInfoClass();
+}
+
+// The contrast (1 to 21) between the text of a label and the colour behind
+// it, as the panel shows them: the darkest and the most common colour of
+// the label's place in a picture of the whole panel.
+double TextContrast(QWidget& panel, QWidget* label) {
+    const QImage image = panel.grab().toImage();
+    const QRect place(label->mapTo(&panel, QPoint(0, 0)), label->size());
+    QHash<QRgb, int> counts;
+    QRgb darkest = qRgb(255, 255, 255);
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            ++counts[p];
+            if (qGray(p) < qGray(darkest)) darkest = p;
+        }
+    QRgb back = darkest;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(back)) back = it.key();
+    auto luminance = [](QRgb c) {
+        double sum = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        const int channels[3] = {qRed(c), qGreen(c), qBlue(c)};
+        for (int i = 0; i < 3; ++i) {
+            const double v = channels[i] / 255.0;
+            sum += weights[i] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    const double a = luminance(back), b = luminance(darkest);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 }  // namespace
@@ -486,6 +520,9 @@ private slots:
                 QVERIFY(!item->isEnabled());
                 QVERIFY(item->toolTip().contains(U("インストールされていません")));
             }
+            // Greyed, its title can still be read.
+            const double contrast = TextContrast(d, Find<QLabel>(d, QStringLiteral("MakeLabel_0")));
+            QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
             QCOMPARE(panel.makeItem(), 1);
             QTest::mouseClick(Find<QLabel>(d, QStringLiteral("MakeLabel_0")), Qt::LeftButton);
             QCOMPARE(panel.makeItem(), 1);
@@ -502,6 +539,54 @@ private slots:
         QVERIFY(checked);
         QCOMPARE(QDir::cleanPath(g_mai.g_docPath), samples + QStringLiteral("/house.vxs"));
         QVERIFY(Vxi_GetChildPartsNum(0) > 0);
+    }
+
+    // Page 2 shows its thumbnails small without names, middle-sized or
+    // large with names; the selected file stays chosen.
+    void startPanelFilePageSizes() {
+        QTemporaryDir dir;
+        // Scene files behind a thumbnail of 32 x 32.
+        QImage thumbnail(32, 32, QImage::Format_RGB32);
+        thumbnail.fill(Qt::darkGreen);
+        for (const char* name : {"a.vxs", "b.vxs", "c.vxs"}) {
+            QFile scene(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+            QVERIFY(scene.open(QIODevice::WriteOnly));
+            QVERIFY(thumbnail.save(&scene, "BMP"));
+            scene.write("not a scene");
+        }
+        bool checked = false;
+        ScriptedModalForms forms({[&](QDialog& d) {
+            auto& panel = static_cast<Wiz_OpenForm&>(d);
+            QTest::mouseClick(Find<QLabel>(d, QStringLiteral("SelTabImg_2")), Qt::LeftButton);
+            QVERIFY(Find<FdlFolderList>(d, QStringLiteral("Dir1"))->setPath(dir.path()));
+            panel.selectFile(QStringLiteral("b.vxs"));
+            auto* thumbnails = Find<QListWidget>(d, QStringLiteral("Picture1"));
+            QCOMPARE(thumbnails->count(), 3);
+            const QStringList captions = {U("小"), U("中"), U("大")};
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(Find<QRadioButton>(d, QStringLiteral("SizeOption_%1").arg(i))->text(), captions[i]);
+            QVERIFY(Find<QRadioButton>(d, QStringLiteral("SizeOption_1"))->isChecked());
+            const int middle = thumbnails->visualItemRect(thumbnails->item(0)).height();
+            QVERIFY2(middle >= 60, qPrintable(QString::number(middle)));
+            QCOMPARE(thumbnails->item(1)->text(), QStringLiteral("b.vxs"));
+
+            Find<QRadioButton>(d, QStringLiteral("SizeOption_0"))->click();
+            const int small = thumbnails->visualItemRect(thumbnails->item(0)).height();
+            QVERIFY2(small < 60, qPrintable(QString::number(small)));
+            QVERIFY(thumbnails->item(1)->text().isEmpty());
+            QCOMPARE(thumbnails->item(1)->toolTip(), QStringLiteral("b.vxs"));
+
+            Find<QRadioButton>(d, QStringLiteral("SizeOption_2"))->click();
+            QVERIFY(thumbnails->visualItemRect(thumbnails->item(0)).height() >= 130);
+            QCOMPARE(thumbnails->item(1)->text(), QStringLiteral("b.vxs"));
+            QCOMPARE(thumbnails->currentRow(), 1);
+            checked = true;
+            Click(d, QStringLiteral("OKCommand"));
+        }});
+        WizSelection s;
+        QCOMPARE(g_filHooks.wizardSelect(s), int16_t(1));
+        QVERIFY(checked);
+        QCOMPARE(s.fileName, QStringLiteral("b.vxs"));
     }
 
     // A wizard of the list whose program is missing is greyed on page 1 and
@@ -533,6 +618,14 @@ private slots:
             auto* gone = Find<QLabel>(d, QStringLiteral("NewImg_2"));
             QVERIFY(!gone->isEnabled());
             QVERIFY(gone->toolTip().contains(U("インストールされていません")));
+            auto* name = Find<QLabel>(d, QStringLiteral("NewLabel_2"));
+            QVERIFY(!name->isEnabled());
+            const double contrast = TextContrast(d, name);
+            QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+            // It cannot be chosen: the chosen icon stays "新規".
+            auto& panel = static_cast<Wiz_OpenForm&>(d);
+            QTest::mouseClick(gone, Qt::LeftButton);
+            QCOMPARE(panel.chosenWizard(), 0);
             Click(d, QStringLiteral("NewCancelCmd"));
         }});
         WizSelection s;

@@ -27,6 +27,7 @@
 #include "platform/modal_forms.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
+#include "walk/mai_walk.h"
 #include "walk/schedule_form.h"
 #include "walk/sound_form.h"
 
@@ -113,6 +114,16 @@ class TimelineTest : public QObject {
     int32_t lead_ = -1, parts_ = -1, model_ = -1;
 
     void Run(const char* command) { QVERIFY(Ui().commands().run(QString::fromLatin1(command), -1)); }
+    // The editor opened by `command`, `width` pixels wide and laid out.
+    ScheduleForm* OpenSized(const char* command, int width) {
+        Run(command);
+        ScheduleForm* form = ScheduleForm::instance();
+        if (form) {
+            form->resize(width, 360);
+            QTest::qWait(20);
+        }
+        return form;
+    }
 
 private slots:
     void init() {
@@ -233,6 +244,129 @@ private slots:
         // Key 2 is gone; the key after it keeps its start.
         QVERIFY(SameStarts(Starts(lead_), {0, 2, 4.1}));
         form->ok();
+    }
+
+    // The ruler over each page's track labels the seconds from the scroll
+    // value on, one every fps cells while they fit the track less two
+    // cells, and "秒" stands right of the track.
+    void rulerLabelsTheSecondsOverTheTracks() {
+        ScheduleForm* form = OpenSized("Path", 520);
+        QVERIFY(form);
+        const int cw = form->cellWidth();
+        auto* keyTrack = form->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
+        // Dark pixels of the strip just above the track, between two x of
+        // the track.
+        auto ink = [&](int page, QWidget* track, int from, int to) {
+            QWidget* picture = form->pagePicture(page);
+            const QImage image = picture->grab().toImage();
+            const QPoint origin = track->mapTo(picture, QPoint(0, 0));
+            int dark = 0;
+            for (int y = std::max(0, origin.y() - form->cellHeight() - 2); y < origin.y(); ++y)
+                for (int x = origin.x() + from; x < origin.x() + to && x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            return dark;
+        };
+        auto check = [&](int page, QWidget* track, QScrollBar* bar) {
+            auto labels = form->rulerLabels(page);
+            QVERIFY(labels.size() >= 3);
+            QCOMPARE(labels[0].x, 0);
+            QCOMPARE(labels[0].second, 0);
+            QCOMPARE(labels[1].x, 4 * cw);
+            QCOMPARE(labels[1].second, 1);
+            QVERIFY(labels.back().x < track->width() - 2 * cw);
+            QVERIFY(labels.back().x + 4 * cw >= track->width() - 2 * cw);
+            // Scrolled by 5 cells (1.25 s): the first label is the next
+            // whole second, 2 s, three cells in.
+            bar->setValue(5);
+            labels = form->rulerLabels(page);
+            QCOMPARE(labels[0].second, 2);
+            QCOMPARE(labels[0].x, 3 * cw);
+            QCOMPARE(labels[1].second, 3);
+            QCOMPARE(labels[1].x, 7 * cw);
+            // Drawn: ink over the labels, none before the first, and "秒"
+            // right of the track.
+            QVERIFY(ink(page, track, 3 * cw, 4 * cw) > 0);
+            QVERIFY(ink(page, track, 7 * cw, 8 * cw) > 0);
+            QCOMPARE(ink(page, track, 0, 3 * cw - 1), 0);
+            QVERIFY(ink(page, track, track->width() + 5, track->width() + 5 + form->cellHeight()) > 0);
+        };
+        check(0, keyTrack, form->routeHScroll());
+        // At 10 frames a second, with the scroll at 0 again, a label every
+        // ten cells.
+        form->routeHScroll()->setValue(0);
+        form->menuAction(QStringLiteral("FPSMenu"), 1)->trigger();
+        const auto tenths = form->rulerLabels(0);
+        QVERIFY(tenths.size() >= 2);
+        QCOMPARE(tenths[1].x, 10 * cw);
+        form->cancel();
+
+        g_sel.g_currentParts = parts_;
+        form = OpenSized("ModelAction", 520);
+        QVERIFY(form);
+        check(1, form->actionTrack(), form->actionHScroll());
+        form->cancel();
+    }
+
+    // A new frame rate keeps the cursor's time (to the cell that holds it),
+    // centres it in the track, stretches the scroll range over the data and
+    // sets the menus of what lies under the cursor now.
+    void frameRateKeepsTheCursorInViewWithItsMenus() {
+        ScheduleForm* form = OpenSized("Path", 420);
+        QVERIFY(form);
+        const int cw = form->cellWidth();
+        auto* keyTrack = form->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
+        const int half = keyTrack->width() / cw / 2;
+        QVERIFY(half < 40);  // 4 s at 20 frames a second lie beyond the track
+        QAction* add = form->menuAction(QStringLiteral("AddMenu"));
+        QAction* cut = form->menuAction(QStringLiteral("CutMenu"));
+        QScrollBar* bar = form->routeHScroll();
+
+        form->trackPress(ScheduleForm::KeyTrack, 16);  // key 2 at 4 s
+        form->menuAction(QStringLiteral("FPSMenu"), 2)->trigger();
+        QCOMPARE(form->fps(), 20);
+        QCOMPARE(form->cursorX(), 80 * cw);
+        QCOMPARE(bar->value(), 80 - half);
+        QCOMPARE(bar->maximum(), 6 * 20 + 10);  // the path's 6 s and ten cells
+        QVERIFY(!add->isEnabled() && cut->isEnabled());
+
+        // Beside the key at 4.05 s: at 10 frames a second it shares the
+        // key's cell.
+        form->trackPress(ScheduleForm::KeyTrack, 81);
+        QVERIFY(add->isEnabled() && !cut->isEnabled());
+        form->menuAction(QStringLiteral("FPSMenu"), 1)->trigger();
+        QCOMPARE(form->cursorX(), 40 * cw);
+        QCOMPARE(bar->value(), 40 - half);
+        QVERIFY(!add->isEnabled() && cut->isEnabled());
+        // At 4 frames a second the centre would lie before 0.
+        form->menuAction(QStringLiteral("FPSMenu"), 0)->trigger();
+        QCOMPARE(form->cursorX(), 16 * cw);
+        QCOMPARE(bar->value(), std::max(0, 16 - half));
+        form->cancel();
+
+        // The action page: keys at 0 and 2 s.
+        Vxi_CreateNewAction(model_);
+        Vxi_SetActionNum(model_, 2);
+        const float two = 2, p[3] = {100, 0, 0}, r[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+        Vxi_SetActionOffset(model_, 1, &two, p, r, one);
+        g_sel.g_currentParts = parts_;
+        Run("ModelAction");
+        form = ScheduleForm::instance();
+        QVERIFY(form);
+        add = form->menuAction(QStringLiteral("AddMenu"));
+        cut = form->menuAction(QStringLiteral("CutMenu"));
+        form->trackPress(ScheduleForm::ActionTrack, 21);  // 5.25 s at 4 frames a second
+        QVERIFY(add->isEnabled());
+        form->menuAction(QStringLiteral("FPSMenu"), 1)->trigger();
+        QCOMPARE(form->cursorX(), 52 * cw);
+        QVERIFY(form->actionHScroll()->value() > 0);
+        QVERIFY(form->actionHScroll()->maximum() >= form->actionHScroll()->value());
+        form->trackPress(ScheduleForm::ActionTrack, 21);  // 2.1 s
+        QVERIFY(add->isEnabled());
+        form->menuAction(QStringLiteral("FPSMenu"), 0)->trigger();  // 2.1 s lies in key 1's cell 8
+        QCOMPARE(form->cursorX(), 8 * cw);
+        QVERIFY(!add->isEnabled() && cut->isEnabled());
+        QVERIFY(form->locateText(0)->isEnabled());
+        form->cancel();
     }
 
     void pathActionsOnTheGridReachTheEngine() {
@@ -557,6 +691,71 @@ private slots:
         form->previewStep();
         QVERIFY(form->previewCursorX() >= 0 && form->previewCursorX() <= form->actionTrack()->width());
         form->previewClicked();
+        form->cancel();
+    }
+
+    // The walk preview flies along the path from the cursor: the first tick
+    // shows the view at the cursor time and arms the path actions (the
+    // sensor test runs in reset mode), the track scrolls to keep the
+    // preview cursor in sight, a path action reached starts its part, and
+    // the end of the path stops the preview and every action.
+    void walkPreviewFliesFromTheCursor() {
+        Vxi_CreateNewAction(model_);
+        Vxi_SetActionNum(model_, 2);
+        const float ten = 10, p[3] = {100, 0, 0}, r[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+        Vxi_SetActionOffset(model_, 1, &ten, p, r, one);
+        Vxi_SetPathAction(lead_, Vxi_CreatePathAction(lead_), 2.5, parts_);
+        ScheduleForm* form = OpenSized("Path", 420);
+        QVERIFY(form);
+        const int cw = form->cellWidth();
+        auto* keyTrack = form->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
+        QVERIFY(keyTrack->width() < 40 * cw);
+        auto* preview = form->findChild<QPushButton*>(QStringLiteral("PreviewCmd"));
+        form->menuAction(QStringLiteral("SyncMenu"))->trigger();  // clicks leave the view alone
+        form->menuAction(QStringLiteral("FPSMenu"), 2)->trigger();  // 20 frames a second
+        form->trackPress(ScheduleForm::KeyTrack, 40);               // 2 s
+        const float away[3] = {-9000, 0, 0}, dir[3] = {1, 0, 0};
+        Vxi_SetView(0, 0, away, dir, 40, 0, 100, vxb::EngineText(QStringLiteral("x")).c_str());
+        auto eyeNow = [] {
+            std::array<float, 3> eye{};
+            float d[3], fov, roll, distance;
+            vxb::EngineString name;
+            Vxi_GetView(0, 0, eye.data(), d, &fov, &roll, &distance, name.out());
+            return eye;
+        };
+        auto eyeOfPath = [this](double t) {
+            std::array<float, 3> eye{};
+            float d[3], fov, roll, distance;
+            Vxi_GetViewByTime(lead_, t, eye.data(), d, &fov, &roll, &distance);
+            return eye;
+        };
+
+        Plt::ManualClock clock;
+        preview->click();
+        QVERIFY(form->previewing());
+        QCOMPARE(preview->text(), QString::fromUtf8("ｽﾄｯﾌﾟ"));
+        QCOMPARE(form->routeHScroll()->value(), 0);
+        form->previewStep();
+        QVERIFY(Near(eyeNow()[0], 1000) && Near(eyeNow()[1], -5000));  // key 1 at 2 s
+        QCOMPARE(int(g_wlk.g_sensorReset), 0);
+        // Cell 40 lies right of the track: the track scrolls there.
+        QCOMPARE(form->routeHScroll()->value(), 40);
+        QCOMPARE(form->previewCursorX(), 0);
+        QCOMPARE(Vxi_GetActionStatus(parts_), 0);
+
+        clock.advance(1000);  // 3 s
+        form->previewStep();
+        const auto at3 = eyeOfPath(3.0);
+        QVERIFY(Near(eyeNow()[0], at3[0]) && Near(eyeNow()[1], at3[1]));
+        QCOMPARE(form->routeHScroll()->value(), 40);
+        QCOMPARE(form->previewCursorX(), 20 * cw);
+        QCOMPARE(Vxi_GetActionStatus(parts_), 1);  // started at 2.5 s
+
+        clock.advance(3000);  // 6 s: the end of the path
+        form->previewStep();
+        QVERIFY(!form->previewing());
+        QCOMPARE(preview->text(), QString::fromUtf8("ﾌﾟﾚﾋﾞｭｰ"));
+        QCOMPARE(Vxi_GetActionStatus(parts_), 0);
         form->cancel();
     }
 

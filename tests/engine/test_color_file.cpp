@@ -75,6 +75,23 @@ TEST_F(ColorFiles, SaveLoadSaveIsByteExact) {
     RegSelectProductRow(code);
 }
 
+// Values beyond their ranges are written and read as they stand.
+TEST_F(ColorFiles, ValuesOutOfRangeAreKept) {
+    ColorValues v = sampleColour();
+    v.shininess = 60.0f;
+    v.ambient[0] = -0.5f;
+    v.opacity = 1.5f;
+    const std::string first = dir / "a.qvc", second = dir / "b.qvc";
+    ASSERT_EQ(Vxi_SaveColorFile(first.c_str(), 0, &v, "sixty"), 0);
+    ColorValues back{};
+    char* name = nullptr;
+    ASSERT_EQ(Vxi_LoadColorFile(first.c_str(), 0, &back, &name), 0);
+    EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0);
+    ASSERT_EQ(Vxi_SaveColorFile(second.c_str(), 0, &back, name), 0);
+    Vxi_FreeString(name);
+    EXPECT_EQ(ReadWholeFile(second), ReadWholeFile(first));
+}
+
 TEST_F(ColorFiles, BadColourFilesGiveNegativeCodes) {
     ColorValues v = sampleColour();
     std::string path = dir / "c.qvc";

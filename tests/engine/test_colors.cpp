@@ -3,6 +3,7 @@
 // the exports' failure codes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -196,24 +197,47 @@ TEST_F(Colors, ListsHoldTheMaterialAndRepeatsCallNothing) {
     EXPECT_FLOAT_EQ(rec->calls()[0].args[1], 127.0f / 255.0f);
 }
 
-// Colours are fractions: values given out of range (a shininess of 60
-// meant as 60 per cent, a negative or overbright component, a missing
-// number) are brought into 0..1 when the colour is set; the refraction
-// index is no fraction and is kept.
-TEST_F(Colors, ValuesOutOfRangeAreClampedWhenSet) {
+// Colours are fractions, but a colour keeps the values it was given (a
+// shininess of 60 meant as 60 per cent, a negative or overbright component,
+// a missing number): drawing and the outputs bring them into 0..1; the
+// refraction index is no fraction and is kept.
+TEST_F(Colors, ValuesOutOfRangeAreKeptAndClampedWhereDrawnOrWritten) {
     makeColours(1);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    ColorValues v{{-0.5f, 0.25f, 2.0f}, {1.5f, nan, 0.5f}, {3, -1, 0.75f}, {0, 9, -9}, 1.7f, 2.4f, -0.2f, 60.0f, 0};
+    const ColorValues v{{-0.5f, 0.25f, 2.0f}, {1.5f, nan, 0.5f}, {3, -1, 0.75f}, {0, 9, -9}, 1.7f, 2.4f, -0.2f,
+                        60.0f, 0};
     ASSERT_EQ(Vxi_SetColor(1, &v, "bright"), 0);
     ColorValues got{};
     ASSERT_EQ(Vxi_GetColor(1, &got, &name), 0);
-    const float expected[16] = {0, 0.25f, 1, 1, 0, 0.5f, 1, 0, 0.75f, 0, 1, 0, 1, 2.4f, 0, 1};
-    const float* values = &got.ambient[0];
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(values[i], expected[i]) << "value " << i;
-    // Drawing takes the clamped shininess: exponent 100, not GL's ceiling.
+    EXPECT_EQ(std::memcmp(&got, &v, sizeof v), 0);
+
+    // The material list.
     rec->clear();
     g_colorIndex.apply(1, 1);
+    EXPECT_EQ(rec->lines(gl::GlOp::Materialfv),
+              (std::vector<std::string>{"Materialfv FRONT_AND_BACK AMBIENT : 0 0.25 1 0",
+                                        "Materialfv FRONT_AND_BACK DIFFUSE : 1 0 0.5 1",
+                                        "Materialfv FRONT_AND_BACK SPECULAR : 1 0 0.75 0",
+                                        "Materialfv FRONT_AND_BACK EMISSION : 0 1 0 0"}));
     EXPECT_EQ(rec->lines(gl::GlOp::Materialf), (std::vector<std::string>{"Materialf FRONT_AND_BACK SHININESS 100"}));
+    EXPECT_EQ(rec->lines(gl::GlOp::Disable), (std::vector<std::string>{"Disable BLEND"}));  // opaque
+    // Lines.
+    rec->clear();
+    g_colorIndex.applyLineColor(1);
+    ASSERT_EQ(rec->size(), 1u);
+    ASSERT_EQ(rec->calls()[0].args.size(), 3u);
+    EXPECT_FLOAT_EQ(rec->calls()[0].args[0], 1.0f);
+    EXPECT_FLOAT_EQ(rec->calls()[0].args[1], 0.0f);
+    EXPECT_FLOAT_EQ(rec->calls()[0].args[2], 127.0f / 255.0f);
+
+    // The ray-trace and DirectX materials.
+    std::ostringstream ray, x;
+    g_colorIndex.writeRayText(ray);
+    EXPECT_NE(ray.str().find("NORMAL\n1 0 0.5\n0 0.25 1\n1 0 0.75\n128\n0 1 0\nTRANS"), std::string::npos)
+        << ray.str();
+    g_colorIndex.writeXFile(x, 1);
+    EXPECT_NE(x.str().find("Material color1 {\n1;0;0.5;1;;\n128;\n1;0;0.75;;\n0;1;0;;\n}\n"), std::string::npos)
+        << x.str();
 }
 
 // ---- scene files ------------------------------------------------------------------
@@ -278,6 +302,31 @@ TEST_F(Colors, SharedColoursAreWrittenOnceAndMergedOnLoad) {
     EXPECT_EQ(LoadRefs(dir / "c", 2), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(std::string(g_colorIndex.color(1)->name), std::string(31, 'n'));
     EXPECT_EQ(g_colorIndex.color(2), nullptr);
+}
+
+// Colours read from a scene file keep their stored values: two that differ
+// only beyond the ranges stay two, and they are written back as they were.
+TEST_F(Colors, StoredValuesOutOfRangeAreReadAsStored) {
+    TempDir dir;
+    makeColours(2);
+    ColorValues v = g_colorIndex.color(1)->values;
+    v.shininess = 60.0f;
+    v.diffuse[2] = 1.25f;
+    ASSERT_EQ(Vxi_SetColor(1, &v, "sixty"), 0);
+    ColorValues w = v;
+    w.shininess = 70.0f;
+    ASSERT_EQ(Vxi_SetColor(2, &w, "seventy"), 0);
+    const std::string first = SaveRefs(dir / "a", {1, 2});
+
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    const std::vector<int32_t> slots = LoadRefs(dir / "a", 2);
+    ASSERT_EQ(slots, (std::vector<int32_t>{1, 2}));
+    ColorValues got{};
+    ASSERT_EQ(Vxi_GetColor(1, &got, &name), 0);
+    EXPECT_EQ(std::memcmp(&got, &v, sizeof v), 0);
+    ASSERT_EQ(Vxi_GetColor(2, &got, &name), 0);
+    EXPECT_EQ(std::memcmp(&got, &w, sizeof w), 0);
+    EXPECT_EQ(SaveRefs(dir / "b", {1, 2}), first);
 }
 
 TEST_F(Colors, DamagedColourRecordsGiveErrorsAndAColourThatExists) {

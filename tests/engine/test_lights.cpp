@@ -3,6 +3,7 @@
 // failure codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -212,11 +213,13 @@ TEST_F(Lights, EachKindProgramsItsUnit) {
     EXPECT_EQ(rec->size(), 0u);
 }
 
-TEST_F(Lights, OnlyAsManyLightsAsGlUnitsAreOnAndUnitsAreReused) {
+TEST_F(Lights, SixteenLightsAreOnAtOnceAndUnitsAreReused) {
     const int32_t units = Vxc_LightIndex::kUnitCount;
+    ASSERT_EQ(units, 16);
     for (int32_t i = 1; i <= units; ++i) ASSERT_EQ(Vxi_CreateLight(), i);
     for (int32_t i = 0; i < units; ++i) ASSERT_EQ(Vxi_OnLight(i), 1);
     EXPECT_EQ(g_lightIndex.lightsOn(), units);
+    for (int32_t i = 0; i < units; ++i) EXPECT_EQ(light(i).unit, i);
 
     // One light more than units: refused, stays off, nothing enabled.
     rec->clear();
@@ -227,15 +230,18 @@ TEST_F(Lights, OnlyAsManyLightsAsGlUnitsAreOnAndUnitsAreReused) {
     EXPECT_EQ(Vxi_OnLight(3), 1);  // a light that is on stays on
 
     // A light switched off and on keeps its unit; with every unit held, a
-    // new light takes over the unit of a light that is off.
+    // new light takes over the unit of a light that is off, searching from
+    // the last unit down.
     ASSERT_EQ(Vxi_OffLight(5), 0);
     EXPECT_EQ(Vxi_OnLight(5), 1);
     EXPECT_EQ(light(5).unit, 5);
     ASSERT_EQ(Vxi_OffLight(2), 0);
+    ASSERT_EQ(Vxi_OffLight(12), 0);
     EXPECT_EQ(Vxi_OnLight(units), 1);
-    EXPECT_EQ(light(units).unit, 2);
-    EXPECT_EQ(light(2).unit, -1);
-    EXPECT_EQ(g_lightIndex.unitHolder(2), units);
+    EXPECT_EQ(light(units).unit, 12);
+    EXPECT_EQ(light(12).unit, -1);
+    EXPECT_EQ(light(2).unit, 2);
+    EXPECT_EQ(g_lightIndex.unitHolder(12), units);
 
     // A deleted light frees its unit: the light made in its slot holds none.
     ASSERT_EQ(Vxi_DelLight(4), 0);
@@ -253,10 +259,60 @@ TEST_F(Lights, OnlyAsManyLightsAsGlUnitsAreOnAndUnitsAreReused) {
         if (c.op == gl::GlOp::Enable || c.op == gl::GlOp::Disable || c.op == gl::GlOp::Lightf ||
             c.op == gl::GlOp::Lightfv) {
             EXPECT_GE(c.args[0], GL_LIGHT0);
-            EXPECT_LT(c.args[0], GL_LIGHT0 + units);
+            EXPECT_LT(c.args[0], GL_LIGHT0 + Vxc_LightIndex::kGlUnitCount);
         }
-    EXPECT_EQ(rec->count(gl::GlOp::Disable), static_cast<std::size_t>(units * 2));
     EXPECT_EQ(g_lightIndex.lightsOn(), 0);
+    for (int32_t i = 0; i <= units; ++i) EXPECT_EQ(Vxi_GetLightSwitch(i), 0) << i;
+}
+
+// GL has 8 units: the lights that are on in units 0..7 are drawn there, and
+// a GL unit whose own light is off shows the next light that is on beyond
+// them, in unit order.
+TEST_F(Lights, EightLightsAreDrawnAndTheOthersWaitForAFreeGlUnit) {
+    // Twelve point lights, each told apart by its x.
+    for (int32_t i = 1; i < 12; ++i) ASSERT_EQ(Vxi_CreateLight(), i);
+    for (int32_t i = 0; i < 12; ++i) {
+        light(i).kind = kLightPoint;
+        light(i).location = {static_cast<float>(i), 0.0f, 0.0f};
+        ASSERT_EQ(Vxi_OnLight(i), 1) << i;
+    }
+    EXPECT_EQ(g_lightIndex.lightsOn(), 12);
+    // The light each GL unit shows after a frame's programming, -1 dark.
+    auto drawn = [&] {
+        rec->clear();
+        EXPECT_EQ(Vxi_TurnLights(1), 0);
+        std::vector<int> shown(Vxc_LightIndex::kGlUnitCount, -1);
+        for (const gl::GlCall& c : rec->calls()) {
+            const int u = static_cast<int>(c.args[0]) - GL_LIGHT0;
+            if (u < 0 || u >= Vxc_LightIndex::kGlUnitCount) {
+                ADD_FAILURE() << "unit " << u;
+                continue;
+            }
+            if (c.op == gl::GlOp::Lightfv && c.args[1] == GL_POSITION) shown[u] = static_cast<int>(c.data.at(0));
+            if (c.op == gl::GlOp::Disable) shown[u] = -1;
+        }
+        EXPECT_EQ(rec->count(gl::GlOp::Enable) + rec->count(gl::GlOp::Disable), 8u);
+        return shown;
+    };
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_EQ(Vxi_OffLight(3), 0);
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2, 8, 4, 5, 6, 7}));
+    ASSERT_EQ(Vxi_OffLight(8), 0);
+    ASSERT_EQ(Vxi_OffLight(6), 0);
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2, 9, 4, 5, 10, 7}));
+    // A deleted light's unit is free: the lights beyond fill it in order.
+    ASSERT_EQ(Vxi_DelLight(1), 0);
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 9, 2, 10, 4, 5, 11, 7}));
+    ASSERT_EQ(Vxi_OffLight(5), 0);
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 9, 2, 10, 4, 11, -1, 7}));
+    // Switched on again, a light is drawn in its own unit.
+    ASSERT_EQ(Vxi_OnLight(3), 1);
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 9, 2, 3, 4, 10, 11, 7}));
+    // Every switch stays as set, drawn or not.
+    for (int32_t i = 0; i < 12; ++i) {
+        if (i == 1) continue;  // deleted
+        EXPECT_EQ(Vxi_GetLightSwitch(i), i == 5 || i == 6 || i == 8 ? 0 : 1) << i;
+    }
 }
 
 TEST_F(Lights, TurnLightsLightsOnlyTheDefaultLightForAPartsAlone) {
@@ -282,6 +338,25 @@ TEST_F(Lights, TurnLightsLightsOnlyTheDefaultLightForAPartsAlone) {
         EXPECT_EQ(rec->lines(gl::GlOp::Enable), c.enabled);
     }
     EXPECT_EQ(Vxi_GetLightSwitch(1), 1);  // the switches stay
+
+    // The default light may hold a unit GL does not have; alone with a
+    // parts it is drawn in unit 0.
+    // Its unit 0 goes to the 16th light on, and it takes unit 9 back.
+    ASSERT_EQ(Vxi_OffLight(0), 0);
+    for (int32_t i = 2; i <= 16; ++i) ASSERT_EQ(Vxi_CreateLight(), i);
+    for (int32_t i = 2; i <= 16; ++i) ASSERT_EQ(Vxi_OnLight(i), 1);
+    EXPECT_EQ(light(16).unit, 0);
+    ASSERT_EQ(Vxi_OffLight(9), 0);
+    ASSERT_EQ(Vxi_OnLight(0), 1);
+    ASSERT_EQ(light(0).unit, 9);
+    light(0).kind = kLightPoint;
+    light(0).location = {42.0f, 0.0f, 0.0f};
+    EngineState.currentParts = 4;
+    rec->clear();
+    ASSERT_EQ(Vxi_TurnLights(1), 0);
+    EXPECT_EQ(rec->lines(gl::GlOp::Enable), (std::vector<std::string>{"Enable LIGHT0"}));
+    EXPECT_NE(std::find(rec->lines().begin(), rec->lines().end(), "Lightfv LIGHT0 POSITION : 42 0 0 1"),
+              rec->lines().end());
 }
 
 TEST_F(Lights, LightViewPerKind) {
@@ -355,6 +430,28 @@ TEST_F(Lights, RecordsSaveLoadSaveByteExact) {
         ASSERT_EQ(LoadLights(dir / "c", version), 0);
         EXPECT_EQ(Vxi_GetMaxLightNum(), 3);
         EXPECT_EQ(SaveLights(dir / "d", version, true), parts);
+    }
+}
+
+// More lights on than GL can draw: every one is still on after a load, and
+// saving again gives the same bytes.
+TEST_F(Lights, EveryStoredLightKeepsItsSwitchThroughLoadAndSave) {
+    TempDir dir;
+    for (int32_t version : {10, 8}) {
+        SCOPED_TRACE(version);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        for (int32_t i = 1; i < 14; ++i) ASSERT_EQ(Vxi_CreateLight(), i);
+        for (int32_t i = 0; i < 14; ++i) {
+            if (i == 4) continue;
+            ASSERT_EQ(Vxi_OnLight(i), 1) << i;
+        }
+        const std::string first = SaveLights(dir / "a", version, false);
+
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(LoadLights(dir / "a", version), 0);
+        EXPECT_EQ(g_lightIndex.lightsOn(), 13);
+        for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(Vxi_GetLightSwitch(i), i == 4 ? 0 : 1) << i;
+        EXPECT_EQ(SaveLights(dir / "b", version, false), first);
     }
 }
 

@@ -185,6 +185,7 @@ TEST_F(ExchangeOutputs, GoldenFilesAreByteExact) {
 
 struct AssimpView {
     int meshes = 0, vertices = 0, faces = 0, nodes = 0;
+    std::vector<std::string> primitives;  // per mesh: "triangle", "line triangle"...
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     std::string textures;
 };
@@ -195,11 +196,12 @@ AssimpView ReadWithAssimp(const std::string& path) {
     AssimpView v;
     std::smatch m;
     // "    0 (part1): [36 / 0 / 12 | triangle]"
-    const std::regex mesh(R"(\(part\d+\): \[(\d+) / \d+ / (\d+) \|)");
+    const std::regex mesh(R"(\(part\d+\): \[(\d+) / \d+ / (\d+) \| ([a-z ]+)\])");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), mesh); it != std::sregex_iterator(); ++it) {
         ++v.meshes;
         v.vertices += std::stoi((*it)[1]);
         v.faces += std::stoi((*it)[2]);
+        v.primitives.push_back((*it)[3]);
     }
     const std::regex point(R"((Minimum|Maximum) point\s+\(([-\d.e+]+) ([-\d.e+]+) ([-\d.e+]+)\))");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), point); it != std::sregex_iterator(); ++it) {
@@ -255,6 +257,44 @@ TEST_F(ExchangeOutputs, DirectXFilesLoadWithEveryFaceAndTheirPlacement) {
             EXPECT_NE(v.textures.find(c.texture), std::string::npos) << v.textures;
         }
     }
+}
+
+// Triangles with two corners at one place have no area; a reader would show
+// them as lines. The file leaves them out: a cone's apex and a surface of
+// revolution's axis give such triangles, which every mesh is written without.
+TEST_F(ExchangeOutputs, DirectXFilesLeaveOutTrianglesWithoutArea) {
+    VX_REQUIRE_TOOL("assimp");
+    const float origin[3] = {0, 0, 0}, size[3] = {2, 2, 3};
+    const int32_t cone = addShape(0, origin, 3, origin, size);
+    const float apex = 0.0f, start = 0.0f, end = 360.0f;
+    ASSERT_EQ(Vxi_SetCylinderParameter(cone, 0, &apex, 12, &start, &end, 1), 0);
+    ASSERT_EQ(Vxi_FixShape(cone, 0), 0);
+
+    // The triangles of the fans the faces hold, with and without area.
+    int all = 0, kept = 0;
+    Vxc_Shape* s = vx::ModelAt(cone)->shape(0);
+    for (int32_t i = 0; i < s->faceCount(); ++i) {
+        const Vxc_FaceBase* f = s->face(i);
+        for (int32_t t = 0; t < f->indexCount(); t += f->indexAt(t) + 1) {
+            const int32_t n = f->indexAt(t);
+            for (int32_t k = 0; k + 3 <= n; ++k) {
+                const vx::Vec3 a = f->vertex(f->indexAt(t + n)), b = f->vertex(f->indexAt(t + 1 + k)),
+                               c = f->vertex(f->indexAt(t + 2 + k));
+                ++all;
+                kept += !(a == b || b == c || c == a);
+            }
+        }
+    }
+    ASSERT_GT(all, kept);
+    ASSERT_GT(kept, 0);
+
+    const std::string out = dir / "cone.x";
+    ASSERT_EQ(Vxi_XFileOut(0, out.c_str()), 0);
+    const AssimpView v = ReadWithAssimp(out);
+    EXPECT_EQ(v.faces, kept);
+    EXPECT_EQ(v.vertices, 3 * kept);
+    ASSERT_GT(v.meshes, 0);
+    for (const std::string& p : v.primitives) EXPECT_EQ(p, "triangle");
 }
 
 // ---- the binary ray-trace file -----------------------------------------------------------

@@ -307,6 +307,28 @@ TEST_F(ScriptReader, TexturesAndBackgroundFilesByName) {
     EXPECT_EQ(Load(back.text()), -1404);
 }
 
+// An outside program names the files it leaves in a search folder by their
+// bare names: the texture and the background picture are made from the
+// files found there.
+TEST_F(ScriptReader, BareNamesAreTakenFromTheSearchFolders) {
+    const std::string library = dir.mkdirs("library");
+    dir.write("library/wood.bmp", MakeBmpFilled(4, 2, 0x00FF0000));
+    ASSERT_EQ(Vxi_SetSearchPath(1, 0, library.c_str()), 1);
+    Script s(false);
+    s.tag("SHAP").tag("TXTR").u16(1).str("wood.bmp").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("CUBE");
+    s.str("box").offset(0, 0, 0).u16(0xFFFF).u16(0).ch('D').u16(0);
+    s.tag("BACK").ch('I').str("wood.bmp").tag("EXIT");
+    const int32_t rc = Load(s.text());
+    int16_t w = 0, h = 0;
+    Vxi_GetBackImageSize(&w, &h);
+    Vxi_DeleteSearchPath(1, 0);
+    ASSERT_EQ(rc, 0);
+    const int32_t parts = Vxi_GetPartsNum() - 1;
+    EXPECT_GE(Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(parts), 0), 0);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+}
+
 TEST_F(ScriptReader, FaceTexturesGoToTheNamedFacesOnly) {
     std::string image = dir.write("tile.bmp", MakeBmpFilled(4, 4, 0x0000FF00));
     const std::string top = vx::Sjis("上面"), bottom = vx::Sjis("底面");

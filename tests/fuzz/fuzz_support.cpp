@@ -57,6 +57,18 @@ int32_t TakeWord(const uint8_t*& data, std::size_t& size) {
     return static_cast<int32_t>(u);
 }
 
+std::string SmallWave() {
+    auto le32 = [](uint32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    const std::string samples = "\x80\x90\xA0\x90\x80\x70\x60\x70";
+    std::string s = "RIFF" + le32(static_cast<uint32_t>(36 + samples.size())) + "WAVEfmt " + le32(16);
+    s += std::string("\x01\x00\x01\x00", 4) + le32(8000) + le32(8000) + std::string("\x01\x00\x08\x00", 4);
+    return s + "data" + le32(static_cast<uint32_t>(samples.size())) + samples;
+}
+
 void QuietEngine() { Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr); }
 
 }  // namespace fuzz

@@ -24,6 +24,8 @@ void EmptyFolder(const std::string& folder);
 int32_t TakeWord(const uint8_t*& data, std::size_t& size);
 // The engine's message boxes go nowhere.
 void QuietEngine();
+// A short 8-bit mono PCM wave file.
+std::string SmallWave();
 
 }  // namespace fuzz
 

@@ -6,8 +6,13 @@
 // face textures, carried (and packed) images and sounds, part actions with
 // sounds, anchors, inlines, attributes, sensors, routes, wizard data, lights,
 // registered views, walk paths with path actions, fog and a background
-// picture, in the current and the older layout; DXF drawings of each entity
-// kind; scripts in text and binary form; colour files; BMP and GIF pictures.
+// picture, in the current layout, the version-8 stream and the older
+// layouts of versions 2 to 8; DXF drawings of each entity kind; scripts in
+// text and binary form with every record kind (the script target provides
+// the files they name); colour files; BMP pictures of each bit count and
+// header size; GIF pictures with global and local colour tables and
+// extensions. Inputs that once made a reader fail are kept beside the
+// seeds by hand (they are not written here).
 #include <gd.h>
 #include <sys/stat.h>
 
@@ -31,6 +36,7 @@
 #include "scene/parts_index.h"
 #include "scene/shape.h"
 #include "support/bmp_make.h"
+#include "support/scene_old_layout.h"
 #include "support/script_make.h"
 #include "vxeng_api.h"
 
@@ -69,14 +75,6 @@ std::string Scratch(const std::string& name, const std::string& bytes) {
     return path;
 }
 
-// A short 8-bit mono PCM wave file.
-std::string Wave() {
-    const std::string samples = "\x80\x90\xA0\x90\x80\x70\x60\x70";
-    std::string s = "RIFF" + Le32(static_cast<int32_t>(36 + samples.size())) + "WAVEfmt " + Le32(16);
-    s += std::string("\x01\x00\x01\x00", 4) + Le32(8000) + Le32(8000) + std::string("\x01\x00\x08\x00", 4);
-    return s + "data" + Le32(static_cast<int32_t>(samples.size())) + samples;
-}
-
 // ---- scenes -----------------------------------------------------------------------------
 
 int32_t Child(int32_t parent, const char* name, int32_t model, float x) {
@@ -93,7 +91,7 @@ void BuildRichScene() {
     const std::string wood = Scratch("wood.bmp", MakeBmpFilled(4, 4, 0x804020));
     const std::string tile = Scratch("tile.bmp", MakeBmpIndexed(2, 2, 4, {0x000000, 0xFF0000}, {0, 1, 1, 0}));
     const std::string back = Scratch("sky.bmp", MakeBmpFilled(8, 4, 0x70A0F0));
-    const std::string sound = Scratch("bell.wav", Wave());
+    const std::string sound = Scratch("bell.wav", fuzz::SmallWave());
     const std::string wizardData = Scratch("wizard.dat", "rooms=3\nfloors=2\n");
     const std::string pluginData = Scratch("plugin.dat", "plug-in parameters");
 
@@ -217,6 +215,9 @@ void SceneSeeds() {
     SceneSeed("whole_version8.bin", 0, vx::kSaveVersion8 | vx::kSaveEmbedImages, "");
     SceneSeed("parts.bin", 1, vx::kSaveEmbedImages | vx::kSaveEmbedSounds, thumbnail);
     Vxi_Terminate();
+    // The older layouts, written field by field without keyed records.
+    for (int32_t version : {2, 3, 4, 8})
+        Seed("scene_file", "old_layout_v" + std::to_string(version) + ".bin", Le32(0) + OldLayout(version).build());
 }
 
 // ---- DXF drawings ------------------------------------------------------------------------
@@ -262,55 +263,125 @@ void DxfSeeds() {
 
 // ---- scripts ------------------------------------------------------------------------------
 
-std::string ScriptScene(bool binary, const std::string& image) {
+// A texture placement: projection, axis, repeat or size, the two values,
+// mirror, all faces, flip and rotation.
+void TextureSpec(Script& s, char projection, char size, char flip, float rotation) {
+    s.ch(projection).ch('Z').ch(size).f(2).f(3).ch('M').ch('A').ch(flip).f(rotation);
+}
+
+// A shape's common part with its texture (image 0) placed by `projection`.
+void Textured(Script& s, const char* name, int colourId, char projection) {
+    s.str(name).offset(10, 20, 30).u16(colourId & 0xFFFF).u16(0);
+    TextureSpec(s, projection, projection == 'P' ? 'S' : 'T', 'V', 180);
+}
+
+// Every record kind of the script reader: house values, grid lines, colours,
+// images, parts with each optional chunk, each shape kind (and each form of
+// the roof and the wall), shape and face textures, handle locks, sensors,
+// an action with sounds, a parts file placed as a child and at the top,
+// every kind of light, views, a walk path and both kinds of background.
+// The target provides wood.bmp, bell.wav and door.qvm.
+std::string ScriptScene(bool binary) {
     Script s(binary);
-    s.tag("UNIT").u16(1).tag("GINT").f(50);
-    s.tag("SHAP").tag("COLR").u16(1).str("red").colour(255, 0, 0).colour(51, 0, 0).colour(255, 255, 255)
-        .colour(0, 0, 0).small(255).small(128);
-    s.tag("TXTR").u16(1).str(image);
-    s.tag("PART").str("house").offset(1, 2, 3).tag("SHWP").ch('N').tag("LYRL").ch('Y');
-    s.tag("SPRM").u16(1).u16(0).u16(0).u16(0);
-    s.tag("GRDP").u16(1).f(10).u16(1).f(5).u16(0).u16(5);
+    s.tag("THCK").f(20).f(15).f(240);
+    s.tag("GINT").f(50);
+    s.tag("GRDW").u16(2).f(0).f(100).u16(1).f(50).u16(1).f(250);
+    s.tag("SHAP").tag("UNIT").u16(1);
+    s.tag("COLR").u16(2);
+    s.str("red").colour(255, 0, 0).colour(51, 0, 0).colour(255, 255, 255).colour(0, 0, 0).small(255).small(128);
+    s.str("glass").colour(200, 220, 255).colour(20, 20, 20).colour(255, 255, 255).colour(0, 0, 10).small(90).small(30);
+    s.tag("TXTR").u16(1).str("wood.bmp");
+    s.tag("PART").str("house").offset(1, 2, 3);
+    s.tag("SHWP").ch('N').tag("LCKP").u16(1).u16(2).u16(4).tag("LYRL").ch('Y');
+    s.tag("GRDP").u16(1).f(10).u16(1).f(5).u16(0);
+    s.u16(17);
+    s.tag("CUBE");
+    Textured(s, "box", 0, 'C');
+    s.tag("CUBE");
+    s.str("faces").offset(0, 0, 0).u16(1).u16(0xFFFE).u16(2).str("top").u16(0);
+    TextureSpec(s, 'P', 'T', 'H', 90);
+    s.str("side").u16(0).ch('D');
+    s.tag("CUBE");
+    s.str("default").offset(0, 0, 0).u16(0).u16(0).ch('D');
+    s.tag("LCKS").u16(7).u16(0).u16(5);
     s.tag("SPHE");
-    Common(s, "ball", 0);
+    Textured(s, "ball", 0, 'S');
     s.u16(8).u16(16).f(60).f(-60).f(0).f(270).ch('S');
+    s.tag("POLE");
+    Textured(s, "prism", 1, 'R');
+    s.f(0.5f).u16(6).ch('N');
+    s.tag("ROOF");
+    Common(s, "gable", 0);
+    s.ch('K').f(400).f(300).f(45).ch('Y');
+    s.tag("ROOF");
+    Common(s, "hip", -1);
+    s.ch('Y').f(400).f(300);
     s.tag("RING");
     Common(s, "ring", -1);
     s.f(0.5f).u16(8).u16(16).f(0).f(360).f(0).f(180).ch('N');
+    s.tag("CYLI");
+    Common(s, "cone", 1);
+    s.f(0.5f).u16(12).f(0.2f).f(1).ch('S');
+    s.tag("WALL");
+    Common(s, "plain wall", 0);
+    s.ch('N').ch('S').ch('O');
+    s.tag("WALL");
+    Common(s, "door wall", 0);
+    s.ch('D').f(10).f(90).f(200).ch('N').ch('N');
+    s.tag("WALL");
+    Common(s, "window wall", 0);
+    s.ch('W').f(50).f(120).f(100).f(90).ch('S').ch('O');
     s.tag("PULL");
     Common(s, "pull", 0);
     s.ch('S').u16(3).f(0).f(0).ch('N').f(1).f(0).ch('N').f(0).f(1).ch('S');
+    s.tag("REVO");
+    Common(s, "vase", 1);
+    s.u16(12).f(0).f(360).ch('S').ch('N').u16(3).f(0.2f).f(0).ch('N').f(0.5f).f(0.5f).ch('S').f(0.3f).f(1).ch('N');
+    s.tag("SWEP");
+    Common(s, "rail", 0);
+    s.u16(0).u16(3).f(0).f(0).f(0).ch('N').f(100).f(0).f(0).ch('S').f(100).f(100).f(50).ch('N');
+    s.ch('S').u16(4).f(0).f(0).ch('N').f(1).f(0).ch('N').f(1).f(1).ch('N').f(0).f(1).ch('N');
     s.tag("POLY");
     Common(s, "patch", 0);
     s.u16(4).f(0).f(0).f(0).f(1).f(0).f(0).f(1).f(1).f(0).f(0).f(1).f(0).u16(0).u16(1).u16(4).u16(0).u16(1).u16(2)
-        .u16(3).small(0);
-    s.tag("CUBE");
-    s.str("box").offset(0, 0, 0).u16(0xFFFF).u16(0).ch('C').ch('Z').ch('S').f(1000).f(500).ch('M').ch('A').ch('H')
-        .f(90);
-    s.tag("POLE");
-    Common(s, "prism", -1);
-    s.f(0.5f).u16(6).ch('S');
-    s.u16(0);
-    s.tag("SHAP").tag("PART").str("door").offset(0, 0, 0).tag("ACTN").u16(2).u16(3).u16(2);
+        .u16(3).small(5);
+    s.tag("POLY");
+    Textured(s, "mapped patch", 0, 'P');
+    s.u16(3).f(0).f(0).f(0).f(0).f(0).f(1).f(0).f(0).f(1).f(0).f(0).f(1).f(0).f(0).f(1);
+    s.u16(1).f(0).f(0).f(1).u16(1).u16(3).u16(0).u16(1).u16(2).u16(0).u16(0).u16(0).small(7);
+    // Sensor numbers: this parts owns sensor 0 and is the target of sensors
+    // 0 and 1 (sensor 1 has no owner and is dropped).
+    s.tag("SPRM").u16(1).u16(0).u16(2).u16(0).u16(1);
+    s.tag("ACTN").u16(2).u16(3).u16(2);
     for (float d : {1.0f, 2.0f}) s.f(d).offset(d, 0, 0);
-    s.str("").str("bell.wav").str("").str("").u16(0);
-    s.tag("SENS").u16(1).str("near").f(0).f(0).f(0).f(1).f(1).f(1).u16(0);
-    s.tag("LIGT").u16(2).ch('P').str("lamp").colour(255, 255, 255).colour(25, 25, 25).f(1).f(0).f(0).f(100).f(200)
-        .f(300).ch('Y');
-    s.ch('S').str("spot").colour(255, 200, 100).colour(0, 0, 0).f(1).f(0).f(0).f(0).f(0).f(-1).ch('N');
-    s.tag("VIEW").f(5).f(3).u16(2).str("now").f(0).f(0).f(1).f(0).f(1).f(0).f(45).f(0).f(2).str("saved").f(1).f(2)
-        .f(3).f(1).f(0).f(0).f(30).f(0).f(4);
+    s.str("").str("bell.wav").str("missing.wav").str("");
+    s.u16(2);
+    s.tag("PART").str("room").offset(0, 0, 0).tag("SHWP").ch('S').u16(1).tag("CUBE");
+    Common(s, "floor", -1);
+    s.u16(0);
+    s.tag("QVMF").str("door").offset(100, 0, 0).tag("LYRL").ch('N').str("door.qvm");
+    s.tag("SHAP").tag("QVMF").str("second door").offset(0, 100, 0).str("door.qvm");
+    s.tag("SENS").u16(2).str("near").f(0).f(0).f(0).f(1).f(1).f(1).u16(1);
+    s.str("far").f(5).f(5).f(5).f(2).f(2).f(2).u16(2);
+    s.tag("LIGT").u16(4);
+    s.ch('D').str("sun").colour(255, 255, 240).colour(40, 40, 40).f(1).f(0).f(0).f(0).f(-1).f(-1).ch('Y');
+    s.ch('I').str("sky").colour(100, 120, 255).colour(0, 0, 0).f(1).f(0).f(0).f(0).f(0).f(0).ch('N');
+    s.ch('P').str("lamp").colour(255, 255, 255).colour(25, 25, 25).f(1).f(0.1f).f(0).f(100).f(200).f(300).ch('Y');
+    s.ch('S').str("spot").colour(255, 200, 100).colour(0, 0, 0).f(1).f(0).f(0).f(0).f(0).f(200).f(0).f(0).f(-1)
+        .f(10).f(30).ch('N');
+    s.tag("VIEW").f(5).f(3000).u16(2).str("now").f(0).f(0).f(1).f(0).f(1).f(0).f(45).f(0).f(2).str("saved").f(1)
+        .f(2).f(3).f(1).f(0).f(0).f(30).f(0).f(4);
     s.tag("LEAD").u16(1).str("walk").u16(2).f(0).f(0).f(1).f(0).f(1).f(0).f(45).f(0).f(2).f(2).f(1).f(0).f(1).f(0)
         .f(1).f(0).f(45).f(0).f(2).f(3);
-    s.tag("BACK").ch('I').str(image);
-    s.tag("QVMF").str("door").offset(100, 0, 0).str("door.qvm");
+    s.tag("BACK").ch('C').colour(10, 20, 30);
+    s.tag("BACK").ch('I').str("wood.bmp");
     s.tag("EXIT");
     return s.text();
 }
 
 void ScriptSeeds() {
-    Seed("script", "scene.txt.qvs", ScriptScene(false, "wood.bmp"));
-    Seed("script", "scene.bin.qvs", ScriptScene(true, "wood.bmp"));
+    Seed("script", "scene.txt.qvs", ScriptScene(false));
+    Seed("script", "scene.bin.qvs", ScriptScene(true));
     Script version1(false, 1);
     version1.tag("SHAP").tag("PART").str("p").offset(0, 0, 0).u16(1).tag("CUBE");
     Common(version1, "box", -1);
@@ -373,9 +444,27 @@ void PictureSeeds() {
     for (int k = 0; k < 9; ++k) indices.push_back(static_cast<uint8_t>(k * 28));
     Seed("bmp", "indexed8.bmp", MakeBmpIndexed(3, 3, 8, palette, indices));
     Seed("bmp", "compressed.bmp", MakeBmpIndexed(2, 2, 8, {0, 0xFFFFFF}, {0, 1, 1, 0}, 1));
+    Seed("bmp", "indexed1.bmp", MakeBmpIndexed(11, 3, 1, {0x000000, 0xFFFFFF}, std::vector<uint8_t>(33, 1)));
+    // A 108-byte information header (the palette and rows follow it).
+    std::string v4 = MakeBmpIndexed(3, 2, 8, {0x102030, 0x405060}, {0, 1, 1, 0, 0, 1});
+    v4.replace(14, 4, std::string("\x6C\0\0\0", 4));
+    v4.insert(54, std::string(68, '\0'));
+    v4.replace(10, 4, std::string("\x82\0\0\0", 4));  // pixel offset 14 + 108 + 8
+    Seed("bmp", "info_header_v4.bmp", v4);
     Seed("gif", "plain87a.gif", Gif(false, false));
     Seed("gif", "transparent89a.gif", Gif(true, false));
     Seed("gif", "interlaced.gif", Gif(true, true));
+    // A local colour table and extensions gd passes over: a comment and an
+    // application block before the image.
+    std::string local = "GIF89a";
+    local += std::string("\x03\0\x02\0\0\0\0", 7);                        // 3 x 2 screen, no global table
+    local += std::string("!\xFE\x05hello\0", 9);                             // comment
+    local += std::string("!\xFF\x0BNETSCAPE2.0\x03\x01\0\0\0", 19);      // application: loop
+    local += std::string("!\xF9\x04\x01\0\0\x01\0", 8);                   // transparent index 1
+    local += std::string(",\0\0\0\0\x03\0\x02\0\x80", 10);             // the image, a local table
+    local += std::string("\0\0\0\xFF\xFF\xFF", 6);
+    local += std::string("\x02\x03\x44\xCC\x0A\0;", 7);                   // LZW data: 0 1 0 1 0 1
+    Seed("gif", "local_table.gif", local);
 }
 
 }  // namespace

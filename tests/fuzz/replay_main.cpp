@@ -1,7 +1,10 @@
 // Replays inputs through a fuzz target's entry point without libFuzzer: every
 // file named on the command line, and every file in a folder named there, in
 // name order. A crash or an abort of the target fails the run; so does a run
-// that found no input at all (a misnamed corpus).
+// that found no input at all (a misnamed corpus), and so does an input for
+// which a reader asks for more than 1 GiB at once: these inputs are small,
+// and a reader sizes what it allocates by what the file holds, not by what
+// its header claims.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +13,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "watch/allocation_watch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -28,6 +33,7 @@ int main(int argc, char** argv) {
             inputs.push_back(arg);
         }
     }
+    const AllocationWatch watch(std::size_t{1} << 30, AllocationWatch::Over::Abort);
     for (const fs::path& p : inputs) {
         std::ifstream in(p, std::ios::binary);
         if (!in) {

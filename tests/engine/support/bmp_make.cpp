@@ -1,7 +1,5 @@
 #include "support/bmp_make.h"
 
-namespace {
-
 void Put16(std::string& s, uint32_t v) {
     s += static_cast<char>(v & 0xFF);
     s += static_cast<char>((v >> 8) & 0xFF);
@@ -11,6 +9,8 @@ void Put32(std::string& s, uint32_t v) {
     Put16(s, v & 0xFFFF);
     Put16(s, v >> 16);
 }
+
+namespace {
 
 std::string Headers(int w, int h, int bits, uint32_t entries, uint32_t imageSize, uint32_t compression) {
     const uint32_t offset = 54 + 4 * entries;
@@ -49,20 +49,24 @@ std::string MakeBmp24(int w, int h, const std::vector<uint32_t>& pixels) {
     return s;
 }
 
+std::string MakeBmpHead(int w, int h, int bits, const std::vector<uint32_t>& palette, uint32_t imageSize,
+                        uint32_t compression) {
+    std::string s = Headers(w, h, bits, static_cast<uint32_t>(palette.size()), imageSize, compression);
+    for (uint32_t c : palette) Put32(s, c);  // blue, green, red, 0
+    return s;
+}
+
 std::string MakeBmpIndexed(int w, int h, int bits, const std::vector<uint32_t>& palette,
                            const std::vector<uint8_t>& indices, uint32_t compression) {
     const int stride = (w * bits + 31) / 32 * 4;
-    std::string s = Headers(w, h, bits, static_cast<uint32_t>(palette.size()), static_cast<uint32_t>(stride * h),
-                            compression);
-    for (uint32_t c : palette) Put32(s, c);  // blue, green, red, 0
+    std::string s = MakeBmpHead(w, h, bits, palette, static_cast<uint32_t>(stride * h), compression);
     for (int y = h - 1; y >= 0; --y) {
         std::string row(static_cast<std::size_t>(stride), '\0');
         for (int x = 0; x < w; ++x) {
-            uint8_t v = indices[static_cast<std::size_t>(y * w + x)];
-            if (bits == 8)
-                row[static_cast<std::size_t>(x)] = static_cast<char>(v);
-            else
-                row[static_cast<std::size_t>(x / 2)] |= static_cast<char>(x % 2 == 0 ? v << 4 : v);
+            // Pixels fill each byte from its most significant bit.
+            const uint8_t v = indices[static_cast<std::size_t>(y * w + x)];
+            const int bit = x * bits;
+            row[static_cast<std::size_t>(bit / 8)] |= static_cast<char>(v << (8 - bits - bit % 8));
         }
         s += row;
     }
