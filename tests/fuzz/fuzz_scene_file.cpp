@@ -9,9 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "base/search_path.h"
 #include "fuzz_support.h"
@@ -57,23 +55,6 @@ void Load(Engine& e, int32_t parts, int32_t offset) {
 }
 
 }  // namespace
-
-// The engine keeps tables and caches between inputs, so libFuzzer's leak
-// check after each input that allocated more than it freed would run after
-// nearly every one; leaks are looked for once, when the run ends (and by the
-// corpus replay of the sanitizer build). An explicit -detect_leaks wins.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static std::vector<char*> args;
-    args.assign(*argv, *argv + *argc);
-    for (char* a : args)
-        if (std::strncmp(a, "-detect_leaks=", 14) == 0) return 0;
-    static char noLeakScan[] = "-detect_leaks=0";
-    args.insert(args.begin() + 1, noLeakScan);
-    args.push_back(nullptr);
-    *argc = static_cast<int>(args.size()) - 1;
-    *argv = args.data();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Engine engine;
