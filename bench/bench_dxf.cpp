@@ -7,15 +7,37 @@
 // counters "peak_bytes" and "live_after" report the most memory the program
 // held through operator new during one import (above what it held before)
 // and what the imported scene still holds afterwards.
+//
+// BM_DxfVsAssimp imports the single-layer drawings of 10,000 and 100,000
+// faces and those with a layer per face (10,000 and 40,000 layers) in a
+// process of its own (this program started again with "--import FILE"),
+// and has `assimp info` read the same file, when it is installed; the best
+// of three runs of each:
+//   import_ms        Vxi_DXFRead alone
+//   process_ms       the whole importing process (start, engine start,
+//                    import, end)
+//   assimp_ms        the whole `assimp info` process
+//   vs_assimp        process_ms over assimp_ms (goal: at most 1)
+//   peak_MB          the importing process's peak resident size
+//   assimp_peak_MB   that of `assimp info`
+//   vs_assimp_peak   peak_MB over assimp_peak_MB (goal: at most 2)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "exchange/dxf_reader.h"
 #include "vxeng_api.h"
@@ -110,10 +132,10 @@ std::string DrawingOfPolyface(int64_t count) {
     return s + "  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n";
 }
 
-std::string WriteDrawing(int64_t count, bool polyface = false) {
-    const std::string path =
-        "/tmp/vx_bench_dxf_" + std::string(polyface ? "pf_" : "") + std::to_string(count) + ".dxf";
-    const std::string text = polyface ? DrawingOfPolyface(count) : DrawingOfFaces(count);
+std::string WriteDrawing(int64_t count, bool polyface = false, bool layerEach = false) {
+    const std::string path = "/tmp/vx_bench_dxf_" + std::string(polyface ? "pf_" : layerEach ? "layers_" : "") +
+                             std::to_string(count) + ".dxf";
+    const std::string text = polyface ? DrawingOfPolyface(count) : DrawingOfFaces(count, layerEach);
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
@@ -146,10 +168,10 @@ void BM_DxfReadLayerEach(benchmark::State& state) {
 BENCHMARK(BM_DxfReadLayerEach)->RangeMultiplier(4)->Range(5000, 80000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Imports the drawing once per iteration; the scene is deleted between them.
-void ImportLoop(benchmark::State& state, bool polyface) {
+void ImportLoop(benchmark::State& state, bool polyface, bool layerEach = false) {
     Vxi_SetMessageHandler(Quiet, nullptr);
     Vxi_Initialize();
-    const std::string path = WriteDrawing(state.range(0), polyface);
+    const std::string path = WriteDrawing(state.range(0), polyface, layerEach);
     int64_t peak = 0, kept = 0;
     for (auto _ : state) {
         const int64_t before = heap::live.load();
@@ -176,6 +198,127 @@ BENCHMARK(BM_DxfImport)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmar
 void BM_DxfImportPolyface(benchmark::State& state) { ImportLoop(state, true); }
 BENCHMARK(BM_DxfImportPolyface)->RangeMultiplier(10)->Range(100, 10000)->Unit(benchmark::kMillisecond)->Complexity();
 
+void BM_DxfImportLayerEach(benchmark::State& state) { ImportLoop(state, false, true); }
+BENCHMARK(BM_DxfImportLayerEach)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// ---- against assimp, process by process ------------------------------------------------
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// "--import FILE": imports the file once and prints the import's seconds.
+int ImportOnce(const char* path) {
+    Vxi_SetMessageHandler(Quiet, nullptr);
+    Vxi_Initialize();
+    const double t0 = Now();
+    const int32_t parts = Vxi_DXFRead(path, 1, 1, 1, 1, 0);
+    const double t = Now() - t0;
+    std::printf("%.6f\n", t);
+    std::fflush(stdout);
+    return parts < 0 ? 1 : 0;
+}
+
+struct Run {
+    bool ok = false;
+    double seconds = 0;      // the whole process
+    double peakMb = 0;       // its peak resident size
+    double reported = 0;     // what it printed first as a number (--import)
+};
+
+// Runs the program with its arguments, its output read through a pipe.
+Run Spawn(const std::vector<std::string>& args) {
+    Run r;
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const double t0 = Now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return r;
+    }
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    rusage u{};
+    if (wait4(pid, &status, 0, &u) != pid) return r;
+    r.seconds = Now() - t0;
+    r.peakMb = double(u.ru_maxrss) / 1024.0;
+    r.reported = std::atof(out.c_str());
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+std::string g_self;
+
+void BM_DxfVsAssimp(benchmark::State& state) {
+    const bool layerEach = state.range(1) != 0;
+    const std::string path = WriteDrawing(state.range(0), false, layerEach);
+    Run best, bestAssimp;
+    bool assimp = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            const Run r = Spawn({g_self, "--import", path});
+            if (!r.ok) {
+                state.SkipWithError("import failed");
+                return;
+            }
+            if (!best.ok || r.seconds < best.seconds) best = r;
+            best.peakMb = std::max(best.peakMb, r.peakMb);
+            if (!assimp) continue;
+            const Run a = Spawn({"assimp", "info", path});
+            if (!a.ok) {
+                assimp = false;  // not installed, or it cannot read the file
+                continue;
+            }
+            if (!bestAssimp.ok || a.seconds < bestAssimp.seconds) bestAssimp = a;
+            bestAssimp.peakMb = std::max(bestAssimp.peakMb, a.peakMb);
+        }
+        state.SetIterationTime(best.seconds);
+    }
+    std::remove(path.c_str());
+    state.counters["import_ms"] = best.reported * 1e3;
+    state.counters["process_ms"] = best.seconds * 1e3;
+    state.counters["peak_MB"] = best.peakMb;
+    if (assimp && bestAssimp.ok) {
+        state.counters["assimp_ms"] = bestAssimp.seconds * 1e3;
+        state.counters["assimp_peak_MB"] = bestAssimp.peakMb;
+        state.counters["vs_assimp"] = best.seconds / bestAssimp.seconds;
+        state.counters["vs_assimp_peak"] = best.peakMb / bestAssimp.peakMb;
+    }
+}
+BENCHMARK(BM_DxfVsAssimp)
+    ->ArgNames({"faces", "layer_each"})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({40000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--import") == 0) return ImportOnce(argv[2]);
+    g_self = "/proc/self/exe";
+    if (char* real = ::realpath("/proc/self/exe", nullptr)) {
+        g_self = real;
+        std::free(real);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

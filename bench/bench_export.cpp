@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_scenes.h"
 #include "exchange/vrml_file.h"
 #include "base/gl_layer.h"
 #include "vxeng_api.h"
@@ -15,27 +16,11 @@ namespace {
 
 void Quiet(const char*, const char*, void*) {}
 
-void BuildScene(int32_t shapes) {
-    const int32_t kinds[] = {2, 1, 3, 4, 5, 10};
-    int32_t model = -1;
-    for (int32_t i = 0; i < shapes; ++i) {
-        if (i % 100 == 0) {
-            model = Vxi_CreateModel();
-            Vxi_AddModel(Vxi_CreateChildParts(0), model);
-        }
-        int32_t s = Vxi_CreateShape(model, kinds[i % 6]);
-        float pos[3] = {float(i % 100) * 1200.0f, float(i / 100) * 1200.0f, 0}, rot[3] = {0, 0, float(i % 7) * 10},
-              size[3] = {1000, 1000, 1000};
-        Vxi_SetShapeOffset(model, s, pos, rot, size);
-        Vxi_FixShape(model, s);
-    }
-}
-
 void BM_VrmlExport10kShapes(benchmark::State& state) {
     Vxi_SetMessageHandler(Quiet, nullptr);
     Vxi_Initialize();
     vx::gl::InstallRecordingBackend();
-    BuildScene(10000);
+    bench::BuildMixedScene(10000);
     vx::VrmlOptionWord &= ~vx::kVrmlActions;  // no action scripts: the prototypes need an installation
     char dir[] = "/tmp/vxbenchXXXXXX";
     std::string out = std::string(mkdtemp(dir)) + "/scene.wrl";

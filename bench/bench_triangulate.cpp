@@ -1,7 +1,9 @@
 // Outline triangulation (Vxc_Outline) beside GLU's tessellator on the same
 // outlines: house-like rectilinear outlines of 10, 100, 1,000 and 10,000
 // points and jagged star-shaped outlines of 1,000 and 10,000 points (the
-// growth from 1,000 to 10,000 points shows how the time scales).
+// growth from 1,000 to 10,000 points shows how the time scales), and the
+// 10,000-point star 2 units across, whose points lie closer than the line
+// tests' fixed tolerance.
 #include <benchmark/benchmark.h>
 
 #include <GL/glu.h>
@@ -34,27 +36,28 @@ std::vector<P3> House(int points) {
     return p;
 }
 
-// A closed polyline around the origin whose radius jumps between 30 and 100
-// at every point.
-std::vector<P3> Jagged(int points) {
+// A closed polyline around the origin whose radius jumps between 0.3 and 1
+// of `radius` at every point.
+std::vector<P3> Jagged(int points, double radius = 100) {
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> r(0.3, 1.0);
     std::vector<P3> p;
     for (int i = 0; i < points; ++i) {
         double a = 2 * M_PI * i / points;
         double k = r(rng);
-        p.push_back({100 * k * std::cos(a), 100 * k * std::sin(a), 0});
+        p.push_back({radius * k * std::cos(a), radius * k * std::sin(a), 0});
     }
     return p;
 }
 
 const std::vector<P3>& Outline(int which) {
-    static const std::vector<P3> outlines[] = {House(10),    House(100),    House(1000),
-                                               Jagged(1000), House(10000), Jagged(10000)};
+    static const std::vector<P3> outlines[] = {House(10),    House(100),    House(1000),        Jagged(1000),
+                                               House(10000), Jagged(10000), Jagged(10000, 1)};
     return outlines[which];
 }
 
-const char* const kNames[] = {"house10", "house100", "house1000", "jagged1000", "house10000", "jagged10000"};
+const char* const kNames[] = {"house10",    "house100",    "house1000",        "jagged1000",
+                              "house10000", "jagged10000", "jagged10000small"};
 
 void BM_Outline(benchmark::State& state) {
     const std::vector<P3>& pts = Outline(int(state.range(0)));
@@ -120,7 +123,7 @@ void BM_GluTess(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Outline)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GluTess)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Outline)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GluTess)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

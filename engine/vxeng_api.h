@@ -226,11 +226,17 @@ VXEXPORT int32_t Vxi_InitDrawOffscreen(int32_t area, int32_t width, int32_t heig
 // lost); 0.
 VXEXPORT int32_t Vxi_ResizeArea(int32_t area, int32_t width, int32_t height);
 // Reads the w x h pixels whose top left corner is (x, y) (from the area's
-// top left) of the picture last drawn: a window's back buffer before its
-// swap, an offscreen area's picture. pixels: elemSize 4, count >= w * h;
-// each element one pixel as R, G, B, A bytes, top row first, rows left to
-// right. 0.
+// top left) of the picture last drawn: an offscreen area's picture, or the
+// copy a window keeps of its last frame (Vxi_KeepAreaPicture). pixels:
+// elemSize 4, count >= w * h; each element one pixel as R, G, B, A bytes,
+// top row first, rows left to right. 0; -1 for a window whose last frame
+// was not kept.
 VXEXPORT int32_t Vxi_ReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, VxArray* pixels);
+// While on (not 0), each frame drawn on the area's window is copied from its
+// back buffer before the swap, for Vxi_ReadPixels (what a window shows
+// after the swap belongs to the window system and cannot be read back). A
+// recording keeps its area's frames by itself. 0.
+VXEXPORT int32_t Vxi_KeepAreaPicture(int32_t area, int32_t on);
 // Releases the area's context; call before its window goes away. 0.
 VXEXPORT int32_t Vxi_ReleaseArea(int32_t area);
 // Releases all four areas (and the X connection the engine opened); 0.
@@ -404,7 +410,9 @@ typedef struct LightValues {
 } LightValues;
 
 // Lights live in slots; slot 0 holds the default light, which cannot be
-// deleted. At most 8 lights (the light units of the drawing) are on at once.
+// deleted. At most 16 lights are on at once (Vxi_OnLight gives 0 for one
+// more); the drawing shows 8 of them (the light units GL has), the others
+// stay on and are kept in files and outputs.
 VXEXPORT int32_t Vxi_GetMaxLightNum(void);
 VXEXPORT int32_t Vxi_GetTopLightIndex(char** name);   // first light, -1 none
 VXEXPORT int32_t Vxi_GetNextLightIndex(char** name);  // next light, -1 at the end
@@ -906,7 +914,8 @@ VXEXPORT int32_t Vxi_CheckGIFFormat(const char* fileName);
 VXEXPORT int32_t Vxi_ConvertGIFFormat(const char* source, const char* destination, int32_t mode, int32_t option);
 
 // ---- joystick ------------------------------------------------------------------
-// Joystick 0 is /dev/input/js0. Raw axis values run from 0 to 65535 (centre
+// Joystick 0 is /dev/input/js0 (or js0 in the folder that the environment
+// variable VXENG_JOYSTICK_DIR names). Raw axis values run from 0 to 65535 (centre
 // 32768); triples are x, y, z. The reading routines give -2700 when the
 // joystick cannot be opened or read, with the outputs left as they were.
 VXEXPORT int32_t Vxi_GetJoystickNum(void);  // joysticks counted from 0 to the first missing

@@ -1,8 +1,11 @@
 // Makes the sample library of the palette in resources/palette/: a chair
 // parts file (a 64 x 64 thumbnail followed by the engine's parts data) and
-// two texture images. Built and run by hand:
+// two texture images, named in Japanese (UTF-8 file names, CP932 names and
+// comments inside the engine's files). Built and run by hand:
 //   g++ -std=c++20 -Iengine tools/make_palette_samples.cpp build/engine/libvxeng.so -o /tmp/mps
 //   /tmp/mps resources/palette
+#include <iconv.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,6 +16,21 @@
 namespace {
 
 using Pixel = uint32_t;  // 0xRRGGBB
+
+// UTF-8 text as the engine takes it (CP932).
+std::string Sj(const std::string& utf8) {
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == (iconv_t)-1) return {};
+    std::string out(utf8.size() * 2 + 1, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    char* to = out.data();
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != (size_t)-1;
+    iconv_close(cd);
+    if (!ok) return {};
+    out.resize(out.size() - outLeft);
+    return out;
+}
 
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
     b.push_back(uint8_t(v));
@@ -90,8 +108,8 @@ int main(int argc, char** argv) {
         const int shift = (y / 16) % 2 ? 16 : 0;
         for (int x = shift; x < 64; x += 32) Fill(brick, 64, x, y, x + 2, y + 16, 0xD8D0C0);
     }
-    if (!Write(root + "/texture/checker.bmp", Bmp(64, 64, checker))) return 1;
-    if (!Write(root + "/texture/brick.bmp", Bmp(64, 64, brick))) return 1;
+    if (!Write(root + "/texture/市松模様.bmp", Bmp(64, 64, checker))) return 1;
+    if (!Write(root + "/texture/れんが.bmp", Bmp(64, 64, brick))) return 1;
 
     // The chair: a thumbnail of its side view, then the parts data.
     std::vector<Pixel> thumb(64 * 64, 0xFFFFFF);
@@ -101,7 +119,7 @@ int main(int argc, char** argv) {
     Fill(thumb, 64, 17, 39, 21, 58, wood);  // legs
     Fill(thumb, 64, 43, 39, 47, 58, wood);
     const std::vector<uint8_t> head = Bmp(64, 64, thumb);
-    const std::string chair = root + "/parts/chair.qvm";
+    const std::string chair = root + "/parts/椅子.qvm";
     if (!Write(chair, head)) return 1;
     if (Vxi_Initialize() != 0) return 1;
     Vxi_SetUnit(0);  // millimetres
@@ -112,8 +130,8 @@ int main(int argc, char** argv) {
     Box(model, 0, 210, 700, 450, 30, 520);  // back
     for (int i = 0; i < 4; ++i)
         Box(model, i % 2 ? 200 : -200, i / 2 ? 200 : -200, 215, 30, 30, 430);
-    Vxi_SetPartsName(parts, "chair");
-    const int32_t r = Vxi_SaveFile(parts, chair.c_str(), "Sample chair", int32_t(head.size()), 0);
+    Vxi_SetPartsName(parts, Sj("椅子").c_str());
+    const int32_t r = Vxi_SaveFile(parts, Sj(chair).c_str(), Sj("サンプルの椅子").c_str(), int32_t(head.size()), 0);
     Vxi_Terminate();
     return r == 0 ? 0 : 1;
 }

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "vxeng_api.h"
 
 namespace sample_house {
@@ -12,6 +14,9 @@ namespace sample_house {
 namespace {
 
 constexpr int32_t kKindBox = 2, kKindCylinder = 3, kKindRevolve = 6, kKindSweep = 8, kKindWall = 9, kKindRoof = 10;
+
+// Names and texts are written in UTF-8 here and reach the engine as CP932.
+std::string Sj(const char* utf8) { return vx::Sjis(utf8); }
 
 // The first failing engine code stays in `status`; later steps are skipped.
 struct Builder {
@@ -37,7 +42,7 @@ struct Builder {
         v.opacity = 1.0f;
         v.refraction = 1.0f;
         v.shininess = shininess;
-        check(Vxi_SetColor(c, &v, name));
+        check(Vxi_SetColor(c, &v, Sj(name).c_str()));
         return c;
     }
 
@@ -45,10 +50,10 @@ struct Builder {
     int32_t part(int32_t parent, const char* name, int32_t* partsOut = nullptr) {
         const int32_t p = check(Vxi_CreateChildParts(parent));
         if (p < 0) return -1;
-        check(Vxi_SetPartsName(p, name));
+        check(Vxi_SetPartsName(p, Sj(name).c_str()));
         const int32_t m = check(Vxi_CreateModel());
         if (m < 0) return -1;
-        check(Vxi_SetModelName(m, name));
+        check(Vxi_SetModelName(m, Sj(name).c_str()));
         check(Vxi_AddModel(p, m));
         if (partsOut) *partsOut = p;
         return m;
@@ -59,7 +64,7 @@ struct Builder {
         if (!ok()) return -1;
         const int32_t s = check(Vxi_CreateShape(model, kind));
         if (s < 0) return s;
-        check(Vxi_SetShapeName(model, s, name));
+        check(Vxi_SetShapeName(model, s, Sj(name).c_str()));
         const float rotation[3] = {0.0f, 0.0f, turn};
         check(Vxi_SetShapeOffset(model, s, position, rotation, size));
         check(Vxi_SetShapeColor(model, s, colourIndex));
@@ -84,7 +89,7 @@ struct Builder {
               const char* name) {
         const float d[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
         const float distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        check(Vxi_SetView(row, column, eye, d, fov, 0.0f, distance, name));
+        check(Vxi_SetView(row, column, eye, d, fov, 0.0f, distance, name ? Sj(name).c_str() : nullptr));
     }
 };
 
@@ -100,44 +105,44 @@ int32_t Build() {
     const float shade[3] = {0.98f, 0.92f, 0.65f};
     const float blue[3] = {0.20f, 0.35f, 0.75f};
     const float steel[3] = {0.60f, 0.62f, 0.66f};
-    const int32_t cWall = b.colour("Wall", kWallColour);
-    const int32_t cRoof = b.colour("Roof tiles", kRoofColour);
-    const int32_t cSlab = b.colour("Concrete", slabGrey);
-    const int32_t cWood = b.colour("Oak", wood);
-    const int32_t cDark = b.colour("Walnut", darkWood);
-    const int32_t cBrass = b.colour("Brass", brass, 0.6f);
-    const int32_t cShade = b.colour("Lamp shade", shade);
-    const int32_t cBlue = b.colour("Glaze", blue, 0.8f);
-    const int32_t cSteel = b.colour("Steel", steel, 0.6f);
-    const int32_t cWhite = b.colour("White", white);
+    const int32_t cWall = b.colour("壁", kWallColour);
+    const int32_t cRoof = b.colour("屋根瓦", kRoofColour);
+    const int32_t cSlab = b.colour("コンクリート", slabGrey);
+    const int32_t cWood = b.colour("オーク", wood);
+    const int32_t cDark = b.colour("ウォールナット", darkWood);
+    const int32_t cBrass = b.colour("真鍮", brass, 0.6f);
+    const int32_t cShade = b.colour("ランプシェード", shade);
+    const int32_t cBlue = b.colour("釉薬", blue, 0.8f);
+    const int32_t cSteel = b.colour("スチール", steel, 0.6f);
+    const int32_t cWhite = b.colour("白", white);
     (void)cWhite;
     if (!b.ok()) return b.status;
 
     // Floor slab under the whole house.
-    int32_t m = b.part(0, "Floor");
+    int32_t m = b.part(0, "床");
     {
         const float pos[3] = {kLength / 2, kDepth / 2, -75.0f}, size[3] = {kLength + 240, kDepth + 240, 150.0f};
-        b.shape(m, kKindBox, "Slab", cSlab, pos, size);
+        b.shape(m, kKindBox, "土間", cSlab, pos, size);
     }
 
     // Walls: the front with the door of the left room and a window of the
     // right one, a window at the back and at the right end, and the
     // partition with its inner door. Fractions are of the wall.
-    m = b.part(0, "Walls");
+    m = b.part(0, "壁");
     const float half = kLength / 2;
-    b.wall(m, "Front left", cWall, 0, 0, half, 0, 1, 900 / half, 2100 / kWallHeight, 0.55f, 0.0f);
-    b.wall(m, "Front right", cWall, half, 0, kLength, 0, 2, 1600 / half, 1200 / kWallHeight, 0.3f, 0.35f);
-    b.wall(m, "Back", cWall, kLength, kDepth, 0, kDepth, 2, 1800 / kLength, 1200 / kWallHeight, 0.6f, 0.35f);
-    b.wall(m, "Left end", cWall, 0, kDepth, 0, 0, 0, 0, 0, 0, 0);
-    b.wall(m, "Right end", cWall, kLength, 0, kLength, kDepth, 2, 1000 / kDepth, 1000 / kWallHeight, 0.35f, 0.4f);
-    b.wall(m, "Partition", cWall, half, 0, half, kDepth, 1, 800 / kDepth, 2000 / kWallHeight, 0.6f, 0.0f);
+    b.wall(m, "正面左", cWall, 0, 0, half, 0, 1, 900 / half, 2100 / kWallHeight, 0.55f, 0.0f);
+    b.wall(m, "正面右", cWall, half, 0, kLength, 0, 2, 1600 / half, 1200 / kWallHeight, 0.3f, 0.35f);
+    b.wall(m, "背面", cWall, kLength, kDepth, 0, kDepth, 2, 1800 / kLength, 1200 / kWallHeight, 0.6f, 0.35f);
+    b.wall(m, "左側面", cWall, 0, kDepth, 0, 0, 0, 0, 0, 0, 0);
+    b.wall(m, "右側面", cWall, kLength, 0, kLength, kDepth, 2, 1000 / kDepth, 1000 / kWallHeight, 0.35f, 0.4f);
+    b.wall(m, "間仕切り", cWall, half, 0, half, kDepth, 1, 800 / kDepth, 2000 / kWallHeight, 0.6f, 0.0f);
 
     // Hip roof with a ridge along the house.
-    m = b.part(0, "Roof");
+    m = b.part(0, "屋根");
     {
         const float pos[3] = {kLength / 2, kDepth / 2, kWallHeight + kRoofHeight / 2};
         const float size[3] = {kLength + 2 * kRoofOverhang, kDepth + 2 * kRoofOverhang, kRoofHeight};
-        const int32_t s = b.shape(m, kKindRoof, "Hip roof", cRoof, pos, size);
+        const int32_t s = b.shape(m, kKindRoof, "寄棟屋根", cRoof, pos, size);
         const float w = 0.5f, d = 0.0f, thickness = 0.05f;
         if (s >= 0) b.check(Vxi_SetRoofParameter(m, s, 0, &w, &d, &thickness, 0));
         if (s >= 0) b.check(Vxi_FixShape(m, s));
@@ -145,28 +150,28 @@ int32_t Build() {
 
     // Left room: a table with two chairs (one model shown twice), a shelf,
     // a standing lamp and a vase on the table.
-    m = b.part(0, "Table");
+    m = b.part(0, "テーブル");
     {
         const float top[3] = {2000, 1500, 725}, topSize[3] = {1400, 800, 40};
-        b.shape(m, kKindBox, "Top", cWood, top, topSize);
+        b.shape(m, kKindBox, "天板", cWood, top, topSize);
         const float legSize[3] = {60, 60, 705};
         for (int i = 0; i < 4; ++i) {
             const float leg[3] = {2000 + (i % 2 ? 630.0f : -630.0f), 1500 + (i / 2 ? 330.0f : -330.0f), 352.5f};
-            b.shape(m, kKindBox, "Leg", cDark, leg, legSize);
+            b.shape(m, kKindBox, "脚", cDark, leg, legSize);
         }
     }
     int32_t chair1 = -1, chair2 = -1;
-    m = b.part(0, "Chair", &chair1);
+    m = b.part(0, "椅子", &chair1);
     {
         // Built around the origin; the parts place it.
         const float seat[3] = {0, 0, 440}, seatSize[3] = {450, 450, 40};
         const float back[3] = {0, -205, 690}, backSize[3] = {450, 40, 460};
-        b.shape(m, kKindBox, "Seat", cWood, seat, seatSize);
-        b.shape(m, kKindBox, "Back", cDark, back, backSize);
+        b.shape(m, kKindBox, "座面", cWood, seat, seatSize);
+        b.shape(m, kKindBox, "背もたれ", cDark, back, backSize);
         const float legSize[3] = {40, 40, 420};
         for (int i = 0; i < 4; ++i) {
             const float leg[3] = {i % 2 ? 200.0f : -200.0f, i / 2 ? 200.0f : -200.0f, 210.0f};
-            b.shape(m, kKindBox, "Leg", cDark, leg, legSize);
+            b.shape(m, kKindBox, "脚", cDark, leg, legSize);
         }
     }
     if (b.ok()) {
@@ -175,31 +180,31 @@ int32_t Build() {
         b.check(Vxi_SetPartsOffset(chair1, p1, r1, one));
         chair2 = b.check(Vxi_CreateChildParts(0));
         if (chair2 >= 0) {
-            b.check(Vxi_SetPartsName(chair2, "Chair 2"));
+            b.check(Vxi_SetPartsName(chair2, Sj("椅子２").c_str()));
             b.check(Vxi_AddModel(chair2, m));
             const float p2[3] = {2000, 2150, 0}, r2[3] = {0, 0, 180};
             b.check(Vxi_SetPartsOffset(chair2, p2, r2, one));
         }
     }
-    m = b.part(0, "Shelf");
+    m = b.part(0, "棚");
     {
         const float pos[3] = {300, 1500, 900}, size[3] = {350, 1200, 1800};
-        b.shape(m, kKindBox, "Shelf", cDark, pos, size);
+        b.shape(m, kKindBox, "棚板", cDark, pos, size);
     }
-    m = b.part(0, "Lamp");
+    m = b.part(0, "スタンド");
     {
         const float pole[3] = {3500, 2600, 700}, poleSize[3] = {40, 40, 1400};
-        int32_t s = b.shape(m, kKindCylinder, "Pole", cBrass, pole, poleSize);
+        int32_t s = b.shape(m, kKindCylinder, "支柱", cBrass, pole, poleSize);
         const float ratio = 1.0f, start = 0.0f, end = 360.0f;
         if (s >= 0) b.check(Vxi_SetCylinderParameter(m, s, &ratio, 16, &start, &end, 1));
         if (s >= 0) b.check(Vxi_FixShape(m, s));
         const float cone[3] = {3500, 2600, 1550}, coneSize[3] = {450, 450, 350};
-        s = b.shape(m, kKindCylinder, "Shade", cShade, cone, coneSize);
+        s = b.shape(m, kKindCylinder, "笠", cShade, cone, coneSize);
         const float apex = 0.0f;
         if (s >= 0) b.check(Vxi_SetCylinderParameter(m, s, &apex, 24, &start, &end, 1));
         if (s >= 0) b.check(Vxi_FixShape(m, s));
     }
-    m = b.part(0, "Vase");
+    m = b.part(0, "花瓶");
     {
         // Profile drawn downwards at a positive radius: faces outwards.
         std::vector<float> profile = {0.30f, 1.00f, 0.24f, 0.85f, 0.45f, 0.50f, 0.38f, 0.12f, 0.25f, 0.0f, 0.0f, 0.0f};
@@ -208,17 +213,17 @@ int32_t Build() {
         VxArray points{8, n, profile.data()};
         VxArray flags{4, n, smooth.data()};
         const float pos[3] = {2200, 1450, 895}, size[3] = {180, 180, 300};
-        const int32_t s = b.shape(m, kKindRevolve, "Vase", cBlue, pos, size);
+        const int32_t s = b.shape(m, kKindRevolve, "花瓶", cBlue, pos, size);
         const float start = 0.0f, end = 360.0f;
         if (s >= 0) b.check(Vxi_SetRevolveParameter(m, s, 24, &start, &end, 1, 0, n, &points, &flags));
         if (s >= 0) b.check(Vxi_FixShape(m, s));
     }
 
     // Right room: a handrail along the back and right walls.
-    m = b.part(0, "Handrail");
+    m = b.part(0, "手すり");
     {
         const float origin[3] = {0, 0, 0}, one[3] = {1, 1, 1};
-        const int32_t s = b.shape(m, kKindSweep, "Rail", cSteel, origin, one);
+        const int32_t s = b.shape(m, kKindSweep, "手すり", cSteel, origin, one);
         std::vector<float> route = {4300, 2880, 900, 7880, 2880, 900, 7880, 2000, 900};
         std::vector<int32_t> routeSmooth = {0, 0, 0};
         std::vector<float> section;
@@ -246,7 +251,7 @@ int32_t Build() {
         sun.azimuth = -60.0f;
         sun.attenuation[0] = 1.0f;
         sun.kind = 0;
-        b.check(Vxi_SetLight(0, &sun, "Sun"));
+        b.check(Vxi_SetLight(0, &sun, Sj("太陽").c_str()));
         b.check(Vxi_OnLight(0));
         const int32_t l = b.check(Vxi_CreateLight());
         if (l >= 0) {
@@ -257,7 +262,7 @@ int32_t Build() {
             room.elevation = 90.0f;
             room.attenuation[0] = 1.0f;
             room.kind = 1;
-            b.check(Vxi_SetLight(l, &room, "Ceiling lamp"));
+            b.check(Vxi_SetLight(l, &room, Sj("天井灯").c_str()));
             b.check(Vxi_OnLight(l));
         }
     }
@@ -265,7 +270,7 @@ int32_t Build() {
     // The registered viewpoint, also the current view.
     b.view(0, 0, kViewEye, kViewTarget, 45.0f, nullptr);
     const int32_t registered = b.check(Vxi_CreateView(1));
-    if (registered >= 0) b.view(1, registered, kViewEye, kViewTarget, 45.0f, "Front garden");
+    if (registered >= 0) b.view(1, registered, kViewEye, kViewTarget, 45.0f, "前庭");
 
     // A walk from the garden through the front door into the left room.
     const int32_t path = b.check(Vxi_CreateLead());
@@ -288,7 +293,7 @@ int32_t Build() {
             b.check(Vxi_SetViewWithTime(path, c, k.eye, d, 50.0f, 0.0f, distance, k.time));
         }
         const float d0[3] = {0, 1, -0.05f};
-        b.check(Vxi_SetView(path, 0, keys[0].eye, d0, 50.0f, 0.0f, 4000.0f, "Through the door"));
+        b.check(Vxi_SetView(path, 0, keys[0].eye, d0, 50.0f, 0.0f, 4000.0f, Sj(kWalkPathName).c_str()));
     }
     return b.status;
 }
@@ -352,7 +357,7 @@ int32_t Write(const char* path) {
     if (!f) return -11;
     const bool written = std::fwrite(bmp.data(), 1, bmp.size(), f) == bmp.size();
     if (std::fclose(f) != 0 || !written) return -13;
-    return Vxi_SaveFile(0, path, "Sample house: two rooms under a hip roof", static_cast<int32_t>(bmp.size()), 0);
+    return Vxi_SaveFile(0, path, Sj(kComment).c_str(), static_cast<int32_t>(bmp.size()), 0);
 }
 
 }  // namespace sample_house

@@ -31,6 +31,11 @@ inline constexpr float kRoofHeight = 1400.0f, kRoofOverhang = 300.0f;
 inline constexpr float kViewEye[3] = {-3500.0f, -9000.0f, 5200.0f};
 inline constexpr float kViewTarget[3] = {4000.0f, 1500.0f, 1400.0f};
 
+// The scene file's comment and the walk path's name (UTF-8; the file holds
+// them in CP932).
+inline constexpr const char* kComment = "サンプルハウス：寄棟屋根の下に二部屋";
+inline constexpr const char* kWalkPathName = "玄関から";
+
 // Colours of the walls and the roof (diffuse, 0..1).
 inline constexpr float kWallColour[3] = {0.92f, 0.88f, 0.78f};
 inline constexpr float kRoofColour[3] = {0.70f, 0.18f, 0.12f};

@@ -6,20 +6,25 @@
 // For each file: Coin must read the whole file without a read error (a
 // missing picture file aside), and a
 // scan of the text must find every DEF name defined once (outside PROTO
-// definitions) and every ROUTE naming two nodes defined before it. Problems
-// go to standard error; the exit status is 0 only when every file passes.
+// definitions) and every ROUTE naming two nodes defined before it. Every
+// Inline must name a file that exists, its url read as a browser reads it
+// (relative to the world's folder, %XX escapes decoded), and that file is
+// checked in turn. Problems go to standard error; the exit status is 0 only
+// when every file passes.
 // With --count, each file's number of nodes of that VRML type (as Coin
 // names it without its "VRML" prefix: Shape, IndexedFaceSet, Transform)
 // reached in the scene graph goes to standard output, one per line.
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/SoPath.h>
+#include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -131,6 +136,64 @@ int CountNodes(SoNode* root, const std::string& type) {
     return search.getPaths().getLength();
 }
 
+// A url's path with its %XX escapes decoded; false for a url that is no
+// path of a file here (a scheme other than "file:").
+bool UrlFilePath(std::string url, std::string& path) {
+    if (url.rfind("file://", 0) == 0) {
+        url.erase(0, 7);
+    } else {
+        std::size_t colon = url.find(':');
+        if (colon != std::string::npos && url.find('/') > colon) return false;
+    }
+    url = url.substr(0, url.find('#'));
+    path.clear();
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
+            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return true;
+}
+
+std::set<std::string> g_checked;  // files checked, inlines included
+int CheckFile(const char* path, const std::string& countType);
+
+// The files the Inline nodes of a graph name, checked in turn; the number of
+// problems.
+int CheckInlines(const char* path, SoNode* root) {
+    SoSearchAction search;
+    search.setType(SoVRMLInline::getClassTypeId());
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.apply(root);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    int problems = 0;
+    for (int i = 0; i < search.getPaths().getLength(); ++i) {
+        const auto* node = static_cast<const SoVRMLInline*>(search.getPaths()[i]->getTail());
+        std::string found;
+        bool local = false;
+        for (int k = 0; k < node->url.getNum() && found.empty(); ++k) {
+            std::string file;
+            if (!UrlFilePath(node->url[k].getString(), file)) continue;
+            local = true;
+            const std::filesystem::path p = file.rfind('/', 0) == 0 ? std::filesystem::path(file) : folder / file;
+            if (std::filesystem::is_regular_file(p)) found = p.lexically_normal().string();
+        }
+        if (local && found.empty()) {
+            std::fprintf(stderr, "%s: Inline url \"%s\" names no file\n", path,
+                         node->url.getNum() ? node->url[0].getString() : "");
+            ++problems;
+        } else if (!found.empty() && g_checked.insert(found).second && CheckFile(found.c_str(), "") != 0) {
+            ++problems;
+        }
+    }
+    return problems;
+}
+
 int CheckFile(const char* path, const std::string& countType) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -158,6 +221,9 @@ int CheckFile(const char* path, const std::string& countType) {
     } else {
         root->ref();
         if (!countType.empty()) std::printf("%d\n", CountNodes(root, countType));
+        problems += g_readErrors;
+        g_readErrors = 0;
+        problems += CheckInlines(path, root);
         root->unref();
     }
     return problems + g_readErrors;
@@ -178,6 +244,10 @@ int main(int argc, char** argv) {
     }
     SoDB::init();
     SoReadError::setHandlerCallback(OnReadError, nullptr);
+    // Coin would open an Inline's url as a plain file name (no escapes
+    // decoded; a '%' in a name it cannot find even breaks its message): the
+    // inlines are followed here instead.
+    SoVRMLInline::setReadAsSoFile(FALSE);
     int failed = 0;
     for (int i = first; i < argc; ++i)
         if (CheckFile(argv[i], countType) != 0) ++failed;

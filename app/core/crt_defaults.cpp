@@ -6,6 +6,7 @@
 #include "core/set_settings.h"
 #include "core/set_store.h"
 #include "core/mai_shared.h"
+#include "platform/window_place.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -105,5 +106,7 @@ void Crt_SaveFormPos(const QWidget* form) {
 }
 
 void Crt_RestoreFormPos(QWidget* form) {
-    if (form) form->move(g_crt.g_dialogLeft, g_crt.g_dialogTop);
+    // The place is the frame's: a dialog not yet framed is measured with
+    // the frame of its owner.
+    if (form) Plt::PlaceWindow(form, QPoint(g_crt.g_dialogLeft, g_crt.g_dialogTop), form->parentWidget());
 }

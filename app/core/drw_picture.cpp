@@ -28,7 +28,15 @@ QImage Drw_CopyPicture(int area) {
     QImage rgba(s, QImage::Format_RGBA8888);
     if (rgba.isNull() || rgba.bytesPerLine() != s.width() * 4) return {};
     VxArray pixels{4, s.width() * s.height(), rgba.bits()};
-    if (Vxi_ReadPixels(area, 0, 0, s.width(), s.height(), &pixels) < 0) return {};
+    if (Vxi_ReadPixels(area, 0, 0, s.width(), s.height(), &pixels) < 0) {
+        // A window's frame is read before its swap: the area is drawn once
+        // more with the engine keeping a copy of that frame.
+        Vxi_KeepAreaPicture(area, 1);
+        Drw_RedrawView(static_cast<int16_t>(area));
+        const int32_t read = Vxi_ReadPixels(area, 0, 0, s.width(), s.height(), &pixels);
+        Vxi_KeepAreaPicture(area, 0);
+        if (read < 0) return {};
+    }
     return rgba.convertToFormat(QImage::Format_RGB32);
 }
 

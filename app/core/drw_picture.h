@@ -9,8 +9,9 @@
 
 #include <cstdint>
 
-// The area's last frame at the area's size (format RGB32); a null image
-// when the area has no frame or no size.
+// The area's last frame at the area's size (format RGB32); a window area
+// whose last frame the engine did not keep is drawn once more for it. A
+// null image when the area has no frame or no size.
 QImage Drw_CopyPicture(int area);
 // Redraws the perspective area without titles and axis marks and saves it
 // as a 24-bit bitmap file (replacing the file only when the whole picture

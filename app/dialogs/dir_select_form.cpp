@@ -115,7 +115,7 @@ void DirSelectForm::driveChosen(const QString& drive) {
 
 void DirSelectForm::okClicked() {
     State& s = state();
-    if (s.saveMode && !Fdl_DriveAllowsNewFolder(this, Fdl_DriveOf(dirView_->path()))) {
+    if (s.saveMode && !Fdl_FolderAllowsNewFolder(this, dirView_->path())) {
         s.result = 0;
         return;
     }
@@ -130,7 +130,7 @@ void DirSelectForm::closeEvent(QCloseEvent* event) {
 
 void DirSelectForm::newFolderClicked() {
     const QString current = dirView_->path();
-    if (!Fdl_DriveAllowsNewFolder(this, Fdl_DriveOf(current))) return;
+    if (!Fdl_FolderAllowsNewFolder(this, current)) return;
     QString name;
     Dir_NewForm::SetNewDirName(current, name, this);
     if (!name.isEmpty()) dirView_->setPath(Fdl_JoinPath(current, name));

@@ -550,7 +550,7 @@ void Etc_FileForm::closeEvent(QCloseEvent* event) {
 
 void Etc_FileForm::newFolderClicked() {
     const QString current = dirView_->path();
-    if (!Fdl_DriveAllowsNewFolder(this, Fdl_DriveOf(current))) return;
+    if (!Fdl_FolderAllowsNewFolder(this, current)) return;
     QString name;
     Dir_NewForm::SetNewDirName(current, name, this);
     if (!name.isEmpty()) dirView_->setPath(Fdl_JoinPath(current, name));

@@ -1,5 +1,8 @@
 #include "dialogs/fdl_common.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,9 +99,13 @@ bool Fdl_DriveReady(const QString& drive) {
     return info.isValid() && info.isReady() && QDir(drive).isReadable();
 }
 
-bool Fdl_DriveAllowsNewFolder(QWidget* parent, const QString& drive) {
+bool Fdl_FolderAllowsNewFolder(QWidget* parent, const QString& folder) {
+    const QString drive = Fdl_DriveOf(folder);
     const QStorageInfo info(drive);
-    const bool allowed = Fdl_Drives().contains(drive) && Fdl_DriveReady(drive) && !info.isReadOnly();
+    const QByteArray native = QFile::encodeName(folder);
+    const bool allowed = Fdl_Drives().contains(drive) && Fdl_DriveReady(drive) && !info.isReadOnly() &&
+                         QFileInfo(folder).isDir() &&
+                         ::faccessat(AT_FDCWD, native.constData(), W_OK | X_OK, AT_EACCESS) == 0;
     if (!allowed)
         Plt::ShowMessage(parent, QStringLiteral("確認"),
                          QStringLiteral("このドライブには新規フォルダを作成することはできません"),

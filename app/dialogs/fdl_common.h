@@ -71,10 +71,11 @@ QStringList Fdl_Drives();
 // The drive a folder lies on (the longest root in front of it).
 QString Fdl_DriveOf(const QString& folder);
 bool Fdl_DriveReady(const QString& drive);
-// The drive test of the new-folder buttons: refused (with the message)
-// for a read-only volume, a volume that cannot be listed and a path that
-// is no drive's root.
-bool Fdl_DriveAllowsNewFolder(QWidget* parent, const QString& drive);
+// The test before a folder is made in `folder` or a folder is taken for
+// saving: refused (with the message) on a read-only volume, a volume that
+// cannot be listed or is no mounted volume, and for a folder that is gone
+// or cannot be written by this user.
+bool Fdl_FolderAllowsNewFolder(QWidget* parent, const QString& folder);
 // The "drive not ready" box with Retry and Cancel; true for Retry.
 bool Fdl_AskDriveRetry(QWidget* parent, const QString& drive);
 

@@ -1,5 +1,6 @@
 #include "dialogs/print_set_form.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -821,14 +822,19 @@ void PrintSetForm::ExecutePrint() {
     const PrnPage p = page();
     painter.drawImage(QRect(imageX_, imageY_, Prn_Round(p.w), Prn_Round(p.h)), picture_);
     if (titleCheck_->isChecked()) {
+        // The painter's unit is already one point, so the font's size in
+        // points is given as its size in the painter's units: a point size
+        // would be scaled to the printer's resolution a second time.
         QFont font = painter.font();
+        int points = qRound(font.pointSizeF() > 0 ? font.pointSizeF() : 9.0);
         if (!fontName_.isEmpty()) {
             font = QFont(fontName_);
-            font.setPointSize(fontSize_ < 1 ? 9 : fontSize_);
+            points = fontSize_ < 1 ? 9 : fontSize_;
             font.setItalic(fontItalic_);
             font.setBold(fontBold_);
             font.setUnderline(fontUnderline_);
         }
+        font.setPixelSize(std::max(1, points));
         painter.setFont(font);
         const QPointF at(titleX_.Point(), titleY_.Point());
         painter.drawText(at + QPointF(0, painter.fontMetrics().ascent()), titleText_->text());

@@ -91,7 +91,8 @@ private:
 struct SavedLayout {
     bool changed = false;
     int16_t splitMode = 4;
-    QRect geometry;
+    QPoint place;  // of the window's frame, as move() takes it
+    QSize size;    // of the window's client area, as resize() takes it
     int crossX = 0, crossY = 0;
 };
 
@@ -139,7 +140,8 @@ void MakeAreaSize(MainWindow& w, int vw, int vh, int overheadW, int overheadV, S
     Split& s = *w.split();
     saved.changed = true;
     saved.splitMode = g_mai.g_splitMode;
-    saved.geometry = w.geometry();
+    saved.place = w.pos();
+    saved.size = w.size();
     saved.crossX = s.crossX();
     saved.crossY = s.crossY();
     const int bar = s.barWidth();
@@ -199,9 +201,9 @@ void MakeAreaSize(MainWindow& w, int vw, int vh, int overheadW, int overheadV, S
 void RestoreLayout(MainWindow& w, const SavedLayout& saved) {
     if (!saved.changed) return;
     SetMode(w, saved.splitMode);
-    w.move(saved.geometry.topLeft());
+    w.move(saved.place);
     w.split()->setCross(saved.crossX, saved.crossY);
-    ResizeWindow(w, saved.geometry.width(), saved.geometry.height());
+    ResizeWindow(w, saved.size.width(), saved.size.height());
     w.split()->setCross(saved.crossX, saved.crossY);
     w.arrangeDrawArea();
 }

@@ -161,10 +161,20 @@ void Mai_WriteVrmlFile() {
         if (request.textureChoice == 3) flags |= kTextureFolderFlag;
         if (request.soundChoice == 3) flags |= kSoundFolderFlag;
         if (request.scriptChoice == 3) flags |= kScriptFolderFlag;
-        const vxb::EngineText file(temp), texName(textures), soundName(sounds), scriptName(scripts);
+        // The engine writes the world under its own name (through a
+        // temporary file beside it, so a failure leaves an old file whole),
+        // since its urls are relative to the folder it is written into. A
+        // name the engine's text cannot hold is written in the work folder
+        // and moved: right for resources beside the world.
+        const vxb::EngineText target(request.file);
+        const QString written = target.ok() ? request.file : temp;
+        auto named = [flags](int32_t flag, const QString& folder) { return flags & flag ? folder : QString(); };
+        const vxb::EngineText file(written), texName(named(kTextureFolderFlag, textures)),
+            soundName(named(kSoundFolderFlag, sounds)), scriptName(named(kScriptFolderFlag, scripts));
         if (file.ok() && texName.ok() && soundName.ok() && scriptName.ok() &&
             Vxi_SaveVRMLFile(g_sel.g_levelParts, file.c_str(), flags, texName.c_str(), soundName.c_str(),
-                             scriptName.c_str(), format) == 0)
+                             scriptName.c_str(), format) == 0 &&
+            written == temp)
             Mai_MoveOver(temp, request.file);
         Vxi_DeleteSearchPath(0, 0);
     }

@@ -27,6 +27,7 @@
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
 #include "platform/vx_binding.h"
+#include "platform/window_place.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/mai_layout.h"
@@ -277,14 +278,18 @@ void Mai_LoadWindowSetting() {
         env.setNumber("MainWindowWidth", d.width());
         env.setNumber("MainWindowHeight", d.height());
     }
-    const int32_t top = env.number("MainWindowTop", 0);
-    const int32_t left = env.number("MainWindowLeft", 0);
-    // Only the size is held to the screen.
+    int32_t top = env.number("MainWindowTop", 0);
+    int32_t left = env.number("MainWindowLeft", 0);
+    // The size is held to the screen; the place only when the title bar
+    // would be off every screen (a screen since taken away).
     const int32_t width = qBound(1, env.number("MainWindowWidth", 800), screen.width());
     const int32_t height = qBound(1, env.number("MainWindowHeight", 600), screen.height());
     if (w) {
-        w->move(left, top);
         w->resize(width, height);
+        const QPoint place = Plt::ReachablePlace(QPoint(left, top), w->frameGeometry().size(), Plt::ScreenRooms());
+        left = place.x();
+        top = place.y();
+        w->move(place);
     }
     g_mai.normalTop = top;
     g_mai.normalLeft = left;

@@ -24,6 +24,7 @@
 #include "materials/pal_palette.h"
 #include "materials/pal_panel.h"
 #include "core/form_hooks.h"
+#include "dialogs/fdl_common.h"
 #include "platform/message_box.h"
 #include "vxeng_api.h"
 #include "walk/walk_palette_panel.h"
@@ -112,10 +113,11 @@ protected:
 };
 
 // The comment pop-up: a read-only text that closes as soon as it loses
-// the focus.
+// the focus. The hierarchy window steps back while it shows.
 class Pal_ComViewForm : public QWidget {
 public:
     explicit Pal_ComViewForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
+        Fdl_LevWindowStacking(true);
         setObjectName(QStringLiteral("Pal_ComViewForm"));
         setWindowTitle(U("コメント"));
         setAttribute(Qt::WA_DeleteOnClose);
@@ -127,6 +129,7 @@ public:
         l->addWidget(text_);
         resize(320, 160);
     }
+    ~Pal_ComViewForm() override { Fdl_LevWindowStacking(false); }
     void ShowText(const QString& text) {
         text_->setPlainText(text);
         show();

@@ -1,5 +1,7 @@
 #include "materials/pal_panel.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDir>
 #include <QDrag>
@@ -264,8 +266,12 @@ void PalettePanel::build() {
         l->addWidget(dxf);
     }
     picSel_ = {colours, textures, parts};
+    // One width for the three option panels, wide enough that every
+    // choice of their lists reads whole ("All(*.vxs,*.qvm,*.dxf)").
+    int optionWidth = 120;
+    for (QWidget* w : picSel_) optionWidth = std::max(optionWidth, w->sizeHint().width());
     for (QWidget* w : picSel_) {
-        w->setFixedWidth(120);
+        w->setFixedWidth(optionWidth);
         row->addWidget(w, 0, Qt::AlignTop);
     }
 

@@ -87,7 +87,7 @@ const QVector<ShpCommandEntry>& Shp_MenuTable() {
         {kView, nullptr, "ViewAllMenu", "全体表示", "ViewAll", false},
         {kArrange, nullptr, "ArrangeLineMenu", "直線に並べる", "ArrangeLine", false},
         {kArrange, nullptr, "ArrangeArcMenu", "円弧に並べる", "ArrangeArc", false},
-        {kOption, nullptr, "SepareteMenu", "等間隔に分割", "Separete", true},
+        {kOption, nullptr, "SepareteMenu", "等間隔に分割", "Separate", true},
         {kOption, kArcSet, "ArcSentorMenu", "中心点で指定", "ArcCentre", true},
         {kOption, kArcSet, "ArcRadiusMenu", "半径で指定", "ArcRadius", true},
         {kOption, kArcSet, "R_RoundMenu", "時計周り", "Clockwise", true},
@@ -539,7 +539,7 @@ void Mdl_EditForm::runCommand(const QString& key, bool fromMenu) {
     } else if (is("ArrangeArc")) {
         Shp_SaveUndo();
         Shp_BeginArc();
-    } else if (is("Separete")) {
+    } else if (is("Separate")) {
         sepChk_->setChecked(actions_.value(QStringLiteral("SepareteMenu"))->isChecked());
     } else if (is("ArcCentre") || is("ArcRadius")) {
         toggledPair("ArcSentorMenu", "ArcRadiusMenu", is("ArcCentre"));

@@ -95,7 +95,7 @@ public:
     void Shp_PanelSetData(int16_t index);
 
     // Runs a command by its key (the tool-button keys, and "Rotate45",
-    // "Rotate90", "Rotate180", "RotateAngle", "GridInterval", "Separete",
+    // "Rotate90", "Rotate180", "RotateAngle", "GridInterval", "Separate",
     // "ArcCentre", "ArcRadius", "Clockwise", "CounterClockwise").
     void runCommand(const QString& key, bool fromMenu = true);
 

@@ -220,6 +220,13 @@ void Mai_PrepareWalkStart() {
     const View v = Current();
     float p[3] = {v.eye[0], v.eye[1], v.eye[2]};
     StandOnFloor(p);
+    // Nothing below the eye: walking with gravity stands it on the ground
+    // plane (z 0), as the engine's first step would, so the start is made
+    // there and the view levelled; otherwise the walk would begin by
+    // dropping to the ground still looking down at the scene's centre.
+    int32_t collision = 0, gravity = 0;
+    Vxi_GetWalkThroughMode(&collision, &gravity);
+    if (gravity != 0 && FloorDistance(v.eye) <= 0) Vxi_GetTall(&p[2]);
     float lo[3] = {}, hi[3] = {};
     Vxi_GetCurrentBoundary(lo, hi);
     float target[3];

@@ -406,6 +406,10 @@ void ScheduleForm::buildControls() {
     actionTrack_ = new SchTrack(this, ActionTrack, actionPage);
     actionTrack_->setObjectName(QStringLiteral("ActionPicture"));
     al->addWidget(actionTrack_, 2, 0, 1, 6);
+    // Room for the ruler's unit right of the track.
+    al->addItem(new QSpacerItem(QFontMetrics(font()).horizontalAdvance(U("秒")) + 8, 0, QSizePolicy::Fixed,
+                                QSizePolicy::Minimum),
+                2, 6);
     actionHScroll_ = new QScrollBar(Qt::Horizontal, actionPage);
     actionHScroll_->setObjectName(QStringLiteral("ActionHScroll"));
     actionHScroll_->setRange(0, 30);

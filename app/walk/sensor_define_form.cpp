@@ -28,6 +28,7 @@
 #include "dialogs/parts_list_form.h"
 #include "core/mai_shell.h"
 #include "platform/message_box.h"
+#include "platform/window_place.h"
 #include "vxeng_api.h"
 
 SenGlobals g_sen;
@@ -369,9 +370,13 @@ void SensorDefineForm::checkTargetIndex() {
 }
 
 void SensorDefineForm::pickTarget() {
+    // The dialog steps aside while the picker runs and comes back to the
+    // place its frame had.
+    const QPoint place = pos();
     hide();
     int32_t index = -1;
     PartsListForm::selectPartsIndex(index, parentWidget());
+    Plt::PlaceWindow(this, place, parentWidget());
     show();
     if (index < 0) return;
     if (index == parts_) {

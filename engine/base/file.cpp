@@ -207,6 +207,8 @@ Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
     // A plain writer's position is counted, so that asking for it (the keyed
     // stream does for every field) costs no system call.
     m_countWrites = mode[0] == 'w' && !std::strchr(mode, '+');
+    // Without room for the buffer every write goes to the C stream at once.
+    if (m_handle) m_writeBuffer.reset(new (std::nothrow) char[kWriteBufferBytes]);
     if (!m_handle) {
         ::unlink(tmpl.c_str());
         ::close(fd);
@@ -235,8 +237,7 @@ int32_t Vxc_File::close() {
         m_handle = nullptr;
         return 0;
     }
-    bool ok = m_status == 0;
-    if (std::fflush(m_handle) != 0) ok = false;
+    bool ok = m_status == 0 && flushStream();
 #ifndef VX_FUZZ_BUILD
     if (ok && ::fsync(::fileno(m_handle)) != 0) ok = false;
 #endif
@@ -272,12 +273,43 @@ int32_t Vxc_File::plainRead(void* buffer, int32_t size, int32_t count, int32_t a
     return fail(VXE_SHORT_READ);
 }
 
+bool Vxc_File::handOverWrites() {
+    if (m_writeFill == 0) return m_status == 0;
+    const std::size_t n = m_writeFill;
+    m_writeFill = 0;
+    if (m_status < 0) return false;
+    if (std::fwrite(m_writeBuffer.get(), 1, n, m_handle) != n) {
+        fail(VXE_SHORT_WRITE);
+        return false;
+    }
+    return true;
+}
+
+bool Vxc_File::flushStream() {
+    if (!m_handle) return false;
+    if (!handOverWrites()) return false;
+    if (std::fflush(m_handle) == 0) return true;
+    fail(VXE_SHORT_WRITE);
+    return false;
+}
+
 int32_t Vxc_File::plainWrite(const void* buffer, int32_t size, int32_t count) {
     if (m_status < 0) return m_status;
     if (!m_handle) return VXE_STREAM_NOT_OPEN;
     if (size <= 0 || count <= 0) return 0;
     int64_t want = static_cast<int64_t>(size) * count;
     if (want > INT32_MAX) return fail(VXE_SHORT_WRITE);
+    if (m_writeBuffer) {
+        const std::size_t n = static_cast<std::size_t>(want);
+        if (n > kWriteBufferBytes - m_writeFill && !handOverWrites()) return m_status;
+        if (n <= kWriteBufferBytes - m_writeFill) {
+            std::memcpy(m_writeBuffer.get() + m_writeFill, buffer, n);
+            m_writeFill += n;
+            m_writePos += want;
+            return static_cast<int32_t>(want);
+        }
+        // A block larger than the buffer goes to the C stream as it is.
+    }
     std::size_t put = std::fwrite(buffer, 1, static_cast<std::size_t>(want), m_handle);
     m_writePos += static_cast<int64_t>(put);
     if (static_cast<int64_t>(put) == want) return static_cast<int32_t>(put);
@@ -323,13 +355,14 @@ int64_t Vxc_File::tellStream() {
 }
 
 std::size_t Vxc_File::rawReadStream(void* buffer, std::size_t n) {
-    if (!m_handle) return 0;
+    if (!m_handle || !handOverWrites()) return 0;
     return std::fread(buffer, 1, n, m_handle);
 }
 
 bool Vxc_File::rawSeek(int64_t offset, int origin) {
     if (!m_handle) return false;
     if (!m_inMemory) {
+        if (!handOverWrites()) return false;
         if (::fseeko(m_handle, static_cast<off_t>(offset), origin) != 0) return false;
         if (m_countWrites) m_writePos = ::ftello(m_handle);
         return true;
@@ -346,25 +379,27 @@ int64_t Vxc_File::rawTell() {
     if (!m_handle) return -1;
     if (m_inMemory) return static_cast<int64_t>(m_memPos);
     if (m_countWrites) return m_writePos;
+    if (!handOverWrites()) return -1;
     return ::ftello(m_handle);
 }
 
 // Readers hop back and forth over a few bytes for every field (record
 // markers); a file read from memory makes those moves cost no system call.
 // Files above g_maxInMemoryRead stay on the disk stream.
+// The buffer is not cleared first: the read fills it whole, or it is
+// given up.
 void Vxc_File::readIntoMemory() {
     struct stat st;
     if (::fstat(::fileno(m_handle), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > vx::g_maxInMemoryRead) return;
-    try {
-        m_memory.resize(static_cast<std::size_t>(st.st_size));
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    if (std::fread(m_memory.data(), 1, m_memory.size(), m_handle) != m_memory.size()) {
-        std::vector<char>().swap(m_memory);
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);
+    if (!bytes) return;
+    if (std::fread(bytes.get(), 1, size, m_handle) != size) {
         std::rewind(m_handle);
         return;
     }
+    m_memory.m_data = std::move(bytes);
+    m_memory.m_size = size;
     m_inMemory = true;
     m_memPos = 0;
 }
@@ -372,7 +407,7 @@ void Vxc_File::readIntoMemory() {
 int64_t Vxc_File::fileRemaining() {
     if (m_inMemory) return m_memPos < m_memory.size() ? static_cast<int64_t>(m_memory.size() - m_memPos) : 0;
     struct stat st;
-    if (!m_handle || ::fstat(::fileno(m_handle), &st) != 0) return 0;
+    if (!m_handle || !handOverWrites() || ::fstat(::fileno(m_handle), &st) != 0) return 0;
     off_t pos = ::ftello(m_handle);
     return (pos < 0 || pos > st.st_size) ? 0 : static_cast<int64_t>(st.st_size - pos);
 }

@@ -13,7 +13,13 @@
 // modes) writes into a temporary file in the target's folder (an existing
 // target is copied into it first for "a"/"+" modes). close() renames it over
 // the target when every write succeeded; destroying the stream without
-// close(), or a failed write, leaves the old target as it was.
+// close(), or a failed write, leaves the old target as it was. Writes are
+// gathered in a buffer of the stream's own (fields are small and many) and
+// handed to the C library stream in large blocks; every operation that
+// looks at the C stream (seek, tell, read, close) hands the buffer over
+// first, so the buffer is never seen from outside. A write the system
+// refuses is thus reported at the next hand-over at the latest: status()
+// and close() report it, and the target stays as it was.
 // The temporary file is named ".vxtmp-<process id>-XXXXXX" and locked
 // (flock) while the stream has it; a writer that opens in the same folder
 // removes the ones whose writer was killed half way (unlocked, of a process
@@ -58,6 +64,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -215,6 +222,20 @@ protected:
     // Records a hard failure (the first one sticks) and returns the code.
     int32_t fail(int32_t code);
     std::FILE* handle() const { return m_handle; }
+    // A reader's whole file, read into memory when it was opened.
+    class Bytes {
+    public:
+        const char* data() const { return m_data.get(); }
+        std::size_t size() const { return m_size; }
+
+    private:
+        friend class Vxc_File;
+        std::unique_ptr<char[]> m_data;
+        std::size_t m_size = 0;
+    };
+    // Hands the bytes gathered by writes to the C library stream and
+    // flushes it; false (and status() set) when the system refused them.
+    bool flushStream();
     // The bytes of the stream without any rule: a reader's file is read
     // from memory (see memory()), anything else through the C stream.
     std::size_t rawRead(void* buffer, std::size_t n) {
@@ -228,7 +249,7 @@ protected:
     bool rawSeek(int64_t offset, int origin);
     int64_t rawTell();
     // A reader's whole file when it was read into memory, else null.
-    const std::vector<char>* memory() const { return m_inMemory ? &m_memory : nullptr; }
+    const Bytes* memory() const { return m_inMemory ? &m_memory : nullptr; }
     // The next n bytes of a reader's file in memory, without consuming them;
     // null when the file is not in memory (or closed) or fewer are left.
     const char* peekMemory(std::size_t n) const {
@@ -250,14 +271,20 @@ private:
     int32_t readLengthPrefixed(std::string& out, int32_t maxLen, bool anyBytes);
     void discardTemp();
     void readIntoMemory();
+    // Hands the gathered writes to the C stream; false after a failure.
+    bool handOverWrites();
 
     vx::ErrorFileScope m_errorScope;  // error messages meanwhile name this file
     std::string m_path;
     std::string m_native;
     std::string m_temp;          // temporary file of a writer, "" for readers
     std::FILE* m_handle = nullptr;
-    std::vector<char> m_memory;  // a reader's whole file
+    Bytes m_memory;  // a reader's whole file
     bool m_inMemory = false;
+    // A writer's bytes not yet handed to the C stream (kWriteBufferBytes).
+    static constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 16;
+    std::unique_ptr<char[]> m_writeBuffer;
+    std::size_t m_writeFill = 0;
     std::size_t m_memPos = 0;
     bool m_countWrites = false;  // a writer without reads: its position is m_writePos
     int64_t m_writePos = 0;

@@ -25,6 +25,15 @@ struct DrawArea {
     // Made current once: the start state is set.
     bool started = false;
     uint32_t generation = 0;
+    // KeepFor bits of those who want each swapped frame copied.
+    uint32_t keepHolders = 0;
+    // The frame being drawn, or the last one if it ended without a swap, is
+    // in the back buffer.
+    bool frameInBack = false;
+    // The copy of the last frame swapped while it was asked for: RGBA rows
+    // bottom to top, as GL reads them, at keptWidth x keptHeight.
+    std::vector<uint8_t> kept;
+    int32_t keptWidth = 0, keptHeight = 0;
 };
 
 uint32_t g_lastGeneration = 0;
@@ -41,8 +50,30 @@ int32_t CheckSize(int32_t width, int32_t height) {
     return 0;
 }
 
+// The picture of the area's last frame is gone (a new size, context or
+// window).
+void ForgetPicture(DrawArea& a) {
+    a.frameInBack = false;
+    a.kept.clear();
+    a.kept.shrink_to_fit();
+    a.keptWidth = a.keptHeight = 0;
+}
+
+// Reads w x h pixels at (x, y) from the bottom left of the current
+// context's `buffer` (0: the surface's only one) into `rows`, bottom row
+// first, without padding.
+void ReadRows(int32_t x, int32_t y, int32_t w, int32_t h, GLenum buffer, uint8_t* rows) {
+    // Colour mapping left on by a colour-index upload would map the read
+    // colours too.
+    gl::PixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (buffer != 0) gl::ReadBuffer(buffer);
+    gl::ReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+}
+
 void Bind(int32_t area, std::unique_ptr<GlSurface> surface, GlAreaKind kind, int32_t width, int32_t height) {
     DrawArea& a = g_areas[area];
+    ForgetPicture(a);
     a.surface = std::move(surface);
     a.kind = kind;
     a.width = width;
@@ -82,6 +113,7 @@ int32_t GlResizeArea(int32_t area, int32_t width, int32_t height) {
     DrawArea& a = g_areas[area];
     if (a.width == width && a.height == height) return 0;
     if (!a.surface->resize(width, height)) return VXE_NOMEM;
+    ForgetPicture(a);
     a.width = width;
     a.height = height;
     return 0;
@@ -95,6 +127,7 @@ void GlReleaseArea(int32_t area) {
     a.width = a.height = 0;
     a.started = false;
     a.generation = 0;
+    ForgetPicture(a);
     GlForgetAreaState(area);
 }
 
@@ -140,43 +173,83 @@ bool GlMakeCurrentWindowCurrent(bool force) { return GlMakeAreaCurrent(EngineSta
 int32_t GlBeginFrame(int32_t area) {
     if (!HasContext(area) || !GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
     EngineState.currentWindow = area;
+    // Until the frame is swapped, the back buffer holds it.
+    g_areas[area].frameInBack = true;
     gl::Viewport(0, 0, g_areas[area].width, g_areas[area].height);
     return 0;
 }
 
 int32_t GlEndFrame(int32_t area, FrameEnd end) {
     if (!HasContext(area) || !GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
-    if (end == FrameEnd::Swap && g_areas[area].surface->doubleBuffered())
-        g_areas[area].surface->swap();
-    else
+    DrawArea& a = g_areas[area];
+    if (!a.surface->doubleBuffered()) {
         gl::Flush();
+        return 0;
+    }
+    if (end == FrameEnd::Keep) {
+        gl::Flush();
+        a.frameInBack = true;
+        return 0;
+    }
+    // What a window shows after the swap is the window system's: a copy of
+    // the frame is taken from the back buffer first when one is wanted.
+    a.frameInBack = false;
+    if (a.keepHolders != 0) {
+        const std::size_t bytes = static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height) * 4;
+        try {
+            a.kept.resize(bytes);
+            ReadRows(0, 0, a.width, a.height, GL_BACK, a.kept.data());
+            a.keptWidth = a.width;
+            a.keptHeight = a.height;
+        } catch (const std::bad_alloc&) {
+            ForgetPicture(a);
+        }
+    } else if (!a.kept.empty()) {
+        ForgetPicture(a);
+    }
+    a.surface->swap();
     return 0;
 }
 
-int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba, ReadFrom from) {
+int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba) {
     if (!HasContext(area)) return VXE_WINDOW_NUMBER;
     if (int32_t bad = CheckSize(w, h)) return bad;
-    const DrawArea& a = g_areas[area];
+    DrawArea& a = g_areas[area];
     if (x < 0 || y < 0 || w > a.width - x || h > a.height - y || !rgba) return VXE_BAD_POSITION;
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    // GL counts rows from the bottom.
+    const int32_t bottom = a.height - y - h;
+    if (a.surface->doubleBuffered() && !a.frameInBack && !gl::ActiveRecorder()) {
+        // A swapped window frame: only its copy is known.
+        if (a.keptWidth != a.width || a.keptHeight != a.height || a.kept.empty()) return VXE_NONE;
+        const std::size_t keptRow = static_cast<std::size_t>(a.keptWidth) * 4;
+        for (int32_t r = 0; r < h; ++r)
+            std::copy_n(a.kept.data() + static_cast<std::size_t>(bottom + h - 1 - r) * keptRow +
+                            static_cast<std::size_t>(x) * 4,
+                        row, rgba + static_cast<std::size_t>(r) * row);
+        return 0;
+    }
     if (!GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
-    // Colour mapping left on by a colour-index upload would map the read
-    // colours too.
-    gl::PixelTransferi(GL_MAP_COLOR, GL_FALSE);
-    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (a.surface->doubleBuffered()) gl::ReadBuffer(from == ReadFrom::Shown ? GL_FRONT : GL_BACK);
-    std::size_t row = static_cast<std::size_t>(w) * 4;
     std::vector<uint8_t> rows;
     try {
         rows.resize(row * static_cast<std::size_t>(h));
     } catch (const std::bad_alloc&) {
         return VXE_NOMEM;
     }
-    // GL counts rows from the bottom.
-    gl::ReadPixels(x, a.height - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    ReadRows(x, bottom, w, h, a.surface->doubleBuffered() ? GL_BACK : 0, rows.data());
     for (int32_t r = 0; r < h; ++r)
         std::copy_n(rows.data() + static_cast<std::size_t>(h - 1 - r) * row, row,
                     rgba + static_cast<std::size_t>(r) * row);
     return 0;
+}
+
+void GlKeepPictures(int32_t area, KeepFor holder, bool on) {
+    if (!ValidArea(area)) return;
+    DrawArea& a = g_areas[area];
+    if (on)
+        a.keepHolders |= static_cast<uint32_t>(holder);
+    else
+        a.keepHolders &= ~static_cast<uint32_t>(holder);
 }
 
 void GlRequestRepaint(int32_t area) {

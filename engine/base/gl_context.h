@@ -71,14 +71,20 @@ enum class FrameEnd { Swap, Keep };
 // offscreen area) leaves the picture in the back buffer for reading.
 int32_t GlEndFrame(int32_t area, FrameEnd end);
 // Reads w x h pixels whose top left corner is (x, y), counted from the top
-// left of the area, from the buffer being drawn (a window's back buffer
-// before its swap), as RGBA bytes, top row first. 0, -1801 for an area
-// without a context, -1804 / -1805 for w / h below 1, -3 for a rectangle
-// that is not inside the area. ReadFrom::Shown reads a window's front buffer
-// instead: the picture its last swap showed.
-enum class ReadFrom { Drawing, Shown };
-int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba,
-                     ReadFrom from = ReadFrom::Drawing);
+// left of the area, of the picture the area's last frame drew, as RGBA
+// bytes, top row first: an offscreen area's picture; a window's back buffer
+// while its frame is kept (FrameEnd::Keep), else the copy made before the
+// swap while the area keeps its pictures (GlKeepPictures). The front buffer
+// is never read: the window system need not keep what a window shows. 0,
+// -1801 for an area without a context, -1804 / -1805 for w / h below 1, -3
+// for a rectangle that is not inside the area, -1 for a window whose last
+// frame was swapped without a copy (or drawn at another size), -16.
+int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba);
+// Who asks an area's window to keep a copy of each frame it swaps: the host
+// (Vxi_KeepAreaPicture) and a running recording, independently. The
+// request outlives a new binding of the area. Nothing for a bad area.
+enum class KeepFor : uint32_t { Host = 1, Recording = 2 };
+void GlKeepPictures(int32_t area, KeepFor holder, bool on);
 // Asks the window system to repaint the area's window (its owner gets an
 // exposure); nothing for an offscreen area or one without a context.
 void GlRequestRepaint(int32_t area);

@@ -97,7 +97,7 @@ void Vxc_KeyedFile::beginRecord(int32_t level) {
     if (writesPlain()) return;
     if (m_firstWrite) {
         // Writes in append mode go to the end, whatever the position was.
-        std::fflush(handle());
+        flushStream();
         m_basePosition = tell();
         m_firstWrite = 0;
     } else {
@@ -159,7 +159,7 @@ char Vxc_KeyedFile::markerKind(const char* buf, int32_t n, int32_t* level, char*
 // marker of the same level and depth name, so that records of that level
 // nested in it are passed over as a whole.
 void Vxc_KeyedFile::skipRecord(int32_t level, const char* name) {
-    if (const std::vector<char>* mem = status() < 0 ? nullptr : memory(); mem && handle()) {
+    if (const Bytes* mem = status() < 0 ? nullptr : memory(); mem && handle()) {
         // The same walk over the bytes in memory: a marker may start at
         // any 4-byte step.
         const std::size_t size = mem->size();
@@ -222,7 +222,7 @@ void Vxc_KeyedFile::syncRecord(int32_t flag) {
     skipReadPadding();
     if (flag != 1) return;
     m_markerChecked = 0;
-    if (const std::vector<char>* mem = memory()) {
+    if (const Bytes* mem = memory()) {
         // End markers of the records that close here, passed in memory.
         std::size_t at = memoryPosition();
         while (at <= mem->size() && mem->size() - at >= kMarkerBytes &&
@@ -321,7 +321,7 @@ int64_t Vxc_KeyedFile::recordRemaining() {
     // Look for the next marker at a field boundary from here on.
     int64_t end = pos + fileRemaining();
     int64_t found = end;
-    if (const std::vector<char>* mem = memory()) {
+    if (const Bytes* mem = memory()) {
         for (int64_t at = pos + padFrom(m_basePosition, pos); at + kMarkerBytes <= end; at += 4) {
             if (isMarker(mem->data() + at, nullptr, nullptr, nullptr)) {
                 found = at;

@@ -40,8 +40,7 @@ namespace {
 bool WriteAnchorBegin(Vxc_VrmlFile& f, const Vxc_Anchor* anchor) {
     if (!anchor || !(VrmlOptionWord & kVrmlAnchors) || !anchor->counts()) return false;
     const std::string description = anchor->description();
-    std::string u;
-    FileNameToUrl(anchor->url(), u);
+    const std::string u = WorldUrl(anchor->url());
     f.open("Anchor {\n");
     f.line("url[\"%s\"]\n", VrmlString(u).c_str());
     if (!description.empty()) f.line("description \"%s\"\n", VrmlString(description).c_str());
@@ -84,7 +83,7 @@ void WriteInlineNode(Vxc_VrmlFile& f, const std::string& url, int32_t flag) {
         u = RelativeResourceUrl(url, ex.scriptFolder.empty() ? ex.worldFolder : ex.scriptFolder,
                                 f.document().folder);
     } else {
-        FileNameToUrl(url, u);
+        u = WorldUrl(url);
     }
     f.line("Inline { url[\"%s\"] }\n", VrmlString(u).c_str());
 }

@@ -4,7 +4,6 @@
 #include <clocale>
 #include <locale.h>
 
-#include "base/search_path.h"
 #include "exchange/vrml_file.h"
 #include "platform/cp932.h"
 #include "platform/path.h"
@@ -45,11 +44,14 @@ const char* ImageExtension(int32_t index) {
     return index >= 0 && index < 4 ? kExtensions[index] : ".bmp";
 }
 
+// The folder of a file name, without its trailing separator ("/" for a
+// file in the root); "" for a name without one.
 std::string FolderOf(const std::string& path) {
     std::size_t back = Cp932FindLast(path, '\\');
     std::size_t slash = Cp932FindLast(path, '/');
     std::size_t at = back == std::string::npos ? slash : slash == std::string::npos ? back : std::max(back, slash);
-    return at == std::string::npos ? std::string() : path.substr(0, at);
+    if (at == std::string::npos) return {};
+    return path.substr(0, at == 0 ? 1 : at);
 }
 
 // A resource folder as the export uses it: a relative one counts from the
@@ -67,9 +69,9 @@ int32_t SaveVrmlScene(int32_t parts, const char* fileName, int32_t flags, const 
     VrmlExport ex;
     ex.top = parts;
     ex.mainPath = fileName;
-    const char* world = SearchPathGet(0, 0);
-    ex.worldFolder = world && *world ? world : FolderOf(ex.mainPath);
-    while (ex.worldFolder.size() > 1 && IsPathSeparator(ex.worldFolder.back())) ex.worldFolder.pop_back();
+    // Urls are relative to the folder the world is written into.
+    ex.worldFolder = FolderOf(ex.mainPath);
+    if (ex.worldFolder.empty()) ex.worldFolder = ".";
     VrmlOptionWord |= flags;
     if (flags & kVrmlTextureFolder) ex.textureFolder = ResourceFolder(textureFolder, ex.worldFolder);
     if (flags & kVrmlSoundFolder) ex.soundFolder = ResourceFolder(soundFolder, ex.worldFolder);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/search_path.h"
+#include "base/text_format.h"
 #include "platform/cp932.h"
 #include "platform/open_file.h"
 #include "platform/path.h"
@@ -65,11 +66,42 @@ std::filesystem::path NativeFolder(std::string_view stored) {
     return p.lexically_normal();
 }
 
-// UTF-8 text of this system back in the engine's CP932 (kept as it is
-// where it does not convert).
-std::string ToStored(const std::string& utf8) {
+// Bytes of a url path percent-encoded: all but RFC 3986's unreserved
+// characters and the '/' separators.
+void AppendEscaped(std::string& out, std::string_view bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+}
+
+std::string EscapedUtf8(std::string_view utf8) {
     std::string out;
-    return Utf8ToCp932(utf8, out) ? out : utf8;
+    AppendEscaped(out, utf8);
+    return out;
+}
+
+// A url scheme at the start ("https:", "mailto:"): two characters at least,
+// so that a drive letter is none.
+bool StartsWithScheme(std::string_view name) {
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!(letter || (i > 0 && other))) break;
+        ++i;
+    }
+    return i >= 2 && i < name.size() && name[i] == ':';
 }
 
 }  // namespace
@@ -77,7 +109,7 @@ std::string ToStored(const std::string& utf8) {
 // ---- file names and urls ----------------------------------------------------------
 
 int32_t FileNameToUrl(std::string_view name, std::string& url) {
-    if (Contains(name, kHttp) || Contains(name, kFile)) {
+    if (Contains(name, kHttp) || Contains(name, kFile) || StartsWithScheme(name)) {
         url.assign(name);
         return 0;
     }
@@ -125,16 +157,44 @@ std::string FolderUrl(std::string_view from, std::string_view to) {
     if (rel.empty() && a != b) {
         std::string path = b.generic_string();
         if (path.empty() || path.back() != '/') path += '/';
-        return ToStored("file://" + path);
+        return "file://" + EscapedUtf8(path);
     }
     std::string steps = rel.generic_string();
     while (!steps.empty() && steps.back() == '/') steps.pop_back();
     if (steps.empty() || steps == ".") return {};
-    return ToStored(steps + "/");
+    return EscapedUtf8(steps + "/");
 }
 
 std::string RelativeResourceUrl(std::string_view fileName, std::string_view folder, std::string_view from) {
-    return FolderUrl(from, folder) + LastComponent(fileName);
+    return FolderUrl(from, folder) + UrlPath(LastComponent(fileName));
+}
+
+std::string UrlPath(std::string_view cp932) {
+    std::string utf8;
+    if (Cp932ToUtf8(cp932, utf8)) return EscapedUtf8(utf8);
+    // Character by character; a byte that is no CP932 character is
+    // encoded as it stands.
+    std::string out;
+    for (std::size_t i = 0; i < cp932.size(); ++i) {
+        std::size_t n = Cp932IsLead(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size() ? 2 : 1;
+        std::string part;
+        AppendEscaped(out, Cp932ToUtf8(cp932.substr(i, n), part) ? std::string_view(part) : cp932.substr(i, n));
+        i += n - 1;
+    }
+    return out;
+}
+
+std::string WorldUrl(std::string_view name) {
+    std::string url;
+    if (FileNameToUrl(name, url) == 0) return url;
+    // A name made into a url: its path escaped, behind "file:///" and a
+    // drive ("C|") when it has them.
+    std::size_t keep = 0;
+    if (url.compare(0, kFile.size(), kFile) == 0) {
+        keep = kFile.size();
+        if (url.size() >= keep + 2 && url[keep + 1] == '|') keep += 2;
+    }
+    return url.substr(0, keep) + UrlPath(std::string_view(url).substr(keep));
 }
 
 int32_t IsAsciiName(std::string_view name) {
@@ -217,16 +277,23 @@ int32_t Vxc_VrmlFile::finish() {
     return rc;
 }
 
-void Vxc_VrmlFile::print(const char* text) {
-    if (g_vrmlIndentOn && !m_indentText.empty())
-        for (int32_t i = 0; i < m_indentLevel; ++i)
-            write(m_indentText.data(), 1, static_cast<int32_t>(m_indentText.size()));
-    if (std::size_t n = std::strlen(text)) write(text, 1, static_cast<int32_t>(n));
+void Vxc_VrmlFile::writeLine(bool indent, const char* text, std::size_t n) {
+    if (indent && g_vrmlIndentOn && !m_indentText.empty() && m_indentLevel > 0) {
+        std::string block;
+        block.reserve(m_indentText.size() * static_cast<std::size_t>(m_indentLevel) + n);
+        for (int32_t i = 0; i < m_indentLevel; ++i) block += m_indentText;
+        block.append(text, n);
+        write(block.data(), 1, static_cast<int32_t>(block.size()));
+        return;
+    }
+    if (n) write(text, 1, static_cast<int32_t>(n));
 }
+
+void Vxc_VrmlFile::print(const char* text) { writeLine(true, text, std::strlen(text)); }
 
 void Vxc_VrmlFile::printIndented(int32_t delta, const char* text) {
     if (delta < 0) {
-        if (std::size_t n = std::strlen(text)) write(text, 1, static_cast<int32_t>(n));
+        writeLine(false, text, std::strlen(text));
         return;
     }
     m_indentLevel += delta;
@@ -235,25 +302,15 @@ void Vxc_VrmlFile::printIndented(int32_t delta, const char* text) {
 }
 
 void Vxc_VrmlFile::vprint(int32_t delta, bool indent, const char* format, va_list args) {
-    char small[512];
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0) return;
-    std::string big;
-    const char* text = small;
-    if (static_cast<std::size_t>(n) >= sizeof small) {
-        big.resize(static_cast<std::size_t>(n) + 1);
-        std::vsnprintf(big.data(), big.size(), format, args);
-        big.resize(static_cast<std::size_t>(n));
-        text = big.c_str();
-    }
+    // The indent goes in front of the text, formatted behind it.
+    const std::size_t indentLevel = delta < 0 && m_indentLevel > 0 ? m_indentLevel - 1 : m_indentLevel;
+    m_lineText.clear();
+    const bool indented = indent && g_vrmlIndentOn && !m_indentText.empty();
+    if (indented)
+        for (std::size_t i = 0; i < indentLevel; ++i) m_lineText += m_indentText;
+    vx::AppendFormatV(m_lineText, format, args);
     if (delta < 0) shallower();
-    if (indent)
-        print(text);
-    else
-        printIndented(-1, text);
+    if (!m_lineText.empty()) write(m_lineText.data(), 1, static_cast<int32_t>(m_lineText.size()));
     if (delta > 0) deeper();
 }
 

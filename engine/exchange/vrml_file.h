@@ -12,7 +12,8 @@
 //
 // Text: the header promises UTF-8, so every string literal written (urls,
 // descriptions) is converted from the engine's CP932 and escaped (quotes
-// and backslashes). Numbers are written in the "C" locale.
+// and backslashes); the urls the world makes of file names are
+// percent-encoded as well (UrlPath). Numbers are written in the "C" locale.
 #ifndef VX_FILES_VRML_FILE_H
 #define VX_FILES_VRML_FILE_H
 
@@ -53,10 +54,19 @@ extern int32_t g_vrmlIndentOn;
 void InstallVrmlSeams();
 
 // ---- file names and urls (CP932 text; never split a double-byte character) ----
-// A name holding "http://" or "file:///" is kept (0). A name holding a colon
-// or a backslash becomes "file:///" + the name with '\' as '/' and each later
-// colon as '|' (1); any other name gets its backslashes turned into '/' (1).
+// A name holding "http://" or "file:///", or starting with a url scheme
+// ("https:", "mailto:"), is kept (0). A name holding a colon or a backslash
+// becomes "file:///" + the name with '\' as '/' and each later colon as '|'
+// (1); any other name gets its backslashes turned into '/' (1).
 int32_t FileNameToUrl(std::string_view name, std::string& url);
+// The url form of a path: every byte but RFC 3986's unreserved characters
+// (letters, digits, "-._~") and the '/' separators percent-encoded, a
+// character beyond ASCII as the bytes of its UTF-8 form ("木 #2.bmp" gives
+// "%E6%9C%A8%20%232.bmp"), so that browsers find the file of that name.
+std::string UrlPath(std::string_view cp932);
+// The url a world writes for a name: as FileNameToUrl, the path of a name
+// made into a url escaped (UrlPath); a url given as one stays as it is.
+std::string WorldUrl(std::string_view name);
 // "http://" urls are kept (0); "file:///" urls lose the prefix and get ':'
 // and '\' back (1); other urls are put behind the first folder of search row
 // 0 with '/' as '\' (1).
@@ -65,13 +75,13 @@ int32_t UrlToFileName(std::string_view url, std::string& name);
 // component behind `folder`.
 int32_t UrlToFileNameInFolder(std::string_view url, std::string_view folder, std::string& name);
 // The url prefix that leads from folder `from` to folder `to` (stored
-// forms): "" for the same folder, else the steps with '/' separators and a
-// trailing '/' ("tex/", "../tex/"); a "file://" url of `to` where no
-// relative path exists. A folder that is not absolute counts from the
-// process's current folder.
+// forms): "" for the same folder, else the escaped steps with '/'
+// separators and a trailing '/' ("tex/", "../tex/"); a "file://" url of
+// `to` where no relative path exists. A folder that is not absolute counts
+// from the process's current folder.
 std::string FolderUrl(std::string_view from, std::string_view to);
 // The url of the file's last component in `folder` as seen from folder
-// `from`: FolderUrl(from, folder) + the component.
+// `from`: FolderUrl(from, folder) + the escaped component.
 std::string RelativeResourceUrl(std::string_view fileName, std::string_view folder, std::string_view from);
 // 1 when no byte has its high bit set.
 int32_t IsAsciiName(std::string_view name);
@@ -112,10 +122,8 @@ struct VrmlExport {
     int32_t top = 0;          // the parts written
     std::string mainPath;     // stored form
     // The world's folder, which its urls are relative to and where inline
-    // files without a script folder go: the first folder of search row 0
-    // (the host puts the target's folder there when the world is written
-    // under a temporary name), else the main file's folder. Stored form,
-    // no trailing separator.
+    // files without a script folder go: the main file's folder. Stored
+    // form, no trailing separator.
     std::string worldFolder;
     // Resource folders ("" none: the resources lie in the world's folder).
     std::string textureFolder, soundFolder, scriptFolder;
@@ -253,6 +261,9 @@ public:
 
 private:
     void vprint(int32_t delta, bool indent, const char* format, va_list args);
+    // Writes the indent (when on) and the text as one block.
+    void writeLine(bool indent, const char* text, std::size_t n);
+    std::string m_lineText;  // the line being formatted
     // The url of the file's last component in a resource folder ("" the
     // world's folder) as this file refers to it.
     std::string resourceUrl(const std::string& fileName, const std::string& folder) const;

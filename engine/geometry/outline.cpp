@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <set>
 #include <utility>
 
 #include "base/boundary.h"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr double kPi = 3.141592653;
 constexpr double kTwoPi = 6.283185306;
-constexpr double kTol = 0.001;  // coordinate tolerance of the line tests
+constexpr double kTol = 0.001;         // coordinate tolerance of the line tests
+constexpr double kSpacingTol = 0.001;  // at most this share of the points' spacing (see scaleLineTolerance)
 
 // Index arithmetic on a closed list of n entries.
 inline int32_t nextPos(int32_t i, int32_t n) { return i + 1 == n ? 0 : i + 1; }
@@ -50,14 +52,16 @@ inline int32_t signOf(double x) { return x > 0.0 ? 1 : (x < 0.0 ? -1 : 0); }
 
 // Vxc_Outline::lineIntersection with the slopes of ab and cd given by
 // slopeAB() and slopeCD() (which may return values computed before).
+// tol is the coordinate tolerance (kTol, or less in a small outline); the
+// slopes are compared with kTol whatever the size.
 template <class SlopeAB, class SlopeCD>
 int32_t intersectLines(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 c, Vxc_Outline::Vec2 d,
-                       Vxc_Outline::Vec2& x, SlopeAB&& slopeAB, SlopeCD&& slopeCD) {
+                       Vxc_Outline::Vec2& x, SlopeAB&& slopeAB, SlopeCD&& slopeCD, double tol) {
     if ((a.u == b.u && a.v == b.v) || (c.u == d.u && c.v == d.v)) return -1;
-    const bool abVertical = std::fabs(b.u - a.u) < kTol, cdVertical = std::fabs(d.u - c.u) < kTol;
-    const bool abHorizontal = std::fabs(b.v - a.v) < kTol, cdHorizontal = std::fabs(d.v - c.v) < kTol;
+    const bool abVertical = std::fabs(b.u - a.u) < tol, cdVertical = std::fabs(d.u - c.u) < tol;
+    const bool abHorizontal = std::fabs(b.v - a.v) < tol, cdHorizontal = std::fabs(d.v - c.v) < tol;
     if (abVertical) {
-        if (cdVertical) return std::fabs(a.u - c.u) < kTol ? 2 : 0;
+        if (cdVertical) return std::fabs(a.u - c.u) < tol ? 2 : 0;
         x.u = a.u;
         x.v = cdHorizontal ? c.v : static_cast<float>(c.v + slopeCD() * (a.u - c.u));
         return 1;
@@ -66,7 +70,7 @@ int32_t intersectLines(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Ve
         if (cdVertical) {
             x = {c.u, a.v};
         } else if (cdHorizontal) {
-            return std::fabs(a.v - c.v) < kTol ? 2 : 0;
+            return std::fabs(a.v - c.v) < tol ? 2 : 0;
         } else {
             double s = slopeCD();
             x = {static_cast<float>((c.u * s - c.v + a.v) / s), a.v};
@@ -86,27 +90,233 @@ int32_t intersectLines(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Ve
     if (std::fabs(s1 - s2) < kTol) {
         double i1 = a.v - a.u * double(b.v - a.v) / double(b.u - a.u);
         double i2 = c.v - c.u * double(d.v - c.v) / double(d.u - c.u);
-        return std::fabs(i1 - i2) < kTol ? 2 : 0;
+        return std::fabs(i1 - i2) < tol ? 2 : 0;
     }
     const double xu = ((double(c.v) - a.v) - c.u * s2 + s1 * a.u) / (s1 - s2);
     x = {static_cast<float>(xu), static_cast<float>((xu - a.u) * s1 + a.v)};
     return 1;
 }
 
-// Vxc_Outline::segmentsCross with given slopes (see intersectLines).
+// Vxc_Outline::positionOnSegment with the coordinate tolerance tol.
+int32_t positionOn(Vxc_Outline::Vec2 x, Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, double tol) {
+    auto snap = [tol](float f) { return std::fabs(f) < tol ? 0.0f : f; };
+    const float au = snap(a.u - x.u), av = snap(a.v - x.v), bu = snap(b.u - x.u), bv = snap(b.v - x.v);
+    const double prodU = double(au) * bu, prodV = double(av) * bv;
+    if (std::fabs(a.u - b.u) < tol) return signOf(prodV);
+    if (std::fabs(a.v - b.v) < tol) return signOf(prodU);
+    if (prodU < 0.0 && prodV < 0.0) return -1;
+    if (prodU == 0.0 || prodV == 0.0) return 0;
+    return 1;
+}
+
+// Vxc_Outline::segmentsCross with given slopes and tolerance (see intersectLines).
 template <class SlopeA, class SlopeB>
 int32_t crossSegments(Vxc_Outline::Vec2 a1, Vxc_Outline::Vec2 a2, Vxc_Outline::Vec2 b1, Vxc_Outline::Vec2 b2,
-                      SlopeA&& slopeA, SlopeB&& slopeB) {
+                      SlopeA&& slopeA, SlopeB&& slopeB, double tol) {
     if (!Vxc_Outline::boxesOverlap(a1, a2, b1, b2)) return 0;
     Vxc_Outline::Vec2 x;
-    int32_t r = intersectLines(a1, a2, b1, b2, x, slopeA, slopeB);
+    int32_t r = intersectLines(a1, a2, b1, b2, x, slopeA, slopeB, tol);
     if (r <= 0) return 0;
     if (r == 2) return 2;
-    return Vxc_Outline::positionOnSegment(x, a1, a2) == -1 && Vxc_Outline::positionOnSegment(x, b1, b2) < 1 ? 1 : 0;
+    return positionOn(x, a1, a2, tol) == -1 && positionOn(x, b1, b2, tol) < 1 ? 1 : 0;
 }
 
 // Point in 3D from a record.
 inline Vec3 positionOf(const Vxc_Outline::Point& p) { return {p.x, p.y, p.z}; }
+
+// ---- exact tests on float points ----
+//
+// The line tests above work with fixed tolerances and slopes from rounded
+// angles; near their limits they can take a diagonal that crosses an edge
+// for a valid one. The tests below decide such questions exactly, so that
+// they can refuse what the tolerant tests let through.
+
+constexpr int32_t kUndecided = 2;  // a coordinate is not a finite number
+
+// turnSign where the double determinant is too close to 0 to tell: the six
+// products of float coordinates (each exact in double) are summed exactly,
+// as an expansion (parts of increasing magnitude that do not overlap, so
+// that the last one carries the sign).
+[[gnu::noinline]] int32_t turnSignExactly(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 c) {
+    // Differences that are exact (as of points on a grid) make products that
+    // are exact too, and then the determinant has the right sign.
+    auto exactDifference = [](double x, double y) {  // x - y has no rounding error (Knuth's two-sum)
+        const double d = x - y, back = d - x;
+        return (x - (d - back)) - (y + back) == 0.0;
+    };
+    const double du1 = double(b.u) - a.u, dv2 = double(c.v) - a.v, dv1 = double(b.v) - a.v, du2 = double(c.u) - a.u;
+    if (exactDifference(b.u, a.u) && exactDifference(c.v, a.v) && exactDifference(b.v, a.v) && exactDifference(c.u, a.u)) {
+        const double det = du1 * dv2 - dv1 * du2;
+        if (det == det) return det > 0.0 ? 1 : det < 0.0 ? -1 : 0;
+    }
+    const double terms[6] = {double(a.u) * b.v, -double(a.u) * c.v, double(b.u) * c.v,
+                             -double(b.u) * a.v, double(c.u) * a.v,  -double(c.u) * b.v};
+    for (double t : terms)
+        if (!std::isfinite(t)) return kUndecided;
+    double parts[6];
+    int32_t count = 0;
+    for (double x : terms) {
+        double q = x;
+        int32_t kept = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            const double sum = q + parts[k], back = sum - q;
+            const double error = (q - (sum - back)) + (parts[k] - back);
+            if (error != 0.0) parts[kept++] = error;
+            q = sum;
+        }
+        if (q != 0.0) parts[kept++] = q;
+        count = kept;
+    }
+    return count == 0 ? 0 : parts[count - 1] > 0.0 ? 1 : -1;
+}
+
+// Sign of the turn a -> b -> c: 1 to the left, -1 to the right, 0 on one
+// line; kUndecided for coordinates that are not finite. Exact: the double
+// determinant decides when it lies beyond its rounding bound.
+inline int32_t turnSign(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 c) {
+    const double l = (double(b.u) - a.u) * (double(c.v) - a.v);
+    const double r = (double(b.v) - a.v) * (double(c.u) - a.u);
+    const double det = l - r;
+    const double bound = 3.3306690738754716e-16 * (std::fabs(l) + std::fabs(r));
+    if (det > bound) return 1;
+    if (-det > bound) return -1;
+    return turnSignExactly(a, b, c);
+}
+
+// meetsOpenSegment once c and d are found not both on one side of a-b.
+[[gnu::noinline]] bool meetsOpenSegmentNear(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 c,
+                                            Vxc_Outline::Vec2 d, int32_t sc, int32_t sd) {
+    if (sc == kUndecided || sd == kUndecided) return false;
+    if (sc != 0 && sd != 0) {
+        const int32_t sa = turnSign(c, d, a), sb = turnSign(c, d, b);
+        return sa != kUndecided && sb != kUndecided && sa * sb < 0;
+    }
+    // c or d (or both) on the line of a-b: compare along its longer extent.
+    const bool alongU = std::fabs(double(b.u) - a.u) >= std::fabs(double(b.v) - a.v);
+    auto at = [alongU](Vxc_Outline::Vec2 p) { return alongU ? p.u : p.v; };
+    const float lo = std::min(at(a), at(b)), hi = std::max(at(a), at(b));
+    auto inside = [&](Vxc_Outline::Vec2 p) { return at(p) > lo && at(p) < hi; };
+    if ((sc == 0 && inside(c)) || (sd == 0 && inside(d))) return true;
+    // Both on the line: the edge covers the whole diagonal.
+    return sc == 0 && sd == 0 && std::min(at(c), at(d)) <= lo && std::max(at(c), at(d)) >= hi && lo < hi;
+}
+
+// The open segment a-b meets the segment c-d whose ends are other points:
+// they cross, c or d lies on it, or the two overlap on one line. A segment
+// that only touches a or b does not meet it. Decided exactly; false when a
+// coordinate is not a finite number.
+inline bool meetsOpenSegment(Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 b, Vxc_Outline::Vec2 c, Vxc_Outline::Vec2 d) {
+    const int32_t sc = turnSign(a, b, c), sd = turnSign(a, b, d);
+    return sc * sd <= 0 && meetsOpenSegmentNear(a, b, c, d, sc, sd);
+}
+
+// The diagonal a-b leaves a into the outline: between the edges a -> next
+// and a -> prev, on the inner side of an outline running counter-clockwise
+// (ccw) or clockwise. A diagonal that meets no edge lies wholly inside the
+// outline or wholly outside; this tells which, exactly, where the midpoint
+// test cannot: at the wrong one of two points in the same place (a hole
+// joined by a bridge), or past a corner that turns in by less than the
+// rounding of the midpoint. True when a coordinate is not a finite number.
+inline bool leavesInside(Vxc_Outline::Vec2 prev, Vxc_Outline::Vec2 a, Vxc_Outline::Vec2 next, Vxc_Outline::Vec2 b, bool ccw) {
+    const int32_t s = ccw ? 1 : -1;
+    const int32_t corner = turnSign(a, next, prev);
+    if (corner == kUndecided) return true;
+    const bool convex = corner * s >= 0;
+    const int32_t t1 = turnSign(a, b, convex ? prev : next), t2 = turnSign(b, a, convex ? next : prev);
+    if (t1 == kUndecided || t2 == kUndecided) return true;
+    if (convex) return t1 * s > 0 && t2 * s > 0;
+    return !(t1 * s >= 0 && t2 * s >= 0);
+}
+
+// The closed outline pts[0 .. n) bounds its inside once: its edges meet
+// only at their ends, where points coincide, or as a bridge that runs both
+// ways along one segment (a hole joined to the rim). Crossing edges, a
+// point on another edge, edges overlapping in part on one line and points
+// that are not finite numbers make it fail. Decided exactly, by a sweep
+// from low to high u (ties by v) that keeps the edges it passes in their
+// order across the sweep line: the first place where two edges meet as
+// they may not is met by two edges that are neighbours in that order.
+bool outlineBoundsOnce(const Vxc_Outline::Vec2* pts, int32_t n) {
+    using Vec2 = Vxc_Outline::Vec2;
+    for (int32_t k = 0; k < n; ++k)
+        if (!std::isfinite(pts[k].u) || !std::isfinite(pts[k].v)) return false;
+    auto before = [](Vec2 p, Vec2 q) { return p.u < q.u || (p.u == q.u && p.v < q.v); };
+    auto same = [](Vec2 p, Vec2 q) { return p.u == q.u && p.v == q.v; };
+    // Each edge from its first end in the sweep to its last; an edge that
+    // repeats another (a bridge) goes once.
+    struct Edge {
+        Vec2 from, to;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(n);
+    for (int32_t e = 0; e < n; ++e) {
+        const Vec2 a = pts[e], b = pts[nextPos(e, n)];
+        if (same(a, b)) return false;
+        edges.push_back(before(a, b) ? Edge{a, b} : Edge{b, a});
+    }
+    auto edgeBefore = [&](const Edge& x, const Edge& y) {
+        return before(x.from, y.from) || (same(x.from, y.from) && before(x.to, y.to));
+    };
+    std::sort(edges.begin(), edges.end(), edgeBefore);
+    edges.erase(std::unique(edges.begin(), edges.end(),
+                            [&](const Edge& x, const Edge& y) { return same(x.from, y.from) && same(x.to, y.to); }),
+                edges.end());
+    const int32_t count = static_cast<int32_t>(edges.size());
+    // Where two edges that pass the sweep line are compared, the one whose
+    // first end comes later lies above or below the other's line; on it is
+    // a place where they meet as they may not.
+    bool met = false;
+    auto below = [&](int32_t x, int32_t y) {
+        if (x == y) return false;
+        const Edge &ex = edges[x], &ey = edges[y];
+        int32_t side;
+        if (same(ex.from, ey.from))
+            side = turnSign(ex.from, ex.to, ey.to);
+        else if (before(ex.from, ey.from))
+            side = turnSign(ex.from, ex.to, ey.from);
+        else
+            side = -turnSign(ey.from, ey.to, ex.from);
+        if (side == 0) {
+            met = true;
+            return x < y;
+        }
+        return side > 0;
+    };
+    auto meet = [&](int32_t x, int32_t y) {
+        const Edge &ex = edges[x], &ey = edges[y];
+        return meetsOpenSegment(ex.from, ex.to, ey.from, ey.to) || meetsOpenSegment(ey.from, ey.to, ex.from, ex.to);
+    };
+    // Events: the edges' last ends (leaving) before their first ends
+    // (entering) at each place. The edges are sorted by their first ends
+    // already: only the last ends need sorting, and the two lists merge.
+    std::vector<std::pair<Vec2, int32_t>> leaving(count);
+    for (int32_t e = 0; e < count; ++e) leaving[e] = {edges[e].to, e};
+    std::sort(leaving.begin(), leaving.end(), [&](const auto& x, const auto& y) { return before(x.first, y.first); });
+    std::vector<std::pair<int32_t, bool>> events;  // edge, entering
+    events.reserve(2 * std::size_t(count));
+    for (int32_t in = 0, out = 0; in < count || out < count;) {
+        if (in == count || (out < count && !before(edges[in].from, leaving[out].first)))
+            events.push_back({leaving[out++].second, false});
+        else
+            events.push_back({in++, true});
+    }
+    std::set<int32_t, decltype(below)> across(below);
+    std::vector<std::set<int32_t, decltype(below)>::iterator> at(count);
+    for (const auto& [e, entering] : events) {
+        if (entering) {
+            const auto it = across.insert(e).first;
+            if (met) return false;
+            at[e] = it;
+            if (it != across.begin() && meet(*std::prev(it), e)) return false;
+            if (std::next(it) != across.end() && meet(e, *std::next(it))) return false;
+        } else {
+            const auto it = at[e];
+            if (it != across.begin() && std::next(it) != across.end() && meet(*std::prev(it), *std::next(it))) return false;
+            across.erase(it);
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -189,7 +399,10 @@ int32_t Vxc_Outline::addTriangle(uint16_t i, uint16_t j, uint16_t k) {
     Vec3 a = positionOf(points_[i]), b = positionOf(points_[j]), c = positionOf(points_[k]);
     Vec3 edges[3] = {b - a, a - c, c - b};
     for (const Vec3& e : edges)
-        if (std::fabs(e.x) < 0.0001f && std::fabs(e.y) < 0.0001f && std::fabs(e.z) < 0.0001f) return 0;
+        if (std::fabs(e.x) < kShortEdge && std::fabs(e.y) < kShortEdge && std::fabs(e.z) < kShortEdge) {
+            if (scaleShortEdge_) scaleShortEdge();
+            if (std::fabs(e.x) < shortEdge_ && std::fabs(e.y) < shortEdge_ && std::fabs(e.z) < shortEdge_) return 0;
+        }
     for (Vec3& e : edges) vx::Vec3Normalize(e);
     if (edges[0] == edges[1] || edges[1] == edges[2] || edges[0] == edges[2]) return 0;  // on a line
     if (triangles_.size() >= 0xFFFF) {
@@ -203,6 +416,29 @@ int32_t Vxc_Outline::addTriangle(uint16_t i, uint16_t j, uint16_t k) {
         return 0;
     }
     return 1;
+}
+
+// An edge shorter than 0.0001 in every coordinate marks a degenerate
+// triangle; in points spread over less than one unit that would also drop
+// triangles of their own size, so there the limit shrinks with the spread
+// (the largest extent of the points' box). Found when a triangulation first
+// meets such an edge.
+void Vxc_Outline::scaleShortEdge() {
+    scaleShortEdge_ = false;
+    float low[3], high[3];
+    bool any = false;
+    for (const Point& p : points_) {
+        const float c[3] = {p.x, p.y, p.z};
+        if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]))) continue;
+        for (int k = 0; k < 3; ++k) {
+            low[k] = any ? std::min(low[k], c[k]) : c[k];
+            high[k] = any ? std::max(high[k], c[k]) : c[k];
+        }
+        any = true;
+    }
+    double spread = 0.0;
+    for (int k = 0; any && k < 3; ++k) spread = std::max(spread, double(high[k]) - low[k]);
+    shortEdge_ = spread > 0.0 && spread < 1.0 ? static_cast<float>(kShortEdge * spread) : kShortEdge;
 }
 
 // Adds the triangle of three point numbers that may be out of range (DXF
@@ -737,7 +973,10 @@ struct Vxc_Outline::Part {
     void expand(int32_t l);
     void refresh(int32_t l);
     int32_t findDiagonal();
-    bool crossing(int32_t i, int32_t j, int32_t& x);
+    bool crossing(int32_t i, int32_t j, int32_t& x, int32_t* meet = nullptr);
+    bool meeting(int32_t i, int32_t j, int32_t& x);
+    template <class Test>
+    bool edgeUnder(int32_t i, int32_t j, int32_t& x, Test&& test);
     Inside midpointInside(Vec2 p, int32_t& x);
     bool onBoundary(Vec2 p, int32_t& x);
     bool valid(int32_t id);
@@ -1104,7 +1343,7 @@ Vxc_Outline::Part::Shadow Vxc_Outline::Part::shadowOf(int32_t l) const {
             sh.y[side] = y;
         };
         // Along u: not vertical for lineIntersection, with a margin.
-        if (p.v == a.v && q.v == a.v && std::fabs(q.u - p.u) >= 0.002f) {
+        if (p.v == a.v && q.v == a.v && std::fabs(q.u - p.u) >= 2.0 * o.lineTol_) {
             if (std::min(p.u, q.u) > a.u) take(1, std::max(p.u, q.u));
             if (std::max(p.u, q.u) < a.u) take(0, std::min(p.u, q.u));
         }
@@ -1359,25 +1598,19 @@ int32_t Vxc_Outline::Part::findDiagonal() {
     return -1;
 }
 
-// An edge (not at i or j) that crosses the diagonal i-j: the cells under
-// the diagonal's box hold every edge whose box can overlap it.
-bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx) {
+// The first living edge x -> y (not at i or j) whose box overlaps the box
+// of i-j and for which test(x, y) holds; its start goes to bx.
+template <class Test>
+bool Vxc_Outline::Part::edgeUnder(int32_t i, int32_t j, int32_t& bx, Test&& test) {
     const Vec2 a = uv[i], b = uv[j];
     const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
-    double slope = 0.0;
-    bool sloped = false;
-    auto slopeAB = [&] {
-        if (!sloped) slope = slopeOf(a, b);
-        sloped = true;
-        return slope;
-    };
-    auto crosses = [&](int32_t x, int32_t y) {
+    auto hits = [&](int32_t x, int32_t y) {
         if (x == i || y == i || x == j || y == j) return false;
         const Vec2 p = uv[x], q = uv[y];
         if (std::max(p.u, q.u) < box[0] || std::min(p.u, q.u) > box[1] || std::max(p.v, q.v) < box[2] ||
             std::min(p.v, q.v) > box[3])
             return false;
-        return crossSegments(a, b, p, q, slopeAB, [&] { return slopeFrom(x, y); }) != 0;
+        return test(x, y);
     };
     const int32_t c0 = col(box[0]), c1 = col(box[1]), r0 = row(box[2]), r1 = row(box[3]);
     if (M <= kStripsFrom) {
@@ -1388,7 +1621,7 @@ bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx) {
             registered += rowSum[std::size_t(r) * (cols + 1) + c1 + 1] - rowSum[std::size_t(r) * (cols + 1) + c0];
         if (registered > size) {
             for (int32_t k = 0, x = start; k < size; ++k, x = nxt[x])
-                if (crosses(x, nxt[x])) {
+                if (hits(x, nxt[x])) {
                     bx = x;
                     return true;
                 }
@@ -1401,13 +1634,44 @@ bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx) {
             const bool clear = forEachEdge(r * cols + c, [&](int32_t x, int32_t y) {
                 if (seen[x] == stamp) return true;
                 seen[x] = stamp;
-                if (!crosses(x, y)) return true;
+                if (!hits(x, y)) return true;
                 bx = x;
                 return false;
             });
             if (!clear) return true;
         }
     return false;
+}
+
+// An edge (not at i or j) that crosses the diagonal i-j: the cells under
+// the diagonal's box hold every edge whose box can overlap it. With meet
+// given, the first edge met by the exact test goes there (or -1) when no
+// edge crosses.
+bool Vxc_Outline::Part::crossing(int32_t i, int32_t j, int32_t& bx, int32_t* meet) {
+    const Vec2 a = uv[i], b = uv[j];
+    double slope = 0.0;
+    bool sloped = false;
+    auto slopeAB = [&] {
+        if (!sloped) slope = slopeOf(a, b);
+        sloped = true;
+        return slope;
+    };
+    if (!meet)
+        return edgeUnder(i, j, bx, [&](int32_t x, int32_t y) {
+            return crossSegments(a, b, uv[x], uv[y], slopeAB, [&] { return slopeFrom(x, y); }, o.lineTol_) != 0;
+        });
+    *meet = -1;
+    return edgeUnder(i, j, bx, [&](int32_t x, int32_t y) {
+        if (crossSegments(a, b, uv[x], uv[y], slopeAB, [&] { return slopeFrom(x, y); }, o.lineTol_) != 0) return true;
+        if (*meet < 0 && meetsOpenSegment(a, b, uv[x], uv[y])) *meet = x;
+        return false;
+    });
+}
+
+// An edge (not at i or j) that meets the open diagonal i-j by the exact test.
+bool Vxc_Outline::Part::meeting(int32_t i, int32_t j, int32_t& bx) {
+    const Vec2 a = uv[i], b = uv[j];
+    return edgeUnder(i, j, bx, [&](int32_t x, int32_t y) { return meetsOpenSegment(a, b, uv[x], uv[y]); });
 }
 
 // pointInOutline of the part == 1: edges near p (where windingStep is
@@ -1478,14 +1742,37 @@ bool Vxc_Outline::Part::valid(int32_t id) {
     };
     // (Beyond kMaxExactCount points the inside test may sum angles: there
     // the crossing test goes first.)
+    // What the tolerant tests pass must not meet an edge either, nor leave
+    // an end outside the part (such a diagonal is refused for good: splits
+    // only narrow the corners of a part), in an outline that bounds its
+    // inside once. Once that outline is known to, the cheaper test of the
+    // ends goes first.
+    const bool exact = o.boundsOnce_ != 0, endsFirst = o.boundsOnce_ == 1;
+    auto leavesEndsInside = [&] {
+        return leavesInside(uv[prv[c.i]], uv[c.i], uv[nxt[c.i]], uv[c.j], ccw) &&
+               leavesInside(uv[prv[c.j]], uv[c.j], uv[nxt[c.j]], uv[c.i], ccw);
+    };
+    if (endsFirst && !leavesEndsInside()) {
+        c.state = kGone;
+        return false;
+    }
     const bool crossingFirst = size > kMaxExactCount;
     if (crossingFirst && crossing(c.i, c.j, x)) return keepCrossed(x);
     const Vec2 a = uv[c.i], b = uv[c.j];
     const Vec2 mid{(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f};
     switch (midpointInside(mid, x)) {
-    case kIn:
-        if (!crossingFirst && crossing(c.i, c.j, x)) return keepCrossed(x);
+    case kIn: {
+        // What the tolerant tests passed must not meet an edge either, nor
+        // leave its ends outside the part.
+        int32_t meet = -1;
+        if (!crossingFirst && crossing(c.i, c.j, x, exact ? &meet : nullptr)) return keepCrossed(x);
+        if (exact && (crossingFirst ? meeting(c.i, c.j, meet) : meet >= 0) && o.boundsOnce()) return keepCrossed(meet);
+        if (exact && !endsFirst && !leavesEndsInside() && o.boundsOnce()) {
+            c.state = kGone;
+            return false;
+        }
         return true;
+    }
     case kOut: {
         const int32_t cell = row(mid.v) * cols + col(mid.u);
         c.state = kOutside;
@@ -1671,8 +1958,49 @@ Vxc_Outline::Vec2 Vxc_Outline::projected(uint16_t number) const {
     }
 }
 
+// The exact tests refuse diagonals only in an outline that bounds its inside
+// once (outlineBoundsOnce): no set of triangles covers a crossing or
+// overlapping outline once, and there the triangles stay those of the
+// tolerant tests. Found out when an exact test first objects.
+bool Vxc_Outline::boundsOnce() {
+    if (boundsOnce_ < 0) {
+        std::vector<Vec2> pts(outline_.size());
+        for (std::size_t k = 0; k < outline_.size(); ++k) pts[k] = projected(outline_[k]);
+        boundsOnce_ = outlineBoundsOnce(pts.data(), static_cast<int32_t>(pts.size())) ? 1 : 0;
+    }
+    return boundsOnce_ == 1;
+}
+
+// The line tests' coordinate tolerance of 0.001 suits outlines whose points
+// lie a unit or more apart. Where they lie closer it grows coarse against
+// the outline's own detail: it takes short edges for vertical and
+// horizontal at once, refuses valid diagonals and makes the search test
+// many more. There it shrinks to a thousandth of the points' spacing (the
+// side of the share of the projected box that falls to each point), in an
+// outline that bounds its inside once; a crossing one keeps the fixed
+// tolerance and the triangles it gave.
+void Vxc_Outline::scaleLineTolerance(const uint16_t* list, int32_t n) {
+    lineTol_ = kTol;
+    float low[2] = {0, 0}, high[2] = {0, 0};
+    bool any = false;
+    for (int32_t k = 0; k < n; ++k) {
+        const Vec2 p = projected(list[k]);
+        if (!(std::isfinite(p.u) && std::isfinite(p.v))) continue;
+        low[0] = any ? std::min(low[0], p.u) : p.u;
+        high[0] = any ? std::max(high[0], p.u) : p.u;
+        low[1] = any ? std::min(low[1], p.v) : p.v;
+        high[1] = any ? std::max(high[1], p.v) : p.v;
+        any = true;
+    }
+    const double du = double(high[0]) - low[0], dv = double(high[1]) - low[1];
+    const double spacing = du > 0.0 && dv > 0.0 ? std::sqrt(du * dv / n) : std::max(du, dv) / n;
+    if (spacing > 0.0 && kSpacingTol * spacing < kTol && boundsOnce()) lineTol_ = kSpacingTol * spacing;
+}
+
 void Vxc_Outline::triangulate() {
     reportedNoRoom_ = false;
+    boundsOnce_ = -1;
+    scaleShortEdge_ = true;
     try {
         if (kind_ == kFace || kind_ == kPolyline) {
             dropRepeatedPoints();
@@ -1727,6 +2055,7 @@ void Vxc_Outline::triangulateOutline(const uint16_t* list, int32_t n) {
         if (axis_ == 0) {
             axis_ = chooseProjectionAxis(work_.data(), m);
             for (int32_t k = 0; k < m; ++k) workAngles_[k] = edgeAngle(projected(work_[k]), projected(work_[nextPos(k, m)]));
+            scaleLineTolerance(work_.data(), m);
         }
         bool small = m <= kSmallPart;
         for (int32_t k = 0; k < m && !small; ++k) {
@@ -1920,7 +2249,7 @@ int32_t Vxc_Outline::markReflexVertices(const uint16_t* list, const double* angl
     int32_t s = 0;
     for (int32_t i = 1; i < n; ++i)
         if (uv_[i].v < uv_[s].v) s = i;
-    const bool ccw = edgeAngle(uv_[s], uv_[prevPos(s, n)]) > angles[s];
+    const bool ccw = smallCcw_ = edgeAngle(uv_[s], uv_[prevPos(s, n)]) > angles[s];
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
         if (turnPositive(angles[prevPos(i, n)], angles[i]) == ccw) continue;
@@ -1966,6 +2295,10 @@ int32_t Vxc_Outline::stripTriangulate(const uint16_t* list, int32_t n) {
 
 float Vxc_Outline::Distance2D(Vec2 a, Vec2 b) { return distance2D(a, b); }
 
+int32_t Vxc_Outline::turnSign(Vec2 a, Vec2 b, Vec2 c) { return ::turnSign(a, b, c); }
+
+bool Vxc_Outline::outlineBoundsOnce(const Vec2* pts, int32_t n) { return ::outlineBoundsOnce(pts, n); }
+
 bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) {
     const Vec2 a = uv_[i], b = uv_[j];
     const float box[4] = {std::min(a.u, b.u), std::max(a.u, b.u), std::min(a.v, b.v), std::max(a.v, b.v)};
@@ -1976,6 +2309,9 @@ bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) {
         sloped = true;
         return slope;
     };
+    int32_t under[kSmallPart];  // the edges whose box overlaps the diagonal's, while they fit
+    int32_t count = 0;
+    bool listed = true;
     for (int32_t e = 0; e < n; ++e) {
         if (e == i || e == prevPos(i, n) || e == j || e == prevPos(j, n)) continue;
         const Vec2 c = uv_[e], d = uv_[nextPos(e, n)];
@@ -1986,9 +2322,28 @@ bool Vxc_Outline::diagonalValidSmall(int32_t i, int32_t j, int32_t n) {
             if (std::isnan(slopes_[e])) slopes_[e] = slopeOf(c, d);
             return slopes_[e];
         };
-        if (crossSegments(a, b, c, d, slopeAB, slopeCD) != 0) return false;
+        if (crossSegments(a, b, c, d, slopeAB, slopeCD, lineTol_) != 0) return false;
+        if (count < kSmallPart)
+            under[count++] = e;
+        else
+            listed = false;
     }
-    return insideByScan(uv_.data(), n, {(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f});
+    if (!insideByScan(uv_.data(), n, {(a.u + b.u) * 0.5f, (a.v + b.v) * 0.5f})) return false;
+    // What the tolerant tests passed must not meet an edge either, nor
+    // leave its ends outside the part.
+    if (boundsOnce_ == 0) return true;
+    auto meets = [&](int32_t e) { return meetsOpenSegment(a, b, uv_[e], uv_[nextPos(e, n)]); };
+    if (listed) {
+        for (int32_t k = 0; k < count; ++k)
+            if (meets(under[k])) return !boundsOnce();
+    } else {
+        for (int32_t e = 0; e < n; ++e)
+            if (e != i && e != prevPos(i, n) && e != j && e != prevPos(j, n) && meets(e)) return !boundsOnce();
+    }
+    if (!(leavesInside(uv_[prevPos(i, n)], a, uv_[nextPos(i, n)], b, smallCcw_) &&
+          leavesInside(uv_[prevPos(j, n)], b, uv_[nextPos(j, n)], a, smallCcw_)))
+        return !boundsOnce();
+    return true;
 }
 
 int32_t Vxc_Outline::splitSmall(const uint16_t* list, const double* angles, int32_t n) {
@@ -2073,23 +2428,14 @@ bool Vxc_Outline::boxesOverlap(Vec2 a1, Vec2 a2, Vec2 b1, Vec2 b2) {
 }
 
 int32_t Vxc_Outline::segmentsCross(Vec2 a1, Vec2 a2, Vec2 b1, Vec2 b2) {
-    return crossSegments(a1, a2, b1, b2, [&] { return slopeOf(a1, a2); }, [&] { return slopeOf(b1, b2); });
+    return crossSegments(a1, a2, b1, b2, [&] { return slopeOf(a1, a2); }, [&] { return slopeOf(b1, b2); }, kTol);
 }
 
 int32_t Vxc_Outline::lineIntersection(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Vec2& x) {
-    return intersectLines(a, b, c, d, x, [&] { return slopeOf(a, b); }, [&] { return slopeOf(c, d); });
+    return intersectLines(a, b, c, d, x, [&] { return slopeOf(a, b); }, [&] { return slopeOf(c, d); }, kTol);
 }
 
-int32_t Vxc_Outline::positionOnSegment(Vec2 x, Vec2 a, Vec2 b) {
-    auto snap = [](float f) { return std::fabs(f) < kTol ? 0.0f : f; };
-    const float au = snap(a.u - x.u), av = snap(a.v - x.v), bu = snap(b.u - x.u), bv = snap(b.v - x.v);
-    const double prodU = double(au) * bu, prodV = double(av) * bv;
-    if (std::fabs(a.u - b.u) < kTol) return signOf(prodV);
-    if (std::fabs(a.v - b.v) < kTol) return signOf(prodU);
-    if (prodU < 0.0 && prodV < 0.0) return -1;
-    if (prodU == 0.0 || prodV == 0.0) return 0;
-    return 1;
-}
+int32_t Vxc_Outline::positionOnSegment(Vec2 x, Vec2 a, Vec2 b) { return positionOn(x, a, b, kTol); }
 
 // ---- hidden edges, meshes and face records -----------------------------------------------
 
@@ -2161,6 +2507,7 @@ void Vxc_Outline::triangulateMesh() {
 
 void Vxc_Outline::triangulateFaces() {
     reportedNoRoom_ = false;
+    scaleShortEdge_ = true;
     for (const Corner& rec : corners_) {
         const int32_t a = rec.v[0], b = rec.v[1], c = rec.v[2], d = rec.v[3];
         const int64_t e = std::llabs(int64_t(a)) - 1, f = std::llabs(int64_t(b)) - 1, g = std::llabs(int64_t(c)) - 1;

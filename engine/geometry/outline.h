@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/vector.h"
@@ -91,7 +92,9 @@ public:
     uint16_t projectionAxis() const { return axis_; }
 
     // ---- steps of the triangulation, open for tests ----
-    // Appends triangle (i, j, k) unless degenerate; 1 when added, else 0.
+    // Appends triangle (i, j, k) unless degenerate (two corners on one line, or
+    // an edge shorter than 0.0001 in every coordinate: less in outlines spread
+    // over less than a unit, see scaleShortEdge); 1 when added, else 0.
     int32_t addTriangle(uint16_t i, uint16_t j, uint16_t k);
     // Removes an entry equal in x, y, z to the one before it (first and last not compared).
     void dropRepeatedPoints();
@@ -116,6 +119,13 @@ public:
     int32_t clipEars(const uint16_t* list, int32_t n, uint16_t axis);
     // Distance between two projected points.
     static float Distance2D(Vec2 a, Vec2 b);
+    // Exact sign of the turn a -> b -> c: 1 left, -1 right, 0 on one line; 2
+    // for coordinates that are not finite.
+    static int32_t turnSign(Vec2 a, Vec2 b, Vec2 c);
+    // The closed outline of n projected points bounds its inside once: its
+    // edges meet only at their ends where points coincide, or as a bridge
+    // that runs both ways along one segment. Decided exactly.
+    static bool outlineBoundsOnce(const Vec2* pts, int32_t n);
 
 private:
     struct Part;  // a large sub-outline being split, with its search state (outline.cpp)
@@ -138,6 +148,9 @@ private:
     void markHiddenEdges();
     void triangulateMesh();
     bool addTriangleChecked(int64_t i, int64_t j, int64_t k, uint16_t hidden);
+    bool boundsOnce();
+    void scaleShortEdge();
+    void scaleLineTolerance(const uint16_t* list, int32_t n);
     void reportNoRoom();
 
     std::vector<Point> points_;
@@ -149,6 +162,12 @@ private:
     uint16_t kind_ = kFace;
     uint16_t axis_ = 0;
     bool reportedNoRoom_ = false;
+    static constexpr float kShortEdge = 0.0001f;
+    float shortEdge_ = kShortEdge;  // addTriangle's limit for an edge (scaleShortEdge)
+    bool scaleShortEdge_ = false;   // shortEdge_ is still to be found for this triangulation
+    double lineTol_ = 0.001;        // coordinate tolerance of the line tests (scaleLineTolerance)
+    bool smallCcw_ = true;      // the small list being split runs counter-clockwise
+    int8_t boundsOnce_ = -1;    // the outline bounds its inside once (boundsOnce in outline.cpp): -1 not known yet, 0 no, 1 yes
 
     // Work space of one triangulation, kept between lists to avoid reallocation.
     std::vector<uint16_t> pool_;   // sub-outlines waiting, stacked

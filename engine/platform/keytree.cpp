@@ -757,13 +757,19 @@ uint32_t DwordValue(std::string_view data) {
 
 std::string InstalledDataFolderFor(const std::string& moduleFolder) {
     if (moduleFolder.empty()) return {};
-    // The module's folder is <prefix>/lib: step up over it by name, so that
-    // a symbolic link in the path still leads to the prefix it names.
+    // The module's folder is <prefix>/lib/domora2 (the program's private
+    // library folder) or <prefix>/lib: step up over it by name, so that a
+    // symbolic link in the path still leads to the prefix it names.
     std::string prefix = moduleFolder;
-    while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
-    const std::size_t slash = prefix.rfind('/');
-    if (slash == std::string::npos) prefix = ".";
-    else prefix.resize(slash == 0 ? 1 : slash);
+    auto up = [&prefix] {
+        while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+        const std::size_t slash = prefix.rfind('/');
+        const std::string last = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
+        if (slash == std::string::npos) prefix = ".";
+        else prefix.resize(slash == 0 ? 1 : slash);
+        return last;
+    };
+    if (up() == "domora2") up();
     std::string folder = (prefix == "/" ? std::string() : prefix) + "/share/domora2";
     return FileExists(folder + "/ret_code.dat") ? folder : std::string();
 }

@@ -105,8 +105,8 @@ uint32_t DwordValue(std::string_view data);
 // The store file of a root as resolved now.
 std::string StoreFile(Root root);
 
-// The installation folder of an installed engine: <lib>/../share/domora2
-// beside the folder of the module holding the engine, when that folder
+// The installation folder of an installed engine: <prefix>/share/domora2
+// for a module in <prefix>/lib/domora2 or <prefix>/lib, when that folder
 // holds ret_code.dat; else empty. The ...For form takes the module's folder.
 std::string InstalledDataFolder();
 std::string InstalledDataFolderFor(const std::string& moduleFolder);

@@ -8,13 +8,13 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
 #include "base/file.h"
+#include "base/gl_context.h"
 #include "render/bmp.h"
 #include "base/boundary.h"
 
@@ -87,9 +87,9 @@ bool Supports(const AVCodec* encoder, AVPixelFormat format) {
 }
 
 // The pixel formats to try, best first: red, green and blue kept exactly
-// for the lossless codecs; for the lossy ones 4:2:0, or 4:4:4 first for an
-// odd width or height (which some encoders refuse to subsample).
-std::vector<AVPixelFormat> PixelFormats(const AVCodec* encoder, const Candidate& kind, bool odd) {
+// for the lossless codecs; for the lossy ones 4:2:0, which every player
+// takes (4:4:4 only where no 4:2:0 picture is possible).
+std::vector<AVPixelFormat> PixelFormats(const AVCodec* encoder, const Candidate& kind, bool subsampled) {
     static constexpr AVPixelFormat kExact[] = {AV_PIX_FMT_RGB24, AV_PIX_FMT_BGR24, AV_PIX_FMT_BGR0,
                                                AV_PIX_FMT_RGB0,  AV_PIX_FMT_0RGB,  AV_PIX_FMT_0BGR,
                                                AV_PIX_FMT_GBRP,  AV_PIX_FMT_BGRA,  AV_PIX_FMT_RGBA};
@@ -99,12 +99,22 @@ std::vector<AVPixelFormat> PixelFormats(const AVCodec* encoder, const Candidate&
     } else {
         const AVPixelFormat sub = kind.fullRange ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
         const AVPixelFormat whole = kind.fullRange ? AV_PIX_FMT_YUVJ444P : AV_PIX_FMT_YUV444P;
-        wanted = odd ? std::vector<AVPixelFormat>{whole, sub} : std::vector<AVPixelFormat>{sub, whole};
+        wanted = subsampled ? std::vector<AVPixelFormat>{sub, whole} : std::vector<AVPixelFormat>{whole, sub};
     }
     std::vector<AVPixelFormat> out;
     for (AVPixelFormat f : wanted)
         if (Supports(encoder, f)) out.push_back(f);
     return out;
+}
+
+// The size a lossy codec encodes a width x height picture at: 4:2:0 wants
+// even sides, so an odd last column and row are left out (the video never
+// shows pixels that were not drawn, and stays within the size chosen). A
+// side of 1 pixel stays (and the picture is not subsampled).
+void EncodedSize(const Candidate& kind, int32_t& width, int32_t& height) {
+    if (kind.lossless || width < 2 || height < 2) return;
+    width &= ~1;
+    height &= ~1;
 }
 
 bool FullRange(AVPixelFormat f) { return f == AV_PIX_FMT_YUVJ420P || f == AV_PIX_FMT_YUVJ444P; }
@@ -113,7 +123,8 @@ bool FullRange(AVPixelFormat f) { return f == AV_PIX_FMT_YUVJ420P || f == AV_PIX
 // choices the encoder takes; null when it cannot be opened.
 AVCodecContext* OpenEncoder(const AVCodec* encoder, const Candidate& kind, int32_t width, int32_t height,
                             int32_t rate, const VxVideoOptions& options, bool globalHeader) {
-    for (AVPixelFormat format : PixelFormats(encoder, kind, (width | height) & 1)) {
+    const bool subsampled = !kind.lossless && !((width | height) & 1);
+    for (AVPixelFormat format : PixelFormats(encoder, kind, subsampled)) {
         AVCodecContext* ctx = avcodec_alloc_context3(encoder);
         if (!ctx) return nullptr;
         ctx->width = width;
@@ -215,17 +226,10 @@ struct AviWriter::Muxer {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int32_t rowBytes = 0;  // a full frame's padded row
-    // A subsampled picture of odd width or height is converted at the even
-    // size above it, from a copy with the last column and row repeated
-    // (converted at the odd size, the last chroma sample takes in pixels
-    // beyond the picture), then cut to size.
-    AVFrame* even = nullptr;
-    std::vector<uint8_t> evenRgb;
 
     ~Muxer() {
         av_packet_free(&packet);
         av_frame_free(&frame);
-        av_frame_free(&even);
         sws_freeContext(scaler);
         avcodec_free_context(&encoder);
         if (format) {
@@ -322,27 +326,16 @@ int32_t AviWriter::start(const VxVideoOptions& options) {
         av_dict_set(&muxerOptions, "flipped_raw_rgb", "1", 0);
     } else {
         const bool globalHeader = (m->format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
-        m->encoder = OpenEncoder(encoder, *kind, width_, height_, rate_, options, globalHeader);
+        int32_t w = width_, h = height_;
+        EncodedSize(*kind, w, h);
+        m->encoder = OpenEncoder(encoder, *kind, w, h, rate_, options, globalHeader);
         if (!m->encoder || avcodec_parameters_from_context(par, m->encoder) < 0) return VXE_AVI_START;
         m->frame = av_frame_alloc();
         if (!m->frame) return VXE_AVI_START;
         m->frame->format = m->encoder->pix_fmt;
-        m->frame->width = width_;
-        m->frame->height = height_;
+        m->frame->width = w;
+        m->frame->height = h;
         if (av_frame_get_buffer(m->frame, 0) < 0) return VXE_AVI_START;
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(m->encoder->pix_fmt);
-        int32_t w = width_, h = height_;
-        if (desc && (desc->log2_chroma_w || desc->log2_chroma_h) && ((w | h) & 1)) {
-            w += w & 1;
-            h += h & 1;
-            m->even = av_frame_alloc();
-            if (!m->even) return VXE_AVI_START;
-            m->even->format = m->encoder->pix_fmt;
-            m->even->width = w;
-            m->even->height = h;
-            if (av_frame_get_buffer(m->even, 0) < 0) return VXE_AVI_START;
-            m->evenRgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-        }
         m->scaler = sws_getContext(w, h, AV_PIX_FMT_RGB24, w, h, m->encoder->pix_fmt,
                                    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
         if (!m->scaler) return VXE_AVI_START;
@@ -394,27 +387,13 @@ int32_t AviWriter::addFrame(const uint8_t* rgb, int32_t width, int32_t height) {
         if (rc < 0) return fail();
     } else {
         if (av_frame_make_writable(m.frame) < 0) return fail();
-        if (!m.even) {
-            const uint8_t* planes[1] = {rgb};
-            const int strides[1] = {static_cast<int>(w * 3)};
-            if (sws_scale(m.scaler, planes, strides, 0, height_, m.frame->data, m.frame->linesize) != height_)
-                return fail();
-        } else {
-            const int64_t ew = m.even->width, eh = m.even->height;
-            uint8_t* out = m.evenRgb.data();
-            for (int64_t y = 0; y < eh; ++y, out += ew * 3) {
-                const uint8_t* row = rgb + std::min(y, h - 1) * w * 3;
-                std::copy(row, row + w * 3, out);
-                if (ew > w) std::copy(row + (w - 1) * 3, row + w * 3, out + w * 3);
-            }
-            const uint8_t* planes[1] = {m.evenRgb.data()};
-            const int strides[1] = {static_cast<int>(ew * 3)};
-            if (sws_scale(m.scaler, planes, strides, 0, m.even->height, m.even->data, m.even->linesize) !=
-                m.even->height)
-                return fail();
-            av_image_copy(m.frame->data, m.frame->linesize, const_cast<const uint8_t**>(m.even->data),
-                          m.even->linesize, m.encoder->pix_fmt, width_, height_);
-        }
+        // Rows of the whole picture; a cut picture leaves the last column
+        // and row out.
+        const uint8_t* planes[1] = {rgb};
+        const int strides[1] = {static_cast<int>(w * 3)};
+        if (sws_scale(m.scaler, planes, strides, 0, m.frame->height, m.frame->data, m.frame->linesize) !=
+            m.frame->height)
+            return fail();
         m.frame->pts = frames_;
         // A fixed quantiser is read from each picture.
         if (m.encoder->flags & AV_CODEC_FLAG_QSCALE) m.frame->quality = m.encoder->global_quality;
@@ -453,6 +432,8 @@ namespace {
 // The one recording of the engine, and the handler that chooses its
 // compression.
 AviWriter g_recording;
+// The area whose window keeps its frames for the recording, or -1.
+int32_t g_recordedArea = -1;
 VxVideoOptionsHandler g_optionsHandler = nullptr;
 void* g_optionsUser = nullptr;
 
@@ -477,7 +458,13 @@ int32_t Vxi_InitAVIRecording(const char* fileName, int32_t area, int32_t rate) {
     if (g_recording.isOpen() || rate <= 0) return ReturnError(VXE_AVI_START);
     int32_t w = 0, h = 0;
     std::vector<uint8_t> rgb;
-    if (!readFrame(area, w, h, rgb)) return ReturnError(VXE_AVI_START);
+    if (!readFrame(area, w, h, rgb)) {
+        // A window keeps its frames for the recording from now on; the one
+        // it showed before was not kept: the video takes its size.
+        if (GlGetAreaKind(area) != GlAreaKind::OnWindow) return ReturnError(VXE_AVI_START);
+        w = GlAreaWidth(area);
+        h = GlAreaHeight(area);
+    }
     if (g_recording.create(fileName, w, h, rate) != 0) return ReturnError(VXE_AVI_START);
     VxVideoOptions options{};
     if (g_optionsHandler) {
@@ -498,6 +485,8 @@ int32_t Vxi_InitAVIRecording(const char* fileName, int32_t area, int32_t rate) {
         g_recording.discard();
         return ReturnError(VXE_AVI_START);
     }
+    g_recordedArea = area;
+    GlKeepPictures(area, KeepFor::Recording, true);
     return ReturnOk();
 }
 
@@ -511,6 +500,8 @@ int32_t Vxi_WriteAVIFrame(int32_t area, int32_t frame) {
 }
 
 int32_t Vxi_TerminateAVIRecording(void) {
+    if (g_recordedArea >= 0) GlKeepPictures(g_recordedArea, KeepFor::Recording, false);
+    g_recordedArea = -1;
     if (g_recording.isOpen() && g_recording.finish() != 0) return ReturnError(VXE_AVI_FRAME);
     return ReturnOk();
 }

@@ -81,9 +81,11 @@ private:
 
 // Reads the picture of a drawing area (0..3) as it was last drawn: its
 // width and height in pixels and width x height x 3 bytes of red, green,
-// blue, top row first, no padding; a window's picture is the one its last
-// swap showed. Nothing is drawn. 0, -1801 for an area that is not bound, or
-// -16. Defined with the frame drawing (render/frame.cpp).
+// blue, top row first, no padding. A window's picture is read from its back
+// buffer before the swap (GlReadPixels): a recording asks the area to keep
+// it. Nothing is drawn. 0, -1801 for an area that is not bound, -1 for a
+// window frame that was not kept, or -16. Defined with the frame drawing
+// (render/frame.cpp).
 int32_t ReadAreaPixels(int32_t area, int32_t& width, int32_t& height, std::vector<uint8_t>& rgb);
 
 // Where the recording exports take their frames: ReadAreaPixels unless a

@@ -319,7 +319,7 @@ int32_t DrawFrame(int32_t area, FrameEnd end) {
         // Nothing to draw into: the area shows its background colour only.
         DrawSetClearColor(area);
         GlClear(area);
-        GlSwapBuffers();
+        if (!recording) GlEndFrame(area, end);
         ClearFpFlags();
         return 0;
     }
@@ -385,7 +385,7 @@ int32_t ReadAreaPixels(int32_t area, int32_t& width, int32_t& height, std::vecto
     } catch (const std::bad_alloc&) {
         return VXE_NOMEM;
     }
-    if (int32_t code = GlReadPixels(area, 0, 0, w, h, rgba.data(), ReadFrom::Shown)) return code;
+    if (int32_t code = GlReadPixels(area, 0, 0, w, h, rgba.data())) return code;
     for (std::size_t i = 0; i < count; ++i) std::copy_n(rgba.data() + i * 4, 3, rgb.data() + i * 3);
     width = w;
     height = h;

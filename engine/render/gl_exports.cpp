@@ -72,6 +72,12 @@ VXEXPORT int32_t Vxi_ReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, i
     return ReturnOk(0);
 }
 
+VXEXPORT int32_t Vxi_KeepAreaPicture(int32_t area, int32_t on) {
+    if (area < 0 || area >= kDrawAreaCount) return ReturnError(VXE_WINDOW_NUMBER);
+    GlKeepPictures(area, KeepFor::Host, on != 0);
+    return ReturnOk(0);
+}
+
 VXEXPORT int32_t Vxi_ReleaseArea(int32_t area) {
     if (area < 0 || area >= kDrawAreaCount) return ReturnError(VXE_WINDOW_NUMBER);
     GlReleaseArea(area);

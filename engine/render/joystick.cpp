@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/boundary.h"
@@ -18,10 +19,19 @@ JoyCalibration g_joyCalibration;
 
 namespace {
 
-std::string g_devicePrefix = "/dev/input/js";
+// Empty until set: the folder named by VXENG_JOYSTICK_DIR then holds the
+// devices (js0, js1, ...), else the system's.
+std::string g_devicePrefix;
+
+std::string devicePrefix() {
+    if (!g_devicePrefix.empty()) return g_devicePrefix;
+    const char* dir = std::getenv("VXENG_JOYSTICK_DIR");
+    if (dir && *dir) return std::string(dir) + "/js";
+    return "/dev/input/js";
+}
 
 int openDevice(int32_t id) {
-    std::string path = g_devicePrefix + std::to_string(id);
+    std::string path = devicePrefix() + std::to_string(id);
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 

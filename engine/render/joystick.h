@@ -41,8 +41,9 @@ struct JoyReading {
 void SetJoyCalibration(const uint32_t min[3], const uint32_t max[3], const uint32_t origin[3],
                        const uint32_t threshold[3], int32_t throttle);
 
-// Device path of joystick i: prefix + i ("/dev/input/js" by default).
-// Changing it closes the open device.
+// Device path of joystick i: prefix + i; without a prefix set,
+// $VXENG_JOYSTICK_DIR/js + i when that variable names a folder, else
+// "/dev/input/js" + i. Changing it closes the open device.
 void SetJoystickDevicePrefix(const std::string& prefix);
 
 // Joysticks that can be opened, counted from 0 up to the first that cannot.

@@ -417,6 +417,60 @@ private slots:
         QCOMPARE(Vxi_GetChildPartsIndex(0, 0), second);
     }
 
+    // Wall-hole mode as the manual tells it: a door's parts item dragged
+    // into a wall opens the wall to the door's size; the wall itself is
+    // moved by a drag like any shape. Undo closes the opening again.
+    void wallHoleModeOpensTheWallWhereADoorIsDragged() {
+        // A wall 3.6 long, 0.15 thick and 2.4 high along X at the origin.
+        model_ = Vxi_CreateModel();
+        Vxi_AddModel(0, model_);
+        const int32_t wall = Vxi_CreateShape(model_, 9);
+        const float wallAt[3] = {0, 0, 1.2f}, zero[3] = {0, 0, 0}, wallSize[3] = {3.6f, 0.15f, 2.4f};
+        Vxi_SetShapeOffset(model_, wall, wallAt, zero, wallSize);
+        // A door 0.9 wide, 0.1 deep, 2 high, its origin at the foot of its middle.
+        const int32_t door = Vxi_CreateChildParts(0);
+        const int32_t m = Vxi_CreateModel();
+        Vxi_AddModel(door, m);
+        const int32_t leaf = Vxi_CreateShape(m, 2);
+        const float leafAt[3] = {0, 0, 1}, leafSize[3] = {0.9f, 0.1f, 2}, one[3] = {1, 1, 1}, doorAt[3] = {2, -3, 0};
+        Vxi_SetShapeOffset(m, leaf, leafAt, zero, leafSize);
+        Vxi_SetPartsOffset(door, doorAt, zero, one);
+        Drw_RedrawAll();
+        Run("OpenWindowMode");
+        QVERIFY(Ui()[QStringLiteral("OpenWindowMode")].checked());
+        // The pointer's cross aims above and left of its hot spot.
+        const QPointF hot(kWallHoleHotSpot, kWallHoleHotSpot);
+        Send(QEvent::MouseButtonPress, Pixel(2, 2, -3, 0) + hot, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, Pixel(2, 2, -3, 0) + hot, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(g_sel.g_currentParts, door);
+        Drag(Pixel(2, 2, -3, 0) + hot, Pixel(2, 0, 0, 0) + hot);
+        const Offset moved = PartsOffset(door);
+        QVERIFY2(Near(moved.loc[0], 0) && Near(moved.loc[1], 0), qPrintable(Xyz(moved.loc)));
+        int32_t type = -1, section = 0, inner = 0;
+        float w = 0, h = 0, l = 0, d = 0;
+        QCOMPARE(Vxi_GetWallParameter(model_, wall, &type, &w, &h, &l, &d, &section, &inner), 0);
+        QCOMPARE(type, 2);
+        QVERIFY2(Near(w, 0.25f) && Near(h, 2.0f / 2.4f) && Near(l, 0.375f) && Near(d, 0),
+                 qPrintable(QStringLiteral("W %1 H %2 L %3 D %4").arg(w).arg(h).arg(l).arg(d)));
+        const Offset wallAfter = ShapeOffset(model_, wall);
+        QVERIFY(Near(wallAfter.loc[0], 0) && Near(wallAfter.loc[1], 0));
+        Run("UndoMenu");
+        QCOMPARE(Vxi_GetWallParameter(model_, wall, &type, &w, &h, &l, &d, &section, &inner), 0);
+        QCOMPARE(type, 0);
+        QVERIFY(Near(PartsOffset(door).loc[0], 2) && Near(PartsOffset(door).loc[1], -3));
+
+        // The manual says so, and promises nothing the program does not do.
+        QFile manual(QStringLiteral(VX_RESOURCE_DIR "/index.htm"));
+        QVERIFY(manual.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(manual.readAll());
+        const qsizetype row = text.indexOf(U("<tr><td>壁穴あけモード</td>"));
+        QVERIFY(row >= 0);
+        const QString wallHole = text.mid(row, text.indexOf(U("</tr>"), row) - row);
+        QVERIFY2(wallHole.contains(U("ドアや窓のパーツ")) && wallHole.contains(U("壁の中までドラッグ")),
+                 qPrintable(wallHole));
+        QVERIFY2(!wallHole.contains(U("壁の上をドラッグ")), qPrintable(wallHole));
+    }
+
     // A wall that turns the dragged parts item and switches the move plane
     // re-bases the drag: the turn is kept and the item follows the pointer
     // without a jump; the press offsets go to the wall cache once.

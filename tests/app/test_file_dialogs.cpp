@@ -29,6 +29,8 @@
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
+#include "../common/owner_permissions.h"
+
 using Plt::ScriptedModalForms;
 
 namespace {
@@ -133,6 +135,7 @@ private slots:
     void videoTimesAndSizes();
     void folderPickerBelowBase();
     void newFolderDialog();
+    void noFolderWhereNoneCanBeMade();
     void browserListsScenesWithThumbnails();
     void browserPagingAndTextureTest();
     void dragBrowser();
@@ -574,6 +577,74 @@ void FileDialogsTest::newFolderDialog() {
     int32_t w = 0, h = 0;
     Etc_FileForm::BmpFileInput(file, QString(), w, h);
     QCOMPARE(shown, root_ + QStringLiteral("/images"));
+}
+
+// The new-folder button and the save-folder picker refuse a folder that
+// this user cannot write in and a folder that has gone since it was listed;
+// no new-folder dialog opens then.
+void FileDialogsTest::noFolderWhereNoneCanBeMade() {
+    const QString refusal = QStringLiteral("このドライブには新規フォルダを作成することはできません");
+    const QString locked = root_ + QStringLiteral("/locked"), gone = root_ + QStringLiteral("/gone");
+    QVERIFY(QDir(root_).mkpath(QStringLiteral("locked")) && QDir(root_).mkpath(QStringLiteral("gone")));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QStringList shown;
+    auto tryNewFolder = [&](const QString& folder, bool vanish) {
+        return [&, folder, vanish](QDialog& d) {
+            SetFolder(d, "DirView", folder);
+            if (vanish) QVERIFY(QDir(folder).removeRecursively());
+            const qsizetype asked = boxes_->asked().size();
+            Find<QToolButton>(d, QStringLiteral("NewFolderCmd"))->click();
+            QCOMPARE(boxes_->asked().size(), asked + 1);
+            shown << Find<FdlFolderList>(d, QStringLiteral("DirView"))->path();
+            Click(d, "CancelCmd");
+        };
+    };
+    {
+        ScopedOwnerPermissions owner;  // the folder's permission binds root too
+        forms_->push(tryNewFolder(locked, false));
+        QString file;
+        int32_t w = 0, h = 0;
+        Etc_FileForm::BmpFileInput(file, QString(), w, h);
+        QCOMPARE(forms_->shown(), 1);  // the file dialog alone, no new-folder dialog
+        QVERIFY(!QFileInfo::exists(locked + QStringLiteral("/新しいフォルダ")));
+
+        // The save-folder picker keeps its dialog open on OK there.
+        bool stayed = false;
+        forms_->push([&](QDialog& d) {
+            Find<FdlFolderList>(d, QStringLiteral("DirView"))->setPath(locked);
+            Click(d, "OKCmd");
+            stayed = d.isVisible();
+            Click(d, "CancelCmd");
+        });
+        QString path = root_;
+        int16_t ret = -1;
+        DirSelectForm::GetSaveDir(path, 0, ret);
+        QCOMPARE(forms_->shown(), 2);
+        QVERIFY(stayed);
+        QCOMPARE(ret, int16_t(0));
+    }
+    forms_->push(tryNewFolder(gone, true));
+    QString file;
+    int32_t w = 0, h = 0;
+    Etc_FileForm::BmpFileInput(file, QString(), w, h);
+    QCOMPARE(forms_->shown(), 3);
+
+    QCOMPARE(boxes_->asked().size(), 3);
+    for (const auto& box : boxes_->asked()) QCOMPARE(box.text, refusal);
+    QCOMPARE(shown, (QStringList{locked, gone}));
+    // A folder that can be written takes a new folder as before.
+    forms_->push([&](QDialog& d) {
+        SetFolder(d, "DirView", root_);
+        Find<QToolButton>(d, QStringLiteral("NewFolderCmd"))->click();
+        Click(d, "CancelCmd");
+    });
+    forms_->push([](QDialog& d) {
+        Type(d, "NewName", QStringLiteral("made"));
+        Click(d, "OkCmd");
+    });
+    Etc_FileForm::BmpFileInput(file, QString(), w, h);
+    QVERIFY(QFileInfo(root_ + QStringLiteral("/made")).isDir());
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 void FileDialogsTest::browserListsScenesWithThumbnails() {

@@ -136,7 +136,7 @@ private slots:
         w_->load(QString());
         QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
         Mai_OpenFileByPath(House(), 0);
-        QVERIFY(TopParts("Chair 2") > 0);
+        QVERIFY(TopParts("椅子２") > 0);
     }
     void cleanup() {
         if (Lev_WindowForm* tree = Lev_WindowForm::instance()) tree->close();
@@ -148,8 +148,8 @@ private slots:
     // Each dialog opened from its menu makes its object; the scene saved and
     // opened again still holds them all.
     void menusMakeObjectsThatASavedSceneKeeps() {
-        const int32_t table = TopParts("Table"), chair = TopParts("Chair"), chair2 = TopParts("Chair 2");
-        const int32_t door = ViewRow(2, QStringLiteral("Through the door"));
+        const int32_t table = TopParts("テーブル"), chair = TopParts("椅子"), chair2 = TopParts("椅子２");
+        const int32_t door = ViewRow(2, U("玄関から"));
         QVERIFY(table > 0 && chair > 0 && door >= 2);
         const int32_t doorKeys = Vxi_GetLeadPointNum(door);
         // Without a selection the dialogs of a parts item cannot be chosen.
@@ -276,9 +276,9 @@ private slots:
         Mai_OpenFileByPath(saved, 0);
         QCOMPARE(g_mai.g_docPath, saved);
 
-        const int32_t table2 = TopParts("Table"), chairAgain = TopParts("Chair"), chair2Again = TopParts("Chair 2");
+        const int32_t table2 = TopParts("テーブル"), chairAgain = TopParts("椅子"), chair2Again = TopParts("椅子２");
         QVERIFY(ViewRow(1, U("数値の視点")) >= 0);
-        QCOMPARE(Vxi_GetLeadPointNum(ViewRow(2, QStringLiteral("Through the door"))), doorKeys + 1);
+        QCOMPARE(Vxi_GetLeadPointNum(ViewRow(2, U("玄関から"))), doorKeys + 1);
         QCOMPARE(Vxi_GetLeadPointNum(ViewRow(2, U("新しい導線"))), 3);
         const int32_t model = Vxi_GetPartsModelIndex(chair2Again);
         QCOMPARE(Vxi_GetActionNum(model), 2);
@@ -304,7 +304,7 @@ private slots:
     // The node menus of a parts node and a shape node show the dialogs of
     // their object and open them for that object.
     void treeNodeMenusOpenTheDialogsOfTheirObject() {
-        const int32_t table = TopParts("Table");
+        const int32_t table = TopParts("テーブル");
         Lev_WindowForm* tree = OpenTree();
         QVERIFY(tree);
         // The root lists its sensors only.
@@ -380,7 +380,7 @@ private slots:
     // The walk panel's edit button ends walk-through and opens the timeline
     // editor on the path the panel has chosen.
     void walkPanelEditsTheChosenPath() {
-        const int32_t door = ViewRow(2, QStringLiteral("Through the door"));
+        const int32_t door = ViewRow(2, U("玄関から"));
         Choose("StartWalkThrough");
         w_->mainTimer()->stop();
         QCOMPARE(int(g_cmd.g_editState), 15);

@@ -21,6 +21,7 @@
 #include "core/control_set.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_start.h"
+#include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "platform/modal_forms.h"
@@ -228,6 +229,23 @@ private slots:
         QCOMPARE(g_mai.g_splitMode, int16_t(5));
         QVERIFY(Ui()[Ctl("SplitAMenu", 0)].checked());
         QVERIFY(!Ui()[Ctl("SplitAMenu", 1)].checked());
+        // The top view and the perspective, side by side; the README and the
+        // manual tell a new user so.
+        QVERIFY(w->drawArea(2)->isVisible() && w->drawArea(3)->isVisible());
+        QVERIFY(!w->drawArea(0)->isVisible() && !w->drawArea(1)->isVisible());
+        QVERIFY(w->drawArea(2)->x() < w->drawArea(3)->x());
+        QCOMPARE(w->drawArea(2)->y(), w->drawArea(3)->y());
+        for (const auto& [file, says] :
+             {std::pair{QStringLiteral("/../README.md"),
+                        QStringLiteral("The first start shows two of them side by side, the top view and the "
+                                       "perspective view")},
+              std::pair{QStringLiteral("/index.htm"), U("初めて起動したときは上から見た図とパース図の２面表示です")}}) {
+            QFile doc(QStringLiteral(VX_RESOURCE_DIR) + file);
+            QVERIFY(doc.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(doc.readAll());
+            QVERIFY2(text.contains(says), qPrintable(file));
+            QVERIFY2(!text.contains(QStringLiteral("main window shows four drawing areas")), qPrintable(file));
+        }
         QVERIFY(Ui()[Ctl("PartsDispModeSelect", 2)].checked());
         QCOMPARE(Vxi_GetGridMode(), 11);
         QCOMPARE(Ui()[QStringLiteral("QuitMenu")].caption(), U("ドモラ２の終了(&X)"));
@@ -305,6 +323,38 @@ private slots:
         QFETCH(float, gridInterval);
         if (gridInterval > 0) QCOMPARE(interval, gridInterval);
         QTEST(int(g_mai.g_gravityMode), "gravity");
+        QVERIFY(Quit(*w));
+    }
+
+    // A stored place whose title bar lies off every screen (a screen since
+    // taken away) opens the window on the screen; one partly off the
+    // screen with its title bar on it stays where it was left.
+    void placementOffEveryScreenComesBack_data() {
+        QTest::addColumn<QPoint>("stored");
+        QTest::addColumn<bool>("moves");
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        QTest::newRow("far right") << QPoint(room.right() + 2000, room.top() + 10) << true;
+        QTest::newRow("far left and up") << QPoint(room.left() - 5000, room.top() - 3000) << true;
+        QTest::newRow("below") << QPoint(room.left() + 10, room.bottom() + 5) << true;
+        QTest::newRow("partly off, title bar on") << QPoint(room.right() - 200, room.top() + 40) << false;
+    }
+    void placementOffEveryScreenComesBack() {
+        QFETCH(QPoint, stored);
+        QFETCH(bool, moves);
+        SetStored("Environment", "MainWindowTop", stored.y());
+        SetStored("Environment", "MainWindowLeft", stored.x());
+        SetStored("Environment", "MainWindowWidth", 500);
+        SetStored("Environment", "MainWindowHeight", 400);
+        Plt::ScriptedMessageBoxes boxes;
+        auto w = Start();
+        const QRect room = w->screen()->availableGeometry();
+        if (moves) {
+            // The title bar, where the window is taken hold of, is on the screen.
+            QVERIFY2(room.contains(QRect(w->pos(), QSize(64, 16))),
+                     qPrintable(QStringLiteral("at %1,%2").arg(w->x()).arg(w->y())));
+        } else {
+            QCOMPARE(w->pos(), stored);
+        }
         QVERIFY(Quit(*w));
     }
 

@@ -131,6 +131,38 @@ class OutputCommands : public QObject {
     QString Out(const QString& name) const { return out_->filePath(name); }
     QStringList WorkFiles() const { return QDir(g_mai.g_workDir).entryList(QDir::Files | QDir::Hidden); }
 
+    // The first box takes the texture of a one-coloured bitmap written at
+    // `bmp` (its folder made); worlds get their textures as PNG.
+    void TextureFirstBox(const QString& bmp, const QColor& colour) {
+        QDir().mkpath(QFileInfo(bmp).absolutePath());
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(colour);
+        QVERIFY(picture.save(bmp, "BMP"));
+        const vxb::EngineText bmpName(bmp);
+        const int32_t texture = Vxi_CreateTexture(bmpName.c_str());
+        QVERIFY(texture >= 0);
+        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+        QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+        Vxi_CalcShapeTexture(model, 0);
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", 3);
+    }
+
+    // Runs the VRML output to `world` with a texture choice and folder, no
+    // box asked; the world's text (empty when it was not written).
+    QByteArray WriteWorld(const QString& world, int16_t textureChoice, const QString& textureFolder = {}) {
+        FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
+            r.file = world;
+            r.textureChoice = textureChoice;
+            r.textureFolder = textureFolder;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        if (!Ui().commands().run(QStringLiteral("VrmlWrite"), -1)) return {};
+        if (!boxes.asked().isEmpty()) qWarning("asked: %s", qPrintable(boxes.asked().value(0).text));
+        QFile f(world);
+        return boxes.asked().isEmpty() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
 private slots:
     void initTestCase() {
         box_ = std::make_unique<SettingsSandbox>();
@@ -168,17 +200,8 @@ private slots:
     // The world of the shown level read by Coin with its two boxes; the
     // texture of one box converted to PNG into a named folder beside it.
     void vrmlOutputWritesAWorldTheReaderAccepts() {
-        QImage picture(8, 8, QImage::Format_RGB32);
-        picture.fill(QColor(200, 40, 40));
-        const QString bmp = Out(QStringLiteral("brick.bmp"));
-        QVERIFY(picture.save(bmp, "BMP"));
-        const vxb::EngineText bmpName(bmp);
-        const int32_t texture = Vxi_CreateTexture(bmpName.c_str());
-        QVERIFY(texture >= 0);
-        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
-        QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
-        Vxi_CalcShapeTexture(model, 0);
-        setstore::Key("Environment").setNumber("VRMLTextureFormat", 3);
+        TextureFirstBox(Out(QStringLiteral("brick.bmp")), QColor(200, 40, 40));
+        if (QTest::currentTestFailed()) return;
 
         const QString world = Out(QStringLiteral("world/house.wrl"));
         QDir().mkpath(Out(QStringLiteral("world")));
@@ -342,36 +365,31 @@ private slots:
     // A texture folder chosen beside the world's folder: the world reaches
     // the converted picture with a "../" step, and the reader finds it.
     void vrmlTexturesBesideTheWorldAreReachedWithParentSteps() {
-        QImage picture(8, 8, QImage::Format_RGB32);
-        picture.fill(QColor(40, 160, 40));
-        const QString bmp = Out(QStringLiteral("lib/moss.bmp"));
-        QDir().mkpath(Out(QStringLiteral("lib")));
-        QVERIFY(picture.save(bmp, "BMP"));
-        const vxb::EngineText bmpName(bmp);
-        const int32_t texture = Vxi_CreateTexture(bmpName.c_str());
-        QVERIFY(texture >= 0);
-        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
-        QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
-        Vxi_CalcShapeTexture(model, 0);
-        setstore::Key("Environment").setNumber("VRMLTextureFormat", 3);
+        TextureFirstBox(Out(QStringLiteral("lib/moss.bmp")), QColor(40, 160, 40));
+        if (QTest::currentTestFailed()) return;
 
         const QString world = Out(QStringLiteral("site/world/house.wrl"));
         QDir().mkpath(Out(QStringLiteral("site/world")));
-        FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
-            r.file = world;
-            r.textureChoice = 3;
-            r.textureFolder = QStringLiteral("../tex");
-            return int16_t(1);
-        };
-        Plt::ScriptedMessageBoxes boxes;
-        QVERIFY(Ui().commands().run(QStringLiteral("VrmlWrite"), -1));
-        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
-        QFile f(world);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray text = f.readAll();
+        const QByteArray text = WriteWorld(world, 3, QStringLiteral("../tex"));
         QVERIFY2(text.contains("url [\"../tex/moss.png\"]"), text.constData());
         QCOMPARE(QImage(QFileInfo(world).dir().filePath(QStringLiteral("../tex/moss.png"))).pixelColor(3, 3),
                  QColor(40, 160, 40));
+    }
+
+    // A folder whose name the engine's text cannot hold: the world is
+    // written in the work folder and moved there, the texture copied beside
+    // it and named by its file name; no temporary file is left.
+    void vrmlOutputReachesAFolderTheEngineTextCannotName() {
+        TextureFirstBox(Out(QStringLiteral("slate.bmp")), QColor(40, 40, 160));
+        if (QTest::currentTestFailed()) return;
+
+        const QString folder = Out(QStringLiteral("zo\u00eb"));
+        QVERIFY(!vxb::FitsCp932(folder));
+        QDir().mkpath(folder);
+        const QByteArray text = WriteWorld(folder + QStringLiteral("/house.wrl"), 2);
+        QVERIFY2(text.contains("url [\"slate.png\"]"), text.constData());
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/slate.png")));
+        QVERIFY(WorkFiles().isEmpty());
     }
 
     // The sound list of a world: present files are copied (one already in

@@ -1,9 +1,12 @@
 #include <QtTest>
+#include <QStyleOptionComboBox>
 
 #include <QBuffer>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,6 +273,34 @@ private slots:
         QCOMPARE(w, -7);
     }
 
+    // "コメント表示" shows the comment of the selected parts file in a
+    // read-only pop-up, for which the hierarchy window steps back; a click
+    // into the main window closes it and the hierarchy window is on top
+    // again.
+    void commentPopUpShowsThePartsFileComment() {
+        QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
+        Lev_WindowForm* tree = Lev_WindowForm::instance();
+        QVERIFY(tree);
+        QVERIFY(tree->windowFlags() & Qt::WindowStaysOnTopHint);
+        auto* button = Find<QPushButton>(QStringLiteral("CommentViewCmd"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(Pal_SelectCell(0, 0));  // the chair
+        QVERIFY(button->isEnabled());
+        button->click();
+        QPointer<QWidget> popup = w_->findChild<QWidget*>(QStringLiteral("Pal_ComViewForm"));
+        QVERIFY(popup && popup->isVisible());
+        QCOMPARE(popup->windowTitle(), U("コメント"));
+        auto* text = popup->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        QCOMPARE(text->toPlainText(), U("椅子のサンプル"));
+        QVERIFY(text->isReadOnly());
+        QVERIFY(!(tree->windowFlags() & Qt::WindowStaysOnTopHint));
+        QTRY_VERIFY(QApplication::activeWindow() == popup);
+        w_->activateWindow();
+        QTRY_VERIFY(popup.isNull());
+        QVERIFY(tree->windowFlags() & Qt::WindowStaysOnTopHint);
+        tree->close();
+    }
+
     void withoutLibrarySettingTheInstallationSamplesAreCopied() {
         w_.reset();
         setstore::DeleteKeyTree("Directories");
@@ -280,15 +311,34 @@ private slots:
             QCOMPARE(dirs.text("PartsLibDir0"), Pal_InstallLibrary(3));
         }
         QCOMPARE(g_pal.tabCaptions, QStringList{U("家具")});
-        const int chair = ItemNamed(QStringLiteral("chair.qvm"));
+        // The samples are named in Japanese, as the palette shows them.
+        const int chair = ItemNamed(U("椅子.qvm"));
         QVERIFY(chair >= 0);
         QCOMPARE(g_pal.items[chair].width, 64);
+        QCOMPARE(Find<QLabel>(QStringLiteral("fname_%1").arg(chair))->text(), U("椅子"));
         // The sample is a parts file the engine reads behind its thumbnail.
         vxb::EngineString header, comment;
-        const QString path = Pal_InstallLibrary(3) + QStringLiteral("/chair.qvm");
-        QVERIFY(Vxi_GetFileComment(QFile::encodeName(path).constData(), g_pal.items[chair].length, header.out(),
+        const QString path = Pal_InstallLibrary(3) + U("/椅子.qvm");
+        QVERIFY(Vxi_GetFileComment(vxb::EngineText(path).c_str(), g_pal.items[chair].length, header.out(),
                                    comment.out()) >= 0);
-        QCOMPARE(comment.text(), QStringLiteral("Sample chair"));
+        QCOMPARE(comment.text(), U("サンプルの椅子"));
+        // Its list of file kinds reads whole.
+        auto* kinds = Find<QComboBox>(QStringLiteral("CmbFileType"));
+        QVERIFY(kinds->isVisible());
+        for (int i = 0; i < kinds->count(); ++i) {
+            QStyleOptionComboBox option;
+            option.initFrom(kinds);
+            option.currentText = kinds->itemText(i);
+            const QRect field = kinds->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                               QStyle::SC_ComboBoxEditField, kinds);
+            QVERIFY2(kinds->fontMetrics().horizontalAdvance(kinds->itemText(i)) <= field.width(),
+                     qPrintable(kinds->itemText(i)));
+        }
+        Find<QToolButton>(QStringLiteral("TabStrip1_2"))->click();
+        QStringList textures;
+        for (const PalItem& item : g_pal.items) textures << item.name;
+        textures.sort();
+        QCOMPARE(textures, (QStringList{U("れんが.bmp"), U("市松模様.bmp")}));
     }
 
     void kindTabsShowTheirPagesAndSubTabs() {

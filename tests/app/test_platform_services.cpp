@@ -4,11 +4,39 @@
 #include "platform/desktop_apps.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
+#include "platform/window_place.h"
 
 // The replaceable services: message boxes, the clock and outside programs.
 class PlatformServices : public QObject {
     Q_OBJECT
 private slots:
+    // Places of a 300 x 200 frame on two screens side by side (the right
+    // one lower), and the title-bar rule of the main window's restore.
+    void windowPlacesStayOnAScreen_data() {
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<QPoint>("onScreen");
+        QTest::addColumn<QPoint>("reachable");
+        QTest::newRow("inside") << QPoint(100, 100) << QPoint(100, 100) << QPoint(100, 100);
+        QTest::newRow("above the top") << QPoint(100, -30) << QPoint(100, 0) << QPoint(100, 0);
+        QTest::newRow("partly off the left") << QPoint(-100, 50) << QPoint(0, 50) << QPoint(-100, 50);
+        QTest::newRow("partly below") << QPoint(500, 700) << QPoint(500, 568) << QPoint(500, 700);
+        QTest::newRow("mostly on the right screen") << QPoint(1000, 500) << QPoint(1024, 500) << QPoint(1000, 500);
+        QTest::newRow("beyond both") << QPoint(5000, 5000) << QPoint(1620, 1000) << QPoint(1620, 1000);
+        QTest::newRow("far left") << QPoint(-4000, 300) << QPoint(0, 300) << QPoint(0, 300);
+    }
+    void windowPlacesStayOnAScreen() {
+        QFETCH(QPoint, place);
+        QFETCH(QPoint, onScreen);
+        QFETCH(QPoint, reachable);
+        const QList<QRect> rooms = {QRect(0, 0, 1024, 768), QRect(1024, 0, 896, 1200)};
+        QCOMPARE(Plt::PlaceOnScreen(place, QSize(300, 200), rooms), onScreen);
+        QCOMPARE(Plt::ReachablePlace(place, QSize(300, 200), rooms), reachable);
+        QCOMPARE(Plt::PlaceOnScreen(place, QSize(300, 200), {}), place);
+    }
+    // A frame larger than its screen keeps its title bar on it.
+    void largeFrameKeepsItsTitleBarOnTheScreen() {
+        QCOMPARE(Plt::PlaceOnScreen(QPoint(-50, -40), QSize(1200, 900), {QRect(0, 0, 1024, 768)}), QPoint(0, 0));
+    }
     void scriptedMessageBoxes() {
         using namespace Plt;
         ScriptedMessageBoxes boxes({MsgAnswer::No});

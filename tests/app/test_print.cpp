@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDialog>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPrinter>
@@ -79,6 +81,29 @@ QImage Picture(int w, int h) {
 int32_t EnvNumber(const char* name) {
     setstore::Key env("Environment");
     return env.number(name, -99);
+}
+
+// The words of a PDF's first page with their boxes in points, as
+// pdftotext -bbox reads them.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+QList<PdfWord> PdfWords(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                           QStringLiteral("-l"), QStringLiteral("1"), file, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
 }
 
 }  // namespace
@@ -390,6 +415,80 @@ private slots:
         }
         // Paper outside the picture stays white.
         QCOMPARE(page.pixelColor(int(placed.center().x()), std::max(0, int(placed.top()) - 6)), QColor(Qt::white));
+        QVERIFY(boxes.asked().isEmpty());
+        w.reset();
+        Vxi_Terminate();
+    }
+
+    // The title prints whole, at its place and in its size: the printer's
+    // own font, or the font chosen with "ﾌｫﾝﾄ...", on a PDF page printed
+    // from the main window.
+    void titlePrintsWholeAtItsPlaceAndSize_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("points");
+        QTest::newRow("printer's font") << QString() << 0;
+        QTest::newRow("chosen font") << QStringLiteral("IPAGothic") << 24;
+    }
+    void titlePrintsWholeAtItsPlaceAndSize() {
+        QFETCH(QString, family);
+        QFETCH(int, points);
+        QCOMPARE(Vxi_Initialize(), 0);
+        std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w);
+        FileDialogs() = {};
+        const int32_t model = Vxi_CreateModel();
+        Vxi_CreateShape(model, 2);
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+        const QString target = out_->filePath(QStringLiteral("titled.pdf"));
+        FileDialogs().pdfFileInput = [&](PdfFileRequest& r) {
+            r.file = target;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        ScriptedModalForms forms({[&](QDialog& d) {
+            auto* printers = Find<QComboBox>(d, "PrinterCombo");
+            printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
+            QCOMPARE(Find<QComboBox>(d, "UnitCombo")->currentText(), QStringLiteral("cm"));
+            Find<QCheckBox>(d, "TitleCheck")->setChecked(true);
+            QCOMPARE(Find<QLineEdit>(d, "TitleText")->text(), U("図面イメージ"));
+            Type(d, "TitleMarginText_0", QStringLiteral("2"));
+            Type(d, "TitleMarginText_1", QStringLiteral("3"));
+            if (!family.isEmpty()) Find<QPushButton>(d, "FontCmd")->click();
+            Find<QPushButton>(d, "OKCmd")->click();
+        }});
+        if (!family.isEmpty())
+            forms.push([&](QDialog& d) {
+                auto* fonts = qobject_cast<QFontDialog*>(&d);
+                QVERIFY(fonts);
+                fonts->setCurrentFont(QFont(family, points));
+                fonts->accept();
+            });
+        QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を終了しました"));
+        if (points == 0) points = qRound(QApplication::font().pointSizeF());
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        const QRectF printable = printer.pageLayout().paintRect(QPageLayout::Point);
+        const QPointF at = printable.topLeft() + QPointF(2 / 2.54 * 72, 3 / 2.54 * 72);
+        QString text;
+        QRectF box;
+        for (const PdfWord& word : PdfWords(target)) {
+            if (word.box.top() > at.y() + 3 * points) continue;  // below the title's line
+            text += word.text;
+            box = box.isNull() ? word.box : box.united(word.box);
+        }
+        QCOMPARE(text, U("図面イメージ"));
+        const QString where = QStringLiteral("title box %1,%2 to %3,%4, wanted at %5,%6 in %7 points")
+                                  .arg(box.left()).arg(box.top()).arg(box.right()).arg(box.bottom())
+                                  .arg(at.x()).arg(at.y()).arg(points);
+        QVERIFY2(std::abs(box.left() - at.x()) < 3 && std::abs(box.top() - at.y()) < 3, qPrintable(where));
+        // Six full-width characters of the font's size, inside the page.
+        QVERIFY2(box.height() >= 0.8 * points && box.height() <= 1.6 * points, qPrintable(where));
+        QVERIFY2(box.width() >= 5 * points && box.width() <= 7 * points, qPrintable(where));
+        QVERIFY2(box.right() < printable.right(), qPrintable(where));
         QVERIFY(boxes.asked().isEmpty());
         w.reset();
         Vxi_Terminate();

@@ -27,6 +27,7 @@
 #include "platform/modal_forms.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
+#include "walk/mai_walk.h"
 #include "walk/schedule_form.h"
 #include "walk/sound_form.h"
 
@@ -113,6 +114,16 @@ class TimelineTest : public QObject {
     int32_t lead_ = -1, parts_ = -1, model_ = -1;
 
     void Run(const char* command) { QVERIFY(Ui().commands().run(QString::fromLatin1(command), -1)); }
+    // The editor opened by `command`, `width` pixels wide and laid out.
+    ScheduleForm* OpenSized(const char* command, int width) {
+        Run(command);
+        ScheduleForm* form = ScheduleForm::instance();
+        if (form) {
+            form->resize(width, 360);
+            QTest::qWait(20);
+        }
+        return form;
+    }
 
 private slots:
     void init() {
@@ -239,11 +250,8 @@ private slots:
     // value on, one every fps cells while they fit the track less two
     // cells, and "秒" stands right of the track.
     void rulerLabelsTheSecondsOverTheTracks() {
-        Run("Path");
-        ScheduleForm* form = ScheduleForm::instance();
+        ScheduleForm* form = OpenSized("Path", 520);
         QVERIFY(form);
-        form->resize(520, 360);
-        QTest::qWait(20);
         const int cw = form->cellWidth();
         auto* keyTrack = form->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
         // Dark pixels of the strip just above the track, between two x of
@@ -293,11 +301,8 @@ private slots:
         form->cancel();
 
         g_sel.g_currentParts = parts_;
-        Run("ModelAction");
-        form = ScheduleForm::instance();
+        form = OpenSized("ModelAction", 520);
         QVERIFY(form);
-        form->resize(520, 360);
-        QTest::qWait(20);
         check(1, form->actionTrack(), form->actionHScroll());
         form->cancel();
     }
@@ -306,11 +311,8 @@ private slots:
     // centres it in the track, stretches the scroll range over the data and
     // sets the menus of what lies under the cursor now.
     void frameRateKeepsTheCursorInViewWithItsMenus() {
-        Run("Path");
-        ScheduleForm* form = ScheduleForm::instance();
+        ScheduleForm* form = OpenSized("Path", 420);
         QVERIFY(form);
-        form->resize(420, 360);
-        QTest::qWait(20);
         const int cw = form->cellWidth();
         auto* keyTrack = form->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
         const int half = keyTrack->width() / cw / 2;
@@ -689,6 +691,71 @@ private slots:
         form->previewStep();
         QVERIFY(form->previewCursorX() >= 0 && form->previewCursorX() <= form->actionTrack()->width());
         form->previewClicked();
+        form->cancel();
+    }
+
+    // The walk preview flies along the path from the cursor: the first tick
+    // shows the view at the cursor time and arms the path actions (the
+    // sensor test runs in reset mode), the track scrolls to keep the
+    // preview cursor in sight, a path action reached starts its part, and
+    // the end of the path stops the preview and every action.
+    void walkPreviewFliesFromTheCursor() {
+        Vxi_CreateNewAction(model_);
+        Vxi_SetActionNum(model_, 2);
+        const float ten = 10, p[3] = {100, 0, 0}, r[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+        Vxi_SetActionOffset(model_, 1, &ten, p, r, one);
+        Vxi_SetPathAction(lead_, Vxi_CreatePathAction(lead_), 2.5, parts_);
+        ScheduleForm* form = OpenSized("Path", 420);
+        QVERIFY(form);
+        const int cw = form->cellWidth();
+        auto* keyTrack = form->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
+        QVERIFY(keyTrack->width() < 40 * cw);
+        auto* preview = form->findChild<QPushButton*>(QStringLiteral("PreviewCmd"));
+        form->menuAction(QStringLiteral("SyncMenu"))->trigger();  // clicks leave the view alone
+        form->menuAction(QStringLiteral("FPSMenu"), 2)->trigger();  // 20 frames a second
+        form->trackPress(ScheduleForm::KeyTrack, 40);               // 2 s
+        const float away[3] = {-9000, 0, 0}, dir[3] = {1, 0, 0};
+        Vxi_SetView(0, 0, away, dir, 40, 0, 100, vxb::EngineText(QStringLiteral("x")).c_str());
+        auto eyeNow = [] {
+            std::array<float, 3> eye{};
+            float d[3], fov, roll, distance;
+            vxb::EngineString name;
+            Vxi_GetView(0, 0, eye.data(), d, &fov, &roll, &distance, name.out());
+            return eye;
+        };
+        auto eyeOfPath = [this](double t) {
+            std::array<float, 3> eye{};
+            float d[3], fov, roll, distance;
+            Vxi_GetViewByTime(lead_, t, eye.data(), d, &fov, &roll, &distance);
+            return eye;
+        };
+
+        Plt::ManualClock clock;
+        preview->click();
+        QVERIFY(form->previewing());
+        QCOMPARE(preview->text(), QString::fromUtf8("ｽﾄｯﾌﾟ"));
+        QCOMPARE(form->routeHScroll()->value(), 0);
+        form->previewStep();
+        QVERIFY(Near(eyeNow()[0], 1000) && Near(eyeNow()[1], -5000));  // key 1 at 2 s
+        QCOMPARE(int(g_wlk.g_sensorReset), 0);
+        // Cell 40 lies right of the track: the track scrolls there.
+        QCOMPARE(form->routeHScroll()->value(), 40);
+        QCOMPARE(form->previewCursorX(), 0);
+        QCOMPARE(Vxi_GetActionStatus(parts_), 0);
+
+        clock.advance(1000);  // 3 s
+        form->previewStep();
+        const auto at3 = eyeOfPath(3.0);
+        QVERIFY(Near(eyeNow()[0], at3[0]) && Near(eyeNow()[1], at3[1]));
+        QCOMPARE(form->routeHScroll()->value(), 40);
+        QCOMPARE(form->previewCursorX(), 20 * cw);
+        QCOMPARE(Vxi_GetActionStatus(parts_), 1);  // started at 2.5 s
+
+        clock.advance(3000);  // 6 s: the end of the path
+        form->previewStep();
+        QVERIFY(!form->previewing());
+        QCOMPARE(preview->text(), QString::fromUtf8("ﾌﾟﾚﾋﾞｭｰ"));
+        QCOMPARE(Vxi_GetActionStatus(parts_), 0);
         form->cancel();
     }
 

@@ -18,6 +18,7 @@
 #include "core/file_dialogs.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/mai_clicks.h"
+#include "mainwindow/mai_file.h"
 #include "core/mai_menus.h"
 #include "mainwindow/main_window.h"
 #include "materials/pal_palette.h"
@@ -166,6 +167,41 @@ private slots:
         Tick();
         QCOMPARE(AutoSave().g_autoSaveMinutes, minutes + 1);
         QCOMPARE(w_->mainTimer()->interval(), 60000);
+    }
+
+    // The sample house's view stands outside and above it, with nothing
+    // below the eye: the walk starts on the ground at eye height, looking
+    // level in the view's heading, and the first steps keep that view
+    // instead of dropping the eye while it still looks down.
+    void walkOverEmptyGroundStartsLevelAtEyeHeight() {
+        Mai_OpenFileByPath(QStringLiteral(VX_RESOURCE_DIR "/sample/house/house.vxs"), 0);
+        Mai_WalkModeToMenu();
+        const CamView from = Current();
+        QVERIFY(from.eye[2] > 3800);  // above the roof's ridge
+        float tall = 0;
+        Vxi_GetTall(&tall);
+        Enter();
+        CamView v = Current();
+        const QString seen = QStringLiteral("eye %1 %2 %3 direction %4 %5 %6")
+                                 .arg(v.eye[0]).arg(v.eye[1]).arg(v.eye[2])
+                                 .arg(v.direction[0]).arg(v.direction[1]).arg(v.direction[2]);
+        QVERIFY2(Near(v.eye[0], from.eye[0]) && Near(v.eye[1], from.eye[1]) && Near(v.eye[2], tall), qPrintable(seen));
+        const float heading = std::atan2(from.direction[1], from.direction[0]);
+        QVERIFY2(Near(v.direction[2], 0, 1e-4f) && Near(std::atan2(v.direction[1], v.direction[0]), heading, 1e-4f),
+                 qPrintable(seen));
+        QTest::keyPress(w_.get(), Qt::Key_Up);
+        for (int tick = 0; tick < 3; ++tick) {
+            QTest::qSleep(20);
+            Tick(20);
+        }
+        QTest::keyRelease(w_.get(), Qt::Key_Up);
+        v = Current();
+        QVERIFY(Near(v.eye[2], tall) && Near(v.direction[2], 0, 1e-4f));
+        // The house lies ahead: the level sight line from the eye meets it.
+        int32_t parts, model, shape, face, sub1, sub2;
+        float distance = 0;
+        QCOMPARE(Vxi_Select(0, v.eye, v.direction, 0, &parts, &model, &shape, &face, &sub1, &sub2, &distance), 0);
+        QVERIFY(distance > 0);
     }
 
     void heldWalkKeyStepsTheEyeEveryTick_data() {

@@ -57,6 +57,8 @@ private slots:
             g_crt.g_defaultHeightMode = 0;
             g_crt.g_defaultHeight = 0.5f;
             Cmd_SetEditState(1);
+            // The windows keep their frames for the reads below.
+            for (int area = 0; area < 4; ++area) QCOMPARE(Vxi_KeepAreaPicture(area, 1), 0);
 
             // The engine knows each area at the size of its window.
             for (int area = 0; area < 4; ++area) {

@@ -37,6 +37,8 @@ private slots:
             QTest::qWait(50);
             for (int area = 0; area < 4; ++area) {
                 DrawArea* a = w.drawArea(area);
+                // The window keeps its frame for the read.
+                QCOMPARE(Vxi_KeepAreaPicture(area, 1), 0);
                 QVERIFY(a->redraw() >= 0);
                 uint8_t px[4] = {0, 0, 0, 0};
                 VxArray one{4, 1, px};

@@ -39,6 +39,8 @@ private slots:
         for (int area = 2; area < 4; ++area) {
             DrawArea* a = w.drawArea(area);
             QVERIFY(a->bound());
+            // The window keeps its frame for the read.
+            QCOMPARE(Vxi_KeepAreaPicture(area, 1), 0);
             QVERIFY(a->redraw() >= 0);
             uint8_t px[4] = {0, 0, 0, 0};
             VxArray one{4, 1, px};

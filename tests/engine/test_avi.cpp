@@ -231,45 +231,70 @@ TEST_F(Avi, TheHandlerIsOfferedTheEncodersOfThisMachine) {
     }
 }
 
+// The picture cut to its first w x h pixels.
+std::string Cut(const std::string& picture, int width, int w, int h) {
+    std::string out;
+    for (int y = 0; y < h; ++y) out.append(picture, static_cast<std::size_t>(y) * width * 3, static_cast<std::size_t>(w) * 3);
+    return out;
+}
+
+// ffprobe's pixel format of the video stream.
+std::string PixelFormat(const std::string& path) {
+    std::string out;
+    EXPECT_EQ(0, RunTool("ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of csv=p=0 " +
+                             ShellQuote(path),
+                         &out));
+    return Trimmed(out);
+}
+
 // Every offered encoder, at an even and an odd size: the video decodes
 // without a complaint, ffprobe reads its format, size, rate and frame
 // count, and its first and last frames are the pictures written (exactly
-// for the lossless formats).
+// for the lossless formats). The lossy formats are 4:2:0, which common
+// players take: a picture of odd width or height loses its last column or
+// row.
 TEST_F(Avi, EveryOfferedEncoderWritesAVideoFfmpegReadsBack) {
     VX_REQUIRE_TOOL("ffprobe");
     VX_REQUIRE_TOOL("ffmpeg");
     const int kFrames = 6;
     struct Size {
         int w, h;
-    } sizes[] = {{48, 32}, {33, 17}};
+    } sizes[] = {{48, 32}, {33, 17}, {48, 17}, {33, 32}};
     for (const VxVideoCodec& codec : vx::OfferedVideoCodecs()) {
         for (const Size& s : sizes) {
             SCOPED_TRACE(std::string(codec.name) + " " + std::to_string(s.w) + "x" + std::to_string(s.h));
-            const std::string path = dir / (std::string(codec.name) + std::to_string(s.w) + ".avi");
+            const std::string path =
+                dir / (std::string(codec.name) + std::to_string(s.w) + "x" + std::to_string(s.h) + ".avi");
             const std::string all =
                 record(path, s.w, s.h, 12, kFrames, Options(codec.name, VX_VIDEO_QUALITY, 9000));
-            EXPECT_EQ(std::string(codec.codec) + "," + std::to_string(s.w) + "," + std::to_string(s.h) + ",12/1," +
+            const bool exact = Lossless(codec.codec);
+            const int w = exact ? s.w : s.w & ~1, h = exact ? s.h : s.h & ~1;
+            EXPECT_EQ(std::string(codec.codec) + "," + std::to_string(w) + "," + std::to_string(h) + ",12/1," +
                           std::to_string(kFrames),
                       probe(path));
+            if (!exact) {
+                EXPECT_EQ(std::strcmp(codec.codec, "mjpeg") == 0 ? "yuvj420p" : "yuv420p", PixelFormat(path));
+            }
             EXPECT_EQ("", decodeErrors(path));
             const std::string decoded = decodeAll(path);
-            ASSERT_EQ(all.size(), decoded.size());
-            const std::size_t one = all.size() / kFrames;
-            const std::string first = decoded.substr(0, one), last = decoded.substr(all.size() - one);
-            if (Lossless(codec.codec)) {
-                EXPECT_TRUE(first == all.substr(0, one)) << "frame 0 differs";
-                EXPECT_TRUE(last == all.substr(all.size() - one)) << "the last frame differs";
+            const std::size_t whole = all.size() / kFrames, one = static_cast<std::size_t>(w) * h * 3;
+            ASSERT_EQ(one * kFrames, decoded.size());
+            auto written = [&](int k) { return Cut(all.substr(static_cast<std::size_t>(k) * whole, whole), s.w, w, h); };
+            const std::string first = decoded.substr(0, one), last = decoded.substr(decoded.size() - one);
+            if (exact) {
+                EXPECT_TRUE(first == written(0)) << "frame 0 differs";
+                EXPECT_TRUE(last == written(kFrames - 1)) << "the last frame differs";
             } else {
                 // Close to the picture written, and closer to it than to any
                 // other frame of the video.
                 for (const auto& [k, decodedFrame] : {std::pair{0, first}, std::pair{kFrames - 1, last}}) {
-                    const double own = MeanDifference(decodedFrame, all.substr(std::size_t(k) * one, one));
+                    const double own = MeanDifference(decodedFrame, written(k));
                     EXPECT_LT(own, 8.0) << "frame " << k;
-                    EXPECT_LT(ColumnDifference(decodedFrame, all.substr(std::size_t(k) * one, one), s.w, s.w - 1), 12.0)
+                    EXPECT_LT(ColumnDifference(decodedFrame, written(k), w, w - 1), 12.0)
                         << "the last column of frame " << k;
                     for (int j = 0; j < kFrames; ++j) {
                         if (j == k) continue;
-                        EXPECT_LT(own, MeanDifference(decodedFrame, all.substr(std::size_t(j) * one, one)))
+                        EXPECT_LT(own, MeanDifference(decodedFrame, written(j)))
                             << "frame " << k << " looks like frame " << j;
                     }
                 }

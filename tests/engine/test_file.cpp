@@ -92,6 +92,36 @@ TEST_F(FileStream, WritesReplaceTheTargetOnlyWhenTheyAllSucceeded) {
              return r;
          },
          -13, old},
+        {"many small fields past the limit", "wb",
+         [](Vxc_File& f) {
+             int32_t r = 0;
+             {
+                 FileSizeLimit limit(65536);
+                 for (int32_t i = 0; i < 40000 && r == 0; ++i) r = f.writeInt32(i);
+                 int32_t c = f.close();
+                 if (r == 0) r = c;
+             }
+             return r;
+         },
+         -13, old},
+        {"a seek hands the writes before it over first", "wb",
+         [](Vxc_File& f) {
+             f.writeBytes("ab", 2);
+             f.writeBytes("cd", 2);
+             f.writeBytes("ef", 2);
+             if (f.seek(2, SEEK_SET) != 2) return -99;
+             f.writeBytes("XY", 2);
+             return f.close();
+         },
+         0, "abXYef"},
+        {"positions count the writes not yet on disk", "ab+",
+         [&old](Vxc_File& f) {
+             f.writeBytes("12", 2);
+             f.writeInt32(0x34333231);
+             if (f.tell() != static_cast<int64_t>(old.size()) + 6) return -99;
+             return f.close();
+         },
+         0, old + "121234"},
         {"a failed write is not committed by close", "ab+",
          [](Vxc_File& f) {
              std::string big(200000, 'x');

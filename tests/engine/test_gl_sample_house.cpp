@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp932.h"
 #include "sample_house.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
@@ -31,6 +32,22 @@ int32_t ThumbnailBytes(const std::string& path) {
     EXPECT_EQ(h, sample_house::kThumbHeight);
     EXPECT_EQ(bits, 24);
     return size;
+}
+
+// A name the engine handed back, in UTF-8; "" when it is not CP932.
+std::string Utf8(const char* cp932) {
+    std::string out;
+    return cp932 && vx::Cp932ToUtf8(cp932, out) ? out : std::string();
+}
+
+// Names a Japanese user reads: Japanese text, no Latin letters.
+bool Japanese(const std::string& utf8) {
+    bool wide = false;
+    for (unsigned char c : utf8) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return false;
+        wide = wide || c >= 0x80;
+    }
+    return wide;
 }
 
 class SampleHouse : public ::testing::Test {
@@ -73,7 +90,8 @@ TEST_F(SampleHouse, LoadsWithEveryPiece) {
     int32_t flags = -1;
     ASSERT_EQ(Vxi_LoadFile(-1, path.c_str(), &comment, ThumbnailBytes(path), &flags), 0);
     ASSERT_NE(comment, nullptr);
-    EXPECT_NE(std::string(comment).find("Sample house"), std::string::npos);
+    EXPECT_EQ(Utf8(comment), sample_house::kComment);
+    EXPECT_TRUE(Japanese(Utf8(comment)));
     Vxi_FreeString(comment);
 
     int32_t parts = 0;
@@ -137,6 +155,37 @@ TEST_F(SampleHouse, LoadsWithEveryPiece) {
         EXPECT_EQ(Vxi_GetLightSwitch(l), 1);
     }
     EXPECT_EQ(lights, sample_house::kLights);
+
+    // Every name the house shows in its lists is Japanese.
+    std::vector<std::string> names;
+    auto take = [&names](char*& text) {
+        names.push_back(Utf8(text));
+        Vxi_FreeString(text);
+        text = nullptr;
+    };
+    for (int32_t p = Vxi_GetTopPartsIndex(); p >= 0; p = Vxi_GetNextPartsIndex()) {
+        if (p == 0) continue;
+        ASSERT_EQ(Vxi_GetPartsName(p, &name), 0);
+        take(name);
+    }
+    for (int32_t m : models) {
+        ASSERT_EQ(Vxi_GetModelName(m, &name), 0);
+        take(name);
+        for (int32_t sh = 0; sh < Vxi_GetShapeNum(m); ++sh) {
+            ASSERT_EQ(Vxi_GetShapeName(m, sh, &name), 0);
+            take(name);
+        }
+    }
+    for (int32_t c : colours) {
+        ColorValues v{};
+        ASSERT_EQ(Vxi_GetColor(c, &v, &name), 0);
+        take(name);
+    }
+    for (int32_t l = Vxi_GetTopLightIndex(&name); l >= 0; l = Vxi_GetNextLightIndex(&name)) take(name);
+    for (int32_t kind : {1, 2})
+        for (int32_t v = Vxi_GetViewNameTop(kind, &name); v >= 0; v = Vxi_GetViewNameNext(kind, &name)) take(name);
+    EXPECT_GE(names.size(), std::size_t(sample_house::kParts + sample_house::kModels + 9 + sample_house::kLights + 2));
+    for (const std::string& n : names) EXPECT_TRUE(Japanese(n)) << "name \"" << n << "\"";
 
     int32_t views = 0;
     for (int32_t v = Vxi_GetViewNameTop(1, &name); v >= 0; v = Vxi_GetViewNameNext(1, &name)) ++views;

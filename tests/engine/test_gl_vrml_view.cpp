@@ -12,6 +12,8 @@
 
 #include "base/search_path.h"
 #include "base/state.h"
+#include "platform/cp932.h"
+#include "support/bmp_make.h"
 #include "support/run_tool.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
@@ -77,6 +79,19 @@ Mean BoxColour(const Picture& p) {
     return m;
 }
 
+// Mean colour of the pixels that are not sky in the columns [from, to).
+Mean ColumnsColour(const Picture& p, int from, int to) {
+    Picture part;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* q = p.at(x, y);
+            const bool inside = x >= from && x < to;
+            part.rgb.insert(part.rgb.end(), {inside ? q[0] : uint8_t(0x20), inside ? q[1] : uint8_t(0x40),
+                                             inside ? q[2] : uint8_t(0x80)});
+        }
+    return BoxColour(part);
+}
+
 class VrmlView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,6 +107,20 @@ protected:
         SearchPathClear(0);
         Vxi_SetMessageHandler(nullptr, nullptr);
     }
+    // view3dscene's picture of a world's first viewpoint at kW x kH.
+    void Screenshot(const std::string& world, Picture& picture) {
+        const std::string shot = dir / "shot.png";
+        std::string log;
+        const int rc = RunTool("ALSOFT_DRIVERS=null timeout 120 xvfb-run -a -s '-screen 0 640x480x24' view3dscene " +
+                                   ShellQuote(world) + " --geometry " + std::to_string(kW) + "x" + std::to_string(kH) +
+                                   " --screenshot 0 " + ShellQuote(shot),
+                               &log, true);
+        ASSERT_EQ(rc, 0) << log;
+        ASSERT_EQ(RunTool("convert " + ShellQuote(shot) + " -depth 8 rgb:-", &log), 0);
+        picture.rgb.assign(log.begin(), log.end());
+        ASSERT_EQ(picture.rgb.size(), static_cast<std::size_t>(kW * kH * 3));
+    }
+
     ScopedSettings settings;
     TempDir dir;
 };
@@ -138,17 +167,10 @@ TEST_F(VrmlView, BrowserShowsTheEnginesFramingAndLight) {
     Picture engine;
     for (std::size_t i = 0; i < rgba.size(); i += 4) engine.rgb.insert(engine.rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
 
-    const std::string world = dir / "world.wrl", shot = dir / "shot.png";
+    const std::string world = dir / "world.wrl";
     ASSERT_EQ(Vxi_SaveVRMLFile(0, world.c_str(), 0, nullptr, nullptr, nullptr, 1), 0);
-    std::string log;
-    const int rc = RunTool("ALSOFT_DRIVERS=null timeout 120 xvfb-run -a -s '-screen 0 640x480x24' view3dscene " +
-                               ShellQuote(world) + " --geometry " + std::to_string(kW) + "x" + std::to_string(kH) +
-                               " --screenshot 0 " + ShellQuote(shot),
-                           &log, true);
-    ASSERT_EQ(rc, 0) << log;
     Picture browser;
-    ASSERT_EQ(RunTool("convert " + ShellQuote(shot) + " -depth 8 rgb:-", &log), 0);
-    browser.rgb.assign(log.begin(), log.end());
+    Screenshot(world, browser);
     ASSERT_EQ(browser.rgb.size(), engine.rgb.size());
 
     // The box stands in the same place at the same size (a pixel or two of
@@ -169,4 +191,69 @@ TEST_F(VrmlView, BrowserShowsTheEnginesFramingAndLight) {
     EXPECT_LT(seen.brightness(), 1.4 * lit.brightness());
     EXPECT_GT(seen.g, 2 * seen.r);
     EXPECT_GT(seen.g, 2 * seen.b);
+}
+
+// Textures whose names hold what a url reserves ('?' starts a query, '%' an
+// escape), spaces or characters beyond ASCII: the browser finds each file
+// and shows its colour on its box. Decoys stand where a url written as the
+// name stands would lead.
+TEST_F(VrmlView, BrowserFindsTexturesWhoseNamesNeedEscaping) {
+    VX_REQUIRE_TOOL("view3dscene");
+    VX_REQUIRE_TOOL("xvfb-run");
+    VX_REQUIRE_TOOL("convert");
+    EngineState.perspBackColour = kSky;
+    struct Box {
+        std::string file;  // the engine's name (CP932)
+        const char* disk;  // the file's name on disk (UTF-8)
+        uint32_t colour;   // 0x00RRGGBB of the picture
+        int channel;       // 0 red, 1 green, 2 blue
+    };
+    const Box boxes[] = {
+        {"wood?2.bmp", "wood?2.bmp", 0xE02020, 0},
+        {"wood%41.bmp", "wood%41.bmp", 0x20E020, 1},
+        {Sjis("木目 板.bmp"), "木目 板.bmp", 0x2020E0, 2},
+    };
+    dir.write("woodA.bmp", MakeBmpFilled(4, 4, 0xFFFFFF));
+    dir.write("wood", MakeBmpFilled(4, 4, 0xFFFFFF));
+    for (int i = 0; i < 3; ++i) {
+        const Box& b = boxes[i];
+        dir.write(b.disk, MakeBmpFilled(4, 4, b.colour));
+        const int32_t m = Vxi_CreateModel();
+        ASSERT_GE(Vxi_CreateShape(m, 2), 0);
+        const float pos[3] = {3500.0f * static_cast<float>(i - 1), 0, 1000}, rot[3] = {0, 0, 0},
+                    size[3] = {1500, 1500, 1500};
+        ASSERT_EQ(Vxi_SetShapeOffset(m, 0, pos, rot, size), 0);
+        ASSERT_EQ(Vxi_FixShape(m, 0), 0);
+        const int32_t t = Vxi_CreateTexture((dir.path() + "/" + b.file).c_str());
+        ASSERT_GE(t, 0) << b.disk;
+        ASSERT_EQ(Vxi_SetShapeTexture(m, 0, t), 0);
+        ASSERT_EQ(Vxi_CalcShapeTexture(m, 0), 0);
+        const int32_t p = Vxi_CreateChildParts(0);
+        ASSERT_EQ(Vxi_AddModel(p, m), 0);
+    }
+    // White light from behind the eye.
+    LightValues light{{1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0.3f, 0, -90, 5, 30, {1, 0, 0}, 0};
+    ASSERT_EQ(Vxi_SetLight(0, &light, "sun"), 0);
+    ASSERT_EQ(Vxi_OnLight(0), 1);
+    const float eye[3] = {0, -9000, 1000}, d[3] = {0, 1, 0};
+    ASSERT_EQ(Vxi_SetView(0, 0, eye, d, 60, 0, 9000, "v"), 0);
+
+    // Names beyond ASCII kept, not replaced by generated ones.
+    int32_t option = 0;
+    ASSERT_EQ(Vxi_GetVRMLOption(1, &option), 0);
+    ASSERT_EQ(Vxi_SetVRMLOption(1, option & ~0x8000), 0);
+    const std::string world = dir / "world.wrl";
+    ASSERT_EQ(Vxi_SaveVRMLFile(0, world.c_str(), 0, nullptr, nullptr, nullptr, 1), 0);
+    ASSERT_EQ(Vxi_SetVRMLOption(1, option), 0);
+    Picture shot;
+    Screenshot(world, shot);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(boxes[i].disk);
+        const Mean m = ColumnsColour(shot, i * kW / 3, (i + 1) * kW / 3);
+        const double c[3] = {m.r, m.g, m.b};
+        const int k = boxes[i].channel;
+        ASSERT_GT(m.brightness(), 10.0) << "no box in this third";
+        EXPECT_GT(c[k], 2 * c[(k + 1) % 3]);
+        EXPECT_GT(c[k], 2 * c[(k + 2) % 3]);
+    }
 }

@@ -178,6 +178,19 @@ TEST_F(Joystick, EventsArrivingInPiecesThroughAPipe) {
     ::close(fd);
 }
 
+// Without a prefix set, the folder of VXENG_JOYSTICK_DIR holds the devices.
+TEST_F(Joystick, TheEnvironmentNamesTheDeviceFolder) {
+    TempDir other;
+    other.write("js0", events({axis(0, -1000)}));
+    vx::SetJoystickDevicePrefix("");
+    ASSERT_EQ(0, ::setenv("VXENG_JOYSTICK_DIR", std::string(other.path()).c_str(), 1));
+    EXPECT_EQ(1, Vxi_GetJoystickNum());
+    int32_t pos[3], buttons = 0;
+    EXPECT_EQ(0, Vxi_GetJoystickVal(pos, &buttons));
+    EXPECT_EQ(32768 - 1000, pos[0]);
+    ::unsetenv("VXENG_JOYSTICK_DIR");
+}
+
 TEST_F(Joystick, NoJoystickIsACleanError) {
     EXPECT_EQ(0, Vxi_GetJoystickNum());
     float x = 9, y = 9, z = 9;

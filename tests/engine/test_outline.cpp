@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/outline.h"
+#include "support/outline_cover.h"
 
 using vx::Vec3;
 using Vec2 = Vxc_Outline::Vec2;
@@ -324,9 +325,42 @@ TEST(Outline, KnownTriangles) {
         {"one point", {{0, 0}}, {}},
         {"no points", {}, {}},
         {"all points equal", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, {}},
-        {"points closer than 0.0001", {{0, 0}, {0.00005f, 0}, {0, 0.00005f}}, {}},
+        // Edges shorter than 0.0001 drop a triangle only in outlines spread
+        // over a unit or more (see ShortEdgesFollowTheOutlineSpread).
+        {"a triangle 0.00005 across", {{0, 0}, {0.00005f, 0}, {0, 0.00005f}}, {{0, 1, 2, 0}}},
     };
     for (const Case& c : cases) EXPECT_EQ(Show(Triangulate(c.pts)), Show(c.want)) << c.name;
+}
+
+// A square of side `side` whose top edge has a bump 0.00005 from its
+// corner (0, side): the edge from the bump to that corner is shorter than
+// 0.0001 in both coordinates.
+std::vector<Vec2> BumpedSquare(float side) {
+    return {{0, 0}, {side, 0}, {side, side}, {0.00005f, side + 0.00003f}, {0, side}};
+}
+
+TEST(Outline, ShortEdgesFollowTheOutlineSpread) {
+    // Spread over a unit: the triangle on the short edge is degenerate.
+    {
+        Vxc_Outline o;
+        AddAll(o, BumpedSquare(1));
+        o.triangulate();
+        EXPECT_EQ(o.triangleCount(), 2);
+        for (int t = 0; t < o.triangleCount(); ++t) {
+            const auto& tri = o.triangle(t);
+            EXPECT_FALSE((tri.a == 3 || tri.b == 3 || tri.c == 3) && (tri.a == 4 || tri.b == 4 || tri.c == 4))
+                << "triangle " << t << " has the short edge";
+        }
+    }
+    // Spread over 5 cm (in metres): the same edge is a thousandth of the
+    // outline and its triangle stays; all three cover the outline once.
+    for (int axis : {1, 2, 3}) {
+        Vxc_Outline o;
+        AddAll(o, BumpedSquare(0.05f), axis);
+        o.triangulate();
+        EXPECT_EQ(o.triangleCount(), 3) << "axis " << axis;
+        EXPECT_TRUE(CoversOnce(MeasureCover(o))) << "axis " << axis;
+    }
 }
 
 TEST(Outline, ProjectionAxisFollowsTheOutlinePlane) {
@@ -401,6 +435,154 @@ TEST(Outline, SegmentTests) {
     EXPECT_EQ(Vxc_Outline::positionOnSegment({3, 3}, {0, 0}, {2, 2}), 1);
 }
 
+// The exact turn, against integer arithmetic on coordinates that are
+// multiples of 2^-28 below 2^33 (their products of differences fit 128 bits).
+int IntegerTurn(Vec2 a, Vec2 b, Vec2 c) {
+    auto fixed = [](float f) { return static_cast<__int128>(std::ldexp(double(f), 28)); };
+    const __int128 d = (fixed(b.u) - fixed(a.u)) * (fixed(c.v) - fixed(a.v)) - (fixed(b.v) - fixed(a.v)) * (fixed(c.u) - fixed(a.u));
+    return d > 0 ? 1 : d < 0 ? -1 : 0;
+}
+
+float OnGrid(double x) { return float(std::ldexp(std::round(std::ldexp(x, 28)), -28)); }
+
+TEST(Outline, TurnSignIsExact) {
+    struct Case {
+        Vec2 a, b, c;
+        int want;
+    } cases[] = {
+        // Off the line from a point near the origin to one 2^32 away by less
+        // than the double determinant can tell: it gives 0.
+        {{0x1.2cp-19f, 0x1.5dp-19f}, {0x1.64dd3p+32f, 0x1.9d70a4p+32f}, {0x1.a7c6f4p-1f, 0x1.eaf61ap-1f}, 1},
+        {{0x1.eap-18f, 0x1.b68p-18f}, {0x1.80418ap+32f, 0x1.560418p+32f}, {0x1.804932p-4f, 0x1.560af2p-4f}, 1},
+        {{0x1.7ap-19f, 0x1.47p-19f}, {0x1.5851ecp+31f, 0x1.2e5604p+31f}, {0x1.5857d4p-5f, 0x1.2e5b2p-5f}, -1},
+        {{0x1.638p-18f, 0x1.e1p-18f}, {0x1.239582p+29f, 0x1.8c8b44p+29f}, {0x1.b5630ap-3f, 0x1.296a54p-2f}, -1},
+        {{0x1.dap-20f, 0x1.6p-21f}, {0x1.a72b02p+32f, 0x1.656042p+32f}, {0x1.a72eb6p-5f, 0x1.6561a2p-5f}, -1},
+        // On one line.
+        {{0, 0}, {3, 1}, {6, 2}, 0},
+        {{1, 1}, {1, 5}, {1, -3}, 0},
+        {{-2, 7}, {0.5f, 7}, {1e6f, 7}, 0},
+        // A hair above a unit segment.
+        {{0, 0}, {1, 0}, {0.5f, 1e-30f}, 1},
+        // Not numbers.
+        {{0, 0}, {1, 0}, {NAN, 1}, 2},
+        {{0, 0}, {INFINITY, 0}, {1, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("(" + std::to_string(c.c.u) + ", " + std::to_string(c.c.v) + ")");
+        EXPECT_EQ(Vxc_Outline::turnSign(c.a, c.b, c.c), c.want);
+        EXPECT_EQ(Vxc_Outline::turnSign(c.b, c.c, c.a), c.want);
+        if (c.want != 2) {
+            EXPECT_EQ(Vxc_Outline::turnSign(c.b, c.a, c.c), -c.want);
+        }
+    }
+    // Points next to the line through two others, near the origin and far
+    // from it, and points on such a line (integer steps along a direction).
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    std::uniform_int_distribution<int> step(-50, 50), start(-(1 << 19), 1 << 19), times(-3000, 3000);
+    int decided[3] = {0, 0, 0};
+    for (int k = 0; k < 20000; ++k) {
+        Vec2 a, b, c;
+        if (k % 3) {
+            const double reach = std::ldexp(1.0, int(rng() % 50) - 20);
+            a = {OnGrid(unit(rng) * reach), OnGrid(unit(rng) * reach)};
+            b = {OnGrid(unit(rng) * 0x1p32), OnGrid(unit(rng) * 0x1p32)};
+            const double t = unit(rng);
+            c = {OnGrid(a.u + t * (double(b.u) - a.u)), OnGrid(a.v + t * (double(b.v) - a.v))};
+        } else {
+            const int e = int(rng() % 28) - 20, p = step(rng), q = step(rng), ia = start(rng), ja = start(rng);
+            const int s = times(rng), t = times(rng);
+            a = {std::ldexp(float(ia), e), std::ldexp(float(ja), e)};
+            b = {std::ldexp(float(ia + s * p), e), std::ldexp(float(ja + s * q), e)};
+            c = {std::ldexp(float(ia + t * p), e), std::ldexp(float(ja + t * q), e)};
+        }
+        const int want = IntegerTurn(a, b, c);
+        ++decided[want + 1];
+        ASSERT_EQ(Vxc_Outline::turnSign(a, b, c), want) << k;
+    }
+    // (All three answers occur.)
+    EXPECT_GT(decided[0], 0);
+    EXPECT_GT(decided[1], 0);
+    EXPECT_GT(decided[2], 0);
+}
+
+// The definition of outlineBoundsOnce, pair by pair: two edges other than
+// one segment run both ways meet only where points coincide.
+bool BoundsOnceByPairs(const std::vector<Vec2>& p) {
+    const size_t n = p.size();
+    for (Vec2 q : p)
+        if (!std::isfinite(q.u) || !std::isfinite(q.v)) return false;
+    auto same = [](Vec2 a, Vec2 b) { return a.u == b.u && a.v == b.v; };
+    // The open segment a-b holds point c, or crosses c-d.
+    auto meets = [&](Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
+        const int sc = Vxc_Outline::turnSign(a, b, c), sd = Vxc_Outline::turnSign(a, b, d);
+        const int sa = Vxc_Outline::turnSign(c, d, a), sb = Vxc_Outline::turnSign(c, d, b);
+        if (sc * sd < 0 && sa * sb < 0) return true;
+        auto within = [](Vec2 a, Vec2 b, Vec2 x) {
+            return std::min(a.u, b.u) <= x.u && x.u <= std::max(a.u, b.u) && std::min(a.v, b.v) <= x.v &&
+                   x.v <= std::max(a.v, b.v) && !(x.u == a.u && x.v == a.v) && !(x.u == b.u && x.v == b.v);
+        };
+        return (sc == 0 && within(a, b, c)) || (sd == 0 && within(a, b, d));
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (same(p[i], p[(i + 1) % n])) return false;
+        for (size_t j = i + 1; j < n; ++j) {
+            const Vec2 a = p[i], b = p[(i + 1) % n], c = p[j], d = p[(j + 1) % n];
+            if ((same(a, c) && same(b, d)) || (same(a, d) && same(b, c))) continue;
+            if (meets(a, b, c, d) || meets(c, d, a, b)) return false;
+        }
+    }
+    return true;
+}
+
+TEST(Outline, OutlineBoundsOnce) {
+    const std::vector<Vec2> keyhole = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}, {3, 5},
+                                       {3, 7}, {7, 7}, {7, 3}, {3, 3}, {3, 5}, {0, 5}};
+    struct Case {
+        const char* name;
+        std::vector<Vec2> pts;
+        bool want;
+    } cases[] = {
+        {"L", kL, true},
+        {"star", Star(7, 3, 1), true},
+        {"hole joined by a bridge", keyhole, true},
+        {"two squares touching at a corner", {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}, true},
+        {"bow tie", {{0, 0}, {2, 2}, {2, 0}, {0, 2}}, false},
+        {"a point on another edge", {{0, 0}, {4, 0}, {4, 4}, {2, 0}, {0, 3}}, false},
+        {"an edge running back over the one before", {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 0}}, false},
+        {"edges overlapping in part", {{0, 0}, {4, 0}, {4, 2}, {1, 2}, {1, 1}, {3, 1}, {3, 2}, {0, 2}}, false},
+        {"two points in one place one after the other", {{0, 0}, {1, 0}, {1, 0}, {0, 1}}, false},
+        {"a point that is not a number", {{0, 0}, {1, 0}, {NAN, 1}, {0, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Vxc_Outline::outlineBoundsOnce(c.pts.data(), int32_t(c.pts.size())), c.want) << c.name;
+        EXPECT_EQ(BoundsOnceByPairs(c.pts), c.want) << c.name << " (pairs)";
+    }
+    // Random walks and scatters on small grids, where points coincide, lie
+    // on edges and edges overlap often: the sweep agrees with the pairs.
+    std::mt19937 rng(17);
+    int bounding = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const int n = 3 + int(rng() % 14);
+        std::vector<Vec2> p;
+        if (k % 2) {
+            std::uniform_int_distribution<int> coord(0, 3);
+            for (int i = 0; i < n; ++i) p.push_back({float(coord(rng)), float(coord(rng))});
+        } else {
+            int x = 0, y = 0;
+            for (int i = 0; i < n; ++i) {
+                const int dir = int(rng() % 4), len = 1 + int(rng() % 2);
+                (dir < 2 ? x : y) += dir % 2 ? -len : len;
+                p.push_back({float(x), float(y)});
+            }
+        }
+        const bool want = BoundsOnceByPairs(p);
+        bounding += want;
+        ASSERT_EQ(Vxc_Outline::outlineBoundsOnce(p.data(), n), want) << "outline " << k;
+    }
+    EXPECT_GT(bounding, 400);
+}
+
 // Every outline, in every projection plane, either winding, with collinear and
 // repeated points: the triangles cover the outline exactly, lie inside it and
 // keep its winding.
@@ -467,6 +649,147 @@ TEST(Outline, SameTrianglesAsLiteralSearch) {
         for (Tri& t : got) t.bits = 0;
         EXPECT_EQ(Show(got), Show(ReferenceTriangles(outlines[k], axis))) << "outline " << k;
     }
+}
+
+// ---- coverage --------------------------------------------------------------
+
+// The outline of bench_triangulate: a star around the origin whose radius
+// jumps between `low` and 1 of `radius` at every point, centred on (cu, cv).
+std::vector<Vec2> JaggedStar(int n, uint32_t seed, double radius, double cu = 0, double cv = 0, double low = 0.3) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> r(low, 1.0);
+    std::vector<Vec2> p;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, k = r(rng);
+        p.push_back({float(cu + radius * k * std::cos(a)), float(cv + radius * k * std::sin(a))});
+    }
+    return p;
+}
+
+std::vector<FlatPoint> Flat(const std::vector<Vec2>& pts) {
+    std::vector<FlatPoint> out;
+    for (Vec2 p : pts) out.push_back({p.u, p.v});
+    return out;
+}
+
+// Triangulates pts on the plane of `axis` and checks that the triangles
+// cover the outline once, with the area GLU finds for it.
+void ExpectCoveredOnce(const std::vector<Vec2>& pts, int axis, const std::string& name) {
+    SCOPED_TRACE(name + " on axis " + std::to_string(axis));
+    Vxc_Outline o;
+    AddAll(o, pts, axis);
+    o.triangulate();
+    const OutlineCover cover = MeasureCover(o);
+    EXPECT_TRUE(CoversOnce(cover));
+    const GluCover glu = GluTessellate(Flat(pts));
+    EXPECT_EQ(glu.errors, 0);
+    EXPECT_NEAR(cover.covered, glu.area, 1e-9 * glu.area);
+}
+
+// The outlines of the benchmark: the earlier diagonal search took diagonals
+// across edges in them (5 triangles turned against the 10,000-point one).
+TEST(Outline, JaggedStarsAreCoveredOnce) {
+    for (int n : {5000, 10000}) {
+        SCOPED_TRACE(std::to_string(n) + " points");
+        const std::vector<Vec2> pts = JaggedStar(n, 12345, 100);
+        Vxc_Outline o;
+        AddAll(o, pts);
+        o.triangulate();
+        const GluCover glu = GluTessellate(Flat(pts));
+        EXPECT_EQ(o.triangleCount(), n - 2);
+        EXPECT_EQ(glu.triangles, n - 2);
+        const OutlineCover cover = MeasureCover(o);
+        EXPECT_TRUE(CoversOnce(cover));
+        EXPECT_NEAR(cover.covered, glu.area, 1e-9 * glu.area);
+    }
+}
+
+// The same kinds of outline from 2 mm across in a scene in metres to
+// 200 km, around the origin and away from it, on every projection plane.
+TEST(Outline, OutlinesAreCoveredOnceAtEveryScale) {
+    std::mt19937 rng(4711);
+    const double radii[] = {0.001, 0.01, 1, 1000, 100000};
+    for (double radius : radii) {
+        for (int seed : {1, 2, 3}) {
+            const std::string name = "radius " + std::to_string(radius) + " seed " + std::to_string(seed);
+            const int axis = 1 + seed % 3;
+            ExpectCoveredOnce(JaggedStar(400, seed, radius), axis, "400-point star, " + name);
+            ExpectCoveredOnce(JaggedStar(400, seed, radius, 3 * radius, -2 * radius), axis, "star off the origin, " + name);
+            ExpectCoveredOnce(Reversed(JaggedStar(150, seed, radius)), axis, "clockwise star, " + name);
+            // Far from the origin, where the rounding of a diagonal's
+            // midpoint exceeds the dents of corners that turn in slightly.
+            ExpectCoveredOnce(JaggedStar(722, seed, radius, 50 * radius, 50 * radius, 0.9), axis,
+                              "fine star far off the origin, " + name);
+        }
+        std::vector<Vec2> comb = Comb(12);
+        for (Vec2& p : comb) p = {float(p.u * radius / 12), float(p.v * radius / 12)};
+        ExpectCoveredOnce(comb, 3, "comb, radius " + std::to_string(radius));
+        std::vector<Vec2> skyline = Skyline(rng, 60);
+        for (Vec2& p : skyline) p = {float(p.u * radius / 60), float(p.v * radius / 60)};
+        ExpectCoveredOnce(skyline, 2, "skyline, radius " + std::to_string(radius));
+    }
+}
+
+// Where the points lie less than a unit apart, the tolerances follow the
+// outline's size: the same star 2 units across and at a quarter, 1/1,024
+// and 1/65,536 of that (scaled by powers of two, so that every float scales
+// exactly) gives the same triangles.
+TEST(Outline, SmallOutlinesGiveTheSameTrianglesAtEveryScale) {
+    for (int seed : {5, 6}) {
+        const std::vector<Vec2> star = JaggedStar(1000, seed, 1);
+        const std::vector<Tri> want = Triangulate(star);
+        EXPECT_EQ(int(want.size()), 998);
+        for (float scale : {0.25f, 1.0f / 1024, 1.0f / 65536}) {
+            std::vector<Vec2> small = star;
+            for (Vec2& p : small) p = {p.u * scale, p.v * scale};
+            EXPECT_EQ(Show(Triangulate(small)), Show(want)) << "seed " << seed << " scale " << scale;
+        }
+    }
+}
+
+// Near 500, where floats lie u = 2^-15 apart, the bottom edge runs from A
+// over B, which turns in by a fraction of u, to C. The diagonal A-C passes
+// just outside B, but the rounding of its midpoint (1000 + 3u halves to
+// 500 + 2u) puts that inside: the ends of a diagonal tell where it runs.
+TEST(Outline, DentsFinerThanTheRoundingOfAMidpointStayOutside) {
+    const float u = std::ldexp(1.0f, -15), x = 500;
+    for (int arc : {0, 14}) {  // 7 points, and 21 for the search of large parts
+        std::vector<Vec2> pts = {{x, 500 + u}, {x + 72 * u, 500 + 2 * u}, {x + 128 * u, 500 + 2 * u}, {x + 128 * u + 1, 499},
+                                 {x + 128 * u + 1, 502}};
+        for (int k = 1; k <= arc; ++k) {
+            const double t = double(k) / (arc + 1);
+            pts.push_back({float(x + 128 * u + 1 - t * (128 * u + 2)), float(502 + 0.5 * std::sin(M_PI * t))});
+        }
+        pts.push_back({x - 1, 502});
+        pts.push_back({x - 1, 499});
+        ASSERT_EQ(Vxc_Outline::turnSign(pts[0], pts[1], pts[2]), -1);  // B turns in
+        ExpectCoveredOnce(pts, 3, std::to_string(pts.size()) + " points");
+    }
+}
+
+// A square with square holes, each joined to the rim by a bridge whose two
+// sides share their points: diagonals that end at one of two points in the
+// same place must leave into the outline on that point's side.
+TEST(Outline, HolesJoinedByBridgesAreCoveredOnce) {
+    const std::vector<Vec2> keyhole = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 5}, {3, 5},
+                                       {3, 7}, {7, 7}, {7, 3}, {3, 3}, {3, 5}, {0, 5}};
+    // Two holes on one bridge line, the second reached through the first.
+    const std::vector<Vec2> twoHoles = {{0, 0}, {20, 0}, {20, 10}, {0, 10}, {0, 5},  {2, 5},   {2, 8},  {6, 8},
+                                        {6, 5}, {12, 5}, {12, 8}, {16, 8}, {16, 2}, {12, 2},  {12, 5}, {6, 5},
+                                        {6, 2}, {2, 2},  {2, 5},  {0, 5}};
+    // The keyhole turned by 30 degrees and moved off the origin.
+    std::vector<Vec2> turned;
+    for (Vec2 p : keyhole) {
+        const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+        turned.push_back({float(100 + c * p.u - s * p.v), float(-40 + s * p.u + c * p.v)});
+    }
+    for (int axis : {1, 2, 3}) {
+        ExpectCoveredOnce(keyhole, axis, "keyhole");
+        ExpectCoveredOnce(twoHoles, axis, "two holes");
+        ExpectCoveredOnce(turned, axis, "turned keyhole");
+    }
+    ExpectCoveredOnce(Reversed(keyhole), 3, "keyhole clockwise");
+    ExpectCoveredOnce(Reversed(twoHoles), 3, "two holes clockwise");
 }
 
 // A part that no diagonal can split (a long thin triangle with points on its

@@ -2,6 +2,8 @@
 // (kept as OutlineReference in support/): the same triangles in the same
 // order with the same hidden-edge bits, the same reflex marks, projection
 // axis and kept outline entries, for named outlines and seeded random ones.
+// The exceptions are outlines where the earlier algorithm let through a
+// diagonal that leaves the outline: there the triangles cover it once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "geometry/outline.h"
+#include "support/outline_cover.h"
 #include "support/outline_reference.h"
 
 namespace {
@@ -27,6 +30,7 @@ struct Result {
     std::vector<int32_t> reflex;      // mark of every point
     std::vector<uint16_t> kept;       // outline entries after the drops
     uint16_t axis = 0;
+    OutlineCover cover;
 };
 
 // 3 the floor (x, y), 1 the plane x = 7 (y, z), 2 the plane y = -3 (z, x).
@@ -55,6 +59,7 @@ Result Run(const std::vector<P2>& pts, int axis, const std::vector<int>& corners
     for (int i = 0; i < o.pointCount(); ++i) r.reflex.push_back(o.reflexMark(uint16_t(i)));
     for (int i = 0; i < o.outlineCount(); ++i) r.kept.push_back(o.outlineEntry(i));
     r.axis = o.projectionAxis();
+    r.cover = MeasureCover(o);
     return r;
 }
 
@@ -75,6 +80,20 @@ void ExpectSameAsReference(const std::string& name, const std::vector<P2>& pts, 
         };
         ASSERT_EQ(show(got.triangles), show(want.triangles)) << "triangle " << k / 4;
     }
+}
+
+// An outline where the earlier algorithm took a diagonal that crosses an
+// edge, or that ends at the wrong one of two points in the same place: its
+// triangles overlap and turn against the outline. The engine keeps what it
+// keeps of the outline and covers it once.
+void ExpectMended(const std::string& name, const std::vector<P2>& pts, int axis) {
+    SCOPED_TRACE(name + " (" + std::to_string(pts.size()) + " points, axis " + std::to_string(axis) + ")");
+    const Result want = Run<OutlineReference>(pts, axis, {});
+    const Result got = Run<Vxc_Outline>(pts, axis, {});
+    EXPECT_EQ(got.axis, want.axis);
+    EXPECT_EQ(got.kept, want.kept);
+    EXPECT_FALSE(CoversOnce(want.cover)) << "the earlier algorithm covers this outline once: compare it instead";
+    EXPECT_TRUE(CoversOnce(got.cover));
 }
 
 // ---- named outlines ---------------------------------------------------------
@@ -277,7 +296,6 @@ TEST(OutlineReference, NamedOutlines) {
         {"spiral", Spiral(3, 40)},
         {"comb", Comb(8, 3)},
         {"comb of long teeth", Comb(60, 40)},
-        {"keyhole", Keyhole()},
         {"house with collinear and repeated points", WithCollinearAndRepeats(House(30))},
         {"comb with collinear and repeated points", WithCollinearAndRepeats(Comb(5, 3))},
         {"10-point house", House(10)},
@@ -293,6 +311,10 @@ TEST(OutlineReference, NamedOutlines) {
         for (int axis : {1, 2, 3}) ExpectSameAsReference(c.name, c.pts, axis);
         ExpectSameAsReference(c.name + " clockwise", Reversed(c.pts), 3);
     }
+    // The diagonal from the hole's corner (3, 3) to the bridge's end (0, 5)
+    // belongs to the point below the bridge, not to the one above it.
+    for (int axis : {1, 2, 3}) ExpectMended("keyhole", Keyhole(), axis);
+    ExpectMended("keyhole clockwise", Reversed(Keyhole()), 3);
 }
 
 TEST(OutlineReference, LargeOutlines) {
@@ -310,7 +332,12 @@ TEST(OutlineReference, RandomSimplePolygons) {
     std::mt19937 rng(250611);
     for (int k = 0; k < 40; ++k) {
         const int n = 4 + k * 5;
-        ExpectSameAsReference("untangled " + std::to_string(k), UntangledPolygon(rng, n, k % 2 ? 10.0f : 5000.0f), 1 + k % 3);
+        const std::vector<P2> pts = UntangledPolygon(rng, n, k % 2 ? 10.0f : 5000.0f);
+        // In the 37th the earlier algorithm takes a diagonal across an edge.
+        if (k == 37)
+            ExpectMended("untangled " + std::to_string(k), pts, 1 + k % 3);
+        else
+            ExpectSameAsReference("untangled " + std::to_string(k), pts, 1 + k % 3);
     }
     for (int k = 0; k < 20; ++k)
         ExpectSameAsReference("orthogonal " + std::to_string(k), Orthogonal(rng, 3 + k * 7), 1 + k % 3);

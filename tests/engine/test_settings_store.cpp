@@ -545,4 +545,13 @@ TEST(SettingsStore, InstalledEngineUsesItsOwnInstallationFolder) {
     fs::create_directories(lib + "/machine-settings");
     WriteFileBytes(lib + "/machine-settings/settings.txt", "");
     EXPECT_EQ(keytree::MachineFileFor(lib), lib + "/machine-settings/settings.txt");
+
+    // The program's private library folder below lib/ leads to the same
+    // installation; another folder there does not.
+    fs::create_directories(lib + "/domora2");
+    fs::create_directories(lib + "/other");
+    EXPECT_EQ(keytree::InstalledDataFolderFor(lib + "/domora2"), share);
+    EXPECT_EQ(keytree::InstalledDataFolderFor(lib + "/domora2/"), share);
+    EXPECT_EQ(keytree::MachineFileFor(lib + "/domora2"), share + "/machine-settings/settings.txt");
+    EXPECT_EQ(keytree::InstalledDataFolderFor(lib + "/other"), "");
 }

@@ -62,13 +62,27 @@ int Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// A url path with its %XX escapes decoded (as a browser reads it).
+std::string Unescaped(const std::string& url) {
+    std::string out;
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+            out += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += url[i];
+        }
+    }
+    return out;
+}
+
 // Every url of a world names a file that exists, seen from the folder the
 // world lies in (script texts and web urls aside).
 void ExpectUrlsResolve(const std::string& text, const std::string& folder) {
     std::regex url(R"re((?:url|Url) *\[? *"([^"]*)")re");
     int urls = 0;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), url); it != std::sregex_iterator(); ++it) {
-        const std::string u = (*it)[1];
+        const std::string u = Unescaped((*it)[1]);
         if (u.rfind("javascript:", 0) == 0 || u.rfind("http://", 0) == 0) continue;
         ++urls;
         EXPECT_EQ(u.find("file:"), std::string::npos) << u;
@@ -97,6 +111,8 @@ Vxc_Offset At(float x, float y = 0, float z = 0) {
     o.position = {x, y, z};
     return o;
 }
+
+void TextureShape(int32_t m, int32_t tex);
 
 class Vrml : public ::testing::Test {
 protected:
@@ -137,6 +153,20 @@ protected:
         a.setKey(0, 0.0f, At(0));
         a.setKey(1, 2.0f, At(10));
         a.setType(playType, static_cast<uint16_t>(repeat));
+    }
+    // A box with a picture of lib/ as its texture and a moving action with
+    // an end sound of lib/.
+    void TexturedBoxWithEndSound(const std::string& picture, const std::string& sound) {
+        int32_t m = -1;
+        const int32_t p = ShapeParts(kShapeBox, 0, &m);
+        const int32_t t = Vxi_CreateTexture(dir.write("lib/" + picture, MakeBmpFilled(4, 4, 0x996633)).c_str());
+        ASSERT_GE(t, 0);
+        TextureShape(m, t);
+        GiveAction(p, 1);
+        Vxc_Action& a = *ModelAt(m)->action();
+        a.setSoundSwitch(1);
+        a.setSoundFile(3, (dir / ("lib/" + sound)).c_str());
+        a.setEventSwitch(3, 1);
     }
     std::string Export(int32_t parts = 0, const char* name = "out.wrl", int32_t flags = 0) {
         std::string path = dir / name;
@@ -242,12 +272,30 @@ TEST(VrmlNames, UrlsAndFileNames) {
         {"tex\\wood.bmp", "file:///tex/wood.bmp", 1},
         {"tex/wood.bmp", "tex/wood.bmp", 1},
         {"http://host/a.wrl", "http://host/a.wrl", 0},
+        {"https://host/a.html#top", "https://host/a.html#top", 0},
+        {"mailto:me@host", "mailto:me@host", 0},
     };
     for (const Case& c : urls) {
         std::string u;
         EXPECT_EQ(FileNameToUrl(c.name, u), c.result) << c.name;
         EXPECT_EQ(u, c.url) << c.name;
     }
+    // What a world writes: names made into urls have their paths escaped
+    // (RFC 3986's reserved characters, '%', spaces and the UTF-8 bytes of
+    // other characters); urls given as urls stay as they are.
+    const char* const written[][2] = {
+        {"tex/wood#2.bmp", "tex/wood%232.bmp"},
+        {"wood%41.bmp", "wood%2541.bmp"},
+        {"a?b;c=d&e+f,g!h$i'j(k)l*m@n[o]p.wrl", "a%3Fb%3Bc%3Dd%26e%2Bf%2Cg%21h%24i%27j%28k%29l%2Am%40n%5Bo%5Dp.wrl"},
+        {"my house.wrl", "my%20house.wrl"},
+        {"C:\\my docs\\a#b.wrl", "file:///C|/my%20docs/a%23b.wrl"},
+        {"-._~Az09.wrl", "-._~Az09.wrl"},
+        {"http://host/a b.wrl#x", "http://host/a b.wrl#x"},
+        {"file:///C|/a#b.wrl", "file:///C|/a#b.wrl"},
+    };
+    for (auto& w : written) EXPECT_EQ(WorldUrl(w[0]), w[1]) << w[0];
+    EXPECT_EQ(WorldUrl(Sjis("木目/表.bmp")), "%E6%9C%A8%E7%9B%AE/%E8%A1%A8.bmp");
+    EXPECT_EQ(UrlPath(std::string("a\x81", 2)), "a%81");  // a lead byte without its trail byte
     // A CP932 trail byte 0x5C is no separator.
     std::string hyou = Sjis("表");
     std::string u;
@@ -292,8 +340,9 @@ TEST(VrmlNames, RelativeUrlsClimbWithParentSteps) {
         {"a.wav", "/", "/w/world", "../../a.wav"},
     };
     for (const Case& c : cases) EXPECT_EQ(RelativeResourceUrl(c.file, c.folder, c.from), c.url) << c.folder << " from " << c.from;
-    std::string hyou = Sjis("表");
-    EXPECT_EQ(FolderUrl("/w/world", "/w/" + hyou), "../" + hyou + "/");
+    // Folder names are escaped as well, a name beyond ASCII by its UTF-8 bytes.
+    EXPECT_EQ(FolderUrl("/w/world", "/w/" + Sjis("表")), "../%E8%A1%A8/");
+    EXPECT_EQ(RelativeResourceUrl("a#1.wav", "/w/my snd", "/w/world"), "../my%20snd/a%231.wav");
 }
 
 // ---- shapes and faces ---------------------------------------------------------------------------
@@ -499,7 +548,7 @@ TEST_F(Vrml, AnchorsWrapTheirObjects) {
     int32_t p = ShapeParts(kShapeBox);
     ASSERT_EQ(Vxi_SetPartsAnchor(p, Sjis("玄関").c_str(), "C:\\doc\\a b.html"), 0);
     std::string text = Export();
-    EXPECT_NE(text.find("url[\"file:///C|/doc/a b.html\"]"), std::string::npos);
+    EXPECT_NE(text.find("url[\"file:///C|/doc/a%20b.html\"]"), std::string::npos);
     EXPECT_NE(text.find("description \"玄関\""), std::string::npos);
     VrmlOptionWord &= ~kVrmlAnchors;
     EXPECT_EQ(Export(0, "off.wrl").find("Anchor"), std::string::npos);
@@ -548,26 +597,16 @@ TEST_F(Vrml, AnInlineThatStandsForItsPartsReplacesTheSubtree) {
 
 // ---- urls ----------------------------------------------------------------------------------------------------
 
-// The host writes the world under a temporary name elsewhere and names the
-// world's folder as the first search folder. Textures, sounds, scripts and
-// inline files lie in folders beside and below it; every url leads there
-// from the file that names it, with "../" where it climbs.
+// Textures, sounds, scripts and inline files lie in folders beside and below
+// the world's folder; every url leads there from the file that names it,
+// with "../" where it climbs. The world's folder is the one it is written
+// into, whatever the search folders say.
 TEST_F(Vrml, UrlsLeadFromEachFileToItsResources) {
     const std::string world = dir / "site/world", tex = dir / "site/tex", snd = dir / "snd",
                       scripts = dir / "site/world/scripts";
     SearchPathClear(0);
-    SearchPathInsert(0, 0, (world + "/").c_str());
-    // A textured box with an action and its end sound.
-    int32_t m = -1;
-    const int32_t p = ShapeParts(kShapeBox, 0, &m);
-    const int32_t wood = Vxi_CreateTexture(dir.write("lib/wood.bmp", MakeBmpFilled(4, 4, 0x996633)).c_str());
-    ASSERT_GE(wood, 0);
-    TextureShape(m, wood);
-    GiveAction(p, 1);
-    Vxc_Action& a = *ModelAt(m)->action();
-    a.setSoundSwitch(1);
-    a.setSoundFile(3, (dir / "lib/end.wav").c_str());
-    a.setEventSwitch(3, 1);
+    SearchPathInsert(0, 0, (dir.mkdirs("work") + "/").c_str());
+    ASSERT_NO_FATAL_FAILURE(TexturedBoxWithEndSound("wood.bmp", "end.wav"));
     // A parts written into an inline file, with a texture of its own.
     int32_t m2 = -1;
     const int32_t q = ShapeParts(kShapeBox, 0, &m2);
@@ -584,13 +623,10 @@ TEST_F(Vrml, UrlsLeadFromEachFileToItsResources) {
     dir.write("snd/end.wav", SilentWave());
     dir.write("site/world/scripts/KLS_Action1.class", "class");
 
-    const std::string temp = dir / "work/~tvlsave.tmp";
-    dir.write("work/.keep", "");
-    ASSERT_EQ(Vxi_SaveVRMLFile(0, temp.c_str(), kVrmlTextureFolder | kVrmlSoundFolder | kVrmlScriptFolder,
+    const std::string target = world + "/house.wrl";
+    ASSERT_EQ(Vxi_SaveVRMLFile(0, target.c_str(), kVrmlTextureFolder | kVrmlSoundFolder | kVrmlScriptFolder,
                                tex.c_str(), snd.c_str(), scripts.c_str(), 0),
               0);
-    const std::string target = world + "/house.wrl";
-    std::filesystem::rename(temp, target);
     const std::string text = ReadWholeFile(target);
     for (const char* u : {"texture DEF TEXTURE_0 ImageTexture { url [\"../tex/wood.jpg\"] }",
                           "AudioClip { url [\"../../snd/end.wav\"] }", "url \"scripts/KLS_Action1.class\"",
@@ -602,6 +638,35 @@ TEST_F(Vrml, UrlsLeadFromEachFileToItsResources) {
     ExpectUrlsResolve(part, scripts);
     ExpectReadersAccept(target);
     ExpectReadersAccept(scripts + "/part.wrl");
+}
+
+// Names that hold what a url reserves ('#' would start a fragment, '?' a
+// query, '%' an escape) or spaces are percent-encoded in every url the
+// world writes, so that a browser reads the file's own name back.
+TEST_F(Vrml, UrlsEscapeWhatUrlsReserve) {
+    const std::string world = dir / "w";
+    ASSERT_NO_FATAL_FAILURE(TexturedBoxWithEndSound("wood#2.bmp", "door%41.wav"));
+    const int32_t q = ShapeParts(kShapeSphere);
+    ASSERT_EQ(Vxi_SetPartsInline(q, "my part.wrl", 1), 0);
+    const int32_t r = ShapeParts(kShapeBox);
+    ASSERT_EQ(Vxi_SetPartsAnchor(r, "", "docs/plan #1.html"), 0);
+    const int32_t on = 1, mode = 0;
+    ASSERT_EQ(Vxi_SetBackInfo(&on, &mode, dir.write("lib/sky?.bmp", MakeBmpFilled(2, 2, 0x4080ff)).c_str()), 0);
+    VrmlOptionWord |= kVrmlScriptNodes;
+    // What the host copies beside the world.
+    for (const char* f : {"wood#2.bmp", "sky?.bmp", "docs/plan #1.html", "my scripts/KLS_Action1.class"})
+        dir.write("w/" + std::string(f), "x");
+    dir.write("w/door%41.wav", SilentWave());
+
+    const std::string target = world + "/house.wrl", scripts = world + "/my scripts";
+    ASSERT_EQ(Vxi_SaveVRMLFile(0, target.c_str(), kVrmlScriptFolder, nullptr, nullptr, scripts.c_str(), 1), 0);
+    const std::string text = ReadWholeFile(target);
+    for (const char* u : {"url [\"wood%232.bmp\"]", "url [\"door%2541.wav\"]", "url \"my%20scripts/KLS_Action1.class\"",
+                          "Inline { url[\"my%20scripts/my%20part.wrl\"] }", "backUrl [\"sky%3F.bmp\"]",
+                          "url[\"docs/plan%20%231.html\"]"})
+        EXPECT_NE(text.find(u), std::string::npos) << u << "\n" << text;
+    ExpectUrlsResolve(text, world);
+    ExpectReadersAccept(target);
 }
 
 // ---- sizes, lights, views and materials in the browser's terms ---------------------------------------
@@ -754,7 +819,8 @@ TEST_F(Vrml, TexturesAreRenamedAndReused) {
     EXPECT_GE(Count(text, "texture USE TEXTURE_"), 11);
     VrmlOptionWord &= ~kVrmlRenameTextures;
     ASSERT_EQ(Vxi_SaveVRMLFile(0, path.c_str(), 0, nullptr, nullptr, nullptr, 3), 0);
-    EXPECT_NE(ReadWholeFile(path).find("url [\"木目.png\"]"), std::string::npos);
+    // Without renaming the name is kept, in the url as the bytes of its UTF-8 form.
+    EXPECT_NE(ReadWholeFile(path).find("url [\"%E6%9C%A8%E7%9B%AE.png\"]"), std::string::npos);
     ExpectReadersAccept(path);
 }
 

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Makes the Debian package with CPack from the build folder given and checks
-# it: lintian finds no error, the dependencies come from the linked shared
-# libraries, and it holds the program, the library and the desktop files.
+# it: lintian finds no error and no warning, the dependencies come from the
+# linked shared libraries, and it holds the program, its private library,
+# the manual page and the desktop files.
 set -euo pipefail
 build=$1
 tmp=$(mktemp -d)
@@ -29,20 +30,22 @@ if grep -q "domora2" <<<"$depends"; then
 fi
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's:^\./:/:' >"$tmp/files"
-for f in /usr/bin/domora2 /usr/lib/libvxeng.so.2 /usr/share/domora2/ret_code.dat \
+for f in /usr/bin/domora2 /usr/lib/domora2/libvxeng.so.2 /usr/share/domora2/ret_code.dat \
   /usr/share/domora2/sample/house/house.vxs /usr/share/applications/domora2.desktop \
   /usr/share/mime/packages/domora2.xml /usr/share/icons/hicolor/48x48/apps/domora2.png \
-  /usr/share/doc/domora2/copyright; do
+  /usr/share/doc/domora2/copyright /usr/share/man/man1/domora2.1.gz; do
   if ! grep -qx -- "$f" "$tmp/files"; then
     echo "not in the package: $f"
     fail=1
   fi
 done
 
-if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1; then
-  echo "lintian reports errors:"
+# Neither errors nor warnings; what is meant so carries an override with
+# its reason (dist/lintian-overrides).
+if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1; then
+  echo "lintian reports errors or warnings:"
   fail=1
 fi
 cat "$tmp/lintian.log"
-if grep -q '^E:' "$tmp/lintian.log"; then fail=1; fi
+if grep -q '^[EW]:' "$tmp/lintian.log"; then fail=1; fi
 exit $fail

@@ -90,16 +90,30 @@ void InstalledProgramTest::layout() {
     const QString program = prefix_ + QStringLiteral("/bin/domora2");
     QVERIFY(QFileInfo(program).isExecutable());
     QCOMPARE(DynamicEntries(program, QStringLiteral("RUNPATH")) + DynamicEntries(program, QStringLiteral("RPATH")),
-             QStringList{QStringLiteral("$ORIGIN/../lib")});
+             QStringList{QStringLiteral("$ORIGIN/../lib/domora2")});
     QVERIFY(DynamicEntries(program, QStringLiteral("NEEDED")).contains(QStringLiteral("libvxeng.so.2")));
 
-    const QString library = prefix_ + QStringLiteral("/lib/libvxeng.so.2");
+    // The engine is the program's own: in its private folder, not where the
+    // system's loader looks for shared libraries.
+    const QString library = prefix_ + QStringLiteral("/lib/domora2/libvxeng.so.2");
     QVERIFY(QFileInfo(library).isFile());
+    QVERIFY(!QFileInfo::exists(prefix_ + QStringLiteral("/lib/libvxeng.so.2")));
     QCOMPARE(DynamicEntries(library, QStringLiteral("SONAME")), QStringList{QStringLiteral("libvxeng.so.2")});
     QCOMPARE(DynamicEntries(library, QStringLiteral("RUNPATH")) + DynamicEntries(library, QStringLiteral("RPATH")),
              QStringList());
     // No link name: no headers are installed to build against it.
-    QVERIFY(!QFileInfo::exists(prefix_ + QStringLiteral("/lib/libvxeng.so")));
+    QVERIFY(!QFileInfo::exists(prefix_ + QStringLiteral("/lib/domora2/libvxeng.so")));
+    // Installed without debugging symbols, as file(1) sees them; symbols
+    // resolved at start (BIND_NOW).
+    for (const QString& binary : {program, library}) {
+        const Run kind = RunTool(QStringLiteral("file"), {QStringLiteral("-L"), binary});
+        QVERIFY2(kind.out.contains(QStringLiteral(", stripped")), qPrintable(kind.out));
+        const Run dynamic = RunTool(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral("-W"), binary});
+        QStringList flags;
+        for (const QString& line : dynamic.out.split(u'\n'))
+            if (line.contains(QStringLiteral("(FLAGS"))) flags << line.simplified();
+        QVERIFY2(flags.join(u' ').contains(QStringLiteral("NOW")), qPrintable(binary + u' ' + flags.join(u' ')));
+    }
 
     // The installation folder is the source tree's resources/ file for file
     // (the text source of ret_code.dat stays behind).
@@ -134,6 +148,14 @@ void InstalledProgramTest::layout() {
         QVERIFY2(qRed(wall) > 0xC0 && qGreen(wall) > 0xC0, qPrintable(file));
     }
     QVERIFY(QFileInfo(prefix_ + QStringLiteral("/share/doc/domora2/copyright")).isFile());
+
+    // The manual page, read by man itself.
+    const QString page = prefix_ + QStringLiteral("/share/man/man1/domora2.1.gz");
+    QVERIFY(QFileInfo(page).isFile());
+    QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    plain.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+    const Run man = RunTool(QStringLiteral("man"), {QStringLiteral("-l"), page}, plain);
+    QVERIFY2(man.code == 0 && man.out.contains(QStringLiteral("domora2 - design houses")), qPrintable(man.out + man.err));
 }
 
 // A desktop session of its own: the installed entry and types in
@@ -188,7 +210,7 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
         QString file, type;
     } cases[] = {
         {data + QStringLiteral("sample/house/house.vxs"), QStringLiteral("application/x-domora2-scene")},
-        {data + QStringLiteral("palette/parts/chair.qvm"), QStringLiteral("application/x-domora2-parts")},
+        {data + QString::fromUtf8("palette/parts/椅子.qvm"), QStringLiteral("application/x-domora2-parts")},
         {colour, QStringLiteral("application/x-domora2-color")},
         {bare, QStringLiteral("application/x-domora2-scene")},
     };
@@ -251,7 +273,7 @@ void InstalledProgramTest::installedProgramOpensTheSampleHouse() {
     const QString store = work.filePath(QStringLiteral("settings/settings.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(ReadAll(store).contains("house.vxs"), 30000);
     const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(program.processId()));
-    const QString library = QFileInfo(prefix_ + QStringLiteral("/lib/libvxeng.so.2")).canonicalFilePath();
+    const QString library = QFileInfo(prefix_ + QStringLiteral("/lib/domora2/libvxeng.so.2")).canonicalFilePath();
     QVERIFY2(maps.contains(QFile::encodeName(library)), maps.constData());
     QVERIFY(!maps.contains(VX_BUILD_ROOT "/engine/libvxeng"));
 

@@ -1,0 +1,132 @@
+#include "platform/window_place.h"
+
+#include <QGuiApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWindow>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace Plt {
+
+namespace {
+
+long long Overlap(const QRect& a, const QRect& b) {
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : static_cast<long long>(common.width()) * common.height();
+}
+
+long long DistanceSquared(const QRect& a, const QRect& room) {
+    const long long dx = std::max({room.left() - a.right(), a.left() - room.right(), 0});
+    const long long dy = std::max({room.top() - a.bottom(), a.top() - room.bottom(), 0});
+    return dx * dx + dy * dy;
+}
+
+int Clamp(int value, int size, int low, int roomSize) {
+    // A frame wider than its room keeps its left (top) edge in the room.
+    if (size >= roomSize) return low;
+    return std::clamp(value, low, low + roomSize - size);
+}
+
+}  // namespace
+
+QPoint PlaceOnScreen(QPoint place, QSize frame, const QList<QRect>& rooms) {
+    if (rooms.isEmpty()) return place;
+    const QRect wanted(place, frame.expandedTo(QSize(1, 1)));
+    const QRect* best = nullptr;
+    long long bestOverlap = 0, bestDistance = 0;
+    for (const QRect& room : rooms) {
+        const long long overlap = Overlap(wanted, room), distance = DistanceSquared(wanted, room);
+        if (!best || overlap > bestOverlap || (overlap == 0 && bestOverlap == 0 && distance < bestDistance)) {
+            best = &room;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    return QPoint(Clamp(place.x(), wanted.width(), best->left(), best->width()),
+                  Clamp(place.y(), wanted.height(), best->top(), best->height()));
+}
+
+QPoint ReachablePlace(QPoint place, QSize frame, const QList<QRect>& rooms) {
+    // The title bar's strip: reachable when a piece of it large enough to
+    // take hold of lies on a screen.
+    constexpr int kStrip = 24, kHoldWidth = 64, kHoldHeight = 16;
+    const QRect strip(place, QSize(std::max(frame.width(), 1), kStrip));
+    for (const QRect& room : rooms) {
+        const QRect common = strip.intersected(room);
+        if (common.width() >= std::min(kHoldWidth, strip.width()) && common.height() >= kHoldHeight) return place;
+    }
+    return PlaceOnScreen(place, frame, rooms);
+}
+
+QList<QRect> ScreenRooms() {
+    QList<QRect> rooms;
+    for (QScreen* s : QGuiApplication::screens()) rooms << s->availableGeometry();
+    return rooms;
+}
+
+QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike) {
+    if (!window) return {};
+    const QSize frame = window->frameGeometry().size();
+    if (frame != window->size()) return frame;
+    // Not shown yet: the size its first showing will give it.
+    QSize size = window->size();
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized))
+        size = window->sizeHint().expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    if (!framedLike) return size;
+    const QSize margins = framedLike->frameGeometry().size() - framedLike->size();
+    return size + margins.expandedTo(QSize(0, 0));
+}
+
+namespace {
+
+// Puts a window's frame at its place once the window manager has framed
+// it, then goes: until then neither Qt nor the window knows the frame, and
+// the first showing may have put the client area where the frame belongs.
+class FramePlacer : public QObject {
+public:
+    static constexpr const char* kName = "vxFramePlacer";
+    FramePlacer(QWidget* window, QPoint place) : QObject(window), window_(window), place_(place) {
+        setObjectName(QString::fromLatin1(kName));
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        // The frame's extents arrive without an event of their own: look at
+        // every event of the window until they are known.
+        if (event->type() != QEvent::DeferredDelete && window_->isVisible() &&
+            window_->frameGeometry() != window_->geometry()) {
+            window_->removeEventFilter(this);
+            if (window_->pos() != place_) window_->move(place_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QPoint place_;
+};
+
+}  // namespace
+
+void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike) {
+    if (!window) return;
+    const QPoint on = PlaceOnScreen(place, FrameSizeOf(window, framedLike), ScreenRooms());
+    window->move(on);
+    if (!window->isVisible() && window->frameGeometry() == window->geometry()) {
+        for (QObject* earlier : window->findChildren<QObject*>(QString::fromLatin1(FramePlacer::kName),
+                                                               Qt::FindDirectChildrenOnly))
+            delete earlier;
+        new FramePlacer(window, on);
+    }
+}
+
+void KeepWindowOnScreen(QWidget* window) {
+    if (!window) return;
+    const QPoint place = window->pos();
+    const QPoint on = PlaceOnScreen(place, window->frameGeometry().size(), ScreenRooms());
+    if (on != place) window->move(on);
+}
+
+}  // namespace Plt

@@ -1,0 +1,51 @@
+// Places of top-level windows on the desktop. A window's place is the
+// top-left corner of its frame (the title bar and borders the window
+// manager adds), which is what QWidget::pos() reports and move() takes: a
+// place read with pos() and given back with move() puts the window where
+// it was. Places that would leave a window off every screen are brought
+// onto the nearest one.
+#ifndef DOMORA2_PLATFORM_WINDOW_PLACE_H
+#define DOMORA2_PLATFORM_WINDOW_PLACE_H
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace Plt {
+
+// The place nearest to `place` at which a frame of `frame` size lies
+// within one of the `rooms` (the screens' available areas): the room that
+// already holds most of the frame, else the nearest one. A frame larger
+// than its room keeps its top-left corner (title bar) inside the room.
+// No rooms: `place` unchanged.
+QPoint PlaceOnScreen(QPoint place, QSize frame, const QList<QRect>& rooms);
+
+// `place` when the top of the frame (where its title bar lies) can be
+// reached on one of the `rooms`, else the place PlaceOnScreen gives: a
+// window partly off the screen stays where the user left it, one whose
+// title bar is off every screen comes back.
+QPoint ReachablePlace(QPoint place, QSize frame, const QList<QRect>& rooms);
+
+// The available areas of the screens now attached.
+QList<QRect> ScreenRooms();
+
+// The size of the window's frame: its frame geometry once the window
+// manager has framed it, before that its size with the frame margins of
+// `framedLike` (a framed window of the same kind, such as the main
+// window), or its bare size.
+QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike = nullptr);
+
+// Moves a top-level window so that its frame's top-left corner stands at
+// `place`, brought onto a screen.
+void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike = nullptr);
+
+// Brings a shown window whose frame reaches off every screen back onto
+// the nearest one; a window already on a screen does not move.
+void KeepWindowOnScreen(QWidget* window);
+
+}  // namespace Plt
+
+#endif

@@ -1,0 +1,24 @@
+// printf-style formatting for the engine's text writers, without the
+// C library's cost per call: the conversions the writers use are made with
+// std::to_chars, which gives for %g, %e and %f exactly the text printf
+// gives in the "C" locale.
+//
+// Formatted here: %d %i (with the l, ll, z and h length modifiers), %u,
+// %s, %c, %g %e %f (any precision given with '.'), and %%. A format with
+// anything else (flags, a width, '*', another conversion) is handed to
+// vsnprintf whole, so the text is always printf's.
+#ifndef VX_BASE_TEXT_FORMAT_H
+#define VX_BASE_TEXT_FORMAT_H
+
+#include <cstdarg>
+#include <string>
+
+namespace vx {
+
+// Appends the formatted text to `out`.
+void AppendFormatV(std::string& out, const char* format, va_list args);
+void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+}  // namespace vx
+
+#endif

@@ -1,0 +1,221 @@
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/crt_create.h"
+#include "core/file_dialogs.h"
+#include "core/set_store.h"
+#include "core/mai_levels.h"
+#include "core/sel_selection.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "shapes/mdl_dialogs.h"
+#include "shapes/mdl_shape_form.h"
+#include "support/shown_main_window.h"
+#include "support/settings_sandbox.h"
+#include "support/test_environment.h"
+#include "vxeng_api.h"
+#include "walk/sensor_define_form.h"
+
+namespace {
+
+// The window manager has framed a shown window once its frame is larger
+// than the window's client area.
+bool Framed(const QWidget* w) { return w && w->isVisible() && w->frameGeometry() != w->geometry(); }
+
+// Waits until the window manager has framed the window and left it still.
+bool Settled(const QWidget* w) {
+    if (!QTest::qWaitFor([w] { return Framed(w); }, 5000)) return false;
+    QRect last = w->frameGeometry();
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(50);
+        if (w->frameGeometry() == last) return true;
+        last = w->frameGeometry();
+    }
+    return true;
+}
+
+bool OnScreen(const QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->availableGeometry().contains(frame.topLeft())) return true;
+    return false;
+}
+
+}  // namespace
+
+// Windows of the main program on a desktop with a window manager: a
+// dialog closed and opened again comes back where it was closed, a dialog
+// that hides for a moment comes back in its place, the main window stands
+// where it stood after a command that resized it, and no window opens off
+// the screen.
+class WindowPlacesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SettingsSandbox> sandbox_;
+    std::unique_ptr<MainWindow> w_;
+
+    Mdl_ShapeForm* OpenBoxDialog(int32_t model, int32_t shape) {
+        g_sel.g_currentModel = model;
+        g_sel.g_currentShape = shape;
+        g_sel.g_currentShapeType = 2;
+        Vxi_SelectShape(model, shape);
+        Mai_AllocateObject(-1, model, shape, 2);
+        return Mdl_OpenShapeForm();
+    }
+
+private slots:
+    void initTestCase() {
+        const QString problems = TestEnvironmentProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QCOMPARE(Vxi_Initialize(), 0);
+    }
+    void cleanupTestCase() {
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+    }
+    void init() {
+        sandbox_ = std::make_unique<SettingsSandbox>();
+        ResetAppState();
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
+        QVERIFY(Settled(w_.get()));
+        Cmd_SetEditState(1);
+    }
+    void cleanup() {
+        w_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sandbox_.reset();
+    }
+
+    // The shape dialog keeps one place: each time it is closed it comes
+    // back there, with OK and with Cancel alike.
+    void shapeDialogOpensWhereItWasClosed_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("ok") << QStringLiteral("OKCmd");
+        QTest::newRow("cancel") << QStringLiteral("CancelCmd");
+    }
+    void shapeDialogOpensWhereItWasClosed() {
+        QFETCH(QString, button);
+        const int32_t model = Crt_LevelModel();
+        const int32_t shape = Vxi_CreateShape(model, 2);
+        const float loc[3] = {0, 0, 0}, rot[3] = {0, 0, 0}, size[3] = {1000, 1000, 1000};
+        Vxi_SetShapeOffset(model, shape, loc, rot, size);
+        QPoint first;
+        for (int round = 0; round < 3; ++round) {
+            Mdl_ShapeForm* form = OpenBoxDialog(model, shape);
+            QVERIFY(form);
+            QVERIFY(Settled(form));
+            QVERIFY(OnScreen(form));
+            if (round == 0) first = form->frameGeometry().topLeft();
+            QCOMPARE(form->frameGeometry().topLeft(), first);
+            form->findChild<QAbstractButton*>(button)->click();
+            QTRY_VERIFY(!Mdl_OpenShapeForm());
+        }
+    }
+
+    // A remembered place beyond every screen (a screen since taken away)
+    // opens the dialog on the screen, whole.
+    void shapeDialogOffTheScreenComesOnIt() {
+        const int32_t model = Crt_LevelModel();
+        const int32_t shape = Vxi_CreateShape(model, 2);
+        const float loc[3] = {0, 0, 0}, rot[3] = {0, 0, 0}, size[3] = {1000, 1000, 1000};
+        Vxi_SetShapeOffset(model, shape, loc, rot, size);
+        const QRect screen = w_->screen()->availableGeometry();
+        for (const QPoint far : {QPoint(screen.right() + 400, screen.bottom() + 300), QPoint(-3000, -200)}) {
+            g_crt.g_dialogLeft = far.x();
+            g_crt.g_dialogTop = far.y();
+            Mdl_ShapeForm* form = OpenBoxDialog(model, shape);
+            QVERIFY(form);
+            QVERIFY(Settled(form));
+            QVERIFY2(screen.contains(form->frameGeometry()),
+                     qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                    .arg(form->frameGeometry().x())
+                                    .arg(form->frameGeometry().y())
+                                    .arg(form->frameGeometry().width())
+                                    .arg(form->frameGeometry().height())));
+            form->findChild<QAbstractButton*>(QStringLiteral("CancelCmd"))->click();
+            QTRY_VERIFY(!Mdl_OpenShapeForm());
+        }
+    }
+
+    // The sensor dialog hides while its parts picker runs and shows again
+    // in the same place.
+    void sensorDialogStaysAfterItsPartsPicker() {
+        Mai_DispSelectLevel(0);
+        QVERIFY(Ui().commands().run(QStringLiteral("SensorSet"), -1));
+        SensorDefineForm* form = SensorDefineForm::instance();
+        QVERIFY(form);
+        QVERIFY(Settled(form));
+        // A sensor whose target is a chosen parts item: the picker's button
+        // works.
+        form->findChild<QAbstractButton*>(QStringLiteral("AddCommand"))->click();
+        form->findChild<QAbstractButton*>(QStringLiteral("PartsOption_1"))->click();
+        QVERIFY(form->findChild<QAbstractButton*>(QStringLiteral("PartsCommand"))->isEnabled());
+        QVERIFY(Settled(form));
+        const QPoint before = form->frameGeometry().topLeft();
+        for (int round = 0; round < 2; ++round) {
+            Plt::ScriptedModalForms picker({[](QDialog& d) { d.reject(); }});
+            form->findChild<QAbstractButton*>(QStringLiteral("PartsCommand"))->click();
+            QCOMPARE(picker.shown(), 1);
+            QVERIFY(Settled(form));
+            QCOMPARE(form->frameGeometry().topLeft(), before);
+        }
+        form->findChild<QAbstractButton*>(QStringLiteral("CancelCommand"))->click();
+        QTRY_VERIFY(!SensorDefineForm::instance());
+    }
+
+    // The video command makes the perspective area the video's size and
+    // puts the window back afterwards: in the same place, at the same size.
+    void mainWindowStandsWhereItStoodAfterAVideo() {
+        w_->move(120, 90);
+        QVERIFY(Settled(w_.get()));
+        const QPoint place = w_->pos();
+        const QSize size = w_->size();
+        QCOMPARE(place, QPoint(120, 90));
+        const int32_t path = Vxi_CreateLead();
+        const float eyes[2][3] = {{0, -6000, 1500}, {0, -4000, 1500}}, dir[3] = {0, 1, -0.2f};
+        for (int k = 0; k < 2; ++k)
+            QCOMPARE(Vxi_SetViewWithTime(path, Vxi_CreateView(path), eyes[k], dir, 40, 0, 1000, k == 0 ? 1.0 : 0.0),
+                     0);
+        QTemporaryDir out;
+        FileDialogs().aviFileInput = [&](AviFileRequest& r) {
+            r.file = out.filePath(QStringLiteral("walk.avi"));
+            r.walkPath = path;
+            r.startTime = 0;
+            r.endTime = 0.4;
+            r.framesPerSecond = 5;
+            r.width = 320;
+            r.height = 200;
+            return int16_t(1);
+        };
+        setstore::DeleteKeyTree("AviCompression");
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms({[](QDialog& d) {
+            d.findChild<QAbstractButton*>(QStringLiteral("OKCmd"))->click();
+        }});
+        QVERIFY(Ui().commands().run(QStringLiteral("AVIOutputMenu"), -1));
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(QFileInfo(out.filePath(QStringLiteral("walk.avi"))).size() > 0);
+        QVERIFY(Settled(w_.get()));
+        QTest::qWait(200);
+        QCOMPARE(w_->pos(), place);
+        QCOMPARE(w_->size(), size);
+        FileDialogs() = {};
+    }
+};
+
+QTEST_MAIN(WindowPlacesTest)
+#include "test_x11wm_window_places.moc"
