@@ -21,6 +21,9 @@
 //   peak_MB          the importing process's peak resident size
 //   assimp_peak_MB   that of `assimp info`
 //   vs_assimp_peak   peak_MB over assimp_peak_MB (goal: at most 2)
+// A spawned process's peak resident size starts from this program's own
+// peak (the kernel carries it over at exec), so the peaks are meaningful
+// for one case per run: --benchmark_filter='BM_DxfVsAssimp/faces:10000/layer_each:1'.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

@@ -55,9 +55,14 @@ public:
         std::vector<int32_t> facesAfter;
         if (!TryAllocating([&] {
                 facesAfter.assign(entities.size(), 0);
-                std::unordered_map<uint64_t, int32_t> later;
-                for (std::size_t i = entities.size(); i-- > 0;)
-                    if (entities[i].kind == Vxc_DxfEntity::kFace) facesAfter[i] = ++later[Key(entities[i])];
+                // By layer number + 1 (0 for faces of no layer).
+                std::vector<int32_t> later(m_reader.layers().size() + 1, 0);
+                for (std::size_t i = entities.size(); i-- > 0;) {
+                    const Vxc_DxfEntity& e = entities[i];
+                    if (e.kind != Vxc_DxfEntity::kFace) continue;
+                    const std::size_t l = e.layer >= 0 ? static_cast<std::size_t>(e.layer) + 1 : 0;
+                    if (l < later.size()) facesAfter[i] = ++later[l];
+                }
             }))
             return VXE_NOMEM;
         for (std::size_t i = 0; i < entities.size(); ++i) {
