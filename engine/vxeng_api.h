@@ -941,8 +941,11 @@ VXEXPORT int32_t Vxi_GetJoystickPos(float* x, float* y, float* z, int32_t* butto
 // ---- AVI recording ---------------------------------------------------------------
 // One recording at a time, written as an AVI file through libavformat: full
 // 24-bit frames (bottom-up DIB rows) or frames compressed by an encoder of
-// libavcodec. Frames are the pictures of a drawing area (0..3) as last
-// drawn; the first one fixes the video's size. The file takes its name when
+// libavcodec (in 4:2:0, an odd last column or row left out). The video
+// libraries are loaded with the engine's video module (libvxeng_video.so.2,
+// beside the engine) when the first recording starts, never before. Frames
+// are the pictures of a drawing area (0..3) as last drawn; the first one
+// fixes the video's size. The file takes its name when
 // the recording ends complete, so an unfinished or failed recording leaves
 // an existing file as it was and no new one.
 
@@ -980,9 +983,11 @@ VXEXPORT void    Vxi_SetVideoOptionsHandler(VxVideoOptionsHandler handler, void*
 
 // 0 when recording can start; 1 when the user cancelled the compression
 // choice (no failure: nothing is created); -2800 when a recording is
-// running, the rate is not positive, the area's picture cannot be read, the
-// file cannot be created, the choice failed or names no offered encoder, or
-// the encoder cannot be opened.
+// running, the rate is not positive, the video libraries cannot be loaded
+// (the message names the missing library), the area's picture cannot be
+// read, the file cannot be created, the choice failed or names no offered
+// encoder, or the encoder cannot be opened. A window area keeps its frames
+// for the recording until it ends (see Vxi_KeepAreaPicture).
 VXEXPORT int32_t Vxi_InitAVIRecording(const char* fileName, int32_t area, int32_t rate);
 // Appends the area's picture as frame `frame` (0, 1, 2, ... in order). 0;
 // -2801 without a recording, for another frame number, a picture of another

@@ -34,6 +34,10 @@ ENGINE = {
     "render": ["scene", "geometry", "base", "platform"],
     "exchange": ["render", "scene", "geometry", "base", "platform"],
     "api": ["exchange", "render", "scene", "geometry", "base", "platform"],
+    # The video module, a library of its own that the engine loads when a
+    # recording starts: it knows only the interface it shares with the
+    # engine (platform/video_module.h).
+    "video": ["platform"],
 }
 
 # The main program, bottom to top. platform/ stands in for the operating

@@ -7,6 +7,7 @@
 #include <QPrinterInfo>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <future>
 
@@ -25,17 +26,25 @@ struct CupsDestinations {
     QString defaultName;
 };
 
+// libcups (with the thirty libraries it brings) is opened by the query
+// itself, so that the program's start does not wait for it; without it
+// there are no printers but the PDF one.
 CupsDestinations QueryCups() {
     CupsDestinations found;
+    void* cups = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!cups) return found;
+    const auto getDests = reinterpret_cast<decltype(&cupsGetDests2)>(dlsym(cups, "cupsGetDests2"));
+    const auto freeDests = reinterpret_cast<decltype(&cupsFreeDests)>(dlsym(cups, "cupsFreeDests"));
+    if (!getDests || !freeDests) return found;
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = getDests(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < count; ++i) {
         QString name = QString::fromUtf8(dests[i].name);
         if (dests[i].instance) name += u'/' + QString::fromUtf8(dests[i].instance);
         found.names.append(name);
         if (dests[i].is_default) found.defaultName = name;
     }
-    cupsFreeDests(count, dests);
+    freeDests(count, dests);
     return found;
 }
 

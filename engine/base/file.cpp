@@ -134,11 +134,6 @@ uint32_t floatBits(float f) {
     return u;
 }
 
-float bitsFloat(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
 
 // Turns n little-endian 32-bit words in place into host words.
 void fromLE32InPlace(void* data, int32_t n) {
@@ -258,6 +253,7 @@ void Vxc_File::discardTemp() {
 
 int32_t Vxc_File::close() {
     if (!m_handle) return m_status;
+    m_readFields = 0;
     if (m_temp.empty()) {
         std::fclose(m_handle);
         m_handle = nullptr;
@@ -428,6 +424,7 @@ void Vxc_File::readIntoMemory() {
     m_memory.m_size = size;
     m_inMemory = true;
     m_memPos = 0;
+    m_readFields = 1;
 }
 
 int64_t Vxc_File::fileRemaining() {
@@ -467,12 +464,6 @@ int32_t Vxc_File::pathContains(const char* text, int32_t caseMode) const {
 }
 
 // ---- typed fields -----------------------------------------------------------
-
-int32_t Vxc_File::writeInt32(int32_t v) {
-    unsigned char b[4];
-    putLE32(b, static_cast<uint32_t>(v));
-    return writeBytes(b, 4);
-}
 
 int32_t Vxc_File::writeUInt16(uint16_t v) {
     unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
@@ -519,7 +510,7 @@ int32_t Vxc_File::writeInt32s(const int32_t* v, int32_t n) {
     return 0;
 }
 
-int32_t Vxc_File::writeBytes(const void* data, int32_t n) {
+int32_t Vxc_File::writeBytesThroughStream(const void* data, int32_t n) {
     int32_t r = write(data, 1, n);
     return r < 0 ? r : 0;
 }
@@ -538,27 +529,6 @@ int32_t Vxc_File::readField(void* data, int32_t n) {
     int32_t r = read(data, 1, n, 0);
     if (r == n) return 0;
     return r < 0 ? r : fail(VXE_SHORT_READ);
-}
-
-int32_t Vxc_File::readInt32(int32_t& v) {
-    unsigned char b[4];
-    int32_t r = readField(b, 4);
-    if (r == 0) v = static_cast<int32_t>(getLE32(b));
-    return r;
-}
-
-int32_t Vxc_File::readUInt16(uint16_t& v) {
-    unsigned char b[2];
-    int32_t r = readField(b, 2);
-    if (r == 0) v = static_cast<uint16_t>(b[0] | b[1] << 8);
-    return r;
-}
-
-int32_t Vxc_File::readFloat(float& v) {
-    unsigned char b[4];
-    int32_t r = readField(b, 4);
-    if (r == 0) v = bitsFloat(getLE32(b));
-    return r;
 }
 
 int32_t Vxc_File::readDouble(double& v) {
@@ -587,12 +557,12 @@ int32_t Vxc_File::readFloats(float* v, int32_t n) { return readInt32s(reinterpre
 int32_t Vxc_File::readInt32s(int32_t* v, int32_t n) {
     if (n <= 0) return 0;
     if (n > INT32_MAX / 4) return fail(VXE_DAMAGED);
-    int32_t r = readField(v, 4 * n);
+    int32_t r = readBytes(v, 4 * n);
     if (r == 0) fromLE32InPlace(v, n);
     return r;
 }
 
-int32_t Vxc_File::readBytes(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
+int32_t Vxc_File::readBytesThroughStream(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
 
 int32_t Vxc_File::readString(std::string& out, int32_t maxLen) { return readLengthPrefixed(out, maxLen, false); }
 

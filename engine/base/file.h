@@ -170,26 +170,85 @@ public:
     // ---- typed fields (little-endian; each call is one field) -------------
     // Writers return 0 or a negative code; readers return 0, or a negative
     // code and leave the target as it was.
-    int32_t writeInt32(int32_t v);
+    int32_t writeInt32(int32_t v) {
+        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        return writeBytes(b, 4);
+    }
     int32_t writeUInt16(uint16_t v);  // a 2-byte field (padded to 4 in the keyed stream)
     int32_t writeFloat(float v);
     int32_t writeDouble(double v);
     int32_t writeFloat3(float x, float y, float z);  // one 12-byte field
     int32_t writeFloats(const float* v, int32_t n);  // one field of n floats
     int32_t writeInt32s(const int32_t* v, int32_t n);
-    int32_t writeBytes(const void* data, int32_t n);  // n raw bytes
+    // n raw bytes. A field that fits the write buffer is copied there at
+    // once, with the keyed stream's padding behind it (see m_fieldPadBase);
+    // anything else goes through write().
+    int32_t writeBytes(const void* data, int32_t n) {
+        if (n > 0 && m_writeBuffer && m_status == 0 && m_handle && !m_fieldsThroughWrite &&
+            (m_fieldPadBase < 0 || m_countWrites) &&
+            static_cast<std::size_t>(n) + 3 <= kWriteBufferBytes - m_writeFill) {
+            std::memcpy(m_writeBuffer.get() + m_writeFill, data, static_cast<std::size_t>(n));
+            m_writeFill += static_cast<std::size_t>(n);
+            m_writePos += n;
+            if (m_fieldPadBase >= 0)
+                if (const int pad = static_cast<int>((m_fieldPadBase - m_writePos) & 3)) {
+                    std::memcpy(m_writeBuffer.get() + m_writeFill, "___", static_cast<std::size_t>(pad));
+                    m_writeFill += static_cast<std::size_t>(pad);
+                    m_writePos += pad;
+                }
+            return 0;
+        }
+        return writeBytesThroughStream(data, n);
+    }
     // int32 length, then the bytes without terminator (no bytes for "").
     int32_t writeString(std::string_view text);
     int32_t writeString(const char* text);  // null writes an empty text
 
-    int32_t readInt32(int32_t& v);
-    int32_t readUInt16(uint16_t& v);
-    int32_t readFloat(float& v);
+    int32_t readInt32(int32_t& v) {
+        unsigned char b[4];
+        const int32_t r = readBytes(b, 4);
+        if (r == 0) v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                             static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+        return r;
+    }
+    int32_t readUInt16(uint16_t& v) {
+        unsigned char b[2];
+        const int32_t r = readBytes(b, 2);
+        if (r == 0) v = static_cast<uint16_t>(b[0] | b[1] << 8);
+        return r;
+    }
+    int32_t readFloat(float& v) {
+        int32_t bits = 0;
+        const int32_t r = readInt32(bits);
+        if (r == 0) std::memcpy(&v, &bits, 4);
+        return r;
+    }
     int32_t readDouble(double& v);
     int32_t readFloat3(float& x, float& y, float& z);
     int32_t readFloats(float* v, int32_t n);
     int32_t readInt32s(int32_t* v, int32_t n);
-    int32_t readBytes(void* data, int32_t n);
+    // n raw bytes. A field whose bytes are in memory is copied from there
+    // at once, with the keyed stream's rules (see m_readFields); anything
+    // else goes through read().
+    int32_t readBytes(void* data, int32_t n) {
+        if (n > 0 && m_readFields && m_status == 0 && m_handle && m_memPos <= m_memory.size()) {
+            const std::size_t k = static_cast<std::size_t>(n);
+            std::size_t need = k;
+            std::size_t pad = 0;
+            if (m_readFields == 2) {
+                if (k & 3) pad = static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(m_memPos + k)) & 3);
+                need = k + pad < 8 ? 8 : k + pad;
+            }
+            const char* p = m_memory.data() + m_memPos;
+            if (m_memory.size() - m_memPos >= need && (m_readFields == 1 || *p != '%')) {
+                std::memcpy(data, p, k);
+                m_memPos += k + pad;
+                return 0;
+            }
+        }
+        return readBytesThroughStream(data, n);
+    }
     // A length-prefixed text of at most maxLen bytes. A negative length reads
     // as "" (writers of some records store -1 or 0 for none); a length above
     // maxLen or above the bytes left in the record gives -2000.
@@ -236,6 +295,19 @@ protected:
     // Hands the bytes gathered by writes to the C library stream and
     // flushes it; false (and status() set) when the system refused them.
     bool flushStream();
+    // plainWrite of n bytes, copied straight into the write buffer when
+    // they fit (the usual case); the count written or a negative code.
+    int32_t writeRaw(const void* data, std::size_t n) {
+        if (m_writeBuffer && m_status == 0 && n <= kWriteBufferBytes - m_writeFill && m_handle) {
+            std::memcpy(m_writeBuffer.get() + m_writeFill, data, n);
+            m_writeFill += n;
+            m_writePos += static_cast<int64_t>(n);
+            return static_cast<int32_t>(n);
+        }
+        return n > INT32_MAX ? fail(vx::VXE_SHORT_WRITE) : plainWrite(data, 1, static_cast<int32_t>(n));
+    }
+    // The position where the next write goes (tell() of a writer).
+    int64_t writePosition() { return m_countWrites && m_handle ? m_writePos : tell(); }
     // The bytes of the stream without any rule: a reader's file is read
     // from memory (see memory()), anything else through the C stream.
     std::size_t rawRead(void* buffer, std::size_t n) {
@@ -260,12 +332,32 @@ protected:
     std::size_t memoryPosition() const { return m_memPos; }
     void setMemoryPosition(std::size_t pos) { m_memPos = pos; }
 
+    // How fields are read from a file in memory by readBytes: 0 through
+    // read() (not in memory, or the stream's rules say so), 1 as they are
+    // (the plain stream), 2 as the keyed stream reads a field inside a
+    // record when no marker stands in front of it: its first byte is no
+    // '%' (the first byte of every marker), 8 bytes at least are left from
+    // its start (every field is followed by its record's end marker), and
+    // the padding to a multiple of 4 bytes from m_fieldPadBase follows it.
+    // The keyed stream keeps it up to date.
+    int8_t m_readFields = 0;
+    // Where the padding of fields is counted from: every field written is
+    // padded with '_' to a multiple of 4 bytes from here; -1 none. (Only a
+    // writer that counts its position pads in the buffer; others ask the
+    // C stream for the position, in write().) The
+    // keyed stream sets it once its first record begins (its write() pads
+    // the same way). A stream whose write() does anything else sets
+    // m_fieldsThroughWrite: its fields then all go through write().
+    int64_t m_fieldPadBase = -1;
+    bool m_fieldsThroughWrite = false;
     int32_t m_version = 0;
     int32_t m_indentLevel = 0;   // indentation depth of the VRML writer
     std::string m_indentText;    // written once per indent level (VRML writer)
 
 private:
     int32_t readField(void* data, int32_t n);
+    int32_t writeBytesThroughStream(const void* data, int32_t n);
+    int32_t readBytesThroughStream(void* data, int32_t n);
     std::size_t rawReadStream(void* buffer, std::size_t n);
     int64_t tellStream();
     int32_t readLengthPrefixed(std::string& out, int32_t maxLen, bool anyBytes);

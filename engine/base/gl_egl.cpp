@@ -8,10 +8,17 @@
 
 #include "base/gl_surface.h"
 #include "base/boundary.h"
+#include "platform/system_library.h"
 
 namespace vx {
 
 namespace {
+
+#define VX_EGL_CALLS(X)                                                                              \
+    X(eglQueryString) X(eglGetProcAddress) X(eglInitialize) X(eglChooseConfig) X(eglBindAPI)         \
+    X(eglCreateContext) X(eglDestroyContext) X(eglCreatePbufferSurface) X(eglDestroySurface)          \
+    X(eglMakeCurrent) X(eglGetCurrentContext) X(eglGetCurrentSurface) X(eglSwapBuffers)
+VX_SYSTEM_CALLS(EglCalls, Egl, "libEGL.so.1", VX_EGL_CALLS)
 
 EGLDisplay g_eglDisplay = EGL_NO_DISPLAY;
 bool g_eglTried = false;
@@ -20,13 +27,15 @@ bool g_eglTried = false;
 EGLDisplay UseEglDisplay() {
     if (g_eglTried) return g_eglDisplay;
     g_eglTried = true;
-    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    const EglCalls* egl = Egl();
+    if (!egl) return EGL_NO_DISPLAY;
+    const char* clientExtensions = egl->eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(egl->eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!clientExtensions || !getPlatformDisplay) return EGL_NO_DISPLAY;
     EGLDisplay d = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (d == EGL_NO_DISPLAY || !eglInitialize(d, &major, &minor)) return EGL_NO_DISPLAY;
+    if (d == EGL_NO_DISPLAY || !egl->eglInitialize(d, &major, &minor)) return EGL_NO_DISPLAY;
     g_eglDisplay = d;
     return d;
 }
@@ -36,31 +45,31 @@ public:
     EglSurface(EGLDisplay d, EGLConfig c, EGLContext x, EGLSurface s)
         : display_(d), config_(c), context_(x), surface_(s) {}
     ~EglSurface() override {
-        if (eglGetCurrentContext() == context_)
-            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroySurface(display_, surface_);
-        eglDestroyContext(display_, context_);
+        if (Egl()->eglGetCurrentContext() == context_)
+            Egl()->eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        Egl()->eglDestroySurface(display_, surface_);
+        Egl()->eglDestroyContext(display_, context_);
     }
     GlApi api() const override { return GlApi::Egl; }
     bool isCurrent() const override {
-        return eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface_;
+        return Egl()->eglGetCurrentContext() == context_ && Egl()->eglGetCurrentSurface(EGL_DRAW) == surface_;
     }
     bool makeCurrent() override {
         GlxReleaseCurrent();
-        eglBindAPI(EGL_OPENGL_API);
-        return eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
+        Egl()->eglBindAPI(EGL_OPENGL_API);
+        return Egl()->eglMakeCurrent(display_, surface_, surface_, context_) == EGL_TRUE;
     }
     bool resize(int32_t width, int32_t height) override {
         const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-        EGLSurface fresh = eglCreatePbufferSurface(display_, config_, attributes);
+        EGLSurface fresh = Egl()->eglCreatePbufferSurface(display_, config_, attributes);
         if (fresh == EGL_NO_SURFACE) return false;
-        bool wasCurrent = eglGetCurrentContext() == context_;
-        if (wasCurrent) eglMakeCurrent(display_, fresh, fresh, context_);
-        eglDestroySurface(display_, surface_);
+        bool wasCurrent = Egl()->eglGetCurrentContext() == context_;
+        if (wasCurrent) Egl()->eglMakeCurrent(display_, fresh, fresh, context_);
+        Egl()->eglDestroySurface(display_, surface_);
         surface_ = fresh;
         return true;
     }
-    void swap() override { eglSwapBuffers(display_, surface_); }
+    void swap() override { Egl()->eglSwapBuffers(display_, surface_); }
     bool doubleBuffered() const override { return false; }
 
 private:
@@ -73,9 +82,9 @@ private:
 }  // namespace
 
 void EglReleaseCurrent() {
-    if (g_eglDisplay != EGL_NO_DISPLAY && eglGetCurrentContext() != EGL_NO_CONTEXT) {
-        eglBindAPI(EGL_OPENGL_API);
-        eglMakeCurrent(g_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (g_eglDisplay != EGL_NO_DISPLAY && Egl()->eglGetCurrentContext() != EGL_NO_CONTEXT) {
+        Egl()->eglBindAPI(EGL_OPENGL_API);
+        Egl()->eglMakeCurrent(g_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
 }
 
@@ -88,17 +97,17 @@ std::unique_ptr<GlSurface> CreateEglSurface(int32_t width, int32_t height, int32
                                        EGL_DEPTH_SIZE, 24, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(d, configAttributes, &config, 1, &count) || count < 1) return nullptr;
-    if (!eglBindAPI(EGL_OPENGL_API)) return nullptr;
+    if (!Egl()->eglChooseConfig(d, configAttributes, &config, 1, &count) || count < 1) return nullptr;
+    if (!Egl()->eglBindAPI(EGL_OPENGL_API)) return nullptr;
     const EGLint contextAttributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                         EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(d, config, EGL_NO_CONTEXT, contextAttributes);
-    if (context == EGL_NO_CONTEXT) context = eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
+    EGLContext context = Egl()->eglCreateContext(d, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT) context = Egl()->eglCreateContext(d, config, EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT) return nullptr;
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(d, config, surfaceAttributes);
+    EGLSurface surface = Egl()->eglCreatePbufferSurface(d, config, surfaceAttributes);
     if (surface == EGL_NO_SURFACE) {
-        eglDestroyContext(d, context);
+        Egl()->eglDestroyContext(d, context);
         *error = VXE_NOMEM;
         return nullptr;
     }

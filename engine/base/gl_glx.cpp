@@ -8,10 +8,30 @@
 
 #include "base/gl_surface.h"
 #include "base/boundary.h"
+#include "platform/system_library.h"
 
 namespace vx {
 
 namespace {
+
+#define VX_X11_CALLS(X)                                                                         \
+    X(XOpenDisplay) X(XCloseDisplay) X(XSync) X(XFlush) X(XFree) X(XSetErrorHandler)            \
+    X(XGetWindowAttributes) X(XScreenNumberOfScreen) X(XVisualIDFromVisual) X(XClearArea)
+VX_SYSTEM_CALLS(X11Calls, X11, "libX11.so.6", VX_X11_CALLS)
+
+#define VX_GLX_CALLS(X)                                                                           \
+    X(glXQueryExtension) X(glXQueryVersion) X(glXGetFBConfigs) X(glXGetFBConfigAttrib)           \
+    X(glXGetProcAddressARB) X(glXCreateNewContext) X(glXDestroyContext) X(glXMakeCurrent)        \
+    X(glXGetCurrentContext) X(glXGetCurrentDrawable) X(glXGetCurrentDisplay) X(glXSwapBuffers)
+VX_SYSTEM_CALLS(GlxCalls, Glx, "libGLX.so.0", VX_GLX_CALLS)
+
+// Both tables, once a window has asked for them: until then no GLX context
+// can be current.
+bool g_glxLoaded = false;
+bool LoadGlx() {
+    if (!g_glxLoaded) g_glxLoaded = X11() && Glx();
+    return g_glxLoaded;
+}
 
 Display* g_display = nullptr;   // the connection in use
 bool g_ownDisplay = false;      // opened here from $DISPLAY
@@ -27,14 +47,14 @@ int TrapHandler(Display*, XErrorEvent* e) {
 class XErrorTrap {
 public:
     explicit XErrorTrap(Display* d) : display_(d) {
-        XSync(display_, False);
+        X11()->XSync(display_, False);
         g_xError = 0;
-        old_ = XSetErrorHandler(TrapHandler);
+        old_ = X11()->XSetErrorHandler(TrapHandler);
     }
-    ~XErrorTrap() { XSetErrorHandler(old_); }
+    ~XErrorTrap() { X11()->XSetErrorHandler(old_); }
     // Waits for the server's answers; true when no error came.
     bool ok() {
-        XSync(display_, False);
+        X11()->XSync(display_, False);
         return g_xError == 0;
     }
 
@@ -47,14 +67,14 @@ Display* UseDisplay() {
     if (g_display) return g_display;
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) return nullptr;
-    g_display = XOpenDisplay(name);
+    g_display = X11()->XOpenDisplay(name);
     g_ownDisplay = g_display != nullptr;
     return g_display;
 }
 
 int ConfigAttrib(Display* d, GLXFBConfig c, int attribute) {
     int value = 0;
-    glXGetFBConfigAttrib(d, c, attribute, &value);
+    Glx()->glXGetFBConfigAttrib(d, c, attribute, &value);
     return value;
 }
 
@@ -63,7 +83,7 @@ int ConfigAttrib(Display* d, GLXFBConfig c, int attribute) {
 // and without a caveat where there is a choice.
 GLXFBConfig PickConfig(Display* d, int screen, VisualID visual, bool depth) {
     int count = 0;
-    GLXFBConfig* configs = glXGetFBConfigs(d, screen, &count);
+    GLXFBConfig* configs = Glx()->glXGetFBConfigs(d, screen, &count);
     if (!configs) return nullptr;
     GLXFBConfig best = nullptr;
     long bestScore = 0;
@@ -84,7 +104,7 @@ GLXFBConfig PickConfig(Display* d, int screen, VisualID visual, bool depth) {
             bestScore = score;
         }
     }
-    XFree(configs);
+    X11()->XFree(configs);
     return best;
 }
 
@@ -93,7 +113,7 @@ using CreateContextAttribsFn = GLXContext (*)(Display*, GLXFBConfig, GLXContext,
 // A compatibility-profile context (the drawing code is fixed-function GL).
 GLXContext CreateCompatibilityContext(Display* d, GLXFBConfig config) {
     auto createAttribs = reinterpret_cast<CreateContextAttribsFn>(
-        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
+        Glx()->glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
     GLXContext context = nullptr;
     if (createAttribs) {
         const int attributes[] = {GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB,
@@ -105,7 +125,7 @@ GLXContext CreateCompatibilityContext(Display* d, GLXFBConfig config) {
     if (!context) {
         // Contexts made the old way are always compatibility contexts.
         XErrorTrap trap(d);
-        context = glXCreateNewContext(d, config, GLX_RGBA_TYPE, nullptr, True);
+        context = Glx()->glXCreateNewContext(d, config, GLX_RGBA_TYPE, nullptr, True);
         if (!trap.ok()) context = nullptr;
     }
     return context;
@@ -115,28 +135,28 @@ class GlxSurface final : public GlSurface {
 public:
     GlxSurface(Display* d, Window w, GLXContext c) : display_(d), window_(w), context_(c) {}
     ~GlxSurface() override {
-        if (isCurrent()) glXMakeCurrent(display_, None, nullptr);
-        glXDestroyContext(display_, context_);
-        XFlush(display_);
+        if (isCurrent()) Glx()->glXMakeCurrent(display_, None, nullptr);
+        Glx()->glXDestroyContext(display_, context_);
+        X11()->XFlush(display_);
     }
     GlApi api() const override { return GlApi::Glx; }
     bool isCurrent() const override {
-        return glXGetCurrentContext() == context_ && glXGetCurrentDrawable() == window_;
+        return Glx()->glXGetCurrentContext() == context_ && Glx()->glXGetCurrentDrawable() == window_;
     }
     bool makeCurrent() override {
         EglReleaseCurrent();
         // A window that went away gives an X error, not the end of the
         // process.
         XErrorTrap trap(display_);
-        Bool done = glXMakeCurrent(display_, window_, context_);
+        Bool done = Glx()->glXMakeCurrent(display_, window_, context_);
         return trap.ok() && done;
     }
     bool resize(int32_t, int32_t) override { return true; }
-    void swap() override { glXSwapBuffers(display_, window_); }
+    void swap() override { Glx()->glXSwapBuffers(display_, window_); }
     // An exposure of the whole window: its owner paints it again.
     void requestRepaint() override {
-        XClearArea(display_, window_, 0, 0, 0, 0, True);
-        XFlush(display_);
+        X11()->XClearArea(display_, window_, 0, 0, 0, 0, True);
+        X11()->XFlush(display_);
     }
     bool doubleBuffered() const override { return true; }
 
@@ -157,24 +177,27 @@ void GlxSetDisplay(void* display) {
 void GlxCloseOwnDisplay() {
     if (g_display && g_ownDisplay) {
         GlxReleaseCurrent();
-        XCloseDisplay(g_display);
+        X11()->XCloseDisplay(g_display);
         g_display = nullptr;
     }
     g_ownDisplay = false;
 }
 
 void GlxReleaseCurrent() {
-    Display* d = glXGetCurrentDisplay();
-    if (d && glXGetCurrentContext()) glXMakeCurrent(d, None, nullptr);
+    if (!g_glxLoaded) return;
+    Display* d = Glx()->glXGetCurrentDisplay();
+    if (d && Glx()->glXGetCurrentContext()) Glx()->glXMakeCurrent(d, None, nullptr);
 }
 
 std::unique_ptr<GlSurface> CreateGlxSurface(uint64_t window, bool depth, int32_t* width,
                                             int32_t* height, int32_t* error) {
     *error = VXE_WINDOW_NUMBER;
+    // Without X11 and GLX there are no windows to draw in.
+    if (!LoadGlx()) return nullptr;
     Display* d = UseDisplay();
     if (!d || window == 0 || window > 0xFFFFFFFFu) return nullptr;
     int errorBase = 0, eventBase = 0, major = 0, minor = 0;
-    if (!glXQueryExtension(d, &errorBase, &eventBase) || !glXQueryVersion(d, &major, &minor) ||
+    if (!Glx()->glXQueryExtension(d, &errorBase, &eventBase) || !Glx()->glXQueryVersion(d, &major, &minor) ||
         major < 1 || (major == 1 && minor < 3))
         return nullptr;
 
@@ -183,11 +206,11 @@ std::unique_ptr<GlSurface> CreateGlxSurface(uint64_t window, bool depth, int32_t
     Window w = static_cast<Window>(window);
     {
         XErrorTrap trap(d);
-        Status got = XGetWindowAttributes(d, w, &attributes);
+        Status got = X11()->XGetWindowAttributes(d, w, &attributes);
         if (!trap.ok() || !got || !attributes.visual) return nullptr;
     }
-    GLXFBConfig config = PickConfig(d, XScreenNumberOfScreen(attributes.screen),
-                                    XVisualIDFromVisual(attributes.visual), depth);
+    GLXFBConfig config = PickConfig(d, X11()->XScreenNumberOfScreen(attributes.screen),
+                                    X11()->XVisualIDFromVisual(attributes.visual), depth);
     if (!config) return nullptr;
     GLXContext context = CreateCompatibilityContext(d, config);
     if (!context) return nullptr;

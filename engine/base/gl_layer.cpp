@@ -6,14 +6,57 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/system_library.h"
+
 namespace vx::gl {
 
 namespace {
 
-const GlDispatch kRealDispatch = {
-#define VX_GL_REAL(R, N, P, A, REAL) &REAL,
-    VX_GL_CALLS(VX_GL_REAL)
-#undef VX_GL_REAL
+// ---- real back end ------------------------------------------------------------
+// libOpenGL's and libGLU's functions, found when the first call is made: the
+// libraries are opened then, not when the engine starts. A function the
+// system does not have calls nothing.
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define VX_GL_NOTHING(R, N, P, A, REAL) \
+    R Nothing##N P { return R(); }
+VX_GL_CALLS(VX_GL_NOTHING)
+#undef VX_GL_NOTHING
+#pragma GCC diagnostic pop
+
+bool g_realFound = false;
+
+const GlDispatch& RealDispatch() {
+    static const GlDispatch real = [] {
+        void* gl = OpenSystemLibrary("libOpenGL.so.0");
+        void* glu = OpenSystemLibrary("libGLU.so.1");
+        GlDispatch d{};
+#define VX_GL_FIND(R, N, P, A, REAL)                                      \
+    if (!(gl && BindSymbol(gl, #REAL, d.N)) && !(glu && BindSymbol(glu, #REAL, d.N))) \
+        d.N = &Nothing##N;
+        VX_GL_CALLS(VX_GL_FIND)
+#undef VX_GL_FIND
+        return d;
+    }();
+    g_realFound = true;
+    return real;
+}
+
+// The table at start: each entry puts the real back end in place and
+// makes its call there.
+#define VX_GL_FIRST(R, N, P, A, REAL) \
+    R First##N P {                    \
+        g_dispatch = RealDispatch();  \
+        return g_dispatch.N A;        \
+    }
+VX_GL_CALLS(VX_GL_FIRST)
+#undef VX_GL_FIRST
+
+const GlDispatch kFirstDispatch = {
+#define VX_GL_FIRST_ENTRY(R, N, P, A, REAL) &First##N,
+    VX_GL_CALLS(VX_GL_FIRST_ENTRY)
+#undef VX_GL_FIRST_ENTRY
 };
 
 std::unique_ptr<GlRecorder> g_recorder;
@@ -387,14 +430,14 @@ void appendNumber(std::string& out, double v) {
 
 }  // namespace
 
-GlDispatch g_dispatch = kRealDispatch;
+GlDispatch g_dispatch = kFirstDispatch;
 
 namespace {
 uint32_t g_backendGeneration = 1;
 }  // namespace
 
 void InstallRealBackend() {
-    g_dispatch = kRealDispatch;
+    g_dispatch = g_realFound ? RealDispatch() : kFirstDispatch;
     g_recorder.reset();
     ++g_backendGeneration;
 }

@@ -1,9 +1,10 @@
 // The engine's one way to OpenGL: a table of the fixed-function OpenGL 1.1
 // and GLU calls the drawing code makes, reached through inline wrappers
 // (vx::gl::Enable(GL_LIGHTING), ...). Two back ends fill the table: the real
-// one calls libGL and libGLU; the recording one needs no context and appends
-// every call with its arguments to a log, so that tests can check materials,
-// light units and draw order without pixels.
+// one calls libOpenGL and libGLU (opened at the first call); the recording
+// one needs no context and appends every call with its arguments to a log,
+// so that tests can check materials, light units and draw order without
+// pixels.
 //
 // Window contexts (GLX, EGL) are not part of this table; they are made
 // current before the drawing code calls in.
@@ -134,7 +135,8 @@ struct GlDispatch {
 #undef VX_GL_MEMBER
 };
 
-// The table in use; the real back end at start.
+// The table in use; at start the real back end, whose libraries (OpenGL and
+// GLU) are opened at the first call.
 extern GlDispatch g_dispatch;
 
 #define VX_GL_WRAPPER(R, N, P, A, REAL) \

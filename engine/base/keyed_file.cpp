@@ -34,7 +34,8 @@ uint32_t load4(const char* b) {
     return v;
 }
 
-bool isMarker(const char* b, char* kind, int32_t* level, char* name) {
+// Inlined: the readers ask at every record bracket.
+[[gnu::always_inline]] inline bool isMarker(const char* b, char* kind, int32_t* level, char* name) {
     const uint32_t head = load4(b);
     char k;
     if (head == load4("%KEY")) k = 'K';
@@ -66,6 +67,12 @@ int64_t padFrom(int64_t base, int64_t pos) { return (4 - ((pos - base) & 3)) & 3
 
 }  // namespace
 
+inline char Vxc_KeyedFile::markerKind(const char* buf, int32_t n, int32_t* level, char* name) const {
+    char kind = 0;
+    if (n == kMarkerBytes && isMarker(buf, &kind, level, name)) return kind;
+    return 0;
+}
+
 Vxc_KeyedFile::Vxc_KeyedFile(const char* path, const char* mode, int32_t readerLevel)
     : Vxc_File(path, mode), m_readerLevel(readerLevel) {}
 
@@ -79,14 +86,16 @@ int32_t Vxc_KeyedFile::setVersion(int32_t version) {
 // ---- writing ----------------------------------------------------------------
 
 void Vxc_KeyedFile::writePadding() {
-    int64_t pos = tell();
+    int64_t pos = writePosition();
     if (pos < 0) return;
     static const char pad[3] = {'_', '_', '_'};
-    if (int64_t n = padFrom(m_basePosition, pos)) plainWrite(pad, 1, static_cast<int32_t>(n));
+    if (int64_t n = padFrom(m_basePosition, pos)) writeRaw(pad, static_cast<std::size_t>(n));
 }
 
 int32_t Vxc_KeyedFile::write(const void* buffer, int32_t size, int32_t count) {
-    int32_t r = plainWrite(buffer, size, count);
+    // A field of bytes (the usual call) goes straight into the buffer.
+    int32_t r = size == 1 && count > 0 ? writeRaw(buffer, static_cast<std::size_t>(count))
+                                       : plainWrite(buffer, size, count);
     if (r >= 0 && !m_firstWrite) writePadding();
     return r;
 }
@@ -100,13 +109,14 @@ void Vxc_KeyedFile::beginRecord(int32_t level) {
         flushStream();
         m_basePosition = tell();
         m_firstWrite = 0;
+        m_fieldPadBase = m_basePosition;
     } else {
         writePadding();
     }
     stepNameUp(m_depthName);
     char marker[kMarkerBytes];
     makeMarker(marker, "%KEY", level, m_depthName);
-    plainWrite(marker, 1, kMarkerBytes);
+    writeRaw(marker, kMarkerBytes);
 }
 
 void Vxc_KeyedFile::endRecord(int32_t level) {
@@ -114,7 +124,7 @@ void Vxc_KeyedFile::endRecord(int32_t level) {
     writePadding();
     char marker[kMarkerBytes];
     makeMarker(marker, "%YEK", level, m_depthName);
-    plainWrite(marker, 1, kMarkerBytes);
+    writeRaw(marker, kMarkerBytes);
     stepNameDown(m_depthName);
 }
 
@@ -149,11 +159,6 @@ void Vxc_KeyedFile::skipReadPadding() {
     }
 }
 
-char Vxc_KeyedFile::markerKind(const char* buf, int32_t n, int32_t* level, char* name) const {
-    char kind = 0;
-    if (n == kMarkerBytes && isMarker(buf, &kind, level, name)) return kind;
-    return 0;
-}
 
 // Passes over a record whose begin marker was just read: up to the end
 // marker of the same level and depth name, so that records of that level
@@ -212,6 +217,16 @@ void Vxc_KeyedFile::skipFurtherMarkers() {
     }
 }
 
+void Vxc_KeyedFile::updateReadFields() {
+    if (!memory() || !handle() || !m_open)
+        m_readFields = 0;
+    else if (!markersHonoured() || m_atStart)
+        m_readFields = 1;
+    else
+        m_readFields = 2;
+    m_fieldPadBase = m_basePosition;
+}
+
 void Vxc_KeyedFile::syncRecord(int32_t flag) {
     if (!markersHonoured() || !handle() || status() < 0) return;
     if (m_atStart) {
@@ -219,13 +234,21 @@ void Vxc_KeyedFile::syncRecord(int32_t flag) {
         m_atStart = 0;
     }
     m_open = 1;
-    skipReadPadding();
-    if (flag != 1) return;
-    m_markerChecked = 0;
+    updateReadFields();
     if (const Bytes* mem = memory()) {
-        // End markers of the records that close here, passed in memory.
+        // The padding and the end markers of the records that close here,
+        // passed in memory.
         std::size_t at = memoryPosition();
-        while (at <= mem->size() && mem->size() - at >= kMarkerBytes &&
+        const std::size_t size = mem->size();
+        if (const auto pad = static_cast<std::size_t>(padFrom(m_basePosition, static_cast<int64_t>(at)))) {
+            const std::size_t passed = std::min(pad, at < size ? size - at : 0);
+            at += passed;
+            if (passed != pad) m_readEndedEarly = 1;
+        }
+        setMemoryPosition(at);
+        if (flag != 1) return;
+        m_markerChecked = 0;
+        while (at <= size && size - at >= kMarkerBytes && mem->data()[at] == '%' &&
                markerKind(mem->data() + at, kMarkerBytes, nullptr, nullptr) == 'Y') {
             at += kMarkerBytes;
             --m_readDepth;
@@ -233,6 +256,9 @@ void Vxc_KeyedFile::syncRecord(int32_t flag) {
         setMemoryPosition(at);
         return;
     }
+    skipReadPadding();
+    if (flag != 1) return;
+    m_markerChecked = 0;
     char buf[kMarkerBytes];
     for (;;) {
         int32_t n = peek8(buf);
@@ -251,6 +277,59 @@ int32_t Vxc_KeyedFile::read(void* buffer, int32_t size, int32_t count, int32_t a
     }
     if (!markersHonoured() || m_atStart) return plainRead(buffer, size, count, allowShort);
     if (status() < 0) return status();
+    if (size > 0 && count > 0 && !m_markerChecked && static_cast<int64_t>(size) * count <= INT32_MAX) {
+        if (const Bytes* mem = memory()) {
+            // Begin markers (records of a level above this reader's passed
+            // whole), then a field whose bytes are all there: passed and
+            // copied at once. Anything else takes the way below.
+            const std::size_t want = static_cast<std::size_t>(size) * static_cast<std::size_t>(count);
+            const std::size_t total = mem->size();
+            const char* bytes = mem->data();
+            std::size_t at = memoryPosition();
+            int32_t opened = 0;
+            bool passed = false, plain = true;
+            while (plain && at <= total && total - at >= kMarkerBytes && bytes[at] == '%') {
+                int32_t level = 0;
+                char name[3];
+                const char kind = markerKind(bytes + at, kMarkerBytes, &level, name);
+                // An end marker first means the record has no more fields;
+                // behind a begin marker it closes a record passed over.
+                if (kind == 'Y' && passed) {
+                    at += kMarkerBytes;
+                    --opened;
+                    continue;
+                }
+                if (kind != 'K') break;
+                passed = true;
+                at += kMarkerBytes;
+                if (level <= m_readerLevel) {
+                    ++opened;
+                    continue;
+                }
+                // To the end marker of the same level and name, at a 4-byte step.
+                plain = false;
+                for (std::size_t e = at; e + kMarkerBytes <= total; e += 4) {
+                    int32_t l = 0;
+                    char nm[3];
+                    if (bytes[e] == '%' && markerKind(bytes + e, kMarkerBytes, &l, nm) == 'Y' && l == level &&
+                        std::strcmp(nm, name) == 0) {
+                        at = e + kMarkerBytes;
+                        plain = true;
+                        break;
+                    }
+                }
+            }
+            const std::size_t end = at + want;
+            const std::size_t pad = (want & 3) ? static_cast<std::size_t>(padFrom(m_basePosition, static_cast<int64_t>(end))) : 0;
+            if (passed && plain && at <= total && total - at >= std::max<std::size_t>(want + pad, kMarkerBytes) &&
+                bytes[at] != '%') {
+                m_readDepth += opened;
+                std::memcpy(buffer, bytes + at, want);
+                setMemoryPosition(end + pad);
+                return static_cast<int32_t>(want);
+            }
+        }
+    }
     if (size > 0 && count > 0) {
         // A field of a file in memory with no marker in front of it and
         // all its bytes there: copied at once.
@@ -281,6 +360,7 @@ int32_t Vxc_KeyedFile::read(void* buffer, int32_t size, int32_t count, int32_t a
             // The loader asks for more fields than this record holds.
             --m_readDepth;
             m_open = 0;
+            updateReadFields();
             m_markerChecked = 0;
             g_lastErrorCode = 0;
             return VXE_SHORT_READ;

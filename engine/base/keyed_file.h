@@ -52,9 +52,12 @@ private:
     // Reads up to 8 bytes; returns how many came.
     int32_t peek8(char* buf);
     void stepBack(int32_t n);
-    // 'K' for a begin marker, 'Y' for an end marker, 0 for anything else.
-    char markerKind(const char* buf, int32_t n, int32_t* level, char* name) const;
+    // 'K' for a begin marker, 'Y' for an end marker, 0 for anything else
+    // (defined with the stream, where it is inlined).
+    inline char markerKind(const char* buf, int32_t n, int32_t* level, char* name) const;
     void skipRecord(int32_t level, const char* name);
+    // Tells readBytes how fields may be read from memory now.
+    void updateReadFields();
     void skipFurtherMarkers();
 
     int32_t m_open = 1;

@@ -10,10 +10,16 @@
 #include "base/embedded_files.h"
 #include "base/file.h"
 #include "base/lha.h"
+#include "platform/system_library.h"
 
 namespace vx {
 
 namespace {
+
+#define VX_LHASA_CALLS(X)                                                               \
+    X(lha_input_stream_new) X(lha_input_stream_free) X(lha_reader_new) X(lha_reader_free) \
+    X(lha_reader_set_dir_policy) X(lha_reader_next_file) X(lha_reader_read)
+VX_SYSTEM_CALLS(LhasaCalls, Lhasa, "liblhasa.so.0", VX_LHASA_CALLS)
 
 struct MemoryStream {
     const uint8_t* data;
@@ -44,21 +50,25 @@ const LHAInputStreamType kMemoryStreamType = {memoryRead, memorySkip, memoryClos
 // A reader over the data; frees the stream and the reader with it.
 class Reader {
 public:
-    Reader(const uint8_t* data, std::size_t n) : m_mem{data, n} {
-        m_stream = lha_input_stream_new(&kMemoryStreamType, &m_mem);
-        if (m_stream) m_reader = lha_reader_new(m_stream);
-        if (m_reader) lha_reader_set_dir_policy(m_reader, LHA_READER_DIR_PLAIN);
+    // Without liblhasa there is no reader.
+    Reader(const uint8_t* data, std::size_t n) : m_lha(Lhasa()), m_mem{data, n} {
+        if (!m_lha) return;
+        m_stream = m_lha->lha_input_stream_new(&kMemoryStreamType, &m_mem);
+        if (m_stream) m_reader = m_lha->lha_reader_new(m_stream);
+        if (m_reader) m_lha->lha_reader_set_dir_policy(m_reader, LHA_READER_DIR_PLAIN);
     }
     ~Reader() {
-        if (m_reader) lha_reader_free(m_reader);
-        if (m_stream) lha_input_stream_free(m_stream);
+        if (m_reader) m_lha->lha_reader_free(m_reader);
+        if (m_stream) m_lha->lha_input_stream_free(m_stream);
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
     LHAReader* get() const { return m_reader; }
+    const LhasaCalls& lha() const { return *m_lha; }
 
 private:
+    const LhasaCalls* m_lha;
     MemoryStream m_mem;
     LHAInputStream* m_stream = nullptr;
     LHAReader* m_reader = nullptr;
@@ -75,7 +85,7 @@ std::string joinFolder(const std::string& folder, const std::string& name) {
 }
 
 // Writes the current member to `path`; checks length and CRC.
-int32_t extractMember(LHAReader* reader, const LHAFileHeader* h, const std::string& path) {
+int32_t extractMember(const Reader& r, const LHAFileHeader* h, const std::string& path) {
     if (h->length > kLhaMaxMember) return VXE_SHORT_READ;
     Vxc_File out(path.c_str(), "wb");
     if (!out.isOpen()) return VXE_CANNOT_OPEN;
@@ -83,7 +93,7 @@ int32_t extractMember(LHAReader* reader, const LHAFileHeader* h, const std::stri
     uint64_t total = 0;
     uint16_t crc = 0;
     for (;;) {
-        std::size_t k = lha_reader_read(reader, buf.data(), buf.size());
+        std::size_t k = r.lha().lha_reader_read(r.get(), buf.data(), buf.size());
         if (k == 0) break;
         total += k;
         if (total > h->length) return VXE_SHORT_READ;
@@ -103,7 +113,7 @@ int32_t extractMember(LHAReader* reader, const LHAFileHeader* h, const std::stri
 int32_t LhaIsArchive(const uint8_t* data, std::size_t n) {
     if (!data || !looksLikeHeader(data, n)) return 0;
     Reader r(data, n);
-    return (r.get() && lha_reader_next_file(r.get())) ? 1 : 0;
+    return (r.get() && r.lha().lha_reader_next_file(r.get())) ? 1 : 0;
 }
 
 int32_t LhaUnpack(const uint8_t* data, std::size_t n, const std::string& folder, std::vector<std::string>* names) {
@@ -111,12 +121,12 @@ int32_t LhaUnpack(const uint8_t* data, std::size_t n, const std::string& folder,
     Reader r(data, n);
     if (!r.get()) return VXE_SHORT_READ;
     int32_t members = 0;
-    while (LHAFileHeader* h = lha_reader_next_file(r.get())) {
+    while (LHAFileHeader* h = r.lha().lha_reader_next_file(r.get())) {
         ++members;
         if (std::strcmp(h->compress_method, LHA_COMPRESS_TYPE_DIR) == 0 || h->symlink_target || !h->filename)
             continue;
         std::string name = EmbeddedSafeName(h->filename);
-        int32_t rc = extractMember(r.get(), h, joinFolder(folder, name));
+        int32_t rc = extractMember(r, h, joinFolder(folder, name));
         if (rc < 0) return rc;
         if (names) names->push_back(name);
     }

@@ -11,9 +11,22 @@
 #define VX_BASE_TEXT_FORMAT_H
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vx {
+
+// Room FormatGeneral needs at most.
+inline constexpr std::size_t kGeneralBytes = 32;
+
+// Writes printf's "%.<precision>g" of v (precision 0 to 17) at out, which
+// has kGeneralBytes of room; returns the end of the text (no terminator).
+char* FormatGeneral(char* out, double v, int precision);
+
+// Writes the decimal text of v at out, which has 12 bytes of room; returns
+// the end of the text (no terminator).
+char* FormatInteger(char* out, int32_t v);
 
 // Appends the formatted text to `out`.
 void AppendFormatV(std::string& out, const char* format, va_list args);

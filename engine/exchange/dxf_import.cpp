@@ -49,11 +49,17 @@ public:
 
     int32_t run() {
         const auto& entities = m_reader.entities();
-        // 3DFACEs from each position to the end, for the reservations.
+        // 3DFACEs of the same layer from each position to the end, for the
+        // reservations: a shape makes room for the faces that will join it
+        // (a drawing of one face per layer reserves one face per shape).
         std::vector<int32_t> facesAfter;
-        if (!TryAllocating([&] { facesAfter.assign(entities.size() + 1, 0); })) return VXE_NOMEM;
-        for (std::size_t i = entities.size(); i-- > 0;)
-            facesAfter[i] = facesAfter[i + 1] + (entities[i].kind == Vxc_DxfEntity::kFace ? 1 : 0);
+        if (!TryAllocating([&] {
+                facesAfter.assign(entities.size(), 0);
+                std::unordered_map<uint64_t, int32_t> later;
+                for (std::size_t i = entities.size(); i-- > 0;)
+                    if (entities[i].kind == Vxc_DxfEntity::kFace) facesAfter[i] = ++later[Key(entities[i])];
+            }))
+            return VXE_NOMEM;
         for (std::size_t i = 0; i < entities.size(); ++i) {
             const Vxc_DxfEntity& e = entities[i];
             Vxc_Outline outline;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_format.h"
 #include "exchange/vrml_file.h"
 #include "geometry/face_base.h"
 #include "geometry/same_point.h"
@@ -471,8 +472,9 @@ void WriteTextureNode(Vxc_VrmlFile& f, int32_t texture) {
 void WriteIndexRuns(Vxc_VrmlFile& f, const Vxc_FaceBase& face) {
     const int32_t count = face.indexCount();
     const int32_t vertices = face.vertexCount();
-    std::vector<int32_t> run, kept;
-    std::string text;
+    // Kept from face to face: most runs are short and most faces many.
+    static std::vector<int32_t> run, kept;
+    static std::string text;
     for (int32_t pos = 0; pos < count;) {
         const int32_t n = face.indexAt(pos++);
         run.clear();
@@ -503,7 +505,11 @@ void WriteIndexRuns(Vxc_VrmlFile& f, const Vxc_FaceBase& face) {
         if (distinct < 3) continue;
         if (kept.size() < 4) kept.push_back(run.back());
         text.clear();
-        for (int32_t v : kept) text += std::to_string(v) + ", ";
+        for (int32_t v : kept) {
+            char digits[12];
+            text.append(digits, vx::FormatInteger(digits, v));
+            text += ", ";
+        }
         text += "-1,\n";
         f.print(text.c_str());
     }
@@ -562,7 +568,6 @@ void WriteFaceSet(Vxc_VrmlFile& f, const FaceSetShape& s, const Vxc_FaceBase& fa
 }  // namespace
 
 void Vxc_Shape::writeVrml(Vxc_VrmlFile& file) {
-    const bool repack = unpackGeometry();
     const bool anchor = WriteAnchorBegin(file, m_anchor);
     std::string url;
     int32_t flag = 0;
@@ -583,7 +588,7 @@ void Vxc_Shape::writeVrml(Vxc_VrmlFile& file) {
         Vxc_VrmlFile& f = *out;
         int32_t t = TextureExists(texture) ? texture : -1;
         for (int32_t i = 0; t == -1 && i < m_faceCount; ++i)
-            if (TextureExists(m_faces[i]->texture())) t = m_faces[i]->texture();
+            if (TextureExists(faceTexture(i))) t = faceTexture(i);
         const int32_t k = m_primitive->vrmlGeometryKind();
         if (k > 1 && t == -1) {
             f.beginTransform();
@@ -614,7 +619,11 @@ void Vxc_Shape::writeVrml(Vxc_VrmlFile& file) {
         } else {
             FaceSetShape s{*this, kind(), k, t};
             if (m_faceFrame == kFramePlaced && m_faceCount > 0) {
-                for (int32_t i = 0; i < m_faceCount; ++i) WriteFaceSet(f, s, *m_faces[i], m_faces[i]);
+                // Packed faces are read through a view, one at a time.
+                for (int32_t i = 0; i < m_faceCount; ++i) {
+                    const Vxc_FaceBase& face = faceView(i);
+                    WriteFaceSet(f, s, face, &face);
+                }
             } else {
                 // The kept faces are in the local frame (selected) or were
                 // never built: build placed ones, with the kept faces' own
@@ -626,7 +635,7 @@ void Vxc_Shape::writeVrml(Vxc_VrmlFile& file) {
                 if (!faces) count = 0;
                 for (int32_t i = 0; i < count; ++i) {
                     faces[i]->applyUnitScale(tr.position, m_primitive->unitScale);
-                    const Vxc_FaceBase* kept = count == m_faceCount ? m_faces[i] : nullptr;
+                    const Vxc_FaceBase* kept = count == m_faceCount ? &faceView(i) : nullptr;
                     WriteFaceSet(f, s, *faces[i], kept);
                 }
                 DeleteFaces(count, faces);
@@ -635,7 +644,6 @@ void Vxc_Shape::writeVrml(Vxc_VrmlFile& file) {
     }
     CloseInline(own);
     if (anchor) WriteAnchorEnd(file);
-    if (repack) packGeometry();
 }
 
 // ---- part actions ------------------------------------------------------------------------------

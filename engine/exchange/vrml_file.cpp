@@ -278,15 +278,19 @@ int32_t Vxc_VrmlFile::finish() {
 }
 
 void Vxc_VrmlFile::writeLine(bool indent, const char* text, std::size_t n) {
-    if (indent && g_vrmlIndentOn && !m_indentText.empty() && m_indentLevel > 0) {
-        std::string block;
-        block.reserve(m_indentText.size() * static_cast<std::size_t>(m_indentLevel) + n);
-        for (int32_t i = 0; i < m_indentLevel; ++i) block += m_indentText;
-        block.append(text, n);
-        write(block.data(), 1, static_cast<int32_t>(block.size()));
-        return;
+    writeIndent(indent, m_indentLevel);
+    if (n) writeRaw(text, n);
+}
+
+void Vxc_VrmlFile::writeIndent(bool indent, int32_t level) {
+    if (!indent || !g_vrmlIndentOn || m_indentText.empty() || level <= 0) return;
+    const std::size_t want = m_indentText.size() * static_cast<std::size_t>(level);
+    if (m_indentRun.size() < want || m_indentRunOf != m_indentText) {
+        m_indentRun.clear();
+        for (int32_t i = 0; i < level; ++i) m_indentRun += m_indentText;
+        m_indentRunOf = m_indentText;
     }
-    if (n) write(text, 1, static_cast<int32_t>(n));
+    writeRaw(m_indentRun.data(), want);
 }
 
 void Vxc_VrmlFile::print(const char* text) { writeLine(true, text, std::strlen(text)); }
@@ -302,15 +306,10 @@ void Vxc_VrmlFile::printIndented(int32_t delta, const char* text) {
 }
 
 void Vxc_VrmlFile::vprint(int32_t delta, bool indent, const char* format, va_list args) {
-    // The indent goes in front of the text, formatted behind it.
-    const std::size_t indentLevel = delta < 0 && m_indentLevel > 0 ? m_indentLevel - 1 : m_indentLevel;
     m_lineText.clear();
-    const bool indented = indent && g_vrmlIndentOn && !m_indentText.empty();
-    if (indented)
-        for (std::size_t i = 0; i < indentLevel; ++i) m_lineText += m_indentText;
     vx::AppendFormatV(m_lineText, format, args);
     if (delta < 0) shallower();
-    if (!m_lineText.empty()) write(m_lineText.data(), 1, static_cast<int32_t>(m_lineText.size()));
+    writeLine(indent, m_lineText.data(), m_lineText.size());
     if (delta > 0) deeper();
 }
 
@@ -378,10 +377,31 @@ void Vxc_VrmlFile::route(const std::string& from, const char* out, const std::st
     line("ROUTE %s.%s TO %s.%s\n", from.c_str(), out, to.c_str(), in);
 }
 
+namespace {
+
+// Whether the DEF name of colour or texture `index` is defined in the
+// document, remembered in `known` once it is.
+bool KnownDefined(const Vxc_VrmlFile& f, std::vector<bool>& known, const char* prefix, int32_t index) {
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (index >= 0 && i < known.size() && known[i]) return true;
+    if (!f.defined(prefix + std::to_string(index))) return false;
+    if (index >= 0 && index < (1 << 20)) {
+        if (i >= known.size()) known.resize(i + 1);
+        known[i] = true;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Vxc_VrmlFile::setColorDefined(int32_t index) { define("COLOR_" + std::to_string(index), "Material"); }
 void Vxc_VrmlFile::setTextureDefined(int32_t index) { define("TEXTURE_" + std::to_string(index), "ImageTexture"); }
-bool Vxc_VrmlFile::colorDefined(int32_t index) const { return defined("COLOR_" + std::to_string(index)); }
-bool Vxc_VrmlFile::textureDefined(int32_t index) const { return defined("TEXTURE_" + std::to_string(index)); }
+bool Vxc_VrmlFile::colorDefined(int32_t index) const {
+    return KnownDefined(*this, m_doc->colourKnown, "COLOR_", index);
+}
+bool Vxc_VrmlFile::textureDefined(int32_t index) const {
+    return KnownDefined(*this, m_doc->textureKnown, "TEXTURE_", index);
+}
 
 std::string Vxc_VrmlFile::sensorName(int32_t target, int32_t owner, int32_t sensor) {
     char t[64];
@@ -485,8 +505,17 @@ double PointValue(float v) {
 }
 }  // namespace
 
+// As line("%.4g %.4g %.4g,\n", ...), the most frequent line of a world.
 void Vxc_VrmlFile::writePoint(float x, float y, float z) {
-    line("%.4g %.4g %.4g,\n", PointValue(x), PointValue(y), PointValue(z));
+    char text[3 * vx::kGeneralBytes + 4];
+    char* p = vx::FormatGeneral(text, PointValue(x), 4);
+    *p++ = ' ';
+    p = vx::FormatGeneral(p, PointValue(y), 4);
+    *p++ = ' ';
+    p = vx::FormatGeneral(p, PointValue(z), 4);
+    *p++ = ',';
+    *p++ = '\n';
+    writeLine(true, text, static_cast<std::size_t>(p - text));
 }
 
 void Vxc_VrmlFile::beginTexCoords() {

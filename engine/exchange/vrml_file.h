@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file.h"
 #include "scene/vrml_settings.h"
@@ -111,6 +112,9 @@ struct VrmlDocument {
     std::string folder;  // where the file lies for its urls (stored form)
     int32_t serial = 0;  // 0 the main file, 1, 2... inline files
     std::map<std::string, VrmlDef> defs;  // DEF name -> node type
+    // Colours and textures (by index) known to be among the DEF names: a
+    // name once defined stays, so a hit here spares the lookup.
+    std::vector<bool> colourKnown, textureKnown;
     bool protoWritten[3] = {false, false, false};
     bool busy = false;    // written into now (a file never includes itself)
     bool failed = false;  // could not be created
@@ -261,9 +265,13 @@ public:
 
 private:
     void vprint(int32_t delta, bool indent, const char* format, va_list args);
-    // Writes the indent (when on) and the text as one block.
+    // Writes the indent of the current level (when on and asked for), then
+    // the text.
     void writeLine(bool indent, const char* text, std::size_t n);
-    std::string m_lineText;  // the line being formatted
+    void writeIndent(bool indent, int32_t level);
+    std::string m_lineText;   // the line being formatted
+    std::string m_indentRun;    // m_indentRunOf repeated
+    std::string m_indentRunOf;  // the indent text it was made of
     // The url of the file's last component in a resource folder ("" the
     // world's folder) as this file refers to it.
     std::string resourceUrl(const std::string& fileName, const std::string& folder) const;

@@ -8,6 +8,7 @@
 #include "geometry/face_list.h"
 #include "geometry/face_texture.h"
 #include "geometry/number_text.h"
+#include "geometry/packed_geometry.h"
 #include "geometry/primitive_frame.h"
 #include "geometry/segment_list.h"
 #include "geometry/strip_face.h"
@@ -101,6 +102,33 @@ void Vxc_Cube::buildLines(uint16_t& count, Vxc_PointList**& lists, PrimitiveTran
         out.check(edges->shrink());
     }
     out.finish(count, lists);
+}
+
+// The faces and lines of buildFaces and buildLines, the corners placed once.
+bool Vxc_Cube::buildPacked(vx::PackedBuilder& out, PrimitiveTransform t) {
+    static uint16_t nameIds[kFaceCount];
+    static bool named = false;
+    for (int32_t i = 0; !named && i < kFaceCount; ++i)
+        if (!vx::PackedBuilder::nameId(faceName(i), nameIds[i])) return false;
+    named = true;
+    const vx::UnitFrame frame(t);
+    Vec3 corner[8], normal[kFaceCount];
+    for (int32_t c = 0; c < 8; ++c) corner[c] = frame.point(unitCorner(c));
+    for (int32_t i = 0; i < kFaceCount; ++i) normal[i] = frame.flatNormal(kFaceNormals[i]);
+    if (!out.begin(corner, 8, normal, kFaceCount, t.position, unitScale)) return false;
+    const uint16_t four = 4;
+    for (int32_t i = 0; i < kFaceCount; ++i) {
+        const uint16_t points[4] = {uint16_t(kFaceCorners[i][0]), uint16_t(kFaceCorners[i][1]),
+                                    uint16_t(kFaceCorners[i][2]), uint16_t(kFaceCorners[i][3])};
+        const uint16_t normals[4] = {uint16_t(i), uint16_t(i), uint16_t(i), uint16_t(i)};
+        if (!out.stripFace(nameIds[i], points, normals, &four, 1)) return false;
+    }
+    static const uint16_t kLoops[10] = {4, 5, 7, 6, 4, 0, 2, 3, 1, 0};
+    static const uint16_t kLoopSizes[2] = {5, 5};
+    static const uint16_t kEdges[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+    if (!out.polylines(kLoops, kLoopSizes, 2) || !out.segments(kEdges, 8)) return false;
+    cullBackFaces = vx::ClosedFlag(true, hasTransparentTexture);
+    return true;
 }
 
 // ---- records ----------------------------------------------------------------------------

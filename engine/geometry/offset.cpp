@@ -1,9 +1,11 @@
 #include "geometry/offset.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "base/file.h"
+#include "base/text_format.h"
 #include "geometry/orient.h"
 #include "base/gl_layer.h"
 
@@ -20,17 +22,17 @@ bool IsZero(const Vec3& v) { return IsZero(v.x) && IsZero(v.y) && IsZero(v.z); }
 
 void WriteVector(Vxc_File& f, const Vec3& v) { f.writeFloat3(v.x, v.y, v.z); }
 
-void Line(const Vxc_Offset::LineOut& out, const char* format, const Vec3& v) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, double(SanitizeFloat(v.x)), double(SanitizeFloat(v.y)),
-                  double(SanitizeFloat(v.z)));
-    out(text);
-}
-
-void Line(const Vxc_Offset::LineOut& out, const char* format, const Vec3& axis, float angle) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, double(SanitizeFloat(axis.x)), double(SanitizeFloat(axis.y)),
-                  double(SanitizeFloat(axis.z)), double(SanitizeFloat(angle)));
+// "<head>%g %g %g[ %g]<tail>" of the values, as printf writes it.
+void Line(const Vxc_Offset::LineOut& out, const char* head, std::initializer_list<float> values, const char* tail) {
+    char text[32 + 4 * (vx::kGeneralBytes + 1) + 8];
+    const std::size_t n = std::strlen(head);
+    std::memcpy(text, head, n);
+    char* p = text + n;
+    for (float v : values) {
+        if (p != text + n) *p++ = ' ';
+        p = vx::FormatGeneral(p, double(SanitizeFloat(v)), 6);
+    }
+    std::strcpy(p, tail);
     out(text);
 }
 
@@ -88,19 +90,19 @@ int32_t Vxc_Offset::loadFile(Vxc_File& f) {
 }
 
 void Vxc_Offset::writeVrml(const LineOut& out) const {
-    if (!IsZero(position)) Line(out, "translation %g %g %g\n", position);
+    if (!IsZero(position)) Line(out, "translation ", {position.x, position.y, position.z}, "\n");
     if (!IsZero(rotation)) {
         Vec3 axis;
         float angle = 0.0f;
         vx::EulerToAxisAngle(rotation.x, rotation.y, rotation.z, axis, angle);
-        if (angle >= 0.01f) Line(out, "rotation %g %g %g %g\n", axis, angle);
+        if (angle >= 0.01f) Line(out, "rotation ", {axis.x, axis.y, axis.z, angle}, "\n");
     }
-    if (!(size.x == 1.0f && size.y == 1.0f && size.z == 1.0f)) Line(out, "scale %g %g %g\n", size);
+    if (!(size.x == 1.0f && size.y == 1.0f && size.z == 1.0f)) Line(out, "scale ", {size.x, size.y, size.z}, "\n");
 }
 
 void Vxc_Offset::writeVrmlKey(const LineOut& out, int32_t mode) const {
     if (mode == 0) {
-        Line(out, "%g %g %g,\n", position);
+        Line(out, "", {position.x, position.y, position.z}, ",\n");
     } else if (mode == 1) {
         Vec3 axis{0.0f, 0.0f, 1.0f};
         float angle = 0.0f;
@@ -108,8 +110,8 @@ void Vxc_Offset::writeVrmlKey(const LineOut& out, int32_t mode) const {
         if (IsZero(rotation) || std::fabs(angle) < 0.0001f)
             out("0.0 0.0 1.0 0.0,\n");
         else
-            Line(out, "%g %g %g %g,\n", axis, angle);
+            Line(out, "", {axis.x, axis.y, axis.z, angle}, ",\n");
     } else {
-        Line(out, "%g %g %g,\n", size);
+        Line(out, "", {size.x, size.y, size.z}, ",\n");
     }
 }

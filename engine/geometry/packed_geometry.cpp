@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include "geometry/shape_def.h"
 #include "geometry/strip_face.h"
 #include "base/boundary.h"
+#include "platform/cp932.h"
 
 namespace vx {
 
@@ -81,15 +83,17 @@ public:
         while (size < 2 * expected + 2) size *= 2;
         m_slots.assign(size, -1);
         m_values.clear();
+        m_values.reserve(expected);
     }
-    // The number of v; -1 when the table would pass kMaxTable.
-    int32_t number(const Vec3& v) {
+    // The number of v; -1 when the table would pass kMaxTable. Inlined:
+    // every vertex of every packed shape comes here.
+    [[gnu::always_inline]] int32_t number(const Vec3& v) {
         const std::size_t mask = m_slots.size() - 1;
         uint32_t b[3];
         std::memcpy(b, &v, sizeof b);
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (uint32_t x : b) h = (h ^ x) * 0xFF51AFD7ED558CCDull;
-        for (std::size_t s = (h ^ (h >> 31)) & mask;; s = (s + 1) & mask) {
+        uint64_t h = (uint64_t{b[0]} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{b[1]} * 0xC2B2AE3D27D4EB4Full) ^
+                     (uint64_t{b[2]} * 0x165667B19E3779F9ull);
+        for (std::size_t s = (h ^ (h >> 29)) & mask;; s = (s + 1) & mask) {
             const int32_t i = m_slots[s];
             if (i < 0) {
                 if (m_values.size() >= kMaxTable) return -1;
@@ -97,7 +101,9 @@ public:
                 m_values.push_back(v);
                 return m_slots[s];
             }
-            if (std::memcmp(&m_values[static_cast<std::size_t>(i)], &v, sizeof v) == 0) return i;
+            uint32_t o[3];
+            std::memcpy(o, &m_values[static_cast<std::size_t>(i)], sizeof o);
+            if (o[0] == b[0] && o[1] == b[1] && o[2] == b[2]) return i;
         }
     }
     const std::vector<Vec3>& values() const { return m_values; }
@@ -108,6 +114,57 @@ private:
 };
 
 std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+// A growable array of plain values that keeps its room from use to use and
+// appends with one copy (the blocks of thousands of small shapes are put
+// together in it one after the other). Growing throws std::bad_alloc.
+template <class T>
+class Pod {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T* data() { return m_items.get(); }
+    const T* data() const { return m_items.get(); }
+    T& operator[](std::size_t i) { return m_items[i]; }
+    const T& operator[](std::size_t i) const { return m_items[i]; }
+    T* begin() { return data(); }
+    T* end() { return data() + m_size; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + m_size; }
+    void clear() { m_size = 0; }
+    // New entries are left for the caller to fill.
+    void resize(std::size_t n) {
+        reserve(n);
+        m_size = n;
+    }
+    void push_back(const T& v) {
+        if (m_size == m_capacity) reserve(m_size + 1);
+        m_items[m_size++] = v;
+    }
+    void append(const T* from, std::size_t n) {
+        reserve(m_size + n);
+        if (n) std::memcpy(static_cast<void*>(m_items.get() + m_size), from, n * sizeof(T));
+        m_size += n;
+    }
+    void assign(const T* from, std::size_t n) {
+        m_size = 0;
+        append(from, n);
+    }
+
+private:
+    void reserve(std::size_t n) {
+        if (n <= m_capacity) return;
+        const std::size_t c = std::max({n, 2 * m_capacity, std::size_t{16}});
+        std::unique_ptr<T[]> items(new T[c]);
+        if (m_size) std::memcpy(static_cast<void*>(items.get()), m_items.get(), m_size * sizeof(T));
+        m_items.swap(items);
+        m_capacity = c;
+    }
+    std::unique_ptr<T[]> m_items;
+    std::size_t m_size = 0, m_capacity = 0;
+};
 
 }  // namespace
 
@@ -202,13 +259,76 @@ std::size_t PackedGeometryBytes() { return g_liveBytes; }
 
 // ---- packing ----------------------------------------------------------------------------
 
+// What a block holds, before its positions and normals are numbered.
+struct PackedGeometry::Input {
+    struct Face {
+        uint8_t kind;
+        uint16_t nameId;
+        uint16_t vertexCount;
+        uint16_t runCount;
+        uint32_t runEntries;
+    };
+    struct List {
+        uint8_t kind;
+        uint16_t pointCount;
+        uint16_t sizeCount;
+    };
+    Pod<Face> faces;
+    Pod<List> lists;
+    Pod<Vec3> vertices, normals;  // the faces' vertices, face after face
+    Pod<uint16_t> runs;           // contour sizes or index views, face after face
+    Pod<Vec3> points;             // the lists' points, list after list
+    Pod<uint16_t> sizes;          // polyline sizes, list after list
+    // Filled by number(): each position and normal once, in the order of
+    // first appearance, and the numbers of the vertices and points.
+    Pod<Vec3> positionValues, normalValues;
+    Pod<uint16_t> vertexPositions, vertexNormals, pointNumbers;
+    void clear() {
+        faces.clear();
+        lists.clear();
+        vertices.clear();
+        normals.clear();
+        runs.clear();
+        points.clear();
+        sizes.clear();
+    }
+    // Numbers vertices, normals and points by value; false when a table
+    // would pass 16-bit numbers (or memory is short).
+    bool number();
+};
+
+bool PackedGeometry::Input::number() {
+    static VectorTable positionTable, normalTable;
+    try {
+        positionTable.reset(vertices.size() + points.size());
+        normalTable.reset(vertices.size());
+        vertexPositions.resize(vertices.size());
+        vertexNormals.resize(vertices.size());
+        pointNumbers.resize(points.size());
+        for (std::size_t v = 0; v < vertices.size(); ++v) {
+            const int32_t p = positionTable.number(vertices[v]);
+            const int32_t n = normalTable.number(normals[v]);
+            if (p < 0 || n < 0) return false;
+            vertexPositions[v] = static_cast<uint16_t>(p);
+            vertexNormals[v] = static_cast<uint16_t>(n);
+        }
+        for (std::size_t q = 0; q < points.size(); ++q) {
+            const int32_t p = positionTable.number(points[q]);
+            if (p < 0) return false;
+            pointNumbers[q] = static_cast<uint16_t>(p);
+        }
+        positionValues.assign(positionTable.values().data(), positionTable.values().size());
+        normalValues.assign(normalTable.values().data(), normalTable.values().size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 PackedGeometry* PackedGeometry::pack(uint16_t faceCount, Vxc_FaceBase* const* faces, uint16_t listCount,
                                      Vxc_PointList* const* lists) {
     if ((faceCount > 0 && !faces) || (listCount > 0 && !lists)) return nullptr;
-    Header h{};
-    h.faceCount = faceCount;
-    h.listCount = listCount;
-    // Which faces and lists can be packed, and the sizes of the arrays.
+    // Which faces and lists can be packed.
     for (int32_t i = 0; i < faceCount; ++i) {
         const Vxc_FaceBase* f = faces[i];
         if (!f || f->m_texture != -1 || f->m_backupTexture != -1 || !f->m_tex.empty() || !f->m_colours.empty() ||
@@ -217,7 +337,6 @@ PackedGeometry* PackedGeometry::pack(uint16_t faceCount, Vxc_FaceBase* const* fa
         if (typeid(*f) == typeid(Vxc_StripFace)) {
             const auto* s = static_cast<const Vxc_StripFace*>(f);
             if (s->m_sizes.size() != s->m_contourCount) return nullptr;
-            h.runCount += s->m_contourCount;
         } else if (typeid(*f) == typeid(Vxc_FaceMesh)) {
             const auto* m = static_cast<const Vxc_FaceMesh*>(f);
             if (m->m_indexCapacity != m->m_indexCount || !m->m_byNormal.slots.empty() ||
@@ -230,11 +349,9 @@ PackedGeometry* PackedGeometry::pack(uint16_t faceCount, Vxc_FaceBase* const* fa
                 pos += m->m_indices[static_cast<std::size_t>(pos)] + 1;
             }
             if (m->m_runStart != last) return nullptr;
-            h.runCount += static_cast<uint32_t>(m->m_indexCount);
         } else {
             return nullptr;
         }
-        h.vertexCount += f->m_count;
     }
     for (int32_t i = 0; i < listCount; ++i) {
         const Vxc_PointList* l = lists[i];
@@ -242,54 +359,72 @@ PackedGeometry* PackedGeometry::pack(uint16_t faceCount, Vxc_FaceBase* const* fa
         if (typeid(*l) == typeid(Vxc_FaceList)) {
             const auto* p = static_cast<const Vxc_FaceList*>(l);
             if (p->m_sizes.size() != p->m_polylineCount) return nullptr;
-            h.sizeCount += p->m_polylineCount;
         } else if (typeid(*l) != typeid(Vxc_SegmentList)) {
             return nullptr;
         }
-        h.pointCount += l->m_count;
     }
 
-    // The positions and normals, each once.
-    static VectorTable positionTable, normalTable;
-    std::vector<uint16_t> vertexPositions, vertexNormals, pointNumbers;
+    // Kept from block to block: most shapes are small and many.
+    static Input in;
+    in.clear();
     try {
-        positionTable.reset(h.vertexCount + h.pointCount);
-        normalTable.reset(h.vertexCount);
-        vertexPositions.resize(h.vertexCount);
-        vertexNormals.resize(h.vertexCount);
-        pointNumbers.resize(h.pointCount);
-        std::size_t v = 0;
         for (int32_t i = 0; i < faceCount; ++i) {
             const Vxc_FaceBase* f = faces[i];
-            for (int32_t k = 0; k < f->m_count; ++k, ++v) {
-                const int32_t p = positionTable.number(f->m_vertices[static_cast<std::size_t>(k)]);
-                const int32_t n = normalTable.number(f->m_normals[static_cast<std::size_t>(k)]);
-                if (p < 0 || n < 0) return nullptr;
-                vertexPositions[v] = static_cast<uint16_t>(p);
-                vertexNormals[v] = static_cast<uint16_t>(n);
+            Input::Face r{};
+            r.vertexCount = f->m_count;
+            if (!NameId(f->m_name, r.nameId)) return nullptr;
+            in.vertices.append(f->m_vertices.data(), f->m_count);
+            in.normals.append(f->m_normals.data(), f->m_count);
+            if (typeid(*f) == typeid(Vxc_StripFace)) {
+                const auto* s = static_cast<const Vxc_StripFace*>(f);
+                r.kind = kStripFace;
+                r.runCount = s->m_contourCount;
+                r.runEntries = s->m_contourCount;
+                in.runs.append(s->m_sizes.data(), s->m_contourCount);
+            } else {
+                const auto* m = static_cast<const Vxc_FaceMesh*>(f);
+                r.kind = kMeshFace;
+                r.runCount = m->m_runCount;
+                r.runEntries = static_cast<uint32_t>(m->m_indexCount);
+                in.runs.append(m->m_indices.data(), static_cast<std::size_t>(m->m_indexCount));
             }
+            in.faces.push_back(r);
         }
-        std::size_t q = 0;
         for (int32_t i = 0; i < listCount; ++i) {
-            const Vxc_PointList* l = lists[i];
-            for (int32_t k = 0; k < l->m_count; ++k, ++q) {
-                const int32_t p = positionTable.number(l->m_points[static_cast<std::size_t>(k)]);
-                if (p < 0) return nullptr;
-                pointNumbers[q] = static_cast<uint16_t>(p);
+            const Vxc_PointList* pl = lists[i];
+            Input::List r{};
+            r.pointCount = pl->m_count;
+            in.points.append(pl->m_points.data(), pl->m_count);
+            if (typeid(*pl) == typeid(Vxc_FaceList)) {
+                const auto* p = static_cast<const Vxc_FaceList*>(pl);
+                r.kind = kPolylines;
+                r.sizeCount = p->m_polylineCount;
+                in.sizes.append(p->m_sizes.data(), p->m_polylineCount);
+            } else {
+                r.kind = kSegments;
             }
+            in.lists.push_back(r);
         }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    h.positionCount = static_cast<uint32_t>(positionTable.values().size());
-    h.normalCount = static_cast<uint32_t>(normalTable.values().size());
+    if (!in.number()) return nullptr;
+    return emit(in);
+}
+
+PackedGeometry* PackedGeometry::emit(const Input& in) {
+    if (in.faces.size() > 0xFFFF || in.lists.size() > 0xFFFF) return nullptr;
+    Header h{};
+    h.faceCount = static_cast<uint16_t>(in.faces.size());
+    h.listCount = static_cast<uint16_t>(in.lists.size());
+    h.vertexCount = static_cast<uint32_t>(in.vertexPositions.size());
+    h.runCount = static_cast<uint32_t>(in.runs.size());
+    h.pointCount = static_cast<uint32_t>(in.pointNumbers.size());
+    h.sizeCount = static_cast<uint32_t>(in.sizes.size());
+    h.positionCount = static_cast<uint32_t>(in.positionValues.size());
+    h.normalCount = static_cast<uint32_t>(in.normalValues.size());
     const Layout l = Layout::of<Header, FaceRecord, ListRecord>(h);
     h.bytes = static_cast<uint32_t>(l.end);
-
-    // Names before the block, so that a full name table packs nothing.
-    std::vector<uint16_t> nameIds(faceCount);
-    for (int32_t i = 0; i < faceCount; ++i)
-        if (!NameId(faces[i]->m_name, nameIds[static_cast<std::size_t>(i)])) return nullptr;
 
     char* block = static_cast<char*>(::operator new(l.end, std::nothrow));
     if (!block) return nullptr;
@@ -300,60 +435,179 @@ PackedGeometry* PackedGeometry::pack(uint16_t faceCount, Vxc_FaceBase* const* fa
     auto put = [block](std::size_t offset, const void* data, std::size_t bytes) {
         if (bytes) std::memcpy(block + offset, data, bytes);
     };
-    put(l.positions, positionTable.values().data(), h.positionCount * sizeof(Vec3));
-    put(l.normals, normalTable.values().data(), h.normalCount * sizeof(Vec3));
-    put(l.vertexPositions, vertexPositions.data(), h.vertexCount * sizeof(uint16_t));
-    put(l.vertexNormals, vertexNormals.data(), h.vertexCount * sizeof(uint16_t));
-    put(l.points, pointNumbers.data(), h.pointCount * sizeof(uint16_t));
+    put(l.positions, in.positionValues.data(), h.positionCount * sizeof(Vec3));
+    put(l.normals, in.normalValues.data(), h.normalCount * sizeof(Vec3));
+    put(l.vertexPositions, in.vertexPositions.data(), h.vertexCount * sizeof(uint16_t));
+    put(l.vertexNormals, in.vertexNormals.data(), h.vertexCount * sizeof(uint16_t));
+    put(l.points, in.pointNumbers.data(), h.pointCount * sizeof(uint16_t));
+    put(l.runs, in.runs.data(), h.runCount * sizeof(uint16_t));
+    put(l.sizes, in.sizes.data(), h.sizeCount * sizeof(uint16_t));
     auto* records = reinterpret_cast<FaceRecord*>(block + l.faces);
-    auto* runs = reinterpret_cast<uint16_t*>(block + l.runs);
     uint32_t vertex = 0, run = 0;
-    for (int32_t i = 0; i < faceCount; ++i) {
-        const Vxc_FaceBase* f = faces[i];
+    for (std::size_t i = 0; i < in.faces.size(); ++i) {
+        const Input::Face& f = in.faces[i];
         FaceRecord& r = records[i];
         r.firstVertex = vertex;
         r.firstRun = run;
-        r.vertexCount = f->m_count;
-        r.nameId = nameIds[static_cast<std::size_t>(i)];
-        if (typeid(*f) == typeid(Vxc_StripFace)) {
-            const auto* s = static_cast<const Vxc_StripFace*>(f);
-            r.kind = kStripFace;
-            r.runCount = s->m_contourCount;
-            r.runEntries = s->m_contourCount;
-            std::memcpy(runs + run, s->m_sizes.data(), s->m_contourCount * sizeof(uint16_t));
-        } else {
-            const auto* m = static_cast<const Vxc_FaceMesh*>(f);
-            r.kind = kMeshFace;
-            r.runCount = m->m_runCount;
-            r.runEntries = static_cast<uint32_t>(m->m_indexCount);
-            if (m->m_indexCount > 0)
-                std::memcpy(runs + run, m->m_indices.data(), std::size_t(m->m_indexCount) * sizeof(uint16_t));
-        }
+        r.vertexCount = f.vertexCount;
+        r.nameId = f.nameId;
+        r.kind = f.kind;
+        r.runCount = f.runCount;
+        r.runEntries = f.runEntries;
         vertex += r.vertexCount;
         run += r.runEntries;
     }
     auto* listRecords = reinterpret_cast<ListRecord*>(block + l.lists);
-    auto* sizes = reinterpret_cast<uint16_t*>(block + l.sizes);
     uint32_t point = 0, size = 0;
-    for (int32_t i = 0; i < listCount; ++i) {
-        const Vxc_PointList* pl = lists[i];
+    for (std::size_t i = 0; i < in.lists.size(); ++i) {
+        const Input::List& pl = in.lists[i];
         ListRecord& r = listRecords[i];
         r.firstPoint = point;
         r.firstSize = size;
-        r.pointCount = pl->m_count;
-        if (typeid(*pl) == typeid(Vxc_FaceList)) {
-            const auto* p = static_cast<const Vxc_FaceList*>(pl);
-            r.kind = kPolylines;
-            r.sizeCount = p->m_polylineCount;
-            std::memcpy(sizes + size, p->m_sizes.data(), p->m_polylineCount * sizeof(uint16_t));
-        } else {
-            r.kind = kSegments;
-        }
+        r.pointCount = pl.pointCount;
+        r.kind = pl.kind;
+        r.sizeCount = pl.kind == kPolylines ? pl.sizeCount : 0;
         point += r.pointCount;
         size += r.sizeCount;
     }
     g_liveBytes += l.end;
     return reinterpret_cast<PackedGeometry*>(block);
+}
+
+// ---- the builder ----------------------------------------------------------------------------
+
+PackedBuilder::PackedBuilder() : m_in(new PackedGeometry::Input) {}
+
+PackedBuilder::~PackedBuilder() = default;
+
+bool PackedBuilder::begin(const Vec3* points, uint16_t pointCount, const Vec3* normals, uint16_t normalCount,
+                          const Vec3& position, float scale) {
+    m_in->clear();
+    m_in->vertexPositions.clear();
+    m_in->vertexNormals.clear();
+    m_in->pointNumbers.clear();
+    m_ok = true;
+    try {
+        m_points.resize(pointCount);
+        for (uint16_t k = 0; k < pointCount; ++k) m_points[k] = (points[k] - position) * scale + position * scale;
+        m_normals.assign(normals, normals + normalCount);
+    } catch (const std::bad_alloc&) {
+        m_ok = false;
+    }
+    return m_ok;
+}
+
+bool PackedBuilder::nameId(const char* name, uint16_t& id) {
+    // Cut as a face cuts its name.
+    char text[Vxc_FaceBase::kNameBytes] = {};
+    Cp932CopyBounded(text, name ? name : "", Vxc_FaceBase::kNameBytes - 1);
+    return NameId(text, id);
+}
+
+bool PackedBuilder::stripFace(uint16_t nameId, const uint16_t* points, const uint16_t* normals, const uint16_t* sizes,
+                              uint16_t contours) {
+    if (!m_ok) return false;
+    uint32_t count = 0;
+    for (uint16_t c = 0; c < contours; ++c) count += sizes[c];
+    PackedGeometry::Input& in = *m_in;
+    if (count > 0xFFFF || in.faces.size() >= 0xFFFF) return m_ok = false;
+    for (uint32_t k = 0; k < count; ++k)
+        if (points[k] >= m_points.size() || normals[k] >= m_normals.size()) return m_ok = false;
+    try {
+        in.vertexPositions.append(points, count);
+        in.vertexNormals.append(normals, count);
+        in.runs.append(sizes, contours);
+        in.faces.push_back({kStripFace, nameId, static_cast<uint16_t>(count), contours, contours});
+    } catch (const std::bad_alloc&) {
+        return m_ok = false;
+    }
+    return true;
+}
+
+bool PackedBuilder::list(uint8_t kind, const uint16_t* points, uint32_t total, const uint16_t* sizes, uint16_t count) {
+    if (!m_ok) return false;
+    PackedGeometry::Input& in = *m_in;
+    if (total > 0xFFFF || in.lists.size() >= 0xFFFF) return m_ok = false;
+    for (uint32_t k = 0; k < total; ++k)
+        if (points[k] >= m_points.size()) return m_ok = false;
+    try {
+        in.pointNumbers.append(points, total);
+        in.sizes.append(sizes, count);
+        in.lists.push_back({kind, static_cast<uint16_t>(total), count});
+    } catch (const std::bad_alloc&) {
+        return m_ok = false;
+    }
+    return true;
+}
+
+bool PackedBuilder::polylines(const uint16_t* points, const uint16_t* sizes, uint16_t count) {
+    uint32_t total = 0;
+    for (uint16_t k = 0; k < count; ++k) total += sizes[k];
+    return list(kPolylines, points, total, sizes, count);
+}
+
+bool PackedBuilder::segments(const uint16_t* points, uint16_t count) { return list(kSegments, points, count, nullptr, 0); }
+
+namespace {
+
+// Numbers the values of `values` named by `refs` (replaced by the numbers)
+// by the first appearance of each bit pattern, as the tables of pack() do;
+// `known` holds the number of each value, -1 before it is met.
+// A few values are compared one by one, more through a table.
+void NumberShared(const std::vector<Vec3>& values, std::vector<int32_t>& known, Pod<Vec3>& out, Pod<uint16_t>& refs,
+                  VectorTable& table) {
+    const bool few = values.size() <= 32;
+    for (uint16_t& r : refs) {
+        int32_t& n = known[r];
+        if (n < 0) {
+            const Vec3& v = values[r];
+            if (few) {
+                for (std::size_t j = 0; j < out.size() && n < 0; ++j)
+                    if (std::memcmp(&out[j], &v, sizeof v) == 0) n = static_cast<int32_t>(j);
+                if (n < 0) {
+                    n = static_cast<int32_t>(out.size());
+                    out.push_back(v);
+                }
+            } else {
+                n = table.number(v);
+            }
+        }
+        r = static_cast<uint16_t>(n);
+    }
+    if (!few) out.assign(table.values().data(), table.values().size());
+}
+
+}  // namespace
+
+PackedGeometry* PackedBuilder::finish(Vec3& boundsMin, Vec3& boundsMax) {
+    if (!m_ok) return nullptr;
+    PackedGeometry::Input& in = *m_in;
+    // The faces' vertices give the bounds.
+    if (!in.vertexPositions.empty()) {
+        Vec3 lo = m_points[in.vertexPositions[0]], hi = lo;
+        for (uint16_t r : in.vertexPositions) {
+            const Vec3& p = m_points[r];
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        boundsMin = lo;
+        boundsMax = hi;
+    }
+    try {
+        in.positionValues.clear();
+        in.normalValues.clear();
+        m_pointNumbers.assign(m_points.size(), -1);
+        m_normalNumbers.assign(m_normals.size(), -1);
+        static VectorTable positionTable, normalTable;
+        if (m_points.size() > 32) positionTable.reset(m_points.size());
+        if (m_normals.size() > 32) normalTable.reset(m_normals.size());
+        NumberShared(m_points, m_pointNumbers, in.positionValues, in.vertexPositions, positionTable);
+        NumberShared(m_points, m_pointNumbers, in.positionValues, in.pointNumbers, positionTable);
+        NumberShared(m_normals, m_normalNumbers, in.normalValues, in.vertexNormals, normalTable);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return PackedGeometry::emit(in);
 }
 
 void PackedGeometry::destroy(PackedGeometry* p) {

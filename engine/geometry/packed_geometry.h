@@ -13,6 +13,10 @@
 // Reading code that wants a face object for a moment fills a scratch face
 // (FaceScratch) from the block: the face's own routines then draw and pick
 // it exactly as the unpacked object would.
+//
+// A primitive whose faces are plain contours can also hand them straight
+// to a PackedBuilder, with no object per face: the block is the one pack()
+// makes of the objects that its buildFaces and buildLines would build.
 #ifndef VX_GEOMETRY_PACKED_GEOMETRY_H
 #define VX_GEOMETRY_PACKED_GEOMETRY_H
 
@@ -48,7 +52,11 @@ private:
     std::unique_ptr<Vxc_SegmentList> segments;
 };
 
+class PackedBuilder;
+
 class PackedGeometry {
+    friend class PackedBuilder;
+
 public:
     // The faces and lists packed into a new block; null when one of them
     // cannot be packed (or memory is short: nothing is reported).
@@ -84,6 +92,9 @@ public:
 
 private:
     PackedGeometry() = default;
+    struct Input;
+    // The block of what `in` holds; null when it cannot be packed.
+    static PackedGeometry* emit(const Input& in);
     struct Header;
     struct FaceRecord;
     struct ListRecord;
@@ -103,6 +114,46 @@ private:
 
 // Packed blocks alive and their bytes (tests and benchmarks).
 std::size_t PackedGeometryBytes();
+
+// Faces of contours (as Vxc_StripFace holds them) and outline lists handed
+// over one by one, in the order buildFaces and buildLines make them, their
+// points and normals named by number in arrays given at the start (a
+// solid's corners, each placed once). Every point p is taken as
+// (p - position) * scale + position * scale, as a shape's rebuild scales a
+// build. Each call returns false once anything failed (memory short, a
+// number outside the arrays, more than a block can number).
+class PackedBuilder {
+public:
+    PackedBuilder();
+    ~PackedBuilder();
+    PackedBuilder(const PackedBuilder&) = delete;
+    PackedBuilder& operator=(const PackedBuilder&) = delete;
+
+    // Starts a new block over these points and normals (copied).
+    bool begin(const Vec3* points, uint16_t pointCount, const Vec3* normals, uint16_t normalCount,
+               const Vec3& position, float scale);
+    // The number of a face name (kept for the whole process, so a caller
+    // may keep it too); false when the name table is full.
+    static bool nameId(const char* name, uint16_t& id);
+    // A face of `contours` contours of sizes[c] consecutive vertices; the
+    // vertices' points and normals by number.
+    bool stripFace(uint16_t nameId, const uint16_t* points, const uint16_t* normals, const uint16_t* sizes,
+                   uint16_t contours);
+    // A list of polylines (sizes[k] points each) or of segments (pairs).
+    bool polylines(const uint16_t* points, const uint16_t* sizes, uint16_t count);
+    bool segments(const uint16_t* points, uint16_t count);
+    // The block, and the bounds of the faces' vertices (left alone when
+    // there are none); null when it failed.
+    PackedGeometry* finish(Vec3& boundsMin, Vec3& boundsMax);
+
+private:
+    bool list(uint8_t kind, const uint16_t* points, uint32_t total, const uint16_t* sizes, uint16_t count);
+
+    std::unique_ptr<PackedGeometry::Input> m_in;
+    std::vector<Vec3> m_points, m_normals;
+    std::vector<int32_t> m_pointNumbers, m_normalNumbers;
+    bool m_ok = true;
+};
 
 }  // namespace vx
 

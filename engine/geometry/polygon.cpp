@@ -348,8 +348,14 @@ void Vxc_Polygon::buildFaces(uint16_t& count, Vxc_FaceBase**& faces, PrimitiveTr
     cullBackFaces = hasTransparentTexture == 1 ? 0 : m_backFaceCulling;
 
     vx::FaceArray out(3 * faceCount() / kMeshVertices + 2);
-    auto newMesh = [&out] { return out.make<Vxc_FaceMesh>(uint16_t{kMeshVertices}, int32_t{1365}); };
-    Vxc_FaceMesh* mesh = newMesh();
+    // Each mesh gets room for what it will hold (kMeshTriangles at most):
+    // three vertices and a run of four entries per triangle.
+    const auto total = static_cast<int32_t>(m_faces.size());
+    auto newMesh = [&out, total](int32_t from) {
+        const int32_t n = std::min(kMeshTriangles, total - from);
+        return out.make<Vxc_FaceMesh>(static_cast<uint16_t>(3 * n), 4 * n);
+    };
+    Vxc_FaceMesh* mesh = newMesh(0);
     int32_t inMesh = 0;
     for (std::size_t i = 0; mesh && i < m_faces.size(); ++i) {
         const Triangle& tri = m_faces[i];
@@ -370,7 +376,7 @@ void Vxc_Polygon::buildFaces(uint16_t& count, Vxc_FaceBase**& faces, PrimitiveTr
         if (!out.ok()) break;
         if (++inMesh >= kMeshTriangles) {
             out.check(mesh->shrink());
-            mesh = newMesh();
+            mesh = newMesh(static_cast<int32_t>(i) + 1);
             inMesh = 0;
         }
     }
@@ -383,8 +389,15 @@ void Vxc_Polygon::buildLines(uint16_t& count, Vxc_PointList**& lists, PrimitiveT
     lists = nullptr;
     const vx::UnitFrame frame(t);
     vx::PointListArray out(3 * faceCount() / kMeshVertices + 2);
-    auto newList = [&out] { return out.make<Vxc_SegmentList>(uint16_t{kMeshVertices}); };
-    Vxc_SegmentList* list = newList();
+    // Room for the visible edges of the triangles a list will hold.
+    auto newList = [&out, this](std::size_t from) {
+        const std::size_t to = std::min(m_faces.size(), from + static_cast<std::size_t>(kMeshTriangles));
+        int32_t edges = 0;
+        for (std::size_t i = from; i < to; ++i)
+            for (int k = 0; k < 3; ++k) edges += (m_faces[i].edges & (1u << k)) ? 0 : 1;
+        return out.make<Vxc_SegmentList>(static_cast<uint16_t>(2 * edges));
+    };
+    Vxc_SegmentList* list = newList(0);
     int32_t inList = 0;
     for (std::size_t i = 0; list && i < m_faces.size() && out.ok(); ++i) {
         const Triangle& tri = m_faces[i];
@@ -398,7 +411,7 @@ void Vxc_Polygon::buildLines(uint16_t& count, Vxc_PointList**& lists, PrimitiveT
         }
         if (++inList >= kMeshTriangles) {
             out.check(list->shrink());
-            list = newList();
+            list = newList(i + 1);
             inList = 0;
         }
     }

@@ -25,6 +25,9 @@
 
 class Vxc_File;
 class Vxc_FaceBase;
+namespace vx {
+class PackedBuilder;
+}  // namespace vx
 class Vxc_PointList;
 class Vxc_VrmlFile;
 
@@ -64,6 +67,13 @@ public:
     virtual Vxc_ShapeDef* clone() const = 0;
     virtual void buildFaces(uint16_t& count, Vxc_FaceBase**& faces, Vxc_Offset t) = 0;
     virtual void buildLines(uint16_t& count, Vxc_PointList**& lists, Vxc_Offset t) = 0;
+    // What buildFaces and buildLines build, handed straight to a packed
+    // block (geometry/packed_geometry.h) without an object per face, the
+    // points scaled by unitScale about t's position as a shape's rebuild
+    // scales a build: true when done (the builder begun anew). False for a
+    // kind that builds objects only, or when the builder failed (the caller
+    // then builds objects).
+    virtual bool buildPacked(vx::PackedBuilder&, Vxc_Offset) { return false; }
     // Version 8: position and size times unitScale, rotation, -1 x 4.
     virtual int32_t saveFileV8(Vxc_File& f);
     // The base record (a level-9 record with the transform, unitScale, a

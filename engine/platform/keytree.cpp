@@ -776,6 +776,8 @@ std::string InstalledDataFolderFor(const std::string& moduleFolder) {
 
 std::string InstalledDataFolder() { return InstalledDataFolderFor(ModuleFolder()); }
 
+std::string EngineModuleFolder() { return ModuleFolder(); }
+
 std::string MachineFileFor(const std::string& moduleFolder) {
     std::string beside = moduleFolder + "/machine-settings/" + kStoreFileName;
     if (FileExists(beside)) return beside;

@@ -105,6 +105,10 @@ uint32_t DwordValue(std::string_view data);
 // The store file of a root as resolved now.
 std::string StoreFile(Root root);
 
+// The folder of the module (shared library or program) that holds the
+// engine; empty when it cannot be found.
+std::string EngineModuleFolder();
+
 // The installation folder of an installed engine: <prefix>/share/domora2
 // for a module in <prefix>/lib/domora2 or <prefix>/lib, when that folder
 // holds ret_code.dat; else empty. The ...For form takes the module's folder.

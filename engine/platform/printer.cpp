@@ -5,8 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/system_library.h"
+
 namespace vx {
 namespace {
+
+#define VX_CUPS_CALLS(X)                                                                          \
+    X(cupsGetNamedDest) X(cupsCopyDestInfo) X(cupsGetDestMediaCount) X(cupsGetDestMediaByIndex) \
+    X(cupsFreeDestInfo) X(cupsFreeDests)
+VX_SYSTEM_CALLS(CupsCalls, Cups, "libcups.so.2", VX_CUPS_CALLS)
 
 struct PaperSize {
     uint16_t code;        // DMPAPER_* number
@@ -49,24 +56,26 @@ uint16_t PaperCodeOfMedia(std::string_view pwgName, int32_t width, int32_t lengt
 bool PrinterPaperCodes(const char* device, const char* /*port*/, std::vector<uint16_t>& codes) {
     codes.clear();
     bool named = device && *device;
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, named ? device : nullptr, nullptr);
+    // Without CUPS there is no printer to ask.
+    const CupsCalls* cups = Cups();
+    cups_dest_t* dest = cups ? cups->cupsGetNamedDest(CUPS_HTTP_DEFAULT, named ? device : nullptr, nullptr) : nullptr;
     if (!dest) {
         if (named) return false;
         codes = kCommonPaperCodes;
         return true;
     }
-    if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+    if (cups_dinfo_t* info = cups->cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        int count = cups->cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
         for (int i = 0; i < count; ++i) {
             cups_size_t size{};
-            if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            if (!cups->cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
                 continue;
             uint16_t code = PaperCodeOfMedia(size.media, size.width, size.length);
             if (code && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
         }
-        cupsFreeDestInfo(info);
+        cups->cupsFreeDestInfo(info);
     }
-    cupsFreeDests(1, dest);
+    cups->cupsFreeDests(1, dest);
     if (codes.empty()) codes = kCommonPaperCodes;
     return true;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/open_file.h"
 #include "platform/path.h"
+#include "platform/system_library.h"
 
 namespace vx {
 
@@ -42,6 +43,11 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& out) {
 
 // ---- ALSA --------------------------------------------------------------------------
 
+#define VX_ALSA_CALLS(X)                                                                      \
+    X(snd_lib_error_set_handler) X(snd_pcm_open) X(snd_pcm_close) X(snd_pcm_set_params) \
+    X(snd_pcm_writei) X(snd_pcm_recover) X(snd_pcm_delay) X(snd_pcm_drop)
+VX_SYSTEM_CALLS(AlsaCalls, Alsa, "libasound.so.2", VX_ALSA_CALLS)
+
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 snd_pcm_format_t AlsaFormat(int32_t bits) {
@@ -56,10 +62,11 @@ snd_pcm_format_t AlsaFormat(int32_t bits) {
 // Plays the frames on the device until they end or `stop` is set; true
 // when the device took them.
 bool AlsaPlay(const std::string& device, const WaveData& w, const std::atomic<bool>& stop) {
+    const AlsaCalls* alsa = Alsa();
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
-    std::unique_ptr<snd_pcm_t, int (*)(snd_pcm_t*)> guard(pcm, snd_pcm_close);
-    if (snd_pcm_set_params(pcm, AlsaFormat(w.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
+    if (!alsa || alsa->snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
+    std::unique_ptr<snd_pcm_t, int (*)(snd_pcm_t*)> guard(pcm, alsa->snd_pcm_close);
+    if (alsa->snd_pcm_set_params(pcm, AlsaFormat(w.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
                            static_cast<unsigned>(w.channels), static_cast<unsigned>(w.rate), 1, 200000) < 0)
         return false;
     const std::size_t frameBytes = static_cast<std::size_t>(w.channels) * static_cast<std::size_t>(w.bitsPerSample / 8);
@@ -68,9 +75,9 @@ bool AlsaPlay(const std::string& device, const WaveData& w, const std::atomic<bo
     std::size_t done = 0;
     while (done < total && !stop.load()) {
         snd_pcm_uframes_t n = std::min(chunk, total - done);
-        snd_pcm_sframes_t r = snd_pcm_writei(pcm, w.frames.data() + done * frameBytes, n);
+        snd_pcm_sframes_t r = alsa->snd_pcm_writei(pcm, w.frames.data() + done * frameBytes, n);
         if (r < 0) {
-            if (snd_pcm_recover(pcm, static_cast<int>(r), 1) < 0) return false;
+            if (alsa->snd_pcm_recover(pcm, static_cast<int>(r), 1) < 0) return false;
             continue;
         }
         done += static_cast<std::size_t>(r);
@@ -78,10 +85,10 @@ bool AlsaPlay(const std::string& device, const WaveData& w, const std::atomic<bo
     // Waits for the device to play what it holds, still answering a stop.
     while (!stop.load()) {
         snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_delay(pcm, &delay) < 0 || delay <= 0) break;
+        if (alsa->snd_pcm_delay(pcm, &delay) < 0 || delay <= 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    snd_pcm_drop(pcm);
+    alsa->snd_pcm_drop(pcm);
     return true;
 }
 
@@ -112,11 +119,13 @@ Player& ThePlayer() {
 
 SoundBackendKind Choose(Player& p, const char* device) {
     p.stopWorker();
-    snd_lib_error_set_handler(QuietAlsa);
     p.device = device && *device ? device : "default";
+    // Without ALSA the sounds are silent.
+    const AlsaCalls* alsa = Alsa();
+    if (alsa) alsa->snd_lib_error_set_handler(QuietAlsa);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, p.device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0) {
-        snd_pcm_close(pcm);
+    if (alsa && alsa->snd_pcm_open(&pcm, p.device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0) {
+        alsa->snd_pcm_close(pcm);
         p.kind = SoundBackendKind::Alsa;
     } else {
         p.kind = SoundBackendKind::Silent;

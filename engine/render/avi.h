@@ -1,8 +1,9 @@
-// AVI video recording through libavformat: one video stream, either full
-// 24-bit frames (DIB rows bottom to top, blue, green, red, each row padded
-// to a multiple of 4 bytes, every frame a key frame) or frames compressed by
-// an encoder of libavcodec (converted by libswscale to the pixel format the
-// encoder takes).
+// AVI video recording: one video stream, either full 24-bit frames (DIB rows
+// bottom to top, blue, green, red, each row padded to a multiple of 4
+// bytes, every frame a key frame) or frames compressed by an encoder of
+// libavcodec. The encoding is done by the video module
+// (platform/video_module.h), loaded when the first recording starts or the
+// encoders are first listed.
 //
 // The file is written through a Vxc_File, so it goes to a temporary file
 // and takes the target's name only when finish() completed it; a writer
@@ -18,6 +19,7 @@
 #include "vxeng_api.h"
 
 class Vxc_File;
+struct VxVideoMuxer;
 
 namespace vx {
 
@@ -28,7 +30,8 @@ enum : int32_t {
 
 // The encoders offered for recordings on this machine: full frames first,
 // then those of a fixed table of codecs common in AVI files whose encoder
-// libavcodec has, the AVI muxer takes and that open here. Worked out once.
+// libavcodec has, the AVI muxer takes and that open here. Worked out once;
+// empty while the video module cannot be loaded.
 const std::vector<VxVideoCodec>& OfferedVideoCodecs();
 
 class AviWriter {
@@ -43,8 +46,9 @@ public:
     // created or a writer that is already created. Nothing is written yet.
     int32_t create(const char* path, int32_t width, int32_t height, int32_t rate);
     // Opens the encoder the options name (an empty codec: full frames) and
-    // writes the file's header: 0, or -2800 for an encoder that is not
-    // offered or cannot be opened, or a header that cannot be written.
+    // writes the file's header: 0, or -2800 without the video module, for
+    // an encoder that is not offered or cannot be opened, or a header that
+    // cannot be written.
     int32_t start(const VxVideoOptions& options);
     // create() and start() in one.
     int32_t open(const char* path, int32_t width, int32_t height, int32_t rate, const VxVideoOptions& options);
@@ -69,11 +73,10 @@ public:
     int32_t height() const { return height_; }
 
 private:
-    struct Muxer;
     int32_t fail();
 
     std::unique_ptr<Vxc_File> file_;
-    std::unique_ptr<Muxer> muxer_;
+    VxVideoMuxer* muxer_ = nullptr;  // the module's, while started
     int32_t width_ = 0, height_ = 0, rate_ = 0;
     int32_t frames_ = 0;
     bool broken_ = false;

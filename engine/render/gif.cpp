@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "platform/system_library.h"
 #include "render/bmp.h"
 #include "base/boundary.h"
 #include "vxeng_api.h"
@@ -16,6 +17,11 @@
 using namespace vx;
 
 namespace {
+
+constexpr const char* kGd = "libgd.so.3";
+#define VX_GD_CALLS(X) X(gdImageCreateFromGifPtr) X(gdImageColorTransparent) X(gdImageGifPtr) X(gdImageDestroy) X(gdFree) \
+    X(gdSetErrorMethod)
+VX_SYSTEM_CALLS(GdCalls, Gd, kGd, VX_GD_CALLS)
 
 // Reads the rest of the stream; false when it cannot be read whole.
 bool readAll(Vxc_File& f, std::vector<uint8_t>& data) {
@@ -91,9 +97,10 @@ void IgnoreGdMessage(int, const char*, va_list) {}
 
 // Deletes a gd image when it goes out of scope.
 struct GdImage {
+    const GdCalls* gd;
     gdImagePtr im;
     ~GdImage() {
-        if (im) gdImageDestroy(im);
+        if (im) gd->gdImageDestroy(im);
     }
 };
 
@@ -104,21 +111,23 @@ int32_t convertGif(const char* source, const char* destination, int32_t mode, in
         if (!src.isOpen()) return VXE_CANNOT_OPEN;
         if (!readAll(src, data)) return VXE_BMP_FORMAT;
     }  // closed before the destination is opened: a file may be converted onto itself
+    const GdCalls* gd = Gd();
+    if (!gd) return VXE_IMAGE_FORMAT;
     // gd reads only GIF87a and GIF89a, and gives no image for a damaged file.
     if (int32_t rc = checkGifSizes(data); rc != 0) return rc;
-    gdSetErrorMethod(IgnoreGdMessage);
-    GdImage image{gdImageCreateFromGifPtr(static_cast<int>(data.size()), data.data())};
+    gd->gdSetErrorMethod(IgnoreGdMessage);
+    GdImage image{gd, gd->gdImageCreateFromGifPtr(static_cast<int>(data.size()), data.data())};
     if (!image.im) return VXE_BMP_FORMAT;
     if (mode == 0) {
-        gdImageColorTransparent(image.im, -1);
+        gd->gdImageColorTransparent(image.im, -1);
     } else if (mode == 1 && option == 1) {
         // The last pure black entry becomes the transparent colour.
         for (int i = 0; i < gdImageColorsTotal(image.im); ++i)
             if (gdImageRed(image.im, i) == 0 && gdImageGreen(image.im, i) == 0 && gdImageBlue(image.im, i) == 0)
-                gdImageColorTransparent(image.im, i);
+                gd->gdImageColorTransparent(image.im, i);
     }
     int size = 0;
-    void* bytes = gdImageGifPtr(image.im, &size);
+    void* bytes = gd->gdImageGifPtr(image.im, &size);
     if (!bytes) return VXE_NOMEM;
     Vxc_File dst(destination, "wb");
     int32_t rc = dst.isOpen() ? 0 : VXE_CANNOT_OPEN;
@@ -126,7 +135,7 @@ int32_t convertGif(const char* source, const char* destination, int32_t mode, in
         dst.writeBytes(bytes, size);
         rc = dst.close();
     }
-    gdFree(bytes);
+    gd->gdFree(bytes);
     return rc;
 }
 
@@ -151,6 +160,11 @@ int32_t Vxi_CheckGIFFormat(const char* fileName) {
 
 int32_t Vxi_ConvertGIFFormat(const char* source, const char* destination, int32_t mode, int32_t option) {
     ErrorFileScope naming(source);
+    if (!Gd()) {
+        // Without libgd no GIF is converted; the message names it.
+        ErrorFileScope missing(SystemLibraryError(kGd).c_str());
+        return ReturnError(VXE_IMAGE_FORMAT);
+    }
     int32_t rc = convertGif(source, destination, mode, option);
     if (rc != 0) return ReturnError(rc);
     return ReturnOk();

@@ -171,6 +171,10 @@ bool Vxc_Shape::packGeometry() {
     return true;
 }
 
+const Vxc_FaceBase& Vxc_Shape::faceView(int32_t i) const {
+    return m_packed ? m_packed->face(i, Scratch()) : *m_faces[i];
+}
+
 int32_t Vxc_Shape::faceVertexCount(int32_t i) const {
     return m_packed ? m_packed->faceVertexCount(i) : m_faces[i]->vertexCount();
 }
@@ -331,6 +335,27 @@ Vxc_Shape* Vxc_Shape::clone() const {
 
 // ---- geometry ----------------------------------------------------------------------
 
+bool Vxc_Shape::buildPackedDirect() {
+    // One builder for every shape: its arrays are kept from build to build.
+    static vx::PackedBuilder builder;
+    if (!m_primitive->buildPacked(builder, m_primitive->transform)) return false;
+    Vec3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
+    vx::PackedGeometry* p = builder.finish(lo, hi);
+    if (!p) return false;
+    freeOutlines();
+    m_faceList.drop();
+    m_packed = p;
+    m_faceCount = p->faceCount();
+    m_outlineCount = p->listCount();
+    if (m_faceCount > 0) {
+        m_placed[0] = lo;
+        m_placed[1] = hi;
+    }
+    m_faceFrame = m_outlineFrame = kFramePlaced;
+    m_boundsState = kBoundsExact;
+    return true;
+}
+
 void Vxc_Shape::rebuild(int32_t parts, int32_t frameMode, int32_t discard) {
     if (!m_primitive) return;
     // Packed geometry holds nothing textured to hand over: dropped when all
@@ -343,8 +368,17 @@ void Vxc_Shape::rebuild(int32_t parts, int32_t frameMode, int32_t discard) {
     const Vxc_Offset t = local ? Vxc_Offset() : m_primitive->transform;
     const float scale = m_primitive->unitScale;
 
-    if (parts & 1) {
+    // Faces and outlines built placed, and no face of the old build whose
+    // texture would go to the new one: the kind may pack them straight away.
+    const bool direct = (parts & 3) == 3 && !local && m_faceCount == 0;
+    if (direct) {
         ++vx::g_shapeFaceBuilds;
+        m_primitive->hasTransparentTexture = hasTransparentTexture();
+        if (buildPackedDirect()) return;
+    }
+
+    if (parts & 1) {
+        if (!direct) ++vx::g_shapeFaceBuilds;  // else counted above
         m_primitive->hasTransparentTexture = hasTransparentTexture();
         // What each face carries of its own texture, to hand it to the
         // same face of the new build.

@@ -233,6 +233,10 @@ public:
         unpackGeometry();
         return m_outlines[i];
     }
+    // Face i for reading, without unpacking: the object, or while the
+    // geometry is packed a view of it that holds until the next view of any
+    // packed face is taken.
+    const Vxc_FaceBase& faceView(int32_t i) const;
     // What is read of a face without its object.
     int32_t faceVertexCount(int32_t i) const;
     int32_t faceTexture(int32_t i) const;  // -1 for none
@@ -311,6 +315,10 @@ private:
     mutable FaceKey m_faceKey;
     // Drops the packed block (the counts become 0).
     void dropPacked();
+    // The placed faces and outlines built straight into a packed block by
+    // the primitive (no face objects); false when the kind does not, or
+    // failed (nothing changed then).
+    bool buildPackedDirect();
 };
 
 #endif

@@ -168,7 +168,10 @@ class OutputCommands : public QObject {
 private slots:
     void initTestCase() {
         box_ = std::make_unique<SettingsSandbox>();
-        box_->WriteMachine({{"Directories", {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path())}}});
+        // The program's folder holds the engine's message table.
+        box_->WriteMachine({{"Directories",
+                             {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path()),
+                              QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
         QCOMPARE(Vxi_Initialize(), 0);
     }
     void cleanupTestCase() {
@@ -661,6 +664,50 @@ private slots:
         QCOMPARE(g_cmd.g_editState, int16_t(1));
     }
 
+    // Without the video libraries (here: no video module where the engine
+    // looks) the video command records nothing: the engine's message names
+    // what is missing, the compression is not asked for, no file is left,
+    // and the picture output still works.
+    void videoOutputWithoutTheVideoLibraries() {
+        QTemporaryDir empty;
+        qputenv("VXENG_VIDEO_MODULE", empty.filePath(QStringLiteral("libvxeng_video.so.2")).toUtf8());
+        QStringList engineBoxes;
+        Vxi_SetMessageHandler(
+            [](const char*, const char* text, void* user) {
+                static_cast<QStringList*>(user)->append(vxb::FromCp932(text));
+            },
+            &engineBoxes);
+        const int32_t path = TwoKeyWalkPath();
+        QVERIFY(path >= 2);
+        const QString target = Out(QStringLiteral("walk.avi"));
+        FileDialogs().aviFileInput = [&](AviFileRequest& r) {
+            r.file = target;
+            r.walkPath = path;
+            r.endTime = 0.6;
+            r.framesPerSecond = 5;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms;
+        QVERIFY(Ui().commands().run(QStringLiteral("AVIOutputMenu"), -1));
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        qunsetenv("VXENG_VIDEO_MODULE");
+        QCOMPARE(forms.shown(), 0);
+        QCOMPARE(engineBoxes, QStringList{U("AVIの記録を開始できません\nlibvxeng_video.so.2: cannot open shared "
+                                            "object file: No such file or directory")});
+        QVERIFY(boxes.asked().isEmpty());
+        QVERIFY(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+
+        const QString picture = Out(QStringLiteral("view.bmp"));
+        FileDialogs().bmpFileInput = [&](BmpFileRequest& r) {
+            r.file = picture;
+            return int16_t(1);
+        };
+        QVERIFY(Ui().commands().run(QStringLiteral("ImageWriteMenu"), -1));
+        QCOMPARE(QImage(picture).size(), w_->drawArea(3)->deviceSize());
+    }
+
     // Cancel in the dialog the engine shows at the start of a recording
     // gives 1 and creates no file.
     void compressionCancelGivesOneAndNoFile() {
@@ -760,7 +807,10 @@ private slots:
             ++named;
         }
         QVERIFY(named >= 10);
-        box_->WriteMachine({{"Directories", {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path())}}});
+        // The program's folder holds the engine's message table.
+        box_->WriteMachine({{"Directories",
+                             {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path()),
+                              QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
         g_installInfo = InstallInfoClass();
     }
 

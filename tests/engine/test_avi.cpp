@@ -4,14 +4,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/cp932.h"
+#include "platform/video_module.h"
 #include "render/avi.h"
 #include "base/boundary.h"
 #include "support/run_tool.h"
+#include "support/settings_env.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 
@@ -494,6 +498,76 @@ TEST_F(Avi, AnExistingFileStaysWholeUntilTheRecordingIsComplete) {
     }
     EXPECT_EQ("old video", ReadWholeFile(path));
     EXPECT_EQ("old.avi", ListFolder(dir.path()));
+}
+
+// The shared libraries mapped into this process whose names contain
+// `part`, one per line.
+std::string Mapped(const std::string& part) {
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> names;
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(part, slash) != std::string::npos) names.insert(line.substr(slash + 1));
+    }
+    std::string out;
+    for (const std::string& n : names) out += n + "\n";
+    return out;
+}
+
+// The video libraries come into the process with the video module, when
+// the encoders are first listed (or a recording starts), not before.
+TEST(VideoModule, TheVideoLibrariesAreLoadedOnlyWhenRecordingNeedsThem) {
+    Vxi_SetMessageHandler(quietHandler, nullptr);
+    ASSERT_EQ(0, Vxi_Initialize());
+    ASSERT_EQ(0, Vxi_InitDrawOffscreen(3, 16, 16));
+    EXPECT_GE(Vxi_Draw(3), 0);
+    EXPECT_EQ("", Mapped("libavcodec"));
+    EXPECT_EQ("", Mapped("libvxeng_video"));
+    ASSERT_FALSE(vx::OfferedVideoCodecs().empty());
+    EXPECT_NE("", Mapped("libavcodec"));
+    EXPECT_NE("", Mapped("libvxeng_video"));
+    Vxi_TerminateDraw();
+    Vxi_Terminate();
+    Vxi_SetMessageHandler(nullptr, nullptr);
+}
+
+// Without the module (or the libraries it needs) the start of a recording
+// is refused with -2800 and a message that names what is missing; nothing
+// is created and the compression is not asked for. Once the module is
+// there again, recording works.
+TEST_F(Avi, WithoutTheVideoModuleARecordingSaysItCannotStart) {
+    ScopedSettings settings;  // the messages of the program's installation folder
+    const char* resources = std::getenv("VX_RESOURCE_DIR");
+    ASSERT_TRUE(resources);
+    settings.setInstallFolder(resources);
+    std::vector<std::string> boxes;
+    Vxi_SetMessageHandler([](const char*, const char* text, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(text);
+    }, &boxes);
+    Vxi_SetVideoOptionsHandler(choose, &g_chooser);
+    g_chooser.choice = Options("");
+    ASSERT_EQ(0, setenv("VXENG_VIDEO_MODULE", (dir / (std::string("lib/") + vx::kVideoModuleName)).c_str(), 1));
+    show(16, 16, 0);
+    const std::string path = dir / "walk.avi";
+    EXPECT_EQ(-2800, Vxi_InitAVIRecording(path.c_str(), 3, 10));
+    EXPECT_EQ(-2800, vx::g_lastErrorCode);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(vx::Sjis("AVIの記録を開始できません") + "\n" + vx::kVideoModuleName +
+                  ": cannot open shared object file: No such file or directory",
+              boxes[0]);
+    EXPECT_EQ(0, g_chooser.calls);
+    EXPECT_EQ(-2801, Vxi_WriteAVIFrame(3, 0));
+    EXPECT_EQ(0, Vxi_TerminateAVIRecording());
+    EXPECT_EQ("", ListFolder(dir.path()));
+
+    unsetenv("VXENG_VIDEO_MODULE");
+    g_area = FakeArea{};
+    show(16, 16, 0);
+    show(16, 16, 0);
+    ASSERT_EQ(0, Vxi_InitAVIRecording(path.c_str(), 3, 10));
+    EXPECT_EQ(0, Vxi_WriteAVIFrame(3, 0));
+    EXPECT_EQ(0, Vxi_TerminateAVIRecording());
+    EXPECT_EQ("walk.avi", ListFolder(dir.path()));
 }
 
 }  // namespace

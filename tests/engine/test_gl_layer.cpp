@@ -1,3 +1,4 @@
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,6 +155,14 @@ TEST(GlLayer, BackEndSelection) {
     EXPECT_EQ(r2.size(), 0u);
     gl::InstallRealBackend();
     EXPECT_EQ(gl::ActiveRecorder(), nullptr);
+    // The real back end finds libOpenGL's functions at its first call (no
+    // context is current here, so the call does nothing) and keeps them.
+    gl::Enable(GL_LIGHTING);
+    EXPECT_EQ(gl::g_dispatch.Enable, &glEnable);
+    EXPECT_EQ(gl::g_dispatch.ReadPixels, &glReadPixels);
+    EXPECT_EQ(gl::g_dispatch.Ortho2D, &gluOrtho2D);
+    gl::InstallRecordingBackend();
+    gl::InstallRealBackend();
     EXPECT_EQ(gl::g_dispatch.Enable, &glEnable);
     EXPECT_EQ(gl::GlEnumName(GL_LIGHT3), "LIGHT3");
     EXPECT_EQ(gl::GlEnumName(0x8B30), "0x8B30");

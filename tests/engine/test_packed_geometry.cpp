@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "geometry/cube.h"
 #include "geometry/face_list.h"
 #include "geometry/face_mesh.h"
 #include "geometry/packed_geometry.h"
@@ -122,6 +124,77 @@ TEST_F(Packed, EveryKindBuiltPlacedIsPackedAndGivesBackTheFacesItWasBuiltFrom) {
         // The next placed build packs again.
         Vxi_FixShape(model, Vxi_GetShapeNum(model) - 1);
         EXPECT_TRUE(s->geometryPacked());
+    }
+}
+
+// A box hands its faces and outlines straight to a block: the block is the
+// one its objects pack into, byte for byte, whatever the corners do
+// (coinciding, signed zeros, unit scale), and so are the bounds.
+TEST_F(Packed, BoxesBuiltStraightIntoABlockAreTheBlocksOfTheirObjects) {
+    struct Case {
+        const char* name;
+        Vec3 position, rotation, size;
+        float unitScale;
+        int32_t transparent;
+    };
+    const Case cases[] = {
+        {"plain", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 1.0f, 0},
+        {"turned and stretched", {5, -2, 0.5f}, {10, 20, 30}, {1, 2, 3}, 1.0f, 0},
+        {"flat: four corners twice", {1, 1, 1}, {0, 0, 45}, {2, 3, 0}, 1.0f, 0},
+        {"a line: corners four times", {0, 0, 0}, {0, 0, 0}, {0, 0, 4}, 1.0f, 0},
+        {"turned inside out", {0, 0, 0}, {0, 90, 0}, {-1, 2, -3}, 1.0f, 0},
+        {"signed zeros", {-0.0f, 0, -0.0f}, {0, 0, 180}, {1, 1, 1}, 1.0f, 0},
+        {"far away and small: corners rounded together", {1e7f, 1e7f, 0}, {0, 0, 0}, {1e-3f, 1, 1}, 1.0f, 0},
+        {"unit scale", {100, 200, 300}, {0, 30, 0}, {10, 20, 30}, 0.1f, 0},
+        {"transparent texture", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 1.0f, 1},
+    };
+    PackedBuilder builder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vxc_Cube box;
+        box.transform.position = c.position;
+        box.transform.rotation = c.rotation;
+        box.transform.size = c.size;
+        box.unitScale = c.unitScale;
+        box.hasTransparentTexture = c.transparent;
+        box.cullBackFaces = 7;
+        ASSERT_TRUE(box.buildPacked(builder, box.transform));
+        const int32_t cullDirect = box.cullBackFaces;
+        Vec3 lo{9, 9, 9}, hi{9, 9, 9};
+        PackedGeometry* direct = builder.finish(lo, hi);
+        ASSERT_NE(direct, nullptr);
+
+        box.cullBackFaces = 7;
+        BuiltFaces faces(box, box.transform);
+        BuiltLines lines(box, box.transform);
+        EXPECT_EQ(cullDirect, box.cullBackFaces);
+        Vec3 wantLo = {0, 0, 0}, wantHi = {0, 0, 0};
+        for (int32_t i = 0; i < faces.count; ++i) {
+            faces.faces[i]->applyUnitScale(box.transform.position, box.unitScale);
+            faces.faces[i]->calcBounds();
+            const Vec3 a = faces[i].boundsMin(), b = faces[i].boundsMax();
+            if (i == 0) {
+                wantLo = a;
+                wantHi = b;
+            }
+            wantLo = {std::min(wantLo.x, a.x), std::min(wantLo.y, a.y), std::min(wantLo.z, a.z)};
+            wantHi = {std::max(wantHi.x, b.x), std::max(wantHi.y, b.y), std::max(wantHi.z, b.z)};
+        }
+        for (int32_t i = 0; i < lines.count; ++i) lines.lists[i]->applyUnitScale(box.transform.position, box.unitScale);
+        PackedGeometry* objects = PackedGeometry::pack(faces.count, faces.faces, lines.count, lines.lists);
+        ASSERT_NE(objects, nullptr);
+
+        // Every byte but the serial (the second word of the header).
+        ASSERT_EQ(direct->bytes(), objects->bytes());
+        const auto* a = reinterpret_cast<const unsigned char*>(direct);
+        const auto* b = reinterpret_cast<const unsigned char*>(objects);
+        EXPECT_EQ(std::memcmp(a, b, 4), 0);
+        EXPECT_EQ(std::memcmp(a + 8, b + 8, direct->bytes() - 8), 0);
+        EXPECT_NE(direct->serial(), objects->serial());
+        EXPECT_TRUE(SameBits(lo, wantLo));
+        EXPECT_TRUE(SameBits(hi, wantHi));
+        PackedGeometry::destroy(direct);
+        PackedGeometry::destroy(objects);
     }
 }
 

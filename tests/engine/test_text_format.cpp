@@ -82,6 +82,14 @@ TEST(TextFormat, FloatingConversionsMatchPrintfDigitForDigit) {
         EXPECT_AS_PRINTF("%f", v);
         EXPECT_AS_PRINTF("%.2f", v);
     }
+    // Values whose decimal digits end in an exact half, which printf rounds
+    // to even: short binary fractions.
+    for (int k = -3000; k <= 3000; k += 7)
+        for (int j = 0; j <= 12; ++j) {
+            const double v = std::ldexp(double(k), -j);
+            SCOPED_TRACE(v);
+            EXPECT_AS_PRINTF("%.1g %.2g %.3g %.4g %g", v, v, v, v, v);
+        }
     // Floats as the writers pass them, of every magnitude the scenes hold.
     std::mt19937 rng(12345);
     std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "vxeng_api.h"
 
@@ -72,3 +74,21 @@ std::string SmallWave() {
 void QuietEngine() { Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr); }
 
 }  // namespace fuzz
+
+// The engine keeps tables and caches from one input to the next, so
+// libFuzzer's leak check after each input that allocated more than it freed
+// would run after nearly every one and take most of the time; leaks are
+// looked for once, when the run ends, and by the corpus replay of the
+// sanitizer build. A -detect_leaks on the command line wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    for (char* a : args)
+        if (std::strncmp(a, "-detect_leaks=", 14) == 0) return 0;
+    static char noLeakScan[] = "-detect_leaks=0";
+    args.insert(args.begin() + 1, noLeakScan);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}

@@ -1,7 +1,8 @@
 // What the fuzz targets share: a private temporary folder of the process
 // (made with mkdtemp under $TMPDIR, or /tmp; removed with everything in it
-// when the process ends normally), writing one input there, and a leading
-// word of the input taken as a number (a file offset).
+// when the process ends normally), writing one input there, a leading word
+// of the input taken as a number (a file offset), and libFuzzer's start-up
+// (LLVMFuzzerInitialize: no leak check after each input).
 #ifndef VX_FUZZ_SUPPORT_H
 #define VX_FUZZ_SUPPORT_H
 

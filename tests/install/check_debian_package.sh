@@ -18,7 +18,10 @@ fail=0
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(sed -e 's/([^)]*)//g' -e 's/[,|]/\n/g' <<<"$depends" | tr -d ' ')
-for needed in libc6 libqt6widgets6 libqt6gui6 libstdc++6 libcups2 libavformat59; do
+# The video libraries come in with the video module; the engine opens the
+# others itself (dist/CMakeLists.txt names them).
+for needed in libc6 libqt6widgets6 libqt6gui6 libstdc++6 libcups2 libavformat59 libavcodec59 libswscale6 \
+  libgd3 liblhasa0 libasound2 libglu1-mesa libegl1 libopengl0; do
   if ! grep -qxF "$needed" <<<"$names"; then
     echo "missing dependency: $needed"
     fail=1
@@ -30,7 +33,7 @@ if grep -q "domora2" <<<"$depends"; then
 fi
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's:^\./:/:' >"$tmp/files"
-for f in /usr/bin/domora2 /usr/lib/domora2/libvxeng.so.2 /usr/share/domora2/ret_code.dat \
+for f in /usr/bin/domora2 /usr/lib/domora2/libvxeng.so.2 /usr/lib/domora2/libvxeng_video.so.2 /usr/share/domora2/ret_code.dat \
   /usr/share/domora2/sample/house/house.vxs /usr/share/applications/domora2.desktop \
   /usr/share/mime/packages/domora2.xml /usr/share/icons/hicolor/48x48/apps/domora2.png \
   /usr/share/doc/domora2/copyright /usr/share/man/man1/domora2.1.gz; do

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -103,9 +104,19 @@ void InstalledProgramTest::layout() {
              QStringList());
     // No link name: no headers are installed to build against it.
     QVERIFY(!QFileInfo::exists(prefix_ + QStringLiteral("/lib/domora2/libvxeng.so")));
+    // The video module beside it, loaded by the engine when a recording
+    // starts: only the module needs the video libraries, and the engine
+    // links none of the system's libraries it opens itself.
+    const QString video = prefix_ + QStringLiteral("/lib/domora2/libvxeng_video.so.2");
+    QVERIFY(QFileInfo(video).isFile());
+    QVERIFY(!QFileInfo::exists(prefix_ + QStringLiteral("/lib/domora2/libvxeng_video.so")));
+    QCOMPARE(DynamicEntries(video, QStringLiteral("SONAME")), QStringList{QStringLiteral("libvxeng_video.so.2")});
+    QVERIFY(!DynamicEntries(video, QStringLiteral("NEEDED")).filter(QRegularExpression(QStringLiteral("^libavcodec\\."))).isEmpty());
+    const QRegularExpression opened(QStringLiteral("^lib(av|sw|GL|EGL|OpenGL|X11|cups|gd|lhasa|asound)"));
+    QCOMPARE(DynamicEntries(library, QStringLiteral("NEEDED")).filter(opened), QStringList());
     // Installed without debugging symbols, as file(1) sees them; symbols
     // resolved at start (BIND_NOW).
-    for (const QString& binary : {program, library}) {
+    for (const QString& binary : {program, library, video}) {
         const Run kind = RunTool(QStringLiteral("file"), {QStringLiteral("-L"), binary});
         QVERIFY2(kind.out.contains(QStringLiteral(", stripped")), qPrintable(kind.out));
         const Run dynamic = RunTool(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral("-W"), binary});
@@ -276,6 +287,8 @@ void InstalledProgramTest::installedProgramOpensTheSampleHouse() {
     const QString library = QFileInfo(prefix_ + QStringLiteral("/lib/domora2/libvxeng.so.2")).canonicalFilePath();
     QVERIFY2(maps.contains(QFile::encodeName(library)), maps.constData());
     QVERIFY(!maps.contains(VX_BUILD_ROOT "/engine/libvxeng"));
+    // Nothing was recorded: the video libraries were never loaded.
+    QVERIFY2(!maps.contains("libvxeng_video") && !maps.contains("libavcodec"), maps.constData());
 
     // The palette's library comes from the installation folder it found:
     // the prefix's, not the source tree's.
