@@ -426,7 +426,10 @@ private slots:
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", savedConfig);
-        box_->WriteMachine({{"Directories", {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path())}}});
+        // The program's folder holds the engine's message table.
+        box_->WriteMachine({{"Directories",
+                             {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path()),
+                              QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
         g_installInfo = InstallInfoClass();
         const QString start = writable ? QDir::cleanPath(install.path()) : QDir::cleanPath(documents);
         QCOMPARE(seen, (QStringList{start, start}));

@@ -400,6 +400,48 @@ private slots:
         QVERIFY(qAbs(lo[2]) < 0.001f);
     }
 
+    // A parts library in a folder whose name the engine cannot take (a
+    // home folder "/home/zoë"): the palette lists its parts and a dropped
+    // one lands in the scene; the library's folder stays as it was.
+    void partsFromAFolderNamedOutsideCp932_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("accent") << U("zoë");
+        QTest::newRow("emoji") << U("😀 家");
+    }
+    void partsFromAFolderNamedOutsideCp932() {
+        QFETCH(QString, folder);
+        ScratchFolder odd(lib_.path() + u'/' + folder + QStringLiteral("/parts"));
+        QVERIFY(QFile::copy(lib_.path() + QStringLiteral("/parts/chair.qvm"), odd.path + QStringLiteral("/chair.qvm")));
+        w_.reset();
+        QCOMPARE(setstore::Key("Directories").setPath("PartsLibDir0", odd.path), 0);
+        w_.reset(ShowFreshMainWindow());
+        QVERIFY(w_);
+        const float half = 5, centre[3] = {0, 0, 0}, factor = 1;
+        Vxi_SetUnit(2);
+        Vxi_SetUnitLength(&half);
+        Vxi_SetUnitFactor(&factor);
+        Vxi_SetTheCenter(centre);
+        Drw_SetClippingVolume();
+        Cmd_SetEditState(1);
+        QCOMPARE(g_pal.kind, int16_t(3));
+        QCOMPARE(g_pal.currentFolder, odd.path + u'/');
+        QCOMPARE(int(g_pal.items.size()), 1);
+        QCOMPARE(g_pal.items[0].name, QStringLiteral("chair.qvm"));
+        QCOMPARE(g_pal.items[0].length, chairHead_);
+        const int32_t before = Vxi_GetChildPartsNum(0);
+        QVERIFY(Pal_SelectCell(0, 0));
+        Drw_RedrawAll();
+        Plt::ScriptedMessageBoxes boxes;
+        Drop(Pixel(2, 3, -2, 0));
+        QVERIFY(boxes.asked().isEmpty());
+        QCOMPARE(Vxi_GetChildPartsNum(0), before + 1);
+        QString name;
+        vxb::GetPartsName(Vxi_GetChildPartsIndex(0, before), &name);
+        QCOMPARE(name, QStringLiteral("chair"));
+        QCOMPARE(QDir(odd.path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("chair.qvm")});
+    }
+
     void droppedTextureGoesOntoTheShapeUnderThePointer() {
         const int32_t model = Vxi_CreateModel();
         Vxi_AddModel(0, model);

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include "materials/clr_color_table.h"
 #include "materials/col_main_form.h"
 #include "mainwindow/mai_file.h"
+#include "dialogs/fdl_common.h"
 #include "dialogs/prn_printers.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
@@ -40,6 +42,7 @@
 #include "platform/single_instance.h"
 #include "platform/sound.h"
 #include "platform/vx_binding.h"
+#include "walk/run_object_rel_set_form.h"
 #include "walk/sound_form.h"
 #include "vxeng_api.h"
 
@@ -668,6 +671,64 @@ private slots:
                 QCOMPARE(boxes.asked().size(), 1);
                 QVERIFY2(boxes.asked()[0].text.startsWith(RefusalOf(picture)), qPrintable(boxes.asked()[0].text));
             }
+        }
+        QVERIFY(Quit(*w));
+    }
+
+    // A linked file chosen from such a folder: the scene keeps its name, so
+    // one it can keep joins the list and is stored with the parts; any other
+    // is refused with a box that names the character, and the list stays.
+    void linkedFileFromSuchAFolder_data() { names_data(); }
+    void linkedFileFromSuchAFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        OddHome home(folder);
+        auto w = Start();
+        const int32_t parts = BoxParts(0, 1000);
+        const QString name = file + QStringLiteral(".txt");
+        const QString linked = home.documents + u'/' + name;
+        {
+            QFile f(linked);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("plan");
+        }
+        g_sel.g_currentParts = parts;
+        int rows = -1;
+        bool chosen = false;
+        Plt::ScriptedMessageBoxes boxes;
+        {
+            Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                                               Find<QPushButton>(d, "ADDCmd")->click();
+                                               rows = Find<QListWidget>(d, "FileList")->count();
+                                               Find<QPushButton>(d, "OKCmd")->click();
+                                           },
+                                           [&](QDialog& d) {
+                                               QVERIFY(Find<FdlFolderList>(d, "DirView")->setPath(home.documents));
+                                               auto* list = Find<QListWidget>(d, "FileList");
+                                               const auto found = list->findItems(name, Qt::MatchExactly);
+                                               QCOMPARE(found.size(), 1);
+                                               found[0]->setSelected(true);
+                                               emit list->itemClicked(found[0]);
+                                               Find<QPushButton>(d, "OKCmd")->click();
+                                               chosen = true;
+                                           }});
+            Run_ObjectRelSetForm::ShowLinkedFiles(w.get());
+            QCOMPARE(forms.shown(), 2);
+        }
+        QVERIFY(chosen);
+        const int32_t attribute = Vxi_GetAttributeIndex(Vxi_GetPartsModelIndex(parts));
+        if (Fits(linked)) {
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            QCOMPARE(rows, 1);
+            QCOMPARE(Vxi_GetObjectNum(attribute), 1);
+            vxb::EngineString stored;
+            QCOMPARE(Vxi_GetObject(attribute, 0, stored.out()), 0);
+            QCOMPARE(vxb::PathFromEngine(stored.bytes()).trimmed(), linked);
+        } else {
+            QCOMPARE(rows, 0);
+            QCOMPARE(boxes.asked().size(), 1);
+            QVERIFY2(boxes.asked()[0].text.startsWith(RefusalOf(linked)), qPrintable(boxes.asked()[0].text));
+            QVERIFY(attribute < 0 || Vxi_GetObjectNum(attribute) <= 0);
         }
         QVERIFY(Quit(*w));
     }
