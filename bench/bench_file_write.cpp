@@ -50,6 +50,13 @@ template <class Write>
 void Compare(benchmark::State& state, const std::string& path, Write write) {
     double best = 1e9, bestCpu = 1e9, bestPlain = 1e9;
     std::size_t bytes = 0;
+    // One turn of each before the timed ones: every timed write then
+    // replaces a file of the same size, as a save over the file before
+    // does (a rename over nothing frees no blocks and is much quicker).
+    if (write() != 0 || bench::PlainSafeWrite(path, bench::ReadWhole(path)) < 0) {
+        state.SkipWithError("the first write failed");
+        return;
+    }
     for (auto _ : state) {
         const double c0 = bench::CpuSeconds(), t0 = bench::Now();
         if (write() != 0) {

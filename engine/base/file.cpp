@@ -128,12 +128,6 @@ uint32_t getLE32(const unsigned char* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint32_t floatBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
 
 // Turns n little-endian 32-bit words in place into host words.
 void fromLE32InPlace(void* data, int32_t n) {
@@ -230,6 +224,9 @@ Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
     m_countWrites = mode[0] == 'w' && !std::strchr(mode, '+');
     // Without room for the buffer every write goes to the C stream at once.
     if (m_handle) m_writeBuffer.reset(new (std::nothrow) char[kWriteBufferBytes]);
+    // With the buffer, a plain writer's C stream needs none of its own: each
+    // full buffer then goes to the system in one write.
+    if (m_handle && m_writeBuffer && m_countWrites) std::setvbuf(m_handle, nullptr, _IONBF, 0);
     if (!m_handle) {
         ::unlink(tmpl.c_str());
         ::close(fd);
@@ -237,6 +234,7 @@ Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
     }
     m_native = target;
     m_temp = tmpl;
+    updateFieldLimit();
 }
 
 Vxc_File::~Vxc_File() {
@@ -254,6 +252,7 @@ void Vxc_File::discardTemp() {
 int32_t Vxc_File::close() {
     if (!m_handle) return m_status;
     m_readFields = 0;
+    m_fieldLimit = 0;
     if (m_temp.empty()) {
         std::fclose(m_handle);
         m_handle = nullptr;
@@ -279,6 +278,7 @@ int32_t Vxc_File::close() {
 
 int32_t Vxc_File::fail(int32_t code) {
     if (m_status == 0) m_status = code;
+    m_fieldLimit = 0;
     return SetLastErrorCode(code);
 }
 
@@ -304,7 +304,19 @@ bool Vxc_File::handOverWrites() {
         fail(VXE_SHORT_WRITE);
         return false;
     }
+    if (m_countWrites && m_writePos - m_writebackFrom >= kWritebackStep) startWriteback();
     return true;
+}
+
+// The disk starts on what was written so far while the writer makes the
+// rest, so that the sync at close() waits for the last part only. Only a
+// request: a failure here shows at the sync.
+void Vxc_File::startWriteback() {
+#ifndef VX_FUZZ_BUILD
+    if (std::fflush(m_handle) != 0) return;
+    (void)::sync_file_range(::fileno(m_handle), m_writebackFrom, m_writePos - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+#endif
+    m_writebackFrom = m_writePos;
 }
 
 bool Vxc_File::flushStream() {
@@ -465,13 +477,6 @@ int32_t Vxc_File::pathContains(const char* text, int32_t caseMode) const {
 
 // ---- typed fields -----------------------------------------------------------
 
-int32_t Vxc_File::writeUInt16(uint16_t v) {
-    unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    return writeBytes(b, 2);
-}
-
-int32_t Vxc_File::writeFloat(float v) { return writeInt32(static_cast<int32_t>(floatBits(v))); }
-
 int32_t Vxc_File::writeDouble(double v) {
     uint64_t u;
     std::memcpy(&u, &v, 8);
@@ -481,17 +486,7 @@ int32_t Vxc_File::writeDouble(double v) {
     return writeBytes(b, 8);
 }
 
-int32_t Vxc_File::writeFloat3(float x, float y, float z) {
-    const float v[3] = {x, y, z};
-    return writeFloats(v, 3);
-}
-
-int32_t Vxc_File::writeFloats(const float* v, int32_t n) {
-    static_assert(sizeof(float) == 4);
-    return writeInt32s(reinterpret_cast<const int32_t*>(v), n);
-}
-
-int32_t Vxc_File::writeInt32s(const int32_t* v, int32_t n) {
+int32_t Vxc_File::writeWordsSwapped(const int32_t* v, int32_t n) {
     // Written in pieces of whole words: the keyed stream adds no padding
     // between them, so the bytes are those of one field.
     constexpr int32_t kPiece = 1024;
@@ -514,16 +509,6 @@ int32_t Vxc_File::writeBytesThroughStream(const void* data, int32_t n) {
     int32_t r = write(data, 1, n);
     return r < 0 ? r : 0;
 }
-
-int32_t Vxc_File::writeString(std::string_view text) {
-    if (text.size() > INT32_MAX) return fail(VXE_SHORT_WRITE);
-    int32_t len = static_cast<int32_t>(text.size());
-    int32_t r = writeInt32(len);
-    if (r < 0 || len == 0) return r;
-    return writeBytes(text.data(), len);
-}
-
-int32_t Vxc_File::writeString(const char* text) { return writeString(std::string_view(text ? text : "")); }
 
 int32_t Vxc_File::readField(void* data, int32_t n) {
     int32_t r = read(data, 1, n, 0);

@@ -61,6 +61,8 @@
 #ifndef VX_FILES_FILE_H
 #define VX_FILES_FILE_H
 
+#include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -175,35 +177,50 @@ public:
                                     static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
         return writeBytes(b, 4);
     }
-    int32_t writeUInt16(uint16_t v);  // a 2-byte field (padded to 4 in the keyed stream)
-    int32_t writeFloat(float v);
+    int32_t writeUInt16(uint16_t v) {  // a 2-byte field (padded to 4 in the keyed stream)
+        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        return writeBytes(b, 2);
+    }
+    int32_t writeFloat(float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        return writeInt32(static_cast<int32_t>(u));
+    }
     int32_t writeDouble(double v);
-    int32_t writeFloat3(float x, float y, float z);  // one 12-byte field
-    int32_t writeFloats(const float* v, int32_t n);  // one field of n floats
-    int32_t writeInt32s(const int32_t* v, int32_t n);
+    int32_t writeFloat3(float x, float y, float z) {  // one 12-byte field
+        const float v[3] = {x, y, z};
+        return writeFloats(v, 3);
+    }
+    int32_t writeFloats(const float* v, int32_t n) {  // one field of n floats
+        static_assert(sizeof(float) == 4);
+        return writeInt32s(reinterpret_cast<const int32_t*>(v), n);
+    }
+    int32_t writeInt32s(const int32_t* v, int32_t n) {
+        // On a little-endian host the words are the bytes of the field.
+        if (n <= 0) return 0;
+        if (n > INT32_MAX / 4) return fail(vx::VXE_SHORT_WRITE);
+        if constexpr (kLittleEndianHost) return writeBytes(v, 4 * n);
+        else return writeWordsSwapped(v, n);
+    }
     // n raw bytes. A field that fits the write buffer is copied there at
     // once, with the keyed stream's padding behind it (see m_fieldPadBase);
     // anything else goes through write().
     int32_t writeBytes(const void* data, int32_t n) {
-        if (n > 0 && m_writeBuffer && m_status == 0 && m_handle && !m_fieldsThroughWrite &&
-            (m_fieldPadBase < 0 || m_countWrites) &&
-            static_cast<std::size_t>(n) + 3 <= kWriteBufferBytes - m_writeFill) {
-            std::memcpy(m_writeBuffer.get() + m_writeFill, data, static_cast<std::size_t>(n));
-            m_writeFill += static_cast<std::size_t>(n);
-            m_writePos += n;
-            if (m_fieldPadBase >= 0)
-                if (const int pad = static_cast<int>((m_fieldPadBase - m_writePos) & 3)) {
-                    std::memcpy(m_writeBuffer.get() + m_writeFill, "___", static_cast<std::size_t>(pad));
-                    m_writeFill += static_cast<std::size_t>(pad);
-                    m_writePos += pad;
-                }
+        if (n > 0 && fieldFits(static_cast<std::size_t>(n))) {
+            putField(data, static_cast<std::size_t>(n));
             return 0;
         }
         return writeBytesThroughStream(data, n);
     }
     // int32 length, then the bytes without terminator (no bytes for "").
-    int32_t writeString(std::string_view text);
-    int32_t writeString(const char* text);  // null writes an empty text
+    int32_t writeString(std::string_view text) {
+        if (text.size() > INT32_MAX) return fail(vx::VXE_SHORT_WRITE);
+        const auto len = static_cast<int32_t>(text.size());
+        const int32_t r = writeInt32(len);
+        if (r < 0 || len == 0) return r;
+        return writeBytes(text.data(), len);
+    }
+    int32_t writeString(const char* text) { return writeString(std::string_view(text ? text : "")); }
 
     int32_t readInt32(int32_t& v) {
         unsigned char b[4];
@@ -306,6 +323,21 @@ protected:
         }
         return n > INT32_MAX ? fail(vx::VXE_SHORT_WRITE) : plainWrite(data, 1, static_cast<int32_t>(n));
     }
+    // Appends an 8-byte record marker (its bytes as a word in the host's
+    // order), after the padding of the field before it, when both fit the
+    // write buffer; false (nothing written) when it must go the long way.
+    bool putMarker(uint64_t marker) {
+        if (!fieldFits(8)) return false;
+        const std::size_t fill = m_writeFill;
+        const int64_t pos = m_writePos;
+        const std::size_t pad = padAt(pos);
+        char* p = m_writeBuffer.get() + fill;
+        std::memcpy(p, "___", 3);
+        std::memcpy(p + pad, &marker, 8);
+        m_writeFill = fill + pad + 8;
+        m_writePos = pos + static_cast<int64_t>(pad + 8);
+        return true;
+    }
     // The position where the next write goes (tell() of a writer).
     int64_t writePosition() { return m_countWrites && m_handle ? m_writePos : tell(); }
     // The bytes of the stream without any rule: a reader's file is read
@@ -346,15 +378,47 @@ protected:
     // writer that counts its position pads in the buffer; others ask the
     // C stream for the position, in write().) The
     // keyed stream sets it once its first record begins (its write() pads
-    // the same way). A stream whose write() does anything else sets
-    // m_fieldsThroughWrite: its fields then all go through write().
+    // the same way). A stream whose write() does anything else calls
+    // sendFieldsThroughWrite(): its fields then all go through write().
     int64_t m_fieldPadBase = -1;
-    bool m_fieldsThroughWrite = false;
+    void sendFieldsThroughWrite() {
+        m_fieldsThroughWrite = true;
+        updateFieldLimit();
+    }
     int32_t m_version = 0;
     int32_t m_indentLevel = 0;   // indentation depth of the VRML writer
     std::string m_indentText;    // written once per indent level (VRML writer)
 
 private:
+    static constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+    int32_t writeWordsSwapped(const int32_t* v, int32_t n);
+    // True when a field of n bytes and the padding behind it go straight
+    // into the write buffer (see writeBytes).
+    bool fieldFits(std::size_t n) const { return m_writeFill + n <= m_fieldLimit; }
+    // Sets m_fieldLimit from the stream's state; called wherever that changes.
+    void updateFieldLimit() {
+        m_fieldLimit = m_writeBuffer && m_status == 0 && m_handle && !m_fieldsThroughWrite && m_countWrites
+                           ? kWriteBufferBytes - 3
+                           : 0;
+    }
+    // Bytes of padding that a field ending at `pos` gets.
+    std::size_t padAt(int64_t pos) const {
+        return m_fieldPadBase < 0 ? 0 : static_cast<std::size_t>((m_fieldPadBase - pos) & 3);
+    }
+    // Appends a field that fieldFits, then its padding: three '_' are
+    // stored whatever the padding, and the fill moves over those it needs.
+    // (The members are read before the bytes are stored: stores through a
+    // char pointer would make the compiler read them again.)
+    void putField(const void* data, std::size_t n) {
+        const std::size_t fill = m_writeFill;
+        const int64_t end = m_writePos + static_cast<int64_t>(n);
+        const std::size_t pad = padAt(end);
+        char* p = m_writeBuffer.get() + fill;
+        std::memcpy(p, data, n);
+        std::memcpy(p + n, "___", 3);
+        m_writeFill = fill + n + pad;
+        m_writePos = end + static_cast<int64_t>(pad);
+    }
     int32_t readField(void* data, int32_t n);
     int32_t writeBytesThroughStream(const void* data, int32_t n);
     int32_t readBytesThroughStream(void* data, int32_t n);
@@ -365,6 +429,8 @@ private:
     void readIntoMemory();
     // Hands the gathered writes to the C stream; false after a failure.
     bool handOverWrites();
+    // Asks the system to start writing the file's bytes so far to the disk.
+    void startWriteback();
 
     vx::ErrorFileScope m_errorScope;  // error messages meanwhile name this file
     std::string m_path;
@@ -377,9 +443,19 @@ private:
     static constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 16;
     std::unique_ptr<char[]> m_writeBuffer;
     std::size_t m_writeFill = 0;
+    // Fields go straight into the write buffer while they end at or before
+    // this fill (room is kept for three bytes of padding); 0 while the
+    // stream is not a plain writer with a buffer and no failure, whose
+    // position m_writePos counts.
+    std::size_t m_fieldLimit = 0;
     std::size_t m_memPos = 0;
     bool m_countWrites = false;  // a writer without reads: its position is m_writePos
+    bool m_fieldsThroughWrite = false;
     int64_t m_writePos = 0;
+    // A writer asks for the disk to start on its bytes every
+    // kWritebackStep bytes (startWriteback); it has up to m_writebackFrom.
+    static constexpr int64_t kWritebackStep = int64_t{4} << 20;
+    int64_t m_writebackFrom = 0;
     int32_t m_status = 0;
     int32_t m_convertUnits = 0;
     int32_t m_fileUnit = 0;

@@ -1,6 +1,7 @@
 #include "base/keyed_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -53,14 +54,22 @@ uint32_t load4(const char* b) {
     return true;
 }
 
-// "%KEY" or "%YEK", the level as two digits, the depth name: 8 bytes.
-void makeMarker(char* out, const char* tag, int32_t level, const char* name) {
-    int32_t l = level < 0 ? 0 : level % 100;
-    std::memcpy(out, tag, 4);
-    out[4] = static_cast<char>('0' + l / 10);
-    out[5] = static_cast<char>('0' + l % 10);
-    out[6] = name[0];
-    out[7] = name[1];
+// Two digits of each number 0..99.
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "4041424344454647484950515253545556575859606162636465666768697071727374757677787980"
+    "81828384858687888990919293949596979899";
+
+// "%KEY" or "%YEK", the level as two digits, the depth name: the 8 bytes
+// of a marker, as a word in the host's order (made in a register: built
+// byte by byte in memory, it would be read back at a stall).
+[[gnu::always_inline]] inline uint64_t MarkerWord(const char* tag, int32_t level, const char* name) {
+    const int32_t l = level < 0 ? 0 : level % 100;
+    const auto byte = [](char c, int at) { return static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * at); };
+    uint64_t w = byte(tag[0], 0) | byte(tag[1], 1) | byte(tag[2], 2) | byte(tag[3], 3) |
+                 byte(kTwoDigits[2 * l], 4) | byte(kTwoDigits[2 * l + 1], 5) | byte(name[0], 6) | byte(name[1], 7);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
 }
 
 int64_t padFrom(int64_t base, int64_t pos) { return (4 - ((pos - base) & 3)) & 3; }
@@ -110,22 +119,22 @@ void Vxc_KeyedFile::beginRecord(int32_t level) {
         m_basePosition = tell();
         m_firstWrite = 0;
         m_fieldPadBase = m_basePosition;
-    } else {
-        writePadding();
     }
     stepNameUp(m_depthName);
-    char marker[kMarkerBytes];
-    makeMarker(marker, "%KEY", level, m_depthName);
-    writeRaw(marker, kMarkerBytes);
+    const uint64_t marker = MarkerWord("%KEY", level, m_depthName);
+    // Usually padding and marker go straight into the write buffer.
+    if (putMarker(marker)) return;
+    writePadding();
+    writeRaw(&marker, kMarkerBytes);
 }
 
 void Vxc_KeyedFile::endRecord(int32_t level) {
     if (writesPlain() || m_firstWrite) return;
-    writePadding();
-    char marker[kMarkerBytes];
-    makeMarker(marker, "%YEK", level, m_depthName);
-    writeRaw(marker, kMarkerBytes);
+    const uint64_t marker = MarkerWord("%YEK", level, m_depthName);
     stepNameDown(m_depthName);
+    if (putMarker(marker)) return;
+    writePadding();
+    writeRaw(&marker, kMarkerBytes);
 }
 
 // ---- reading ----------------------------------------------------------------

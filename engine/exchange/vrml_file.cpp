@@ -285,10 +285,9 @@ void Vxc_VrmlFile::writeLine(bool indent, const char* text, std::size_t n) {
 void Vxc_VrmlFile::writeIndent(bool indent, int32_t level) {
     if (!indent || !g_vrmlIndentOn || m_indentText.empty() || level <= 0) return;
     const std::size_t want = m_indentText.size() * static_cast<std::size_t>(level);
-    if (m_indentRun.size() < want || m_indentRunOf != m_indentText) {
+    if (m_indentRun.size() < want) {
         m_indentRun.clear();
         for (int32_t i = 0; i < level; ++i) m_indentRun += m_indentText;
-        m_indentRunOf = m_indentText;
     }
     writeRaw(m_indentRun.data(), want);
 }
@@ -306,10 +305,18 @@ void Vxc_VrmlFile::printIndented(int32_t delta, const char* text) {
 }
 
 void Vxc_VrmlFile::vprint(int32_t delta, bool indent, const char* format, va_list args) {
-    m_lineText.clear();
-    vx::AppendFormatV(m_lineText, format, args);
+    // Most lines are fixed text ("Transform {\n"): written as they stand.
+    const char* text = format;
+    const char* percent = strchrnul(format, '%');
+    std::size_t n = static_cast<std::size_t>(percent - format);
+    if (*percent) {
+        m_lineText.clear();
+        vx::AppendFormatV(m_lineText, format, args);
+        text = m_lineText.data();
+        n = m_lineText.size();
+    }
     if (delta < 0) shallower();
-    writeLine(indent, m_lineText.data(), m_lineText.size());
+    writeLine(indent, text, n);
     if (delta > 0) deeper();
 }
 
@@ -446,7 +453,17 @@ void Vxc_VrmlFile::beginModel(int32_t n) {
 void Vxc_VrmlFile::endModel() { close("] }\n"); }
 
 void Vxc_VrmlFile::writeBox(float x, float y, float z) {
-    line("geometry Box { size %g %g %g }\n", double(x), double(y), double(z));
+    // As line("geometry Box { size %g %g %g }\n", ...) would write it.
+    static constexpr char kHead[] = "geometry Box { size ";
+    char text[sizeof kHead + 3 * (vx::kGeneralBytes + 1) + 4];
+    std::memcpy(text, kHead, sizeof kHead - 1);
+    char* p = vx::FormatGeneral(text + sizeof kHead - 1, double(x), 6);
+    *p++ = ' ';
+    p = vx::FormatGeneral(p, double(y), 6);
+    *p++ = ' ';
+    p = vx::FormatGeneral(p, double(z), 6);
+    std::memcpy(p, " }\n", 3);
+    writeLine(true, text, static_cast<std::size_t>(p + 3 - text));
 }
 void Vxc_VrmlFile::writeSphere(float r) { line("geometry Sphere { radius %g }\n", double(r)); }
 

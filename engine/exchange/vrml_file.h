@@ -176,7 +176,10 @@ public:
     // delta >= 0: the level changes by delta (not below 0) and the indent is
     // written; delta < 0: no indent and no change. Then the text.
     void printIndented(int32_t delta, const char* text);
-    void setIndentString(const char* text) { m_indentText = text ? text : ""; }
+    void setIndentString(const char* text) {
+        m_indentText = text ? text : "";
+        m_indentRun.clear();
+    }
     int32_t indentLevel() const { return m_indentLevel; }
     // Formatted print at the current level.
     void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -270,8 +273,7 @@ private:
     void writeLine(bool indent, const char* text, std::size_t n);
     void writeIndent(bool indent, int32_t level);
     std::string m_lineText;   // the line being formatted
-    std::string m_indentRun;    // m_indentRunOf repeated
-    std::string m_indentRunOf;  // the indent text it was made of
+    std::string m_indentRun;  // the indent text repeated (made again when it changes)
     // The url of the file's last component in a resource folder ("" the
     // world's folder) as this file refers to it.
     std::string resourceUrl(const std::string& fileName, const std::string& folder) const;

@@ -253,6 +253,15 @@ public:
     // Packs the geometry when it is built placed and plain; true if packed.
     bool packGeometry();
     bool geometryPacked() const { return m_packed != nullptr; }
+    // Asks the processor for what a save of the shape reads besides the
+    // shape itself: its primitive and the head of its packed block (a small
+    // solid's whole block). The shapes of a large scene are far more than
+    // its caches hold; a save that asks a shape or two ahead finds them there.
+    void prefetchForSave() const {
+        __builtin_prefetch(m_primitive);
+        if (const char* block = reinterpret_cast<const char*>(m_packed))
+            for (int at = 0; at < 512; at += 64) __builtin_prefetch(block + at);
+    }
     int32_t faceFrame() const { return m_faceFrame; }
     int32_t outlineFrame() const { return m_outlineFrame; }
     int32_t boundsState() const { return m_boundsState; }

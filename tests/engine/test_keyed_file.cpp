@@ -100,6 +100,34 @@ TEST_P(KeyedFile, WritesRecordsFieldByFieldWithMarkersAndPadding) {
              f.endRecord(11);
          },
          "%KEY09AA%YEK09AA%KEY11AAx___%YEK11AA"s},
+        {"text written as it stands in a record is padded before the next marker", true,
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.printText("abc");
+             f.endRecord(9);
+             f.beginRecord(9);
+             f.printText("de");
+             f.beginRecord(10);
+             f.endRecord(10);
+             f.endRecord(9);
+         },
+         "%KEY09AAabc_%YEK09AA%KEY09AAde__%KEY10AB%YEK10AB%YEK09AA"s},
+        {"a field larger than the write buffer stays one field, padded once", true,
+         [](Vxc_File& f) {
+             std::vector<int32_t> words(20000);
+             for (uint32_t i = 0; i < 20000; ++i) words[i] = static_cast<int32_t>(i * 0x01010101u);
+             f.beginRecord(9);
+             f.writeUInt16(7);
+             f.writeInt32s(words.data(), 20000);
+             f.writeBytes("xyz", 3);
+             f.endRecord(9);
+         },
+         [] {
+             std::string b = "%KEY09AA\x07\0__"s;
+             for (uint32_t i = 0; i < 20000; ++i)
+                 for (int k = 0; k < 4; ++k) b += static_cast<char>(i * 0x01010101u >> (8 * k));
+             return b + "xyz_%YEK09AA";
+         }()},
         {"the plain stream writes no markers and no padding", false,
          [](Vxc_File& f) {
              f.beginRecord(9);
