@@ -454,7 +454,7 @@ private:
     int64_t m_writePos = 0;
     // A writer asks for the disk to start on its bytes every
     // kWritebackStep bytes (startWriteback); it has up to m_writebackFrom.
-    static constexpr int64_t kWritebackStep = int64_t{4} << 20;
+    static constexpr int64_t kWritebackStep = int64_t{1} << 20;
     int64_t m_writebackFrom = 0;
     int32_t m_status = 0;
     int32_t m_convertUnits = 0;

@@ -64,10 +64,13 @@ constexpr char kTwoDigits[] =
 // of a marker, as a word in the host's order (made in a register: built
 // byte by byte in memory, it would be read back at a stall).
 [[gnu::always_inline]] inline uint64_t MarkerWord(const char* tag, int32_t level, const char* name) {
-    const int32_t l = level < 0 ? 0 : level % 100;
+    const int32_t l = static_cast<uint32_t>(level) < 100 ? level : level < 0 ? 0 : level % 100;
     const auto byte = [](char c, int at) { return static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * at); };
-    uint64_t w = byte(tag[0], 0) | byte(tag[1], 1) | byte(tag[2], 2) | byte(tag[3], 3) |
-                 byte(kTwoDigits[2 * l], 4) | byte(kTwoDigits[2 * l + 1], 5) | byte(name[0], 6) | byte(name[1], 7);
+    uint16_t digits;
+    std::memcpy(&digits, kTwoDigits + 2 * l, 2);
+    if constexpr (std::endian::native == std::endian::big) digits = __builtin_bswap16(digits);
+    uint64_t w = byte(tag[0], 0) | byte(tag[1], 1) | byte(tag[2], 2) | byte(tag[3], 3) | uint64_t{digits} << 32 |
+                 byte(name[0], 6) | byte(name[1], 7);
     if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
     return w;
 }

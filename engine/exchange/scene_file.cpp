@@ -54,7 +54,8 @@ void NumberModel(int32_t model, int32_t& nextModel, bool version8) {
         const Vxc_Shape* s = m->shape(i);
         g_colorIndex.assignSaveNumber(s->colour);
         NumberTexture(s->texture);
-        if (version8) continue;  // the older layout carries no face textures
+        // The older layout carries no face textures; packed faces have none.
+        if (version8 || !s->unpackedFaces()) continue;
         for (int32_t k = 0; k < s->faceCount(); ++k) NumberTexture(s->faceTexture(k));
     }
 }

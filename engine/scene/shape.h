@@ -257,10 +257,20 @@ public:
     // shape itself: its primitive and the head of its packed block (a small
     // solid's whole block). The shapes of a large scene are far more than
     // its caches hold; a save that asks a shape or two ahead finds them there.
-    void prefetchForSave() const {
+    // (Always inlined and written out: the compiler drops a call to a
+    // function that does nothing but prefetch, and a loop of them.)
+    [[gnu::always_inline]] void prefetchForSave() const {
         __builtin_prefetch(m_primitive);
-        if (const char* block = reinterpret_cast<const char*>(m_packed))
-            for (int at = 0; at < 512; at += 64) __builtin_prefetch(block + at);
+        if (const char* b = reinterpret_cast<const char*>(m_packed)) {
+            __builtin_prefetch(b);
+            __builtin_prefetch(b + 64);
+            __builtin_prefetch(b + 128);
+            __builtin_prefetch(b + 192);
+            __builtin_prefetch(b + 256);
+            __builtin_prefetch(b + 320);
+            __builtin_prefetch(b + 384);
+            __builtin_prefetch(b + 448);
+        }
     }
     int32_t faceFrame() const { return m_faceFrame; }
     int32_t outlineFrame() const { return m_outlineFrame; }
