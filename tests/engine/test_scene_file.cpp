@@ -643,6 +643,49 @@ TEST_F(SceneFiles, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadWholeFile(target), "the old scene");
 }
 
+// A save of several megabytes passes many write buffers and asks the disk
+// to start on its bytes several times before it is done; each of those
+// steps keeps the bytes, and a failure after some of them still leaves the
+// old file whole.
+struct LargeSave {
+    std::string target;
+    rlimit limit;
+};
+
+int FailingLargeSave(void* arg) {
+    const LargeSave& s = *static_cast<const LargeSave*>(arg);
+    const std::string old = ReadFileBytes(s.target);
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &s.limit) != 0) return 10;
+    if (Vxi_SaveFile(0, s.target.c_str(), "", 0, 0) != VXE_SHORT_WRITE) return 11;
+    return ReadFileBytes(s.target) == old ? 0 : 12;
+}
+
+TEST_F(SceneFiles, ALargeSaveReadsBackAsWrittenAndAFailureHalfWayKeepsTheOldFile) {
+    constexpr int32_t kBoxes = 9000;
+    const int32_t red = Colour("red", 1.0f, 0.5f);
+    for (int32_t m = -1, i = 0; i < kBoxes; ++i) {
+        if (i % 50 == 0) {
+            m = Vxi_CreateModel();
+            Child(0, "row", m, {0, float(i / 50), 0});
+        }
+        const int32_t b = Box(m, {float(i % 50), 0.5f * float(i % 7), 0}, {1, 2, 3}, "box", float(i % 13));
+        EXPECT_EQ(Vxi_SetShapeColor(m, b, red), 0);
+    }
+    const std::string a = Save(0, "large.vxs", 0);
+    const std::string bytes = ReadWholeFile(a);
+    ASSERT_GT(bytes.size(), std::size_t{3} << 20);
+
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    ASSERT_EQ(Load(-1, a), 0);
+    EXPECT_EQ(Vxi_GetChildPartsNum(0), kBoxes / 50);
+    EXPECT_EQ(ReadWholeFile(Save(0, "again.vxs", 0)), bytes);
+
+    LargeSave failing{a, {std::size_t{2} << 20, std::size_t{2} << 20}};
+    EXPECT_EQ(RunInChild(FailingLargeSave, &failing), 0);
+    EXPECT_EQ(ReadWholeFile(a), bytes);
+}
+
 TEST_F(SceneFiles, OlderLayoutOnRequestAndTheFileComment) {
     Build();
     const std::string thumb = MakeBmpFilled(2, 2, 0);
