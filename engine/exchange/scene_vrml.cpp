@@ -435,7 +435,10 @@ void Vxc_Model::writeVrml(Vxc_VrmlFile& file) {
         return;
     }
     file.beginModel(m_index);
-    for (int32_t i = 0; i < m_shapeCount; ++i) m_shapes[static_cast<std::size_t>(i)].writeVrml(file);
+    for (int32_t i = 0; i < m_shapeCount; ++i) {
+        if (i + 2 < m_shapeCount) m_shapes[static_cast<std::size_t>(i) + 2].prefetchForWrite();
+        m_shapes[static_cast<std::size_t>(i)].writeVrml(file);
+    }
     file.endModel();
 }
 

@@ -419,7 +419,7 @@ struct Vxc_Model::FileIo {
             f.writeUInt16(m.m_shapeCount);
             for (int32_t i = 0; i < m.m_shapeCount; ++i) {
                 Vxc_Shape& s = m.m_shapes[static_cast<std::size_t>(i)];
-                if (i + 2 < m.m_shapeCount) m.m_shapes[static_cast<std::size_t>(i) + 2].prefetchForSave();
+                if (i + 2 < m.m_shapeCount) m.m_shapes[static_cast<std::size_t>(i) + 2].prefetchForWrite();
                 if (v8)
                     s.saveFileV8(f);
                 else

@@ -253,13 +253,14 @@ public:
     // Packs the geometry when it is built placed and plain; true if packed.
     bool packGeometry();
     bool geometryPacked() const { return m_packed != nullptr; }
-    // Asks the processor for what a save of the shape reads besides the
-    // shape itself: its primitive and the head of its packed block (a small
-    // solid's whole block). The shapes of a large scene are far more than
-    // its caches hold; a save that asks a shape or two ahead finds them there.
+    // Asks the processor for what a save or an export of the shape reads
+    // besides the shape itself: its primitive and the head of its packed
+    // block (a small solid's whole block). The shapes of a large scene are
+    // far more than its caches hold; a writer that asks a shape or two ahead
+    // finds them there.
     // (Always inlined and written out: the compiler drops a call to a
     // function that does nothing but prefetch, and a loop of them.)
-    [[gnu::always_inline]] void prefetchForSave() const {
+    [[gnu::always_inline]] void prefetchForWrite() const {
         __builtin_prefetch(m_primitive);
         if (const char* b = reinterpret_cast<const char*>(m_packed)) {
             __builtin_prefetch(b);
