@@ -351,7 +351,7 @@ int32_t Vxc_File::setVersion(int32_t version) {
     return version;
 }
 
-void Vxc_File::syncRecord(int32_t) {}
+void Vxc_File::resync(int32_t) {}
 void Vxc_File::beginRecord(int32_t) {}
 void Vxc_File::endRecord(int32_t) {}
 void Vxc_File::trace(const char*) {}
@@ -563,6 +563,34 @@ int32_t Vxc_File::readInt32s(int32_t* v, int32_t n) {
 }
 
 int32_t Vxc_File::readBytesThroughStream(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
+
+// A field of the keyed stream in memory that has a '%' in front: begin
+// markers of records this reader reads are passed (the records counted as
+// opened) and the field behind them is read with the rules of readBytes.
+// Anything else (an end marker, a record to skip, a field that starts with
+// '%' or runs out of bytes) goes through the stream's read() from where it
+// started, which passes the markers itself.
+int32_t Vxc_File::readBehindMarkers(void* data, int32_t n) {
+    const std::size_t size = m_memory.size();
+    const char* bytes = m_memory.data();
+    std::size_t at = m_memPos;
+    int32_t opened = 0;
+    while (size - at >= 8 && bytes[at] == '%') {
+        const char* b = bytes + at;
+        if (std::memcmp(b, "%KEY", 4) != 0 || !isMarkerTail(b) || (b[4] - '0') * 10 + (b[5] - '0') > m_readerLevel)
+            return readBytesThroughStream(data, n);
+        at += 8;
+        ++opened;
+    }
+    const std::size_t k = static_cast<std::size_t>(n);
+    const std::size_t pad = (k & 3) ? static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at + k)) & 3) : 0;
+    if (opened == 0 || size - at < std::max<std::size_t>(k + pad, 8) || bytes[at] == '%')
+        return readBytesThroughStream(data, n);
+    std::memcpy(data, bytes + at, k);
+    m_memPos = at + k + pad;
+    m_readDepth += opened;
+    return 0;
+}
 
 int32_t Vxc_File::readString(std::string& out, int32_t maxLen) { return readLengthPrefixed(out, maxLen, false); }
 
