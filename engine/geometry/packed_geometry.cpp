@@ -126,9 +126,16 @@ inline Vec3 Placed(const Vec3& p, const Vec3& position, float scale) {
 }
 
 bool AllDistinct(const Vec3* v, std::size_t n) {
+    struct Bits {
+        uint32_t x, y, z;
+    };
+    static_assert(sizeof(Bits) == sizeof(Vec3));
+    Bits b[32];
+    if (n > 32) return false;
+    std::memcpy(b, v, n * sizeof(Vec3));
     for (std::size_t i = 1; i < n; ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (std::memcmp(&v[i], &v[j], sizeof(Vec3)) == 0) return false;
+            if (((b[i].x ^ b[j].x) | (b[i].y ^ b[j].y) | (b[i].z ^ b[j].z)) == 0) return false;
     return true;
 }
 
