@@ -604,7 +604,27 @@ int32_t Vxc_File::readLengthPrefixed(std::string& out, int32_t maxLen, bool anyB
         out.clear();
         return 0;
     }
-    if (len > maxLen || len > (anyBytes ? fileRemaining() : recordRemaining())) return fail(VXE_DAMAGED);
+    if (len > maxLen) return fail(VXE_DAMAGED);
+    if (!anyBytes && m_readFields == 2 && m_status == 0 && m_memPos <= m_memory.size()) {
+        // A text of a keyed file in memory: taken at once when all its bytes
+        // and its padding are there and no record marker starts among them
+        // at a field boundary (the record would end inside it). Anything
+        // else takes the way below, which reports it.
+        const std::size_t at = m_memPos, n = static_cast<std::size_t>(len), size = m_memory.size();
+        const char* bytes = m_memory.data();
+        const std::size_t pad = static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at + n)) & 3);
+        bool plain = n + pad <= size - at;
+        for (std::size_t a = at + static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at)) & 3);
+             plain && a < at + n && a + 8 <= size; a += 4)
+            plain = !(bytes[a] == '%' && (std::memcmp(bytes + a, "%KEY", 4) == 0 || std::memcmp(bytes + a, "%YEK", 4) == 0) &&
+                      isMarkerTail(bytes + a));
+        if (plain) {
+            out.assign(bytes + at, n);
+            m_memPos = at + n + pad;
+            return 0;
+        }
+    }
+    if (len > (anyBytes ? fileRemaining() : recordRemaining())) return fail(VXE_DAMAGED);
     std::string text(static_cast<std::size_t>(len), '\0');
     r = readContinuation(text.data(), len);
     if (r < 0) return r;
