@@ -354,7 +354,7 @@ int32_t Vxc_File::setVersion(int32_t version) {
 void Vxc_File::resync(int32_t) {}
 void Vxc_File::beginRecord(int32_t) {}
 void Vxc_File::endRecord(int32_t) {}
-void Vxc_File::trace(const char*) {}
+void Vxc_File::traced(const char*) {}
 
 int64_t Vxc_File::recordRemaining() { return fileRemaining(); }
 

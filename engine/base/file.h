@@ -135,8 +135,12 @@ public:
     virtual void beginRecord(int32_t level);
     // Writer: closes the record opened by the matching beginRecord.
     virtual void endRecord(int32_t level);
-    // Marks entry and exit of a class's save or load ("Vxc_Parts::saveFile1").
-    virtual void trace(const char* label);
+    // Marks entry and exit of a class's save or load ("Vxc_Parts::saveFile1"):
+    // handed to traced() when the stream keeps the labels (m_tracing), else
+    // nothing (the loaders mark every record).
+    void trace(const char* label) {
+        if (m_tracing) traced(label);
+    }
     // Bytes a loader may still read from the current record: up to the next
     // record marker in the keyed stream, else up to the end of the file.
     virtual int64_t recordRemaining();
@@ -293,6 +297,9 @@ protected:
     // What syncRecord does where it has no way of its own (the plain
     // stream: nothing).
     virtual void resync(int32_t flag);
+    // A label of trace() on a stream that set m_tracing.
+    virtual void traced(const char* label);
+    bool m_tracing = false;
     // Plain read/write of the C library stream with the rules of read/write.
     int32_t plainRead(void* buffer, int32_t size, int32_t count, int32_t allowShort);
     int32_t plainWrite(const void* buffer, int32_t size, int32_t count);
