@@ -125,17 +125,20 @@ inline Vec3 Placed(const Vec3& p, const Vec3& position, float scale) {
     return (p - position) * scale + position * scale;
 }
 
+// True when no two of the n vectors have the same bits. Their keys are
+// compared first; only equal keys compare the vectors.
 bool AllDistinct(const Vec3* v, std::size_t n) {
-    struct Bits {
-        uint32_t x, y, z;
-    };
-    static_assert(sizeof(Bits) == sizeof(Vec3));
-    Bits b[32];
     if (n > 32) return false;
-    std::memcpy(b, v, n * sizeof(Vec3));
+    uint64_t key[32];
+    for (std::size_t i = 0; i < n; ++i) {
+        uint32_t b[3];
+        std::memcpy(b, &v[i], sizeof b);
+        key[i] = (uint64_t{b[0]} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{b[1]} * 0xC2B2AE3D27D4EB4Full) ^
+                 (uint64_t{b[2]} + (uint64_t{b[2]} << 32));
+    }
     for (std::size_t i = 1; i < n; ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (((b[i].x ^ b[j].x) | (b[i].y ^ b[j].y) | (b[i].z ^ b[j].z)) == 0) return false;
+            if (key[i] == key[j] && std::memcmp(&v[i], &v[j], sizeof(Vec3)) == 0) return false;
     return true;
 }
 
@@ -635,10 +638,12 @@ PackedGeometry* PackedBuilder::finishFixed(Vec3& boundsMin, Vec3& boundsMax) {
     auto* normals = reinterpret_cast<Vec3*>(block + l.m_normals);
     for (std::size_t j = 0; j < l.m_positionFrom.size(); ++j) positions[j] = m_points[l.m_positionFrom[j]];
     for (std::size_t j = 0; j < l.m_normalFrom.size(); ++j) normals[j] = m_normals[l.m_normalFrom[j]];
-    // The bounds as finish() takes them: vertex after vertex.
-    if (!l.m_faceVertices.empty()) {
-        Vec3 lo = positions[l.m_faceVertices[0]], hi = lo;
-        for (uint16_t r : l.m_faceVertices) {
+    // The bounds as finish() takes them vertex after vertex: a vertex met
+    // again changes nothing (not even between -0 and +0, or with a NaN), so
+    // each of the faces' positions once, in the order they were met.
+    if (l.m_facePositions > 0) {
+        Vec3 lo = positions[0], hi = lo;
+        for (std::size_t r = 0; r < l.m_facePositions; ++r) {
             const Vec3& p = positions[r];
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
@@ -665,7 +670,8 @@ void PackedBuilder::keep(PackedLayout& layout, const PackedGeometry& block) cons
             l.m_positionFrom[static_cast<std::size_t>(m_pointNumbers[k])] = static_cast<uint16_t>(k);
         for (std::size_t k = 0; k < m_normals.size(); ++k)
             l.m_normalFrom[static_cast<std::size_t>(m_normalNumbers[k])] = static_cast<uint16_t>(k);
-        l.m_faceVertices.assign(in.vertexPositions.begin(), in.vertexPositions.end());
+        // Numbered in the order they are met, the faces' vertices first.
+        for (uint16_t r : in.vertexPositions) l.m_facePositions = std::max<std::size_t>(l.m_facePositions, r + 1u);
         layout = std::move(l);
     } catch (const std::bad_alloc&) {
         // The next block is made the long way again.

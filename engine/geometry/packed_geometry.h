@@ -131,8 +131,8 @@ private:
     std::size_t m_positions = 0, m_normals = 0;  // byte offsets of their arrays
     // The number of the builder's point (normal) put in each slot.
     std::vector<uint16_t> m_positionFrom, m_normalFrom;
-    // The points of the faces' vertices, vertex after vertex (the bounds).
-    std::vector<uint16_t> m_faceVertices;
+    // The faces' vertices use the first this many positions (the bounds).
+    std::size_t m_facePositions = 0;
 };
 
 // Faces of contours (as Vxc_StripFace holds them) and outline lists handed
