@@ -564,27 +564,48 @@ int32_t Vxc_File::readInt32s(int32_t* v, int32_t n) {
 
 int32_t Vxc_File::readBytesThroughStream(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
 
-// A field of the keyed stream in memory that has a '%' in front: begin
-// markers of records this reader reads are passed (the records counted as
-// opened) and the field behind them is read with the rules of readBytes.
-// Anything else (an end marker, a record to skip, a field that starts with
-// '%' or runs out of bytes) goes through the stream's read() from where it
-// started, which passes the markers itself.
+// A field of the keyed stream in memory that has a '%' in front: as the
+// keyed stream's read() passes markers in memory, begin markers of records
+// this reader reads are passed (the records counted as opened), records of
+// a higher level are passed whole (to the end marker of the same level and
+// depth name, at a 4-byte step), an end marker behind them closes a record
+// passed, and the field behind them all is read with the rules of
+// readBytes. Anything else (an end marker first, a record to skip that
+// never ends, a field that starts with '%' or runs out of bytes) goes
+// through the stream's read() from where it started.
 int32_t Vxc_File::readBehindMarkers(void* data, int32_t n) {
     const std::size_t size = m_memory.size();
     const char* bytes = m_memory.data();
     std::size_t at = m_memPos;
     int32_t opened = 0;
+    bool passed = false;
     while (size - at >= 8 && bytes[at] == '%') {
         const char* b = bytes + at;
-        if (std::memcmp(b, "%KEY", 4) != 0 || !isMarkerTail(b) || (b[4] - '0') * 10 + (b[5] - '0') > m_readerLevel)
-            return readBytesThroughStream(data, n);
+        if (!isMarkerTail(b)) break;
+        if (passed && std::memcmp(b, "%YEK", 4) == 0) {
+            at += 8;
+            --opened;
+            continue;
+        }
+        if (std::memcmp(b, "%KEY", 4) != 0) break;
+        passed = true;
         at += 8;
-        ++opened;
+        const int32_t level = (b[4] - '0') * 10 + (b[5] - '0');
+        if (level <= m_readerLevel) {
+            ++opened;
+            continue;
+        }
+        std::size_t e = at;
+        for (; e + 8 <= size; e += 4) {
+            const char* m = bytes + e;
+            if (m[0] == '%' && std::memcmp(m, "%YEK", 4) == 0 && std::memcmp(m + 4, b + 4, 4) == 0) break;
+        }
+        if (e + 8 > size) return readBytesThroughStream(data, n);
+        at = e + 8;
     }
     const std::size_t k = static_cast<std::size_t>(n);
     const std::size_t pad = (k & 3) ? static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at + k)) & 3) : 0;
-    if (opened == 0 || size - at < std::max<std::size_t>(k + pad, 8) || bytes[at] == '%')
+    if (!passed || size - at < std::max<std::size_t>(k + pad, 8) || bytes[at] == '%')
         return readBytesThroughStream(data, n);
     std::memcpy(data, bytes + at, k);
     m_memPos = at + k + pad;
