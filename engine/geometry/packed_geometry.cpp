@@ -125,17 +125,25 @@ inline Vec3 Placed(const Vec3& p, const Vec3& position, float scale) {
     return (p - position) * scale + position * scale;
 }
 
-// True when no two of the n vectors have the same bits. Their keys are
-// compared first; only equal keys compare the vectors.
+// True when no two of the n vectors have the same bits. Vectors of
+// different keys differ, and so do keys of different top bytes: mostly the
+// top bytes alone tell; where two of them are the same, the keys are
+// compared, and only equal keys compare the vectors.
 bool AllDistinct(const Vec3* v, std::size_t n) {
     if (n > 32) return false;
     uint64_t key[32];
+    bool seen[256] = {};
+    bool tagsDiffer = true;
     for (std::size_t i = 0; i < n; ++i) {
         uint32_t b[3];
         std::memcpy(b, &v[i], sizeof b);
         key[i] = (uint64_t{b[0]} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{b[1]} * 0xC2B2AE3D27D4EB4Full) ^
-                 (uint64_t{b[2]} + (uint64_t{b[2]} << 32));
+                 (uint64_t{b[2]} * 0x165667B19E3779F9ull);
+        bool& tag = seen[key[i] >> 56];
+        tagsDiffer = tagsDiffer && !tag;
+        tag = true;
     }
+    if (tagsDiffer) return true;
     for (std::size_t i = 1; i < n; ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (key[i] == key[j] && std::memcmp(&v[i], &v[j], sizeof(Vec3)) == 0) return false;
