@@ -363,10 +363,10 @@ int32_t Vxc_File::setVersion(int32_t version) {
     return version;
 }
 
-void Vxc_File::syncRecord(int32_t) {}
+void Vxc_File::resync(int32_t) {}
 void Vxc_File::beginRecord(int32_t) {}
 void Vxc_File::endRecord(int32_t) {}
-void Vxc_File::trace(const char*) {}
+void Vxc_File::traced(const char*) {}
 
 int64_t Vxc_File::recordRemaining() { return fileRemaining(); }
 
@@ -549,6 +549,55 @@ int32_t Vxc_File::readInt32s(int32_t* v, int32_t n) {
 
 int32_t Vxc_File::readBytesThroughStream(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
 
+// A field of the keyed stream in memory that has a '%' in front: as the
+// keyed stream's read() passes markers in memory, begin markers of records
+// this reader reads are passed (the records counted as opened), records of
+// a higher level are passed whole (to the end marker of the same level and
+// depth name, at a 4-byte step), an end marker behind them closes a record
+// passed, and the field behind them all is read with the rules of
+// readBytes. Anything else (an end marker first, a record to skip that
+// never ends, a field that starts with '%' or runs out of bytes) goes
+// through the stream's read() from where it started.
+int32_t Vxc_File::readBehindMarkers(void* data, int32_t n) {
+    const std::size_t size = m_memory.size();
+    const char* bytes = m_memory.data();
+    std::size_t at = m_memPos;
+    int32_t opened = 0;
+    bool passed = false;
+    while (size - at >= 8 && bytes[at] == '%') {
+        const char* b = bytes + at;
+        if (!isMarkerTail(b)) break;
+        if (passed && std::memcmp(b, "%YEK", 4) == 0) {
+            at += 8;
+            --opened;
+            continue;
+        }
+        if (std::memcmp(b, "%KEY", 4) != 0) break;
+        passed = true;
+        at += 8;
+        const int32_t level = (b[4] - '0') * 10 + (b[5] - '0');
+        if (level <= m_readerLevel) {
+            ++opened;
+            continue;
+        }
+        std::size_t e = at;
+        for (; e + 8 <= size; e += 4) {
+            const char* m = bytes + e;
+            if (m[0] == '%' && std::memcmp(m, "%YEK", 4) == 0 && std::memcmp(m + 4, b + 4, 4) == 0) break;
+        }
+        if (e + 8 > size) return readBytesThroughStream(data, n);
+        at = e + 8;
+    }
+    const std::size_t k = static_cast<std::size_t>(n);
+    const std::size_t pad = (k & 3) ? static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at + k)) & 3) : 0;
+    if (!passed || size - at < std::max<std::size_t>(k + pad, 8) || bytes[at] == '%')
+        return readBytesThroughStream(data, n);
+    std::memcpy(data, bytes + at, k);
+    m_memPos = at + k + pad;
+    m_readDepth += opened;
+    return 0;
+}
+
 int32_t Vxc_File::readString(std::string& out, int32_t maxLen) { return readLengthPrefixed(out, maxLen, false); }
 
 int32_t Vxc_File::readBlock(std::string& out, int32_t maxLen) { return readLengthPrefixed(out, maxLen, true); }
@@ -561,7 +610,27 @@ int32_t Vxc_File::readLengthPrefixed(std::string& out, int32_t maxLen, bool anyB
         out.clear();
         return 0;
     }
-    if (len > maxLen || len > (anyBytes ? fileRemaining() : recordRemaining())) return fail(VXE_DAMAGED);
+    if (len > maxLen) return fail(VXE_DAMAGED);
+    if (!anyBytes && m_readFields == 2 && m_status == 0 && m_memPos <= m_memory.size()) {
+        // A text of a keyed file in memory: taken at once when all its bytes
+        // and its padding are there and no record marker starts among them
+        // at a field boundary (the record would end inside it). Anything
+        // else takes the way below, which reports it.
+        const std::size_t at = m_memPos, n = static_cast<std::size_t>(len), size = m_memory.size();
+        const char* bytes = m_memory.data();
+        const std::size_t pad = static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at + n)) & 3);
+        bool plain = n + pad <= size - at;
+        for (std::size_t a = at + static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at)) & 3);
+             plain && a < at + n && a + 8 <= size; a += 4)
+            plain = !(bytes[a] == '%' && (std::memcmp(bytes + a, "%KEY", 4) == 0 || std::memcmp(bytes + a, "%YEK", 4) == 0) &&
+                      isMarkerTail(bytes + a));
+        if (plain) {
+            out.assign(bytes + at, n);
+            m_memPos = at + n + pad;
+            return 0;
+        }
+    }
+    if (len > (anyBytes ? fileRemaining() : recordRemaining())) return fail(VXE_DAMAGED);
     std::string text(static_cast<std::size_t>(len), '\0');
     r = readContinuation(text.data(), len);
     if (r < 0) return r;

@@ -114,14 +114,35 @@ public:
     // Sets the format version of the data (call before any record); returns it.
     virtual int32_t setVersion(int32_t version);
     // Reader: realigns to the next record (flag 1 around a loader's fields).
-    virtual void syncRecord(int32_t flag);
+    // Inside the records of a keyed file in memory the padding and the end
+    // markers are passed here at once; anything else goes to resync().
+    void syncRecord(int32_t flag) {
+        if (flag == 1 && m_readFields == 2 && m_status == 0 && m_memPos <= m_memory.size()) {
+            std::size_t at = m_memPos;
+            const std::size_t pad = static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at)) & 3);
+            if (m_memory.size() - at >= pad) {
+                at += pad;
+                while (m_memory.size() - at >= 8 && isEndMarker(m_memory.data() + at)) {
+                    at += 8;
+                    --m_readDepth;
+                }
+                m_memPos = at;
+                return;
+            }
+        }
+        resync(flag);
+    }
     // Writer: opens a record of the given level (the format version that
     // introduced it: 9, 10 or 11).
     virtual void beginRecord(int32_t level);
     // Writer: closes the record opened by the matching beginRecord.
     virtual void endRecord(int32_t level);
-    // Marks entry and exit of a class's save or load ("Vxc_Parts::saveFile1").
-    virtual void trace(const char* label);
+    // Marks entry and exit of a class's save or load ("Vxc_Parts::saveFile1"):
+    // handed to traced() when the stream keeps the labels (m_tracing), else
+    // nothing (the loaders mark every record).
+    void trace(const char* label) {
+        if (m_tracing) traced(label);
+    }
     // Bytes a loader may still read from the current record: up to the next
     // record marker in the keyed stream, else up to the end of the file.
     virtual int64_t recordRemaining();
@@ -263,6 +284,7 @@ public:
                 m_memPos += k + pad;
                 return 0;
             }
+            if (m_readFields == 2) return readBehindMarkers(data, n);
         }
         return readBytesThroughStream(data, n);
     }
@@ -289,6 +311,12 @@ public:
     int32_t readObjectCount(int32_t& n, int32_t minItemBytes);
 
 protected:
+    // What syncRecord does where it has no way of its own (the plain
+    // stream: nothing).
+    virtual void resync(int32_t flag);
+    // A label of trace() on a stream that set m_tracing.
+    virtual void traced(const char* label);
+    bool m_tracing = false;
     // Plain read/write of the C library stream with the rules of read/write.
     int32_t plainRead(void* buffer, int32_t size, int32_t count, int32_t allowShort);
     int32_t plainWrite(const void* buffer, int32_t size, int32_t count);
@@ -371,8 +399,20 @@ protected:
     // '%' (the first byte of every marker), 8 bytes at least are left from
     // its start (every field is followed by its record's end marker), and
     // the padding to a multiple of 4 bytes from m_fieldPadBase follows it.
-    // The keyed stream keeps it up to date.
+    // The keyed stream keeps it up to date. A field behind begin markers
+    // of records up to m_readerLevel is read by readBehindMarkers, which
+    // passes them as the keyed stream's read() does.
     int8_t m_readFields = 0;
+    int32_t m_readerLevel = 0;
+    int32_t m_readDepth = 0;  // records opened minus closed while reading (keyed stream)
+    // The 8 bytes at b are an end marker ("%YEK", two digits, two capitals).
+    static bool isEndMarker(const char* b) {
+        return std::memcmp(b, "%YEK", 4) == 0 && isMarkerTail(b);
+    }
+    static bool isMarkerTail(const char* b) {
+        return b[4] >= '0' && b[4] <= '9' && b[5] >= '0' && b[5] <= '9' && b[6] >= 'A' && b[6] <= 'Z' &&
+               b[7] >= 'A' && b[7] <= 'Z';
+    }
     // Where the padding of fields is counted from: every field written is
     // padded with '_' to a multiple of 4 bytes from here; -1 none. (Only a
     // writer that counts its position pads in the buffer; others ask the
@@ -420,6 +460,7 @@ private:
         m_writePos = end + static_cast<int64_t>(pad);
     }
     int32_t readField(void* data, int32_t n);
+    int32_t readBehindMarkers(void* data, int32_t n);
     int32_t writeBytesThroughStream(const void* data, int32_t n);
     int32_t readBytesThroughStream(void* data, int32_t n);
     std::size_t rawReadStream(void* buffer, std::size_t n);

@@ -86,7 +86,9 @@ inline char Vxc_KeyedFile::markerKind(const char* buf, int32_t n, int32_t* level
 }
 
 Vxc_KeyedFile::Vxc_KeyedFile(const char* path, const char* mode, int32_t readerLevel)
-    : Vxc_File(path, mode), m_readerLevel(readerLevel) {}
+    : Vxc_File(path, mode) {
+    m_readerLevel = readerLevel;
+}
 
 Vxc_KeyedFile::~Vxc_KeyedFile() = default;
 
@@ -239,7 +241,7 @@ void Vxc_KeyedFile::updateReadFields() {
     m_fieldPadBase = m_basePosition;
 }
 
-void Vxc_KeyedFile::syncRecord(int32_t flag) {
+void Vxc_KeyedFile::resync(int32_t flag) {
     if (!markersHonoured() || !handle() || status() < 0) return;
     if (m_atStart) {
         m_basePosition = tell();

@@ -28,7 +28,7 @@ public:
     int32_t read(void* buffer, int32_t size, int32_t count, int32_t allowShort = 0) override;
     int32_t write(const void* buffer, int32_t size, int32_t count) override;
     int32_t setVersion(int32_t version) override;
-    void syncRecord(int32_t flag) override;
+
     void beginRecord(int32_t level) override;
     void endRecord(int32_t level) override;
     int64_t recordRemaining() override;
@@ -39,6 +39,7 @@ public:
     const char* depthName() const { return m_depthName; }
 
 protected:
+    void resync(int32_t flag) override;
     int32_t readContinuation(void* buffer, int32_t size) override;
 
 private:
@@ -61,14 +62,12 @@ private:
     void skipFurtherMarkers();
 
     int32_t m_open = 1;
-    int32_t m_readerLevel;
     char m_depthName[4] = {'Z', 'Z', 0, 0};
     int32_t m_versionKnown = 0;
     int32_t m_firstWrite = 1;
     int64_t m_basePosition = 0;
     int32_t m_atStart = 1;
     int32_t m_markerChecked = 0;
-    int32_t m_readDepth = 0;       // records opened minus closed while reading
     int32_t m_readEndedEarly = 0;  // the file ended inside a record
     // Next marker found by recordRemaining: valid for positions in
     // [m_scanFrom, m_scanMarker].

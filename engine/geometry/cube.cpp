@@ -115,7 +115,15 @@ bool Vxc_Cube::buildPacked(vx::PackedBuilder& out, PrimitiveTransform t) {
     Vec3 corner[8], normal[kFaceCount];
     for (int32_t c = 0; c < 8; ++c) corner[c] = frame.point(unitCorner(c));
     for (int32_t i = 0; i < kFaceCount; ++i) normal[i] = frame.flatNormal(kFaceNormals[i]);
+    // Every box of distinct corners and normals has the same faces and
+    // lists: only its values go into the block of the first such box.
+    static vx::PackedLayout layout;
+    if (out.beginFixed(layout, corner, 8, normal, kFaceCount, t.position, unitScale)) {
+        cullBackFaces = vx::ClosedFlag(true, hasTransparentTexture);
+        return true;
+    }
     if (!out.begin(corner, 8, normal, kFaceCount, t.position, unitScale)) return false;
+    out.keepLayout(layout);
     const uint16_t four = 4;
     for (int32_t i = 0; i < kFaceCount; ++i) {
         const uint16_t points[4] = {uint16_t(kFaceCorners[i][0]), uint16_t(kFaceCorners[i][1]),

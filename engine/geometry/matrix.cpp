@@ -43,20 +43,25 @@ Matrix3 Matrix3Multiply(const Matrix3& a, const Matrix3& b) {
 
 Matrix3 MakeRotationMatrix(float rx, float ry, float rz) {
     // A shape's faces and outlines are built one after the other with the
-    // same rotation: the last matrix is kept (per thread) for the same
-    // angles, compared bit for bit.
-    struct Last {
+    // same rotation, and the shapes of a scene mostly share a few angles:
+    // the matrices of the last angles met are kept (per thread, in a small
+    // table by the angles' bits) and found again for the same bits.
+    struct Entry {
         uint32_t key[3] = {0, 0, 0};
         bool valid = false;
         Matrix3 r;
     };
-    thread_local Last last;
+    constexpr std::size_t kEntries = 64;
+    thread_local Entry table[kEntries];
     const uint32_t key[3] = {std::bit_cast<uint32_t>(rx), std::bit_cast<uint32_t>(ry), std::bit_cast<uint32_t>(rz)};
-    if (last.valid && key[0] == last.key[0] && key[1] == last.key[1] && key[2] == last.key[2]) return last.r;
-    last.r = Matrix3Multiply(Matrix3Multiply(RotationMatrixX(rx), RotationMatrixY(ry)), RotationMatrixZ(rz));
-    std::copy(key, key + 3, last.key);
-    last.valid = true;
-    return last.r;
+    const uint64_t h = (uint64_t{key[0]} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{key[1]} * 0xC2B2AE3D27D4EB4Full) ^
+                       (uint64_t{key[2]} * 0x165667B19E3779F9ull);
+    Entry& e = table[(h >> 32) % kEntries];
+    if (e.valid && key[0] == e.key[0] && key[1] == e.key[1] && key[2] == e.key[2]) return e.r;
+    e.r = Matrix3Multiply(Matrix3Multiply(RotationMatrixX(rx), RotationMatrixY(ry)), RotationMatrixZ(rz));
+    std::copy(key, key + 3, e.key);
+    e.valid = true;
+    return e.r;
 }
 
 Matrix3 Matrix3Transpose(const Matrix3& a) {

@@ -115,6 +115,41 @@ private:
 
 std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
+uint32_t NextSerial() {
+    if (++g_lastSerial == 0) ++g_lastSerial;
+    return g_lastSerial;
+}
+
+// A point as a shape's rebuild scales a build (see PackedBuilder).
+inline Vec3 Placed(const Vec3& p, const Vec3& position, float scale) {
+    return (p - position) * scale + position * scale;
+}
+
+// True when no two of the n vectors have the same bits. Vectors of
+// different keys differ, and so do keys of different top bytes: mostly the
+// top bytes alone tell; where two of them are the same, the keys are
+// compared, and only equal keys compare the vectors.
+bool AllDistinct(const Vec3* v, std::size_t n) {
+    if (n > 32) return false;
+    uint64_t key[32];
+    bool seen[256] = {};
+    bool tagsDiffer = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        uint32_t b[3];
+        std::memcpy(b, &v[i], sizeof b);
+        key[i] = (uint64_t{b[0]} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{b[1]} * 0xC2B2AE3D27D4EB4Full) ^
+                 (uint64_t{b[2]} * 0x165667B19E3779F9ull);
+        bool& tag = seen[key[i] >> 56];
+        tagsDiffer = tagsDiffer && !tag;
+        tag = true;
+    }
+    if (tagsDiffer) return true;
+    for (std::size_t i = 1; i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (key[i] == key[j] && std::memcmp(&v[i], &v[j], sizeof(Vec3)) == 0) return false;
+    return true;
+}
+
 // A growable array of plain values that keeps its room from use to use and
 // appends with one copy (the blocks of thousands of small shapes are put
 // together in it one after the other). Growing throws std::bad_alloc.
@@ -428,8 +463,7 @@ PackedGeometry* PackedGeometry::emit(const Input& in) {
 
     char* block = static_cast<char*>(::operator new(l.end, std::nothrow));
     if (!block) return nullptr;
-    if (++g_lastSerial == 0) ++g_lastSerial;
-    h.serial = g_lastSerial;
+    h.serial = NextSerial();
     std::memset(block, 0, l.end);
     std::memcpy(block, &h, sizeof h);
     auto put = [block](std::size_t offset, const void* data, std::size_t bytes) {
@@ -487,9 +521,11 @@ bool PackedBuilder::begin(const Vec3* points, uint16_t pointCount, const Vec3* n
     m_in->vertexNormals.clear();
     m_in->pointNumbers.clear();
     m_ok = true;
+    m_keep = nullptr;
+    m_fixed = nullptr;
     try {
         m_points.resize(pointCount);
-        for (uint16_t k = 0; k < pointCount; ++k) m_points[k] = (points[k] - position) * scale + position * scale;
+        for (uint16_t k = 0; k < pointCount; ++k) m_points[k] = Placed(points[k], position, scale);
         m_normals.assign(normals, normals + normalCount);
     } catch (const std::bad_alloc&) {
         m_ok = false;
@@ -579,7 +615,81 @@ void NumberShared(const std::vector<Vec3>& values, std::vector<int32_t>& known, 
 
 }  // namespace
 
+bool PackedBuilder::beginFixed(const PackedLayout& layout, const Vec3* points, uint16_t pointCount,
+                              const Vec3* normals, uint16_t normalCount, const Vec3& position, float scale) {
+    if (!layout.ready() || pointCount != layout.m_positionFrom.size() || normalCount != layout.m_normalFrom.size())
+        return false;
+    try {
+        m_points.resize(pointCount);
+        for (uint16_t k = 0; k < pointCount; ++k) m_points[k] = Placed(points[k], position, scale);
+        m_normals.assign(normals, normals + normalCount);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // Equal values would share a number: the block is then another one.
+    if (!AllDistinct(m_points.data(), pointCount) || !AllDistinct(m_normals.data(), normalCount)) return false;
+    m_ok = true;
+    m_keep = nullptr;
+    m_fixed = &layout;
+    return true;
+}
+
+PackedGeometry* PackedBuilder::finishFixed(Vec3& boundsMin, Vec3& boundsMax) {
+    const PackedLayout& l = *m_fixed;
+    m_fixed = nullptr;
+    const std::size_t bytes = l.m_block.size();
+    char* block = static_cast<char*>(::operator new(bytes, std::nothrow));
+    if (!block) return nullptr;
+    std::memcpy(block, l.m_block.data(), bytes);
+    reinterpret_cast<PackedGeometry::Header*>(block)->serial = NextSerial();
+    auto* positions = reinterpret_cast<Vec3*>(block + l.m_positions);
+    auto* normals = reinterpret_cast<Vec3*>(block + l.m_normals);
+    for (std::size_t j = 0; j < l.m_positionFrom.size(); ++j) positions[j] = m_points[l.m_positionFrom[j]];
+    for (std::size_t j = 0; j < l.m_normalFrom.size(); ++j) normals[j] = m_normals[l.m_normalFrom[j]];
+    // The bounds as finish() takes them vertex after vertex: a vertex met
+    // again changes nothing (not even between -0 and +0, or with a NaN), so
+    // each of the faces' positions once, in the order they were met.
+    if (l.m_facePositions > 0) {
+        Vec3 lo = positions[0], hi = lo;
+        for (std::size_t r = 0; r < l.m_facePositions; ++r) {
+            const Vec3& p = positions[r];
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        boundsMin = lo;
+        boundsMax = hi;
+    }
+    g_liveBytes += bytes;
+    return reinterpret_cast<PackedGeometry*>(block);
+}
+
+void PackedBuilder::keep(PackedLayout& layout, const PackedGeometry& block) const {
+    const PackedGeometry::Input& in = *m_in;
+    if (in.positionValues.size() != m_points.size() || in.normalValues.size() != m_normals.size()) return;
+    try {
+        PackedLayout l;
+        const char* bytes = reinterpret_cast<const char*>(&block);
+        l.m_block.assign(bytes, bytes + block.bytes());
+        l.m_positions = static_cast<std::size_t>(reinterpret_cast<const char*>(block.positions()) - bytes);
+        l.m_normals = static_cast<std::size_t>(reinterpret_cast<const char*>(block.normals()) - bytes);
+        l.m_positionFrom.resize(m_points.size());
+        l.m_normalFrom.resize(m_normals.size());
+        for (std::size_t k = 0; k < m_points.size(); ++k)
+            l.m_positionFrom[static_cast<std::size_t>(m_pointNumbers[k])] = static_cast<uint16_t>(k);
+        for (std::size_t k = 0; k < m_normals.size(); ++k)
+            l.m_normalFrom[static_cast<std::size_t>(m_normalNumbers[k])] = static_cast<uint16_t>(k);
+        // Numbered in the order they are met, the faces' vertices first.
+        for (uint16_t r : in.vertexPositions) l.m_facePositions = std::max<std::size_t>(l.m_facePositions, r + 1u);
+        layout = std::move(l);
+    } catch (const std::bad_alloc&) {
+        // The next block is made the long way again.
+    }
+}
+
 PackedGeometry* PackedBuilder::finish(Vec3& boundsMin, Vec3& boundsMax) {
+    if (m_fixed) return finishFixed(boundsMin, boundsMax);
+    PackedLayout* keepAs = m_keep;
+    m_keep = nullptr;
     if (!m_ok) return nullptr;
     PackedGeometry::Input& in = *m_in;
     // The faces' vertices give the bounds.
@@ -607,7 +717,9 @@ PackedGeometry* PackedBuilder::finish(Vec3& boundsMin, Vec3& boundsMax) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return PackedGeometry::emit(in);
+    PackedGeometry* block = PackedGeometry::emit(in);
+    if (block && keepAs && !keepAs->ready()) keep(*keepAs, *block);
+    return block;
 }
 
 void PackedGeometry::destroy(PackedGeometry* p) {

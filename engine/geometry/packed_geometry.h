@@ -115,6 +115,26 @@ private:
 // Packed blocks alive and their bytes (tests and benchmarks).
 std::size_t PackedGeometryBytes();
 
+// What every block of a kind of fixed make holds besides its positions and
+// normals (a box: always 8 corners and 6 normals in the same faces and
+// lists). Taken from the first block a builder makes, for a caller that
+// asks, of points and normals that are all distinct; later blocks of
+// points and normals that are all distinct again are that block with their
+// own values put in (see PackedBuilder::beginFixed).
+class PackedLayout {
+public:
+    bool ready() const { return !m_block.empty(); }
+
+private:
+    friend class PackedBuilder;
+    std::vector<char> m_block;                 // the block it was taken from
+    std::size_t m_positions = 0, m_normals = 0;  // byte offsets of their arrays
+    // The number of the builder's point (normal) put in each slot.
+    std::vector<uint16_t> m_positionFrom, m_normalFrom;
+    // The faces' vertices use the first this many positions (the bounds).
+    std::size_t m_facePositions = 0;
+};
+
 // Faces of contours (as Vxc_StripFace holds them) and outline lists handed
 // over one by one, in the order buildFaces and buildLines make them, their
 // points and normals named by number in arrays given at the start (a
@@ -132,6 +152,17 @@ public:
     // Starts a new block over these points and normals (copied).
     bool begin(const Vec3* points, uint16_t pointCount, const Vec3* normals, uint16_t normalCount,
                const Vec3& position, float scale);
+    // Asks finish() to keep the block as `layout` when the layout is not
+    // ready yet and every point and normal given to begin() is in the block
+    // and differs from the others (by its bits).
+    void keepLayout(PackedLayout& layout) { m_keep = &layout; }
+    // Starts the block of a ready layout over these points and normals,
+    // which stand for the ones it was taken from, number for number: true
+    // when they are as many and all distinct (by their bits, once placed),
+    // and finish() then gives the block the faces and lists would give;
+    // false (nothing started) otherwise, or when the layout is not ready.
+    bool beginFixed(const PackedLayout& layout, const Vec3* points, uint16_t pointCount, const Vec3* normals,
+                    uint16_t normalCount, const Vec3& position, float scale);
     // The number of a face name (kept for the whole process, so a caller
     // may keep it too); false when the name table is full.
     static bool nameId(const char* name, uint16_t& id);
@@ -153,6 +184,10 @@ private:
     std::vector<Vec3> m_points, m_normals;
     std::vector<int32_t> m_pointNumbers, m_normalNumbers;
     bool m_ok = true;
+    PackedLayout* m_keep = nullptr;           // see keepLayout
+    const PackedLayout* m_fixed = nullptr;    // see beginFixed
+    PackedGeometry* finishFixed(Vec3& boundsMin, Vec3& boundsMax);
+    void keep(PackedLayout& layout, const PackedGeometry& block) const;
 };
 
 }  // namespace vx

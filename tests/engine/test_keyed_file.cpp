@@ -411,6 +411,12 @@ TEST_P(KeyedFile, CountsAndTextsAreBoundedByTheRecord) {
         f.writeInt32(1000);
         f.writeBytes("abcd", 4);
     };
+    // A length that the file holds but the record does not: its end
+    // marker and the next record would be taken as the text.
+    auto textOverEnd = [](Vxc_File& f) {
+        f.writeInt32(12);
+        f.writeBytes("abcd", 4);
+    };
     auto ints = [](int32_t n) {
         return [n](Vxc_File& f) {
             const int32_t v[3] = {1, 2, 3};
@@ -426,6 +432,7 @@ TEST_P(KeyedFile, CountsAndTextsAreBoundedByTheRecord) {
          "keep"},
         {"text length beyond the record", 10, fakeText, str(5000), -2000, ""},
         {"text length beyond the file", 8, fakeText, str(5000), -2000, ""},
+        {"text running over the record's end", 10, textOverEnd, str(5000), -2000, ""},
         {"negative text length reads as empty", 10, [](Vxc_File& f) { f.writeInt32(-1); }, str(10), 0, ""},
         {"count that fits", 10, ints(3), count, 0, "3"},
         {"count beyond the record", 10, ints(4), count, -2000, "-7"},

@@ -518,8 +518,10 @@ TEST_F(Models, PickFindsTheNearestShape) {
 
 class TracingFile : public Vxc_KeyedFile {
 public:
-    using Vxc_KeyedFile::Vxc_KeyedFile;
-    void trace(const char* label) override { labels.emplace_back(label); }
+    TracingFile(const char* path, const char* mode, int32_t readerLevel) : Vxc_KeyedFile(path, mode, readerLevel) {
+        m_tracing = true;
+    }
+    void traced(const char* label) override { labels.emplace_back(label); }
     std::vector<std::string> labels;
 };
 
