@@ -2,21 +2,25 @@
 // pixels it reads back; also switches to and from an offscreen (EGL) area on
 // the same thread. Exit status 0 when every check passes.
 //
-//   gl_window_check [--engine-display]
+//   gl_window_check [--engine-display | --prepared]
 //
 // With --engine-display the engine opens its own X connection from $DISPLAY
-// instead of using the one handed in.
+// instead of using the one handed in; with --prepared the GLX driver is
+// loaded in the background first, as the main program starts.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <vector>
 
 #include "base/gl_context.h"
 #include "base/gl_draw.h"
 #include "base/gl_layer.h"
+#include "base/gl_surface.h"
 #include "vxeng_api.h"
 
 using namespace vx;
@@ -57,6 +61,15 @@ void WaitForMap(Display* d, Window w) {
 
 int main(int argc, char** argv) {
     bool engineDisplay = argc > 1 && std::strcmp(argv[1], "--engine-display") == 0;
+    bool prepared = argc > 1 && std::strcmp(argv[1], "--prepared") == 0;
+    // Before any other X11 call, as a program does it.
+    if (prepared) {
+        const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        unsetenv("DISPLAY");
+        Check(Vxi_PrepareWindowDraw() == -1801, "no preload without a display");
+        setenv("DISPLAY", display.c_str(), 1);
+        Check(Vxi_PrepareWindowDraw() == 0 && Vxi_PrepareWindowDraw() == 0, "driver preload started");
+    }
     // The refusals below would show their messages.
     Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr);
     Display* d = XOpenDisplay(nullptr);
@@ -72,8 +85,10 @@ int main(int argc, char** argv) {
     XSync(d, False);
 
     if (!engineDisplay) Check(Vxi_SetXDisplay(d) == 0, "display handed in");
+    if (prepared) Check(GlxPreloadOpen(), "preload connection open until a context exists");
     // An EGL area alongside the window's GLX context.
     Check(Vxi_InitDrawOffscreen(0, 8, 8) == 0, "offscreen area 0 bound");
+    if (prepared) Check(!GlxPreloadOpen(), "preload connection closed once a context exists");
     Check(GlClearFrame(0, 0xFF0000FFu, FrameEnd::Keep) == 0, "offscreen area 0 cleared");
 
     // A window id the server does not know is refused, not fatal.

@@ -1,6 +1,7 @@
 #include "base/gl_context.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -90,8 +91,10 @@ int32_t GlInitWindow(int32_t area, uint64_t window) {
     if (!ValidArea(area)) return VXE_WINDOW_NUMBER;
     GlReleaseArea(area);
     int32_t width = 0, height = 0, error = 0;
+    GlxFinishPreload();
     std::unique_ptr<GlSurface> surface = CreateGlxSurface(window, area == kPerspectiveArea, &width, &height, &error);
     if (!surface) return error;
+    GlxClosePreload();
     Bind(area, std::move(surface), GlAreaKind::OnWindow, width, height);
     return 0;
 }
@@ -101,8 +104,10 @@ int32_t GlInitOffscreen(int32_t area, int32_t width, int32_t height) {
     if (int32_t bad = CheckSize(width, height)) return bad;
     GlReleaseArea(area);
     int32_t error = 0;
+    GlxFinishPreload();
     std::unique_ptr<GlSurface> surface = CreateEglSurface(width, height, &error);
     if (!surface) return error;
+    GlxClosePreload();
     Bind(area, std::move(surface), GlAreaKind::Offscreen, width, height);
     return 0;
 }
@@ -133,6 +138,7 @@ void GlReleaseArea(int32_t area) {
 
 void GlReleaseWindows() {
     for (int32_t area = 0; area < kDrawAreaCount; ++area) GlReleaseArea(area);
+    GlxClosePreload();
     GlxCloseOwnDisplay();
 }
 
@@ -142,6 +148,8 @@ int32_t GlSetXDisplay(void* display) {
     GlxSetDisplay(display);
     return 0;
 }
+
+int32_t GlPrepareWindows() { return GlxStartPreload(std::getenv("DISPLAY")) ? 0 : VXE_WINDOW_NUMBER; }
 
 GlAreaKind GlGetAreaKind(int32_t area) { return ValidArea(area) ? g_areas[area].kind : GlAreaKind::Unbound; }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "base/gl_surface.h"
 #include "base/boundary.h"
@@ -16,7 +18,8 @@ namespace {
 
 #define VX_X11_CALLS(X)                                                                         \
     X(XOpenDisplay) X(XCloseDisplay) X(XSync) X(XFlush) X(XFree) X(XSetErrorHandler)            \
-    X(XGetWindowAttributes) X(XScreenNumberOfScreen) X(XVisualIDFromVisual) X(XClearArea)
+    X(XGetWindowAttributes) X(XScreenNumberOfScreen) X(XVisualIDFromVisual) X(XClearArea)       \
+    X(XInitThreads)
 VX_SYSTEM_CALLS(X11Calls, X11, "libX11.so.6", VX_X11_CALLS)
 
 #define VX_GLX_CALLS(X)                                                                           \
@@ -166,7 +169,68 @@ private:
     GLXContext context_;
 };
 
+// The first GLX use of a process loads the vendor's driver and sets it up
+// (with Mesa the driver, LLVM and its start: the better part of what a
+// program waits for before its first frame). The preload does that on a
+// connection of its own, on a thread of its own, while the program builds
+// its windows. Nothing else touches GLX or EGL until it has ended (the
+// drivers' own start is not made for two threads at once), and its
+// connection stays open until the first context of the program's own
+// exists, so that the driver it loaded is not unloaded in between.
+class GlxPreload {
+public:
+    ~GlxPreload() { finish(); }  // its connection goes with the process
+
+    bool start(const char* displayName) {
+        if (thread_.joinable() || display_) return true;
+        if (!displayName || !*displayName || !X11() || !Glx()) return false;
+        // Two threads each with a connection of its own.
+        if (!X11()->XInitThreads()) return false;
+        thread_ = std::thread([this, name = std::string(displayName)] { load(name); });
+        return true;
+    }
+    void finish() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool open() {
+        finish();
+        return display_ != nullptr;
+    }
+    void close() {
+        finish();
+        if (display_) X11()->XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+
+private:
+    void load(const std::string& name) {
+        Display* d = X11()->XOpenDisplay(name.c_str());
+        if (!d) return;
+        int errorBase = 0, eventBase = 0, count = 0;
+        if (Glx()->glXQueryExtension(d, &errorBase, &eventBase)) {
+            // The configurations come from the driver: asking for them
+            // loads it.
+            GLXFBConfig* configs = Glx()->glXGetFBConfigs(d, DefaultScreen(d), &count);
+            if (configs) X11()->XFree(configs);
+        }
+        display_ = d;
+    }
+
+    std::thread thread_;
+    Display* display_ = nullptr;  // written by the thread, read after it ended
+};
+
+GlxPreload g_preload;
+
 }  // namespace
+
+bool GlxStartPreload(const char* displayName) { return g_preload.start(displayName); }
+
+void GlxFinishPreload() { g_preload.finish(); }
+
+void GlxClosePreload() { g_preload.close(); }
+
+bool GlxPreloadOpen() { return g_preload.open(); }
 
 void GlxSetDisplay(void* display) {
     GlxCloseOwnDisplay();

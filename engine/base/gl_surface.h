@@ -39,6 +39,17 @@ public:
 void GlxSetDisplay(void* display);
 // Closes the connection the engine opened itself, if any.
 void GlxCloseOwnDisplay();
+// Starts loading the GLX driver of the display of that name on another
+// thread and a connection of its own (once; false when there is no display
+// name or no X11 / GLX library). GlxFinishPreload waits for it to end: call
+// it before any GLX or EGL use. GlxClosePreload also closes its connection:
+// call it once a context of the program's own exists (that one keeps the
+// driver loaded).
+bool GlxStartPreload(const char* displayName);
+void GlxFinishPreload();
+void GlxClosePreload();
+// Whether the preload's connection is open (after waiting for its end).
+bool GlxPreloadOpen();
 // Leaves no GLX / EGL context current on this thread.
 void GlxReleaseCurrent();
 void EglReleaseCurrent();
