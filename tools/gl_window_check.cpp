@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -133,6 +134,31 @@ int main(int argc, char** argv) {
     Check(GlClearFrame(3, 0xFF00FF00u, FrameEnd::Keep) == 0, "second window frame");
     Check(Near(ReadOne(3, kWidth - 1, kHeight - 1), 0, 255, 0), "second window frame reads back");
     GlEndFrame(3, FrameEnd::Swap);
+
+    // A window laid out after its context was bound and programmed (made
+    // current before its first frame) shows its first frame at its new size.
+    {
+        Window small = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 40, 20, 0, 0, 0);
+        XSelectInput(d, small, StructureNotifyMask);
+        XMapWindow(d, small);
+        WaitForMap(d, small);
+        Check(Vxi_InitDraw(static_cast<uint64_t>(small), 1) == static_cast<int32_t>(small), "small window bound");
+        Check(GlMakeAreaCurrent(1, true), "its state set before its first frame");
+        XResizeWindow(d, small, kWidth, kHeight);
+        XSync(d, False);
+        Check(Vxi_ResizeArea(1, kWidth, kHeight) == 0, "window laid out to its size");
+        Check(GlClearFrame(1, 0xFF00FF00u, FrameEnd::Swap) == 0, "first frame of the laid-out window");
+        XSync(d, False);
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{kWidth - 2, kHeight - 2}}) {
+            XImage* shot = XGetImage(d, small, x, y, 1, 1, AllPlanes, ZPixmap);
+            const unsigned long pixel = shot ? XGetPixel(shot, 0, 0) : 0;
+            if (shot) XDestroyImage(shot);
+            std::printf("  pixel at %d,%d: %06lx\n", x, y, pixel);
+            Check(pixel == 0x00FF00, "first frame covers the whole window");
+        }
+        Check(Vxi_ReleaseArea(1) == 0, "small window released");
+        XDestroyWindow(d, small);
+    }
 
     Check(Vxi_ResizeArea(3, 0, 10) == -1804, "window size 0 refused");
     Check(Vxi_ReleaseArea(3) == 0, "window area released");

@@ -125,8 +125,10 @@ void DrawArea::readPicture() {
 }
 
 void DrawArea::paintEvent(QPaintEvent*) {
-    // Paints wait while the areas are laid out or a button is held in one.
-    const bool held = g_mai.arrangingAreas != 0 || g_drw.g_buttonHeld != 0;
+    // Paints wait while the areas are laid out, a button is held in one or
+    // the file the program was started with loads (its scene is the first
+    // frame the areas show, not the empty one before it).
+    const bool held = g_mai.arrangingAreas != 0 || g_drw.g_buttonHeld != 0 || g_mai.loadingStartFile != 0;
     painting_ = true;
     if (onWindow_) {
         if (!held && !frameShown_) Drw_RedrawView(static_cast<int16_t>(area_));

@@ -25,6 +25,9 @@ struct DrawArea {
     int32_t height = 0;
     // Made current once: the start state is set.
     bool started = false;
+    // A frame was begun: the context is current on the window itself (until
+    // then, on a stand-in surface of its own, see GlSurface::makeCurrentForState).
+    bool framed = false;
     uint32_t generation = 0;
     // KeepFor bits of those who want each swapped frame copied.
     uint32_t keepHolders = 0;
@@ -80,6 +83,7 @@ void Bind(int32_t area, std::unique_ptr<GlSurface> surface, GlAreaKind kind, int
     a.width = width;
     a.height = height;
     a.started = false;
+    a.framed = false;
     if (++g_lastGeneration == 0) ++g_lastGeneration;
     a.generation = g_lastGeneration;
     GlForgetAreaState(area);
@@ -131,6 +135,7 @@ void GlReleaseArea(int32_t area) {
     a.kind = GlAreaKind::Unbound;
     a.width = a.height = 0;
     a.started = false;
+    a.framed = false;
     a.generation = 0;
     ForgetPicture(a);
     GlForgetAreaState(area);
@@ -166,7 +171,11 @@ bool GlMakeAreaCurrent(int32_t area, bool force) {
     DrawArea& a = g_areas[area];
     if (!a.surface) return false;
     if (!a.started && a.kind == GlAreaKind::OnWindow && !force) return false;
-    if (!a.surface->isCurrent() && !a.surface->makeCurrent()) return false;
+    if (!a.framed && a.kind == GlAreaKind::OnWindow) {
+        if (!a.surface->makeCurrentForState()) return false;
+    } else if (!a.surface->isCurrent() && !a.surface->makeCurrent()) {
+        return false;
+    }
     if (!a.started) {
         a.started = true;
         GlSetUpAreaState(area);
@@ -179,7 +188,9 @@ bool GlMakeCurrentWindowCurrent(bool force) { return GlMakeAreaCurrent(EngineSta
 // ---- frames ---------------------------------------------------------------
 
 int32_t GlBeginFrame(int32_t area) {
-    if (!HasContext(area) || !GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
+    if (!HasContext(area)) return VXE_WINDOW_NUMBER;
+    g_areas[area].framed = true;
+    if (!GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
     EngineState.currentWindow = area;
     // Until the frame is swapped, the back buffer holds it.
     g_areas[area].frameInBack = true;

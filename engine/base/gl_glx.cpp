@@ -25,7 +25,8 @@ VX_SYSTEM_CALLS(X11Calls, X11, "libX11.so.6", VX_X11_CALLS)
 #define VX_GLX_CALLS(X)                                                                           \
     X(glXQueryExtension) X(glXQueryVersion) X(glXGetFBConfigs) X(glXGetFBConfigAttrib)           \
     X(glXGetProcAddressARB) X(glXCreateNewContext) X(glXDestroyContext) X(glXMakeCurrent)        \
-    X(glXGetCurrentContext) X(glXGetCurrentDrawable) X(glXGetCurrentDisplay) X(glXSwapBuffers)
+    X(glXGetCurrentContext) X(glXGetCurrentDrawable) X(glXGetCurrentDisplay) X(glXSwapBuffers)        \
+    X(glXCreatePbuffer) X(glXDestroyPbuffer)
 VX_SYSTEM_CALLS(GlxCalls, Glx, "libGLX.so.0", VX_GLX_CALLS)
 
 // Both tables, once a window has asked for them: until then no GLX context
@@ -136,10 +137,12 @@ GLXContext CreateCompatibilityContext(Display* d, GLXFBConfig config) {
 
 class GlxSurface final : public GlSurface {
 public:
-    GlxSurface(Display* d, Window w, GLXContext c) : display_(d), window_(w), context_(c) {}
+    GlxSurface(Display* d, Window w, GLXFBConfig config, GLXContext c)
+        : display_(d), window_(w), config_(config), context_(c) {}
     ~GlxSurface() override {
-        if (isCurrent()) Glx()->glXMakeCurrent(display_, None, nullptr);
+        if (Glx()->glXGetCurrentContext() == context_) Glx()->glXMakeCurrent(display_, None, nullptr);
         Glx()->glXDestroyContext(display_, context_);
+        if (standIn_) Glx()->glXDestroyPbuffer(display_, standIn_);
         X11()->XFlush(display_);
     }
     GlApi api() const override { return GlApi::Glx; }
@@ -154,6 +157,23 @@ public:
         Bool done = Glx()->glXMakeCurrent(display_, window_, context_);
         return trap.ok() && done;
     }
+    bool makeCurrentForState() override {
+        if (Glx()->glXGetCurrentContext() == context_ && Glx()->glXGetCurrentDrawable() == standIn_ && standIn_)
+            return true;
+        if (!standIn_ && !triedStandIn_) {
+            triedStandIn_ = true;
+            const int attributes[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+            XErrorTrap trap(display_);
+            standIn_ = Glx()->glXCreatePbuffer(display_, config_, attributes);
+            if (!trap.ok()) standIn_ = 0;
+        }
+        // Without one (a configuration without pbuffers), the window.
+        if (!standIn_) return isCurrent() || makeCurrent();
+        EglReleaseCurrent();
+        XErrorTrap trap(display_);
+        Bool done = Glx()->glXMakeCurrent(display_, standIn_, context_);
+        return trap.ok() && done;
+    }
     bool resize(int32_t, int32_t) override { return true; }
     void swap() override { Glx()->glXSwapBuffers(display_, window_); }
     // An exposure of the whole window: its owner paints it again.
@@ -166,7 +186,10 @@ public:
 private:
     Display* display_;
     Window window_;
+    GLXFBConfig config_;
     GLXContext context_;
+    GLXPbuffer standIn_ = 0;  // 1 x 1, for the state set before the first frame
+    bool triedStandIn_ = false;
 };
 
 // The first GLX use of a process loads the vendor's driver and sets it up
@@ -281,7 +304,7 @@ std::unique_ptr<GlSurface> CreateGlxSurface(uint64_t window, bool depth, int32_t
     *width = attributes.width;
     *height = attributes.height;
     *error = 0;
-    return std::make_unique<GlxSurface>(d, w, context);
+    return std::make_unique<GlxSurface>(d, w, config, context);
 }
 
 }  // namespace vx

@@ -22,6 +22,13 @@ public:
     // Whether its context and surface are the thread's current ones.
     virtual bool isCurrent() const = 0;
     virtual bool makeCurrent() = 0;
+    // Current for setting state before the surface's first frame. A window
+    // context goes current on a small stand-in surface of its own instead of
+    // the window: a driver may take the window's size when the window is
+    // first made current and keep it until a swap (Mesa's software driver
+    // does), and a window laid out after that would show its first frame at
+    // the old size. The first frame makes it current on the window.
+    virtual bool makeCurrentForState() { return isCurrent() || makeCurrent(); }
     // A new size: an offscreen surface gets a new pbuffer (the picture is
     // lost, the context and its lists stay); a window only takes note.
     virtual bool resize(int32_t width, int32_t height) = 0;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <QScreen>
+
 #include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
@@ -79,6 +81,19 @@ private slots:
             QVERIFY2(frames == want, qPrintable(QStringLiteral("area %1: %2 frames").arg(area).arg(frames)));
         }
         QVERIFY(!w.drawArea(3)->isHidden());
+        // No frame of the empty scene went before the scene's.
+        QCOMPARE(g_frames, g_sceneFrames);
+        // The first frame shows on the whole window, as laid out: the X
+        // server has it in the corner away from the area's first place.
+        {
+            DrawArea& area = *w.drawArea(3);
+            QVERIFY(area.width() > 200 && area.height() > 200);
+            const QImage shown = area.screen()->grabWindow(area.winId()).toImage();
+            QCOMPARE(shown.size(), area.deviceSize());
+            for (const QPoint& p : {QPoint(shown.width() - 3, shown.height() - 3), QPoint(shown.width() - 3, 3)})
+                QVERIFY2(shown.pixelColor(p) != QColor(Qt::black),
+                         qPrintable(QStringLiteral("black at %1,%2").arg(p.x()).arg(p.y())));
+        }
         // The toolkit repainting the window draws nothing again.
         w.repaint();
         QTest::qWait(100);
