@@ -19,8 +19,14 @@ namespace {
 // Frames the engine drew of each area since the count was cleared, and of
 // those the ones that showed a scene (the root has a child parts).
 std::array<int, 4> g_frames{}, g_sceneFrames{};
+// The areas bound to the engine when the perspective area's first frame
+// began.
+std::array<bool, 4> g_boundAtFirstPerspectiveFrame{};
 
 int32_t CountingDraw(int32_t area) {
+    if (area == 3 && g_frames[3] == 0)
+        if (MainWindow* w = MainWindow::instance())
+            for (int a = 0; a < 4; ++a) g_boundAtFirstPerspectiveFrame[static_cast<std::size_t>(a)] = w->drawArea(a)->bound();
     const int32_t r = Vxi_Draw(area);
     if (area >= 0 && area < 4) {
         ++g_frames[static_cast<std::size_t>(area)];
@@ -68,6 +74,7 @@ private slots:
         const vxb::DrawFunction previous = vxb::SetDrawFunction(&CountingDraw);
         g_frames = {};
         g_sceneFrames = {};
+        g_boundAtFirstPerspectiveFrame = {};
 
         OpnStart start = Opn_Start({scene});
         QVERIFY(start.window);
@@ -83,6 +90,10 @@ private slots:
         QVERIFY(!w.drawArea(3)->isHidden());
         // No frame of the empty scene went before the scene's.
         QCOMPARE(g_frames, g_sceneFrames);
+        // The first frame waited for the perspective area's context alone;
+        // the others were bound for their own first frames.
+        QCOMPARE(g_boundAtFirstPerspectiveFrame, (std::array<bool, 4>{false, false, false, true}));
+        for (int area = 0; area < 4; ++area) QCOMPARE(w.drawArea(area)->bound(), !w.drawArea(area)->isHidden());
         // The first frame shows on the whole window, as laid out: the X
         // server has it in the corner away from the area's first place.
         {
