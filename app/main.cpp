@@ -17,8 +17,6 @@ int main(int argc, char** argv) {
     // The drawing areas are native X11 windows handed to the engine's GLX
     // layer; Wayland desktops run the program through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    // The GLX driver loads in the background while the windows are built.
-    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb")) Vxi_PrepareWindowDraw();
     UtlGuardedApplication app(argc, argv);
     Utl_InstallFatalHandlers();
     Prn::StartPrinterQuery();

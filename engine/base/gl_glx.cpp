@@ -209,6 +209,11 @@ public:
         if (!displayName || !*displayName || !X11() || !Glx()) return false;
         // Two threads each with a connection of its own.
         if (!X11()->XInitThreads()) return false;
+        // The libraries the first frame calls are opened here, on the
+        // calling thread: one library loads at a time, and the driver's take
+        // a while.
+        OpenSystemLibrary("libOpenGL.so.0");
+        OpenSystemLibrary("libGLU.so.1");
         thread_ = std::thread([this, name = std::string(displayName)] { load(name); });
         return true;
     }
