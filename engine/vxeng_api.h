@@ -214,6 +214,12 @@ VXEXPORT int32_t Vxi_CheckPartsIndex(int32_t index);  // 1 the buffer's parts, 0
 // the engine opens one from $DISPLAY. Call before binding windows; 0, -1801
 // while a window is bound.
 VXEXPORT int32_t Vxi_SetXDisplay(void* display);
+// Starts loading the X display's GLX driver ($DISPLAY) in the background,
+// on a connection of its own, so that the first window bound later finds it
+// loaded; a program calls it before it binds its first window (Xlib must
+// be thread-safe: libX11 1.8 is, or XInitThreads first). 0, or -1801
+// without $DISPLAY or without X11 / GLX.
+VXEXPORT int32_t Vxi_PrepareWindowDraw(void);
 // Binds the area to the X11 window (its id): the context is made with the
 // window's visual and made current at the area's first frame. Area 3 becomes
 // shaded with the default light on; the area becomes the current window.

@@ -2,21 +2,26 @@
 // pixels it reads back; also switches to and from an offscreen (EGL) area on
 // the same thread. Exit status 0 when every check passes.
 //
-//   gl_window_check [--engine-display]
+//   gl_window_check [--engine-display | --prepared]
 //
 // With --engine-display the engine opens its own X connection from $DISPLAY
-// instead of using the one handed in.
+// instead of using the one handed in; with --prepared the GLX driver is
+// loaded in the background first, as the main program starts.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <GL/glx.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <cstring>
 #include <vector>
 
 #include "base/gl_context.h"
 #include "base/gl_draw.h"
 #include "base/gl_layer.h"
+#include "base/gl_surface.h"
 #include "vxeng_api.h"
 
 using namespace vx;
@@ -57,6 +62,15 @@ void WaitForMap(Display* d, Window w) {
 
 int main(int argc, char** argv) {
     bool engineDisplay = argc > 1 && std::strcmp(argv[1], "--engine-display") == 0;
+    bool prepared = argc > 1 && std::strcmp(argv[1], "--prepared") == 0;
+    // Before any other X11 call, as a program does it.
+    if (prepared) {
+        const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        unsetenv("DISPLAY");
+        Check(Vxi_PrepareWindowDraw() == -1801, "no preload without a display");
+        setenv("DISPLAY", display.c_str(), 1);
+        Check(Vxi_PrepareWindowDraw() == 0 && Vxi_PrepareWindowDraw() == 0, "driver preload started");
+    }
     // The refusals below would show their messages.
     Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr);
     Display* d = XOpenDisplay(nullptr);
@@ -72,8 +86,10 @@ int main(int argc, char** argv) {
     XSync(d, False);
 
     if (!engineDisplay) Check(Vxi_SetXDisplay(d) == 0, "display handed in");
+    if (prepared) Check(GlxPreloadOpen(), "preload connection open until a context exists");
     // An EGL area alongside the window's GLX context.
     Check(Vxi_InitDrawOffscreen(0, 8, 8) == 0, "offscreen area 0 bound");
+    if (prepared) Check(!GlxPreloadOpen(), "preload connection closed once a context exists");
     Check(GlClearFrame(0, 0xFF0000FFu, FrameEnd::Keep) == 0, "offscreen area 0 cleared");
 
     // A window id the server does not know is refused, not fatal.
@@ -118,6 +134,31 @@ int main(int argc, char** argv) {
     Check(GlClearFrame(3, 0xFF00FF00u, FrameEnd::Keep) == 0, "second window frame");
     Check(Near(ReadOne(3, kWidth - 1, kHeight - 1), 0, 255, 0), "second window frame reads back");
     GlEndFrame(3, FrameEnd::Swap);
+
+    // A window laid out after its context was bound and programmed (made
+    // current before its first frame) shows its first frame at its new size.
+    {
+        Window small = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, 40, 20, 0, 0, 0);
+        XSelectInput(d, small, StructureNotifyMask);
+        XMapWindow(d, small);
+        WaitForMap(d, small);
+        Check(Vxi_InitDraw(static_cast<uint64_t>(small), 1) == static_cast<int32_t>(small), "small window bound");
+        Check(GlMakeAreaCurrent(1, true), "its state set before its first frame");
+        XResizeWindow(d, small, kWidth, kHeight);
+        XSync(d, False);
+        Check(Vxi_ResizeArea(1, kWidth, kHeight) == 0, "window laid out to its size");
+        Check(GlClearFrame(1, 0xFF00FF00u, FrameEnd::Swap) == 0, "first frame of the laid-out window");
+        XSync(d, False);
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{kWidth - 2, kHeight - 2}}) {
+            XImage* shot = XGetImage(d, small, x, y, 1, 1, AllPlanes, ZPixmap);
+            const unsigned long pixel = shot ? XGetPixel(shot, 0, 0) : 0;
+            if (shot) XDestroyImage(shot);
+            std::printf("  pixel at %d,%d: %06lx\n", x, y, pixel);
+            Check(pixel == 0x00FF00, "first frame covers the whole window");
+        }
+        Check(Vxi_ReleaseArea(1) == 0, "small window released");
+        XDestroyWindow(d, small);
+    }
 
     Check(Vxi_ResizeArea(3, 0, 10) == -1804, "window size 0 refused");
     Check(Vxi_ReleaseArea(3) == 0, "window area released");

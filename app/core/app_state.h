@@ -73,6 +73,7 @@ struct MaiGlobals {
     int16_t measureClickPane = -1;
     float oldMeasureX = 0, oldMeasureY = 0, MeasureX = 0, MeasureY = 0;
     int16_t arrangingAreas = 0;   // 1 while the drawing areas are laid out
+    int16_t loadingStartFile = 0; // 1 while the start file loads: the areas draw its scene first
 
     // Start-up and shut-down.
     QString g_docComment;

@@ -80,6 +80,14 @@ void DrawArea::bind() {
     frameShown_ = false;
 }
 
+// On a window, an area other than the perspective binds at its first frame
+// while the shown perspective area has not drawn its first one: the
+// perspective's context is the one the first frame waits for.
+bool DrawArea::bindWaits() const {
+    return onWindow_ && area_ != 3 && !everBound_ && g_perspectiveArea && !g_perspectiveArea->isHidden() &&
+           !g_perspectiveArea->everDrawn_;
+}
+
 void DrawArea::release() {
     overlay_.reset();
     if (!bound_) return;
@@ -92,6 +100,7 @@ int32_t DrawArea::redraw() {
     if (!bound_) return bindResult_ < 0 && bindResult_ != INT32_MIN ? bindResult_ : -1801;
     const int32_t r = vxb::Draw(area_);
     frameShown_ = onWindow_;
+    everDrawn_ = true;
     if (!onWindow_) {
         readPicture();
         if (!painting_) update();
@@ -125,8 +134,10 @@ void DrawArea::readPicture() {
 }
 
 void DrawArea::paintEvent(QPaintEvent*) {
-    // Paints wait while the areas are laid out or a button is held in one.
-    const bool held = g_mai.arrangingAreas != 0 || g_drw.g_buttonHeld != 0;
+    // Paints wait while the areas are laid out, a button is held in one or
+    // the file the program was started with loads (its scene is the first
+    // frame the areas show, not the empty one before it).
+    const bool held = g_mai.arrangingAreas != 0 || g_drw.g_buttonHeld != 0 || g_mai.loadingStartFile != 0;
     painting_ = true;
     if (onWindow_) {
         if (!held && !frameShown_) Drw_RedrawView(static_cast<int16_t>(area_));
@@ -166,12 +177,12 @@ void DrawArea::resizeEvent(QResizeEvent* event) {
     frameShown_ = false;
     const QSize size = deviceSize();
     if (bound_ && size.width() >= 1 && size.height() >= 1) Vxi_ResizeArea(area_, size.width(), size.height());
-    else bind();
+    else if (!bindWaits()) bind();
 }
 
 void DrawArea::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    bind();
+    if (!bindWaits()) bind();
 }
 
 bool DrawArea::eventFilter(QObject* watched, QEvent* event) {
@@ -188,7 +199,7 @@ bool DrawArea::event(QEvent* event) {
     // A new native window: the old one is gone, bind the new one.
     if (event->type() == QEvent::WinIdChange && onWindow_) {
         release();
-        if (isVisible()) bind();
+        if (isVisible() && !bindWaits()) bind();
     }
     return QWidget::event(event);
 }

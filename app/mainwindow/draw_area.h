@@ -52,6 +52,7 @@ protected:
 
 private:
     void bind();
+    bool bindWaits() const;
     void release();
     void readPicture();
 
@@ -59,6 +60,7 @@ private:
     bool onWindow_;
     bool bound_ = false;
     bool everBound_ = false;
+    bool everDrawn_ = false;
     int32_t bindResult_ = INT32_MIN;
     QImage picture_;
     bool painting_ = false;

@@ -331,11 +331,19 @@ bool Mai_OpenStartFile(const QString& path) {
     QString comment;
     int32_t flags = 0;
     int32_t r = 0;
+    // The areas' paints wait until the scene is loaded and its view set;
+    // the redraw at the end (here or after the opening) draws them.
+    struct HoldPaints {
+        HoldPaints() { g_mai.loadingStartFile = 1; }
+        ~HoldPaints() { g_mai.loadingStartFile = 0; }
+    };
+    std::optional<HoldPaints> hold(std::in_place);
     {
         fil::SearchPathScope paths(fil::FolderOf(path));
         r = Mai_LoadSceneFile(-1, path, &comment, bmpSize, &flags);
     }
     if (r < 0) {
+        hold.reset();
         Drw_RedrawAll();
         Cmd_ShowMessage(U("読み込みに失敗しました"));
         QApplication::restoreOverrideCursor();
@@ -345,6 +353,7 @@ bool Mai_OpenStartFile(const QString& path) {
     g_mai.g_docComment = comment;
     g_mai.g_docSaveFlags = flags;
     Mai_AfterOpen();
+    hold.reset();
     if (w) w->update();
     QApplication::restoreOverrideCursor();
     return true;

@@ -223,6 +223,11 @@ OpnStart Opn_Start(const QStringList& arguments) {
     }
     splash.show();
     splash.Opn_LoadStatus(0, U("ロードしています．．．"));
+    // The GLX driver loads in the background while the main window is built.
+    // Not earlier: the libraries the splash needs (image formats, text
+    // conversion) would wait for the driver's, as one library loads at a
+    // time.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) Vxi_PrepareWindowDraw();
     Plt::Sounds().play(g_installInfo.ProgramDir() + QStringLiteral("open1.wav"), false);
 
     start.window = std::make_unique<MainWindow>();

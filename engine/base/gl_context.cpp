@@ -1,6 +1,7 @@
 #include "base/gl_context.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -24,6 +25,9 @@ struct DrawArea {
     int32_t height = 0;
     // Made current once: the start state is set.
     bool started = false;
+    // A frame was begun: the context is current on the window itself (until
+    // then, on a stand-in surface of its own, see GlSurface::makeCurrentForState).
+    bool framed = false;
     uint32_t generation = 0;
     // KeepFor bits of those who want each swapped frame copied.
     uint32_t keepHolders = 0;
@@ -79,6 +83,7 @@ void Bind(int32_t area, std::unique_ptr<GlSurface> surface, GlAreaKind kind, int
     a.width = width;
     a.height = height;
     a.started = false;
+    a.framed = false;
     if (++g_lastGeneration == 0) ++g_lastGeneration;
     a.generation = g_lastGeneration;
     GlForgetAreaState(area);
@@ -90,8 +95,10 @@ int32_t GlInitWindow(int32_t area, uint64_t window) {
     if (!ValidArea(area)) return VXE_WINDOW_NUMBER;
     GlReleaseArea(area);
     int32_t width = 0, height = 0, error = 0;
+    GlxFinishPreload();
     std::unique_ptr<GlSurface> surface = CreateGlxSurface(window, area == kPerspectiveArea, &width, &height, &error);
     if (!surface) return error;
+    GlxClosePreload();
     Bind(area, std::move(surface), GlAreaKind::OnWindow, width, height);
     return 0;
 }
@@ -101,8 +108,10 @@ int32_t GlInitOffscreen(int32_t area, int32_t width, int32_t height) {
     if (int32_t bad = CheckSize(width, height)) return bad;
     GlReleaseArea(area);
     int32_t error = 0;
+    GlxFinishPreload();
     std::unique_ptr<GlSurface> surface = CreateEglSurface(width, height, &error);
     if (!surface) return error;
+    GlxClosePreload();
     Bind(area, std::move(surface), GlAreaKind::Offscreen, width, height);
     return 0;
 }
@@ -126,6 +135,7 @@ void GlReleaseArea(int32_t area) {
     a.kind = GlAreaKind::Unbound;
     a.width = a.height = 0;
     a.started = false;
+    a.framed = false;
     a.generation = 0;
     ForgetPicture(a);
     GlForgetAreaState(area);
@@ -133,6 +143,7 @@ void GlReleaseArea(int32_t area) {
 
 void GlReleaseWindows() {
     for (int32_t area = 0; area < kDrawAreaCount; ++area) GlReleaseArea(area);
+    GlxClosePreload();
     GlxCloseOwnDisplay();
 }
 
@@ -142,6 +153,8 @@ int32_t GlSetXDisplay(void* display) {
     GlxSetDisplay(display);
     return 0;
 }
+
+int32_t GlPrepareWindows() { return GlxStartPreload(std::getenv("DISPLAY")) ? 0 : VXE_WINDOW_NUMBER; }
 
 GlAreaKind GlGetAreaKind(int32_t area) { return ValidArea(area) ? g_areas[area].kind : GlAreaKind::Unbound; }
 
@@ -158,7 +171,11 @@ bool GlMakeAreaCurrent(int32_t area, bool force) {
     DrawArea& a = g_areas[area];
     if (!a.surface) return false;
     if (!a.started && a.kind == GlAreaKind::OnWindow && !force) return false;
-    if (!a.surface->isCurrent() && !a.surface->makeCurrent()) return false;
+    if (!a.framed && a.kind == GlAreaKind::OnWindow) {
+        if (!a.surface->makeCurrentForState()) return false;
+    } else if (!a.surface->isCurrent() && !a.surface->makeCurrent()) {
+        return false;
+    }
     if (!a.started) {
         a.started = true;
         GlSetUpAreaState(area);
@@ -171,7 +188,9 @@ bool GlMakeCurrentWindowCurrent(bool force) { return GlMakeAreaCurrent(EngineSta
 // ---- frames ---------------------------------------------------------------
 
 int32_t GlBeginFrame(int32_t area) {
-    if (!HasContext(area) || !GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
+    if (!HasContext(area)) return VXE_WINDOW_NUMBER;
+    g_areas[area].framed = true;
+    if (!GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
     EngineState.currentWindow = area;
     // Until the frame is swapped, the back buffer holds it.
     g_areas[area].frameInBack = true;

@@ -46,6 +46,9 @@ void GlReleaseWindows();
 // The host's X display (a Display*) for the windows bound later; null: the
 // engine opens one from $DISPLAY. 0, or -1801 while a window is bound.
 int32_t GlSetXDisplay(void* display);
+// Starts loading the GLX driver of $DISPLAY in the background; 0, -1801
+// without a display or GLX.
+int32_t GlPrepareWindows();
 
 GlAreaKind GlGetAreaKind(int32_t area);
 // A number that changes whenever the area gets a new context or loses it

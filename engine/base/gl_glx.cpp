@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "base/gl_surface.h"
 #include "base/boundary.h"
@@ -16,13 +18,15 @@ namespace {
 
 #define VX_X11_CALLS(X)                                                                         \
     X(XOpenDisplay) X(XCloseDisplay) X(XSync) X(XFlush) X(XFree) X(XSetErrorHandler)            \
-    X(XGetWindowAttributes) X(XScreenNumberOfScreen) X(XVisualIDFromVisual) X(XClearArea)
+    X(XGetWindowAttributes) X(XScreenNumberOfScreen) X(XVisualIDFromVisual) X(XClearArea)       \
+    X(XInitThreads)
 VX_SYSTEM_CALLS(X11Calls, X11, "libX11.so.6", VX_X11_CALLS)
 
 #define VX_GLX_CALLS(X)                                                                           \
     X(glXQueryExtension) X(glXQueryVersion) X(glXGetFBConfigs) X(glXGetFBConfigAttrib)           \
     X(glXGetProcAddressARB) X(glXCreateNewContext) X(glXDestroyContext) X(glXMakeCurrent)        \
-    X(glXGetCurrentContext) X(glXGetCurrentDrawable) X(glXGetCurrentDisplay) X(glXSwapBuffers)
+    X(glXGetCurrentContext) X(glXGetCurrentDrawable) X(glXGetCurrentDisplay) X(glXSwapBuffers)        \
+    X(glXCreatePbuffer) X(glXDestroyPbuffer)
 VX_SYSTEM_CALLS(GlxCalls, Glx, "libGLX.so.0", VX_GLX_CALLS)
 
 // Both tables, once a window has asked for them: until then no GLX context
@@ -133,10 +137,12 @@ GLXContext CreateCompatibilityContext(Display* d, GLXFBConfig config) {
 
 class GlxSurface final : public GlSurface {
 public:
-    GlxSurface(Display* d, Window w, GLXContext c) : display_(d), window_(w), context_(c) {}
+    GlxSurface(Display* d, Window w, GLXFBConfig config, GLXContext c)
+        : display_(d), window_(w), config_(config), context_(c) {}
     ~GlxSurface() override {
-        if (isCurrent()) Glx()->glXMakeCurrent(display_, None, nullptr);
+        if (Glx()->glXGetCurrentContext() == context_) Glx()->glXMakeCurrent(display_, None, nullptr);
         Glx()->glXDestroyContext(display_, context_);
+        if (standIn_) Glx()->glXDestroyPbuffer(display_, standIn_);
         X11()->XFlush(display_);
     }
     GlApi api() const override { return GlApi::Glx; }
@@ -151,6 +157,23 @@ public:
         Bool done = Glx()->glXMakeCurrent(display_, window_, context_);
         return trap.ok() && done;
     }
+    bool makeCurrentForState() override {
+        if (Glx()->glXGetCurrentContext() == context_ && Glx()->glXGetCurrentDrawable() == standIn_ && standIn_)
+            return true;
+        if (!standIn_ && !triedStandIn_) {
+            triedStandIn_ = true;
+            const int attributes[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+            XErrorTrap trap(display_);
+            standIn_ = Glx()->glXCreatePbuffer(display_, config_, attributes);
+            if (!trap.ok()) standIn_ = 0;
+        }
+        // Without one (a configuration without pbuffers), the window.
+        if (!standIn_) return isCurrent() || makeCurrent();
+        EglReleaseCurrent();
+        XErrorTrap trap(display_);
+        Bool done = Glx()->glXMakeCurrent(display_, standIn_, context_);
+        return trap.ok() && done;
+    }
     bool resize(int32_t, int32_t) override { return true; }
     void swap() override { Glx()->glXSwapBuffers(display_, window_); }
     // An exposure of the whole window: its owner paints it again.
@@ -163,10 +186,79 @@ public:
 private:
     Display* display_;
     Window window_;
+    GLXFBConfig config_;
     GLXContext context_;
+    GLXPbuffer standIn_ = 0;  // 1 x 1, for the state set before the first frame
+    bool triedStandIn_ = false;
 };
 
+// The first GLX use of a process loads the vendor's driver and sets it up
+// (with Mesa the driver, LLVM and its start: the better part of what a
+// program waits for before its first frame). The preload does that on a
+// connection of its own, on a thread of its own, while the program builds
+// its windows. Nothing else touches GLX or EGL until it has ended (the
+// drivers' own start is not made for two threads at once), and its
+// connection stays open until the first context of the program's own
+// exists, so that the driver it loaded is not unloaded in between.
+class GlxPreload {
+public:
+    ~GlxPreload() { finish(); }  // its connection goes with the process
+
+    bool start(const char* displayName) {
+        if (thread_.joinable() || display_) return true;
+        if (!displayName || !*displayName || !X11() || !Glx()) return false;
+        // Two threads each with a connection of its own.
+        if (!X11()->XInitThreads()) return false;
+        // The libraries the first frame calls are opened here, on the
+        // calling thread: one library loads at a time, and the driver's take
+        // a while.
+        OpenSystemLibrary("libOpenGL.so.0");
+        OpenSystemLibrary("libGLU.so.1");
+        thread_ = std::thread([this, name = std::string(displayName)] { load(name); });
+        return true;
+    }
+    void finish() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool open() {
+        finish();
+        return display_ != nullptr;
+    }
+    void close() {
+        finish();
+        if (display_) X11()->XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+
+private:
+    void load(const std::string& name) {
+        Display* d = X11()->XOpenDisplay(name.c_str());
+        if (!d) return;
+        int errorBase = 0, eventBase = 0, count = 0;
+        if (Glx()->glXQueryExtension(d, &errorBase, &eventBase)) {
+            // The configurations come from the driver: asking for them
+            // loads it.
+            GLXFBConfig* configs = Glx()->glXGetFBConfigs(d, DefaultScreen(d), &count);
+            if (configs) X11()->XFree(configs);
+        }
+        display_ = d;
+    }
+
+    std::thread thread_;
+    Display* display_ = nullptr;  // written by the thread, read after it ended
+};
+
+GlxPreload g_preload;
+
 }  // namespace
+
+bool GlxStartPreload(const char* displayName) { return g_preload.start(displayName); }
+
+void GlxFinishPreload() { g_preload.finish(); }
+
+void GlxClosePreload() { g_preload.close(); }
+
+bool GlxPreloadOpen() { return g_preload.open(); }
 
 void GlxSetDisplay(void* display) {
     GlxCloseOwnDisplay();
@@ -217,7 +309,7 @@ std::unique_ptr<GlSurface> CreateGlxSurface(uint64_t window, bool depth, int32_t
     *width = attributes.width;
     *height = attributes.height;
     *error = 0;
-    return std::make_unique<GlxSurface>(d, w, context);
+    return std::make_unique<GlxSurface>(d, w, config, context);
 }
 
 }  // namespace vx

@@ -22,6 +22,13 @@ public:
     // Whether its context and surface are the thread's current ones.
     virtual bool isCurrent() const = 0;
     virtual bool makeCurrent() = 0;
+    // Current for setting state before the surface's first frame. A window
+    // context goes current on a small stand-in surface of its own instead of
+    // the window: a driver may take the window's size when the window is
+    // first made current and keep it until a swap (Mesa's software driver
+    // does), and a window laid out after that would show its first frame at
+    // the old size. The first frame makes it current on the window.
+    virtual bool makeCurrentForState() { return isCurrent() || makeCurrent(); }
     // A new size: an offscreen surface gets a new pbuffer (the picture is
     // lost, the context and its lists stay); a window only takes note.
     virtual bool resize(int32_t width, int32_t height) = 0;
@@ -39,6 +46,17 @@ public:
 void GlxSetDisplay(void* display);
 // Closes the connection the engine opened itself, if any.
 void GlxCloseOwnDisplay();
+// Starts loading the GLX driver of the display of that name on another
+// thread and a connection of its own (once; false when there is no display
+// name or no X11 / GLX library). GlxFinishPreload waits for it to end: call
+// it before any GLX or EGL use. GlxClosePreload also closes its connection:
+// call it once a context of the program's own exists (that one keeps the
+// driver loaded).
+bool GlxStartPreload(const char* displayName);
+void GlxFinishPreload();
+void GlxClosePreload();
+// Whether the preload's connection is open (after waiting for its end).
+bool GlxPreloadOpen();
 // Leaves no GLX / EGL context current on this thread.
 void GlxReleaseCurrent();
 void EglReleaseCurrent();

@@ -34,6 +34,8 @@ extern "C" {
 
 VXEXPORT int32_t Vxi_SetXDisplay(void* display) { return Result(GlSetXDisplay(display)); }
 
+VXEXPORT int32_t Vxi_PrepareWindowDraw(void) { return Result(GlPrepareWindows()); }
+
 VXEXPORT int32_t Vxi_InitDraw(uint64_t window, int32_t area) {
     int32_t code = GlInitWindow(area, window);
     if (code < 0) return ReturnError(code);

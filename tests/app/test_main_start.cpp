@@ -11,6 +11,8 @@
 #include <QScreen>
 
 #include <csignal>
+#include <set>
+#include <vector>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -632,6 +634,28 @@ private slots:
     }
 
     // SIGTERM, SIGINT and SIGHUP reach the event loop.
+    // A start with a file draws the areas once its scene is in: no frame
+    // of the empty scene goes before it, and the shown areas get one.
+    void startFileIsTheFirstFrame() {
+        static std::vector<std::pair<int32_t, int32_t>> frames;  // area, parts of the scene
+        frames.clear();
+        const vxb::DrawFunction previous = vxb::SetDrawFunction([](int32_t area) {
+            frames.emplace_back(area, Vxi_GetChildPartsNum(0));
+            return Vxi_Draw(area);
+        });
+        const QString sample = qEnvironmentVariable("VX_RESOURCE_DIR") + QStringLiteral("/sample/house/house.vxs");
+        auto w = Start({sample});
+        vxb::SetDrawFunction(previous);
+        QCOMPARE(g_mai.g_docPath, sample);
+        QVERIFY(!frames.empty());
+        std::set<int32_t> drawn;
+        for (const auto& [area, parts] : frames) {
+            QVERIFY2(parts > 0, qPrintable(QStringLiteral("empty frame of area %1").arg(area)));
+            drawn.insert(area);
+        }
+        for (int area = 0; area < 4; ++area) QCOMPARE(drawn.count(area) == 1, w->drawArea(area)->isVisible());
+    }
+
     void terminationSignalsReachTheLoop() {
         for (int number : {SIGTERM, SIGINT, SIGHUP}) {
             Plt::TerminationSignals watcher;

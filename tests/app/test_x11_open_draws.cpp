@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <QScreen>
+
 #include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
@@ -17,8 +19,14 @@ namespace {
 // Frames the engine drew of each area since the count was cleared, and of
 // those the ones that showed a scene (the root has a child parts).
 std::array<int, 4> g_frames{}, g_sceneFrames{};
+// The areas bound to the engine when the perspective area's first frame
+// began.
+std::array<bool, 4> g_boundAtFirstPerspectiveFrame{};
 
 int32_t CountingDraw(int32_t area) {
+    if (area == 3 && g_frames[3] == 0)
+        if (MainWindow* w = MainWindow::instance())
+            for (int a = 0; a < 4; ++a) g_boundAtFirstPerspectiveFrame[static_cast<std::size_t>(a)] = w->drawArea(a)->bound();
     const int32_t r = Vxi_Draw(area);
     if (area >= 0 && area < 4) {
         ++g_frames[static_cast<std::size_t>(area)];
@@ -66,6 +74,7 @@ private slots:
         const vxb::DrawFunction previous = vxb::SetDrawFunction(&CountingDraw);
         g_frames = {};
         g_sceneFrames = {};
+        g_boundAtFirstPerspectiveFrame = {};
 
         OpnStart start = Opn_Start({scene});
         QVERIFY(start.window);
@@ -79,6 +88,23 @@ private slots:
             QVERIFY2(frames == want, qPrintable(QStringLiteral("area %1: %2 frames").arg(area).arg(frames)));
         }
         QVERIFY(!w.drawArea(3)->isHidden());
+        // No frame of the empty scene went before the scene's.
+        QCOMPARE(g_frames, g_sceneFrames);
+        // The first frame waited for the perspective area's context alone;
+        // the others were bound for their own first frames.
+        QCOMPARE(g_boundAtFirstPerspectiveFrame, (std::array<bool, 4>{false, false, false, true}));
+        for (int area = 0; area < 4; ++area) QCOMPARE(w.drawArea(area)->bound(), !w.drawArea(area)->isHidden());
+        // The first frame shows on the whole window, as laid out: the X
+        // server has it in the corner away from the area's first place.
+        {
+            DrawArea& area = *w.drawArea(3);
+            QVERIFY(area.width() > 200 && area.height() > 200);
+            const QImage shown = area.screen()->grabWindow(area.winId()).toImage();
+            QCOMPARE(shown.size(), area.deviceSize());
+            for (const QPoint& p : {QPoint(shown.width() - 3, shown.height() - 3), QPoint(shown.width() - 3, 3)})
+                QVERIFY2(shown.pixelColor(p) != QColor(Qt::black),
+                         qPrintable(QStringLiteral("black at %1,%2").arg(p.x()).arg(p.y())));
+        }
         // The toolkit repainting the window draws nothing again.
         w.repaint();
         QTest::qWait(100);
