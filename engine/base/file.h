@@ -266,6 +266,22 @@ public:
     int32_t readFloat3(float& x, float& y, float& z);
     int32_t readFloats(float* v, int32_t n);
     int32_t readInt32s(int32_t* v, int32_t n);
+    // Reader: true when the next field of a keyed file in memory is the
+    // int32 -1 (the "none" of an optional record) behind a single begin
+    // marker of a record this reader knows; the marker and the field are
+    // then passed as readInt32 passes them. Otherwise false, with nothing
+    // read (readInt32 then takes the field whatever it is).
+    bool readNoneBehindMarker() {
+        if (m_readFields != 2 || m_status != 0 || m_memPos > m_memory.size() || m_memory.size() - m_memPos < 20)
+            return false;
+        const char* b = m_memory.data() + m_memPos;
+        if (std::memcmp(b, "%KEY", 4) != 0 || !isMarkerTail(b) || (b[4] - '0') * 10 + (b[5] - '0') > m_readerLevel ||
+            std::memcmp(b + 8, "\xff\xff\xff\xff", 4) != 0)
+            return false;
+        m_memPos += 12;
+        ++m_readDepth;
+        return true;
+    }
     // n raw bytes. A field whose bytes are in memory is copied from there
     // at once, with the keyed stream's rules (see m_readFields); anything
     // else goes through read().

@@ -79,6 +79,7 @@ int32_t Vxc_Texture::loadFile(Vxc_File& f) {
         return result < -1 ? result : (result == -1 ? -1 : slot);
     };
 
+    if (f.readNoneBehindMarker()) return finish(-1);
     int32_t number = -1;
     int32_t rc = f.readInt32(number);
     if (rc < 0) return finish(rc);

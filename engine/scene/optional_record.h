@@ -36,8 +36,8 @@ int32_t ReadOptionalRecord(Vxc_File& f, const char* open, const char* close, T*&
     out = nullptr;
     f.trace(open);
     f.syncRecord(1);
-    int32_t first = 0;
-    int32_t rc = f.readInt32(first);
+    int32_t first = -1;
+    int32_t rc = f.readNoneBehindMarker() ? 0 : f.readInt32(first);
     std::unique_ptr<T> object;
     if (rc == 0 && first >= 0) {
         object.reset(new (std::nothrow) T);

@@ -293,6 +293,67 @@ TEST_P(KeyedFile, ReaderPassesOverRecordsOfHigherLevels) {
     }
 }
 
+// Optional records ("none" is a record of the single int32 -1) are read
+// with readNoneBehindMarker first; whatever it leaves, readInt32 reads. The
+// values and the closing of every record must be those of readInt32 alone.
+TEST_P(KeyedFile, NoneRecordsReadAsTheirFieldWouldBe) {
+    struct NoneCase {
+        const char* name;
+        std::function<void(Vxc_File&)> body;
+        std::vector<int32_t> values;
+    };
+    const NoneCase cases[] = {
+        {"none, then a value",
+         [](Vxc_File& f) {
+             recordWithInt(f, 9, -1);
+             recordWithInt(f, 9, 2);
+         },
+         {-1, 2}},
+        {"a value that is not none", [](Vxc_File& f) { recordWithInt(f, 9, 5); }, {5}},
+        {"a newer record holding -1 in front",
+         [](Vxc_File& f) {
+             recordWithInt(f, 11, -1);
+             recordWithInt(f, 9, 7);
+         },
+         {7}},
+        {"none of a record at the start of another",
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             recordWithInt(f, 10, -1);
+             f.writeInt32(3);
+             f.endRecord(9);
+         },
+         {-1, 3}},
+        {"none closing two records at once",
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.writeInt32(4);
+             recordWithInt(f, 10, -1);
+             f.endRecord(9);
+             recordWithInt(f, 9, -1);
+         },
+         {4, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = writeKeyed(c.body);
+        Vxc_KeyedFile r(p.c_str(), "rb", 10);
+        r.setVersion(10);
+        std::vector<int32_t> got;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            int32_t v = 0;
+            r.syncRecord(1);
+            if (!r.readNoneBehindMarker()) EXPECT_EQ(r.readInt32(v), 0);
+            else v = -1;
+            r.syncRecord(1);
+            got.push_back(v);
+        }
+        EXPECT_EQ(got, c.values);
+        EXPECT_EQ(r.status(), 0);
+        EXPECT_EQ(r.finishRead(), 0);
+    }
+}
+
 TEST_P(KeyedFile, ReaderOfTheNewerLevelReadsTheNewerRecord) {
     std::string p = writeKeyed([](Vxc_File& f) {
         recordWithInt(f, 9, 1);
