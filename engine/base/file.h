@@ -282,6 +282,55 @@ public:
         ++m_readDepth;
         return true;
     }
+    // Reader: passes whole "none" records of a keyed file in memory at
+    // once - the int32 -1 alone, bare or behind a single begin marker of a
+    // record this reader knows - with the padding and end markers around
+    // each, as syncRecord(1), readInt32 and syncRecord(1) pass them: up to
+    // `count` of them, while they come; returns how many it passed. The
+    // record where it stops is read the long way, with nothing of it read.
+    // (The members are read once: the compiler would read them again behind
+    // every byte compared.)
+    int32_t passNoneRecords(int32_t count) {
+        if (m_readFields != 2 || m_status != 0 || m_tracing || m_memPos > m_memory.size()) return 0;
+        const std::size_t size = m_memory.size();
+        const char* const bytes = m_memory.data();
+        std::size_t at = m_memPos;
+        const std::size_t pad = static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at)) & 3);
+        if (size - at < pad) return 0;
+        at += pad;
+        int32_t depth = m_readDepth;
+        while (size - at >= 8 && isEndMarker(bytes + at)) {
+            at += 8;
+            --depth;
+        }
+        int32_t passed = 0;
+        for (; passed < count; ++passed) {
+            const char* b = bytes + at;
+            const std::size_t left = size - at;
+            int32_t opened = 0;
+            if (left >= 20 && std::memcmp(b, "%KEY", 4) == 0 && isMarkerTail(b) &&
+                (b[4] - '0') * 10 + (b[5] - '0') <= m_readerLevel) {
+                b += 8;
+                opened = 1;
+            } else if (left < 8 || *b == '%') {
+                break;
+            }
+            if (std::memcmp(b, "\xff\xff\xff\xff", 4) != 0) break;
+            // The field ends on a 4-byte step: no padding behind it.
+            at = static_cast<std::size_t>(b - bytes) + 4;
+            depth += opened;
+            while (size - at >= 8 && isEndMarker(bytes + at)) {
+                at += 8;
+                --depth;
+            }
+            // Stop at the record's start when nothing was passed (the
+            // padding and end markers in front of it are its own loader's).
+            m_memPos = at;
+            m_readDepth = depth;
+        }
+        return passed;
+    }
+    bool passNoneRecord() { return passNoneRecords(1) == 1; }
     // n raw bytes. A field whose bytes are in memory is copied from there
     // at once, with the keyed stream's rules (see m_readFields); anything
     // else goes through read().

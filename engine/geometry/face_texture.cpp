@@ -13,6 +13,10 @@ void NoToggle() {}
 int32_t SaveNone(Vxc_File& f, int32_t) { return f.writeInt32(-1); }
 // Without a texture table only "no texture" can be read.
 int32_t LoadNone(Vxc_File& f, int32_t& slot) {
+    if (f.passNoneRecord()) {
+        slot = -1;
+        return 0;
+    }
     int32_t number = 0;
     f.syncRecord(1);
     int32_t rc = f.readInt32(number);

@@ -132,16 +132,17 @@ inline Vec3 Placed(const Vec3& p, const Vec3& position, float scale) {
 bool AllDistinct(const Vec3* v, std::size_t n) {
     if (n > 32) return false;
     uint64_t key[32];
-    bool seen[256] = {};
+    uint64_t seen[4] = {};  // one bit per top byte
     bool tagsDiffer = true;
     for (std::size_t i = 0; i < n; ++i) {
         uint32_t b[3];
         std::memcpy(b, &v[i], sizeof b);
         key[i] = (uint64_t{b[0]} * 0x9E3779B97F4A7C15ull) ^ (uint64_t{b[1]} * 0xC2B2AE3D27D4EB4Full) ^
                  (uint64_t{b[2]} * 0x165667B19E3779F9ull);
-        bool& tag = seen[key[i] >> 56];
-        tagsDiffer = tagsDiffer && !tag;
-        tag = true;
+        const unsigned top = static_cast<unsigned>(key[i] >> 56);
+        const uint64_t bit = uint64_t{1} << (top & 63);
+        tagsDiffer = tagsDiffer && !(seen[top >> 6] & bit);
+        seen[top >> 6] |= bit;
     }
     if (tagsDiffer) return true;
     for (std::size_t i = 1; i < n; ++i)

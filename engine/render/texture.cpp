@@ -68,6 +68,7 @@ int32_t Vxc_Texture::saveFileV8(Vxc_File& f) const {
 }
 
 int32_t Vxc_Texture::loadFile(Vxc_File& f) {
+    if (f.passNoneRecord()) return -1;
     f.syncRecord(1);
     f.trace("Vxc_Texture::loadFile1");
     int32_t slot = -1;

@@ -29,6 +29,7 @@ inline void WriteNoneRecord(Vxc_File& f, const char* open, const char* close, bo
 // Reads the "none" record: 0; anything else cannot be read without the
 // object's class and is damaged (-2000).
 inline int32_t ReadNoneRecord(Vxc_File& f) {
+    if (f.passNoneRecord()) return 0;
     int32_t v = 0;
     f.syncRecord(1);
     int32_t rc = f.readInt32(v);

@@ -34,6 +34,7 @@ int32_t WriteOptionalRecord(Vxc_File& f, bool v8, const char* open, const char* 
 template <class T, class Read>
 int32_t ReadOptionalRecord(Vxc_File& f, const char* open, const char* close, T*& out, Read&& read) {
     out = nullptr;
+    if (f.passNoneRecord()) return 0;
     f.trace(open);
     f.syncRecord(1);
     int32_t first = -1;

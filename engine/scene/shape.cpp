@@ -916,8 +916,13 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     if (int32_t rc = s.m_primitive->loadFile(f); rc < 0) return fail(rc);
     s.rebuild(3, kFramePlaced, 0);
 
+    // The records of "none" (no texture, no anchor, no inline: the usual
+    // case) are passed here at once.
     int32_t tex = -1;
-    if (int32_t rc = vx::TextureSeam().loadTexture(f, tex); rc < 0) return fail(rc);
+    if (f.passNoneRecord())
+        tex = -1;
+    else if (int32_t rc = vx::TextureSeam().loadTexture(f, tex); rc < 0)
+        return fail(rc);
     s.texture = tex;
     if (tex != -1) {
         const float unitScale = s.m_primitive->unitScale;
@@ -960,12 +965,17 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     }
 
     const vx::ModelSeams& h = vx::g_modelSeams;
-    int32_t rc = h.anchorLoad ? h.anchorLoad(f, s.m_anchor) : vx::ReadNoneRecord(f);
+    int32_t rc = 0;
+    if (!f.passNoneRecord()) rc = h.anchorLoad ? h.anchorLoad(f, s.m_anchor) : vx::ReadNoneRecord(f);
     if (rc < 0) return fail(rc);
-    rc = h.inlineLoad ? h.inlineLoad(f, s.m_inline) : vx::ReadNoneRecord(f);
+    if (!f.passNoneRecord()) rc = h.inlineLoad ? h.inlineLoad(f, s.m_inline) : vx::ReadNoneRecord(f);
     if (rc < 0) return fail(rc);
     if (f.version() > 8) {
         for (int32_t i = 0; i < s.m_faceCount; ++i) {
+            // Faces without a texture of their own (nearly all) are passed
+            // at once.
+            i += f.passNoneRecords(s.m_faceCount - i);
+            if (i >= s.m_faceCount) break;
             const int32_t count = haveStored && static_cast<std::size_t>(i) < stored.size()
                                       ? stored[static_cast<std::size_t>(i)]
                                       : s.faceVertexCount(i);

@@ -293,16 +293,17 @@ TEST_P(KeyedFile, ReaderPassesOverRecordsOfHigherLevels) {
     }
 }
 
-// Optional records ("none" is a record of the single int32 -1) are read
-// with readNoneBehindMarker first; whatever it leaves, readInt32 reads. The
-// values and the closing of every record must be those of readInt32 alone.
-TEST_P(KeyedFile, NoneRecordsReadAsTheirFieldWouldBe) {
-    struct NoneCase {
-        const char* name;
-        std::function<void(Vxc_File&)> body;
-        std::vector<int32_t> values;
-    };
-    const NoneCase cases[] = {
+// Records of one int32 each, some of them "none" (-1) records, as optional
+// objects and texture records are stored: framed, or bare fields inside a
+// record (the textures of a shape's faces).
+struct NoneCase {
+    const char* name;
+    std::function<void(Vxc_File&)> body;
+    std::vector<int32_t> values;
+};
+
+std::vector<NoneCase> NoneCases() {
+    return {
         {"none, then a value",
          [](Vxc_File& f) {
              recordWithInt(f, 9, -1);
@@ -333,8 +334,51 @@ TEST_P(KeyedFile, NoneRecordsReadAsTheirFieldWouldBe) {
              recordWithInt(f, 9, -1);
          },
          {4, -1, -1}},
+        {"bare nones in a record, a value among them",
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             for (int32_t v : {-1, -1, -1, 6, -1, -1}) f.writeInt32(v);
+             f.endRecord(9);
+             recordWithInt(f, 9, -1);
+         },
+         {-1, -1, -1, 6, -1, -1, -1}},
+        {"a run of framed nones, a value of all bits but one",
+         [](Vxc_File& f) {
+             for (int32_t v : {-1, -1, -1, -2, -1}) recordWithInt(f, 9, v);
+         },
+         {-1, -1, -1, -2, -1}},
+        {"a newer record in front of the second none",
+         [](Vxc_File& f) {
+             recordWithInt(f, 9, -1);
+             newerRecord(f);
+             recordWithInt(f, 9, -1);
+             recordWithInt(f, 9, -1);
+         },
+         {-1, -1, -1}},
+        {"a none record holding a second field",
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.writeInt32(-1);
+             f.writeInt32(8);
+             f.endRecord(9);
+         },
+         {-1, 8}},
+        {"two begin markers in front of a none",
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             recordWithInt(f, 10, -1);
+             f.endRecord(9);
+             recordWithInt(f, 9, -1);
+         },
+         {-1, -1}},
     };
-    for (const auto& c : cases) {
+}
+
+// Optional records are read with readNoneBehindMarker first; whatever it
+// leaves, readInt32 reads. The values and the closing of every record must
+// be those of readInt32 alone.
+TEST_P(KeyedFile, NoneRecordsReadAsTheirFieldWouldBe) {
+    for (const auto& c : NoneCases()) {
         SCOPED_TRACE(c.name);
         std::string p = writeKeyed(c.body);
         Vxc_KeyedFile r(p.c_str(), "rb", 10);
@@ -351,6 +395,60 @@ TEST_P(KeyedFile, NoneRecordsReadAsTheirFieldWouldBe) {
         EXPECT_EQ(got, c.values);
         EXPECT_EQ(r.status(), 0);
         EXPECT_EQ(r.finishRead(), 0);
+    }
+}
+
+// Runs of "none" records are passed at once by passNoneRecords: each passed
+// record must leave the stream where syncRecord(1), readInt32 and
+// syncRecord(1) leave it, and the record where it stops must be read whole
+// the long way.
+TEST_P(KeyedFile, RunsOfNoneRecordsPassAsTheyWouldBeRead) {
+    std::size_t passedAtOnce = 0;
+    for (const auto& c : NoneCases()) {
+        SCOPED_TRACE(c.name);
+        std::string p = writeKeyed(c.body);
+        // Where each record leaves the stream, read one by one.
+        std::vector<int64_t> after;
+        {
+            Vxc_KeyedFile r(p.c_str(), "rb", 10);
+            r.setVersion(10);
+            for (std::size_t i = 0; i < c.values.size(); ++i) {
+                int32_t v = 0;
+                EXPECT_EQ(loadInt(r, v), 0);
+                after.push_back(r.tell());
+            }
+        }
+        Vxc_KeyedFile r(p.c_str(), "rb", 10);
+        r.setVersion(10);
+        r.syncRecord(1);  // where the first loader starts the stream
+        std::vector<int32_t> got;
+        const auto n = static_cast<int32_t>(c.values.size());
+        for (int32_t i = 0; i < n;) {
+            const int32_t k = r.passNoneRecords(n - i);
+            ASSERT_GE(k, 0);
+            ASSERT_LE(k, n - i);
+            passedAtOnce += static_cast<std::size_t>(k);
+            got.insert(got.end(), static_cast<std::size_t>(k), -1);
+            i += k;
+            if (k > 0) {
+                EXPECT_EQ(r.tell(), after[static_cast<std::size_t>(i - 1)]) << "after record " << i - 1;
+            }
+            if (i == n) break;
+            int32_t v = 0;
+            EXPECT_EQ(loadInt(r, v), 0);
+            got.push_back(v);
+            EXPECT_EQ(r.tell(), after[static_cast<std::size_t>(i)]) << "after record " << i;
+            ++i;
+        }
+        EXPECT_EQ(got, c.values);
+        EXPECT_EQ(r.status(), 0);
+        EXPECT_EQ(r.finishRead(), 0);
+    }
+    // In memory most of the nones go at once; through the stream none.
+    if (streamed()) {
+        EXPECT_EQ(passedAtOnce, 0u);
+    } else {
+        EXPECT_GE(passedAtOnce, 12u);
     }
 }
 
