@@ -26,6 +26,7 @@
 #include "scene/model_index.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
+#include "scene/shape_build_batch.h"
 #include "vxeng_api.h"
 
 namespace vx {
@@ -254,7 +255,17 @@ public:
         f.setConvertUnits(m_parts == -1 ? 0 : 1);
 
         const int32_t firstChild = m_parts == -1 ? PartsAt(0)->childCount() : 0;
-        const int32_t top = Vxc_Parts::loadFile(f, m_parts);
+        int32_t top = 0;
+        {
+            // The shapes' geometry is built beside the reading of the tree
+            // and is all there when the tree is.
+            ShapeBuildBatch builds;
+            top = Vxc_Parts::loadFile(f, m_parts);
+            if (int32_t r = builds.finish(); r < 0 && top >= 0) {
+                m_guard.treeRead(top);
+                return r;
+            }
+        }
         if (top < 0) return top;
         m_guard.treeRead(top);
         if (version >= kFirstMappedVersion) MapPartsReferences(top, firstChild);

@@ -104,20 +104,42 @@ void Vxc_Cube::buildLines(uint16_t& count, Vxc_PointList**& lists, PrimitiveTran
     out.finish(count, lists);
 }
 
+namespace {
+
+// The numbers of the faces' names, taken once (null when the name table is
+// full).
+const uint16_t* CubeNameIds() {
+    static uint16_t ids[Vxc_Cube::kFaceCount];
+    static const bool named = [] {
+        for (int32_t i = 0; i < Vxc_Cube::kFaceCount; ++i)
+            if (!vx::PackedBuilder::nameId(Vxc_Cube::faceName(i), ids[i])) return false;
+        return true;
+    }();
+    return named ? ids : nullptr;
+}
+
+// Every box of distinct corners and normals has the same faces and lists:
+// only its values go into the block of the first such box. Made once on
+// the engine's thread; builders set aside only read it once it is ready.
+vx::PackedLayout g_cubeLayout;
+
+}  // namespace
+
+// A box's faces are the same six whatever its values, once the layout of
+// its blocks and the names are there.
+int32_t Vxc_Cube::facesBuiltAside() const {
+    return g_cubeLayout.ready() && CubeNameIds() ? kFaceCount : -1;
+}
+
 // The faces and lines of buildFaces and buildLines, the corners placed once.
 bool Vxc_Cube::buildPacked(vx::PackedBuilder& out, PrimitiveTransform t) {
-    static uint16_t nameIds[kFaceCount];
-    static bool named = false;
-    for (int32_t i = 0; !named && i < kFaceCount; ++i)
-        if (!vx::PackedBuilder::nameId(faceName(i), nameIds[i])) return false;
-    named = true;
+    const uint16_t* nameIds = CubeNameIds();
+    if (!nameIds) return false;
     const vx::UnitFrame frame(t);
     Vec3 corner[8], normal[kFaceCount];
     for (int32_t c = 0; c < 8; ++c) corner[c] = frame.point(unitCorner(c));
     for (int32_t i = 0; i < kFaceCount; ++i) normal[i] = frame.flatNormal(kFaceNormals[i]);
-    // Every box of distinct corners and normals has the same faces and
-    // lists: only its values go into the block of the first such box.
-    static vx::PackedLayout layout;
+    vx::PackedLayout& layout = g_cubeLayout;
     if (out.beginFixed(layout, corner, 8, normal, kFaceCount, t.position, unitScale)) {
         cullBackFaces = vx::ClosedFlag(true, hasTransparentTexture);
         return true;

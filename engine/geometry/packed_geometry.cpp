@@ -517,6 +517,7 @@ PackedBuilder::~PackedBuilder() = default;
 
 bool PackedBuilder::begin(const Vec3* points, uint16_t pointCount, const Vec3* normals, uint16_t normalCount,
                           const Vec3& position, float scale) {
+    if (m_aside) return m_ok = false;
     m_in->clear();
     m_in->vertexPositions.clear();
     m_in->vertexNormals.clear();
@@ -642,7 +643,7 @@ PackedGeometry* PackedBuilder::finishFixed(Vec3& boundsMin, Vec3& boundsMax) {
     char* block = static_cast<char*>(::operator new(bytes, std::nothrow));
     if (!block) return nullptr;
     std::memcpy(block, l.m_block.data(), bytes);
-    reinterpret_cast<PackedGeometry::Header*>(block)->serial = NextSerial();
+    reinterpret_cast<PackedGeometry::Header*>(block)->serial = m_aside ? 0 : NextSerial();
     auto* positions = reinterpret_cast<Vec3*>(block + l.m_positions);
     auto* normals = reinterpret_cast<Vec3*>(block + l.m_normals);
     for (std::size_t j = 0; j < l.m_positionFrom.size(); ++j) positions[j] = m_points[l.m_positionFrom[j]];
@@ -660,8 +661,14 @@ PackedGeometry* PackedBuilder::finishFixed(Vec3& boundsMin, Vec3& boundsMax) {
         boundsMin = lo;
         boundsMax = hi;
     }
-    g_liveBytes += bytes;
+    if (!m_aside) g_liveBytes += bytes;
     return reinterpret_cast<PackedGeometry*>(block);
+}
+
+void PackedBuilder::adopt(PackedGeometry* block) {
+    if (!block) return;
+    reinterpret_cast<PackedGeometry::Header*>(block)->serial = NextSerial();
+    g_liveBytes += block->bytes();
 }
 
 void PackedBuilder::keep(PackedLayout& layout, const PackedGeometry& block) const {

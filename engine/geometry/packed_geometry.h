@@ -149,6 +149,12 @@ public:
     PackedBuilder(const PackedBuilder&) = delete;
     PackedBuilder& operator=(const PackedBuilder&) = delete;
 
+    // A builder of another thread than the engine's: it makes only blocks
+    // of ready layouts (begin() fails, beginFixed() works) and touches
+    // nothing shared; its blocks count as made (their serial number, the
+    // live bytes) once the engine's thread hands them to adopt().
+    void setAside(bool aside) { m_aside = aside; }
+    static void adopt(PackedGeometry* block);
     // Starts a new block over these points and normals (copied).
     bool begin(const Vec3* points, uint16_t pointCount, const Vec3* normals, uint16_t normalCount,
                const Vec3& position, float scale);
@@ -184,6 +190,7 @@ private:
     std::vector<Vec3> m_points, m_normals;
     std::vector<int32_t> m_pointNumbers, m_normalNumbers;
     bool m_ok = true;
+    bool m_aside = false;                     // see setAside
     PackedLayout* m_keep = nullptr;           // see keepLayout
     const PackedLayout* m_fixed = nullptr;    // see beginFixed
     PackedGeometry* finishFixed(Vec3& boundsMin, Vec3& boundsMax);

@@ -74,6 +74,11 @@ public:
     // kind that builds objects only, or when the builder failed (the caller
     // then builds objects).
     virtual bool buildPacked(vx::PackedBuilder&, Vxc_Offset) { return false; }
+    // When buildPacked may run now on another thread (with a builder set
+    // aside, see PackedBuilder::setAside) while this thread goes on: the
+    // number of faces every build gives whatever the values (a loader reads
+    // on with it). -1 when it may not.
+    virtual int32_t facesBuiltAside() const { return -1; }
     // Version 8: position and size times unitScale, rotation, -1 x 4.
     virtual int32_t saveFileV8(Vxc_File& f);
     // The base record (a level-9 record with the transform, unitScale, a

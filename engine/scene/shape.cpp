@@ -24,6 +24,7 @@
 #include "scene/none_record.h"
 #include "scene/parts.h"
 #include "scene/shape_batches.h"
+#include "scene/shape_build_batch.h"
 
 using vx::Matrix4;
 using vx::Vec3;
@@ -97,6 +98,7 @@ int32_t CopyTexture(int32_t slot) {
 Vxc_Shape::Vxc_Shape() : colour(vx::EngineState.currentColour) {}
 
 Vxc_Shape::~Vxc_Shape() {
+    if (m_aside) dropAsideBuild();
     // Every texture index of the shape and of its faces is its own.
     releaseFaceTextures();
     dropPacked();
@@ -141,6 +143,7 @@ void Vxc_Shape::dropPacked() {
 }
 
 bool Vxc_Shape::unpackGeometry() const {
+    if (m_aside) finishAsideBuild();
     if (!m_packed) return false;
     uint16_t faces = 0, lists = 0;
     Vxc_FaceBase** f = nullptr;
@@ -186,6 +189,7 @@ const char* Vxc_Shape::faceName(int32_t i) const { return m_packed ? m_packed->f
 int32_t Vxc_Shape::kind() const { return m_primitive ? m_primitive->typeId() : -1; }
 
 int32_t Vxc_Shape::createPrimitive(int32_t k) {
+    if (m_aside) dropAsideBuild();
     selected = 0;
     ReleaseTexture(texture);
     colour = vx::EngineState.currentColour;
@@ -221,6 +225,10 @@ void Vxc_Shape::moveFrom(Vxc_Shape& o) {
     rebuildMark = o.rebuildMark;
     wallChanged = o.wallChanged;
     std::swap(m_primitive, o.m_primitive);
+    // A build in flight goes with the primitive it builds.
+    std::swap(m_aside, o.m_aside);
+    if (m_aside) m_aside->owner = this;
+    if (o.m_aside) o.m_aside->owner = &o;
     std::swap(m_faces, o.m_faces);
     std::swap(m_packed, o.m_packed);
     std::swap(m_faceCount, o.m_faceCount);
@@ -257,6 +265,8 @@ void Vxc_Shape::setTextureMatrix(const Matrix4* m) {
 
 int32_t Vxc_Shape::copyFrom(const Vxc_Shape& o) {
     if (&o == this) return 0;
+    if (o.m_aside) o.finishAsideBuild();
+    if (m_aside) dropAsideBuild();
     std::copy(std::begin(o.m_name), std::end(o.m_name), std::begin(m_name));
     selected = 0;
     colour = o.colour;
@@ -342,6 +352,22 @@ bool Vxc_Shape::buildPackedDirect() {
     Vec3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
     vx::PackedGeometry* p = builder.finish(lo, hi);
     if (!p) return false;
+    putPacked(p, lo, hi);
+    return true;
+}
+
+void Vxc_Shape::takeAsideBuild(vx::PackedGeometry* block, const Vec3& lo, const Vec3& hi) {
+    if (!block) {
+        rebuild(3, kFramePlaced, 0);
+        return;
+    }
+    // What rebuild does around a build that worked.
+    dropPacked();
+    ++vx::g_shapeFaceBuilds;
+    putPacked(block, lo, hi);
+}
+
+void Vxc_Shape::putPacked(vx::PackedGeometry* p, const Vec3& lo, const Vec3& hi) {
     freeOutlines();
     m_faceList.drop();
     m_packed = p;
@@ -353,10 +379,10 @@ bool Vxc_Shape::buildPackedDirect() {
     }
     m_faceFrame = m_outlineFrame = kFramePlaced;
     m_boundsState = kBoundsExact;
-    return true;
 }
 
 void Vxc_Shape::rebuild(int32_t parts, int32_t frameMode, int32_t discard) {
+    if (m_aside) finishAsideBuild();
     if (!m_primitive) return;
     // Packed geometry holds nothing textured to hand over: dropped when all
     // of it is made anew, else the part that stays becomes objects.
@@ -914,15 +940,26 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     if (int32_t rc = vx::g_shapeColorHooks.load(f, slot); rc < 0) return fail(rc);
     s.colour = slot;
     if (int32_t rc = s.m_primitive->loadFile(f); rc < 0) return fail(rc);
-    s.rebuild(3, kFramePlaced, 0);
 
     // The records of "none" (no texture, no anchor, no inline: the usual
-    // case) are passed here at once.
+    // case) are passed here at once. A shape without texture whose kind
+    // knows its faces before it builds them is built by the work pool
+    // while the file is read on (scene/shape_build_batch.h): the records
+    // that follow need only their count.
     int32_t tex = -1;
-    if (f.passNoneRecord())
-        tex = -1;
-    else if (int32_t rc = vx::TextureSeam().loadTexture(f, tex); rc < 0)
-        return fail(rc);
+    int32_t faces = -1;
+    vx::ShapeBuildBatch* batch = vx::ShapeBuildBatch::current();
+    if (f.passNoneRecord()) {
+        const int32_t known = batch && haveStored ? s.m_primitive->facesBuiltAside() : -1;
+        if (known >= 0 && batch->add(s, known))
+            faces = known;
+        else
+            s.rebuild(3, kFramePlaced, 0);
+    } else {
+        s.rebuild(3, kFramePlaced, 0);
+        if (int32_t rc = vx::TextureSeam().loadTexture(f, tex); rc < 0) return fail(rc);
+    }
+    if (faces < 0) faces = s.m_faceCount;
     s.texture = tex;
     if (tex != -1) {
         const float unitScale = s.m_primitive->unitScale;
@@ -971,20 +1008,25 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     if (!f.passNoneRecord()) rc = h.inlineLoad ? h.inlineLoad(f, s.m_inline) : vx::ReadNoneRecord(f);
     if (rc < 0) return fail(rc);
     if (f.version() > 8) {
-        for (int32_t i = 0; i < s.m_faceCount; ++i) {
+        for (int32_t i = 0; i < faces; ++i) {
             // Faces without a texture of their own (nearly all) are passed
             // at once.
-            i += f.passNoneRecords(s.m_faceCount - i);
-            if (i >= s.m_faceCount) break;
-            const int32_t count = haveStored && static_cast<std::size_t>(i) < stored.size()
-                                      ? stored[static_cast<std::size_t>(i)]
-                                      : s.faceVertexCount(i);
+            i += f.passNoneRecords(faces - i);
+            if (i >= faces) break;
             int32_t slot = -1;
             rc = vx::TextureSeam().loadTexture(f, slot);
             if (rc < 0) return fail(rc);
             if (slot == -1) continue;
-            // A face with its own texture: the faces become objects.
+            // A face with its own texture: the faces become objects (built
+            // first when they are built aside).
             s.unpackGeometry();
+            if (i >= s.m_faceCount) {
+                vx::TextureSeam().releaseTexture(slot);
+                return fail(vx::VXE_NOMEM);  // fewer faces than counted: memory short
+            }
+            const int32_t count = haveStored && static_cast<std::size_t>(i) < stored.size()
+                                      ? stored[static_cast<std::size_t>(i)]
+                                      : s.faceVertexCount(i);
             rc = s.m_faces[i]->takeLoadedTexture(f, slot, count);
             if (rc < 0) return fail(rc);
         }

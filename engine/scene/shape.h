@@ -41,6 +41,8 @@ namespace vx {
 
 struct LitGeometry;
 class PackedGeometry;
+class ShapeBuildBatch;
+struct AsideBuild;
 
 // Shape kinds.
 enum : int32_t {
@@ -333,6 +335,18 @@ private:
         bool listable = false;
     };
     mutable FaceKey m_faceKey;
+    // The build of the geometry handed to another thread while the file is
+    // read on, until it is put in (scene/shape_build_batch.h); null else.
+    friend class vx::ShapeBuildBatch;
+    vx::AsideBuild* m_aside = nullptr;
+    // Waits for that build and puts it in (every shape's of the batch).
+    void finishAsideBuild() const;
+    void dropAsideBuild();
+    // Puts in the block built aside for this fresh shape, as rebuild(3,
+    // kFramePlaced, 0) would have built it; null: that rebuild, here.
+    void takeAsideBuild(vx::PackedGeometry* block, const vx::Vec3& lo, const vx::Vec3& hi);
+    // The packed block as the placed faces and outlines, with its bounds.
+    void putPacked(vx::PackedGeometry* block, const vx::Vec3& lo, const vx::Vec3& hi);
     // Drops the packed block (the counts become 0).
     void dropPacked();
     // The placed faces and outlines built straight into a packed block by

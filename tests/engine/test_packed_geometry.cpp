@@ -22,6 +22,8 @@
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"
+#include "scene/shape_build_batch.h"
+#include "base/work_pool.h"
 #include "support/built_faces.h"
 #include "vxeng_api.h"
 
@@ -130,34 +132,53 @@ TEST_F(Packed, EveryKindBuiltPlacedIsPackedAndGivesBackTheFacesItWasBuiltFrom) {
 // A box hands its faces and outlines straight to a block: the block is the
 // one its objects pack into, byte for byte, whatever the corners do
 // (coinciding, signed zeros, unit scale), and so are the bounds.
+struct BoxCase {
+    const char* name;
+    Vec3 position, rotation, size;
+    float unitScale;
+    int32_t transparent;
+    bool distinct;  // corners and normals all distinct: the block of the layout
+};
+
+const std::vector<BoxCase>& BoxCases() {
+    static const std::vector<BoxCase> cases = {
+        {"plain", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 1.0f, 0, true},
+        {"turned and stretched", {5, -2, 0.5f}, {10, 20, 30}, {1, 2, 3}, 1.0f, 0, true},
+        {"flat: four corners twice", {1, 1, 1}, {0, 0, 45}, {2, 3, 0}, 1.0f, 0, false},
+        {"a line: corners four times", {0, 0, 0}, {0, 0, 0}, {0, 0, 4}, 1.0f, 0, false},
+        {"turned inside out", {0, 0, 0}, {0, 90, 0}, {-1, 2, -3}, 1.0f, 0, true},
+        {"signed zeros", {-0.0f, 0, -0.0f}, {0, 0, 180}, {1, 1, 1}, 1.0f, 0, true},
+        {"far away and small: corners rounded together", {1e7f, 1e7f, 0}, {0, 0, 0}, {1e-3f, 1, 1}, 1.0f, 0, false},
+        {"unit scale", {100, 200, 300}, {0, 30, 0}, {10, 20, 30}, 0.1f, 0, true},
+        {"transparent texture", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 1.0f, 1, true},
+    };
+    return cases;
+}
+
+void SetBox(Vxc_Cube& box, const BoxCase& c) {
+    box.transform.position = c.position;
+    box.transform.rotation = c.rotation;
+    box.transform.size = c.size;
+    box.unitScale = c.unitScale;
+    box.hasTransparentTexture = c.transparent;
+    box.cullBackFaces = 7;
+}
+
+// Every byte but the serial (the second word of the header).
+void ExpectSameBlock(const PackedGeometry* got, const PackedGeometry* want) {
+    ASSERT_EQ(got->bytes(), want->bytes());
+    const auto* a = reinterpret_cast<const unsigned char*>(got);
+    const auto* b = reinterpret_cast<const unsigned char*>(want);
+    EXPECT_EQ(std::memcmp(a, b, 4), 0);
+    EXPECT_EQ(std::memcmp(a + 8, b + 8, got->bytes() - 8), 0);
+}
+
 TEST_F(Packed, BoxesBuiltStraightIntoABlockAreTheBlocksOfTheirObjects) {
-    struct Case {
-        const char* name;
-        Vec3 position, rotation, size;
-        float unitScale;
-        int32_t transparent;
-    };
-    const Case cases[] = {
-        {"plain", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 1.0f, 0},
-        {"turned and stretched", {5, -2, 0.5f}, {10, 20, 30}, {1, 2, 3}, 1.0f, 0},
-        {"flat: four corners twice", {1, 1, 1}, {0, 0, 45}, {2, 3, 0}, 1.0f, 0},
-        {"a line: corners four times", {0, 0, 0}, {0, 0, 0}, {0, 0, 4}, 1.0f, 0},
-        {"turned inside out", {0, 0, 0}, {0, 90, 0}, {-1, 2, -3}, 1.0f, 0},
-        {"signed zeros", {-0.0f, 0, -0.0f}, {0, 0, 180}, {1, 1, 1}, 1.0f, 0},
-        {"far away and small: corners rounded together", {1e7f, 1e7f, 0}, {0, 0, 0}, {1e-3f, 1, 1}, 1.0f, 0},
-        {"unit scale", {100, 200, 300}, {0, 30, 0}, {10, 20, 30}, 0.1f, 0},
-        {"transparent texture", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 1.0f, 1},
-    };
     PackedBuilder builder;
-    for (const Case& c : cases) {
+    for (const BoxCase& c : BoxCases()) {
         SCOPED_TRACE(c.name);
         Vxc_Cube box;
-        box.transform.position = c.position;
-        box.transform.rotation = c.rotation;
-        box.transform.size = c.size;
-        box.unitScale = c.unitScale;
-        box.hasTransparentTexture = c.transparent;
-        box.cullBackFaces = 7;
+        SetBox(box, c);
         ASSERT_TRUE(box.buildPacked(builder, box.transform));
         const int32_t cullDirect = box.cullBackFaces;
         Vec3 lo{9, 9, 9}, hi{9, 9, 9};
@@ -184,18 +205,98 @@ TEST_F(Packed, BoxesBuiltStraightIntoABlockAreTheBlocksOfTheirObjects) {
         PackedGeometry* objects = PackedGeometry::pack(faces.count, faces.faces, lines.count, lines.lists);
         ASSERT_NE(objects, nullptr);
 
-        // Every byte but the serial (the second word of the header).
-        ASSERT_EQ(direct->bytes(), objects->bytes());
-        const auto* a = reinterpret_cast<const unsigned char*>(direct);
-        const auto* b = reinterpret_cast<const unsigned char*>(objects);
-        EXPECT_EQ(std::memcmp(a, b, 4), 0);
-        EXPECT_EQ(std::memcmp(a + 8, b + 8, direct->bytes() - 8), 0);
+        ExpectSameBlock(direct, objects);
         EXPECT_NE(direct->serial(), objects->serial());
         EXPECT_TRUE(SameBits(lo, wantLo));
         EXPECT_TRUE(SameBits(hi, wantHi));
         PackedGeometry::destroy(direct);
         PackedGeometry::destroy(objects);
     }
+}
+
+// What a shape shows of its geometry without unpacking it: packed or not,
+// the counts, the bounds' and the faces' bits.
+std::string PackedView(Vxc_Shape& s) {
+    std::string out = s.geometryPacked() ? "packed" : "objects";
+    out += " " + std::to_string(s.faceCount()) + " " + std::to_string(s.outlineCount());
+    auto put = [&out](const Vec3& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(s.getBoundVector(0, 1));
+    put(s.getBoundVector(1, 1));
+    for (int32_t i = 0; i < s.faceCount(); ++i) {
+        const Vxc_FaceBase& f = s.faceView(i);
+        for (int32_t k = 0; k < f.vertexCount(); ++k) {
+            put(f.vertex(k));
+            put(f.normal(k));
+        }
+    }
+    return out;
+}
+
+// A builder set aside (for another thread) makes the block of a ready
+// layout as the engine's builder does, without touching what is shared:
+// its blocks count (serial number, live bytes) once adopted. Anything but
+// a ready layout's block fails there and nothing is counted.
+TEST_F(Packed, ABuilderSetAsideMakesTheSameBlocksAndCountsThemWhenAdopted) {
+    PackedBuilder builder, aside;
+    aside.setAside(true);
+    for (const BoxCase& c : BoxCases()) {
+        SCOPED_TRACE(c.name);
+        Vxc_Cube box;
+        SetBox(box, c);
+        ASSERT_TRUE(box.buildPacked(builder, box.transform));  // the first one makes the layout
+        Vec3 wantLo{0, 0, 0}, wantHi{0, 0, 0};
+        PackedGeometry* want = builder.finish(wantLo, wantHi);
+        ASSERT_NE(want, nullptr);
+        const int32_t cull = box.cullBackFaces;
+        EXPECT_EQ(box.facesBuiltAside(), Vxc_Cube::kFaceCount);
+
+        box.cullBackFaces = 7;
+        const std::size_t live = PackedGeometryBytes();
+        const bool built = box.buildPacked(aside, box.transform);
+        EXPECT_EQ(built, c.distinct);
+        Vec3 lo{0, 0, 0}, hi{0, 0, 0};
+        PackedGeometry* got = built ? aside.finish(lo, hi) : nullptr;
+        EXPECT_EQ(got != nullptr, c.distinct);
+        EXPECT_EQ(PackedGeometryBytes(), live);
+        if (got) {
+            EXPECT_EQ(got->serial(), 0u);
+            EXPECT_EQ(box.cullBackFaces, cull);
+            ExpectSameBlock(got, want);
+            EXPECT_TRUE(SameBits(lo, wantLo));
+            EXPECT_TRUE(SameBits(hi, wantHi));
+            PackedBuilder::adopt(got);
+            EXPECT_EQ(PackedGeometryBytes(), live + got->bytes());
+            EXPECT_GT(got->serial(), want->serial());
+            PackedGeometry::destroy(got);
+        }
+        PackedGeometry::destroy(want);
+    }
+}
+
+// Builds handed to the work pool go with their shapes when the model moves
+// them (a shape before them removed) and are put into the shape they build
+// for; the removed shape's build is dropped.
+TEST_F(Packed, ShapesBuiltAsideFollowTheirShapesWhenTheModelMovesThem) {
+    if (!WorkPool::shared()) GTEST_SKIP() << "one processor: nothing is built aside";
+    std::vector<std::string> want;
+    for (int32_t i = 0; i < 300; ++i) {
+        Vxc_Shape* s = Make(kShapeBox, static_cast<float>(i) * 0.5f);
+        ASSERT_NE(s, nullptr);
+    }
+    Vxc_Model& m = *ModelAt(model);
+    for (int32_t i = 0; i < m.shapeCount(); ++i) want.push_back(PackedView(*m.shape(i)));
+    const std::size_t live = PackedGeometryBytes();
+    {
+        ShapeBuildBatch batch;
+        for (int32_t i = 0; i < m.shapeCount(); ++i) ASSERT_TRUE(batch.add(*m.shape(i), Vxc_Cube::kFaceCount));
+        ASSERT_EQ(Vxi_DeleteShape(model, 3), 299);  // the new count
+        want.erase(want.begin() + 3);
+        ASSERT_EQ(batch.finish(), 0);
+    }
+    ASSERT_EQ(m.shapeCount(), 299);
+    for (int32_t i = 0; i < m.shapeCount(); ++i) EXPECT_EQ(PackedView(*m.shape(i)), want[static_cast<std::size_t>(i)]) << i;
+    // The old blocks went, the new ones count, the dropped one does not.
+    EXPECT_EQ(PackedGeometryBytes(), live - live / 300);
 }
 
 TEST_F(Packed, MeshFacesAndSignedZerosKeepEveryBit) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/bmp_make.h"
@@ -33,6 +35,7 @@
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "scene/shape.h"
+#include "scene/shape_build_batch.h"
 #include "support/scene_dump.h"
 #include "support/scene_old_layout.h"
 #include "support/settings_env.h"
@@ -833,4 +836,157 @@ TEST_F(SceneFiles, EveryKindLoadsWithTheSameGeometryAndSavesTheSameBytes) {
     EXPECT_GE(withFaces, 8);  // the fixture really builds geometry
     const std::string b = Save(0, "kinds2.vxs", 0);
     EXPECT_EQ(ReadWholeFile(a), ReadWholeFile(b));
+}
+
+// ---- shapes built beside the reading -------------------------------------------------
+
+namespace {
+
+// Two models of many boxes (several chunks of builds for the work pool),
+// each shown by a parts; among the boxes some of equal corners (their
+// builds fail aside and are done again at the end), a textured box (built at
+// once), a box with a texture on one face (the reader waits for the builds
+// there) and shapes of another kind.
+void BuildManyBoxes(const std::string& lib) {
+    for (int32_t k = 0; k < 2; ++k) {
+        const int32_t m = Vxi_CreateModel();
+        const int32_t count = k == 0 ? 700 : 400;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t kind = i % 97 == 50 ? kShapeCylinder : kShapeBox;
+            const int32_t sh = Vxi_CreateShape(m, kind);
+            EXPECT_GE(sh, 0);
+            const float x = static_cast<float>(i % 30) * 1.25f, y = static_cast<float>(i / 30) * 0.75f;
+            float p[3] = {x, y, 0.1f * static_cast<float>(k)};
+            const float r[3] = {0.0f, 0.0f, static_cast<float>(i % 7) * 11.0f};
+            float z[3] = {0.5f + 0.001f * static_cast<float>(i), 0.25f, 1.5f};
+            if (i % 211 == 17) {  // far away and thin: corners rounded together
+                p[0] = p[1] = 1e7f;
+                z[0] = 1e-3f;
+            }
+            EXPECT_EQ(Vxi_SetShapeOffset(m, sh, p, r, z), 0);
+        }
+        const int32_t shapeTexture = Vxi_CreateTexture((lib + "/wood.bmp").c_str());
+        const int32_t faceTexture = Vxi_CreateTexture((lib + "/tile.bmp").c_str());
+        EXPECT_GE(shapeTexture, 0);
+        EXPECT_GE(faceTexture, 0);
+        Vxc_Shape* textured = ModelAt(m)->shape(k == 0 ? 300 : 20);
+        textured->setTexture(Vxc_TextureIndex::handOver(shapeTexture), 0);
+        textured->calcTextureInShape();
+        Vxc_FaceBase* face = ModelAt(m)->shape(k == 0 ? 520 : 310)->face(2);
+        EXPECT_NE(face, nullptr);
+        if (face) {
+            face->setTexture(Vxc_TextureIndex::handOver(faceTexture));
+            face->recalcTexture();
+        }
+        const int32_t parts = Vxi_CreateChildParts(0);
+        EXPECT_EQ(Vxi_AddModel(parts, m), 0);
+    }
+}
+
+// The models of the scene in index order.
+std::vector<int32_t> SceneModels() {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < g_modelIndex.size(); ++i)
+        if (IsModelIndex(i)) out.push_back(i);
+    return out;
+}
+
+bool SeveralProcessors() { return std::thread::hardware_concurrency() > 1; }
+
+}  // namespace
+
+// A load with shapes built beside the reading gives every shape the same
+// geometry (bits of vertices, normals, bounds; packed or not) as a load that
+// builds each shape in turn, with one build per shape, and saves the same
+// bytes; so does a second load over the first.
+TEST_F(SceneFiles, ShapesBuiltBesideTheReadingAreTheShapesBuiltInTurn) {
+    BuildManyBoxes(lib);
+    const std::string path = Save(0, "many.vxs", 0);
+    struct Loaded {
+        std::vector<std::string> shapes;
+        std::vector<int> packed;
+        uint64_t builds = 0, handedOver = 0;
+        std::string saved;
+    };
+    auto load = [&](bool aside, int32_t times) {
+        g_shapeBuildsAside = aside;
+        Loaded r;
+        EXPECT_EQ(Vxi_Initialize(), 0);
+        gl::InstallRecordingBackend();
+        for (int32_t t = 0; t < times; ++t) {
+            const uint64_t builds = g_shapeFaceBuilds, handed = g_shapeBuildsHandedOver;
+            EXPECT_EQ(Load(-1, path), 0);
+            r.builds = g_shapeFaceBuilds - builds;
+            r.handedOver = g_shapeBuildsHandedOver - handed;
+        }
+        for (int32_t m : SceneModels()) {
+            for (int32_t i = 0; i < ModelAt(m)->shapeCount(); ++i) {
+                Vxc_Shape& sh = *ModelAt(m)->shape(i);
+                r.packed.push_back(sh.geometryPacked() ? 1 : 0);
+                r.shapes.push_back(ShapeGeometry(sh));  // unpacks
+            }
+        }
+        r.saved = ReadWholeFile(Save(0, "again.vxs", 0));
+        g_shapeBuildsAside = true;
+        return r;
+    };
+    for (int32_t times : {1, 2}) {
+        SCOPED_TRACE(times);
+        const Loaded inTurn = load(false, times);
+        const Loaded aside = load(true, times);
+        EXPECT_EQ(inTurn.handedOver, 0u);
+        ASSERT_EQ(inTurn.shapes.size(), 1100u * static_cast<std::size_t>(times));
+        EXPECT_EQ(inTurn.builds, 1100u);
+        // Nearly every box goes aside where the machine has the processors.
+        if (SeveralProcessors()) {
+            EXPECT_GT(aside.handedOver, 1000u);
+        }
+        EXPECT_EQ(aside.builds, inTurn.builds);
+        ASSERT_EQ(aside.shapes.size(), inTurn.shapes.size());
+        for (std::size_t i = 0; i < inTurn.shapes.size(); ++i) {
+            EXPECT_EQ(aside.packed[i], inTurn.packed[i]) << i;
+            EXPECT_EQ(aside.shapes[i], inTurn.shapes[i]) << i;
+        }
+        EXPECT_EQ(aside.saved, inTurn.saved);
+    }
+}
+
+// A file that fails while builds are in flight (cut at places all over the
+// shapes, or with a damaged shape late in it) gives its error and leaves
+// the scene as it was.
+TEST_F(SceneFiles, AFileFailingWhileShapesAreBuiltAsideLeavesTheSceneAsItWas) {
+    BuildManyBoxes(lib);
+    const std::string bytes = ReadWholeFile(Save(0, "many.vxs", 0));
+    // A damaged kind in one of the last boxes: its field follows the
+    // shape's face counts ("%KEY10..") and the begin marker behind them.
+    std::string damaged = bytes;
+    const std::size_t late = damaged.rfind("%KEY10", damaged.size() - damaged.size() / 20);
+    ASSERT_NE(late, std::string::npos);
+    const std::size_t kindAt = damaged.find("%KEY09", late) + 8;
+    ASSERT_EQ(damaged.substr(kindAt, 4), Le32(kShapeBox));
+    damaged.replace(kindAt, 4, Le32(99));
+
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    gl::InstallRecordingBackend();
+    BuildOther();
+    const std::string before = DumpScene(0, kTables);
+    const std::string cut = dir / "cut.vxs";
+    const uint64_t handed = g_shapeBuildsHandedOver;
+    for (int32_t k = 1; k <= 12; ++k) {
+        const std::size_t n = bytes.size() * static_cast<std::size_t>(k) / 13 + static_cast<std::size_t>(k);
+        WriteFileBytes(cut, bytes.substr(0, n));
+        const int32_t rc = Load(-1, cut);
+        EXPECT_LT(rc, 0) << n;
+        EXPECT_EQ(g_lastErrorCode, rc) << n;
+        ASSERT_EQ(DumpScene(0, kTables), before) << n;
+    }
+    WriteFileBytes(cut, damaged);
+    EXPECT_EQ(Load(-1, cut), VXE_DAMAGED);
+    EXPECT_EQ(DumpScene(0, kTables), before);
+    if (SeveralProcessors()) {
+        EXPECT_GT(g_shapeBuildsHandedOver - handed, 5000u);
+    }
+    // The same file whole loads after them.
+    WriteFileBytes(cut, bytes);
+    EXPECT_GE(Load(-1, cut), 0);
 }

@@ -1,0 +1,84 @@
+#include "base/work_pool.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace vx {
+
+WorkPool* WorkPool::shared() {
+    // Two threads at most: the work handed over is a part of what the
+    // caller does, and the machine is shared with the rest of the program.
+    static WorkPool* const pool = []() -> WorkPool* {
+        const unsigned cores = std::thread::hardware_concurrency();
+        if (cores < 2) return nullptr;
+        static WorkPool made(static_cast<int32_t>(std::min(cores - 1, 2u)));
+        return made.threadCount() > 0 ? &made : nullptr;
+    }();
+    return pool;
+}
+
+WorkPool::WorkPool(int32_t threads) {
+    for (int32_t i = 0; i < threads; ++i) {
+        try {
+            m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            break;  // the ones that started serve
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+}
+
+WorkPool::~WorkPool() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads) t.join();
+}
+
+void WorkPool::post(Task* task) {
+    task->m_done.store(false, std::memory_order_relaxed);
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_queue.push_back(task);
+        wake = m_idle > 0;
+    }
+    if (wake) m_wake.notify_one();
+}
+
+bool WorkPool::withdraw(Task* task) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = std::find(m_queue.begin(), m_queue.end(), task);
+    if (it == m_queue.end()) return false;
+    m_queue.erase(it);
+    return true;
+}
+
+void WorkPool::wait(const Task* task) {
+    // Tasks are short: the wait gives the processor away rather than sleep.
+    while (!task->done()) std::this_thread::yield();
+}
+
+void WorkPool::work() {
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        if (m_stop) return;
+        if (m_queue.empty()) {
+            ++m_idle;
+            m_wake.wait(hold, [this] { return m_stop || !m_queue.empty(); });
+            --m_idle;
+            continue;
+        }
+        Task* task = m_queue.front();
+        m_queue.pop_front();
+        hold.unlock();
+        task->run();
+        task->m_done.store(true, std::memory_order_release);
+        hold.lock();
+    }
+}
+
+}  // namespace vx

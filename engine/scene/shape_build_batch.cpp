@@ -1,0 +1,140 @@
+#include "scene/shape_build_batch.h"
+
+#include <new>
+
+#include "base/boundary.h"
+#include "base/work_pool.h"
+#include "geometry/packed_geometry.h"
+#include "geometry/shape_def.h"
+#include "scene/shape.h"
+
+namespace vx {
+
+bool g_shapeBuildsAside = true;
+uint64_t g_shapeBuildsHandedOver = 0;
+
+namespace {
+
+// Builds per posting: a box takes about a microsecond, so that the pool's
+// hand-over costs little beside the work.
+constexpr int32_t kChunkBuilds = 256;
+
+ShapeBuildBatch* g_currentBatch = nullptr;
+
+}  // namespace
+
+struct BuildChunk final : WorkPool::Task {
+    enum State { kFilling, kPosted, kSettled };
+    AsideBuild builds[kChunkBuilds];
+    int32_t count = 0;
+    State state = kFilling;  // the engine's thread only
+
+    // On whichever thread runs it: each its own builder, set aside.
+    void run() override {
+        thread_local PackedBuilder builder;
+        builder.setAside(true);
+        for (int32_t i = 0; i < count; ++i) {
+            AsideBuild& b = builds[i];
+            b.lo = b.hi = Vec3{0.0f, 0.0f, 0.0f};
+            b.block = b.primitive->buildPacked(builder, b.primitive->transform) ? builder.finish(b.lo, b.hi) : nullptr;
+        }
+    }
+};
+
+ShapeBuildBatch::ShapeBuildBatch() {
+    if (g_currentBatch) return;  // the outer one serves
+    g_currentBatch = this;
+    if (g_shapeBuildsAside) m_pool = WorkPool::shared();
+}
+
+ShapeBuildBatch::~ShapeBuildBatch() {
+    if (g_currentBatch != this) return;
+    finish();
+    g_currentBatch = nullptr;
+}
+
+ShapeBuildBatch* ShapeBuildBatch::current() { return g_currentBatch; }
+
+bool ShapeBuildBatch::add(Vxc_Shape& shape, int32_t faces) {
+    if (!m_pool || g_currentBatch != this || faces < 0 || !shape.m_primitive || shape.m_aside) return false;
+    if (m_chunks.empty() || m_chunks.back()->state != BuildChunk::kFilling) {
+        BuildChunk* c = new (std::nothrow) BuildChunk;
+        if (!c) return false;
+        try {
+            m_chunks.emplace_back(c);
+        } catch (const std::bad_alloc&) {
+            delete c;
+            return false;
+        }
+    }
+    BuildChunk& c = *m_chunks.back();
+    AsideBuild& b = c.builds[c.count++];
+    // What the shape's rebuild sets before it builds.
+    shape.m_primitive->hasTransparentTexture = shape.hasTransparentTexture();
+    b.owner = &shape;
+    b.faces = faces;
+    b.primitive = shape.m_primitive;
+    shape.m_aside = &b;
+    ++g_shapeBuildsHandedOver;
+    if (c.count == kChunkBuilds) {
+        c.state = BuildChunk::kPosted;
+        m_pool->post(&c);
+    }
+    return true;
+}
+
+void ShapeBuildBatch::settle() {
+    for (auto& c : m_chunks) {
+        if (c->state == BuildChunk::kSettled) continue;
+        if (c->state == BuildChunk::kFilling || m_pool->withdraw(c.get()))
+            c->run();
+        else
+            WorkPool::wait(c.get());
+        c->state = BuildChunk::kSettled;
+    }
+}
+
+void ShapeBuildBatch::drop(Vxc_Shape& shape) {
+    if (!shape.m_aside) return;
+    settle();
+    shape.m_aside->owner = nullptr;
+    shape.m_aside = nullptr;
+}
+
+int32_t ShapeBuildBatch::finish() {
+    if (g_currentBatch != this) return 0;
+    settle();
+    // Taken out first: putting a build in may finish the batch again.
+    std::vector<std::unique_ptr<BuildChunk>> chunks;
+    chunks.swap(m_chunks);
+    for (auto& c : chunks) {
+        for (int32_t i = 0; i < c->count; ++i) {
+            AsideBuild& b = c->builds[i];
+            PackedBuilder::adopt(b.block);
+            Vxc_Shape* s = b.owner;
+            if (!s) {
+                PackedGeometry::destroy(b.block);
+                continue;
+            }
+            s->m_aside = nullptr;
+            s->takeAsideBuild(b.block, b.lo, b.hi);
+            if (s->faceCount() != b.faces && m_status == 0) m_status = SetLastErrorCode(VXE_NOMEM);
+        }
+    }
+    const int32_t status = m_status;
+    m_status = 0;
+    return status;
+}
+
+}  // namespace vx
+
+// ---- the shape's side ----------------------------------------------------------------------
+
+void Vxc_Shape::finishAsideBuild() const {
+    if (vx::ShapeBuildBatch* b = vx::ShapeBuildBatch::current()) b->finish();
+}
+
+void Vxc_Shape::dropAsideBuild() {
+    if (vx::ShapeBuildBatch* b = vx::ShapeBuildBatch::current()) b->drop(*this);
+    m_aside = nullptr;
+}

@@ -1,0 +1,88 @@
+// vx::ShapeBuildBatch - the geometry of shapes built by the work pool
+// (base/work_pool.h) while a file's reader reads on.
+//
+// While a batch lives on the engine's thread (the scene reader makes one
+// around the parts tree), Vxc_Shape::loadFile hands the packed build of a
+// shape whose kind allows it (Vxc_ShapeDef::facesBuiltAside: its faces are
+// known before the build) and which has no texture to the batch instead of
+// building it at once. The batch gathers such builds in chunks and posts
+// each full chunk to the pool. finish() waits for them (taking back the
+// chunks no thread started, and building those and the last, unposted one
+// here) and puts each block into its shape, as the shape's rebuild would
+// have built it; a build that failed aside (a box of equal corners, memory
+// short) is done again there by that rebuild. The blocks are the same
+// bytes, their bounds the same bits (the serial number, a block's key,
+// follows the order they are put in).
+//
+// A shape with a build in flight points at it (Vxc_Shape::m_aside) and the
+// build back at the shape; moving the shape moves the pointers; destroying
+// it, or rebuilding or unpacking its geometry, finishes the batch first.
+// Without a pool (one processor) nothing is handed over.
+#ifndef VX_SCENE_SHAPE_BUILD_BATCH_H
+#define VX_SCENE_SHAPE_BUILD_BATCH_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/vector.h"
+
+class Vxc_Shape;
+class Vxc_ShapeDef;
+
+namespace vx {
+
+class PackedGeometry;
+class WorkPool;
+struct BuildChunk;
+
+// False: every shape is built on the engine's thread (tests compare).
+extern bool g_shapeBuildsAside;
+// Builds handed over so far (tests).
+extern uint64_t g_shapeBuildsHandedOver;
+
+class ShapeBuildBatch {
+public:
+    ShapeBuildBatch();
+    // finish().
+    ~ShapeBuildBatch();
+    ShapeBuildBatch(const ShapeBuildBatch&) = delete;
+    ShapeBuildBatch& operator=(const ShapeBuildBatch&) = delete;
+
+    // The batch of the engine's thread, or null.
+    static ShapeBuildBatch* current();
+    // Hands the build of the fresh shape (its primitive read, no texture)
+    // over: true, and the shape's geometry comes at finish(); false when it
+    // must be built now (no pool, a kind that builds here, memory short).
+    // `faces` is the count its kind gives (facesBuiltAside).
+    bool add(Vxc_Shape& shape, int32_t faces);
+    // Waits for every build handed over and puts them in. 0, or -16 when a
+    // shape got fewer faces than its kind promised (memory short: the
+    // records read after it were counted by the promise).
+    int32_t finish();
+    // A shape that goes away: its build is dropped (once no thread of the
+    // pool is at it).
+    void drop(Vxc_Shape& shape);
+
+private:
+    // Waits until no thread of the pool has a build of this batch.
+    void settle();
+
+    WorkPool* m_pool = nullptr;
+    std::vector<std::unique_ptr<BuildChunk>> m_chunks;
+    int32_t m_status = 0;
+};
+
+// A build handed over (see above).
+struct AsideBuild {
+    Vxc_Shape* owner = nullptr;  // the engine's thread only
+    int32_t faces = 0;           // as promised by the kind
+    // Read, then written by the thread that builds it.
+    Vxc_ShapeDef* primitive = nullptr;
+    PackedGeometry* block = nullptr;
+    Vec3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
+};
+
+}  // namespace vx
+
+#endif
