@@ -1,5 +1,6 @@
 #include "base/boundary.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,14 @@ void DebugMessage(unsigned level, const char* format, ...) {
 }
 
 void StrCopyBounded(char* dest, const char* src, std::size_t n) { Cp932CopyBounded(dest, src, n); }
+
+void StrCopyNumbered(char* dest, const std::string& prefix, int32_t number, std::size_t n) {
+    std::string text = prefix;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, end);
+    Cp932CopyBounded(dest, text.c_str(), n);
+}
 
 int32_t StrStartsWithNoCase(const char* prefix, const char* text) {
     if (!prefix || !text) return 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vx {
 
@@ -55,6 +56,9 @@ inline int32_t ReturnOk(int32_t value = 0) {
 inline int32_t ReturnError(int32_t code) { return SetLastErrorCode(code); }
 
 void StrCopyBounded(char* dest, const char* src, std::size_t n);
+// StrCopyBounded of `prefix` followed by `number` in decimal (a default
+// name such as "... 12").
+void StrCopyNumbered(char* dest, const std::string& prefix, int32_t number, std::size_t n);
 int32_t StrStartsWithNoCase(const char* prefix, const char* text);
 // Replaces the caller's string with a new VxStr copy of `text` (null gives
 // an empty string). On allocation failure reports -16, keeps the old string

@@ -26,8 +26,8 @@ ModelSeams g_modelSeams;
 
 namespace {
 
-const std::string& DefaultNameFormat() {
-    static const std::string format = vx::Sjis("インスタンスグループ %d");
+const std::string& DefaultNamePrefix() {
+    static const std::string format = vx::Sjis("インスタンスグループ ");
     return format;
 }
 
@@ -68,9 +68,7 @@ void Vxc_Model::setName(const char* name) {
         vx::StrCopyBounded(m_name, name, kNameSize - 1);
         return;
     }
-    char text[kNameSize + 32];
-    std::snprintf(text, sizeof text, DefaultNameFormat().c_str(), m_index);
-    vx::StrCopyBounded(m_name, text, kNameSize - 1);
+    vx::StrCopyNumbered(m_name, DefaultNamePrefix(), m_index, kNameSize - 1);
 }
 
 void Vxc_Model::setDescription(const char* text) {
@@ -168,7 +166,7 @@ void Vxc_Model::removeAt(int32_t n) {
     if (m_shapeCapacity > 16 && m_shapeCount <= m_shapeCapacity / 4) reallocate(m_shapeCapacity / 2, false);
 }
 
-int32_t Vxc_Model::addShape(int32_t kind) {
+int32_t Vxc_Model::addShape(int32_t kind, const char* storedName) {
     markChanged();
     if (kind < 0 || kind >= vx::kShapeKindCount) {
         vx::SetLastErrorCode(vx::VXE_BAD_KIND);
@@ -181,7 +179,7 @@ int32_t Vxc_Model::addShape(int32_t kind) {
     }
     if (!reserveOneMore()) return -1;
     int32_t n = m_shapeCount++;
-    if (m_shapes[static_cast<std::size_t>(n)].createPrimitive(kind) != 0) {
+    if (m_shapes[static_cast<std::size_t>(n)].createPrimitive(kind, storedName) != 0) {
         removeAt(n);
         return -1;
     }

@@ -110,10 +110,10 @@ public:
     int32_t shapeCount() const { return m_shapeCount; }
     // The shape at a position; null outside 0..count-1.
     Vxc_Shape* shape(int32_t n) const;
-    // Appends a shape with the kind's primitive; its index, or -1 (-16
-    // reported, the array kept) when the array cannot grow, -18 when the
-    // model already holds kMaxShapes shapes.
-    int32_t addShape(int32_t kind);
+    // Appends a shape with the kind's primitive (named as createPrimitive
+    // names it); its index, or -1 (-16 reported, the array kept) when the
+    // array cannot grow, -18 when the model already holds kMaxShapes shapes.
+    int32_t addShape(int32_t kind, const char* storedName = nullptr);
     // Appends a deep copy of `source`; its index, or -1 (-16 or -18 reported).
     int32_t appendCopy(const Vxc_Shape& source);
     // Removes shape n (later shapes move down); the new count. n outside

@@ -42,8 +42,8 @@ const std::string& RootName() {
     return name;
 }
 
-const std::string& DefaultNameFormat() {
-    static const std::string format = vx::Sjis("パーツ階層 %d");
+const std::string& DefaultNamePrefix() {
+    static const std::string format = vx::Sjis("パーツ階層 ");
     return format;
 }
 
@@ -105,9 +105,7 @@ void Vxc_Parts::setName(const char* name) {
     } else if (m_index == 0) {
         vx::StrCopyBounded(m_name, RootName().c_str(), kNameSize - 1);
     } else {
-        char text[kNameSize + 16];
-        std::snprintf(text, sizeof text, DefaultNameFormat().c_str(), m_index);
-        vx::StrCopyBounded(m_name, text, kNameSize - 1);
+        vx::StrCopyNumbered(m_name, DefaultNamePrefix(), m_index, kNameSize - 1);
     }
 }
 

@@ -188,7 +188,7 @@ const char* Vxc_Shape::faceName(int32_t i) const { return m_packed ? m_packed->f
 
 int32_t Vxc_Shape::kind() const { return m_primitive ? m_primitive->typeId() : -1; }
 
-int32_t Vxc_Shape::createPrimitive(int32_t k) {
+int32_t Vxc_Shape::createPrimitive(int32_t k, const char* storedName) {
     if (m_aside) dropAsideBuild();
     selected = 0;
     ReleaseTexture(texture);
@@ -202,7 +202,10 @@ int32_t Vxc_Shape::createPrimitive(int32_t k) {
     freeOutlines();
     m_faceFrame = m_outlineFrame = kFrameNone;
     m_boundsState = kBoundsUnknown;
-    setName(vx::DefaultShapeName(k));
+    if (storedName)
+        vx::StrCopyBounded(m_name, storedName, kNameSize);
+    else
+        setName(vx::DefaultShapeName(k));
     return 0;
 }
 
@@ -924,7 +927,9 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     int32_t k = -1;
     if (f.readInt32(k) != 0) return vx::VXE_DAMAGED;
     if (k < 0 || k >= vx::kShapeKindCount) return vx::SetLastErrorCode(vx::VXE_DAMAGED);
-    int32_t index = m->addShape(k);
+    std::string name;
+    if (f.readString(name, 65535) != 0) return vx::VXE_DAMAGED;
+    int32_t index = m->addShape(k, name.c_str());
     if (index < 0) return vx::g_lastErrorCode < 0 ? vx::g_lastErrorCode : vx::VXE_NOMEM;
     Vxc_Shape& s = *m->shape(index);
     auto fail = [&](int32_t code) {
@@ -932,9 +937,6 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
         return code < -1 ? code : vx::VXE_DAMAGED;
     };
 
-    std::string name;
-    if (f.readString(name, 65535) != 0) return fail(vx::VXE_DAMAGED);
-    vx::StrCopyBounded(s.m_name, name.c_str(), kNameSize);
     int32_t slot = 0;
     if (!vx::g_shapeColorHooks.load) return fail(vx::VXE_DAMAGED);
     if (int32_t rc = vx::g_shapeColorHooks.load(f, slot); rc < 0) return fail(rc);

@@ -133,8 +133,9 @@ public:
 
     // ---- lifecycle and copies ---------------------------------------------------
     // Selected 0, texture -1, the current colour, the kind's primitive and
-    // default name, no faces. 0, -1401 for a kind without class, -16.
-    int32_t createPrimitive(int32_t kind);
+    // default name (or the name stored in a file, at most kNameSize - 1
+    // bytes of it), no faces. 0, -1401 for a kind without class, -16.
+    int32_t createPrimitive(int32_t kind, const char* storedName = nullptr);
     // Copies at most 30 bytes; null gives "形状".
     void setName(const char* name);
     const char* name() const { return m_name; }

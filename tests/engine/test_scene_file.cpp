@@ -990,3 +990,33 @@ TEST_F(SceneFiles, AFileFailingWhileShapesAreBuiltAsideLeavesTheSceneAsItWas) {
     WriteFileBytes(cut, bytes);
     EXPECT_GE(Load(-1, cut), 0);
 }
+
+// A shape's name as a file stores it keeps up to 31 bytes (its field less
+// the terminator), more than a name given by the exports does; longer
+// names are cut there.
+TEST_F(SceneFiles, StoredShapeNamesKeepUpTo31Bytes) {
+    const int32_t m = Vxi_CreateModel();
+    Box(m, {0, 0, 0}, {1, 2, 3}, "ab");
+    Child(0, "named", m, {0, 0, 0});
+    const std::string bytes = ReadWholeFile(Save(0, "named.vxs", 0));
+    const std::string field = Le32(2) + "ab__";
+    const std::size_t at = bytes.find(field);
+    ASSERT_NE(at, std::string::npos);
+    for (std::size_t length : {30u, 31u, 32u, 40u}) {
+        SCOPED_TRACE(length);
+        std::string name;
+        for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+        // Padded to 4 bytes: every field behind moves by a multiple of 4.
+        const std::string stored = Le32(static_cast<int32_t>(length)) + name + std::string((4 - length % 4) % 4, '_');
+        std::string patched = bytes;
+        patched.replace(at, field.size(), stored);
+        const std::string path = dir / "patched.vxs";
+        WriteFileBytes(path, patched);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        gl::InstallRecordingBackend();
+        ASSERT_EQ(Load(-1, path), 0);
+        const std::vector<int32_t> models = SceneModels();
+        ASSERT_EQ(models.size(), 1u);
+        EXPECT_STREQ(ModelAt(models[0])->shape(0)->name(), name.substr(0, 31).c_str());
+    }
+}
