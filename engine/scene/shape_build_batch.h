@@ -73,14 +73,15 @@ private:
     int32_t m_status = 0;
 };
 
-// A build handed over (see above).
+// A build handed over (see above). Filled in when it is handed over and
+// when it is built (a chunk of them is made without clearing).
 struct AsideBuild {
-    Vxc_Shape* owner = nullptr;  // the engine's thread only
-    int32_t faces = 0;           // as promised by the kind
+    Vxc_Shape* owner;  // the engine's thread only
+    int32_t faces;     // as promised by the kind
     // Read, then written by the thread that builds it.
-    Vxc_ShapeDef* primitive = nullptr;
-    PackedGeometry* block = nullptr;
-    Vec3 lo{0.0f, 0.0f, 0.0f}, hi{0.0f, 0.0f, 0.0f};
+    Vxc_ShapeDef* primitive;
+    PackedGeometry* block;
+    Vec3 lo, hi;
 };
 
 }  // namespace vx
