@@ -29,14 +29,21 @@ struct BuildChunk final : WorkPool::Task {
     int32_t count = 0;
     State state = kFilling;  // the engine's thread only
 
-    // On whichever thread runs it: each its own builder, set aside.
+    // On whichever thread runs it: each its own builder, set aside. Builds
+    // that memory stops are left to the engine's thread (no block).
     void run() override {
-        thread_local PackedBuilder builder;
-        builder.setAside(true);
-        for (int32_t i = 0; i < count; ++i) {
-            AsideBuild& b = builds[i];
-            b.lo = b.hi = Vec3{0.0f, 0.0f, 0.0f};
-            b.block = b.primitive->buildPacked(builder, b.primitive->transform) ? builder.finish(b.lo, b.hi) : nullptr;
+        int32_t i = 0;
+        try {
+            thread_local PackedBuilder builder;
+            builder.setAside(true);
+            for (; i < count; ++i) {
+                AsideBuild& b = builds[i];
+                b.lo = b.hi = Vec3{0.0f, 0.0f, 0.0f};
+                b.block = nullptr;
+                if (b.primitive->buildPacked(builder, b.primitive->transform)) b.block = builder.finish(b.lo, b.hi);
+            }
+        } catch (const std::bad_alloc&) {
+            for (; i < count; ++i) builds[i].block = nullptr;
         }
     }
 };
