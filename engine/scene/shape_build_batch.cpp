@@ -1,6 +1,8 @@
 #include "scene/shape_build_batch.h"
 
+#include <atomic>
 #include <new>
+#include <thread>
 
 #include "base/boundary.h"
 #include "base/work_pool.h"
@@ -23,27 +25,39 @@ ShapeBuildBatch* g_currentBatch = nullptr;
 
 }  // namespace
 
+// Builds are claimed one by one (next), by the thread of the pool that has
+// the chunk and by the engine's thread once it wants them all: a thread of
+// the pool that the system stops half way holds up one build, not a chunk.
 struct BuildChunk final : WorkPool::Task {
     enum State { kFilling, kPosted, kSettled };
     AsideBuild builds[kChunkBuilds];
-    int32_t count = 0;
+    int32_t count = 0;  // fixed once posted
+    std::atomic<int32_t> next{0};
+    std::atomic<int32_t> finished{0};
     State state = kFilling;  // the engine's thread only
 
-    // On whichever thread runs it: each its own builder, set aside. Builds
-    // that memory stops are left to the engine's thread (no block).
+    // Builds the builds nobody claimed yet, on whichever thread runs it, each
+    // thread with its own builder, set aside. A build that memory stops is
+    // left to the engine's thread (no block).
     void run() override {
-        int32_t i = 0;
+        PackedBuilder* builder = nullptr;
         try {
-            thread_local PackedBuilder builder;
-            builder.setAside(true);
-            for (; i < count; ++i) {
-                AsideBuild& b = builds[i];
-                b.lo = b.hi = Vec3{0.0f, 0.0f, 0.0f};
-                b.block = nullptr;
-                if (b.primitive->buildPacked(builder, b.primitive->transform)) b.block = builder.finish(b.lo, b.hi);
-            }
+            thread_local PackedBuilder aside;
+            aside.setAside(true);
+            builder = &aside;
         } catch (const std::bad_alloc&) {
-            for (; i < count; ++i) builds[i].block = nullptr;
+        }
+        for (int32_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+            AsideBuild& b = builds[i];
+            b.lo = b.hi = Vec3{0.0f, 0.0f, 0.0f};
+            b.block = nullptr;
+            try {
+                if (builder && b.primitive->buildPacked(*builder, b.primitive->transform))
+                    b.block = builder->finish(b.lo, b.hi);
+            } catch (const std::bad_alloc&) {
+                b.block = nullptr;
+            }
+            finished.fetch_add(1, std::memory_order_release);
         }
     }
 };
@@ -93,10 +107,15 @@ bool ShapeBuildBatch::add(Vxc_Shape& shape, int32_t faces) {
 void ShapeBuildBatch::settle() {
     for (auto& c : m_chunks) {
         if (c->state == BuildChunk::kSettled) continue;
-        if (c->state == BuildChunk::kFilling || m_pool->withdraw(c.get()))
+        if (c->state == BuildChunk::kFilling || m_pool->withdraw(c.get())) {
             c->run();
-        else
+        } else {
+            // A thread has it: the builds it has not begun are built here,
+            // then its last ones are waited for, then its letting go.
+            c->run();
+            while (c->finished.load(std::memory_order_acquire) < c->count) std::this_thread::yield();
             WorkPool::wait(c.get());
+        }
         c->state = BuildChunk::kSettled;
     }
 }
