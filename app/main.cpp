@@ -6,7 +6,6 @@
 
 #include "core/utl_fatal.h"
 #include "platform/vx_binding.h"
-#include "dialogs/prn_printers.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "platform/message_box.h"
@@ -19,7 +18,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     UtlGuardedApplication app(argc, argv);
     Utl_InstallFatalHandlers();
-    Prn::StartPrinterQuery();
     Plt::InstallJapaneseTranslations(app);
     Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
 
