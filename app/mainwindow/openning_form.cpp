@@ -1,5 +1,6 @@
 #include "mainwindow/openning_form.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
@@ -78,6 +79,11 @@ void LoadImagePlugins() {
     QBuffer none;
     QImageReader(&none).canRead();
 }
+
+// The first shown window asks whether assistive technology listens, which
+// starts the accessibility bridge and its session bus thread (a new thread
+// waits for the loader's lock, for its thread-local storage).
+void StartAccessibility() { QAccessible::isActive(); }
 
 // The painter spreads large fills over the threads of the global pool,
 // which it starts at its first such fill; a new thread waits for the same
@@ -248,6 +254,18 @@ OpnStart Opn_Start(const QStringList& arguments) {
         return start;
     }
 
+    // The GLX driver and the printer library load in the background while
+    // the splash and the main window are built. One library loads at a time,
+    // and what this thread needs of the loader meanwhile (a library, a new
+    // thread, a thread-local object) waits for the whole of theirs: what
+    // the splash and the main window need of it is done first.
+    LoadImagePlugins();
+    MakeAnimationTimers();
+    StartPaintThreads();
+    StartAccessibility();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) Vxi_PrepareWindowDraw();
+    Prn::StartPrinterQuery();
+
     start.splash = std::make_unique<OpenningForm>();
     OpenningForm& splash = *start.splash;
     splash.setWindowIcon(Opn_ProgramIcon());
@@ -274,17 +292,6 @@ OpnStart Opn_Start(const QStringList& arguments) {
     }
     splash.show();
     splash.Opn_LoadStatus(0, U("ロードしています．．．"));
-    // The GLX driver and the printer library load in the background while
-    // the main window is built. Not earlier: one library loads at a time,
-    // and what the program's own thread needs of the loader meanwhile (a
-    // library, a new thread, a thread-local object) waits for the whole of
-    // theirs. So what the splash and the main window need of it is done
-    // first.
-    LoadImagePlugins();
-    MakeAnimationTimers();
-    StartPaintThreads();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) Vxi_PrepareWindowDraw();
-    Prn::StartPrinterQuery();
     Plt::Sounds().play(g_installInfo.ProgramDir() + QStringLiteral("open1.wav"), false);
 
     start.window = std::make_unique<MainWindow>();
