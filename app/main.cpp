@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     UtlGuardedApplication app(argc, argv);
     fonts.join();
+    Opn_ConnectSessionBus();
     Utl_InstallFatalHandlers();
     Plt::InstallJapaneseTranslations(app);
     Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);

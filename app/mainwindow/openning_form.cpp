@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
@@ -16,6 +17,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <thread>
 
 #include "core/app_state.h"
 #include "core/install_info.h"
@@ -80,10 +83,24 @@ void LoadImagePlugins() {
     QImageReader(&none).canRead();
 }
 
+// Joined at the latest when the program ends (a second start ends before
+// its splash).
+struct SessionBusThread {
+    std::thread thread;
+    ~SessionBusThread() { join(); }
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+} g_sessionBus;
+
 // The first shown window asks whether assistive technology listens, which
-// starts the accessibility bridge and its session bus thread (a new thread
-// waits for the loader's lock, for its thread-local storage).
-void StartAccessibility() { QAccessible::isActive(); }
+// starts the accessibility bridge with its session bus connection (made on
+// its own thread since the start: Opn_ConnectSessionBus) and its thread (a
+// new thread waits for the loader's lock, for its thread-local storage).
+void StartAccessibility() {
+    g_sessionBus.join();
+    QAccessible::isActive();
+}
 
 // The painter spreads large fills over the threads of the global pool,
 // which it starts at its first such fill; a new thread waits for the same
@@ -106,6 +123,10 @@ void StartPaintThreads() {
 }
 
 }  // namespace
+
+void Opn_ConnectSessionBus() {
+    if (!g_sessionBus.thread.joinable()) g_sessionBus.thread = std::thread([] { QDBusConnection::sessionBus(); });
+}
 
 QPixmap Opn_DrawSplashPicture(const QSize& size) {
     QPixmap picture(size);

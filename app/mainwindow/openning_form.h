@@ -54,6 +54,11 @@ struct OpnStart {
     ~OpnStart();
 };
 
+// Connects to the session bus on a thread of its own; the accessibility
+// bridge of the first shown window asks for that connection (Opn_Start
+// waits for it then). Called once the application object exists.
+void Opn_ConnectSessionBus();
+
 // The start of the program with its arguments (an optional switch and a
 // file name, Utl_ParseArguments).
 OpnStart Opn_Start(const QStringList& arguments);
