@@ -3,10 +3,12 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include "core/utl_fatal.h"
 #include "platform/vx_binding.h"
-#include "dialogs/prn_printers.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "platform/message_box.h"
@@ -14,12 +16,18 @@
 #include "vxeng_api.h"
 
 int main(int argc, char** argv) {
+    // fontconfig reads its configuration and its font caches at the first
+    // text; that starts beside the toolkit's own start, and the toolkit's
+    // font database then finds it read (it is read once: the toolkit's start
+    // reads no font).
+    std::thread fonts([] { FcInit(); });
     // The drawing areas are native X11 windows handed to the engine's GLX
     // layer; Wayland desktops run the program through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     UtlGuardedApplication app(argc, argv);
+    fonts.join();
+    Opn_ConnectSessionBus();
     Utl_InstallFatalHandlers();
-    Prn::StartPrinterQuery();
     Plt::InstallJapaneseTranslations(app);
     Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
 

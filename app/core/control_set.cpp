@@ -16,11 +16,12 @@ QString Ctl(const char* base, int index) {
 // ---- commands -----------------------------------------------------------------
 
 void CommandRegistry::setHandler(const QString& command, Handler handler) {
+    const bool had = handlers_.contains(command);
     if (handler)
         handlers_.insert(command, std::move(handler));
     else
         handlers_.remove(command);
-    emit handlersChanged();
+    if (had != handlers_.contains(command)) emit handlersChanged(command);
 }
 
 bool CommandRegistry::run(const QString& command, int index) {
@@ -33,7 +34,7 @@ bool CommandRegistry::run(const QString& command, int index) {
 
 void CommandRegistry::clear() {
     handlers_.clear();
-    emit handlersChanged();
+    emit allHandlersChanged();
 }
 
 // ---- one control ------------------------------------------------------------------
@@ -92,7 +93,8 @@ void UiControl::apply() {
 // ---- the set -------------------------------------------------------------------------
 
 ControlSet::ControlSet() {
-    connect(&commands_, &CommandRegistry::handlersChanged, this, &ControlSet::applyAll);
+    connect(&commands_, &CommandRegistry::handlersChanged, this, &ControlSet::applyCommand);
+    connect(&commands_, &CommandRegistry::allHandlersChanged, this, &ControlSet::applyAll);
 }
 
 ControlSet::~ControlSet() = default;
@@ -166,6 +168,11 @@ UiControl& ControlSet::bindWidget(const QString& name, QWidget* widget) {
 
 void ControlSet::applyAll() {
     for (auto& c : controls_) c->apply();
+}
+
+void ControlSet::applyCommand(const QString& command) {
+    for (auto& c : controls_)
+        if (c->command_ == command) c->apply();
 }
 
 void ControlSet::clearControls() { controls_.clear(); }

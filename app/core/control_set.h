@@ -37,7 +37,10 @@ public:
     void clear();
 
 signals:
-    void handlersChanged();
+    // A command got its first handler or lost its last: the controls that run
+    // it show a new enabled state. Replacing a handler changes nothing shown.
+    void handlersChanged(const QString& command);
+    void allHandlersChanged();
 
 private:
     QHash<QString, Handler> handlers_;
@@ -111,6 +114,8 @@ public:
     UiControl& bindWidget(const QString& name, QWidget* widget);
 
     void applyAll();
+    // Shows the state of the controls that run `command` again.
+    void applyCommand(const QString& command);
     // Forgets every control (a new main window binds its own); handlers stay.
     void clearControls();
 

@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QRegularExpression>
 
 #include "core/app_state.h"
 #include "core/command_help.h"
@@ -96,11 +95,34 @@ bool Mai_UnitNumberFormat(int32_t unit, QString& format, float& step) {
 }
 
 double Mai_LeadingNumber(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([EeDd][+-]?\\d+)?"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch()) return 0.0;
-    QString t = m.captured(0).trimmed();
+    // The number at the start: blanks, a sign, digits with a point (or a
+    // point and digits), and an exponent of E or D when digits follow it.
+    // Read by hand: the start-up reads many stored numbers, and a pattern
+    // matcher makes per-thread state at its first use.
+    const qsizetype n = text.size();
+    const auto digit = [&](qsizetype i) { return i < n && text[i] >= u'0' && text[i] <= u'9'; };
+    const auto digitsFrom = [&](qsizetype i) {
+        while (digit(i)) ++i;
+        return i;
+    };
+    qsizetype i = 0;
+    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    const qsizetype start = i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+    if (digit(i)) {
+        i = digitsFrom(i);
+        if (i < n && text[i] == u'.') i = digitsFrom(i + 1);
+    } else if (i < n && text[i] == u'.' && digit(i + 1)) {
+        i = digitsFrom(i + 1);
+    } else {
+        return 0.0;
+    }
+    if (i < n && QStringView(u"EeDd").contains(text[i])) {
+        qsizetype e = i + 1;
+        if (e < n && (text[e] == u'+' || text[e] == u'-')) ++e;
+        if (digit(e)) i = digitsFrom(e);
+    }
+    QString t = text.mid(start, i - start);
     t.replace(u'D', u'E').replace(u'd', u'e');
     return t.toDouble();
 }

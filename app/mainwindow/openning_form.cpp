@@ -1,19 +1,29 @@
 #include "mainwindow/openning_form.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <thread>
 
 #include "core/app_state.h"
 #include "core/install_info.h"
 #include "core/utl_helpers.h"
+#include "dialogs/prn_printers.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
@@ -53,7 +63,70 @@ void DrawHouse(QPainter& p, const QRectF& box) {
     p.drawRect(QRectF(at(0.64, 0.58), at(0.76, 0.7)));
 }
 
+// The first animation a thread runs makes the thread's animation timers:
+// thread-local objects, and the registration of such an object waits for
+// the dynamic loader's lock, which the GLX driver's load holds for its whole
+// length. The splash's progress bar animates (the style's progress
+// animation) while the driver loads: the timers are made before.
+void MakeAnimationTimers() {
+    QVariantAnimation animation;
+    animation.setDuration(1000);
+    animation.start();
+    animation.stop();
+}
+
+// The image format plugins, which the main window's first pictures load
+// (a picture read by its contents asks every plugin), loaded while no other
+// library loads.
+void LoadImagePlugins() {
+    QBuffer none;
+    QImageReader(&none).canRead();
+}
+
+// Joined at the latest when the program ends (a second start ends before
+// its splash).
+struct SessionBusThread {
+    std::thread thread;
+    ~SessionBusThread() { join(); }
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+} g_sessionBus;
+
+// The first shown window asks whether assistive technology listens, which
+// starts the accessibility bridge with its session bus connection (made on
+// its own thread since the start: Opn_ConnectSessionBus) and its thread (a
+// new thread waits for the loader's lock, for its thread-local storage).
+void StartAccessibility() {
+    g_sessionBus.join();
+    QAccessible::isActive();
+}
+
+// The painter spreads large fills over the threads of the global pool,
+// which it starts at its first such fill; a new thread waits for the same
+// lock (for its thread-local storage). The pool's threads are started
+// before the driver's load: each runs one empty task, held until all have
+// started so that none takes two, and then idles in the pool.
+void StartPaintThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int count = pool->maxThreadCount() - pool->activeThreadCount();
+    if (count <= 0) return;
+    auto started = std::make_shared<QSemaphore>();
+    auto go = std::make_shared<QSemaphore>();
+    for (int i = 0; i < count; ++i)
+        pool->start([started, go] {
+            started->release();
+            go->acquire();
+        });
+    started->tryAcquire(count, 500);
+    go->release(count);
+}
+
 }  // namespace
+
+void Opn_ConnectSessionBus() {
+    if (!g_sessionBus.thread.joinable()) g_sessionBus.thread = std::thread([] { QDBusConnection::sessionBus(); });
+}
 
 QPixmap Opn_DrawSplashPicture(const QSize& size) {
     QPixmap picture(size);
@@ -137,10 +210,15 @@ OpenningForm::~OpenningForm() {
 OpenningForm* OpenningForm::current() { return g_splash && g_splash->isVisible() ? g_splash : nullptr; }
 
 void OpenningForm::Opn_LoadStatus(int value, const QString& text) {
+    if (progress_->value() == value && loadingInfo_->text() == text) return;
     progress_->setValue(value);
     loadingInfo_->setText(text);
-    loadingInfo_->repaint();
-    progress_->repaint();
+    // Every paint of the form waits for the display to take the last one.
+    // The last step (100) is always painted.
+    constexpr qint64 kFrameMs = 16;
+    if (value < 100 && painted_.isValid() && !painted_.hasExpired(kFrameMs)) return;
+    repaint(loadingInfo_->geometry().united(progress_->geometry()));
+    painted_.start();
 }
 
 OpnStart::OpnStart() = default;
@@ -197,6 +275,18 @@ OpnStart Opn_Start(const QStringList& arguments) {
         return start;
     }
 
+    // The GLX driver and the printer library load in the background while
+    // the splash and the main window are built. One library loads at a time,
+    // and what this thread needs of the loader meanwhile (a library, a new
+    // thread, a thread-local object) waits for the whole of theirs: what
+    // the splash and the main window need of it is done first.
+    LoadImagePlugins();
+    MakeAnimationTimers();
+    StartPaintThreads();
+    StartAccessibility();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) Vxi_PrepareWindowDraw();
+    Prn::StartPrinterQuery();
+
     start.splash = std::make_unique<OpenningForm>();
     OpenningForm& splash = *start.splash;
     splash.setWindowIcon(Opn_ProgramIcon());
@@ -223,11 +313,6 @@ OpnStart Opn_Start(const QStringList& arguments) {
     }
     splash.show();
     splash.Opn_LoadStatus(0, U("ロードしています．．．"));
-    // The GLX driver loads in the background while the main window is built.
-    // Not earlier: the libraries the splash needs (image formats, text
-    // conversion) would wait for the driver's, as one library loads at a
-    // time.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) Vxi_PrepareWindowDraw();
     Plt::Sounds().play(g_installInfo.ProgramDir() + QStringLiteral("open1.wav"), false);
 
     start.window = std::make_unique<MainWindow>();

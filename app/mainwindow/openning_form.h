@@ -5,6 +5,7 @@
 #ifndef DOMORA2_MAINWINDOW_OPENNING_FORM_H
 #define DOMORA2_MAINWINDOW_OPENNING_FORM_H
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
@@ -24,8 +25,11 @@ public:
     explicit OpenningForm(QWidget* parent = nullptr);
     ~OpenningForm() override;
 
-    // Progress (0..100) and the text of the current start-up step, shown at
-    // once.
+    // Progress (0..100) and the text of the current start-up step, painted
+    // at once (the start-up keeps the event loop waiting), in one paint of
+    // the form and no more often than a screen shows frames: a step that
+    // the next one follows within a frame's time is set but not painted
+    // (the last step, 100, always is).
     void Opn_LoadStatus(int value, const QString& text);
 
     // The splash while it is shown, else null.
@@ -35,6 +39,7 @@ private:
     QLabel* image_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* loadingInfo_ = nullptr;
+    QElapsedTimer painted_;  // since the status was last painted
 };
 
 // What the start left running. Without a window the process ends with
@@ -48,6 +53,11 @@ struct OpnStart {
     OpnStart(OpnStart&&) noexcept;
     ~OpnStart();
 };
+
+// Connects to the session bus on a thread of its own; the accessibility
+// bridge of the first shown window asks for that connection (Opn_Start
+// waits for it then). Called once the application object exists.
+void Opn_ConnectSessionBus();
 
 // The start of the program with its arguments (an optional switch and a
 // file name, Utl_ParseArguments).

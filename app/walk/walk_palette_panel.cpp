@@ -136,7 +136,7 @@ void BindImage(const QString& name, WalkPanelImage* image) {
     Ui()[name].bind(image, [](UiControl& c) {
         auto* label = static_cast<WalkPanelImage*>(c.object());
         label->setEnabled(c.shownEnabled());
-        label->setPixmap(Wlk_Picture(c.picture(), label->size()));
+        label->showPicture(c.picture(), [&c](QSize size) { return Wlk_Picture(c.picture(), size); });
     });
 }
 
@@ -231,6 +231,14 @@ WalkPanelImage::WalkPanelImage(const QString& name, QWidget* parent) : QLabel(pa
     setObjectName(name);
     setAlignment(Qt::AlignCenter);
     setMouseTracking(false);
+}
+
+void WalkPanelImage::showPicture(const QString& key, const std::function<QPixmap(QSize)>& draw) {
+    if (shown_ && key == shownKey_ && size() == shownSize_) return;
+    setPixmap(draw(size()));
+    shownKey_ = key;
+    shownSize_ = size();
+    shown_ = true;
 }
 
 void WalkPanelImage::mousePressEvent(QMouseEvent* e) {
@@ -334,11 +342,11 @@ void WalkPalettePanel::build() {
             auto* label = static_cast<WalkPanelImage*>(c.object());
             label->setEnabled(c.shownEnabled());
             const QString base = QFileInfo(c.picture()).completeBaseName().toLower();
-            if (i == 0)
-                label->setPixmap(PadPicture(base, label->size()));
-            else
-                label->setPixmap(Wlk_Picture((i == 1 ? "left" : "right") + QString::fromLatin1(base.isEmpty() ? "def" : "sel"),
-                                             label->size()));
+            label->showPicture(base, [i, &base](QSize size) {
+                return i == 0 ? PadPicture(base, size)
+                              : Wlk_Picture((i == 1 ? "left" : "right") + QString::fromLatin1(base.isEmpty() ? "def" : "sel"),
+                                            size);
+            });
         });
         const auto index = static_cast<int16_t>(i);
         img->down = [index](float x, float y) { Wlk_PadDown(index, x, y); };

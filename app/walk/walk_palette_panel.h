@@ -26,6 +26,10 @@ public:
     std::function<void()> up, click;
     // Shown by the program's tip window while the pointer moves over it.
     void setTip(const QString& tip);
+    // Shows the picture `draw` makes at the label's size for `key` (a
+    // picture's name); the picture shown for the same key and size stays,
+    // as a control's state is shown again on every change of it.
+    void showPicture(const QString& key, const std::function<QPixmap(QSize)>& draw);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -34,6 +38,9 @@ protected:
 
 private:
     QString tip_;
+    QString shownKey_;
+    QSize shownSize_;
+    bool shown_ = false;
 };
 
 // The panel's background (WalkPalette) with the sliders' tracks.

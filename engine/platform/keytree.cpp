@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -376,12 +378,47 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The file of the loaded object that holds `address`, from the list of
+// loaded objects; empty for the program itself (the list names it so).
+// dladdr waits for the loader's lock, which a library loading on another
+// thread (the GLX driver, the printer library) holds for its whole load;
+// the list is only locked while an object is added to it.
+std::string LoadedObjectFile(uintptr_t address) {
+    struct Search {
+        uintptr_t address;
+        std::string file;
+    } search{address, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            auto* s = static_cast<Search*>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && s->address >= start && s->address - start < segment.p_memsz) {
+                    s->file = info->dlpi_name ? info->dlpi_name : "";
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.file;
+}
+
 std::string ModuleFolder() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) || !info.dli_fname) return {};
-    std::string file = info.dli_fname;
-    std::size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+    // The engine's file does not change while it is loaded.
+    static const std::string folder = [] {
+        const auto self = reinterpret_cast<uintptr_t>(&ModuleFolder);
+        std::string file = LoadedObjectFile(self);
+        if (file.empty()) {  // linked into the program: dladdr names the program
+            Dl_info info{};
+            if (!dladdr(reinterpret_cast<void*>(self), &info) || !info.dli_fname) return std::string();
+            file = info.dli_fname;
+        }
+        const std::size_t slash = file.rfind('/');
+        return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+    }();
+    return folder;
 }
 
 std::string UserFolder() {

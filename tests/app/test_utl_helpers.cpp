@@ -1,10 +1,11 @@
 #include <QDialog>
 #include <QtTest>
 
+#include "core/mai_shared.h"
 #include "core/utl_helpers.h"
 
-// Angles, powers of two, short paths, the command line and the top-most
-// switch of floating dialogs.
+// Angles, powers of two, short paths, the command line, the top-most
+// switch of floating dialogs and the leading number of stored texts.
 class UtlHelpersTest : public QObject {
     Q_OBJECT
 private slots:
@@ -17,6 +18,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void topMost();
+    void leadingNumber_data();
+    void leadingNumber();
 };
 
 namespace {
@@ -141,6 +144,31 @@ void UtlHelpersTest::topMost() {
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.geometry(), before);
+}
+
+void UtlHelpersTest::leadingNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::newRow("number with unit") << "1000mm" << 1000.0;
+    QTest::newRow("no number") << "abc" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("blanks, sign, exponent") << " \t-2.5e3x" << -2500.0;
+    QTest::newRow("D exponent") << "1.5D2" << 150.0;
+    QTest::newRow("small d exponent, negative") << "3.25d-1" << 0.325;
+    QTest::newRow("point first") << ".5cm" << 0.5;
+    QTest::newRow("point last") << "5." << 5.0;
+    QTest::newRow("plus sign") << "+7" << 7.0;
+    QTest::newRow("exponent without digits is left out") << "12e+" << 12.0;
+    QTest::newRow("point alone is no number") << "+.e5" << 0.0;
+    QTest::newRow("two points") << "1.2.3" << 1.2;
+    QTest::newRow("ideographic space is no blank") << QStringLiteral("\u30007") << 0.0;
+    QTest::newRow("full-width digits are no digits") << QStringLiteral("\uff11\uff12") << 0.0;
+}
+
+void UtlHelpersTest::leadingNumber() {
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QCOMPARE(Mai_LeadingNumber(text), number);
 }
 
 QTEST_MAIN(UtlHelpersTest)

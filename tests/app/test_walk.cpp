@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -560,7 +561,13 @@ private slots:
         QVERIFY(repeat && faster);
         const int32_t middle = g_wlk.knobTop[3];
         QCOMPARE(middle, g_wlk.trackTop + Wlk_TrackLength() / 2);
+        // The button shows its pressed picture while held.
+        auto* fasterPicture = qobject_cast<QLabel*>(faster);
+        QVERIFY(fasterPicture);
+        const QImage released = fasterPicture->pixmap().toImage();
+        QVERIFY(!released.isNull());
         QTest::mousePress(faster, Qt::LeftButton);
+        QVERIFY(fasterPicture->pixmap().toImage() != released);
         QVERIFY(repeat->isActive());
         QCOMPARE(repeat->interval(), 50);
         repeat->stop();
@@ -568,6 +575,7 @@ private slots:
         Wlk_SliderTimerTick();
         QTest::mouseRelease(faster, Qt::LeftButton);
         QVERIFY(!repeat->isActive());
+        QCOMPARE(fasterPicture->pixmap().toImage(), released);
         QCOMPARE(g_wlk.knobTop[3], middle - 2);
         QCOMPARE(g_wlk.walkSpeed, -10 * Wlk_KnobValue(3));
         QVERIFY(g_wlk.walkSpeed < -500);
