@@ -650,7 +650,27 @@ int32_t Vxc_File::readString(char* dest, int32_t size) {
 }
 
 int32_t Vxc_File::checkCount(int64_t n, int32_t itemBytes) {
-    if (n < 0 || n * std::max(itemBytes, 1) > recordRemaining()) return fail(VXE_DAMAGED);
+    if (n < 0) return fail(VXE_DAMAGED);
+    const std::size_t size = m_memory.size();
+    if (m_readFields == 2 && m_status == 0 && m_memPos <= size && static_cast<uint64_t>(n) <= size - m_memPos) {
+        // A keyed file in memory: the items fit when no record marker starts
+        // at a field boundary among their bytes, which are all there (the
+        // record ends at its first marker). Only the bytes the count claims
+        // are looked at, not the rest of the record.
+        const auto item = static_cast<std::size_t>(std::max(itemBytes, 1));
+        if (static_cast<std::size_t>(n) > (size - m_memPos) / item) return fail(VXE_DAMAGED);
+        const std::size_t need = static_cast<std::size_t>(n) * item;
+        const char* bytes = m_memory.data();
+        const std::size_t stop = m_memPos + need;
+        std::size_t at = m_memPos + static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(m_memPos)) & 3);
+        for (; at < stop && size - at >= 8; at += 4) {
+            const char* b = bytes + at;
+            if (b[0] == '%' && (std::memcmp(b, "%KEY", 4) == 0 || std::memcmp(b, "%YEK", 4) == 0) && isMarkerTail(b))
+                return fail(VXE_DAMAGED);
+        }
+        return 0;
+    }
+    if (n * std::max(itemBytes, 1) > recordRemaining()) return fail(VXE_DAMAGED);
     return 0;
 }
 

@@ -583,6 +583,18 @@ TEST_P(KeyedFile, CountsAndTextsAreBoundedByTheRecord) {
             f.writeInt32s(v, 3);
         };
     };
+    // Three items, then a record inside this one: its begin marker ends
+    // what the count may claim.
+    auto nested = [](int32_t n) {
+        return [n](Vxc_File& f) {
+            const int32_t v[3] = {1, 2, 3};
+            f.writeInt32(n);
+            f.writeInt32s(v, 3);
+            f.beginRecord(9);
+            f.writeInt32(4);
+            f.endRecord(9);
+        };
+    };
     const BoundCase cases[] = {
         {"text within its maximum", 10, [](Vxc_File& f) { f.writeString("abcdefgh"); }, str(8), 0, "abcdefgh"},
         {"text longer than its maximum", 10, [](Vxc_File& f) { f.writeString("abcdefgh"); }, str(7), -2000, ""},
@@ -598,6 +610,8 @@ TEST_P(KeyedFile, CountsAndTextsAreBoundedByTheRecord) {
         {"huge count", 10, ints(0x40000000), count, -2000, "-7"},
         {"negative count", 10, ints(-5), count, -2000, "-7"},
         {"count beyond the file", 8, ints(5), count, -2000, "-7"},
+        {"count up to a nested record", 10, nested(3), count, 0, "3"},
+        {"count running into a nested record", 10, nested(4), count, -2000, "-7"},
         {"object count beyond the file", 10, ints(1000), objects, -2000, "-7"},
         {"object count that may fit", 10, ints(1), objects, 0, "1"},
     };
