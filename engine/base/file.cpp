@@ -547,6 +547,31 @@ int32_t Vxc_File::readInt32s(int32_t* v, int32_t n) {
     return r;
 }
 
+int32_t Vxc_File::readUInt16Fields(uint16_t* v, int32_t n) {
+    if (n <= 0) return 0;
+    const std::size_t size = m_memory.size();
+    if (m_readFields == 2 && m_status == 0 && m_handle && m_memPos <= size &&
+        ((m_fieldPadBase - static_cast<int64_t>(m_memPos)) & 3) == 0) {
+        // From a field boundary each field is its two bytes and two of
+        // padding; readBytes takes one from memory when the 8 bytes from
+        // its start are there and it does not start with '%' (a marker).
+        const std::size_t span = 4 * static_cast<std::size_t>(n);
+        if (size - m_memPos >= span + 4) {
+            const auto* p = reinterpret_cast<const unsigned char*>(m_memory.data() + m_memPos);
+            std::size_t o = 0;
+            while (o < span && p[o] != '%') o += 4;
+            if (o >= span) {
+                for (int32_t i = 0; i < n; ++i, p += 4) v[i] = static_cast<uint16_t>(p[0] | p[1] << 8);
+                m_memPos += span;
+                return 0;
+            }
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (int32_t r = readUInt16(v[i]); r != 0) return r;
+    return 0;
+}
+
 int32_t Vxc_File::readBytesThroughStream(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
 
 // A field of the keyed stream in memory that has a '%' in front: as the

@@ -452,6 +452,80 @@ TEST_P(KeyedFile, RunsOfNoneRecordsPassAsTheyWouldBeRead) {
     }
 }
 
+// A run of uint16 fields read in one call must give what as many
+// readUInt16 calls give: the same values, the same place in the stream and
+// the same status, with markers, a '%' byte and the file's end among them.
+TEST_P(KeyedFile, RunsOfShortFieldsReadAsOneByOne) {
+    auto shorts = [](std::initializer_list<uint16_t> v) {
+        return [v](Vxc_File& f) {
+            for (uint16_t x : v) f.writeUInt16(x);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Vxc_File&)> body;  // inside one record
+        int32_t count;
+        bool recordEndsAfter;  // else the file ends right behind the fields
+    };
+    const Case cases[] = {
+        {"plain run", shorts({6, 4, 4, 4, 4, 4}), 6, true},
+        {"newer record among them",
+         [](Vxc_File& f) {
+             f.writeUInt16(6);
+             f.writeUInt16(4);
+             newerRecord(f);
+             f.writeUInt16(5);
+             f.writeUInt16(3);
+         },
+         4, true},
+        {"field starting with '%'", shorts({7, 0x2525, 9}), 3, true},
+        {"run up to the file's end", shorts({1, 2, 3}), 3, false},
+        {"run longer than the record", shorts({1, 2}), 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = writeKeyed([&](Vxc_File& f) {
+            f.beginRecord(9);
+            f.writeUInt16(static_cast<uint16_t>(c.count));  // the count in front, as loaders have it
+            c.body(f);
+            if (c.recordEndsAfter) f.endRecord(9);
+            if (c.recordEndsAfter) recordWithInt(f, 9, 77);
+        });
+        auto read = [&](bool atOnce, std::vector<uint16_t>& got, int32_t& rc) {
+            Vxc_KeyedFile r(p.c_str(), "rb", 10);
+            r.setVersion(10);
+            r.syncRecord(1);
+            uint16_t count = 0;
+            EXPECT_EQ(r.readUInt16(count), 0);
+            EXPECT_EQ(count, c.count);
+            got.assign(static_cast<std::size_t>(c.count), 0xbeef);
+            if (atOnce) {
+                rc = r.readUInt16Fields(got.data(), c.count);
+            } else {
+                rc = 0;
+                for (uint16_t& v : got)
+                    if ((rc = r.readUInt16(v)) != 0) break;
+            }
+            int32_t next = 0;
+            if (rc == 0 && c.recordEndsAfter) {
+                r.syncRecord(1);
+                EXPECT_EQ(loadInt(r, next), 0);
+                EXPECT_EQ(next, 77);
+            }
+            return std::pair{r.tell(), r.status()};
+        };
+        std::vector<uint16_t> one, run;
+        int32_t rcOne = 0, rcRun = 0;
+        const auto whereOne = read(false, one, rcOne);
+        const auto whereRun = read(true, run, rcRun);
+        EXPECT_EQ(rcRun, rcOne);
+        EXPECT_EQ(whereRun, whereOne);
+        if (rcOne == 0) {
+            EXPECT_EQ(run, one);
+        }
+    }
+}
+
 TEST_P(KeyedFile, ReaderOfTheNewerLevelReadsTheNewerRecord) {
     std::string p = writeKeyed([](Vxc_File& f) {
         recordWithInt(f, 9, 1);
