@@ -269,6 +269,17 @@ TEST_P(KeyedFile, ReaderPassesOverRecordsOfHigherLevels) {
              f.endRecord(11);
              recordWithInt(f, 9, 2);
          }},
+        {"end marker text off the field boundary inside a skipped record",
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.writeInt32(1);
+             f.beginRecord(11);
+             f.writeString("ab%YEK11AB%YEK11AB");
+             f.writeInt32(55);
+             f.endRecord(11);
+             f.endRecord(9);
+             recordWithInt(f, 9, 2);
+         }},
         {"level-10 record nested in a skipped one",
          [](Vxc_File& f) {
              recordWithInt(f, 9, 1);
