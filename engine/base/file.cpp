@@ -547,6 +547,31 @@ int32_t Vxc_File::readInt32s(int32_t* v, int32_t n) {
     return r;
 }
 
+int32_t Vxc_File::readUInt16Fields(uint16_t* v, int32_t n) {
+    if (n <= 0) return 0;
+    const std::size_t size = m_memory.size();
+    if (m_readFields == 2 && m_status == 0 && m_handle && m_memPos <= size &&
+        ((m_fieldPadBase - static_cast<int64_t>(m_memPos)) & 3) == 0) {
+        // From a field boundary each field is its two bytes and two of
+        // padding; readBytes takes one from memory when the 8 bytes from
+        // its start are there and it does not start with '%' (a marker).
+        const std::size_t span = 4 * static_cast<std::size_t>(n);
+        if (size - m_memPos >= span + 4) {
+            const auto* p = reinterpret_cast<const unsigned char*>(m_memory.data() + m_memPos);
+            std::size_t o = 0;
+            while (o < span && p[o] != '%') o += 4;
+            if (o >= span) {
+                for (int32_t i = 0; i < n; ++i, p += 4) v[i] = static_cast<uint16_t>(p[0] | p[1] << 8);
+                m_memPos += span;
+                return 0;
+            }
+        }
+    }
+    for (int32_t i = 0; i < n; ++i)
+        if (int32_t r = readUInt16(v[i]); r != 0) return r;
+    return 0;
+}
+
 int32_t Vxc_File::readBytesThroughStream(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
 
 // A field of the keyed stream in memory that has a '%' in front: as the
@@ -650,7 +675,27 @@ int32_t Vxc_File::readString(char* dest, int32_t size) {
 }
 
 int32_t Vxc_File::checkCount(int64_t n, int32_t itemBytes) {
-    if (n < 0 || n * std::max(itemBytes, 1) > recordRemaining()) return fail(VXE_DAMAGED);
+    if (n < 0) return fail(VXE_DAMAGED);
+    const std::size_t size = m_memory.size();
+    if (m_readFields == 2 && m_status == 0 && m_memPos <= size && static_cast<uint64_t>(n) <= size - m_memPos) {
+        // A keyed file in memory: the items fit when no record marker starts
+        // at a field boundary among their bytes, which are all there (the
+        // record ends at its first marker). Only the bytes the count claims
+        // are looked at, not the rest of the record.
+        const auto item = static_cast<std::size_t>(std::max(itemBytes, 1));
+        if (static_cast<std::size_t>(n) > (size - m_memPos) / item) return fail(VXE_DAMAGED);
+        const std::size_t need = static_cast<std::size_t>(n) * item;
+        const char* bytes = m_memory.data();
+        const std::size_t stop = m_memPos + need;
+        std::size_t at = m_memPos + static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(m_memPos)) & 3);
+        for (; at < stop && size - at >= 8; at += 4) {
+            const char* b = bytes + at;
+            if (b[0] == '%' && (std::memcmp(b, "%KEY", 4) == 0 || std::memcmp(b, "%YEK", 4) == 0) && isMarkerTail(b))
+                return fail(VXE_DAMAGED);
+        }
+        return 0;
+    }
+    if (n * std::max(itemBytes, 1) > recordRemaining()) return fail(VXE_DAMAGED);
     return 0;
 }
 

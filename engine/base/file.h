@@ -266,6 +266,9 @@ public:
     int32_t readFloat3(float& x, float& y, float& z);
     int32_t readFloats(float* v, int32_t n);
     int32_t readInt32s(int32_t* v, int32_t n);
+    // n uint16 fields, as n readUInt16 calls in a row read them (in a keyed
+    // file each is a field of its own, padded to 4 bytes).
+    int32_t readUInt16Fields(uint16_t* v, int32_t n);
     // Reader: true when the next field of a keyed file in memory is the
     // int32 -1 (the "none" of an optional record) behind a single begin
     // marker of a record this reader knows; the marker and the field are

@@ -8,6 +8,9 @@
 namespace vx {
 
 std::size_t Cp932FitLength(std::string_view text, std::size_t maxBytes) {
+    // A text that fits whole is kept whole (a lone lead byte at its end
+    // included): the walk below would end at its size.
+    if (text.size() <= maxBytes) return text.size();
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t step = (Cp932IsLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;

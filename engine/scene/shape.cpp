@@ -917,8 +917,7 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
         if (f.readUInt16(n) != 0) return f.status() ? f.status() : vx::VXE_DAMAGED;
         if (f.checkCount(n, 2) != 0) return vx::VXE_DAMAGED;
         stored.resize(n);
-        for (uint16_t& c : stored)
-            if (f.readUInt16(c) != 0) return vx::VXE_DAMAGED;
+        if (f.readUInt16Fields(stored.data(), n) != 0) return vx::VXE_DAMAGED;
         haveStored = true;
     }
     f.syncRecord(1);

@@ -274,6 +274,18 @@ TEST(Boundary, BoundedCopyNeverKeepsHalfACharacter) {
     std::string fits = std::string(29, 'a') + Sjis("あい");
     StrCopyBounded(dest, fits.c_str(), 32);
     EXPECT_EQ(std::string(dest), std::string(29, 'a') + Sjis("あ"));
+    // Texts of 31 bytes fit whole: ending in a double-byte character, or
+    // in a lone lead byte, kept as it stands.
+    std::string whole = std::string(29, 'a') + Sjis("あ");
+    StrCopyBounded(dest, whole.c_str(), 32);
+    EXPECT_EQ(std::string(dest), whole);
+    std::string loneLead = std::string(30, 'a') + "\x82";
+    StrCopyBounded(dest, loneLead.c_str(), 32);
+    EXPECT_EQ(std::string(dest), loneLead);
+    // 32 bytes ending in a double-byte character: the character goes.
+    std::string over = std::string(30, 'a') + Sjis("あ");
+    StrCopyBounded(dest, over.c_str(), 32);
+    EXPECT_EQ(std::string(dest), std::string(30, 'a'));
     StrCopyBounded(dest, nullptr, 32);
     EXPECT_EQ(std::string(dest), "");
 }

@@ -269,6 +269,17 @@ TEST_P(KeyedFile, ReaderPassesOverRecordsOfHigherLevels) {
              f.endRecord(11);
              recordWithInt(f, 9, 2);
          }},
+        {"end marker text off the field boundary inside a skipped record",
+         [](Vxc_File& f) {
+             f.beginRecord(9);
+             f.writeInt32(1);
+             f.beginRecord(11);
+             f.writeString("ab%YEK11AB%YEK11AB");
+             f.writeInt32(55);
+             f.endRecord(11);
+             f.endRecord(9);
+             recordWithInt(f, 9, 2);
+         }},
         {"level-10 record nested in a skipped one",
          [](Vxc_File& f) {
              recordWithInt(f, 9, 1);
@@ -452,6 +463,80 @@ TEST_P(KeyedFile, RunsOfNoneRecordsPassAsTheyWouldBeRead) {
     }
 }
 
+// A run of uint16 fields read in one call must give what as many
+// readUInt16 calls give: the same values, the same place in the stream and
+// the same status, with markers, a '%' byte and the file's end among them.
+TEST_P(KeyedFile, RunsOfShortFieldsReadAsOneByOne) {
+    auto shorts = [](std::initializer_list<uint16_t> v) {
+        return [v](Vxc_File& f) {
+            for (uint16_t x : v) f.writeUInt16(x);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Vxc_File&)> body;  // inside one record
+        int32_t count;
+        bool recordEndsAfter;  // else the file ends right behind the fields
+    };
+    const Case cases[] = {
+        {"plain run", shorts({6, 4, 4, 4, 4, 4}), 6, true},
+        {"newer record among them",
+         [](Vxc_File& f) {
+             f.writeUInt16(6);
+             f.writeUInt16(4);
+             newerRecord(f);
+             f.writeUInt16(5);
+             f.writeUInt16(3);
+         },
+         4, true},
+        {"field starting with '%'", shorts({7, 0x2525, 9}), 3, true},
+        {"run up to the file's end", shorts({1, 2, 3}), 3, false},
+        {"run longer than the record", shorts({1, 2}), 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = writeKeyed([&](Vxc_File& f) {
+            f.beginRecord(9);
+            f.writeUInt16(static_cast<uint16_t>(c.count));  // the count in front, as loaders have it
+            c.body(f);
+            if (c.recordEndsAfter) f.endRecord(9);
+            if (c.recordEndsAfter) recordWithInt(f, 9, 77);
+        });
+        auto read = [&](bool atOnce, std::vector<uint16_t>& got, int32_t& rc) {
+            Vxc_KeyedFile r(p.c_str(), "rb", 10);
+            r.setVersion(10);
+            r.syncRecord(1);
+            uint16_t count = 0;
+            EXPECT_EQ(r.readUInt16(count), 0);
+            EXPECT_EQ(count, c.count);
+            got.assign(static_cast<std::size_t>(c.count), 0xbeef);
+            if (atOnce) {
+                rc = r.readUInt16Fields(got.data(), c.count);
+            } else {
+                rc = 0;
+                for (uint16_t& v : got)
+                    if ((rc = r.readUInt16(v)) != 0) break;
+            }
+            int32_t next = 0;
+            if (rc == 0 && c.recordEndsAfter) {
+                r.syncRecord(1);
+                EXPECT_EQ(loadInt(r, next), 0);
+                EXPECT_EQ(next, 77);
+            }
+            return std::pair{r.tell(), r.status()};
+        };
+        std::vector<uint16_t> one, run;
+        int32_t rcOne = 0, rcRun = 0;
+        const auto whereOne = read(false, one, rcOne);
+        const auto whereRun = read(true, run, rcRun);
+        EXPECT_EQ(rcRun, rcOne);
+        EXPECT_EQ(whereRun, whereOne);
+        if (rcOne == 0) {
+            EXPECT_EQ(run, one);
+        }
+    }
+}
+
 TEST_P(KeyedFile, ReaderOfTheNewerLevelReadsTheNewerRecord) {
     std::string p = writeKeyed([](Vxc_File& f) {
         recordWithInt(f, 9, 1);
@@ -583,6 +668,18 @@ TEST_P(KeyedFile, CountsAndTextsAreBoundedByTheRecord) {
             f.writeInt32s(v, 3);
         };
     };
+    // Three items, then a record inside this one: its begin marker ends
+    // what the count may claim.
+    auto nested = [](int32_t n) {
+        return [n](Vxc_File& f) {
+            const int32_t v[3] = {1, 2, 3};
+            f.writeInt32(n);
+            f.writeInt32s(v, 3);
+            f.beginRecord(9);
+            f.writeInt32(4);
+            f.endRecord(9);
+        };
+    };
     const BoundCase cases[] = {
         {"text within its maximum", 10, [](Vxc_File& f) { f.writeString("abcdefgh"); }, str(8), 0, "abcdefgh"},
         {"text longer than its maximum", 10, [](Vxc_File& f) { f.writeString("abcdefgh"); }, str(7), -2000, ""},
@@ -598,6 +695,8 @@ TEST_P(KeyedFile, CountsAndTextsAreBoundedByTheRecord) {
         {"huge count", 10, ints(0x40000000), count, -2000, "-7"},
         {"negative count", 10, ints(-5), count, -2000, "-7"},
         {"count beyond the file", 8, ints(5), count, -2000, "-7"},
+        {"count up to a nested record", 10, nested(3), count, 0, "3"},
+        {"count running into a nested record", 10, nested(4), count, -2000, "-7"},
         {"object count beyond the file", 10, ints(1000), objects, -2000, "-7"},
         {"object count that may fit", 10, ints(1), objects, 0, "1"},
     };
