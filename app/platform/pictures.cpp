@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -414,32 +415,64 @@ bool PictureIsDisabled(const QString& file) {
     return it != Names().constEnd() && !it->enabled;
 }
 
-QPixmap LoadPicture(const QString& file) {
-    const QString base = BaseOf(file);
-    auto it = Names().constFind(base);
-    const QString key = QStringLiteral("vxpic:") + base;
+namespace {
+
+// A pictogram in one of its forms, drawn once: a disabled button's picture
+// ("saved.bmp") and the disabled form of the enabled one's icon are the same
+// drawing.
+QPixmap DrawnPicture(const QString& drawing, bool enabled) {
+    const QString key = (enabled ? QStringLiteral("vxpic:") : QStringLiteral("vxpic-off:")) + drawing;
     QPixmap pm;
     if (QPixmapCache::find(key, &pm)) return pm;
-    pm = it == Names().constEnd() ? Render(QStringLiteral("null"), true)
-                                  : Render(QString::fromLatin1(it->drawing), it->enabled);
+    pm = Render(drawing, enabled);
     QPixmapCache::insert(key, pm);
     return pm;
 }
 
-QIcon LoadIcon(const QString& file) {
-    QIcon icon;
-    icon.addPixmap(LoadPicture(file), QIcon::Normal);
-    auto it = Names().constFind(BaseOf(file));
-    if (it != Names().constEnd()) {
-        const QString key = QStringLiteral("vxpic-off:") + QString::fromLatin1(it->drawing);
-        QPixmap off;
-        if (!QPixmapCache::find(key, &off)) {
-            off = Render(QString::fromLatin1(it->drawing), false);
-            QPixmapCache::insert(key, off);
-        }
-        icon.addPixmap(off, QIcon::Disabled);
+// A tool button's icon: its picture, and the disabled form of its
+// pictogram, which is drawn when a disabled button first shows it (most
+// buttons are never disabled while they show; the pictogram drawn twice
+// over, relief and grey, costs twice the enabled one).
+class PictureIconEngine : public QIconEngine {
+public:
+    PictureIconEngine(QPixmap picture, QString drawing) : picture_(std::move(picture)), drawing_(std::move(drawing)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        QPixmap pm = mode == QIcon::Disabled && !drawing_.isEmpty() ? DrawnPicture(drawing_, false) : picture_;
+        // Like an icon of pixmaps: made smaller to fit, never larger.
+        if (pm.width() > size.width() || pm.height() > size.height())
+            pm = pm.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return pm;
     }
-    return icon;
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const QSize own = picture_.size();
+        return own.width() > size.width() || own.height() > size.height() ? own.scaled(size, Qt::KeepAspectRatio)
+                                                                           : own;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {picture_.size()}; }
+    QIconEngine* clone() const override { return new PictureIconEngine(picture_, drawing_); }
+    QString key() const override { return QStringLiteral("vxpicture"); }
+
+private:
+    QPixmap picture_;
+    QString drawing_;  // empty: a name not drawn here, no disabled form
+};
+
+}  // namespace
+
+QPixmap LoadPicture(const QString& file) {
+    auto it = Names().constFind(BaseOf(file));
+    return it == Names().constEnd() ? DrawnPicture(QStringLiteral("null"), true)
+                                    : DrawnPicture(QString::fromLatin1(it->drawing), it->enabled);
+}
+
+QIcon LoadIcon(const QString& file) {
+    auto it = Names().constFind(BaseOf(file));
+    const QString drawing = it == Names().constEnd() ? QString() : QString::fromLatin1(it->drawing);
+    return QIcon(new PictureIconEngine(LoadPicture(file), drawing));
 }
 
 namespace {

@@ -136,7 +136,7 @@ void BindImage(const QString& name, WalkPanelImage* image) {
     Ui()[name].bind(image, [](UiControl& c) {
         auto* label = static_cast<WalkPanelImage*>(c.object());
         label->setEnabled(c.shownEnabled());
-        label->showPicture(c.picture(), [&c](QSize size) { return Wlk_Picture(c.picture(), size); });
+        label->showPicture(c.picture(), [picture = c.picture()](QSize size) { return Wlk_Picture(picture, size); });
     });
 }
 
@@ -233,12 +233,25 @@ WalkPanelImage::WalkPanelImage(const QString& name, QWidget* parent) : QLabel(pa
     setMouseTracking(false);
 }
 
-void WalkPanelImage::showPicture(const QString& key, const std::function<QPixmap(QSize)>& draw) {
+void WalkPanelImage::showPicture(const QString& key, std::function<QPixmap(QSize)> draw) {
     if (shown_ && key == shownKey_ && size() == shownSize_) return;
-    setPixmap(draw(size()));
     shownKey_ = key;
     shownSize_ = size();
     shown_ = true;
+    pending_ = std::move(draw);
+    if (isVisible()) drawPending();
+}
+
+void WalkPanelImage::drawPending() {
+    if (!pending_) return;
+    const auto draw = std::move(pending_);
+    pending_ = nullptr;
+    setPixmap(draw(shownSize_));
+}
+
+void WalkPanelImage::showEvent(QShowEvent* event) {
+    drawPending();
+    QLabel::showEvent(event);
 }
 
 void WalkPanelImage::mousePressEvent(QMouseEvent* e) {
@@ -342,7 +355,7 @@ void WalkPalettePanel::build() {
             auto* label = static_cast<WalkPanelImage*>(c.object());
             label->setEnabled(c.shownEnabled());
             const QString base = QFileInfo(c.picture()).completeBaseName().toLower();
-            label->showPicture(base, [i, &base](QSize size) {
+            label->showPicture(base, [i, base](QSize size) {
                 return i == 0 ? PadPicture(base, size)
                               : Wlk_Picture((i == 1 ? "left" : "right") + QString::fromLatin1(base.isEmpty() ? "def" : "sel"),
                                             size);

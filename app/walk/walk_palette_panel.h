@@ -28,16 +28,21 @@ public:
     void setTip(const QString& tip);
     // Shows the picture `draw` makes at the label's size for `key` (a
     // picture's name); the picture shown for the same key and size stays,
-    // as a control's state is shown again on every change of it.
-    void showPicture(const QString& key, const std::function<QPixmap(QSize)>& draw);
+    // as a control's state is shown again on every change of it. A hidden
+    // label (the panel outside walk mode) draws it when it is next shown.
+    void showPicture(const QString& key, std::function<QPixmap(QSize)> draw);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void drawPending();
+
     QString tip_;
+    std::function<QPixmap(QSize)> pending_;
     QString shownKey_;
     QSize shownSize_;
     bool shown_ = false;

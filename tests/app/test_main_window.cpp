@@ -177,6 +177,16 @@ private slots:
             for (int y = 0; y < on.height() && !drawn; ++y)
                 for (int x = 0; x < on.width() && !drawn; ++x) drawn = qAlpha(on.pixel(x, y)) > 0;
             QVERIFY2(drawn, base);
+            // A button's icon: its picture, and the disabled form when the
+            // button is disabled (either picture's icon).
+            for (const QString& name : {QString("%1.bmp").arg(base), QString("%1d.bmp").arg(base)}) {
+                const QIcon icon = Plt::LoadIcon(name);
+                const QSize side(Plt::kPictureSize, Plt::kPictureSize);
+                QCOMPARE(icon.actualSize(side), side);
+                QCOMPARE(icon.pixmap(side, QIcon::Normal).toImage(), Plt::LoadPicture(name).toImage());
+                QCOMPARE(icon.pixmap(side, QIcon::Disabled).toImage(), off);
+                QCOMPARE(icon.pixmap(side / 2, QIcon::Normal).size(), side / 2);
+            }
         }
     }
 

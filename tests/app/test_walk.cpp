@@ -554,6 +554,25 @@ private slots:
         QCOMPARE(Vxi_GetLeadPointNum(row), 2);
     }
 
+    // The panel's pictures follow their controls while the panel is
+    // hidden: entering shows each control's picture of that moment.
+    void panelShowsThePicturesSetWhileItWasHidden() {
+        QVERIFY(!WalkPalettePanel::instance()->isVisible());
+        auto* faster = w_->findChild<QLabel*>(Ctl("WalkPaletteBtn", 6));
+        auto* slower = w_->findChild<QLabel*>(Ctl("WalkPaletteBtn", 5));
+        QVERIFY(faster && slower);
+        UiControl& c = Ui()[Ctl("WalkPaletteBtn", 6)];
+        const QString before = c.picture();
+        c.setPicture(g_mai.g_bitmapDir + "fastsel.bmp");
+        QVERIFY(c.picture() != before);
+        Enter();
+        QVERIFY(faster->isVisible());
+        for (QLabel* label : {faster, slower}) {
+            const QString picture = Ui()[label->objectName()].picture();
+            QCOMPARE(label->pixmap().toImage(), Wlk_Picture(picture, label->size()).toImage());
+        }
+    }
+
     void panelSlidersAndBoxesSetTheWalk() {
         Enter();
         QTimer* repeat = w_->findChild<QTimer*>(QStringLiteral("SliderTimer"));
