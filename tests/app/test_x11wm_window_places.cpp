@@ -34,11 +34,14 @@ bool Framed(const QWidget* w) { return w && w->isVisible() && w->frameGeometry()
 
 // Waits until the window manager has framed the window and left it still.
 bool Settled(const QWidget* w) {
-    if (!QTest::qWaitFor([w] { return Framed(w); }, 5000)) return false;
+    if (!QTest::qWaitFor([w] { return Framed(w); }, 15000)) return false;
+    // Still for 300 ms on end: a busy manager can move it once more after a
+    // short pause.
     QRect last = w->frameGeometry();
-    for (int i = 0; i < 20; ++i) {
+    int still = 0;
+    for (int i = 0; i < 80 && still < 6; ++i) {
         QTest::qWait(50);
-        if (w->frameGeometry() == last) return true;
+        still = w->frameGeometry() == last ? still + 1 : 0;
         last = w->frameGeometry();
     }
     return true;

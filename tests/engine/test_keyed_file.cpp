@@ -467,8 +467,10 @@ TEST_P(KeyedFile, RunsOfNoneRecordsPassAsTheyWouldBeRead) {
 // readUInt16 calls give: the same values, the same place in the stream and
 // the same status, with markers, a '%' byte and the file's end among them.
 TEST_P(KeyedFile, RunsOfShortFieldsReadAsOneByOne) {
-    auto shorts = [](std::initializer_list<uint16_t> v) {
-        return [v](Vxc_File& f) {
+    // The values are copied: an initializer list's array ends with the
+    // expression that made it.
+    auto shorts = [](std::initializer_list<uint16_t> list) {
+        return [v = std::vector<uint16_t>(list)](Vxc_File& f) {
             for (uint16_t x : v) f.writeUInt16(x);
         };
     };
