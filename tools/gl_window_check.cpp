@@ -2,11 +2,13 @@
 // pixels it reads back; also switches to and from an offscreen (EGL) area on
 // the same thread. Exit status 0 when every check passes.
 //
-//   gl_window_check [--engine-display | --prepared]
+//   gl_window_check [--engine-display | --prepared | --loading]
 //
 // With --engine-display the engine opens its own X connection from $DISPLAY
 // instead of using the one handed in; with --prepared the GLX driver is
-// loaded in the background first, as the main program starts.
+// loaded in the background first, on a connection of the engine's own; with
+// --loading it is loaded on the connection handed in, as the main program
+// starts, and the window is bound while it loads.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <GL/glx.h>
@@ -22,6 +24,7 @@
 #include "base/gl_draw.h"
 #include "base/gl_layer.h"
 #include "base/gl_surface.h"
+#include "base/state.h"
 #include "vxeng_api.h"
 
 using namespace vx;
@@ -58,11 +61,20 @@ void WaitForMap(Display* d, Window w) {
     while (e.type != MapNotify);
 }
 
+void BindWindow(Window w) {
+    int32_t r = Vxi_InitDraw(static_cast<uint64_t>(w), 3);
+    Check(r == static_cast<int32_t>(w), "window bound to area 3");
+    Check(GlGetAreaKind(3) == GlAreaKind::OnWindow && GlAreaWidth(3) == kWidth && GlAreaHeight(3) == kHeight,
+          "area 3 has the window's size");
+    Check(Vxi_SetXDisplay(nullptr) == -1801, "display change refused while a window is bound");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool engineDisplay = argc > 1 && std::strcmp(argv[1], "--engine-display") == 0;
     bool prepared = argc > 1 && std::strcmp(argv[1], "--prepared") == 0;
+    bool loading = argc > 1 && std::strcmp(argv[1], "--loading") == 0;
     // Before any other X11 call, as a program does it.
     if (prepared) {
         const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
@@ -86,20 +98,27 @@ int main(int argc, char** argv) {
     XSync(d, False);
 
     if (!engineDisplay) Check(Vxi_SetXDisplay(d) == 0, "display handed in");
+    if (loading) {
+        // The driver takes far longer to load than these binds.
+        Check(Vxi_PrepareWindowDraw() == 0, "driver preload started on the connection handed in");
+        Check(Vxi_InitDraw(0x1FFFFFF, 1) == -1801, "unknown window refused while the driver loads");
+        BindWindow(w);
+        Check(!GlxPreloadOpen(), "no connection of the preload's own");
+    }
     if (prepared) Check(GlxPreloadOpen(), "preload connection open until a context exists");
     // An EGL area alongside the window's GLX context.
     Check(Vxi_InitDrawOffscreen(0, 8, 8) == 0, "offscreen area 0 bound");
     if (prepared) Check(!GlxPreloadOpen(), "preload connection closed once a context exists");
     Check(GlClearFrame(0, 0xFF0000FFu, FrameEnd::Keep) == 0, "offscreen area 0 cleared");
+    // The routines below act on the current window: the window, as when it
+    // is bound last.
+    if (loading) EngineState.currentWindow = 3;
 
-    // A window id the server does not know is refused, not fatal.
-    Check(Vxi_InitDraw(0x1FFFFFF, 1) == -1801, "unknown window refused");
-
-    int32_t r = Vxi_InitDraw(static_cast<uint64_t>(w), 3);
-    Check(r == static_cast<int32_t>(w), "window bound to area 3");
-    Check(GlGetAreaKind(3) == GlAreaKind::OnWindow && GlAreaWidth(3) == kWidth && GlAreaHeight(3) == kHeight,
-          "area 3 has the window's size");
-    Check(Vxi_SetXDisplay(nullptr) == -1801, "display change refused while a window is bound");
+    if (!loading) {
+        // A window id the server does not know is refused, not fatal.
+        Check(Vxi_InitDraw(0x1FFFFFF, 1) == -1801, "unknown window refused");
+        BindWindow(w);
+    }
     // The window's context waits for the first frame; routines aimed at the
     // area before it leave it alone.
     GlSetClearColor(0x00FFFFFFu);

@@ -28,6 +28,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
+#include "platform/vx_binding.h"
 #include "platform/sound.h"
 #include "vxeng_api.h"
 
@@ -284,7 +285,13 @@ OpnStart Opn_Start(const QStringList& arguments) {
     MakeAnimationTimers();
     StartPaintThreads();
     StartAccessibility();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) Vxi_PrepareWindowDraw();
+    // The driver loads on the toolkit's connection, which the drawing areas
+    // use: its screen is set up once, and the first area bound meanwhile
+    // gets its context from the loading thread without waiting for it.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        vxb::HandQtDisplayToEngine();
+        Vxi_PrepareWindowDraw();
+    }
     Prn::StartPrinterQuery();
 
     start.splash = std::make_unique<OpenningForm>();

@@ -42,6 +42,8 @@ struct DrawArea {
 
 uint32_t g_lastGeneration = 0;
 
+bool g_skipWaiting = false;  // see GlSkipWaitingAreas
+
 DrawArea g_areas[kDrawAreaCount];
 
 bool ValidArea(int32_t area) { return area >= 0 && area < kDrawAreaCount; }
@@ -95,10 +97,14 @@ int32_t GlInitWindow(int32_t area, uint64_t window) {
     if (!ValidArea(area)) return VXE_WINDOW_NUMBER;
     GlReleaseArea(area);
     int32_t width = 0, height = 0, error = 0;
-    GlxFinishPreload();
-    std::unique_ptr<GlSurface> surface = CreateGlxSurface(window, area == kPerspectiveArea, &width, &height, &error);
+    const bool depth = area == kPerspectiveArea;
+    std::unique_ptr<GlSurface> surface = GlxSurfaceWhileLoading(window, depth, &width, &height, &error);
+    if (!surface && error == 0) {
+        GlxFinishPreload();
+        surface = CreateGlxSurface(window, depth, &width, &height, &error);
+    }
     if (!surface) return error;
-    GlxClosePreload();
+    if (!surface->waiting()) GlxClosePreload();
     Bind(area, std::move(surface), GlAreaKind::OnWindow, width, height);
     return 0;
 }
@@ -150,6 +156,8 @@ void GlReleaseWindows() {
 int32_t GlSetXDisplay(void* display) {
     for (const DrawArea& a : g_areas)
         if (a.kind == GlAreaKind::OnWindow) return VXE_WINDOW_NUMBER;
+    // The preload may be loading the driver on the connection in use.
+    GlxFinishPreload();
     GlxSetDisplay(display);
     return 0;
 }
@@ -171,6 +179,7 @@ bool GlMakeAreaCurrent(int32_t area, bool force) {
     DrawArea& a = g_areas[area];
     if (!a.surface) return false;
     if (!a.started && a.kind == GlAreaKind::OnWindow && !force) return false;
+    if (g_skipWaiting && a.surface->waiting()) return false;
     if (!a.framed && a.kind == GlAreaKind::OnWindow) {
         if (!a.surface->makeCurrentForState()) return false;
     } else if (!a.surface->isCurrent() && !a.surface->makeCurrent()) {
@@ -184,6 +193,10 @@ bool GlMakeAreaCurrent(int32_t area, bool force) {
 }
 
 bool GlMakeCurrentWindowCurrent(bool force) { return GlMakeAreaCurrent(EngineState.currentWindow, force); }
+
+GlSkipWaitingAreas::GlSkipWaitingAreas() : was_(g_skipWaiting) { g_skipWaiting = true; }
+
+GlSkipWaitingAreas::~GlSkipWaitingAreas() { g_skipWaiting = was_; }
 
 // ---- frames ---------------------------------------------------------------
 

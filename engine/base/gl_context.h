@@ -62,6 +62,21 @@ int32_t GlAreaHeight(int32_t area);
 // frame has not begun is only made current when `force` is set. False for an
 // area without a context or when it cannot be made current.
 bool GlMakeAreaCurrent(int32_t area, bool force = false);
+
+// While one lives, an area whose context another thread is still making
+// (bound while the driver loads) is not made current: what would be set on
+// it is skipped instead of waited for. For state that each frame sets
+// again anyway.
+class GlSkipWaitingAreas {
+public:
+    GlSkipWaitingAreas();
+    ~GlSkipWaitingAreas();
+    GlSkipWaitingAreas(const GlSkipWaitingAreas&) = delete;
+    GlSkipWaitingAreas& operator=(const GlSkipWaitingAreas&) = delete;
+
+private:
+    bool was_;
+};
 // The same for EngineState.currentWindow.
 bool GlMakeCurrentWindowCurrent(bool force = false);
 

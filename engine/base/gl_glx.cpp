@@ -2,9 +2,11 @@
 #include <X11/Xlib.h>
 #include <GL/glx.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -195,26 +197,54 @@ private:
 // The first GLX use of a process loads the vendor's driver and sets it up
 // (with Mesa the driver, LLVM and its start: the better part of what a
 // program waits for before its first frame). The preload does that on a
-// connection of its own, on a thread of its own, while the program builds
-// its windows. Nothing else touches GLX or EGL until it has ended (the
-// drivers' own start is not made for two threads at once), and its
-// connection stays open until the first context of the program's own
+// thread of its own while the program builds its windows: on the host's
+// connection when the host handed it in first (the driver's screen is then
+// set up once, on the connection the windows use), otherwise on a connection
+// of its own that stays open until the first context of the program's own
 // exists, so that the driver it loaded is not unloaded in between.
+//
+// A window bound while the driver loads on the host's connection does not
+// wait for it: the preload thread makes the window's context once the driver
+// is loaded (see PendingGlxSurface), while the program goes on. Nothing else
+// touches GLX or EGL until the thread has ended (the drivers' own start is
+// not made for two threads at once).
 class GlxPreload {
 public:
+    // A window's context made by the thread, held by the thread and by the
+    // window's surface; the last to let go deletes it (the surface may go
+    // after the preload, at the process's end). `done` is set (release) when
+    // the thread is through with it, so that a holder that sees it set needs
+    // the preload no more.
+    struct Job {
+        uint64_t window = 0;
+        bool depth = false;
+        std::unique_ptr<GlSurface> surface;
+        int32_t error = VXE_WINDOW_NUMBER;
+        std::atomic<bool> done{false};
+        std::atomic<int> holders{2};
+    };
+    static void LetGo(Job* job) {
+        if (job->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete job;
+    }
+
     ~GlxPreload() { finish(); }  // its connection goes with the process
 
     bool start(const char* displayName) {
         if (thread_.joinable() || display_) return true;
-        if (!displayName || !*displayName || !X11() || !Glx()) return false;
-        // Two threads each with a connection of its own.
+        if (!X11() || !Glx()) return false;
+        Display* host = g_display;
+        if (!host && (!displayName || !*displayName)) return false;
+        // Two threads on one connection, or each with a connection of its own.
         if (!X11()->XInitThreads()) return false;
         // The libraries the first frame calls are opened here, on the
         // calling thread: one library loads at a time, and the driver's take
         // a while.
         OpenSystemLibrary("libOpenGL.so.0");
         OpenSystemLibrary("libGLU.so.1");
-        thread_ = std::thread([this, name = std::string(displayName)] { load(name); });
+        g_glxLoaded = true;
+        host_ = host;
+        loading_ = true;
+        thread_ = std::thread([this, name = std::string(displayName ? displayName : "")] { load(name); });
         return true;
     }
     void finish() {
@@ -229,32 +259,131 @@ public:
         if (display_) X11()->XCloseDisplay(display_);
         display_ = nullptr;
     }
+    // Hands the window's context to the thread when it is still loading the
+    // driver on `d` and has no window yet; null otherwise.
+    Job* takeWindow(Display* d, uint64_t window, bool depth) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!takesWindowLocked(d)) return nullptr;
+        job_ = new Job;
+        job_->window = window;
+        job_->depth = depth;
+        return job_;
+    }
+
+    // Whether a window would be handed to the thread now. Until one is, the
+    // thread makes no X request that could meet an error.
+    bool takesWindow(Display* d) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return takesWindowLocked(d);
+    }
 
 private:
+    bool takesWindowLocked(Display* d) const { return loading_ && !job_ && host_ && host_ == d; }
+
     void load(const std::string& name) {
-        Display* d = X11()->XOpenDisplay(name.c_str());
-        if (!d) return;
-        int errorBase = 0, eventBase = 0, count = 0;
-        if (Glx()->glXQueryExtension(d, &errorBase, &eventBase)) {
-            // The configurations come from the driver: asking for them
-            // loads it.
-            GLXFBConfig* configs = Glx()->glXGetFBConfigs(d, DefaultScreen(d), &count);
-            if (configs) X11()->XFree(configs);
+        Display* d = host_ ? host_ : X11()->XOpenDisplay(name.c_str());
+        if (d) {
+            int errorBase = 0, eventBase = 0, count = 0;
+            if (Glx()->glXQueryExtension(d, &errorBase, &eventBase)) {
+                // The configurations come from the driver: asking for them
+                // loads it.
+                GLXFBConfig* configs = Glx()->glXGetFBConfigs(d, DefaultScreen(d), &count);
+                if (configs) X11()->XFree(configs);
+            }
+            if (!host_) display_ = d;
         }
-        display_ = d;
+        Job* job = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            loading_ = false;
+            job = job_;
+            job_ = nullptr;
+        }
+        if (!job) return;
+        int32_t width = 0, height = 0;
+        job->surface = CreateGlxSurface(job->window, job->depth, &width, &height, &job->error);
+        job->done.store(true, std::memory_order_release);
+        LetGo(job);
     }
 
     std::thread thread_;
-    Display* display_ = nullptr;  // written by the thread, read after it ended
+    Display* display_ = nullptr;  // its own connection: written by the thread, read after it ended
+    Display* host_ = nullptr;     // the host's connection it loads on
+    std::mutex mutex_;
+    bool loading_ = false;        // a window handed over now is made by the thread
+    Job* job_ = nullptr;          // handed over, not yet taken by the thread
 };
 
 GlxPreload g_preload;
+
+// The context of a window bound while the driver loads: the preload thread
+// makes it; what needs it (making it current, a swap) waits for the thread.
+// Until then it is not current, and sizes are only noted, as a window's are.
+class PendingGlxSurface final : public GlSurface {
+public:
+    explicit PendingGlxSurface(GlxPreload::Job* job) : job_(job) {}
+    PendingGlxSurface(const PendingGlxSurface&) = delete;
+    PendingGlxSurface& operator=(const PendingGlxSurface&) = delete;
+    ~PendingGlxSurface() override { ready(); }  // the thread's context goes with it
+    GlApi api() const override { return GlApi::Glx; }
+    bool waiting() const override { return job_ != nullptr; }
+    bool isCurrent() const override { return !job_ && surface_ && surface_->isCurrent(); }
+    bool makeCurrent() override { return ready() && surface_->makeCurrent(); }
+    bool makeCurrentForState() override { return ready() && surface_->makeCurrentForState(); }
+    bool resize(int32_t width, int32_t height) override { return !surface_ || surface_->resize(width, height); }
+    void swap() override {
+        if (ready()) surface_->swap();
+    }
+    void requestRepaint() override {
+        if (ready()) surface_->requestRepaint();
+    }
+    bool doubleBuffered() const override { return true; }
+
+private:
+    GlSurface* ready() {
+        if (job_) {
+            // Once the thread is through with it, the preload is not needed
+            // (nor, at the process's end, still there).
+            if (!job_->done.load(std::memory_order_acquire)) g_preload.finish();
+            surface_ = std::move(job_->surface);
+            GlxPreload::LetGo(job_);
+            job_ = nullptr;
+        }
+        return surface_.get();
+    }
+
+    GlxPreload::Job* job_;  // until taken
+    std::unique_ptr<GlSurface> surface_;
+};
 
 }  // namespace
 
 bool GlxStartPreload(const char* displayName) { return g_preload.start(displayName); }
 
 void GlxFinishPreload() { g_preload.finish(); }
+
+std::unique_ptr<GlSurface> GlxSurfaceWhileLoading(uint64_t window, bool depth, int32_t* width, int32_t* height,
+                                                  int32_t* error) {
+    *error = 0;
+    if (!g_display || window == 0 || window > 0xFFFFFFFFu || !g_preload.takesWindow(g_display)) return nullptr;
+    // The window is checked now: one the server does not know is refused
+    // at once, as without the preload.
+    XWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    {
+        XErrorTrap trap(g_display);
+        const Status got = X11()->XGetWindowAttributes(g_display, static_cast<Window>(window), &attributes);
+        if (!trap.ok() || !got || !attributes.visual) {
+            *error = VXE_WINDOW_NUMBER;
+            return nullptr;
+        }
+    }
+    GlxPreload::Job* job = g_preload.takeWindow(g_display, window, depth);
+    if (!job) return nullptr;
+    *width = attributes.width;
+    *height = attributes.height;
+    return std::make_unique<PendingGlxSurface>(job);
+}
 
 void GlxClosePreload() { g_preload.close(); }
 

@@ -38,6 +38,9 @@ public:
     // Asks the window system to repaint a window (an exposure event to its
     // owner); nothing for offscreen surfaces.
     virtual void requestRepaint() {}
+    // Its context is still being made on another thread (see
+    // GlxSurfaceWhileLoading): not current yet, the first use waits for it.
+    virtual bool waiting() const { return false; }
 };
 
 // The host's X display connection (a Display*), or null to open one from
@@ -57,6 +60,14 @@ void GlxFinishPreload();
 void GlxClosePreload();
 // Whether the preload's connection is open (after waiting for its end).
 bool GlxPreloadOpen();
+// For a window bound while the preload loads the driver on the host's
+// connection (handed in before it started) and has no window yet: its
+// context, which the preload thread makes once the driver is loaded. The
+// window is checked now (*error -1801 and null when the server does not
+// know it) and its size written. Otherwise null with *error 0: bind it the
+// ordinary way.
+std::unique_ptr<GlSurface> GlxSurfaceWhileLoading(uint64_t window, bool depth, int32_t* width,
+                                                  int32_t* height, int32_t* error);
 // Leaves no GLX / EGL context current on this thread.
 void GlxReleaseCurrent();
 void EglReleaseCurrent();

@@ -15,11 +15,14 @@ using namespace vx;
 namespace {
 
 // What every area binding does after its context exists: the area becomes
-// the current window; area 3 is drawn shaded with the default light on.
+// the current window; area 3 is drawn shaded with the default light on. A
+// context still being made (bound while the driver loads) is not waited for
+// here: its light units are set by its first frame, as by every frame.
 void AfterAreaBound(int32_t area) {
     EngineState.currentWindow = area;
     if (area == kPerspectiveArea) {
         EngineState.shadingMode = 1;
+        GlSkipWaitingAreas skip;
         if (g_initDrawLightsHook) g_initDrawLightsHook();
     } else {
         EngineState.shadingMode = 0;
