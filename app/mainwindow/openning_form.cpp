@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -75,6 +76,12 @@ void MakeAnimationTimers() {
     animation.start();
     animation.stop();
 }
+
+// The first pattern match a thread runs makes the thread's matching stack,
+// a thread-local object that waits for the loader's lock as the animation
+// timers do. The parts palette lists its folder by name patterns while the
+// main window shows: the stack is made before.
+void MakeMatcherStack() { (void)QRegularExpression::fromWildcard(u"*.txt").match(u"a.txt").hasMatch(); }
 
 // The image format plugins, which the main window's first pictures load
 // (a picture read by its contents asks every plugin), loaded while no other
@@ -276,13 +283,14 @@ OpnStart Opn_Start(const QStringList& arguments) {
         return start;
     }
 
-    // The GLX driver and the printer library load in the background while
+    // The GLX driver loads in the background while
     // the splash and the main window are built. One library loads at a time,
     // and what this thread needs of the loader meanwhile (a library, a new
     // thread, a thread-local object) waits for the whole of theirs: what
     // the splash and the main window need of it is done first.
     LoadImagePlugins();
     MakeAnimationTimers();
+    MakeMatcherStack();
     StartPaintThreads();
     StartAccessibility();
     // The driver loads on the toolkit's connection, which the drawing areas
@@ -292,7 +300,6 @@ OpnStart Opn_Start(const QStringList& arguments) {
         vxb::HandQtDisplayToEngine();
         Vxi_PrepareWindowDraw();
     }
-    Prn::StartPrinterQuery();
 
     start.splash = std::make_unique<OpenningForm>();
     OpenningForm& splash = *start.splash;
@@ -327,6 +334,10 @@ OpnStart Opn_Start(const QStringList& arguments) {
     QObject::connect(start.link.get(), &Plt::InstanceLink::fileHandedOver, window,
                      [window](const QString& file) { window->receiveHandOver(file); });
     window->load(arguments, &splash);
+    // The printer list, which only the print settings ask for, is queried
+    // once the window is loaded: its library and the thirty it brings would
+    // load beside the GLX driver, and one library loads at a time.
+    Prn::StartPrinterQuery();
     start.splash.reset();
     return start;
 }
