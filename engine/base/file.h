@@ -69,6 +69,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/boundary.h"
@@ -432,6 +433,41 @@ public:
             }
             return len <= maxLen && textBytes(out, static_cast<std::size_t>(len));
         }
+        // A run of fields and markers in the usual layout of a record, taken
+        // at once from a field boundary: `Items` lists them, each checked as
+        // the stream's own reading takes it where its loader reads it - 'K'
+        // a begin marker of a record this reader reads, 'Y' an end marker,
+        // 'W' a field of 4 bytes (no '%' first), 'w' 4 more bytes of the
+        // field before, 'N' the int32 -1 of a "none" field. The words of 'W'
+        // and 'w' go to `words` in order. False, nothing read, when anything
+        // else comes (a second end marker where one was listed too).
+        template <std::size_t N>
+        struct Items {
+            char c[N];
+            consteval Items(const char (&s)[N]) {
+                for (std::size_t i = 0; i < N; ++i) c[i] = s[i];
+            }
+            // Every item is a multiple of 4 bytes long, and 8 bytes are left
+            // behind the last (a field is read only so).
+            consteval std::size_t need() const {
+                std::size_t n = 8;
+                for (std::size_t i = 0; i + 1 < N; ++i) n += c[i] == 'K' || c[i] == 'Y' ? 8 : 4;
+                return n;
+            }
+        };
+        template <Items L>
+        bool layout(int32_t* words = nullptr) {
+            if (padAt(m_at) != 0 || m_size - m_at < L.need()) return false;
+            const char* p = m_bytes + m_at;
+            int32_t depth = m_depth;
+            const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
+                return (item<L.c[I]>(p, depth, words) && ...);
+            }(std::make_index_sequence<sizeof(L.c) - 1>{});
+            if (!ok) return false;
+            m_at = static_cast<std::size_t>(p - m_bytes);
+            m_depth = depth;
+            return true;
+        }
         // passNoneRecords(count): how many "none" records it passed.
         // (The members are read into locals: the compiler would read them
         // again behind every byte compared.)
@@ -475,6 +511,30 @@ public:
             return static_cast<std::size_t>((m_padBase - static_cast<int64_t>(pos)) & 3);
         }
         bool fieldBehindMarkers(void* out, std::size_t n);
+        template <char C>
+        [[gnu::always_inline]] bool item(const char*& p, int32_t& depth, int32_t*& words) const {
+            if constexpr (C == 'K') {
+                if (std::memcmp(p, "%KEY", 4) != 0 || !isMarkerTail(p) || (p[4] - '0') * 10 + (p[5] - '0') > m_readerLevel)
+                    return false;
+                ++depth;
+                p += 8;
+            } else if constexpr (C == 'Y') {
+                if (!isEndMarker(p)) return false;
+                --depth;
+                p += 8;
+            } else if constexpr (C == 'N') {
+                if (std::memcmp(p, "\xff\xff\xff\xff", 4) != 0) return false;
+                p += 4;
+            } else {
+                static_assert(C == 'W' || C == 'w');
+                if (C == 'W' && *p == '%') return false;
+                const auto* b = reinterpret_cast<const unsigned char*>(p);
+                *words++ = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+                p += 4;
+            }
+            return true;
+        }
         static void swapWords(float* v, int32_t n);
         bool textBytes(std::string_view& out, std::size_t n);
         const char* m_bytes = nullptr;
@@ -625,9 +685,20 @@ protected:
     static bool isEndMarker(const char* b) {
         return std::memcmp(b, "%YEK", 4) == 0 && isMarkerTail(b);
     }
+    // (The four bytes at once: each byte b, with its top bit set, less the
+    // lowest allowed has its top bit set when b is not below it, less one
+    // above the highest allowed has it set when b is not above it; no byte
+    // borrows from the next. Bytes of 0x80 and above are never allowed.)
     static bool isMarkerTail(const char* b) {
-        return b[4] >= '0' && b[4] <= '9' && b[5] >= '0' && b[5] <= '9' && b[6] >= 'A' && b[6] <= 'Z' &&
-               b[7] >= 'A' && b[7] <= 'Z';
+        uint32_t x;
+        std::memcpy(&x, b + 4, 4);
+        const auto word = [](unsigned c0, unsigned c1, unsigned c2, unsigned c3) {
+            return kLittleEndianHost ? c0 | c1 << 8 | c2 << 16 | c3 << 24 : c0 << 24 | c1 << 16 | c2 << 8 | c3;
+        };
+        constexpr uint32_t kTop = 0x80808080u;
+        const uint32_t lowest = word('0', '0', 'A', 'A'), above = word('9' + 1, '9' + 1, 'Z' + 1, 'Z' + 1);
+        const uint32_t t = x | kTop;
+        return ((x & kTop) | (~(t - lowest) & kTop) | ((t - above) & kTop)) == 0;
     }
     // Where the padding of fields is counted from: every field written is
     // padded with '_' to a multiple of 4 bytes from here; -1 none. (Only a

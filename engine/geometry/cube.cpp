@@ -197,8 +197,8 @@ int32_t Vxc_Cube::loadFile(Vxc_File& f) {
 }
 
 bool Vxc_Cube::readPlainRecord(Vxc_File::Cursor& c, vx::PlainPrimitiveRecord& out) {
-    int32_t reserved = 0;
-    return c.sync() && c.begin() && readPlainBase(c, out) && c.int32(reserved) && c.int32(reserved) && c.sync();
+    int32_t reserved[2];
+    return c.sync() && c.begin() && readPlainBase(c, out) && c.layout<"WW">(reserved) && c.sync();
 }
 
 // ---- ray-trace triangles --------------------------------------------------------------------

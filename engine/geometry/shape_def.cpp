@@ -260,21 +260,20 @@ void Vxc_ShapeDef::takeScaleWord(int32_t word, const Vxc_File& f) {
 }
 
 bool Vxc_ShapeDef::readPlainBase(Vxc_File::Cursor& c, vx::PlainPrimitiveRecord& out) {
-    // The base record, the offset record in it, and the level-11 copy of
-    // the offset, a record of a later version for this reader, which the
-    // field behind it passes over (with the base record's end).
-    float v[9];
-    int32_t reserved = 0, scaleWord = -1;
-    if (!(c.sync() && c.begin() && c.sync() && c.begin() && c.floats(v, 3) && c.floats(v + 3, 3) && c.floats(v + 6, 3) && c.int32(reserved) &&
-          c.int32(reserved) && c.sync() && c.int32(scaleWord) && c.int32(reserved) && c.sync() && c.passNewerRecord() &&
-          c.sync()) ||
-        !ScaleWordValid(scaleWord))
+    // The base record and the offset record in it (three vectors, two
+    // reserved words), the scale word and a reserved word; then the
+    // level-11 copy of the offset, a record of a later version for this
+    // reader, which the field behind it passes over with the base
+    // record's end.
+    int32_t w[13];
+    if (!(c.sync() && c.layout<"KKWwwWwwWwwWWYWW">(w) && c.passNewerRecord() && c.sync()) || !ScaleWordValid(w[11]))
         return false;
-    out.transform.position = {v[0], v[1], v[2]};
-    out.transform.rotation = {v[3], v[4], v[5]};
-    out.transform.size = {v[6], v[7], v[8]};
+    const auto f = [&](int i) { return std::bit_cast<float>(w[i]); };
+    out.transform.position = {f(0), f(1), f(2)};
+    out.transform.rotation = {f(3), f(4), f(5)};
+    out.transform.size = {f(6), f(7), f(8)};
     FixZeroSize(out.transform);
-    out.scaleWord = scaleWord;
+    out.scaleWord = w[11];
     return true;
 }
 

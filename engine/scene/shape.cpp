@@ -930,7 +930,22 @@ bool ReadPlainShape(Vxc_File::Cursor& c, PlainShapeRecord& r) {
     const vx::PlainRecordReader readPrimitive = vx::PlainRecordReaderOfKind(r.kind);
     const auto loadColour = vx::g_shapeColorHooks.loadKnown;
     return readPrimitive && loadColour && vx::g_shapeColorHooks.load && c.text(r.name, PlainShapeRecord::kMaxName) &&
-           loadColour(c, r.colour) && readPrimitive(c, r.primitive) && c.noneRecords(3) == 3;
+           loadColour(c, r.colour) && readPrimitive(c, r.primitive) &&
+           (c.layout<"KNYKNYKNY">() || c.noneRecords(3) == 3);
+}
+
+// The faces' records (none with a texture of its own), the handle word and
+// the record's end, as Vxc_Shape::loadFile reads them: false when they
+// must be read the long way.
+bool ReadPlainTail(Vxc_File::Cursor& c, int32_t faces, int32_t& word) {
+    Vxc_File::Cursor at = c;
+    int32_t i = 0;
+    while (i < faces && at.layout<"N">()) ++i;
+    if (i == faces && at.layout<"WY">(&word) && at.sync()) {
+        c = at;
+        return true;
+    }
+    return c.noneRecords(faces) == faces && c.int32(word) && c.sync();
 }
 
 }  // namespace
@@ -1071,7 +1086,7 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
         // the handle word and the record's end, as the way below reads them.
         if (faces < 0) faces = s.m_faceCount;
         int32_t word = -1;
-        if (cursor.noneRecords(faces) == faces && cursor.int32(word) && cursor.sync()) {
+        if (ReadPlainTail(cursor, faces, word)) {
             f.takeCursor(cursor);
             if (word >= 0) s.handleControl = word;
             return index;

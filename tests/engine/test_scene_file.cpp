@@ -1071,6 +1071,11 @@ TEST_F(SceneFiles, BoxRecordsReadInOnePassGiveWhatTheStreamedLoadGives) {
     ASSERT_EQ(saved.substr(scale, 4), Le32(std::bit_cast<int32_t>(1.0f)));
     const std::size_t end = saved.find("%YEK09" + depth, r + 52);
     ASSERT_NE(end, std::string::npos);
+    const std::size_t texture = scale + 8 + 76 + 8 + 8 + 8 + 8;  // behind the base's copy of the offset
+    ASSERT_EQ(saved.substr(texture - 8, 4), "%KEY");
+    ASSERT_EQ(saved.substr(texture, 4), Le32(-1));
+    const std::size_t firstFace = end - 4 - 6 * 4;
+    ASSERT_EQ(saved.substr(firstFace, 24), std::string(24, '\xff'));
     const std::string newer = "%KEY12ZY" + Le32(5) + "%YEK12ZY";
     struct Case {
         const char* what;
@@ -1088,6 +1093,8 @@ TEST_F(SceneFiles, BoxRecordsReadInOnePassGiveWhatTheStreamedLoadGives) {
         {"a name running into the colour", [&](std::string& b) { b.replace(r + 56, 4, Le32(9)); }},
         {"no colour", [&](std::string& b) { b.replace(colour + 8, 4, Le32(-1)); }},
         {"a colour never given", [&](std::string& b) { b.replace(colour + 8, 4, Le32(40)); }},
+        {"a texture never given", [&](std::string& b) { b.replace(texture, 4, Le32(5)); }},
+        {"a face's texture never given", [&](std::string& b) { b.replace(firstFace, 4, Le32(5)); }},
         {"a damaged scale", [&](std::string& b) { b.replace(scale, 4, Le32(0x7FC00000)); }},
         {"a scale of none", [&](std::string& b) { b.replace(scale, 4, Le32(-1)); }},
         {"too many faces counted", [&](std::string& b) { b.replace(r + 8, 2, std::string("\x40\0", 2)); }},
