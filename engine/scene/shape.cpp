@@ -1069,7 +1069,7 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     PlainShapeRecord plain;
     if (f.version() > 9 && f.openCursor(cursor) && ReadPlainShape(cursor, plain)) {
         char name[PlainShapeRecord::kMaxName + 1];
-        std::memcpy(name, plain.name.data(), plain.name.size());
+        if (!plain.name.empty()) std::memcpy(name, plain.name.data(), plain.name.size());
         name[plain.name.size()] = 0;
         index = m->addShape(plain.kind, name);
         if (index < 0) return vx::g_lastErrorCode < 0 ? vx::g_lastErrorCode : vx::VXE_NOMEM;
