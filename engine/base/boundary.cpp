@@ -176,11 +176,30 @@ void DebugMessage(unsigned level, const char* format, ...) {
 void StrCopyBounded(char* dest, const char* src, std::size_t n) { Cp932CopyBounded(dest, src, n); }
 
 void StrCopyNumbered(char* dest, const std::string& prefix, int32_t number, std::size_t n) {
-    std::string text = prefix;
+    // Put together on the stack where it fits (a model and a parts are
+    // named so at every load of them).
+    char text[128];
+    if (prefix.size() + 16 <= sizeof text) {
+        char digits[12];
+        char* d = digits + sizeof digits;
+        uint32_t u = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+        do {
+            *--d = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (number < 0) *--d = '-';
+        const std::size_t k = static_cast<std::size_t>(digits + sizeof digits - d);
+        std::memcpy(text, prefix.data(), prefix.size());
+        std::memcpy(text + prefix.size(), d, k);
+        text[prefix.size() + k] = 0;
+        Cp932CopyBounded(dest, text, n);
+        return;
+    }
+    std::string joined = prefix;
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    text.append(digits, end);
-    Cp932CopyBounded(dest, text.c_str(), n);
+    joined.append(digits, end);
+    Cp932CopyBounded(dest, joined.c_str(), n);
 }
 
 int32_t StrStartsWithNoCase(const char* prefix, const char* text) {

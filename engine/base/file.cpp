@@ -574,19 +574,31 @@ int32_t Vxc_File::readUInt16Fields(uint16_t* v, int32_t n) {
 
 int32_t Vxc_File::readBytesThroughStream(void* data, int32_t n) { return n <= 0 ? 0 : readField(data, n); }
 
-// A field of the keyed stream in memory that has a '%' in front: as the
+// A field of the keyed stream in memory that has a '%' in front: read as the
+// cursor reads it (markers passed), or else through the stream's read()
+// from where it started.
+int32_t Vxc_File::readBehindMarkers(void* data, int32_t n) {
+    Cursor c = cursorHere();
+    if (!c.fieldBehindMarkers(data, static_cast<std::size_t>(n))) return readBytesThroughStream(data, n);
+    takeCursor(c);
+    return 0;
+}
+
+// ---- the cursor --------------------------------------------------------------------------
+
+// A field that has a '%' in front (or too few bytes behind it): as the
 // keyed stream's read() passes markers in memory, begin markers of records
 // this reader reads are passed (the records counted as opened), records of
 // a higher level are passed whole (to the end marker of the same level and
 // depth name, at a 4-byte step), an end marker behind them closes a record
-// passed, and the field behind them all is read with the rules of
-// readBytes. Anything else (an end marker first, a record to skip that
-// never ends, a field that starts with '%' or runs out of bytes) goes
-// through the stream's read() from where it started.
-int32_t Vxc_File::readBehindMarkers(void* data, int32_t n) {
-    const std::size_t size = m_memory.size();
-    const char* bytes = m_memory.data();
-    std::size_t at = m_memPos;
+// passed, and the field behind them all is read with the rules of field().
+// Anything else (an end marker first, a record to skip that never ends, a
+// field that starts with '%' or runs out of bytes) is the stream's read()'s
+// to judge: false, nothing read.
+bool Vxc_File::Cursor::fieldBehindMarkers(void* out, std::size_t n) {
+    const std::size_t size = m_size;
+    const char* bytes = m_bytes;
+    std::size_t at = m_at;
     int32_t opened = 0;
     bool passed = false;
     while (size - at >= 8 && bytes[at] == '%') {
@@ -610,17 +622,49 @@ int32_t Vxc_File::readBehindMarkers(void* data, int32_t n) {
             const char* m = bytes + e;
             if (m[0] == '%' && std::memcmp(m, "%YEK", 4) == 0 && std::memcmp(m + 4, b + 4, 4) == 0) break;
         }
-        if (e + 8 > size) return readBytesThroughStream(data, n);
+        if (e + 8 > size) return false;
         at = e + 8;
     }
-    const std::size_t k = static_cast<std::size_t>(n);
-    const std::size_t pad = (k & 3) ? static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at + k)) & 3) : 0;
-    if (!passed || size - at < std::max<std::size_t>(k + pad, 8) || bytes[at] == '%')
-        return readBytesThroughStream(data, n);
-    std::memcpy(data, bytes + at, k);
-    m_memPos = at + k + pad;
-    m_readDepth += opened;
-    return 0;
+    const std::size_t pad = (n & 3) ? padAt(at + n) : 0;
+    if (!passed || size - at < std::max<std::size_t>(n + pad, 8) || bytes[at] == '%') return false;
+    std::memcpy(out, bytes + at, n);
+    m_at = at + n + pad;
+    m_depth += opened;
+    return true;
+}
+
+void Vxc_File::Cursor::swapWords(float* v, int32_t n) { fromLE32InPlace(v, n); }
+
+bool Vxc_File::Cursor::uint16Fields(uint16_t* v, std::size_t n) {
+    // From a field boundary each field is its two bytes and two of padding;
+    // the stream takes one from memory when the 8 bytes from its start are
+    // there and it does not start with '%' (a marker). Then no marker starts
+    // among the bytes the count claims either.
+    if (n == 0) return true;
+    if (padAt(m_at) != 0 || n > (m_size - m_at) / 4 || m_size - m_at - 4 * n < 4) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(m_bytes + m_at);
+    for (std::size_t o = 0; o < 4 * n; o += 4)
+        if (p[o] == '%') return false;
+    for (std::size_t i = 0; i < n; ++i, p += 4) v[i] = static_cast<uint16_t>(p[0] | p[1] << 8);
+    m_at += 4 * n;
+    return true;
+}
+
+// A text of n bytes behind its length: taken at once when all its bytes and
+// its padding are there and no record marker starts among them at a field
+// boundary (the record would end inside it).
+bool Vxc_File::Cursor::textBytes(std::string_view& out, std::size_t n) {
+    const std::size_t at = m_at, size = m_size;
+    const char* bytes = m_bytes;
+    const std::size_t pad = padAt(at + n);
+    if (n + pad > size - at) return false;
+    for (std::size_t a = at + padAt(at); a < at + n && a + 8 <= size; a += 4)
+        if (bytes[a] == '%' && (std::memcmp(bytes + a, "%KEY", 4) == 0 || std::memcmp(bytes + a, "%YEK", 4) == 0) &&
+            isMarkerTail(bytes + a))
+            return false;
+    out = std::string_view(bytes + at, n);
+    m_at = at + n + pad;
+    return true;
 }
 
 int32_t Vxc_File::readString(std::string& out, int32_t maxLen) { return readLengthPrefixed(out, maxLen, false); }

@@ -69,6 +69,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/boundary.h"
@@ -291,46 +292,11 @@ public:
     // each, as syncRecord(1), readInt32 and syncRecord(1) pass them: up to
     // `count` of them, while they come; returns how many it passed. The
     // record where it stops is read the long way, with nothing of it read.
-    // (The members are read once: the compiler would read them again behind
-    // every byte compared.)
     int32_t passNoneRecords(int32_t count) {
-        if (m_readFields != 2 || m_status != 0 || m_tracing || m_memPos > m_memory.size()) return 0;
-        const std::size_t size = m_memory.size();
-        const char* const bytes = m_memory.data();
-        std::size_t at = m_memPos;
-        const std::size_t pad = static_cast<std::size_t>((m_fieldPadBase - static_cast<int64_t>(at)) & 3);
-        if (size - at < pad) return 0;
-        at += pad;
-        int32_t depth = m_readDepth;
-        while (size - at >= 8 && isEndMarker(bytes + at)) {
-            at += 8;
-            --depth;
-        }
-        int32_t passed = 0;
-        for (; passed < count; ++passed) {
-            const char* b = bytes + at;
-            const std::size_t left = size - at;
-            int32_t opened = 0;
-            if (left >= 20 && std::memcmp(b, "%KEY", 4) == 0 && isMarkerTail(b) &&
-                (b[4] - '0') * 10 + (b[5] - '0') <= m_readerLevel) {
-                b += 8;
-                opened = 1;
-            } else if (left < 8 || *b == '%') {
-                break;
-            }
-            if (std::memcmp(b, "\xff\xff\xff\xff", 4) != 0) break;
-            // The field ends on a 4-byte step: no padding behind it.
-            at = static_cast<std::size_t>(b - bytes) + 4;
-            depth += opened;
-            while (size - at >= 8 && isEndMarker(bytes + at)) {
-                at += 8;
-                --depth;
-            }
-            // Stop at the record's start when nothing was passed (the
-            // padding and end markers in front of it are its own loader's).
-            m_memPos = at;
-            m_readDepth = depth;
-        }
+        Cursor c;
+        if (!openCursor(c)) return 0;
+        const int32_t passed = c.noneRecords(count);
+        takeCursor(c);
         return passed;
     }
     bool passNoneRecord() { return passNoneRecords(1) == 1; }
@@ -377,6 +343,220 @@ public:
     // long) checked against the bytes left in the file: -2000 when they
     // cannot all be there.
     int32_t readObjectCount(int32_t& n, int32_t minItemBytes);
+
+    // ---- a whole record of a keyed file in memory at once -----------------
+    // A Cursor reads fields by the rules the stream itself follows for a
+    // keyed file in memory (syncRecord(1), readBytes with the begin markers
+    // and passed records in front of a field, readString, readUInt16Fields,
+    // passNoneRecords), on a copy of the stream's place and depth of
+    // records. A loader reads a record of the usual layout through it and
+    // hands it back with takeCursor() once every step went that way; a step
+    // the stream would take another way (a cut file, a marker where a field
+    // should be, a record passed over that never ends, a count or text that
+    // runs into a marker) returns false with the stream untouched, and the
+    // loader reads the record the long way from where it started, which
+    // reports what is wrong as before. The stream keeps no labels while a
+    // cursor reads (openCursor refuses a tracing stream).
+    class Cursor {
+    public:
+        // syncRecord(1): the padding, then the end markers that follow.
+        bool sync() { return syncInMemory(m_bytes, m_size, m_at, m_depth, m_padBase); }
+        // One field of n bytes (readBytes), begin markers in front of it
+        // passed as the stream passes them.
+        bool field(void* out, std::size_t n) {
+            return plainFieldInMemory(m_bytes, m_size, m_at, m_padBase, out, n) || fieldBehindMarkers(out, n);
+        }
+        // A begin marker of a record this reader reads, passed as a field
+        // behind it passes it. (A loader that knows a record begins here
+        // says so: the field behind it is then read at once.)
+        bool begin() {
+            const char* b = m_bytes + m_at;
+            if (m_size - m_at < 8 || std::memcmp(b, "%KEY", 4) != 0 || !isMarkerTail(b) ||
+                (b[4] - '0') * 10 + (b[5] - '0') > m_readerLevel)
+                return false;
+            m_at += 8;
+            ++m_depth;
+            return true;
+        }
+        // A record of a level above this reader's, passed whole as a field
+        // behind it passes it: to the end marker of the same level and
+        // depth name at a 4-byte step (false when there is none).
+        bool passNewerRecord() {
+            const char* b = m_bytes + m_at;
+            if (m_size - m_at < 8 || std::memcmp(b, "%KEY", 4) != 0 || !isMarkerTail(b) ||
+                (b[4] - '0') * 10 + (b[5] - '0') <= m_readerLevel)
+                return false;
+            char end[8];
+            std::memcpy(end, "%YEK", 4);
+            std::memcpy(end + 4, b + 4, 4);
+            for (std::size_t e = m_at + 8; m_size - e >= 8; e += 4) {
+                if (m_bytes[e] == '%' && std::memcmp(m_bytes + e, end, 8) == 0) {
+                    m_at = e + 8;
+                    return true;
+                }
+            }
+            return false;
+        }
+        bool int32(int32_t& v) {
+            unsigned char b[4];
+            if (!field(b, 4)) return false;
+            v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                     static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+            return true;
+        }
+        bool uint16(uint16_t& v) {
+            unsigned char b[2];
+            if (!field(b, 2)) return false;
+            v = static_cast<uint16_t>(b[0] | b[1] << 8);
+            return true;
+        }
+        // One field of n floats (readFloats).
+        bool floats(float* v, int32_t n) {
+            if (n <= 0) return true;
+            if (n > INT32_MAX / 4 || !field(v, 4 * static_cast<std::size_t>(n))) return false;
+            if constexpr (!kLittleEndianHost) swapWords(v, n);
+            return true;
+        }
+        // n uint16 fields of a count just read: checkCount(n, 2), then
+        // readUInt16Fields from a field boundary with no '%' in front of
+        // any of them.
+        bool uint16Fields(uint16_t* v, std::size_t n);
+        // readString(text, maxLen) of a text of 1..maxLen bytes taken from
+        // memory (out views the file's bytes); an empty or negative length
+        // gives an empty view.
+        bool text(std::string_view& out, int32_t maxLen) {
+            int32_t len = 0;
+            if (!int32(len)) return false;
+            if (len <= 0) {
+                out = {};
+                return true;
+            }
+            return len <= maxLen && textBytes(out, static_cast<std::size_t>(len));
+        }
+        // A run of fields and markers in the usual layout of a record, taken
+        // at once from a field boundary: `Items` lists them, each checked as
+        // the stream's own reading takes it where its loader reads it - 'K'
+        // a begin marker of a record this reader reads, 'Y' an end marker,
+        // 'W' a field of 4 bytes (no '%' first), 'w' 4 more bytes of the
+        // field before, 'N' the int32 -1 of a "none" field. The words of 'W'
+        // and 'w' go to `words` in order. False, nothing read, when anything
+        // else comes (a second end marker where one was listed too).
+        template <std::size_t N>
+        struct Items {
+            char c[N];
+            consteval Items(const char (&s)[N]) {
+                for (std::size_t i = 0; i < N; ++i) c[i] = s[i];
+            }
+            // Every item is a multiple of 4 bytes long, and 8 bytes are left
+            // behind the last (a field is read only so).
+            consteval std::size_t need() const {
+                std::size_t n = 8;
+                for (std::size_t i = 0; i + 1 < N; ++i) n += c[i] == 'K' || c[i] == 'Y' ? 8 : 4;
+                return n;
+            }
+        };
+        template <Items L>
+        bool layout(int32_t* words = nullptr) {
+            if (padAt(m_at) != 0 || m_size - m_at < L.need()) return false;
+            const char* p = m_bytes + m_at;
+            int32_t depth = m_depth;
+            const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
+                return (item<L.c[I]>(p, depth, words) && ...);
+            }(std::make_index_sequence<sizeof(L.c) - 1>{});
+            if (!ok) return false;
+            m_at = static_cast<std::size_t>(p - m_bytes);
+            m_depth = depth;
+            return true;
+        }
+        // passNoneRecords(count): how many "none" records it passed.
+        // (The members are read into locals: the compiler would read them
+        // again behind every byte compared.)
+        int32_t noneRecords(int32_t count) {
+            const std::size_t size = m_size;
+            const char* const bytes = m_bytes;
+            std::size_t at = m_at;
+            int32_t depth = m_depth;
+            if (!syncInMemory(bytes, size, at, depth, m_padBase)) return 0;
+            int32_t passed = 0;
+            for (; passed < count; ++passed) {
+                const char* b = bytes + at;
+                const std::size_t left = size - at;
+                int32_t opened = 0;
+                if (left >= 20 && std::memcmp(b, "%KEY", 4) == 0 && isMarkerTail(b) &&
+                    (b[4] - '0') * 10 + (b[5] - '0') <= m_readerLevel) {
+                    b += 8;
+                    opened = 1;
+                } else if (left < 8 || *b == '%') {
+                    break;
+                }
+                if (std::memcmp(b, "\xff\xff\xff\xff", 4) != 0) break;
+                // The field ends on a 4-byte step: no padding behind it.
+                at = static_cast<std::size_t>(b - bytes) + 4;
+                depth += opened;
+                while (size - at >= 8 && isEndMarker(bytes + at)) {
+                    at += 8;
+                    --depth;
+                }
+                // Stop at the record's start when nothing was passed (the
+                // padding and end markers in front of it are its own loader's).
+                m_at = at;
+                m_depth = depth;
+            }
+            return passed;
+        }
+
+    private:
+        friend class Vxc_File;
+        std::size_t padAt(std::size_t pos) const {
+            return static_cast<std::size_t>((m_padBase - static_cast<int64_t>(pos)) & 3);
+        }
+        bool fieldBehindMarkers(void* out, std::size_t n);
+        template <char C>
+        [[gnu::always_inline]] bool item(const char*& p, int32_t& depth, int32_t*& words) const {
+            if constexpr (C == 'K') {
+                if (std::memcmp(p, "%KEY", 4) != 0 || !isMarkerTail(p) || (p[4] - '0') * 10 + (p[5] - '0') > m_readerLevel)
+                    return false;
+                ++depth;
+                p += 8;
+            } else if constexpr (C == 'Y') {
+                if (!isEndMarker(p)) return false;
+                --depth;
+                p += 8;
+            } else if constexpr (C == 'N') {
+                if (std::memcmp(p, "\xff\xff\xff\xff", 4) != 0) return false;
+                p += 4;
+            } else {
+                static_assert(C == 'W' || C == 'w');
+                if (C == 'W' && *p == '%') return false;
+                const auto* b = reinterpret_cast<const unsigned char*>(p);
+                *words++ = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+                p += 4;
+            }
+            return true;
+        }
+        static void swapWords(float* v, int32_t n);
+        bool textBytes(std::string_view& out, std::size_t n);
+        const char* m_bytes = nullptr;
+        std::size_t m_size = 0;
+        std::size_t m_at = 0;
+        int64_t m_padBase = 0;
+        int32_t m_depth = 0;
+        int32_t m_readerLevel = 0;
+    };
+    // Sets c to this stream's place: false (c unusable) unless this is a
+    // keyed file in memory whose fields are read from there, with no
+    // failure and no labels kept.
+    bool openCursor(Cursor& c) const {
+        if (m_readFields != 2 || m_status != 0 || !m_handle || m_tracing || m_memPos > m_memory.size()) return false;
+        c = cursorHere();
+        return true;
+    }
+    // Moves the stream to where the cursor has read.
+    void takeCursor(const Cursor& c) {
+        m_memPos = c.m_at;
+        m_readDepth = c.m_depth;
+    }
 
 protected:
     // What syncRecord does where it has no way of its own (the plain
@@ -467,19 +647,58 @@ protected:
     // '%' (the first byte of every marker), 8 bytes at least are left from
     // its start (every field is followed by its record's end marker), and
     // the padding to a multiple of 4 bytes from m_fieldPadBase follows it.
-    // The keyed stream keeps it up to date. A field behind begin markers
-    // of records up to m_readerLevel is read by readBehindMarkers, which
-    // passes them as the keyed stream's read() does.
+    // The keyed stream keeps it up to date. Those fields are read by a
+    // Cursor (above), which also passes begin markers of records up to
+    // m_readerLevel in front of a field as the keyed stream's read() does.
     int8_t m_readFields = 0;
     int32_t m_readerLevel = 0;
     int32_t m_readDepth = 0;  // records opened minus closed while reading (keyed stream)
+    // The keyed stream's ways in memory from `at` (of `size` bytes), padding
+    // counted from padBase: syncRecord(1) passes the padding and then the
+    // end markers that follow (false, nothing passed, when the padding is
+    // cut); a field of n bytes with no marker in front of it is copied with
+    // its padding when its first byte is no '%' and 8 bytes at least, and
+    // its padding, are there (false, nothing read, otherwise).
+    static bool syncInMemory(const char* bytes, std::size_t size, std::size_t& at, int32_t& depth, int64_t padBase) {
+        std::size_t pos = at;
+        const std::size_t pad = static_cast<std::size_t>((padBase - static_cast<int64_t>(pos)) & 3);
+        if (size - pos < pad) return false;
+        pos += pad;
+        while (size - pos >= 8 && isEndMarker(bytes + pos)) {
+            pos += 8;
+            --depth;
+        }
+        at = pos;
+        return true;
+    }
+    static bool plainFieldInMemory(const char* bytes, std::size_t size, std::size_t& at, int64_t padBase, void* out,
+                                   std::size_t n) {
+        const std::size_t pad = (n & 3) ? static_cast<std::size_t>((padBase - static_cast<int64_t>(at + n)) & 3) : 0;
+        const std::size_t need = n + pad < 8 ? 8 : n + pad;
+        const char* p = bytes + at;
+        if (size - at < need || *p == '%') return false;
+        std::memcpy(out, p, n);
+        at += n + pad;
+        return true;
+    }
     // The 8 bytes at b are an end marker ("%YEK", two digits, two capitals).
     static bool isEndMarker(const char* b) {
         return std::memcmp(b, "%YEK", 4) == 0 && isMarkerTail(b);
     }
+    // (The four bytes at once: each byte b, with its top bit set, less the
+    // lowest allowed has its top bit set when b is not below it, less one
+    // above the highest allowed has it set when b is not above it; no byte
+    // borrows from the next. Bytes of 0x80 and above are never allowed.)
     static bool isMarkerTail(const char* b) {
-        return b[4] >= '0' && b[4] <= '9' && b[5] >= '0' && b[5] <= '9' && b[6] >= 'A' && b[6] <= 'Z' &&
-               b[7] >= 'A' && b[7] <= 'Z';
+        uint32_t x;
+        std::memcpy(&x, b + 4, 4);
+        const auto word = [](unsigned c0, unsigned c1, unsigned c2, unsigned c3) {
+            return kLittleEndianHost ? c0 | c1 << 8 | c2 << 16 | c3 << 24 : c0 << 24 | c1 << 16 | c2 << 8 | c3;
+        };
+        constexpr uint32_t kTop = 0x80808080u;
+        const uint32_t lowest = word('0', '0', 'A', 'A'), above = word('9' + 1, '9' + 1, 'Z' + 1, 'Z' + 1);
+        const uint32_t t = x | kTop;
+        return ((x & kTop) | (~(t - lowest) & kTop) | ((t - above) & kTop)) == 0;
     }
     // Where the padding of fields is counted from: every field written is
     // padded with '_' to a multiple of 4 bytes from here; -1 none. (Only a
@@ -529,6 +748,17 @@ private:
     }
     int32_t readField(void* data, int32_t n);
     int32_t readBehindMarkers(void* data, int32_t n);
+    // The cursor at the stream's place (see openCursor).
+    Cursor cursorHere() const {
+        Cursor c;
+        c.m_bytes = m_memory.data();
+        c.m_size = m_memory.size();
+        c.m_at = m_memPos;
+        c.m_padBase = m_fieldPadBase;
+        c.m_depth = m_readDepth;
+        c.m_readerLevel = m_readerLevel;
+        return c;
+    }
     int32_t writeBytesThroughStream(const void* data, int32_t n);
     int32_t readBytesThroughStream(void* data, int32_t n);
     std::size_t rawReadStream(void* buffer, std::size_t n);

@@ -196,6 +196,11 @@ int32_t Vxc_Cube::loadFile(Vxc_File& f) {
     return rc < 0 ? rc : f.status();
 }
 
+bool Vxc_Cube::readPlainRecord(Vxc_File::Cursor& c, vx::PlainPrimitiveRecord& out) {
+    int32_t reserved[2];
+    return c.sync() && c.begin() && readPlainBase(c, out) && c.layout<"WW">(reserved) && c.sync();
+}
+
 // ---- ray-trace triangles --------------------------------------------------------------------
 
 // One corner of an "S" record: world position, unit world normal and the

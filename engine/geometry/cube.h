@@ -40,6 +40,8 @@ public:
     int32_t saveFileV8(Vxc_File& f) override;
     int32_t saveFile(Vxc_File& f) override;
     int32_t loadFile(Vxc_File& f) override;
+    // The record as loadFile reads it, through a cursor (a PlainRecordReader).
+    static bool readPlainRecord(Vxc_File::Cursor& c, vx::PlainPrimitiveRecord& out);
     // A native box node.
     int32_t vrmlGeometryKind() const override { return 2; }
     // Two "S" triangle records per face (text and binary form).

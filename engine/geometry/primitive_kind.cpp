@@ -61,4 +61,8 @@ Vxc_ShapeDef* CreatePrimitiveOfKind(int32_t kind) {
     }
 }
 
+PlainRecordReader PlainRecordReaderOfKind(int32_t kind) {
+    return kind == Vxc_Cube::kTypeId ? &Vxc_Cube::readPlainRecord : nullptr;
+}
+
 }  // namespace vx

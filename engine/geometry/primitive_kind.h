@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "base/file.h"
+
 class Vxc_ShapeDef;
 
 namespace vx {
@@ -16,6 +18,12 @@ inline constexpr int32_t kShapeKindCount = 12;
 // after reporting -16 (no memory) or -1401 (a kind outside 0..11, or one
 // this engine cannot make).
 Vxc_ShapeDef* CreatePrimitiveOfKind(int32_t kind);
+
+// The reader of the kind's records of the usual layout through a cursor
+// (the box's); null for a kind whose records are read the long way only.
+struct PlainPrimitiveRecord;
+using PlainRecordReader = bool (*)(Vxc_File::Cursor& c, PlainPrimitiveRecord& out);
+PlainRecordReader PlainRecordReaderOfKind(int32_t kind);
 
 }  // namespace vx
 

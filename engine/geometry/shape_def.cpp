@@ -82,8 +82,13 @@ int32_t SaveTransformV8(Vxc_File& f, const Vxc_Offset& t) {
     return f.writeInt32(-1);
 }
 
-// Reads either form; a zero size component becomes 0.0001. `t` changes only
-// when the three vectors were read.
+// A zero size component becomes 0.0001.
+void FixZeroSize(Vxc_Offset& t) {
+    for (float* s : {&t.size.x, &t.size.y, &t.size.z})
+        if (*s == 0.0f) *s = 0.0001f;
+}
+
+// Reads either form. `t` changes only when the three vectors were read.
 int32_t LoadTransform(Vxc_File& f, Vxc_Offset& t) {
     Vxc_Offset in;
     int32_t reserved = 0;
@@ -93,8 +98,7 @@ int32_t LoadTransform(Vxc_File& f, Vxc_Offset& t) {
     if (rc >= 0) rc = f.readFloat3(in.rotation.x, in.rotation.y, in.rotation.z);
     if (rc >= 0) rc = f.readFloat3(in.size.x, in.size.y, in.size.z);
     if (rc >= 0) {
-        for (float* s : {&in.size.x, &in.size.y, &in.size.z})
-            if (*s == 0.0f) *s = 0.0001f;
+        FixZeroSize(in);
         t = in;
         f.readInt32(reserved);
         f.readInt32(reserved);
@@ -102,6 +106,13 @@ int32_t LoadTransform(Vxc_File& f, Vxc_Offset& t) {
     f.syncRecord(1);
     f.trace("Vxc_Offset::loadFile2");
     return rc;
+}
+
+// A stored scale word is -1 (none) or a finite positive float.
+bool ScaleWordValid(int32_t word) {
+    if (word == -1) return true;
+    const float s = std::bit_cast<float>(word);
+    return std::isfinite(s) && s > 0.0f;
 }
 
 using vx::AppendInt;
@@ -233,16 +244,42 @@ int32_t Vxc_ShapeDef::loadFile(Vxc_File& f) {
     f.trace("Vxc_ShapeDef::loadFile2");
     f.syncRecord(1);
     if (rc < 0) return rc;
-    float ratio = vx::StreamUnitRatio(f);
-    if (scaleWord == -1) {
+    if (!ScaleWordValid(scaleWord)) return vx::SetLastErrorCode(vx::VXE_DAMAGED);
+    takeScaleWord(scaleWord, f);
+    return f.status();
+}
+
+void Vxc_ShapeDef::takeScaleWord(int32_t word, const Vxc_File& f) {
+    const float ratio = vx::StreamUnitRatio(f);
+    if (word == -1) {
         // A version-8 record folded its scale into the lengths.
         if (f.convertUnits()) unitScale = ratio;
     } else {
-        float s = std::bit_cast<float>(scaleWord);
-        if (!std::isfinite(s) || !(s > 0.0f)) return vx::SetLastErrorCode(vx::VXE_DAMAGED);
-        unitScale = s * ratio;
+        unitScale = std::bit_cast<float>(word) * ratio;
     }
-    return f.status();
+}
+
+bool Vxc_ShapeDef::readPlainBase(Vxc_File::Cursor& c, vx::PlainPrimitiveRecord& out) {
+    // The base record and the offset record in it (three vectors, two
+    // reserved words), the scale word and a reserved word; then the
+    // level-11 copy of the offset, a record of a later version for this
+    // reader, which the field behind it passes over with the base
+    // record's end.
+    int32_t w[13];
+    if (!(c.sync() && c.layout<"KKWwwWwwWwwWWYWW">(w) && c.passNewerRecord() && c.sync()) || !ScaleWordValid(w[11]))
+        return false;
+    const auto f = [&](int i) { return std::bit_cast<float>(w[i]); };
+    out.transform.position = {f(0), f(1), f(2)};
+    out.transform.rotation = {f(3), f(4), f(5)};
+    out.transform.size = {f(6), f(7), f(8)};
+    FixZeroSize(out.transform);
+    out.scaleWord = w[11];
+    return true;
+}
+
+void Vxc_ShapeDef::takePlainRecord(const vx::PlainPrimitiveRecord& r, const Vxc_File& f) {
+    transform = r.transform;
+    takeScaleWord(r.scaleWord, f);
 }
 
 // ---- drawing ---------------------------------------------------------------------------

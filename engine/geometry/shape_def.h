@@ -19,11 +19,11 @@
 
 #include <cstdint>
 
+#include "base/file.h"
 #include "geometry/matrix.h"
 #include "geometry/object.h"
 #include "geometry/offset.h"
 
-class Vxc_File;
 class Vxc_FaceBase;
 namespace vx {
 class PackedBuilder;
@@ -48,6 +48,14 @@ void DeletePointLists(uint16_t& count, Vxc_PointList**& lists);
 // Factor from lengths in the stream's file unit to the current unit: 1
 // unless the stream converts units.
 float StreamUnitRatio(const Vxc_File& f);
+
+// What a primitive's record of the usual layout gives a loader that reads
+// it through a cursor (Vxc_File::Cursor): the transform (a zero size
+// component already 0.0001) and the stored scale word (-1: none).
+struct PlainPrimitiveRecord {
+    Vxc_Offset transform;
+    int32_t scaleWord = -1;
+};
 
 }  // namespace vx
 
@@ -86,6 +94,13 @@ public:
     virtual int32_t saveFile(Vxc_File& f);
     // Reads the base record of either version and converts units.
     virtual int32_t loadFile(Vxc_File& f);
+    // The base record as loadFile reads it, through a cursor: false when
+    // anything is unusual (a damaged scale word too), which loadFile then
+    // reads and reports.
+    static bool readPlainBase(Vxc_File::Cursor& c, vx::PlainPrimitiveRecord& out);
+    // Takes a record read by the kind's PlainRecordReader as loadFile takes
+    // the same record: the transform, and the unit scale with f's units.
+    void takePlainRecord(const vx::PlainPrimitiveRecord& r, const Vxc_File& f);
     // 0 face sets of a closed solid, 1 of an open surface, 2 native node, 3 native cone.
     virtual int32_t vrmlGeometryKind() const { return 0; }
     // The transform's VRML fields, position and size times unitScale.
@@ -151,6 +166,8 @@ private:
     struct FaceTexture;
     FaceTexture faceTexture(int32_t i, int32_t shapeTexture) const;
     void applyGlTransform() const;
+    // The unit scale from a valid stored scale word and the stream's units.
+    void takeScaleWord(int32_t word, const Vxc_File& f);
 };
 
 #endif

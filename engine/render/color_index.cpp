@@ -72,6 +72,7 @@ int32_t Vxc_ColorIndex::init(int32_t slots) {
             const Vxc_Color* c = g_colorIndex.color(colour);
             return c && c->drawnValues().opacity >= 1.0f;
         },
+        [](Vxc_File::Cursor& c, int32_t& colour) { return g_colorIndex.loadKnownColor(c, colour); },
     };
     freeAll();
     if (growTo(slots < 1 ? 1 : slots) != 0 || newColor() != kDefaultSlot) {
@@ -338,6 +339,13 @@ int32_t Vxc_ColorIndex::loadColor(Vxc_File& f, int32_t& slot) {
     f.syncRecord(1);
     if (result == 0) result = f.status();
     return result;
+}
+
+bool Vxc_ColorIndex::loadKnownColor(Vxc_File::Cursor& c, int32_t& slot) const {
+    int32_t n = -1;
+    if (!c.sync() || !c.begin() || !c.int32(n) || n < 0 || !color(number(n)) || !c.sync()) return false;
+    slot = number(n);
+    return true;
 }
 
 // ---- ray-tracing renderer files ---------------------------------------------------

@@ -17,9 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/file.h"
 #include "render/color.h"
-
-class Vxc_File;
 
 namespace vx {
 
@@ -109,6 +108,9 @@ public:
     // in full is merged with an equal one). Damaged records give a negative
     // code and slot 0.
     int32_t loadColor(Vxc_File& f, int32_t& slot);
+    // The same for a record that names a colour the file gave before, read
+    // through a cursor: false (nothing read) for any other record.
+    bool loadKnownColor(Vxc_File::Cursor& c, int32_t& slot) const;
 
     // ---- ray-tracing renderer files ----------------------------------------------
     // The material sections: one material per slot up to the last colour

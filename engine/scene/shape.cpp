@@ -902,14 +902,56 @@ int32_t Vxc_Shape::saveFile(Vxc_File& f) { return SaveShape(*this, f, false); }
 
 int32_t Vxc_Shape::saveFileV8(Vxc_File& f) { return SaveShape(*this, f, true); }
 
-int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
-    Vxc_Model* m = vx::ModelAt(model);
-    if (!m) return vx::SetLastErrorCode(vx::VXE_BAD_INDEX);
+namespace {
 
-    // Vertex counts of the faces as they were written (level 10).
-    vx::SmallArray<uint16_t, 16> stored;
-    bool haveStored = false;
-    f.syncRecord(1);
+// A shape record of the usual layout (a kind with a PlainRecordReader, a
+// colour the file gave before, no texture, anchor or inline) as it is read
+// in one pass through a cursor.
+struct PlainShapeRecord {
+    static constexpr std::size_t kMaxFaces = 16;
+    static constexpr int32_t kMaxName = 255;
+    uint16_t faceCounts[kMaxFaces];
+    uint16_t faceCount = 0;
+    int32_t kind = -1;
+    std::string_view name;
+    int32_t colour = 0;
+    vx::PlainPrimitiveRecord primitive;
+};
+
+// Reads the record from behind its first syncRecord(1) up to the records of
+// the faces' textures, as Vxc_Shape::loadFile reads it (version 10 and
+// above): false when it must be read the long way.
+bool ReadPlainShape(Vxc_File::Cursor& c, PlainShapeRecord& r) {
+    uint16_t n = 0;
+    if (!c.begin() || !c.uint16(n) || n > PlainShapeRecord::kMaxFaces || !c.uint16Fields(r.faceCounts, n) ||
+        !c.sync() || !c.begin() || !c.int32(r.kind))
+        return false;
+    r.faceCount = n;
+    const vx::PlainRecordReader readPrimitive = vx::PlainRecordReaderOfKind(r.kind);
+    const auto loadColour = vx::g_shapeColorHooks.loadKnown;
+    return readPrimitive && loadColour && vx::g_shapeColorHooks.load && c.text(r.name, PlainShapeRecord::kMaxName) &&
+           loadColour(c, r.colour) && readPrimitive(c, r.primitive) &&
+           (c.layout<"KNYKNYKNY">() || c.noneRecords(3) == 3);
+}
+
+// The faces' records (none with a texture of its own), the handle word and
+// the record's end, as Vxc_Shape::loadFile reads them: false when they
+// must be read the long way.
+bool ReadPlainTail(Vxc_File::Cursor& c, int32_t faces, int32_t& word) {
+    Vxc_File::Cursor at = c;
+    int32_t i = 0;
+    while (i < faces && at.layout<"N">()) ++i;
+    if (i == faces && at.layout<"WY">(&word) && at.sync()) {
+        c = at;
+        return true;
+    }
+    return c.noneRecords(faces) == faces && c.int32(word) && c.sync();
+}
+
+}  // namespace
+
+int32_t Vxc_Shape::loadHead(Vxc_File& f, Vxc_Model& m, vx::SmallArray<uint16_t, 16>& stored, bool& haveStored,
+                            int32_t& faces) {
     // Version 10 always carries them; some version-9 writers did too, which
     // the reader sees from the level-10 record that comes first.
     if (f.version() > 9 || (f.version() == 9 && f.nextRecordLevel() == 10)) {
@@ -928,11 +970,11 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     if (k < 0 || k >= vx::kShapeKindCount) return vx::SetLastErrorCode(vx::VXE_DAMAGED);
     std::string name;
     if (f.readString(name, 65535) != 0) return vx::VXE_DAMAGED;
-    int32_t index = m->addShape(k, name.c_str());
+    int32_t index = m.addShape(k, name.c_str());
     if (index < 0) return vx::g_lastErrorCode < 0 ? vx::g_lastErrorCode : vx::VXE_NOMEM;
-    Vxc_Shape& s = *m->shape(index);
+    Vxc_Shape& s = *m.shape(index);
     auto fail = [&](int32_t code) {
-        m->deleteShape(index);
+        m.deleteShape(index);
         return code < -1 ? code : vx::VXE_DAMAGED;
     };
 
@@ -948,19 +990,12 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     // while the file is read on (scene/shape_build_batch.h): the records
     // that follow need only their count.
     int32_t tex = -1;
-    int32_t faces = -1;
-    vx::ShapeBuildBatch* batch = vx::ShapeBuildBatch::current();
     if (f.passNoneRecord()) {
-        const int32_t known = batch && haveStored ? s.m_primitive->facesBuiltAside() : -1;
-        if (known >= 0 && batch->add(s, known))
-            faces = known;
-        else
-            s.rebuild(3, kFramePlaced, 0);
+        faces = s.buildWithoutTexture(vx::ShapeBuildBatch::current(), haveStored);
     } else {
         s.rebuild(3, kFramePlaced, 0);
         if (int32_t rc = vx::TextureSeam().loadTexture(f, tex); rc < 0) return fail(rc);
     }
-    if (faces < 0) faces = s.m_faceCount;
     s.texture = tex;
     if (tex != -1) {
         const float unitScale = s.m_primitive->unitScale;
@@ -1008,6 +1043,65 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     if (rc < 0) return fail(rc);
     if (!f.passNoneRecord()) rc = h.inlineLoad ? h.inlineLoad(f, s.m_inline) : vx::ReadNoneRecord(f);
     if (rc < 0) return fail(rc);
+    return index;
+}
+
+int32_t Vxc_Shape::buildWithoutTexture(vx::ShapeBuildBatch* batch, bool haveStored) {
+    const int32_t known = batch && haveStored ? m_primitive->facesBuiltAside() : -1;
+    if (known >= 0 && batch->add(*this, known)) return known;
+    rebuild(3, kFramePlaced, 0);
+    return -1;
+}
+
+int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
+    Vxc_Model* m = vx::ModelAt(model);
+    if (!m) return vx::SetLastErrorCode(vx::VXE_BAD_INDEX);
+
+    // Vertex counts of the faces as they were written (level 10).
+    vx::SmallArray<uint16_t, 16> stored;
+    bool haveStored = false;
+    f.syncRecord(1);
+    int32_t faces = -1;
+    int32_t index = -1;
+    // Usually the whole record up to the faces' textures is read at once
+    // (see ReadPlainShape); anything else the long way below.
+    Vxc_File::Cursor cursor;
+    PlainShapeRecord plain;
+    if (f.version() > 9 && f.openCursor(cursor) && ReadPlainShape(cursor, plain)) {
+        char name[PlainShapeRecord::kMaxName + 1];
+        if (!plain.name.empty()) std::memcpy(name, plain.name.data(), plain.name.size());
+        name[plain.name.size()] = 0;
+        index = m->addShape(plain.kind, name);
+        if (index < 0) return vx::g_lastErrorCode < 0 ? vx::g_lastErrorCode : vx::VXE_NOMEM;
+        f.takeCursor(cursor);
+        Vxc_Shape& s = *m->shape(index);
+        s.colour = plain.colour;
+        s.m_primitive->takePlainRecord(plain.primitive, f);
+        stored.resize(plain.faceCount);
+        std::copy_n(plain.faceCounts, plain.faceCount, stored.data());
+        haveStored = true;
+        faces = s.buildWithoutTexture(vx::ShapeBuildBatch::current(), haveStored);
+        s.texture = -1;
+        // The faces' records (none with a texture of its own, as a rule),
+        // the handle word and the record's end, as the way below reads them.
+        if (faces < 0) faces = s.m_faceCount;
+        int32_t word = -1;
+        if (ReadPlainTail(cursor, faces, word)) {
+            f.takeCursor(cursor);
+            if (word >= 0) s.handleControl = word;
+            return index;
+        }
+    } else {
+        index = loadHead(f, *m, stored, haveStored, faces);
+        if (index < 0) return index;
+    }
+    Vxc_Shape& s = *m->shape(index);
+    auto fail = [&](int32_t code) {
+        m->deleteShape(index);
+        return code < -1 ? code : vx::VXE_DAMAGED;
+    };
+    if (faces < 0) faces = s.m_faceCount;
+    int32_t rc = 0;
     if (f.version() > 8) {
         for (int32_t i = 0; i < faces; ++i) {
             // Faces without a texture of their own (nearly all) are passed

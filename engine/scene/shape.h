@@ -25,6 +25,8 @@
 #include "geometry/matrix.h"
 #include "geometry/object.h"
 #include "geometry/primitive_kind.h"
+#include "base/file.h"
+#include "geometry/small_array.h"
 #include "base/vector.h"
 #include "base/draw_list_cache.h"
 
@@ -35,6 +37,7 @@ class Vxc_PointList;
 class Vxc_ShapeDef;
 class Vxc_Anchor;
 class Vxc_Inline;
+class Vxc_Model;
 class Vxc_VrmlFile;
 
 namespace vx {
@@ -95,6 +98,10 @@ struct ShapeColorHooks {
     int32_t (*load)(Vxc_File& file, int32_t& colour) = nullptr;
     // True when the slot holds a colour that draws opaque.
     bool (*opaque)(int32_t colour) = nullptr;
+    // Reads a colour record that names a colour the file gave before (the
+    // usual case) through a cursor, as load reads it: false for any other
+    // record, which load then reads.
+    bool (*loadKnown)(Vxc_File::Cursor& c, int32_t& colour) = nullptr;
 };
 extern ShapeColorHooks g_shapeColorHooks;
 
@@ -294,6 +301,17 @@ public:
     int32_t handleControl = kDefaultHandleControl;
 
 private:
+    // The long way of loadFile, from behind its first syncRecord(1): the
+    // face counts, kind, name, colour, primitive and texture records into
+    // a new shape of the model; its index, or a negative code with the
+    // shape removed. `faces` is the count of face records that follow when
+    // the shape was handed to a batch of builds, else -1.
+    static int32_t loadHead(Vxc_File& f, Vxc_Model& m, vx::SmallArray<uint16_t, 16>& stored, bool& haveStored,
+                            int32_t& faces);
+    // Builds a freshly loaded shape without texture: handed to the batch of
+    // builds when there is one and its kind knows its faces before it
+    // builds them (the count of faces then), else built here (-1).
+    int32_t buildWithoutTexture(vx::ShapeBuildBatch* batch, bool haveStored);
     void freeFaces();
     // Gives the faces' own and backup textures back to the texture table.
     void releaseFaceTextures();

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1018,5 +1019,145 @@ TEST_F(SceneFiles, StoredShapeNamesKeepUpTo31Bytes) {
         const std::vector<int32_t> models = SceneModels();
         ASSERT_EQ(models.size(), 1u);
         EXPECT_STREQ(ModelAt(models[0])->shape(0)->name(), name.substr(0, 31).c_str());
+    }
+}
+
+// ---- box records read in one pass ----------------------------------------------------
+
+namespace {
+
+// Where the n-th shape record of a saved scene begins (its face counts).
+std::size_t ShapeRecordAt(const std::string& bytes, int32_t n) {
+    std::size_t at = std::string::npos;
+    for (int32_t i = 0; i <= n; ++i) at = bytes.find("%KEY10", at + 1);
+    return at;
+}
+
+}  // namespace
+
+// A box record of the usual layout is read in one pass from the bytes in
+// memory; anything unusual in it is read field by field. Either way a load
+// from memory gives what the streamed load (which reads every field from
+// the stream) gives: the same code, the same shapes to the bit, the same
+// saved bytes, and a failed load leaves the scene as it was.
+TEST_F(SceneFiles, BoxRecordsReadInOnePassGiveWhatTheStreamedLoadGives) {
+    const int32_t m = Vxi_CreateModel();
+    const int32_t red = Colour("red", 1.0f, 5.0f), blue = Colour("blue", 0.5f, 9.0f);
+    for (int32_t i = 0; i < 11; ++i) {
+        const float f = static_cast<float>(i);
+        const int32_t s = i == 9 ? Vxi_CreateShape(m, kShapeCylinder) : Box(m, {f, 0.5f * f, 0}, {1 + f, 2, 3}, "box");
+        Vxi_SetShapeColor(m, s, i % 3 ? red : blue);
+        if (i == 6) {  // a position whose first byte is '%'
+            const float p[3] = {std::bit_cast<float>(0x3F800025u), 0, 0}, r[3] = {0, 0, 0}, z[3] = {1, 0, 2};
+            EXPECT_EQ(Vxi_SetShapeOffset(m, s, p, r, z), 0);
+        }
+        if (i == 10) ModelAt(m)->shape(s)->handleControl = 77;
+    }
+    SetShapeTexture(m, 7, Vxi_CreateTexture((lib + "/wood.bmp").c_str()));
+    SetFaceTexture(m, 8, 2, Vxi_CreateTexture((lib + "/tile.bmp").c_str()));
+    Child(0, "boxes", m, {0, 0, 0});
+    const std::string saved = ReadWholeFile(Save(0, "boxes.vxs", 0));
+
+    // Edits of the fourth shape (a plain box of a colour given before).
+    const std::size_t r = ShapeRecordAt(saved, 3);
+    ASSERT_NE(r, std::string::npos);
+    const std::string depth = saved.substr(r + 6, 2);
+    ASSERT_EQ(saved.substr(r + 44, 8), "%KEY09" + depth);
+    ASSERT_EQ(saved.substr(r + 52, 4), Le32(kShapeBox));
+    ASSERT_EQ(saved.substr(r + 56, 4), Le32(3));  // "box", one byte of padding
+    const std::size_t colour = r + 64;
+    ASSERT_EQ(saved.substr(colour, 4), "%KEY");
+    const std::size_t scale = colour + 20 + 24 + 36 + 8 + 8;
+    ASSERT_EQ(saved.substr(scale, 4), Le32(std::bit_cast<int32_t>(1.0f)));
+    const std::size_t end = saved.find("%YEK09" + depth, r + 52);
+    ASSERT_NE(end, std::string::npos);
+    const std::size_t texture = scale + 8 + 76 + 8 + 8 + 8 + 8;  // behind the base's copy of the offset
+    ASSERT_EQ(saved.substr(texture - 8, 4), "%KEY");
+    ASSERT_EQ(saved.substr(texture, 4), Le32(-1));
+    const std::size_t firstFace = end - 4 - 6 * 4;
+    ASSERT_EQ(saved.substr(firstFace, 24), std::string(24, '\xff'));
+    const std::string newer = "%KEY12ZY" + Le32(5) + "%YEK12ZY";
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> edit;
+    };
+    const Case cases[] = {
+        {"as saved", [](std::string&) {}},
+        {"a record of a later version in front of the kind", [&](std::string& b) { b.insert(r + 52, newer); }},
+        {"a record of a later version in front of the handle word", [&](std::string& b) { b.insert(end - 4, newer); }},
+        {"a record of a later version in front of the colour", [&](std::string& b) { b.insert(colour, newer); }},
+        {"no face counts", [&](std::string& b) { b.replace(r + 8, 28, std::string("\0\0__", 4)); }},
+        {"an empty name", [&](std::string& b) { b.replace(r + 56, 8, Le32(0)); }},
+        {"a name of no length", [&](std::string& b) { b.replace(r + 56, 8, Le32(-1)); }},
+        {"a name of 300 bytes", [&](std::string& b) { b.replace(r + 56, 8, Le32(300) + std::string(300, 'n')); }},
+        {"a name running into the colour", [&](std::string& b) { b.replace(r + 56, 4, Le32(9)); }},
+        {"no colour", [&](std::string& b) { b.replace(colour + 8, 4, Le32(-1)); }},
+        {"a colour never given", [&](std::string& b) { b.replace(colour + 8, 4, Le32(40)); }},
+        {"a texture never given", [&](std::string& b) { b.replace(texture, 4, Le32(5)); }},
+        {"a face's texture never given", [&](std::string& b) { b.replace(firstFace, 4, Le32(5)); }},
+        {"a damaged scale", [&](std::string& b) { b.replace(scale, 4, Le32(0x7FC00000)); }},
+        {"a scale of none", [&](std::string& b) { b.replace(scale, 4, Le32(-1)); }},
+        {"too many faces counted", [&](std::string& b) { b.replace(r + 8, 2, std::string("\x40\0", 2)); }},
+        {"an end marker in place of the kind", [&](std::string& b) { b.replace(r + 52, 4, "%YEK09" + depth); }},
+    };
+    struct Loaded {
+        int32_t rc = 0, error = 0;
+        std::string dump, shapes, saved;
+    };
+    const std::string path = dir / "edited.vxs";
+    auto load = [&](bool streamed) {
+        const int64_t limit = g_maxInMemoryRead;
+        if (streamed) g_maxInMemoryRead = -1;
+        EXPECT_EQ(Vxi_Initialize(), 0);
+        gl::InstallRecordingBackend();
+        Loaded l;
+        l.rc = Load(-1, path);
+        l.error = g_lastErrorCode;
+        g_maxInMemoryRead = limit;
+        l.dump = DumpScene(0, kTables);
+        for (int32_t model : SceneModels())
+            for (int32_t i = 0; i < ModelAt(model)->shapeCount(); ++i) {
+                Vxc_Shape& s = *ModelAt(model)->shape(i);
+                l.shapes += (s.geometryPacked() ? "packed " : "objects ") + ShapeGeometry(s);
+            }
+        if (l.rc >= 0) l.saved = ReadWholeFile(Save(0, "again.vxs", 0));
+        return l;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = saved;
+        c.edit(bytes);
+        WriteFileBytes(path, bytes);
+        const Loaded streamed = load(true), inMemory = load(false);
+        EXPECT_EQ(inMemory.rc, streamed.rc);
+        EXPECT_EQ(inMemory.error, streamed.error);
+        EXPECT_EQ(inMemory.dump, streamed.dump);
+        EXPECT_EQ(inMemory.shapes, streamed.shapes);
+        EXPECT_EQ(inMemory.saved, streamed.saved);
+        if (&c == &cases[0]) {
+            EXPECT_EQ(inMemory.saved, saved);
+            EXPECT_GE(inMemory.rc, 0);
+        }
+    }
+
+    // Cut anywhere in the shape records: the same code either way, and the
+    // scene as it was.
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    gl::InstallRecordingBackend();
+    BuildOther();
+    const std::string before = DumpScene(0, kTables);
+    for (std::size_t n = ShapeRecordAt(saved, 0); n < end + 8; ++n) {
+        WriteFileBytes(path, saved.substr(0, n));
+        int32_t codes[2];
+        for (const bool streamed : {true, false}) {
+            const int64_t limit = g_maxInMemoryRead;
+            if (streamed) g_maxInMemoryRead = -1;
+            codes[streamed] = Load(-1, path);
+            g_maxInMemoryRead = limit;
+            ASSERT_LT(codes[streamed], 0) << n;
+            ASSERT_EQ(g_lastErrorCode, codes[streamed]) << n;
+            ASSERT_EQ(DumpScene(0, kTables), before) << n;
+        }
+        ASSERT_EQ(codes[0], codes[1]) << n;
     }
 }
