@@ -68,8 +68,10 @@ struct FrameBudget {
 void StartFrameBudget() {
     const uint32_t frame = PerspectiveFrameNumber();
     if (g_budget.frame == frame) return;
+    // A frame in between that drew no batch (an emptied scene before a
+    // load) held none: the new scene's first frame starts from the least.
+    g_budget.drawnBefore = frame == g_budget.frame + 1 ? g_budget.drawn : 0;
     g_budget.frame = frame;
-    g_budget.drawnBefore = g_budget.drawn;
     g_budget.drawn = 0;
     g_budget.left = std::max(ShapeBatches::kMinCompileVertices, g_budget.drawnBefore / 8);
 }

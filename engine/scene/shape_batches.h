@@ -18,7 +18,8 @@
 // Compiling a list costs several times drawing its triangles. So that no
 // frame stalls (the first one after a load above all), a frame compiles
 // lists for about an eighth of the vertices the scene's batches held in the
-// frame before (at least kMinCompileVertices, and at least one batch); the
+// frame before (none when a frame in between drew no batch, as the emptied
+// scene before a load does), at least kMinCompileVertices and one batch; the
 // batches left over are drawn straight from their triangles and compiled by
 // the frames that follow.
 #ifndef VX_SCENE_SHAPE_BATCHES_H

@@ -502,6 +502,38 @@ TEST_F(Frame, ShapesOfOneColourShareAListPerBlockAndAnEditMakesOnlyItsOwnAgain) 
     EXPECT_EQ(g_drawListCompiles - lists, 7u);
 }
 
+TEST_F(Frame, TheFirstFrameOfASceneLoadedAfterAnEmptiedOneCompilesNoMoreThanAFreshStart) {
+    // Enough boxes that an eighth of their triangles is well above the
+    // least a frame compiles: a frame that took the last scene's size as
+    // "the frame before" would compile about twice the fresh start's lists.
+    auto build = [] {
+        int32_t model = Vxi_CreateModel();
+        ASSERT_EQ(ShowModel(0, model), 0);
+        const float r[3] = {0, 0, 0}, z[3] = {0.4f, 0.4f, 0.4f};
+        for (int i = 0; i < 36000; ++i) {
+            const float p[3] = {float(i % 200) * 0.5f - 50.0f, float(i / 200) * 0.5f - 45.0f, 0};
+            ASSERT_EQ(Vxi_SetShapeOffset(model, Vxi_CreateShape(model, kShapeBox), p, r, z), 0);
+        }
+    };
+    auto firstFrameCompiles = [&] {
+        build();
+        Look({0.0f, -120.0f, 90.0f}, {0, 0, 0});
+        const uint64_t before = g_batchCompiles;
+        EXPECT_GE(Vxi_Draw(3), 0);
+        return g_batchCompiles - before;
+    };
+    ASSERT_NO_FATAL_FAILURE(Light(50));
+    const uint64_t fresh = firstFrameCompiles();
+    ASSERT_GT(fresh, 0u);
+    for (int i = 0; i < 20; ++i) ASSERT_GE(Vxi_Draw(3), 0);  // every list made
+
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    Resize();
+    ASSERT_GE(Vxi_Draw(3), 0);  // the emptied scene
+    ASSERT_NO_FATAL_FAILURE(Light(50));
+    EXPECT_EQ(firstFrameCompiles(), fresh);
+}
+
 // ---- the frame's calls, without pixels --------------------------------------------------
 
 namespace {
