@@ -1,0 +1,118 @@
+#include "base/block_pool.h"
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VX_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define VX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define VX_POISON(p, n) ((void)(p), (void)(n))
+#define VX_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace vx {
+
+namespace {
+
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kSizes = kPoolMostBytes / kGrain;
+constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
+// The slab's link to the one made before it, and room to keep its blocks
+// aligned as the general heap aligns.
+constexpr std::size_t kSlabHead = 16;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Slab {
+    Slab* next;
+};
+
+// Every slab ever made, newest first.
+std::atomic<Slab*> g_slabs{nullptr};
+
+// A thread's free blocks and the uncut rest of its current slab, per size.
+struct ThreadBlocks {
+    FreeBlock* free[kSizes] = {};
+    char* next[kSizes] = {};
+    char* end[kSizes] = {};
+    ThreadBlocks* older = nullptr;
+};
+
+// Every thread's, kept with the slabs (a thread's free blocks stay in the
+// slabs when it ends).
+std::atomic<ThreadBlocks*> g_threads{nullptr};
+
+// The thread's own, reached without a call into the dynamic linker: a
+// pointer is all the library adds to each thread's static storage.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadBlocks* t_blocks = nullptr;
+
+ThreadBlocks* Blocks() {
+    if (ThreadBlocks* t = t_blocks) return t;
+    ThreadBlocks* t = new (std::nothrow) ThreadBlocks;
+    if (!t) return nullptr;
+    t->older = g_threads.load(std::memory_order_relaxed);
+    while (!g_threads.compare_exchange_weak(t->older, t, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+    t_blocks = t;
+    return t;
+}
+
+std::size_t SizeIndex(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
+
+}  // namespace
+
+void* PoolAllocate(std::size_t size) noexcept {
+    if (size > kPoolMostBytes) return ::operator new(size, std::nothrow);
+    const std::size_t k = SizeIndex(size);
+    const std::size_t bytes = (k + 1) * kGrain;
+    ThreadBlocks* blocks = Blocks();
+    if (!blocks) return nullptr;
+    ThreadBlocks& t = *blocks;
+    if (FreeBlock* b = t.free[k]) {
+        VX_UNPOISON(b, bytes);
+        t.free[k] = b->next;
+        return b;
+    }
+    if (static_cast<std::size_t>(t.end[k] - t.next[k]) < bytes) {
+        char* s = static_cast<char*>(::operator new(kSlabBytes, std::nothrow));
+        if (!s) return nullptr;
+        Slab* slab = reinterpret_cast<Slab*>(s);
+        slab->next = g_slabs.load(std::memory_order_relaxed);
+        while (!g_slabs.compare_exchange_weak(slab->next, slab, std::memory_order_release, std::memory_order_relaxed)) {
+        }
+        // The rest of the slab before (less than a block) stays unused.
+        t.next[k] = s + kSlabHead;
+        t.end[k] = s + kSlabBytes;
+        VX_POISON(t.next[k], kSlabBytes - kSlabHead);
+    }
+    char* b = t.next[k];
+    t.next[k] += bytes;
+    VX_UNPOISON(b, bytes);
+    return b;
+}
+
+void PoolFree(void* block, std::size_t size) noexcept {
+    if (!block) return;
+    if (size > kPoolMostBytes) {
+        ::operator delete(block);
+        return;
+    }
+    const std::size_t k = SizeIndex(size);
+    ThreadBlocks* t = Blocks();
+    if (!t) {
+        // No room to note it: the block stays in its slab, unused.
+        VX_POISON(block, (k + 1) * kGrain);
+        return;
+    }
+    FreeBlock* b = static_cast<FreeBlock*>(block);
+    b->next = t->free[k];
+    t->free[k] = b;
+    VX_POISON(b, (k + 1) * kGrain);
+}
+
+}  // namespace vx

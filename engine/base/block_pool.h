@@ -1,0 +1,29 @@
+// vx::PoolAllocate / vx::PoolFree - small blocks for objects made and
+// dropped by the thousand (a scene's primitives, as a file is read or the
+// scene cleared), without the general heap's lock around each one.
+//
+// Blocks come in sizes of 16-byte steps up to kPoolMostBytes, cut from
+// slabs of 64 KiB; each thread keeps a list of free blocks per size and the
+// rest of its current slab, so a block costs a few instructions and no
+// atomic operation. A freed block goes to the list of the thread that frees
+// it, to be given out again by that thread. Slabs stay with the process once
+// made (kept on a list that tools for leaks see). Larger requests go to the
+// general heap. A block must be freed with the size it was asked for.
+#ifndef VX_BASE_BLOCK_POOL_H
+#define VX_BASE_BLOCK_POOL_H
+
+#include <cstddef>
+
+namespace vx {
+
+constexpr std::size_t kPoolMostBytes = 512;
+
+// A block of at least `size` bytes, aligned for any type of that size up to
+// 16 bytes; null when memory is short.
+void* PoolAllocate(std::size_t size) noexcept;
+// Gives a block of PoolAllocate(size) back; null does nothing.
+void PoolFree(void* block, std::size_t size) noexcept;
+
+}  // namespace vx
+
+#endif
