@@ -59,8 +59,8 @@ void DrawListCache::record(uint64_t key, void (*draw)(const void*), const void* 
     m_key = key;
 }
 
-void DrawListCache::drop() {
-    if (m_list != 0 && m_generation == GlAreaGeneration(kPerspectiveArea)) {
+void DrawListCache::dropList() {
+    if (m_generation == GlAreaGeneration(kPerspectiveArea)) {
         try {
             g_dropped.push_back({m_list, m_generation});
         } catch (...) {

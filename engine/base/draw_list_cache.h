@@ -30,12 +30,21 @@ public:
     // when a list can be had (otherwise it just draws).
     void record(uint64_t key, void (*draw)(const void* context), const void* context);
     // Forgets the list (deleted at the next frame of area 3).
-    void drop();
+    void drop() {
+        if (m_list != 0) {
+            dropList();
+            return;
+        }
+        m_generation = 0;
+        m_key = 0;
+    }
     void swap(DrawListCache& other) noexcept;
 
     bool holdsList() const { return m_list != 0; }
 
 private:
+    void dropList();
+
     uint32_t m_list = 0;
     uint32_t m_generation = 0;
     uint64_t m_key = 0;

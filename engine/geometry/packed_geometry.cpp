@@ -671,6 +671,14 @@ void PackedBuilder::adopt(PackedGeometry* block) {
     g_liveBytes += block->bytes();
 }
 
+uint32_t PackedBuilder::drawSerial() { return NextSerial(); }
+
+void PackedBuilder::stamp(PackedGeometry* block, uint32_t serial) {
+    reinterpret_cast<PackedGeometry::Header*>(block)->serial = serial;
+}
+
+void PackedBuilder::countAdopted(std::size_t bytes) { g_liveBytes += bytes; }
+
 void PackedBuilder::keep(PackedLayout& layout, const PackedGeometry& block) const {
     const PackedGeometry::Input& in = *m_in;
     if (in.positionValues.size() != m_points.size() || in.normalValues.size() != m_normals.size()) return;

@@ -155,6 +155,14 @@ public:
     // live bytes) once the engine's thread hands them to adopt().
     void setAside(bool aside) { m_aside = aside; }
     static void adopt(PackedGeometry* block);
+    // The same in two steps, so that the engine's thread never touches the
+    // block: the serial number is drawn there when the build is handed over
+    // (in that order), the builder's thread stamps it into the block it
+    // made, and the engine's thread counts the block's bytes once it takes
+    // the block.
+    static uint32_t drawSerial();
+    static void stamp(PackedGeometry* block, uint32_t serial);
+    static void countAdopted(std::size_t bytes);
     // Starts a new block over these points and normals (copied).
     bool begin(const Vec3* points, uint16_t pointCount, const Vec3* normals, uint16_t normalCount,
                const Vec3& position, float scale);

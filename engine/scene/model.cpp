@@ -166,7 +166,8 @@ void Vxc_Model::removeAt(int32_t n) {
     if (m_shapeCapacity > 16 && m_shapeCount <= m_shapeCapacity / 4) reallocate(m_shapeCapacity / 2, false);
 }
 
-int32_t Vxc_Model::addShape(int32_t kind, const char* storedName) {
+template <class Name>
+int32_t Vxc_Model::addShapeNamed(int32_t kind, Name storedName) {
     markChanged();
     if (kind < 0 || kind >= vx::kShapeKindCount) {
         vx::SetLastErrorCode(vx::VXE_BAD_KIND);
@@ -185,6 +186,10 @@ int32_t Vxc_Model::addShape(int32_t kind, const char* storedName) {
     }
     return n;
 }
+
+int32_t Vxc_Model::addShape(int32_t kind, const char* storedName) { return addShapeNamed(kind, storedName); }
+
+int32_t Vxc_Model::addShape(int32_t kind, std::string_view storedName) { return addShapeNamed(kind, storedName); }
 
 int32_t Vxc_Model::appendCopy(const Vxc_Shape& source) {
     if (m_shapeCount >= kMaxShapes) {

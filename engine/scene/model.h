@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geometry/matrix.h"
@@ -114,6 +115,8 @@ public:
     // names it); its index, or -1 (-16 reported, the array kept) when the
     // array cannot grow, -18 when the model already holds kMaxShapes shapes.
     int32_t addShape(int32_t kind, const char* storedName = nullptr);
+    // The same with the name as a reader has it in the file's bytes.
+    int32_t addShape(int32_t kind, std::string_view storedName);
     // Appends a deep copy of `source`; its index, or -1 (-16 or -18 reported).
     int32_t appendCopy(const Vxc_Shape& source);
     // Removes shape n (later shapes move down); the new count. n outside
@@ -194,6 +197,8 @@ public:
     static int32_t loadFile(Vxc_File& file, int32_t parts);
 
 private:
+    template <class Name>
+    int32_t addShapeNamed(int32_t kind, Name storedName);
     friend class Vxc_ModelIndex;
     struct FileIo;
 

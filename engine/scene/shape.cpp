@@ -189,6 +189,25 @@ const char* Vxc_Shape::faceName(int32_t i) const { return m_packed ? m_packed->f
 int32_t Vxc_Shape::kind() const { return m_primitive ? m_primitive->typeId() : -1; }
 
 int32_t Vxc_Shape::createPrimitive(int32_t k, const char* storedName) {
+    if (int32_t r = replacePrimitive(k); r != 0) return r;
+    if (storedName)
+        vx::StrCopyBounded(m_name, storedName, kNameSize);
+    else
+        setName(vx::DefaultShapeName(k));
+    return 0;
+}
+
+int32_t Vxc_Shape::createPrimitive(int32_t k, std::string_view storedName) {
+    if (int32_t r = replacePrimitive(k); r != 0) return r;
+    // The name as the C string it stands for: up to its first NUL.
+    storedName = storedName.substr(0, storedName.find('\0'));
+    const std::size_t n = vx::Cp932FitLength(storedName, kNameSize - 1);
+    std::memcpy(m_name, storedName.data(), n);
+    m_name[n] = 0;
+    return 0;
+}
+
+int32_t Vxc_Shape::replacePrimitive(int32_t k) {
     if (m_aside) dropAsideBuild();
     selected = 0;
     ReleaseTexture(texture);
@@ -197,15 +216,17 @@ int32_t Vxc_Shape::createPrimitive(int32_t k, const char* storedName) {
     if (!p) return vx::g_lastErrorCode < 0 ? vx::g_lastErrorCode : vx::SetLastErrorCode(vx::VXE_NOMEM);
     delete m_primitive;
     m_primitive = p;
-    dropPacked();
-    freeFaces();
-    freeOutlines();
+    if (m_packed || m_faces || m_outlines) {
+        dropPacked();
+        freeFaces();
+        freeOutlines();
+    } else {
+        // A fresh shape (as a file's reader makes them): nothing to free.
+        m_faceList.drop();
+        m_faceCount = m_outlineCount = 0;
+    }
     m_faceFrame = m_outlineFrame = kFrameNone;
     m_boundsState = kBoundsUnknown;
-    if (storedName)
-        vx::StrCopyBounded(m_name, storedName, kNameSize);
-    else
-        setName(vx::DefaultShapeName(k));
     return 0;
 }
 
@@ -359,23 +380,30 @@ bool Vxc_Shape::buildPackedDirect() {
     return true;
 }
 
-void Vxc_Shape::takeAsideBuild(vx::PackedGeometry* block, const Vec3& lo, const Vec3& hi) {
-    if (!block) {
+void Vxc_Shape::takeAsideBuild(const vx::AsideBuild& b) {
+    if (!b.block) {
         rebuild(3, kFramePlaced, 0);
         return;
     }
     // What rebuild does around a build that worked.
     dropPacked();
     ++vx::g_shapeFaceBuilds;
-    putPacked(block, lo, hi);
+    putPacked(b.block, b.lo, b.hi, b.faceCount, b.listCount);
 }
 
 void Vxc_Shape::putPacked(vx::PackedGeometry* p, const Vec3& lo, const Vec3& hi) {
-    freeOutlines();
+    putPacked(p, lo, hi, p->faceCount(), p->listCount());
+}
+
+void Vxc_Shape::putPacked(vx::PackedGeometry* p, const Vec3& lo, const Vec3& hi, uint16_t faces, uint16_t lists) {
+    if (m_aside || m_packed || m_outlines)
+        freeOutlines();
+    else
+        m_outlineCount = 0;  // nothing to free
     m_faceList.drop();
     m_packed = p;
-    m_faceCount = p->faceCount();
-    m_outlineCount = p->listCount();
+    m_faceCount = faces;
+    m_outlineCount = lists;
     if (m_faceCount > 0) {
         m_placed[0] = lo;
         m_placed[1] = hi;
@@ -1068,10 +1096,7 @@ int32_t Vxc_Shape::loadFile(Vxc_File& f, int32_t model) {
     Vxc_File::Cursor cursor;
     PlainShapeRecord plain;
     if (f.version() > 9 && f.openCursor(cursor) && ReadPlainShape(cursor, plain)) {
-        char name[PlainShapeRecord::kMaxName + 1];
-        if (!plain.name.empty()) std::memcpy(name, plain.name.data(), plain.name.size());
-        name[plain.name.size()] = 0;
-        index = m->addShape(plain.kind, name);
+        index = m->addShape(plain.kind, plain.name);
         if (index < 0) return vx::g_lastErrorCode < 0 ? vx::g_lastErrorCode : vx::VXE_NOMEM;
         f.takeCursor(cursor);
         Vxc_Shape& s = *m->shape(index);

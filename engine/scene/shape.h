@@ -20,6 +20,7 @@
 #define VX_SCENE_SHAPE_H
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "geometry/matrix.h"
@@ -143,6 +144,8 @@ public:
     // default name (or the name stored in a file, at most kNameSize - 1
     // bytes of it), no faces. 0, -1401 for a kind without class, -16.
     int32_t createPrimitive(int32_t kind, const char* storedName = nullptr);
+    // The same with the name as a reader has it in the file's bytes.
+    int32_t createPrimitive(int32_t kind, std::string_view storedName);
     // Copies at most 30 bytes; null gives "形状".
     void setName(const char* name);
     const char* name() const { return m_name; }
@@ -363,9 +366,14 @@ private:
     void dropAsideBuild();
     // Puts in the block built aside for this fresh shape, as rebuild(3,
     // kFramePlaced, 0) would have built it; null: that rebuild, here.
-    void takeAsideBuild(vx::PackedGeometry* block, const vx::Vec3& lo, const vx::Vec3& hi);
-    // The packed block as the placed faces and outlines, with its bounds.
+    void takeAsideBuild(const vx::AsideBuild& build);
+    // The packed block as the placed faces and outlines, with its bounds
+    // (and its counts, when known without reading it).
     void putPacked(vx::PackedGeometry* block, const vx::Vec3& lo, const vx::Vec3& hi);
+    void putPacked(vx::PackedGeometry* block, const vx::Vec3& lo, const vx::Vec3& hi, uint16_t faces,
+                   uint16_t lists);
+    // createPrimitive but the name.
+    int32_t replacePrimitive(int32_t kind);
     // Drops the packed block (the counts become 0).
     void dropPacked();
     // The placed faces and outlines built straight into a packed block by

@@ -57,6 +57,12 @@ struct BuildChunk final : WorkPool::Task {
             } catch (const std::bad_alloc&) {
                 b.block = nullptr;
             }
+            if (b.block) {
+                PackedBuilder::stamp(b.block, b.serial);
+                b.bytes = static_cast<uint32_t>(b.block->bytes());
+                b.faceCount = b.block->faceCount();
+                b.listCount = b.block->listCount();
+            }
             finished.fetch_add(1, std::memory_order_release);
         }
     }
@@ -94,6 +100,7 @@ bool ShapeBuildBatch::add(Vxc_Shape& shape, int32_t faces) {
     shape.m_primitive->hasTransparentTexture = shape.hasTransparentTexture();
     b.owner = &shape;
     b.faces = faces;
+    b.serial = PackedBuilder::drawSerial();
     b.primitive = shape.m_primitive;
     shape.m_aside = &b;
     ++g_shapeBuildsHandedOver;
@@ -102,6 +109,21 @@ bool ShapeBuildBatch::add(Vxc_Shape& shape, int32_t faces) {
         m_pool->post(&c);
     }
     return true;
+}
+
+void ShapeBuildBatch::putIn(BuildChunk& c) {
+    for (int32_t i = 0; i < c.count; ++i) {
+        AsideBuild& b = c.builds[i];
+        if (b.block) PackedBuilder::countAdopted(b.bytes);
+        Vxc_Shape* s = b.owner;
+        if (!s) {
+            PackedGeometry::destroy(b.block);
+            continue;
+        }
+        s->m_aside = nullptr;
+        s->takeAsideBuild(b);
+        if (s->faceCount() != b.faces && m_status == 0) m_status = SetLastErrorCode(VXE_NOMEM);
+    }
 }
 
 void ShapeBuildBatch::settle() {
@@ -133,20 +155,7 @@ int32_t ShapeBuildBatch::finish() {
     // Taken out first: putting a build in may finish the batch again.
     std::vector<std::unique_ptr<BuildChunk>> chunks;
     chunks.swap(m_chunks);
-    for (auto& c : chunks) {
-        for (int32_t i = 0; i < c->count; ++i) {
-            AsideBuild& b = c->builds[i];
-            PackedBuilder::adopt(b.block);
-            Vxc_Shape* s = b.owner;
-            if (!s) {
-                PackedGeometry::destroy(b.block);
-                continue;
-            }
-            s->m_aside = nullptr;
-            s->takeAsideBuild(b.block, b.lo, b.hi);
-            if (s->faceCount() != b.faces && m_status == 0) m_status = SetLastErrorCode(VXE_NOMEM);
-        }
-    }
+    for (auto& c : chunks) putIn(*c);
     const int32_t status = m_status;
     m_status = 0;
     return status;

@@ -12,7 +12,7 @@
 // have built it; a build that failed aside (a box of equal corners, memory
 // short) is done again there by that rebuild. The blocks are the same
 // bytes, their bounds the same bits (the serial number, a block's key,
-// follows the order they are put in).
+// follows the order they are handed over).
 //
 // A shape with a build in flight points at it (Vxc_Shape::m_aside) and the
 // build back at the shape; moving the shape moves the pointers; destroying
@@ -67,6 +67,8 @@ public:
 private:
     // Waits until no thread of the pool has a build of this batch.
     void settle();
+    // Puts a settled chunk's builds into their shapes.
+    void putIn(BuildChunk& chunk);
 
     WorkPool* m_pool = nullptr;
     std::vector<std::unique_ptr<BuildChunk>> m_chunks;
@@ -79,9 +81,14 @@ struct AsideBuild {
     Vxc_Shape* owner;  // the engine's thread only
     int32_t faces;     // as promised by the kind
     // Read, then written by the thread that builds it.
+    uint32_t serial;  // the block's, drawn when handed over
     Vxc_ShapeDef* primitive;
     PackedGeometry* block;
     Vec3 lo, hi;
+    // The block's own, noted by the thread that made it: the engine's
+    // thread puts it in without reading it.
+    uint32_t bytes;
+    uint16_t faceCount, listCount;
 };
 
 }  // namespace vx
