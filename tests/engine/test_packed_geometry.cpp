@@ -268,6 +268,26 @@ TEST_F(Packed, ABuilderSetAsideMakesTheSameBlocksAndCountsThemWhenAdopted) {
             EXPECT_EQ(PackedGeometryBytes(), live + got->bytes());
             EXPECT_GT(got->serial(), want->serial());
             PackedGeometry::destroy(got);
+            // In two steps: the serial drawn before the build (the next
+            // one), stamped by the builder's thread, the bytes counted when
+            // the block is taken.
+            const uint32_t serial = PackedBuilder::drawSerial();
+            ASSERT_TRUE(box.buildPacked(aside, box.transform));
+            got = aside.finish(lo, hi);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(PackedGeometryBytes(), live);
+            PackedBuilder::stamp(got, serial);
+            EXPECT_EQ(got->serial(), serial);
+            ExpectSameBlock(got, want);
+            PackedBuilder::countAdopted(got->bytes());
+            EXPECT_EQ(PackedGeometryBytes(), live + got->bytes());
+            Vec3 lo2{0, 0, 0}, hi2{0, 0, 0};
+            PackedGeometry* next = nullptr;
+            if (box.buildPacked(builder, box.transform) && (next = builder.finish(lo2, hi2))) {
+                EXPECT_GT(next->serial(), serial);  // drawn serials are not given again
+                PackedGeometry::destroy(next);
+            }
+            PackedGeometry::destroy(got);
         }
         PackedGeometry::destroy(want);
     }
