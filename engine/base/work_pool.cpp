@@ -1,6 +1,7 @@
 #include "base/work_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 namespace vx {
@@ -44,6 +45,7 @@ void WorkPool::post(Task* task) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_queue.push_back(task);
+        m_queued.store(m_queue.size(), std::memory_order_relaxed);
         wake = m_idle > 0;
     }
     if (wake) m_wake.notify_one();
@@ -54,6 +56,7 @@ bool WorkPool::withdraw(Task* task) {
     auto it = std::find(m_queue.begin(), m_queue.end(), task);
     if (it == m_queue.end()) return false;
     m_queue.erase(it);
+    m_queued.store(m_queue.size(), std::memory_order_relaxed);
     return true;
 }
 
@@ -62,11 +65,45 @@ void WorkPool::wait(const Task* task) {
     while (!task->done()) std::this_thread::yield();
 }
 
+namespace {
+
+// Tells the processor that this thread waits in a loop.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
+void WorkPool::lookForWork() const {
+    using Clock = std::chrono::steady_clock;
+    // First without a break, longer than a reader takes to fill the next
+    // piece of work; then now and then, for as long as a user takes to
+    // start the next load.
+    constexpr auto kLooking = std::chrono::microseconds(300);
+    constexpr auto kGlancing = std::chrono::milliseconds(50);
+    constexpr auto kGlance = std::chrono::microseconds(50);
+    const auto start = Clock::now();
+    while (m_queued.load(std::memory_order_relaxed) == 0) {
+        for (int32_t i = 0; i < 32; ++i) Pause();
+        const auto now = Clock::now();
+        if (now - start >= kGlancing) return;
+        if (now - start >= kLooking) std::this_thread::sleep_for(kGlance);
+    }
+}
+
 void WorkPool::work() {
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
         if (m_stop) return;
         if (m_queue.empty()) {
+            hold.unlock();
+            lookForWork();
+            hold.lock();
+            if (!m_queue.empty() || m_stop) continue;
             ++m_idle;
             m_wake.wait(hold, [this] { return m_stop || !m_queue.empty(); });
             --m_idle;
@@ -74,6 +111,7 @@ void WorkPool::work() {
         }
         Task* task = m_queue.front();
         m_queue.pop_front();
+        m_queued.store(m_queue.size(), std::memory_order_relaxed);
         hold.unlock();
         task->run();
         task->m_done.store(true, std::memory_order_release);

@@ -8,6 +8,12 @@
 // threads cannot start, there is no pool: callers then do the work
 // themselves.
 //
+// A thread out of work looks for more for a while before it sleeps until
+// woken: work often comes in a stream (a file's reader hands over piece
+// after piece, a load follows a load), and waking a sleeping thread costs
+// the one that hands over a system call (and, on a virtual machine, far
+// more than the call).
+//
 // A task handed over is run once, by a thread of the pool, unless its owner
 // takes it back first (withdraw) to run it itself. The owner keeps the task
 // alive until it is done or taken back: the pool does not touch a task after
@@ -63,10 +69,15 @@ public:
 private:
     explicit WorkPool(int32_t threads);
     void work();
+    // Returns once work is queued, or after a while without.
+    void lookForWork() const;
 
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<Task*> m_queue;
+    // The queue's length, for threads that look for work without the lock.
+    std::atomic<std::size_t> m_queued{0};
+    // Threads asleep on m_wake (a thread looking for work is not).
     int32_t m_idle = 0;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
