@@ -202,7 +202,7 @@ int32_t Vxc_Shape::createPrimitive(int32_t k, std::string_view storedName) {
     // The name as the C string it stands for: up to its first NUL.
     storedName = storedName.substr(0, storedName.find('\0'));
     const std::size_t n = vx::Cp932FitLength(storedName, kNameSize - 1);
-    std::memcpy(m_name, storedName.data(), n);
+    std::copy_n(storedName.data(), n, m_name);
     m_name[n] = 0;
     return 0;
 }
