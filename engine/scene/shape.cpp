@@ -199,7 +199,7 @@ int32_t Vxc_Shape::createPrimitive(int32_t k, const char* storedName) {
 
 int32_t Vxc_Shape::createPrimitive(int32_t k, std::string_view storedName) {
     if (int32_t r = replacePrimitive(k); r != 0) return r;
-    // The name as the C string it stands for: up to its first NUL.
+    // The name as the C string it stands for: up to its first zero byte.
     storedName = storedName.substr(0, storedName.find('\0'));
     const std::size_t n = vx::Cp932FitLength(storedName, kNameSize - 1);
     std::copy_n(storedName.data(), n, m_name);

@@ -994,19 +994,43 @@ TEST_F(SceneFiles, AFileFailingWhileShapesAreBuiltAsideLeavesTheSceneAsItWas) {
 
 // A shape's name as a file stores it keeps up to 31 bytes (its field less
 // the terminator), more than a name given by the exports does; longer
-// names are cut there.
+// names are cut there (before a double-byte character that would not fit
+// whole); a name is what comes before a zero byte in it, and may be empty.
 TEST_F(SceneFiles, StoredShapeNamesKeepUpTo31Bytes) {
     const int32_t m = Vxi_CreateModel();
-    Box(m, {0, 0, 0}, {1, 2, 3}, "ab");
+    // The second of two of one colour: its record is read in one pass (the
+    // first gives the colour).
+    const int32_t red = Colour("red", 1.0f, 5.0f);
+    Vxi_SetShapeColor(m, Box(m, {0, 0, 0}, {1, 2, 3}, "xy"), red);
+    Vxi_SetShapeColor(m, Box(m, {1, 0, 0}, {1, 2, 3}, "ab"), red);
     Child(0, "named", m, {0, 0, 0});
     const std::string bytes = ReadWholeFile(Save(0, "named.vxs", 0));
     const std::string field = Le32(2) + "ab__";
     const std::size_t at = bytes.find(field);
     ASSERT_NE(at, std::string::npos);
-    for (std::size_t length : {30u, 31u, 32u, 40u}) {
-        SCOPED_TRACE(length);
+    auto letters = [](std::size_t length) {
         std::string name;
         for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+        return name;
+    };
+    struct Case {
+        std::string stored, want;
+    };
+    const Case cases[] = {
+        {letters(30), letters(30)},
+        {letters(31), letters(31)},
+        {letters(32), letters(31)},
+        {letters(40), letters(31)},
+        {"", ""},
+        {std::string("ab\0cd", 5), "ab"},
+        {letters(30) + "\x82" + std::string(1, '\0') + "\xA0", letters(30) + "\x82"},
+        {letters(30) + "\x82\xA0" + "z", letters(30)},
+        {letters(29) + "\x82\xA0" + "z", letters(29) + "\x82\xA0"},
+    };
+    for (const Case& c : cases) {
+        const std::string& name = c.stored;
+        const std::size_t length = name.size();
+        SCOPED_TRACE(length);
         // Padded to 4 bytes: every field behind moves by a multiple of 4.
         const std::string stored = Le32(static_cast<int32_t>(length)) + name + std::string((4 - length % 4) % 4, '_');
         std::string patched = bytes;
@@ -1018,7 +1042,7 @@ TEST_F(SceneFiles, StoredShapeNamesKeepUpTo31Bytes) {
         ASSERT_EQ(Load(-1, path), 0);
         const std::vector<int32_t> models = SceneModels();
         ASSERT_EQ(models.size(), 1u);
-        EXPECT_STREQ(ModelAt(models[0])->shape(0)->name(), name.substr(0, 31).c_str());
+        EXPECT_EQ(std::string(ModelAt(models[0])->shape(1)->name()), c.want);
     }
 }
 
