@@ -13,6 +13,7 @@
 #define VX_BASE_BLOCK_POOL_H
 
 #include <cstddef>
+#include <new>
 
 namespace vx {
 
@@ -23,6 +24,17 @@ constexpr std::size_t kPoolMostBytes = 512;
 void* PoolAllocate(std::size_t size) noexcept;
 // Gives a block of PoolAllocate(size) back; null does nothing.
 void PoolFree(void* block, std::size_t size) noexcept;
+
+// A base that gives a class (and the classes made from it, through a
+// virtual destructor) its objects' memory from the pool.
+struct PooledObject {
+    static void* operator new(std::size_t size) {
+        if (void* p = PoolAllocate(size)) return p;
+        throw std::bad_alloc();
+    }
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return PoolAllocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { PoolFree(p, size); }
+};
 
 }  // namespace vx
 

@@ -13,7 +13,6 @@
 #include "geometry/same_point.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
-#include "base/block_pool.h"
 #include "base/boundary.h"
 
 using vx::Matrix4;
@@ -198,15 +197,6 @@ Vxc_ShapeDef::Vxc_ShapeDef() {
 }
 
 Vxc_ShapeDef::~Vxc_ShapeDef() = default;
-
-void* Vxc_ShapeDef::operator new(std::size_t size) {
-    if (void* p = vx::PoolAllocate(size)) return p;
-    throw std::bad_alloc();
-}
-
-void* Vxc_ShapeDef::operator new(std::size_t size, const std::nothrow_t&) noexcept { return vx::PoolAllocate(size); }
-
-void Vxc_ShapeDef::operator delete(void* p, std::size_t size) noexcept { vx::PoolFree(p, size); }
 
 void Vxc_ShapeDef::copyFrom(const Vxc_ShapeDef& o) {
     transform = o.transform;

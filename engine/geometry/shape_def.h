@@ -17,10 +17,9 @@
 #ifndef VX_GEOMETRY_SHAPE_DEF_H
 #define VX_GEOMETRY_SHAPE_DEF_H
 
-#include <cstddef>
 #include <cstdint>
-#include <new>
 
+#include "base/block_pool.h"
 #include "base/file.h"
 #include "geometry/matrix.h"
 #include "geometry/object.h"
@@ -61,17 +60,14 @@ struct PlainPrimitiveRecord {
 
 }  // namespace vx
 
-class Vxc_ShapeDef : public Vxc_Object {
+// Primitives come and go by the thousand (a scene read, a scene cleared):
+// every kind's are kept in the block pool.
+class Vxc_ShapeDef : public Vxc_Object, public vx::PooledObject {
 public:
     // Transform: position 0, rotation 0, size b on every axis, b the base
     // size when positive, else the grid interval.
     Vxc_ShapeDef();
     ~Vxc_ShapeDef() override;
-    // Primitives come and go by the thousand (a scene read, a scene
-    // cleared): every kind's are kept in the block pool (base/block_pool.h).
-    static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* p, std::size_t size) noexcept;
 
     // ---- virtual operations ------------------------------------------------
     // Shape kind 0..11.

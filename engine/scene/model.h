@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "geometry/matrix.h"
+#include "base/block_pool.h"
 #include "base/vector.h"
 
 class Vxc_File;
@@ -76,7 +77,8 @@ extern ModelSeams g_modelSeams;
 
 }  // namespace vx
 
-class Vxc_Model {
+// A scene's models come and go by the thousand: kept in the block pool.
+class Vxc_Model : public vx::PooledObject {
 public:
     static constexpr int32_t kNameSize = 32;
     static constexpr int32_t kMaxShapes = 65535;  // 16-bit shape count

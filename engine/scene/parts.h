@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "geometry/matrix.h"
+#include "base/block_pool.h"
 #include "base/vector.h"
 #include "scene/engine_clock.h"
 #include "geometry/offset.h"
@@ -121,7 +122,8 @@ extern PartsSeams g_partsSeams;
 
 }  // namespace vx
 
-class Vxc_Parts {
+// A scene's parts come and go by the thousand: kept in the block pool.
+class Vxc_Parts : public vx::PooledObject {
 public:
     static constexpr int32_t kNameSize = 32;          // the name field
     static constexpr int32_t kMaxChildren = 65535;     // 16-bit child count

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "geometry/shape_def.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
+#include "scene/parts.h"
+#include "scene/parts_index.h"
 #include "scene/shape.h"
 #include "vxeng_api.h"
 
@@ -184,6 +187,37 @@ TEST_F(PooledPrimitives, ShapesDeletedInAnyOrderAndCopiedBetweenModelsKeepTheirP
         to.deleteShape(n);
         wantTo.erase(wantTo.begin() + n);
         if (to.shapeCount() % 40 == 0) check(to, wantTo);
+    }
+}
+
+// Models and parts live in the pool too: many of them made and deleted in
+// any order, each keeps its own name to the last.
+TEST_F(PooledPrimitives, ModelsAndPartsMadeAndDeletedInAnyOrderKeepTheirNames) {
+    std::mt19937 random(5);
+    std::vector<int32_t> models, parts;
+    auto check = [&] {
+        for (int32_t m : models) ASSERT_EQ(std::string(g_modelIndex.at(m)->name()), "m" + std::to_string(m));
+        for (int32_t p : parts) ASSERT_EQ(std::string(g_partsIndex.at(p)->name()), "p" + std::to_string(p));
+    };
+    for (int32_t round = 0; round < 4; ++round) {
+        for (int32_t i = 0; i < 150; ++i) {
+            const int32_t m = g_modelIndex.newModel(), p = g_partsIndex.newParts();
+            ASSERT_GE(m, 0);
+            ASSERT_GE(p, 0);
+            g_modelIndex.at(m)->setName(("m" + std::to_string(m)).c_str());
+            g_partsIndex.at(p)->setName(("p" + std::to_string(p)).c_str());
+            models.push_back(m);
+            parts.push_back(p);
+        }
+        std::shuffle(models.begin(), models.end(), random);
+        std::shuffle(parts.begin(), parts.end(), random);
+        for (int32_t i = 0; i < 100; ++i) {
+            g_modelIndex.deleteModel(models.back());
+            models.pop_back();
+            g_partsIndex.deleteParts(parts.back());
+            parts.pop_back();
+        }
+        check();
     }
 }
 
