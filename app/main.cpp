@@ -48,7 +48,13 @@ int main(int argc, char** argv) {
 
     // The arguments: an optional switch ("/w", "/v") and a file name.
     OpnStart start = Opn_Start(app.arguments().mid(1));
-    if (!start.window) return start.exitCode;
+    if (!start.window) {
+        // A start that ends here (a second start that handed its file over)
+        // waits for the driver's load in the background: it uses the
+        // toolkit's X connection, which goes with the application.
+        Vxi_TerminateDraw();
+        return start.exitCode;
+    }
     QObject::connect(start.window.get(), &MainWindow::programEnded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     mainLoopRuns = true;

@@ -265,6 +265,26 @@ OpnStart Opn_Start(const QStringList& arguments) {
     QString switchText, fileName;
     Utl_ParseArguments(arguments, switchText, fileName);
 
+    // The GLX driver loads in the background while the instance link is
+    // claimed and the splash and the main window are built. One library
+    // loads at a time, and what this thread needs of the loader meanwhile (a
+    // library, a new thread, a thread-local object) waits for the whole of
+    // theirs: what the splash and the main window need of it is done first,
+    // the image plugins on a thread of their own meanwhile. The driver loads
+    // on the toolkit's connection, which the drawing areas use: its screen is
+    // set up once, and the first area bound meanwhile gets its context from
+    // the loading thread without waiting for it.
+    std::thread plugins(LoadImagePlugins);
+    MakeAnimationTimers();
+    MakeMatcherStack();
+    StartPaintThreads();
+    StartAccessibility();
+    plugins.join();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        vxb::HandQtDisplayToEngine();
+        Vxi_PrepareWindowDraw();
+    }
+
     start.link = std::make_unique<Plt::InstanceLink>();
     if (start.link->claim() == Plt::InstanceLink::Role::Second) {
         // The running instance gets the full path: its working folder is
@@ -283,25 +303,6 @@ OpnStart Opn_Start(const QStringList& arguments) {
         return start;
     }
 
-    // The GLX driver loads in the background while the splash and the main
-    // window are built. One library loads at a time, and what this thread
-    // needs of the loader meanwhile (a library, a new thread, a thread-local
-    // object) waits for the whole of theirs: what the splash and the main
-    // window need of it is done first, the image plugins on a thread of
-    // their own meanwhile. The driver loads on the toolkit's connection,
-    // which the drawing areas use: its screen is set up once, and the first
-    // area bound meanwhile gets its context from the loading thread without
-    // waiting for it.
-    std::thread plugins(LoadImagePlugins);
-    MakeAnimationTimers();
-    MakeMatcherStack();
-    StartPaintThreads();
-    StartAccessibility();
-    plugins.join();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        vxb::HandQtDisplayToEngine();
-        Vxi_PrepareWindowDraw();
-    }
 
     start.splash = std::make_unique<OpenningForm>();
     OpenningForm& splash = *start.splash;

@@ -1,7 +1,9 @@
+#include <QProcess>
 #include <QtTest>
 
 #include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
+#include "core/mai_shared.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "platform/modal_forms.h"
@@ -52,6 +54,39 @@ private slots:
         }
         QVERIFY(w.quitProgram());
         QCOMPARE(boxes.asked().size(), 1);
+    }
+
+    // A second start on the X server hands its file over and ends well,
+    // though it began loading the GLX driver on the toolkit's connection
+    // before it knew it was the second.
+    void secondStartHandsItsFileOverAndEnds() {
+        QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
+        SettingsSandbox box;
+        Plt::RecordedSounds sounds;
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Yes});
+        Plt::ScriptedModalForms forms;
+        OpnStart first = Opn_Start({});
+        QVERIFY(first.window);
+        QCOMPARE(first.link->role(), Plt::InstanceLink::Role::First);
+        QStringList opened;
+        g_maiHooks.openFileByPath = [&](const QString& path, int16_t) { opened.append(path); };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("missing.vxs"));
+        for (int i = 0; i < 3; ++i) {
+            QProcess second;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            second.setProcessEnvironment(env);
+            second.start(QStringLiteral(DOMORA2_BINARY), {file});
+            QVERIFY(second.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+            QTRY_COMPARE(opened.size(), i + 1);
+            QCOMPARE(opened.last(), file);
+        }
+        g_maiHooks = {};
+        QVERIFY(first.window->quitProgram());
     }
 };
 
