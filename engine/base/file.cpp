@@ -13,16 +13,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <new>
 
 #include "platform/cp932.h"
 #include "platform/open_file.h"
 #include "platform/path.h"
 #include "base/boundary.h"
+#include "base/work_pool.h"
 
 using namespace vx;
 
 int64_t vx::g_maxInMemoryRead = int64_t{256} << 20;
+void (*vx::g_beforeReadIntoMemory)(int fd) = nullptr;
 
 namespace {
 
@@ -417,18 +421,92 @@ int64_t Vxc_File::rawTell() {
     return ::ftello(m_handle);
 }
 
+namespace {
+
+// A large file is read into memory in pieces by the engine's thread and the
+// threads of the work pool at once: copying the bytes out of the system's
+// cache goes about as many times faster as threads copy, and the pool's
+// threads have nothing else to do before the reading begins. Smaller files
+// are read in one call.
+constexpr std::size_t kReadPieceBytes = std::size_t{256} << 10;
+constexpr std::size_t kLeastSplitReadBytes = 4 * kReadPieceBytes;
+
+// `n` bytes at `offset` of `fd` into `to`; false when the file holds fewer
+// (it was shortened meanwhile) or cannot be read.
+bool ReadAt(int fd, char* to, std::size_t n, std::size_t offset) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, to, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        to += got;
+        offset += static_cast<std::size_t>(got);
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The pieces of one read, claimed one by one by whichever thread comes.
+struct PieceRead {
+    int fd;
+    char* to;
+    std::size_t size;
+    std::size_t pieces;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+
+    void readPieces() {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+            if (failed.load(std::memory_order_relaxed)) continue;
+            const std::size_t at = i * kReadPieceBytes;
+            if (!ReadAt(fd, to + at, std::min(kReadPieceBytes, size - at), at))
+                failed.store(true, std::memory_order_relaxed);
+        }
+    }
+};
+
+struct PieceReadTask final : vx::WorkPool::Task {
+    PieceRead* read = nullptr;
+    void run() override { read->readPieces(); }
+};
+
+// The file's first `size` bytes into `to`, from its start; false when it
+// holds fewer or cannot be read. The stream's position is left alone.
+bool ReadWholeInPieces(int fd, char* to, std::size_t size, vx::WorkPool& pool) {
+    PieceRead read{fd, to, size, (size + kReadPieceBytes - 1) / kReadPieceBytes};
+    PieceReadTask helpers[2];
+    const std::size_t posted =
+        std::min({std::size(helpers), static_cast<std::size_t>(pool.threadCount()), read.pieces - 1});
+    for (std::size_t i = 0; i < posted; ++i) {
+        helpers[i].read = &read;
+        pool.post(&helpers[i]);
+    }
+    read.readPieces();
+    // Every piece is claimed: a helper no thread has started yet is taken
+    // back; one a thread has is waited for (its bytes are then all there).
+    for (std::size_t i = 0; i < posted; ++i)
+        if (!pool.withdraw(&helpers[i])) vx::WorkPool::wait(&helpers[i]);
+    return !read.failed.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 // Readers hop back and forth over a few bytes for every field (record
 // markers); a file read from memory makes those moves cost no system call.
 // Files above g_maxInMemoryRead stay on the disk stream.
 // The buffer is not cleared first: the read fills it whole, or it is
-// given up.
+// given up (and the file is read through the stream, from its start).
 void Vxc_File::readIntoMemory() {
     struct stat st;
-    if (::fstat(::fileno(m_handle), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > vx::g_maxInMemoryRead) return;
+    const int fd = ::fileno(m_handle);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > vx::g_maxInMemoryRead) return;
     const std::size_t size = static_cast<std::size_t>(st.st_size);
     std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);
     if (!bytes) return;
-    if (std::fread(bytes.get(), 1, size, m_handle) != size) {
+    if (vx::g_beforeReadIntoMemory) vx::g_beforeReadIntoMemory(fd);
+    vx::WorkPool* pool = size >= kLeastSplitReadBytes ? vx::WorkPool::shared() : nullptr;
+    if (pool) {
+        if (!ReadWholeInPieces(fd, bytes.get(), size, *pool)) return;
+    } else if (std::fread(bytes.get(), 1, size, m_handle) != size) {
         std::rewind(m_handle);
         return;
     }

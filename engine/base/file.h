@@ -91,6 +91,10 @@ enum : int32_t {
 // through the C library stream. Tests lower it to run small files through
 // the stream.
 extern int64_t g_maxInMemoryRead;
+// Called, when set, after a reader has taken its file's size and before it
+// reads the bytes into memory, with the file's descriptor (tests change the
+// file there).
+extern void (*g_beforeReadIntoMemory)(int fd);
 
 }  // namespace vx
 

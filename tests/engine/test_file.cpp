@@ -10,7 +10,9 @@
 
 #include <csignal>
 #include <functional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/file.h"
@@ -330,6 +332,98 @@ TEST_F(FileStream, SeekAndShortReadsReportTheirCodes) {
     EXPECT_EQ(g.seek(0, SEEK_SET), 0);
     EXPECT_EQ(g.read(buf, 4, 4, 0), -12);
     EXPECT_EQ(g.status(), -12);
+}
+
+// A reader that shows the bytes it read into memory.
+struct MemoryProbe : Vxc_File {
+    using Vxc_File::memory;
+    using Vxc_File::Vxc_File;
+};
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+// Sets the hook that runs between a reader's look at the size of its file
+// and the reading of its bytes, for as long as it lives.
+class BeforeReadIntoMemory {
+public:
+    explicit BeforeReadIntoMemory(void (*hook)(int)) { vx::g_beforeReadIntoMemory = hook; }
+    ~BeforeReadIntoMemory() { vx::g_beforeReadIntoMemory = nullptr; }
+};
+
+// Large files are read in pieces by several threads at once: every byte
+// lands where it belongs, whatever the size (below, at and around the
+// sizes where the reading is split, and ends of pieces).
+TEST_F(FileStream, AReaderHoldsEveryByteOfItsFileInPlace) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::size_t sizes[] = {0, 5, kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 262143, 4 * kMiB + 262145};
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
+        const std::string p = dir.write("f", bytes);
+        MemoryProbe f(p.c_str(), "rb");
+        ASSERT_TRUE(f.isOpen());
+        ASSERT_NE(f.memory(), nullptr);
+        ASSERT_EQ(f.memory()->size(), size);
+        EXPECT_TRUE(std::string_view(f.memory()->data(), size) == bytes);
+    }
+}
+
+// A file that another program shortens after the reader took its size is
+// not taken half read: the reader reads it through the stream, which finds
+// it short. One that grows meanwhile is read up to the size taken.
+TEST_F(FileStream, AFileChangedWhileItIsReadIsNeverTakenHalfRead) {
+    static std::string path, whole;
+    static std::size_t changeTo = 0;
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::size_t after;  // the file's size once the hook ran
+    };
+    const Case cases[] = {
+        {"small, cut", 100000, 33333},
+        {"large, cut in its first piece", 3u << 20, 1000},
+        {"large, cut in its last piece", 3u << 20, (3u << 20) - 1},
+        {"large, emptied", 3u << 20, 0},
+        {"large, grown", 3u << 20, (3u << 20) + 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        whole = RandomBytes(std::max(c.size, c.after), 11);
+        path = dir.write("f", std::string_view(whole).substr(0, c.size));
+        changeTo = c.after;
+        // Changes the same file (the reader's descriptor sees it).
+        BeforeReadIntoMemory hook([](int) {
+            struct stat st;
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            const std::size_t now = static_cast<std::size_t>(st.st_size);
+            if (changeTo <= now) {
+                ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(changeTo)), 0);
+                return;
+            }
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::write(fd, whole.data() + now, changeTo - now), static_cast<ssize_t>(changeTo - now));
+            ::close(fd);
+        });
+        const std::string& bytes = whole;
+        MemoryProbe f(path.c_str(), "rb");
+        ASSERT_TRUE(f.isOpen());
+        std::string got(c.size + 8192, '\0');
+        const int32_t n = f.read(got.data(), 1, static_cast<int32_t>(got.size()), 1);
+        if (c.after < c.size) {
+            EXPECT_EQ(f.memory(), nullptr);
+            ASSERT_EQ(n, static_cast<int32_t>(c.after));
+        } else {
+            ASSERT_NE(f.memory(), nullptr);
+            ASSERT_EQ(n, static_cast<int32_t>(c.size));
+        }
+        EXPECT_TRUE(got.compare(0, static_cast<std::size_t>(n), bytes, 0, static_cast<std::size_t>(n)) == 0);
+    }
 }
 
 struct ContainsCase {
