@@ -14,6 +14,7 @@ namespace vx {
 
 bool g_shapeBuildsAside = true;
 uint64_t g_shapeBuildsHandedOver = 0;
+bool g_shapeBuildsInStep = false;
 
 namespace {
 
@@ -29,7 +30,8 @@ ShapeBuildBatch* g_currentBatch = nullptr;
 // the chunk and by the engine's thread once it wants them all: a thread of
 // the pool that the system stops half way holds up one build, not a chunk.
 struct BuildChunk final : WorkPool::Task {
-    enum State { kFilling, kPosted, kSettled };
+    // kPutIn: settled, and its builds are in their shapes.
+    enum State { kFilling, kPosted, kSettled, kPutIn };
     AsideBuild builds[kChunkBuilds];
     int32_t count = 0;  // fixed once posted
     std::atomic<int32_t> next{0};
@@ -107,8 +109,25 @@ bool ShapeBuildBatch::add(Vxc_Shape& shape, int32_t faces) {
     if (c.count == kChunkBuilds) {
         c.state = BuildChunk::kPosted;
         m_pool->post(&c);
+        if (g_shapeBuildsInStep) WorkPool::wait(&c);
+        putInFinished();
     }
     return true;
+}
+
+void ShapeBuildBatch::putInFinished() {
+    for (; m_putIn < m_chunks.size(); ++m_putIn) {
+        BuildChunk& c = *m_chunks[m_putIn];
+        if (c.state != BuildChunk::kPosted || !c.done()) return;
+        c.state = BuildChunk::kSettled;
+        // A shape whose build failed aside builds anew: a chunk with one is
+        // put in by finish(), as before.
+        bool failed = false;
+        for (int32_t i = 0; i < c.count && !failed; ++i) failed = !c.builds[i].block && c.builds[i].owner;
+        if (failed) continue;
+        putIn(c);
+        c.state = BuildChunk::kPutIn;
+    }
 }
 
 void ShapeBuildBatch::putIn(BuildChunk& c) {
@@ -128,7 +147,7 @@ void ShapeBuildBatch::putIn(BuildChunk& c) {
 
 void ShapeBuildBatch::settle() {
     for (auto& c : m_chunks) {
-        if (c->state == BuildChunk::kSettled) continue;
+        if (c->state == BuildChunk::kSettled || c->state == BuildChunk::kPutIn) continue;
         if (c->state == BuildChunk::kFilling || m_pool->withdraw(c.get())) {
             c->run();
         } else {
@@ -155,7 +174,9 @@ int32_t ShapeBuildBatch::finish() {
     // Taken out first: putting a build in may finish the batch again.
     std::vector<std::unique_ptr<BuildChunk>> chunks;
     chunks.swap(m_chunks);
-    for (auto& c : chunks) putIn(*c);
+    m_putIn = 0;
+    for (auto& c : chunks)
+        if (c->state != BuildChunk::kPutIn) putIn(*c);
     const int32_t status = m_status;
     m_status = 0;
     return status;

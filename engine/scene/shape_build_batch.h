@@ -9,7 +9,8 @@
 // each full chunk to the pool. finish() waits for them (taking back the
 // chunks no thread started, and building those and the last, unposted one
 // here) and puts each block into its shape, as the shape's rebuild would
-// have built it; a build that failed aside (a box of equal corners, memory
+// have built it (the blocks of a chunk that the pool finished while the
+// reader went on are put in then already); a build that failed aside (a box of equal corners, memory
 // short) is done again there by that rebuild. The blocks are the same
 // bytes, their bounds the same bits (the serial number, a block's key,
 // follows the order they are handed over).
@@ -40,6 +41,9 @@ struct BuildChunk;
 extern bool g_shapeBuildsAside;
 // Builds handed over so far (tests).
 extern uint64_t g_shapeBuildsHandedOver;
+// True: each chunk handed over is waited for before the reader goes on, so
+// that its builds are put in while it reads (tests).
+extern bool g_shapeBuildsInStep;
 
 class ShapeBuildBatch {
 public:
@@ -69,9 +73,15 @@ private:
     void settle();
     // Puts a settled chunk's builds into their shapes.
     void putIn(BuildChunk& chunk);
+    // Puts in the chunks that the pool has finished, oldest first, while
+    // their shapes are still in the processor's caches.
+    void putInFinished();
 
     WorkPool* m_pool = nullptr;
     std::vector<std::unique_ptr<BuildChunk>> m_chunks;
+    // The chunks before it are settled (and put in, unless a build of
+    // theirs failed aside).
+    std::size_t m_putIn = 0;
     int32_t m_status = 0;
 };
 

@@ -899,18 +899,30 @@ bool SeveralProcessors() { return std::thread::hardware_concurrency() > 1; }
 // A load with shapes built beside the reading gives every shape the same
 // geometry (bits of vertices, normals, bounds; packed or not) as a load that
 // builds each shape in turn, with one build per shape, and saves the same
-// bytes; so does a second load over the first.
+// bytes; so does a second load over the first. So do builds that the pool
+// finishes while the reader is still at work (then put in at once; the
+// plain boxes, as every few hundred of the boxes above have one whose
+// build fails aside, and such builds wait for the end).
 TEST_F(SceneFiles, ShapesBuiltBesideTheReadingAreTheShapesBuiltInTurn) {
+    const int32_t plain = Vxi_CreateModel();
+    for (int32_t i = 0; i < 1100; ++i)
+        Box(plain, {static_cast<float>(i % 30), static_cast<float>(i / 30), 0}, {0.5f, 0.25f, 1.5f}, "b",
+            static_cast<float>(i % 7) * 11.0f);
+    Child(0, "plain", plain, {0, 0, 0});
+    const std::string plainPath = Save(0, "plain.vxs", 0);
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    gl::InstallRecordingBackend();
     BuildManyBoxes(lib);
-    const std::string path = Save(0, "many.vxs", 0);
+    std::string path = Save(0, "many.vxs", 0);
     struct Loaded {
         std::vector<std::string> shapes;
         std::vector<int> packed;
         uint64_t builds = 0, handedOver = 0;
         std::string saved;
     };
-    auto load = [&](bool aside, int32_t times) {
+    auto load = [&](bool aside, int32_t times, bool inStep = false) {
         g_shapeBuildsAside = aside;
+        g_shapeBuildsInStep = inStep;
         Loaded r;
         EXPECT_EQ(Vxi_Initialize(), 0);
         gl::InstallRecordingBackend();
@@ -929,15 +941,10 @@ TEST_F(SceneFiles, ShapesBuiltBesideTheReadingAreTheShapesBuiltInTurn) {
         }
         r.saved = ReadWholeFile(Save(0, "again.vxs", 0));
         g_shapeBuildsAside = true;
+        g_shapeBuildsInStep = false;
         return r;
     };
-    for (int32_t times : {1, 2}) {
-        SCOPED_TRACE(times);
-        const Loaded inTurn = load(false, times);
-        const Loaded aside = load(true, times);
-        EXPECT_EQ(inTurn.handedOver, 0u);
-        ASSERT_EQ(inTurn.shapes.size(), 1100u * static_cast<std::size_t>(times));
-        EXPECT_EQ(inTurn.builds, 1100u);
+    auto same = [](const Loaded& aside, const Loaded& inTurn) {
         // Nearly every box goes aside where the machine has the processors.
         if (SeveralProcessors()) {
             EXPECT_GT(aside.handedOver, 1000u);
@@ -949,7 +956,20 @@ TEST_F(SceneFiles, ShapesBuiltBesideTheReadingAreTheShapesBuiltInTurn) {
             EXPECT_EQ(aside.shapes[i], inTurn.shapes[i]) << i;
         }
         EXPECT_EQ(aside.saved, inTurn.saved);
+    };
+    for (int32_t times : {1, 2}) {
+        SCOPED_TRACE(times);
+        const Loaded inTurn = load(false, times);
+        EXPECT_EQ(inTurn.handedOver, 0u);
+        ASSERT_EQ(inTurn.shapes.size(), 1100u * static_cast<std::size_t>(times));
+        EXPECT_EQ(inTurn.builds, 1100u);
+        same(load(true, times), inTurn);
     }
+    SCOPED_TRACE("plain boxes, each chunk finished before the reader goes on");
+    path = plainPath;
+    const Loaded inTurn = load(false, 1);
+    EXPECT_EQ(inTurn.builds, 1100u);
+    same(load(true, 1, true), inTurn);
 }
 
 // A file that fails while builds are in flight (cut at places all over the
