@@ -78,7 +78,7 @@ inline void Pause() {
 
 }  // namespace
 
-void WorkPool::lookForWork() const {
+bool WorkPool::lookForWork() const {
     using Clock = std::chrono::steady_clock;
     // First without a break, longer than a reader takes to fill the next
     // piece of work; then now and then, for as long as a user takes to
@@ -90,9 +90,10 @@ void WorkPool::lookForWork() const {
     while (m_queued.load(std::memory_order_relaxed) == 0) {
         for (int32_t i = 0; i < 32; ++i) Pause();
         const auto now = Clock::now();
-        if (now - start >= kGlancing) return;
+        if (now - start >= kGlancing) return false;
         if (now - start >= kLooking) std::this_thread::sleep_for(kGlance);
     }
+    return true;
 }
 
 void WorkPool::work() {
@@ -101,10 +102,13 @@ void WorkPool::work() {
         if (m_stop) return;
         if (m_queue.empty()) {
             hold.unlock();
-            lookForWork();
+            const bool seen = lookForWork();
             hold.lock();
-            if (!m_queue.empty() || m_stop) continue;
+            // Work that another thread took first: more is likely to come,
+            // so this one looks on rather than sleep.
+            if (seen || !m_queue.empty() || m_stop) continue;
             ++m_idle;
+            ++m_sleeps;
             m_wake.wait(hold, [this] { return m_stop || !m_queue.empty(); });
             --m_idle;
             continue;

@@ -65,12 +65,17 @@ public:
     static void wait(const Task* task);
 
     int32_t threadCount() const { return static_cast<int32_t>(m_threads.size()); }
+    // Times a thread of the pool went to sleep until woken (tests).
+    uint64_t sleeps() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_sleeps;
+    }
 
 private:
     explicit WorkPool(int32_t threads);
     void work();
-    // Returns once work is queued, or after a while without.
-    void lookForWork() const;
+    // Returns true once work is queued, false after a while without.
+    bool lookForWork() const;
 
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -79,6 +84,7 @@ private:
     std::atomic<std::size_t> m_queued{0};
     // Threads asleep on m_wake (a thread looking for work is not).
     int32_t m_idle = 0;
+    uint64_t m_sleeps = 0;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
 };

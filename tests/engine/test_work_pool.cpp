@@ -12,7 +12,13 @@ namespace {
 
 struct Count final : WorkPool::Task {
     std::atomic<int32_t> runs{0};
-    void run() override { runs.fetch_add(1); }
+    std::chrono::microseconds busy{0};  // how long it works
+    void run() override {
+        const auto until = std::chrono::steady_clock::now() + busy;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        runs.fetch_add(1);
+    }
 };
 
 // True once the task is done, false after a few seconds without.
@@ -42,6 +48,35 @@ TEST(WorkPoolPace, TasksHandedOverAtAnyPaceRunOnceEach) {
             EXPECT_EQ(t.runs.load(), 1);
         }
     }
+}
+
+// A stream of tasks handed over one by one, faster than the threads stop
+// looking for work, finds them awake: the thread that finds a task taken by
+// another looks on rather than sleep (waking a sleeping thread costs the one
+// that hands over a system call).
+TEST(WorkPoolPace, ThreadsLookingForWorkStayAwakeThroughAStream) {
+    WorkPool* pool = WorkPool::shared();
+    if (!pool) GTEST_SKIP() << "one processor: no pool";
+    if (pool->threadCount() < 2) GTEST_SKIP() << "one thread: no other to take a task first";
+    Count warm;
+    pool->post(&warm);
+    ASSERT_TRUE(DoneSoon(warm));
+    const uint64_t before = pool->sleeps();
+    // Short tasks, as a reader hands over its pieces: one every few
+    // microseconds, without waiting for them.
+    Count tasks[2000];
+    for (Count& t : tasks) {
+        t.busy = std::chrono::microseconds(5);
+        pool->post(&t);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    for (Count& t : tasks) ASSERT_TRUE(DoneSoon(t));
+    // A few for a machine that stops the test for longer than the threads
+    // look; a hundred and more when the thread that loses a race for a task
+    // sleeps.
+    EXPECT_LT(pool->sleeps() - before, 20u);
 }
 
 }  // namespace
