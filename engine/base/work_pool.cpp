@@ -78,6 +78,18 @@ inline void Pause() {
 
 }  // namespace
 
+// The lock is held only to queue or take a task: a thread of the pool tries
+// for it a moment before it blocks, which costs a system call to it and to
+// the thread that lets go (the reader handing over its next piece).
+void WorkPool::acquire(std::unique_lock<std::mutex>& hold) {
+    for (int32_t i = 0; i < 100; ++i) {
+        if (hold.try_lock()) return;
+        Pause();
+    }
+    hold.lock();
+    ++m_lockWaits;
+}
+
 bool WorkPool::lookForWork() const {
     using Clock = std::chrono::steady_clock;
     // First without a break, longer than a reader takes to fill the next
@@ -103,7 +115,7 @@ void WorkPool::work() {
         if (m_queue.empty()) {
             hold.unlock();
             const bool seen = lookForWork();
-            hold.lock();
+            acquire(hold);
             // Work that another thread took first: more is likely to come,
             // so this one looks on rather than sleep.
             if (seen || !m_queue.empty() || m_stop) continue;
@@ -119,7 +131,7 @@ void WorkPool::work() {
         hold.unlock();
         task->run();
         task->m_done.store(true, std::memory_order_release);
-        hold.lock();
+        acquire(hold);
     }
 }
 

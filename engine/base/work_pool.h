@@ -65,10 +65,15 @@ public:
     static void wait(const Task* task);
 
     int32_t threadCount() const { return static_cast<int32_t>(m_threads.size()); }
-    // Times a thread of the pool went to sleep until woken (tests).
+    // Times a thread of the pool went to sleep until woken, and times one
+    // blocked on the lock around the queue (tests).
     uint64_t sleeps() {
         std::lock_guard<std::mutex> hold(m_lock);
         return m_sleeps;
+    }
+    uint64_t lockWaits() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_lockWaits;
     }
 
 private:
@@ -76,6 +81,8 @@ private:
     void work();
     // Returns true once work is queued, false after a while without.
     bool lookForWork() const;
+    // Locks `hold` (of m_lock) for a thread of the pool.
+    void acquire(std::unique_lock<std::mutex>& hold);
 
     std::mutex m_lock;
     std::condition_variable m_wake;
@@ -85,6 +92,7 @@ private:
     // Threads asleep on m_wake (a thread looking for work is not).
     int32_t m_idle = 0;
     uint64_t m_sleeps = 0;
+    uint64_t m_lockWaits = 0;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
 };

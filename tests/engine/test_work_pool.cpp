@@ -53,7 +53,8 @@ TEST(WorkPoolPace, TasksHandedOverAtAnyPaceRunOnceEach) {
 // A stream of tasks handed over one by one, faster than the threads stop
 // looking for work, finds them awake: the thread that finds a task taken by
 // another looks on rather than sleep (waking a sleeping thread costs the one
-// that hands over a system call).
+// that hands over a system call), and the threads seldom block on the lock
+// around the queue (which costs a system call to both sides too).
 TEST(WorkPoolPace, ThreadsLookingForWorkStayAwakeThroughAStream) {
     WorkPool* pool = WorkPool::shared();
     if (!pool) GTEST_SKIP() << "one processor: no pool";
@@ -61,7 +62,7 @@ TEST(WorkPoolPace, ThreadsLookingForWorkStayAwakeThroughAStream) {
     Count warm;
     pool->post(&warm);
     ASSERT_TRUE(DoneSoon(warm));
-    const uint64_t before = pool->sleeps();
+    const uint64_t before = pool->sleeps(), waitsBefore = pool->lockWaits();
     // Short tasks, as a reader hands over its pieces: one every few
     // microseconds, without waiting for them.
     Count tasks[2000];
@@ -77,6 +78,10 @@ TEST(WorkPoolPace, ThreadsLookingForWorkStayAwakeThroughAStream) {
     // look; a hundred and more when the thread that loses a race for a task
     // sleeps.
     EXPECT_LT(pool->sleeps() - before, 20u);
+    // Each task is taken under the lock after a look for it; a thread that
+    // blocks at once on the lock held by the other (or by this thread,
+    // handing over the next) does so a few thousand times.
+    EXPECT_LT(pool->lockWaits() - waitsBefore, 400u);
 }
 
 }  // namespace
