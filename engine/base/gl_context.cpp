@@ -150,6 +150,8 @@ void GlReleaseArea(int32_t area) {
 void GlReleaseWindows() {
     for (int32_t area = 0; area < kDrawAreaCount; ++area) GlReleaseArea(area);
     GlxClosePreload();
+    // Before the program may end (and the compiler's library with it).
+    GlxEndWarmUp();
     GlxCloseOwnDisplay();
 }
 

@@ -60,6 +60,12 @@ void GlxFinishPreload();
 void GlxClosePreload();
 // Whether the preload's connection is open (after waiting for its end).
 bool GlxPreloadOpen();
+// A preload that found a renderer compiling on the processor starts a
+// warm-up of its compiler beside it (see GlxPreload). GlxEndWarmUp waits for
+// the preload and the warm-up; GlxWarmUpPending says, after waiting for the
+// preload, whether a warm-up was started and not yet waited for.
+void GlxEndWarmUp();
+bool GlxWarmUpPending();
 // For a window bound while the preload loads the driver on the host's
 // connection (handed in before it started) and has no window yet: its
 // context, which the preload thread makes once the driver is loaded. The
