@@ -214,7 +214,8 @@ private:
 // first shaders in the first frame, and with LLVM pays for LLVM's first use
 // there. Once the driver has set up its screen (and LLVM), a thread of its
 // own pays that beside the context's making (WarmUpLlvm): once per process,
-// joined when the drawing ends (GlxEndWarmUp) or with the process.
+// over before the program's own first GL use (GlxFinishPreload), when the
+// drawing ends (GlxEndWarmUp) or with the process.
 class GlxPreload {
 public:
     // A window's context made by the thread, held by the thread and by the
@@ -394,7 +395,7 @@ private:
 
 bool GlxStartPreload(const char* displayName) { return g_preload.start(displayName); }
 
-void GlxFinishPreload() { g_preload.finish(); }
+void GlxFinishPreload() { g_preload.endWarmUp(); }
 
 std::unique_ptr<GlSurface> GlxSurfaceWhileLoading(uint64_t window, bool depth, int32_t* width, int32_t* height,
                                                   int32_t* error) {

@@ -51,8 +51,9 @@ void GlxSetDisplay(void* display);
 void GlxCloseOwnDisplay();
 // Starts loading the GLX driver of the display of that name on another
 // thread and a connection of its own (once; false when there is no display
-// name or no X11 / GLX library). GlxFinishPreload waits for it to end: call
-// it before any GLX or EGL use. GlxClosePreload also closes its connection:
+// name or no X11 / GLX library). GlxFinishPreload waits for it (and the
+// warm-up it started, see below) to end: call it before any GLX or EGL use.
+// GlxClosePreload also closes its connection:
 // call it once a context of the program's own exists (that one keeps the
 // driver loaded).
 bool GlxStartPreload(const char* displayName);
