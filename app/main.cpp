@@ -11,11 +11,13 @@
 #include "platform/vx_binding.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
+#include "platform/heaps.h"
 #include "platform/message_box.h"
 #include "platform/termination_signals.h"
 #include "vxeng_api.h"
 
 int main(int argc, char** argv) {
+    Plt::LimitHeaps();  // before the first thread
     // fontconfig reads its configuration and its font caches at the first
     // text; that starts beside the toolkit's own start, and the toolkit's
     // font database then finds it read (it is read once: the toolkit's start

@@ -2,13 +2,16 @@
 // pixels it reads back; also switches to and from an offscreen (EGL) area on
 // the same thread. Exit status 0 when every check passes.
 //
-//   gl_window_check [--engine-display | --prepared | --loading]
+//   gl_window_check [--engine-display | --prepared | --loading | --ends-early]
 //
 // With --engine-display the engine opens its own X connection from $DISPLAY
 // instead of using the one handed in; with --prepared the GLX driver is
 // loaded in the background first, on a connection of the engine's own; with
 // --loading it is loaded on the connection handed in, as the main program
-// starts, and the window is bound while it loads.
+// starts, and the window is bound while it loads; with --ends-early the
+// drawing ends right after the driver's load started, as a start that hands
+// its file to a running program ends: the warm-up of the software
+// renderer's compiler that the load starts is over when the drawing ends.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <GL/glx.h>
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
     bool engineDisplay = argc > 1 && std::strcmp(argv[1], "--engine-display") == 0;
     bool prepared = argc > 1 && std::strcmp(argv[1], "--prepared") == 0;
     bool loading = argc > 1 && std::strcmp(argv[1], "--loading") == 0;
+    bool endsEarly = argc > 1 && std::strcmp(argv[1], "--ends-early") == 0;
     // Before any other X11 call, as a program does it.
     if (prepared) {
         const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
@@ -98,6 +102,17 @@ int main(int argc, char** argv) {
     XSync(d, False);
 
     if (!engineDisplay) Check(Vxi_SetXDisplay(d) == 0, "display handed in");
+    if (endsEarly) {
+        Check(Vxi_PrepareWindowDraw() == 0, "driver preload started on the connection handed in");
+        // Under Xvfb the renderer is a software one.
+        Check(GlxWarmUpPending(), "the driver's load started a warm-up of its compiler");
+        Check(Vxi_TerminateDraw() == 0, "drawing ended");
+        Check(!GlxWarmUpPending(), "warm-up over with the drawing");
+        XDestroyWindow(d, w);
+        XCloseDisplay(d);
+        std::printf("%d failure(s)\n", g_failures);
+        return g_failures == 0 ? 0 : 1;
+    }
     if (loading) {
         // The driver takes far longer to load than these binds.
         Check(Vxi_PrepareWindowDraw() == 0, "driver preload started on the connection handed in");

@@ -150,6 +150,8 @@ void GlReleaseArea(int32_t area) {
 void GlReleaseWindows() {
     for (int32_t area = 0; area < kDrawAreaCount; ++area) GlReleaseArea(area);
     GlxClosePreload();
+    // Before the program may end (and the compiler's library with it).
+    GlxEndWarmUp();
     GlxCloseOwnDisplay();
 }
 
@@ -180,6 +182,9 @@ bool GlMakeAreaCurrent(int32_t area, bool force) {
     if (!a.surface) return false;
     if (!a.started && a.kind == GlAreaKind::OnWindow && !force) return false;
     if (g_skipWaiting && a.surface->waiting()) return false;
+    // The driver's compiler is not used from two threads at once: a warm-up
+    // of it is over before an area's first use.
+    if (!a.started) GlxFinishPreload();
     if (!a.framed && a.kind == GlAreaKind::OnWindow) {
         if (!a.surface->makeCurrentForState()) return false;
     } else if (!a.surface->isCurrent() && !a.surface->makeCurrent()) {

@@ -1,6 +1,7 @@
 #include "base/gl_draw.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/gl_context.h"
 #include "base/gl_layer.h"
@@ -215,6 +216,25 @@ void GlDrawPolygon(uint16_t count, const float* vertices, const float* normals, 
 void GlDrawLines(uint16_t count, const float* points) { DrawPoints(GL_LINES, count, points); }
 
 void GlDrawLineStrip(uint16_t count, const float* points) { DrawPoints(GL_LINE_STRIP, count, points); }
+
+void GlDrawLinesInColour(uint16_t count, const float* points, uint32_t colour) {
+    if (EngineState.currentWindow != kPerspectiveArea || !CurrentArea()) {
+        GlDrawLines(count, points);
+        return;
+    }
+    // The values of the current colour, at every point.
+    static std::vector<float> colours;
+    const float rgb[3] = {Channel(colour, 0), Channel(colour, 8), Channel(colour, 16)};
+    colours.resize(static_cast<std::size_t>(count) * 3);
+    for (std::size_t i = 0; i < colours.size(); i += 3) std::copy_n(rgb, 3, colours.data() + i);
+    gl::EnableClientState(GL_COLOR_ARRAY);
+    gl::ColorPointer(3, GL_FLOAT, 0, colours.data());
+    DrawPoints(GL_LINES, count, points);
+    gl::DisableClientState(GL_COLOR_ARRAY);
+    // What a draw from a colour array leaves as the current colour is not
+    // defined.
+    gl::Color3f(rgb[0], rgb[1], rgb[2]);
+}
 
 void GlSetColor(uint32_t colour) {
     if (CurrentArea()) gl::Color3f(Channel(colour, 0), Channel(colour, 8), Channel(colour, 16));

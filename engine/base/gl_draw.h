@@ -113,6 +113,12 @@ void GlDrawPolygonRuns(uint16_t runCount, const uint16_t* runs, const float* ver
 void GlDrawPolygon(uint16_t count, const float* vertices, const float* normals, const float* texCoords);
 void GlDrawLines(uint16_t count, const float* points);
 void GlDrawLineStrip(uint16_t count, const float* points);
+// Lines in `colour` (0x00BBGGRR), the current colour (GlSetColor). In area
+// 3 the colour goes with every point, as a colour array: a renderer that
+// builds its programs per state then draws the lines with the fragment
+// program and triangle set-up of the lit shapes (which take their colour per
+// point too) instead of a pair of their own. The picture is the same.
+void GlDrawLinesInColour(uint16_t count, const float* points, uint32_t colour);
 void GlSetColor(uint32_t colour);
 void GlSetLighting(int32_t on);  // area 3 only
 void GlSetDepthTest(int32_t on);

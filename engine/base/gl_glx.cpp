@@ -12,6 +12,7 @@
 
 #include "base/gl_surface.h"
 #include "base/boundary.h"
+#include "base/llvm_warm_up.h"
 #include "platform/system_library.h"
 
 namespace vx {
@@ -208,6 +209,13 @@ private:
 // is loaded (see PendingGlxSurface), while the program goes on. Nothing else
 // touches GLX or EGL until the thread has ended (the drivers' own start is
 // not made for two threads at once).
+//
+// A renderer that compiles on the processor (not accelerated) compiles its
+// first shaders in the first frame, and with LLVM pays for LLVM's first use
+// there. Once the driver has set up its screen (and LLVM), a thread of its
+// own pays that beside the context's making (WarmUpLlvm): once per process,
+// over before the program's own first GL use (GlxFinishPreload), when the
+// drawing ends (GlxEndWarmUp) or with the process.
 class GlxPreload {
 public:
     // A window's context made by the thread, held by the thread and by the
@@ -227,7 +235,7 @@ public:
         if (job->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete job;
     }
 
-    ~GlxPreload() { finish(); }  // its connection goes with the process
+    ~GlxPreload() { endWarmUp(); }  // its connection goes with the process
 
     bool start(const char* displayName) {
         if (thread_.joinable() || display_) return true;
@@ -259,6 +267,17 @@ public:
         if (display_) X11()->XCloseDisplay(display_);
         display_ = nullptr;
     }
+    // Waits for the preload and the warm-up it started.
+    void endWarmUp() {
+        finish();
+        if (warmUp_.joinable()) warmUp_.join();
+    }
+    // Whether a warm-up was started and not yet waited for (after waiting for
+    // the preload).
+    bool warmUpPending() {
+        finish();
+        return warmUp_.joinable();
+    }
     // Hands the window's context to the thread when it is still loading the
     // driver on `d` and has no window yet; null otherwise.
     Job* takeWindow(Display* d, uint64_t window, bool depth) {
@@ -289,6 +308,10 @@ private:
                 // loads it.
                 GLXFBConfig* configs = Glx()->glXGetFBConfigs(d, DefaultScreen(d), &count);
                 if (configs) X11()->XFree(configs);
+                if (configs && !warmedUp_ && CompilesOnProcessor(d, DefaultScreen(d))) {
+                    warmedUp_ = true;
+                    warmUp_ = std::thread([] { WarmUpLlvm(); });
+                }
             }
             if (!host_) display_ = d;
         }
@@ -306,7 +329,19 @@ private:
         LetGo(job);
     }
 
+    // Whether the screen's renderer is a software one (GLX_MESA_query_renderer;
+    // false when the driver cannot tell).
+    static bool CompilesOnProcessor(Display* d, int screen) {
+        using QueryFn = Bool (*)(Display*, int, int, int, unsigned*);
+        auto query = reinterpret_cast<QueryFn>(
+            Glx()->glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
+        unsigned accelerated = 1;
+        return query && query(d, screen, 0, GLX_RENDERER_ACCELERATED_MESA, &accelerated) && accelerated == 0;
+    }
+
     std::thread thread_;
+    std::thread warmUp_;          // started by the thread, joined after it ended
+    bool warmedUp_ = false;       // written by the thread, read by the next one
     Display* display_ = nullptr;  // its own connection: written by the thread, read after it ended
     Display* host_ = nullptr;     // the host's connection it loads on
     std::mutex mutex_;
@@ -360,7 +395,7 @@ private:
 
 bool GlxStartPreload(const char* displayName) { return g_preload.start(displayName); }
 
-void GlxFinishPreload() { g_preload.finish(); }
+void GlxFinishPreload() { g_preload.endWarmUp(); }
 
 std::unique_ptr<GlSurface> GlxSurfaceWhileLoading(uint64_t window, bool depth, int32_t* width, int32_t* height,
                                                   int32_t* error) {
@@ -386,6 +421,10 @@ std::unique_ptr<GlSurface> GlxSurfaceWhileLoading(uint64_t window, bool depth, i
 }
 
 void GlxClosePreload() { g_preload.close(); }
+
+void GlxEndWarmUp() { g_preload.endWarmUp(); }
+
+bool GlxWarmUpPending() { return g_preload.warmUpPending(); }
 
 bool GlxPreloadOpen() { return g_preload.open(); }
 

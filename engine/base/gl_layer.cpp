@@ -221,6 +221,9 @@ void rNormalPointer(GLenum type, GLsizei stride, const GLvoid*) { record(GlOp::N
 void rTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid*) {
     record(GlOp::TexCoordPointer, size, type, stride);
 }
+void rColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid*) {
+    record(GlOp::ColorPointer, size, type, stride);
+}
 void rDrawArrays(GLenum mode, GLint first, GLsizei count) {
     GlCall& c = record(GlOp::DrawArrays, mode, first, count);
     for (GLsizei i = 0; i < count; ++i) addVertex(c, first + i);
@@ -367,6 +370,7 @@ const char* argKinds(GlOp op) {
         return "b";
     case GlOp::VertexPointer:
     case GlOp::TexCoordPointer:
+    case GlOp::ColorPointer:
         return ".e";
     case GlOp::NormalPointer:
         return "e";

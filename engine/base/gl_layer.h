@@ -87,6 +87,8 @@ namespace vx::gl {
       glNormalPointer)                                                                              \
     X(void, TexCoordPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* p),            \
       (size, type, stride, p), glTexCoordPointer)                                                   \
+    X(void, ColorPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* p),               \
+      (size, type, stride, p), glColorPointer)                                                      \
     X(void, DrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count),            \
       glDrawArrays)                                                                                 \
     X(void, DrawElements, (GLenum mode, GLsizei count, GLenum type, const GLvoid* idx),             \

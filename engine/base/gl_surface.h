@@ -51,8 +51,9 @@ void GlxSetDisplay(void* display);
 void GlxCloseOwnDisplay();
 // Starts loading the GLX driver of the display of that name on another
 // thread and a connection of its own (once; false when there is no display
-// name or no X11 / GLX library). GlxFinishPreload waits for it to end: call
-// it before any GLX or EGL use. GlxClosePreload also closes its connection:
+// name or no X11 / GLX library). GlxFinishPreload waits for it (and the
+// warm-up it started, see below) to end: call it before any GLX or EGL use.
+// GlxClosePreload also closes its connection:
 // call it once a context of the program's own exists (that one keeps the
 // driver loaded).
 bool GlxStartPreload(const char* displayName);
@@ -60,6 +61,12 @@ void GlxFinishPreload();
 void GlxClosePreload();
 // Whether the preload's connection is open (after waiting for its end).
 bool GlxPreloadOpen();
+// A preload that found a renderer compiling on the processor starts a
+// warm-up of its compiler beside it (see GlxPreload). GlxEndWarmUp waits for
+// the preload and the warm-up; GlxWarmUpPending says, after waiting for the
+// preload, whether a warm-up was started and not yet waited for.
+void GlxEndWarmUp();
+bool GlxWarmUpPending();
 // For a window bound while the preload loads the driver on the host's
 // connection (handed in before it started) and has no window yet: its
 // context, which the preload thread makes once the driver is loaded. The

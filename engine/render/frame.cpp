@@ -47,13 +47,14 @@ double PerspectiveAspect() {
     return pw > 0 && ph > 0 ? double(ph) / pw : 1.0;
 }
 
-// Segments as one GlDrawLines call per 65534 points (the count is 16-bit).
-void DrawSegments(const std::vector<float>& points) {
+// Segments in `colour`, the current colour, as one draw call per 65534
+// points (the count is 16-bit).
+void DrawSegments(const std::vector<float>& points, uint32_t colour) {
     constexpr std::size_t kMaxPoints = 65534;
     const std::size_t total = points.size() / 3;
     for (std::size_t first = 0; first < total; first += kMaxPoints) {
         const std::size_t n = std::min(kMaxPoints, total - first);
-        GlDrawLines(static_cast<uint16_t>(n), points.data() + first * 3);
+        GlDrawLinesInColour(static_cast<uint16_t>(n), points.data() + first * 3, colour);
     }
 }
 
@@ -208,10 +209,10 @@ void DrawGrid(int32_t area) {
                 GlSetColor(st.gridColour);
                 std::vector<float> points;
                 GridLines(plane, u0, u1, v0, v1, interval, points);
-                DrawSegments(points);
+                DrawSegments(points, st.gridColour);
                 points.clear();
                 GridLines(GridPlane{plane.v, plane.u}, v0, v1, u0, u1, interval, points);
-                DrawSegments(points);
+                DrawSegments(points, st.gridColour);
             }
         }
         GlSetColor(st.axisColour);
@@ -219,13 +220,13 @@ void DrawGrid(int32_t area) {
         if (u0 < 0.0 && 0.0 < u1) {
             plane.put(axis, 0.0, v0);
             plane.put(axis, 0.0, v1);
-            DrawSegments(axis);
+            DrawSegments(axis, st.axisColour);
         }
         if (v0 < 0.0 && 0.0 < v1) {
             axis.clear();
             plane.put(axis, u0, 0.0);
             plane.put(axis, u1, 0.0);
-            DrawSegments(axis);
+            DrawSegments(axis, st.axisColour);
         }
     }
 
@@ -246,7 +247,7 @@ void DrawGrid(int32_t area) {
                 plane.put(points, u1, y);
             }
         }
-        DrawSegments(points);
+        DrawSegments(points, kScriptGridColour);
     }
 }
 

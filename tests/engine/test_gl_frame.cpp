@@ -15,6 +15,7 @@
 #include "base/draw_list_cache.h"
 #include "render/frame.h"
 #include "base/gl_context.h"
+#include "base/gl_draw.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
 #include "render/view.h"
@@ -365,6 +366,41 @@ TEST_F(Frame, GridLinesGiveWayWhenTooDenseButTheAxesStay) {
     }
 }
 
+TEST_F(Frame, PerspectiveGridAndAxesKeepTheirColoursBesideLitShapes) {
+    Vec3 lo, hi;
+    Box({1.5f, 1.5f, 0}, {1, 1, 1}, lo, hi);
+    Look({0.2f, -0.3f, 12.0f}, {0, 0, 0});
+    Light(60);
+    Diffuse(0.8f, 0.4f, 0.2f);
+    EngineStateBlock& st = EngineState;
+    st.gridMode = 2;
+    st.gridInterval = 1.0f;
+    st.gridColour = 0x00306090u;  // every channel different
+    st.axisColour = 0x0020C0A0u;
+    // A grid line (x = -2), the axis x = 0 and the middle of the box's top.
+    int32_t gx, gy, ax, ay, bx, by;
+    Pixel(3, {-2.0f, -0.5f, 0}, gx, gy);
+    Pixel(3, {0, -1.5f, 0}, ax, ay);
+    Pixel(3, {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, hi.z}, bx, by);
+    for (int32_t x : {gx, ax, bx}) ASSERT_TRUE(x >= 1 && x < kW - 1);
+    const double top = std::sqrt(3.0) / 2;  // the light's cosine on the top
+    const Rgb lit{int(std::lround(0.8 * top * 255)), int(std::lround(0.4 * top * 255)),
+                  int(std::lround(0.2 * top * 255))};
+    // The first frame, and one drawn after the box's state.
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        Picture p = Draw(3);
+        bool grid = false, axis = false;
+        for (int d = -1; d <= 1; ++d) {
+            grid |= p.at(gx + d, gy) == ToRgb(st.gridColour);
+            axis |= p.at(ax + d, ay) == ToRgb(st.axisColour);
+        }
+        EXPECT_TRUE(grid) << p.at(gx, gy);
+        EXPECT_TRUE(axis) << p.at(ax, ay);
+        EXPECT_TRUE(Near(p.at(bx, by), lit, 3)) << p.at(bx, by) << " want " << lit;
+    }
+}
+
 TEST_F(Frame, BeforeTheAreaSizesAreGivenThePictureSizeIsUsed) {
     Vec3 lo, hi;
     Box({0, 0, 0}, {1, 1, 1}, lo, hi);
@@ -612,6 +648,37 @@ TEST_F(FrameCalls, MarksComeInOrderBeforeTheSceneAndOnlyWhereTheyBelong) {
     auto fog = std::find(lines.begin(), lines.end(), "Disable FOG");
     auto light = std::find(lines.begin(), lines.end(), "Enable LIGHTING");
     EXPECT_TRUE(fog != lines.end() && light != lines.end() && fog < light);
+}
+
+TEST_F(FrameCalls, LinesDrawnAfterThePerspectiveGridReadNoColourArray) {
+    EngineState.gridMode = 2;
+    EngineState.gridInterval = 1.0f;
+    static std::size_t markCall;
+    markCall = 0;
+    g_drawLightMarkHook = [] {
+        GlSetColor(0x00FF00FFu);
+        static const float mark[6] = {0.25f, 0.5f, 0.75f, 1.25f, 1.5f, 1.75f};
+        GlDrawLines(2, mark);
+        markCall = gl::ActiveRecorder()->size() - 1;
+    };
+    ASSERT_EQ(Vxi_Draw(3), 0);
+    ASSERT_GT(markCall, 0u);
+    // The colour array's state along the calls: on for grid lines, off
+    // again for the mark.
+    bool on = false, gridFromArray = false;
+    for (std::size_t i = 0; i < recorder->size(); ++i) {
+        const std::string line = (*recorder)[i].text();
+        if (line == "EnableClientState COLOR_ARRAY") on = true;
+        if (line == "DisableClientState COLOR_ARRAY") on = false;
+        if (i == markCall) {
+            ASSERT_EQ(line.rfind("DrawArrays LINES", 0), 0u) << line;
+            EXPECT_FALSE(on);
+        } else if (line.rfind("DrawArrays LINES", 0) == 0) {
+            gridFromArray |= on;
+        }
+    }
+    EXPECT_TRUE(gridFromArray);
+    EXPECT_FALSE(on);
 }
 
 TEST_F(FrameCalls, AnAreaWithoutAnySizeIsOnlyCleared) {
