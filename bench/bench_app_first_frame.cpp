@@ -1,7 +1,7 @@
 // The main program's start to its first drawn frame of the sample house,
 // against the least a Qt program of this build does to show one window with
 // one GL area (bench/start/minimal_gl_window.cpp). Both are started as a
-// user starts them (posix_spawn, no shell), in turn, each with settings,
+// user starts them (posix_spawn, no shell), start by start in turn, each with settings,
 // data and runtime folders of its own that one unmeasured start has filled
 // (a returning user), and timed from the spawn to the end of the frame:
 // the main program's first perspective frame that shows the house is seen
@@ -25,7 +25,6 @@
 namespace {
 
 int g_runs = 9;
-std::map<std::string, double> g_medians;
 std::string g_folder;
 
 // A private home for one program.
@@ -42,27 +41,35 @@ std::map<std::string, std::string> Home(const std::string& name) {
             {"QT_QPA_PLATFORM", "xcb"}};
 }
 
-void BM_FirstFrame(benchmark::State& state, const std::string& name, std::vector<std::string> argv,
-                   std::map<std::string, std::string> env) {
+struct Program {
+    std::string name;
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> env;
     std::vector<double> times;
-    for (auto _ : state) {
-        if (!vxbench::TimeToReport(argv, env).ok) {  // settings made, page cache warm
-            state.SkipWithError("no frame was drawn (is there an X server?)");
-            return;
+};
+
+// Reports the figures the interleaved starts gave.
+void BM_FirstFrame(benchmark::State& state, const Program* program) {
+    for (auto _ : state) state.SetIterationTime(vxbench::Median(program->times) / 1e3);
+    state.counters["median_ms"] = vxbench::Median(program->times);
+    state.counters["fastest_ms"] = *std::min_element(program->times.begin(), program->times.end());
+}
+
+// One unmeasured start of each (settings made, page cache warm), then the
+// two programs started in turn, the first of each pair alternating, so that
+// a change of the machine's load during the run weighs on both alike.
+bool TimeStarts(std::vector<Program>& programs) {
+    for (Program& p : programs)
+        if (!vxbench::TimeToReport(p.argv, p.env).ok) return false;
+    for (int i = 0; i < g_runs; ++i) {
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+            Program& p = programs[(k + static_cast<std::size_t>(i)) % programs.size()];
+            const vxbench::Run r = vxbench::TimeToReport(p.argv, p.env);
+            if (!r.ok) return false;
+            p.times.push_back(r.wallMs);
         }
-        for (int i = 0; i < g_runs; ++i) {
-            const vxbench::Run r = vxbench::TimeToReport(argv, env);
-            if (!r.ok) {
-                state.SkipWithError("no frame was drawn");
-                return;
-            }
-            times.push_back(r.wallMs);
-        }
-        state.SetIterationTime(vxbench::Median(times) / 1e3);
     }
-    g_medians[name] = vxbench::Median(times);
-    state.counters["median_ms"] = g_medians[name];
-    state.counters["fastest_ms"] = *std::min_element(times.begin(), times.end());
+    return true;
 }
 
 }  // namespace
@@ -79,25 +86,32 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder)) return 1;
     g_folder = folder;
 
-    std::map<std::string, std::string> minimal = Home("minimal");
     std::map<std::string, std::string> program = Home("domora2");
     program["LD_PRELOAD"] = VX_FIRST_FRAME_PROBE;
-    benchmark::RegisterBenchmark("BM_FirstFrame/minimal_qt_gl", BM_FirstFrame, "minimal",
-                                 std::vector<std::string>{VX_MINIMAL_GL_WINDOW}, minimal)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_FirstFrame/domora2_sample_house", BM_FirstFrame, "domora2",
-                                 std::vector<std::string>{VX_DOMORA2, VX_SAMPLE_HOUSE}, program)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    std::vector<Program> programs{{"minimal", {VX_MINIMAL_GL_WINDOW}, Home("minimal"), {}},
+                                  {"domora2", {VX_DOMORA2, VX_SAMPLE_HOUSE}, program, {}}};
+    const bool timed = TimeStarts(programs);
+    if (!timed) std::fprintf(stderr, "no frame was drawn (is there an X server?)\n");
+    for (const Program& p : programs) {
+        if (!timed) break;
+        benchmark::RegisterBenchmark(("BM_FirstFrame/" + std::string(p.name == "minimal" ? "minimal_qt_gl"
+                                                                                         : "domora2_sample_house"))
+                                         .c_str(),
+                                     BM_FirstFrame, &p)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    if (g_medians["minimal"] > 0)
-        std::printf("first frame of the sample house over the minimal GL window: %.2f (goal <= 1.5)\n",
-                    g_medians["domora2"] / g_medians["minimal"]);
+    if (!timed) return 1;
+    // The goal's ratio of the medians, and beside it the median of the
+    // ratios of the starts made one after the other.
+    std::vector<double> pairs;
+    for (std::size_t i = 0; i < programs[0].times.size(); ++i) pairs.push_back(programs[1].times[i] / programs[0].times[i]);
+    std::printf("first frame of the sample house over the minimal GL window: %.2f (goal <= 1.5; start by start %.2f)\n",
+                vxbench::Median(programs[1].times) / vxbench::Median(programs[0].times), vxbench::Median(pairs));
     return 0;
 }
