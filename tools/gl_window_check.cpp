@@ -2,7 +2,7 @@
 // pixels it reads back; also switches to and from an offscreen (EGL) area on
 // the same thread. Exit status 0 when every check passes.
 //
-//   gl_window_check [--engine-display | --prepared | --loading | --ends-early]
+//   gl_window_check [--engine-display | --prepared | --loading | --ends-early | --exits]
 //
 // With --engine-display the engine opens its own X connection from $DISPLAY
 // instead of using the one handed in; with --prepared the GLX driver is
@@ -11,9 +11,13 @@
 // starts, and the window is bound while it loads; with --ends-early the
 // drawing ends right after the driver's load started, as a start that hands
 // its file to a running program ends: the warm-up of the software
-// renderer's compiler that the load starts is over when the drawing ends.
+// renderer's compiler that the load starts is over when the drawing ends;
+// with --exits the program ends while the warm-up runs, the drawing never
+// ended: the warm-up is over before the exit handlers the program set
+// earlier run.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 #include <GL/glx.h>
 
 #include <cstdio>
@@ -72,6 +76,17 @@ void BindWindow(Window w) {
     Check(Vxi_SetXDisplay(nullptr) == -1801, "display change refused while a window is bound");
 }
 
+// Registered before the preload starts, so it runs after the handlers the
+// engine registers then.
+void CheckWarmUpOverAtExit() {
+    if (GlxWarmUpPending()) {
+        std::printf("FAILED: warm-up still running at exit\n");
+        std::fflush(stdout);
+        _exit(1);
+    }
+    std::printf("ok: warm-up over at exit\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +94,14 @@ int main(int argc, char** argv) {
     bool prepared = argc > 1 && std::strcmp(argv[1], "--prepared") == 0;
     bool loading = argc > 1 && std::strcmp(argv[1], "--loading") == 0;
     bool endsEarly = argc > 1 && std::strcmp(argv[1], "--ends-early") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "--exits") == 0) {
+        std::atexit(CheckWarmUpOverAtExit);
+        Check(Vxi_PrepareWindowDraw() == 0, "driver preload started");
+        // Under Xvfb the renderer is a software one.
+        Check(GlxWarmUpPending(), "the driver's load started a warm-up of its compiler");
+        std::printf("%d failure(s)\n", g_failures);
+        return g_failures == 0 ? 0 : 1;
+    }
     // Before any other X11 call, as a program does it.
     if (prepared) {
         const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";

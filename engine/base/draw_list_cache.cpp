@@ -5,6 +5,7 @@
 
 #include "base/gl_context.h"
 #include "base/gl_layer.h"
+#include "platform/never_destroyed.h"
 
 namespace vx {
 
@@ -17,7 +18,11 @@ struct DroppedList {
     uint32_t list;
     uint32_t generation;
 };
-std::vector<DroppedList> g_dropped;
+// Lists of dropped caches, deleted by the next DeleteDroppedDrawLists.
+std::vector<DroppedList>& Dropped() {
+    static NeverDestroyed<std::vector<DroppedList>> dropped;
+    return *dropped;
+}
 // The generation of area 3's context while a frame of it draws the scene.
 uint32_t g_frameGeneration = 0;
 uint32_t g_frameNumber = 0;
@@ -62,7 +67,7 @@ void DrawListCache::record(uint64_t key, void (*draw)(const void*), const void* 
 void DrawListCache::dropList() {
     if (m_generation == GlAreaGeneration(kPerspectiveArea)) {
         try {
-            g_dropped.push_back({m_list, m_generation});
+            Dropped().push_back({m_list, m_generation});
         } catch (...) {
             // The name stays allocated in the context: a small leak, no fault.
         }
@@ -88,11 +93,12 @@ uint32_t PerspectiveFrameNumber() { return g_frameNumber; }
 PerspectiveFrameScope::~PerspectiveFrameScope() { g_frameGeneration = m_previous; }
 
 void DeleteDroppedDrawLists() {
-    if (g_dropped.empty() || gl::ActiveRecorder()) return;
+    std::vector<DroppedList>& dropped = Dropped();
+    if (dropped.empty() || gl::ActiveRecorder()) return;
     const uint32_t generation = GlAreaGeneration(kPerspectiveArea);
-    for (const DroppedList& d : g_dropped)
+    for (const DroppedList& d : dropped)
         if (d.generation == generation) gl::DeleteLists(d.list, 1);
-    g_dropped.clear();
+    dropped.clear();
 }
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "base/gl_context.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "base/gl_surface.h"
 #include "base/state.h"
 #include "base/boundary.h"
+#include "platform/never_destroyed.h"
 
 namespace vx {
 
@@ -44,11 +46,15 @@ uint32_t g_lastGeneration = 0;
 
 bool g_skipWaiting = false;  // see GlSkipWaitingAreas
 
-DrawArea g_areas[kDrawAreaCount];
+// Never destroyed: the contexts end with the process.
+std::array<DrawArea, kDrawAreaCount>& Areas() {
+    static NeverDestroyed<std::array<DrawArea, kDrawAreaCount>> areas;
+    return *areas;
+}
 
 bool ValidArea(int32_t area) { return area >= 0 && area < kDrawAreaCount; }
 
-bool HasContext(int32_t area) { return ValidArea(area) && g_areas[area].surface != nullptr; }
+bool HasContext(int32_t area) { return ValidArea(area) && Areas()[area].surface != nullptr; }
 
 int32_t CheckSize(int32_t width, int32_t height) {
     if (width < 1) return VXE_WIDTH;
@@ -78,7 +84,7 @@ void ReadRows(int32_t x, int32_t y, int32_t w, int32_t h, GLenum buffer, uint8_t
 }
 
 void Bind(int32_t area, std::unique_ptr<GlSurface> surface, GlAreaKind kind, int32_t width, int32_t height) {
-    DrawArea& a = g_areas[area];
+    DrawArea& a = Areas()[area];
     ForgetPicture(a);
     a.surface = std::move(surface);
     a.kind = kind;
@@ -125,7 +131,7 @@ int32_t GlInitOffscreen(int32_t area, int32_t width, int32_t height) {
 int32_t GlResizeArea(int32_t area, int32_t width, int32_t height) {
     if (!HasContext(area)) return VXE_WINDOW_NUMBER;
     if (int32_t bad = CheckSize(width, height)) return bad;
-    DrawArea& a = g_areas[area];
+    DrawArea& a = Areas()[area];
     if (a.width == width && a.height == height) return 0;
     if (!a.surface->resize(width, height)) return VXE_NOMEM;
     ForgetPicture(a);
@@ -136,7 +142,7 @@ int32_t GlResizeArea(int32_t area, int32_t width, int32_t height) {
 
 void GlReleaseArea(int32_t area) {
     if (!HasContext(area)) return;
-    DrawArea& a = g_areas[area];
+    DrawArea& a = Areas()[area];
     a.surface.reset();  // unbinds it first when it is current
     a.kind = GlAreaKind::Unbound;
     a.width = a.height = 0;
@@ -156,7 +162,7 @@ void GlReleaseWindows() {
 }
 
 int32_t GlSetXDisplay(void* display) {
-    for (const DrawArea& a : g_areas)
+    for (const DrawArea& a : Areas())
         if (a.kind == GlAreaKind::OnWindow) return VXE_WINDOW_NUMBER;
     // The preload may be loading the driver on the connection in use.
     GlxFinishPreload();
@@ -166,19 +172,19 @@ int32_t GlSetXDisplay(void* display) {
 
 int32_t GlPrepareWindows() { return GlxStartPreload(std::getenv("DISPLAY")) ? 0 : VXE_WINDOW_NUMBER; }
 
-GlAreaKind GlGetAreaKind(int32_t area) { return ValidArea(area) ? g_areas[area].kind : GlAreaKind::Unbound; }
+GlAreaKind GlGetAreaKind(int32_t area) { return ValidArea(area) ? Areas()[area].kind : GlAreaKind::Unbound; }
 
-uint32_t GlAreaGeneration(int32_t area) { return ValidArea(area) ? g_areas[area].generation : 0; }
+uint32_t GlAreaGeneration(int32_t area) { return ValidArea(area) ? Areas()[area].generation : 0; }
 
-int32_t GlAreaWidth(int32_t area) { return ValidArea(area) ? g_areas[area].width : 0; }
+int32_t GlAreaWidth(int32_t area) { return ValidArea(area) ? Areas()[area].width : 0; }
 
-int32_t GlAreaHeight(int32_t area) { return ValidArea(area) ? g_areas[area].height : 0; }
+int32_t GlAreaHeight(int32_t area) { return ValidArea(area) ? Areas()[area].height : 0; }
 
 bool GlMakeAreaCurrent(int32_t area, bool force) {
     if (!ValidArea(area)) return false;
     // The recording back end draws without a context.
     if (gl::ActiveRecorder()) return true;
-    DrawArea& a = g_areas[area];
+    DrawArea& a = Areas()[area];
     if (!a.surface) return false;
     if (!a.started && a.kind == GlAreaKind::OnWindow && !force) return false;
     if (g_skipWaiting && a.surface->waiting()) return false;
@@ -207,18 +213,18 @@ GlSkipWaitingAreas::~GlSkipWaitingAreas() { g_skipWaiting = was_; }
 
 int32_t GlBeginFrame(int32_t area) {
     if (!HasContext(area)) return VXE_WINDOW_NUMBER;
-    g_areas[area].framed = true;
+    Areas()[area].framed = true;
     if (!GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
     EngineState.currentWindow = area;
     // Until the frame is swapped, the back buffer holds it.
-    g_areas[area].frameInBack = true;
-    gl::Viewport(0, 0, g_areas[area].width, g_areas[area].height);
+    Areas()[area].frameInBack = true;
+    gl::Viewport(0, 0, Areas()[area].width, Areas()[area].height);
     return 0;
 }
 
 int32_t GlEndFrame(int32_t area, FrameEnd end) {
     if (!HasContext(area) || !GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
-    DrawArea& a = g_areas[area];
+    DrawArea& a = Areas()[area];
     if (!a.surface->doubleBuffered()) {
         gl::Flush();
         return 0;
@@ -251,7 +257,7 @@ int32_t GlEndFrame(int32_t area, FrameEnd end) {
 int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba) {
     if (!HasContext(area)) return VXE_WINDOW_NUMBER;
     if (int32_t bad = CheckSize(w, h)) return bad;
-    DrawArea& a = g_areas[area];
+    DrawArea& a = Areas()[area];
     if (x < 0 || y < 0 || w > a.width - x || h > a.height - y || !rgba) return VXE_BAD_POSITION;
     const std::size_t row = static_cast<std::size_t>(w) * 4;
     // GL counts rows from the bottom.
@@ -282,7 +288,7 @@ int32_t GlReadPixels(int32_t area, int32_t x, int32_t y, int32_t w, int32_t h, u
 
 void GlKeepPictures(int32_t area, KeepFor holder, bool on) {
     if (!ValidArea(area)) return;
-    DrawArea& a = g_areas[area];
+    DrawArea& a = Areas()[area];
     if (on)
         a.keepHolders |= static_cast<uint32_t>(holder);
     else
@@ -290,7 +296,7 @@ void GlKeepPictures(int32_t area, KeepFor holder, bool on) {
 }
 
 void GlRequestRepaint(int32_t area) {
-    if (HasContext(area)) g_areas[area].surface->requestRepaint();
+    if (HasContext(area)) Areas()[area].surface->requestRepaint();
 }
 
 int32_t GlClearFrame(int32_t area, uint32_t colour, FrameEnd end) {

@@ -13,6 +13,7 @@
 #include "base/gl_surface.h"
 #include "base/boundary.h"
 #include "base/llvm_warm_up.h"
+#include "platform/never_destroyed.h"
 #include "platform/system_library.h"
 
 namespace vx {
@@ -216,6 +217,9 @@ private:
 // own pays that beside the context's making (WarmUpLlvm): once per process,
 // over before the program's own first GL use (GlxFinishPreload), when the
 // drawing ends (GlxEndWarmUp) or with the process.
+class GlxPreload;
+GlxPreload& Preload();
+
 class GlxPreload {
 public:
     // A window's context made by the thread, held by the thread and by the
@@ -235,8 +239,6 @@ public:
         if (job->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete job;
     }
 
-    ~GlxPreload() { endWarmUp(); }  // its connection goes with the process
-
     bool start(const char* displayName) {
         if (thread_.joinable() || display_) return true;
         if (!X11() || !Glx()) return false;
@@ -253,6 +255,11 @@ public:
         host_ = host;
         loading_ = true;
         thread_ = std::thread([this, name = std::string(displayName ? displayName : "")] { load(name); });
+        // The threads are waited for when the process ends; its connection
+        // goes with the process. Registered by the first start only, so a
+        // program that never starts one runs nothing at exit.
+        static const bool waitAtExit = std::atexit(WaitAtExit) == 0;
+        (void)waitAtExit;
         return true;
     }
     void finish() {
@@ -297,6 +304,8 @@ public:
     }
 
 private:
+    static void WaitAtExit() { Preload().endWarmUp(); }
+
     bool takesWindowLocked(Display* d) const { return loading_ && !job_ && host_ && host_ == d; }
 
     void load(const std::string& name) {
@@ -310,6 +319,12 @@ private:
                 if (configs) X11()->XFree(configs);
                 if (configs && !warmedUp_ && CompilesOnProcessor(d, DefaultScreen(d))) {
                     warmedUp_ = true;
+                    // The driver's compiler registered the destructors of its
+                    // tables while it loaded: exit handlers run last first, so
+                    // the wait registered now comes before them and the
+                    // warm-up never runs on a destroyed compiler.
+                    static const bool waitBeforeDriverExit = std::atexit(WaitAtExit) == 0;
+                    (void)waitBeforeDriverExit;
                     warmUp_ = std::thread([] { WarmUpLlvm(); });
                 }
             }
@@ -349,7 +364,12 @@ private:
     Job* job_ = nullptr;          // handed over, not yet taken by the thread
 };
 
-GlxPreload g_preload;
+// Never destroyed: the threads are waited for at exit by the handler start()
+// registers.
+GlxPreload& Preload() {
+    static NeverDestroyed<GlxPreload> preload;
+    return *preload;
+}
 
 // The context of a window bound while the driver loads: the preload thread
 // makes it; what needs it (making it current, a swap) waits for the thread.
@@ -379,7 +399,7 @@ private:
         if (job_) {
             // Once the thread is through with it, the preload is not needed
             // (nor, at the process's end, still there).
-            if (!job_->done.load(std::memory_order_acquire)) g_preload.finish();
+            if (!job_->done.load(std::memory_order_acquire)) Preload().finish();
             surface_ = std::move(job_->surface);
             GlxPreload::LetGo(job_);
             job_ = nullptr;
@@ -393,14 +413,14 @@ private:
 
 }  // namespace
 
-bool GlxStartPreload(const char* displayName) { return g_preload.start(displayName); }
+bool GlxStartPreload(const char* displayName) { return Preload().start(displayName); }
 
-void GlxFinishPreload() { g_preload.endWarmUp(); }
+void GlxFinishPreload() { Preload().endWarmUp(); }
 
 std::unique_ptr<GlSurface> GlxSurfaceWhileLoading(uint64_t window, bool depth, int32_t* width, int32_t* height,
                                                   int32_t* error) {
     *error = 0;
-    if (!g_display || window == 0 || window > 0xFFFFFFFFu || !g_preload.takesWindow(g_display)) return nullptr;
+    if (!g_display || window == 0 || window > 0xFFFFFFFFu || !Preload().takesWindow(g_display)) return nullptr;
     // The window is checked now: one the server does not know is refused
     // at once, as without the preload.
     XWindowAttributes attributes;
@@ -413,20 +433,20 @@ std::unique_ptr<GlSurface> GlxSurfaceWhileLoading(uint64_t window, bool depth, i
             return nullptr;
         }
     }
-    GlxPreload::Job* job = g_preload.takeWindow(g_display, window, depth);
+    GlxPreload::Job* job = Preload().takeWindow(g_display, window, depth);
     if (!job) return nullptr;
     *width = attributes.width;
     *height = attributes.height;
     return std::make_unique<PendingGlxSurface>(job);
 }
 
-void GlxClosePreload() { g_preload.close(); }
+void GlxClosePreload() { Preload().close(); }
 
-void GlxEndWarmUp() { g_preload.endWarmUp(); }
+void GlxEndWarmUp() { Preload().endWarmUp(); }
 
-bool GlxWarmUpPending() { return g_preload.warmUpPending(); }
+bool GlxWarmUpPending() { return Preload().warmUpPending(); }
 
-bool GlxPreloadOpen() { return g_preload.open(); }
+bool GlxPreloadOpen() { return Preload().open(); }
 
 void GlxSetDisplay(void* display) {
     GlxCloseOwnDisplay();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/system_library.h"
 
@@ -59,7 +60,8 @@ const GlDispatch kFirstDispatch = {
 #undef VX_GL_FIRST_ENTRY
 };
 
-std::unique_ptr<GlRecorder> g_recorder;
+// Owned here; a recorder still installed at exit goes with the process.
+GlRecorder* g_recorder = nullptr;
 
 GlRecorder& rec() { return *g_recorder; }
 
@@ -442,12 +444,13 @@ uint32_t g_backendGeneration = 1;
 
 void InstallRealBackend() {
     g_dispatch = g_realFound ? RealDispatch() : kFirstDispatch;
-    g_recorder.reset();
+    delete std::exchange(g_recorder, nullptr);
     ++g_backendGeneration;
 }
 
 GlRecorder& InstallRecordingBackend() {
-    g_recorder = std::make_unique<GlRecorder>();
+    auto recorder = std::make_unique<GlRecorder>();
+    delete std::exchange(g_recorder, recorder.release());
     g_dispatch = kRecordingDispatch;
     ++g_backendGeneration;
     return *g_recorder;
@@ -455,7 +458,7 @@ GlRecorder& InstallRecordingBackend() {
 
 uint32_t BackendGeneration() { return g_backendGeneration; }
 
-GlRecorder* ActiveRecorder() { return g_recorder.get(); }
+GlRecorder* ActiveRecorder() { return g_recorder; }
 
 const char* GlOpName(GlOp op) { return kOpNames[static_cast<std::size_t>(op)]; }
 

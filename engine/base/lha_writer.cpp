@@ -51,8 +51,8 @@ constexpr int kMaxChain = 256;
 constexpr int32_t kLazyLimit = 64;  // matches this long are taken at once
 
 struct CrcTable {
-    uint16_t t[256];
-    CrcTable() {
+    uint16_t t[256] = {};
+    constexpr CrcTable() {
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t r = i;
             for (int j = 0; j < 8; ++j) r = (r & 1) ? (r >> 1) ^ 0xA001u : r >> 1;
@@ -60,7 +60,7 @@ struct CrcTable {
         }
     }
 };
-const CrcTable kCrc;
+constexpr CrcTable kCrc;
 
 class BitWriter {
 public:

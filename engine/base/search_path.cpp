@@ -3,12 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/never_destroyed.h"
 #include "platform/path.h"
 #include "base/boundary.h"
 #include "vxeng_api.h"
@@ -19,9 +21,12 @@ namespace {
 
 constexpr std::size_t kMaxEntries = 0xFFFF;
 
-std::vector<std::string> g_rows[2];
+std::array<std::vector<std::string>, 2>& Rows() {
+    static NeverDestroyed<std::array<std::vector<std::string>, 2>> rows;
+    return *rows;
+}
 
-std::vector<std::string>* rowOf(int32_t row) { return (row == 0 || row == 1) ? &g_rows[row] : nullptr; }
+std::vector<std::string>* rowOf(int32_t row) { return (row == 0 || row == 1) ? &Rows()[row] : nullptr; }
 
 // Positions travel as 16-bit values inside 32-bit arguments.
 std::size_t pos16(int32_t position) { return static_cast<uint16_t>(position); }
@@ -105,8 +110,9 @@ void SearchPathClear(int32_t row) {
 
 int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, int32_t* length) {
     for (int32_t rw = 0; rw < 2 && path; ++rw) {
-        for (std::size_t i = 0; i < g_rows[rw].size(); ++i) {
-            const std::string& folder = g_rows[rw][i];
+        const std::vector<std::string>& folders = Rows()[rw];
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            const std::string& folder = folders[i];
             if (!folder.empty() && StrStartsWithNoCase(folder.c_str(), path)) {
                 if (row) *row = rw;
                 if (position) *position = static_cast<int32_t>(i);
@@ -143,8 +149,9 @@ int32_t ResolveFilePath(std::string& name, int32_t* row, int32_t* position) {
                      Cp932FindFirst(name, '\\') != std::string::npos || name.find('/') != std::string::npos;
     if (hasFolder && existingCandidate(name)) return 1;
     for (int32_t rw = 0; rw < 2; ++rw) {
-        for (std::size_t i = 0; i < g_rows[rw].size(); ++i) {
-            const std::string& folder = g_rows[rw][i];
+        const std::vector<std::string>& folders = Rows()[rw];
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            const std::string& folder = folders[i];
             bool folderEnds = endsWithSeparator(folder);
             // Exactly one separator between folder and name (a folder
             // without one must not run into the name: "lib" + "2\x").

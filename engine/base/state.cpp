@@ -4,14 +4,19 @@
 #include <new>
 
 #include "base/boundary.h"
+#include "platform/never_destroyed.h"
 
 namespace vx {
 
 EngineStateBlock EngineState;
 
-ScriptGridList g_scriptGridX;
-ScriptGridList g_scriptGridY;
-ScriptGridList g_scriptGrid3;
+namespace {
+NeverDestroyed<ScriptGridList> s_scriptGrids[3];
+}  // namespace
+
+ScriptGridList& g_scriptGridX = *s_scriptGrids[0];
+ScriptGridList& g_scriptGridY = *s_scriptGrids[1];
+ScriptGridList& g_scriptGrid3 = *s_scriptGrids[2];
 
 void ResetEngineStateBlock() {
     const EngineStateBlock& old = EngineState;
@@ -57,10 +62,12 @@ float AutoGridInterval(float size) {
 }
 
 int32_t ScriptGridList::add(float value) {
-    if (used_ == slots_.size()) {
-        if (slots_.size() >= 0xFFFF) return SetLastErrorCode(VXE_NOMEM);
+    const std::size_t slots = static_cast<std::size_t>(capacity());
+    const std::size_t needed = used_ == slots ? slots + 1 : slots;
+    if (needed > 0xFFFF) return SetLastErrorCode(VXE_NOMEM);
+    if (slots_.size() < needed) {
         try {
-            slots_.push_back(0.0f);
+            slots_.resize(needed, 0.0f);
         } catch (const std::bad_alloc&) {
             return SetLastErrorCode(VXE_NOMEM);
         }

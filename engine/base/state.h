@@ -110,20 +110,21 @@ public:
     int32_t add(float value);
     // Number of slots in use.
     int32_t count() const { return static_cast<int32_t>(used_); }
-    // Number of slots (1 at start).
-    int32_t capacity() const { return static_cast<int32_t>(slots_.size()); }
+    // Number of slots (1 at start; that one is allocated by the first add).
+    int32_t capacity() const { return slots_.empty() ? 1 : static_cast<int32_t>(slots_.size()); }
     // Value at a position, or 0 outside 0..count-1.
     float at(int32_t position) const;
     void clear();
 
 private:
-    std::vector<float> slots_ = std::vector<float>(1, 0.0f);
+    std::vector<float> slots_;
     uint16_t used_ = 0;
 };
 
-extern ScriptGridList g_scriptGridX;
-extern ScriptGridList g_scriptGridY;
-extern ScriptGridList g_scriptGrid3;
+// Never destroyed: their memory goes with the process.
+extern ScriptGridList& g_scriptGridX;
+extern ScriptGridList& g_scriptGridY;
+extern ScriptGridList& g_scriptGrid3;
 
 inline float ScriptGridX(int32_t position) { return g_scriptGridX.at(position); }
 inline float ScriptGridY(int32_t position) { return g_scriptGridY.at(position); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <sstream>
 #include <vector>
 
@@ -347,16 +348,21 @@ namespace {
 
 struct ScriptEvents {
     const char* type;
-    std::vector<const char*> in, out;
+    std::span<const char* const> in, out;
 };
 
-const ScriptEvents kScriptEvents[3] = {
-    {"KLS_Action1",
-     {"clicked", "routed", "startTime", "enterTime", "exitTime", "goStopTime", "reStopTime", "set_timerEnabled",
-      "set_goStopTime", "set_reStopTime"},
-     {"goTime", "reTime", "goStopedTime", "reStopedTime", "enabled", "actionRouted"}},
-    {"KLS_Action2", {"enterTime", "exitTime"}, {"switchDisp"}},
-    {"KLS_Action3", {"routed", "sensorTime"}, {"actionRouted", "routedTime"}},
+constexpr const char* kAction1In[] = {"clicked",    "routed",     "startTime",        "enterTime",      "exitTime",
+                                      "goStopTime", "reStopTime", "set_timerEnabled", "set_goStopTime", "set_reStopTime"};
+constexpr const char* kAction1Out[] = {"goTime", "reTime", "goStopedTime", "reStopedTime", "enabled", "actionRouted"};
+constexpr const char* kAction2In[] = {"enterTime", "exitTime"};
+constexpr const char* kAction2Out[] = {"switchDisp"};
+constexpr const char* kAction3In[] = {"routed", "sensorTime"};
+constexpr const char* kAction3Out[] = {"actionRouted", "routedTime"};
+
+constexpr ScriptEvents kScriptEvents[3] = {
+    {"KLS_Action1", kAction1In, kAction1Out},
+    {"KLS_Action2", kAction2In, kAction2Out},
+    {"KLS_Action3", kAction3In, kAction3Out},
 };
 
 // False when the node is one of the action scripts and lacks the event.

@@ -13,6 +13,7 @@
 #include "geometry/segment_list.h"
 #include "geometry/strip_face.h"
 #include "platform/cp932.h"
+#include "platform/never_destroyed.h"
 
 using vx::AppendInt;
 using vx::AppendNumber;
@@ -121,14 +122,18 @@ const uint16_t* CubeNameIds() {
 // Every box of distinct corners and normals has the same faces and lists:
 // only its values go into the block of the first such box. Made once on
 // the engine's thread; builders set aside only read it once it is ready.
-vx::PackedLayout g_cubeLayout;
+// Never destroyed: its memory goes with the process.
+vx::PackedLayout& CubeLayout() {
+    static vx::NeverDestroyed<vx::PackedLayout> layout;
+    return *layout;
+}
 
 }  // namespace
 
 // A box's faces are the same six whatever its values, once the layout of
 // its blocks and the names are there.
 int32_t Vxc_Cube::facesBuiltAside() const {
-    return g_cubeLayout.ready() && CubeNameIds() ? kFaceCount : -1;
+    return CubeLayout().ready() && CubeNameIds() ? kFaceCount : -1;
 }
 
 // The faces and lines of buildFaces and buildLines, the corners placed once.
@@ -139,7 +144,7 @@ bool Vxc_Cube::buildPacked(vx::PackedBuilder& out, PrimitiveTransform t) {
     Vec3 corner[8], normal[kFaceCount];
     for (int32_t c = 0; c < 8; ++c) corner[c] = frame.point(unitCorner(c));
     for (int32_t i = 0; i < kFaceCount; ++i) normal[i] = frame.flatNormal(kFaceNormals[i]);
-    vx::PackedLayout& layout = g_cubeLayout;
+    vx::PackedLayout& layout = CubeLayout();
     if (out.beginFixed(layout, corner, 8, normal, kFaceCount, t.position, unitScale)) {
         cullBackFaces = vx::ClosedFlag(true, hasTransparentTexture);
         return true;

@@ -7,6 +7,7 @@
 #include "geometry/face_texture.h"
 #include "geometry/growth.h"
 #include "platform/cp932.h"
+#include "platform/never_destroyed.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
 #include "base/boundary.h"
@@ -17,8 +18,12 @@ static_assert(sizeof(Vec3) == 3 * sizeof(float), "vertex arrays are handed to GL
 
 namespace {
 
-// Ray coordinates of the vertices of the face prepared last.
-std::vector<Vec3> g_rayCoords;
+// Ray coordinates of the vertices of the face prepared last. Never
+// destroyed: its memory goes with the process.
+std::vector<Vec3>& RayCoords() {
+    static vx::NeverDestroyed<std::vector<Vec3>> coords;
+    return *coords;
+}
 
 }  // namespace
 
@@ -245,19 +250,20 @@ void Vxc_FaceBase::restoreTexture(int32_t flag) {
 
 // ---- picking ------------------------------------------------------------------
 
-const std::vector<Vec3>& Vxc_FaceBase::rayCoords() { return g_rayCoords; }
+const std::vector<Vec3>& Vxc_FaceBase::rayCoords() { return RayCoords(); }
 
 int32_t Vxc_FaceBase::pick(const Vec3&, const Vec3&, int32_t&, int32_t&, float&) { return 0; }
 
 int32_t Vxc_FaceBase::prepareRayPick(const Vec3& origin, const Vec3& direction, float& distance) {
     if (m_count == 0) return 0;
     if (!vx::RayHitBox(origin, direction, m_min, m_max, distance)) return 0;
-    if (!vx::ResizeArray(g_rayCoords, m_count)) return 0;
+    std::vector<Vec3>& coords = RayCoords();
+    if (!vx::ResizeArray(coords, m_count)) return 0;
     vx::Matrix3 basis = vx::RayBasis(direction);
     Vec3 u = vx::Matrix3Row(basis, 0), v = vx::Matrix3Row(basis, 1), w = vx::Matrix3Row(basis, 2);
     for (int32_t i = 0; i < m_count; ++i) {
         Vec3 d = m_vertices[static_cast<std::size_t>(i)] - origin;
-        g_rayCoords[static_cast<std::size_t>(i)] = {vx::Vec3Dot(d, u), vx::Vec3Dot(d, v), vx::Vec3Dot(d, w)};
+        coords[static_cast<std::size_t>(i)] = {vx::Vec3Dot(d, u), vx::Vec3Dot(d, v), vx::Vec3Dot(d, w)};
     }
     return 1;
 }

@@ -9,7 +9,7 @@
 
 namespace vx {
 
-HandleFrame g_handleFrame;
+constinit HandleFrame g_handleFrame;
 
 const float kHandleMarkLines[32][3] = {
     // the square z = -0.5

@@ -37,9 +37,9 @@ inline Vec3 Vec3TransformByMatrix4(const Vec3& v, const Matrix4& a) {
 }
 
 // The identity Matrix3.
-inline Matrix3 Matrix3Identity() { return {{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
+constexpr Matrix3 Matrix3Identity() { return {{1, 0, 0, 0, 1, 0, 0, 0, 1}}; }
 // The identity Matrix4.
-inline Matrix4 Matrix4Identity() { return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}; }
+constexpr Matrix4 Matrix4Identity() { return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}; }
 
 // Turn about X by degrees: rows (1, 0, 0), (0, c, s), (0, -s, c).
 Matrix3 RotationMatrixX(float degrees);

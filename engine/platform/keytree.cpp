@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/never_destroyed.h"
 #include "platform/open_file.h"
 
 namespace vx::keytree {
@@ -485,7 +487,12 @@ struct Store {
     std::vector<Change> pending;
 };
 
-Store g_stores[2];
+// The machine root's store and the user root's. Never destroyed: a batch
+// written at exit still finds them.
+Store& StoreOf(Root root) {
+    static NeverDestroyed<std::array<Store, 2>> stores;
+    return (*stores)[root == kUserRoot ? 1 : 0];
+}
 int g_batchDepth = 0;
 uint64_t g_storeWrites = 0;
 
@@ -508,7 +515,7 @@ bool ReadWholeFile(const std::string& file, std::string& text) {
 
 // Brings the root's tree up to date with its file.
 Store& Refresh(Root root) {
-    Store& s = g_stores[root == kUserRoot ? 1 : 0];
+    Store& s = StoreOf(root);
     std::string file = StoreFile(root);
     FileId id = IdOf(file);
     if (s.loaded && s.file == file && s.id == id) return s;
@@ -702,7 +709,7 @@ int32_t Modify(Root root, const Change& change, bool* created = nullptr) {
 
 // Writes what the batch changed, once; the status.
 int32_t WritePending() {
-    Store& user = g_stores[1];
+    Store& user = StoreOf(kUserRoot);
     if (user.pending.empty()) return kStatusOk;
     int32_t status = kStatusCantWrite;
     UnderFolderLock([&](Store& s, int dirFd) {
@@ -715,15 +722,14 @@ int32_t WritePending() {
     return status;
 }
 
-// A batch still open when the process ends is written then.
-struct BatchAtExit {
-    ~BatchAtExit() {
-        if (g_batchDepth > 0) {
-            g_batchDepth = 0;
-            WritePending();
-        }
+// A batch still open when the process ends is written then. Registered by the
+// first batch, so a process that never opens one runs nothing at exit.
+void WriteBatchAtExit() {
+    if (g_batchDepth > 0) {
+        g_batchDepth = 0;
+        WritePending();
     }
-} g_batchAtExit;
+}
 
 // ---- handles -------------------------------------------------------------------
 
@@ -732,7 +738,10 @@ struct OpenKeyEntry {
     std::vector<std::string> path;
 };
 
-std::unordered_map<Handle, OpenKeyEntry> g_handles;
+std::unordered_map<Handle, OpenKeyEntry>& Handles() {
+    static NeverDestroyed<std::unordered_map<Handle, OpenKeyEntry>> handles;
+    return *handles;
+}
 Handle g_nextHandle = 0x100;
 
 const OpenKeyEntry* Lookup(Handle h, OpenKeyEntry& scratch) {
@@ -741,8 +750,8 @@ const OpenKeyEntry* Lookup(Handle h, OpenKeyEntry& scratch) {
         scratch.path.clear();
         return &scratch;
     }
-    auto it = g_handles.find(h);
-    return it == g_handles.end() ? nullptr : &it->second;
+    auto it = Handles().find(h);
+    return it == Handles().end() ? nullptr : &it->second;
 }
 
 Handle NewHandle() {
@@ -750,7 +759,7 @@ Handle NewHandle() {
         Handle h = g_nextHandle;
         g_nextHandle += 4;
         if (g_nextHandle >= 0x7ffffff0u) g_nextHandle = 0x100;
-        if (!g_handles.count(h)) return h;
+        if (!Handles().count(h)) return h;
     }
 }
 
@@ -848,7 +857,7 @@ int32_t OpenKey(Root root, std::string_view path, bool create, Handle* out, bool
         if (status != kStatusOk) return status;
     }
     Handle h = NewHandle();
-    g_handles[h] = OpenKeyEntry{root, std::move(parts)};
+    Handles()[h] = OpenKeyEntry{root, std::move(parts)};
     *out = h;
     if (created) *created = isNew;
     return kStatusOk;
@@ -856,7 +865,7 @@ int32_t OpenKey(Root root, std::string_view path, bool create, Handle* out, bool
 
 int32_t CloseKey(Handle key) {
     if (key == kUserRootHandle || key == kMachineRootHandle) return kStatusOk;
-    return g_handles.erase(key) ? kStatusOk : kStatusInvalidHandle;
+    return Handles().erase(key) ? kStatusOk : kStatusInvalidHandle;
 }
 
 bool KeyExists(Root root, std::string_view path) { return FindPath(Refresh(root).tree, SplitPath(path)) != nullptr; }
@@ -905,9 +914,13 @@ int32_t EnumValue(Handle key, int32_t index, std::string* name, uint32_t* type, 
     });
 }
 
-std::size_t OpenHandleCount() { return g_handles.size(); }
+std::size_t OpenHandleCount() { return Handles().size(); }
 
-void BeginBatch() { ++g_batchDepth; }
+void BeginBatch() {
+    static const bool registered = std::atexit(WriteBatchAtExit) == 0;
+    (void)registered;
+    ++g_batchDepth;
+}
 
 int32_t EndBatch() {
     if (g_batchDepth == 0) return kStatusOk;

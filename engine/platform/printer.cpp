@@ -37,8 +37,6 @@ bool Near(int32_t a, int32_t b) { return std::abs(a - b) <= 100; }
 
 }  // namespace
 
-const std::vector<uint16_t> kCommonPaperCodes = {1, 5, 8, 9, 11, 12, 13};
-
 uint16_t PaperCodeOfMedia(std::string_view pwgName, int32_t width, int32_t length) {
     for (const PaperSize& p : kPapers) {
         std::string_view prefix(p.pwg);
@@ -61,7 +59,7 @@ bool PrinterPaperCodes(const char* device, const char* /*port*/, std::vector<uin
     cups_dest_t* dest = cups ? cups->cupsGetNamedDest(CUPS_HTTP_DEFAULT, named ? device : nullptr, nullptr) : nullptr;
     if (!dest) {
         if (named) return false;
-        codes = kCommonPaperCodes;
+        codes.assign(kCommonPaperCodes.begin(), kCommonPaperCodes.end());
         return true;
     }
     if (cups_dinfo_t* info = cups->cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
@@ -76,7 +74,7 @@ bool PrinterPaperCodes(const char* device, const char* /*port*/, std::vector<uin
         cups->cupsFreeDestInfo(info);
     }
     cups->cupsFreeDests(1, dest);
-    if (codes.empty()) codes = kCommonPaperCodes;
+    if (codes.empty()) codes.assign(kCommonPaperCodes.begin(), kCommonPaperCodes.end());
     return true;
 }
 

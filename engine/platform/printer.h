@@ -4,6 +4,7 @@
 #ifndef VX_PLATFORM_PRINTER_H
 #define VX_PLATFORM_PRINTER_H
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ bool PrinterPaperCodes(const char* device, const char* port, std::vector<uint16_
 // within 1 mm (either orientation). 0 when none fits.
 uint16_t PaperCodeOfMedia(std::string_view pwgName, int32_t width, int32_t length);
 
-extern const std::vector<uint16_t> kCommonPaperCodes;
+inline constexpr std::array<uint16_t, 7> kCommonPaperCodes = {1, 5, 8, 9, 11, 12, 13};
 
 }  // namespace vx
 

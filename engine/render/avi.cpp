@@ -1,6 +1,7 @@
 #include "render/avi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/file.h"
@@ -8,6 +9,7 @@
 #include "platform/video_module.h"
 #include "render/bmp.h"
 #include "base/boundary.h"
+#include "platform/never_destroyed.h"
 
 namespace vx {
 
@@ -116,8 +118,12 @@ using namespace vx;
 namespace {
 
 // The one recording of the engine, and the handler that chooses its
-// compression.
-AviWriter g_recording;
+// compression. Never destroyed; a recording still unfinished when the process
+// ends is discarded by the handler the first recording registers.
+AviWriter& Recording() {
+    static NeverDestroyed<AviWriter> recording;
+    return *recording;
+}
 // The area whose window keeps its frames for the recording, or -1.
 int32_t g_recordedArea = -1;
 VxVideoOptionsHandler g_optionsHandler = nullptr;
@@ -141,7 +147,7 @@ void Vxi_SetVideoOptionsHandler(VxVideoOptionsHandler handler, void* user) {
 }
 
 int32_t Vxi_InitAVIRecording(const char* fileName, int32_t area, int32_t rate) {
-    if (g_recording.isOpen() || rate <= 0) return ReturnError(VXE_AVI_START);
+    if (Recording().isOpen() || rate <= 0) return ReturnError(VXE_AVI_START);
     if (!VideoModule()) {
         // The message names what is missing, on its own line.
         ErrorFileScope missing(VideoModuleError());
@@ -156,24 +162,26 @@ int32_t Vxi_InitAVIRecording(const char* fileName, int32_t area, int32_t rate) {
         w = GlAreaWidth(area);
         h = GlAreaHeight(area);
     }
-    if (g_recording.create(fileName, w, h, rate) != 0) return ReturnError(VXE_AVI_START);
+    if (Recording().create(fileName, w, h, rate) != 0) return ReturnError(VXE_AVI_START);
+    static const bool discardAtExit = std::atexit([] { Recording().discard(); }) == 0;
+    (void)discardAtExit;
     VxVideoOptions options{};
     if (g_optionsHandler) {
         const std::vector<VxVideoCodec>& offered = OfferedVideoCodecs();
         const int32_t answer =
             g_optionsHandler(offered.data(), static_cast<int32_t>(offered.size()), &options, g_optionsUser);
         if (answer == 0) {
-            g_recording.discard();
+            Recording().discard();
             return ReturnOk(1);
         }
         if (answer != 1) {
-            g_recording.discard();
+            Recording().discard();
             return ReturnError(VXE_AVI_START);
         }
         options.codec[sizeof options.codec - 1] = '\0';
     }
-    if (g_recording.start(options) != 0) {
-        g_recording.discard();
+    if (Recording().start(options) != 0) {
+        Recording().discard();
         return ReturnError(VXE_AVI_START);
     }
     g_recordedArea = area;
@@ -182,17 +190,17 @@ int32_t Vxi_InitAVIRecording(const char* fileName, int32_t area, int32_t rate) {
 }
 
 int32_t Vxi_WriteAVIFrame(int32_t area, int32_t frame) {
-    if (!g_recording.isStarted() || frame != g_recording.frameCount()) return ReturnError(VXE_AVI_FRAME);
+    if (!Recording().isStarted() || frame != Recording().frameCount()) return ReturnError(VXE_AVI_FRAME);
     int32_t w = 0, h = 0;
     std::vector<uint8_t> rgb;
     if (!readFrame(area, w, h, rgb)) return ReturnError(VXE_AVI_FRAME);
-    if (g_recording.addFrame(rgb.data(), w, h) != 0) return ReturnError(VXE_AVI_FRAME);
+    if (Recording().addFrame(rgb.data(), w, h) != 0) return ReturnError(VXE_AVI_FRAME);
     return ReturnOk();
 }
 
 int32_t Vxi_TerminateAVIRecording(void) {
     if (g_recordedArea >= 0) GlKeepPictures(g_recordedArea, KeepFor::Recording, false);
     g_recordedArea = -1;
-    if (g_recording.isOpen() && g_recording.finish() != 0) return ReturnError(VXE_AVI_FRAME);
+    if (Recording().isOpen() && Recording().finish() != 0) return ReturnError(VXE_AVI_FRAME);
     return ReturnOk();
 }

@@ -15,9 +15,13 @@
 #include "base/state.h"
 #include "base/boundary.h"
 #include "vxeng_api.h"
+#include "platform/never_destroyed.h"
 
 namespace vx {
-Vxc_Bitmap g_backImage;
+namespace {
+vx::NeverDestroyed<Vxc_Bitmap> s_backImage;
+}  // namespace
+Vxc_Bitmap& g_backImage = *s_backImage;
 }
 
 void Vxc_Bitmap::clear() {

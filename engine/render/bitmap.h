@@ -86,7 +86,7 @@ private:
 };
 
 namespace vx {
-extern Vxc_Bitmap g_backImage;
+extern Vxc_Bitmap& g_backImage;  // never destroyed: its memory goes with the process
 }
 
 #endif

@@ -161,7 +161,7 @@ private:
 namespace vx {
 
 // The engine's colour table.
-extern Vxc_ColorIndex g_colorIndex;
+extern Vxc_ColorIndex& g_colorIndex;  // never destroyed: its memory goes with the process
 
 // Start-up and shut-down steps of the colour table.
 int32_t CreateColorTable(int32_t slots);

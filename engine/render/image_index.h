@@ -83,7 +83,7 @@ private:
 
 namespace vx {
 
-extern Vxc_ImageIndex g_imageIndex;
+extern Vxc_ImageIndex& g_imageIndex;  // never destroyed: its memory goes with the process
 
 // Start-up and shut-down steps of the engine (engine.cpp).
 int32_t CreateImageTable(int32_t capacity);

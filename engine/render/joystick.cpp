@@ -12,6 +12,7 @@
 
 #include "base/boundary.h"
 #include "vxeng_api.h"
+#include "platform/never_destroyed.h"
 
 namespace vx {
 
@@ -20,11 +21,14 @@ JoyCalibration g_joyCalibration;
 namespace {
 
 // Empty until set: the folder named by VXENG_JOYSTICK_DIR then holds the
-// devices (js0, js1, ...), else the system's.
-std::string g_devicePrefix;
+// devices (js0, js1, ...), else the system's. Never destroyed.
+std::string& DevicePrefix() {
+    static NeverDestroyed<std::string> prefix;
+    return *prefix;
+}
 
 std::string devicePrefix() {
-    if (!g_devicePrefix.empty()) return g_devicePrefix;
+    if (!DevicePrefix().empty()) return DevicePrefix();
     const char* dir = std::getenv("VXENG_JOYSTICK_DIR");
     if (dir && *dir) return std::string(dir) + "/js";
     return "/dev/input/js";
@@ -36,11 +40,9 @@ int openDevice(int32_t id) {
 }
 
 // Joystick 0, kept open between calls; its state follows the events it
-// delivers.
+// delivers. Nothing closes it at exit: the descriptor goes with the process.
 class JoyDevice {
 public:
-    ~JoyDevice() { close(); }
-
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -98,7 +100,10 @@ private:
     JoyReading state_;
 };
 
-JoyDevice g_device;
+JoyDevice& Device() {
+    static NeverDestroyed<JoyDevice> device;
+    return *device;
+}
 
 float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
@@ -136,15 +141,15 @@ void SetJoyCalibration(const uint32_t min[3], const uint32_t max[3], const uint3
 }
 
 void SetJoystickDevicePrefix(const std::string& prefix) {
-    g_device.close();
-    g_devicePrefix = prefix;
+    Device().close();
+    DevicePrefix() = prefix;
 }
 
 int32_t CountJoysticks() {
     int32_t n = 0;
     for (; n < kJoyMaxDevices; ++n) {
         if (n == 0) {
-            if (!g_device.open()) break;
+            if (!Device().open()) break;
             continue;
         }
         int fd = openDevice(n);
@@ -155,13 +160,13 @@ int32_t CountJoysticks() {
 }
 
 int32_t ReadJoystick(JoyReading& out) {
-    if (!g_device.update()) return VXE_NO_JOYSTICK;
-    out = g_device.state();
+    if (!Device().update()) return VXE_NO_JOYSTICK;
+    out = Device().state();
     return 0;
 }
 
 int32_t QueryJoystickCaps(uint32_t min[3], uint32_t max[3], int32_t& buttons) {
-    if (!g_device.open()) return VXE_NO_JOYSTICK;
+    if (!Device().open()) return VXE_NO_JOYSTICK;
     for (int i = 0; i < 3; ++i) {
         min[i] = 0;
         max[i] = kJoyAxisMax;
@@ -169,7 +174,7 @@ int32_t QueryJoystickCaps(uint32_t min[3], uint32_t max[3], int32_t& buttons) {
     // A device that does not answer the query (a plain file) has no buttons
     // known.
     unsigned char count = 0;
-    buttons = ::ioctl(g_device.fd(), JSIOCGBUTTONS, &count) == 0 ? count : 0;
+    buttons = ::ioctl(Device().fd(), JSIOCGBUTTONS, &count) == 0 ? count : 0;
     return 0;
 }
 

@@ -108,7 +108,7 @@ private:
 namespace vx {
 
 // The engine's light table.
-extern Vxc_LightIndex g_lightIndex;
+extern Vxc_LightIndex& g_lightIndex;  // never destroyed: its memory goes with the process
 
 // Start-up and shut-down steps of the light table.
 int32_t CreateLightTable(int32_t capacity);

@@ -15,6 +15,7 @@
 #include "render/tex_shade_list.h"
 #include "render/texture_seams.h"
 #include "base/boundary.h"
+#include "platform/never_destroyed.h"
 
 namespace {
 
@@ -27,14 +28,18 @@ struct TextureTable {
     int32_t cursor = 0;
 };
 
-TextureTable g_table;
+// Never destroyed: its memory goes with the process.
+TextureTable& Table() {
+    static vx::NeverDestroyed<TextureTable> table;
+    return *table;
+}
 
-bool InTable(int32_t i) { return i >= 0 && i < static_cast<int32_t>(g_table.slots.size()); }
+bool InTable(int32_t i) { return i >= 0 && i < static_cast<int32_t>(Table().slots.size()); }
 
 // Grows every per-slot array to n slots; false after reporting -16 (the
 // arrays keep their size).
 bool GrowSlots(std::size_t n) {
-    TextureTable& t = g_table;
+    TextureTable& t = Table();
     if (n > static_cast<std::size_t>(Vxc_TextureIndex::kMaxSlots)) {
         vx::SetLastErrorCode(vx::VXE_NOMEM);
         return false;
@@ -72,17 +77,17 @@ int32_t Vxc_TextureIndex::init(int32_t slots) {
 
 void Vxc_TextureIndex::freeAll() {
     for (int32_t i = 0; i < slotCount(); ++i) deleteSlot(i);
-    g_table = TextureTable();
+    Table() = TextureTable();
 }
 
-int32_t Vxc_TextureIndex::slotCount() { return static_cast<int32_t>(g_table.slots.size()); }
+int32_t Vxc_TextureIndex::slotCount() { return static_cast<int32_t>(Table().slots.size()); }
 
 Vxc_Texture* Vxc_TextureIndex::texture(int32_t i) {
-    return InTable(i) ? g_table.slots[static_cast<std::size_t>(i)].get() : nullptr;
+    return InTable(i) ? Table().slots[static_cast<std::size_t>(i)].get() : nullptr;
 }
 
 int32_t Vxc_TextureIndex::newSlot(int32_t growth) {
-    TextureTable& t = g_table;
+    TextureTable& t = Table();
     auto it = std::find(t.slots.begin(), t.slots.end(), nullptr);
     std::size_t i = static_cast<std::size_t>(it - t.slots.begin());
     if (it == t.slots.end() && !GrowSlots(t.slots.size() + static_cast<std::size_t>(std::max(growth, 1))))
@@ -104,9 +109,9 @@ void Vxc_TextureIndex::deleteSlot(int32_t i) {
     if (!tex) return;
     tex->release();
     std::size_t s = static_cast<std::size_t>(i);
-    g_table.slots[s].reset();
-    g_table.numbers[s] = -1;
-    g_table.owned[s] = 0;
+    Table().slots[s].reset();
+    Table().numbers[s] = -1;
+    Table().owned[s] = 0;
 }
 
 int32_t Vxc_TextureIndex::copyTexture(int32_t i) {
@@ -130,10 +135,10 @@ void Vxc_TextureIndex::bind(int32_t i) {
 
 // ---- ownership -------------------------------------------------------------------------
 
-bool Vxc_TextureIndex::owned(int32_t i) { return texture(i) && g_table.owned[static_cast<std::size_t>(i)] != 0; }
+bool Vxc_TextureIndex::owned(int32_t i) { return texture(i) && Table().owned[static_cast<std::size_t>(i)] != 0; }
 
 void Vxc_TextureIndex::setOwned(int32_t i) {
-    if (texture(i)) g_table.owned[static_cast<std::size_t>(i)] = 1;
+    if (texture(i)) Table().owned[static_cast<std::size_t>(i)] = 1;
 }
 
 int32_t Vxc_TextureIndex::handOver(int32_t i) {
@@ -148,25 +153,25 @@ int32_t Vxc_TextureIndex::handOver(int32_t i) {
 // ---- scene files -----------------------------------------------------------------------
 
 void Vxc_TextureIndex::clearNumbers() {
-    std::fill(g_table.numbers.begin(), g_table.numbers.end(), -1);
-    g_table.nextNumber = 0;
-    g_table.loadMap.clear();
+    std::fill(Table().numbers.begin(), Table().numbers.end(), -1);
+    Table().nextNumber = 0;
+    Table().loadMap.clear();
 }
 
 int32_t Vxc_TextureIndex::number(int32_t slot) {
-    return texture(slot) ? g_table.numbers[static_cast<std::size_t>(slot)] : -1;
+    return texture(slot) ? Table().numbers[static_cast<std::size_t>(slot)] : -1;
 }
 
 int32_t Vxc_TextureIndex::assignSaveNumber(int32_t slot) {
     if (!texture(slot)) return -1;
-    int32_t& n = g_table.numbers[static_cast<std::size_t>(slot)];
-    if (n == -1) n = g_table.nextNumber++;
+    int32_t& n = Table().numbers[static_cast<std::size_t>(slot)];
+    if (n == -1) n = Table().nextNumber++;
     return n;
 }
 
 int32_t Vxc_TextureIndex::setLoadId(int32_t n, int32_t slot) {
     if (n < 0 || n > kMaxSaveNumber) return vx::SetLastErrorCode(vx::VXE_DAMAGED);
-    std::vector<int32_t>& map = g_table.loadMap;
+    std::vector<int32_t>& map = Table().loadMap;
     if (static_cast<std::size_t>(n) >= map.size()) {
         try {
             map.resize(static_cast<std::size_t>(n) + 1, -1);
@@ -179,8 +184,8 @@ int32_t Vxc_TextureIndex::setLoadId(int32_t n, int32_t slot) {
 }
 
 int32_t Vxc_TextureIndex::loadSlot(int32_t n) {
-    if (n < 0 || static_cast<std::size_t>(n) >= g_table.loadMap.size()) return -1;
-    return g_table.loadMap[static_cast<std::size_t>(n)];
+    if (n < 0 || static_cast<std::size_t>(n) >= Table().loadMap.size()) return -1;
+    return Table().loadMap[static_cast<std::size_t>(n)];
 }
 
 // ---- unloaded images ---------------------------------------------------------------------
@@ -190,16 +195,16 @@ int32_t Vxc_TextureIndex::nextUnloaded(int32_t from) {
         const Vxc_Texture* t = texture(i);
         if (t && t->image >= 0 && vx::ImageSeam().referenceCount(t->image) > 0 &&
             !vx::ImageSeam().isLoaded(t->image)) {
-            g_table.cursor = i + 1;
+            Table().cursor = i + 1;
             return i;
         }
     }
-    g_table.cursor = slotCount();
+    Table().cursor = slotCount();
     return -1;
 }
 
-int32_t Vxc_TextureIndex::cursor() { return g_table.cursor; }
-void Vxc_TextureIndex::setCursor(int32_t position) { g_table.cursor = position; }
+int32_t Vxc_TextureIndex::cursor() { return Table().cursor; }
+void Vxc_TextureIndex::setCursor(int32_t position) { Table().cursor = position; }
 
 // ---- start-up and the face seam -------------------------------------------------------------
 

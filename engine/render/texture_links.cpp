@@ -18,6 +18,7 @@
 #include "scene/parts.h"
 #include "scene/parts_index.h"
 #include "scene/shape.h"
+#include "platform/never_destroyed.h"
 
 namespace vx {
 namespace {
@@ -129,22 +130,26 @@ Matrix4 PartsMatrix(int32_t parts) {
     return p ? p->offset().matrix() : Matrix4Identity();
 }
 
-// Visited flags of the model table, by model index.
-std::vector<uint8_t> g_visited;
+// Visited flags of the model table, by model index; never destroyed.
+std::vector<uint8_t>& VisitedFlags() {
+    static NeverDestroyed<std::vector<uint8_t>> visited;
+    return *visited;
+}
 
-void ClearVisited() { g_visited.assign(static_cast<std::size_t>(g_modelIndex.size()), 0); }
+void ClearVisited() { VisitedFlags().assign(static_cast<std::size_t>(g_modelIndex.size()), 0); }
 
 int32_t Visited(int32_t model) {
-    return model >= 0 && static_cast<std::size_t>(model) < g_visited.size() &&
-                   g_visited[static_cast<std::size_t>(model)]
+    const std::vector<uint8_t>& visited = VisitedFlags();
+    return model >= 0 && static_cast<std::size_t>(model) < visited.size() && visited[static_cast<std::size_t>(model)]
                ? 1
                : 0;
 }
 
 void SetVisited(int32_t model) {
     if (model < 0) return;
-    if (static_cast<std::size_t>(model) >= g_visited.size()) g_visited.resize(static_cast<std::size_t>(model) + 1, 0);
-    g_visited[static_cast<std::size_t>(model)] = 1;
+    std::vector<uint8_t>& visited = VisitedFlags();
+    if (static_cast<std::size_t>(model) >= visited.size()) visited.resize(static_cast<std::size_t>(model) + 1, 0);
+    visited[static_cast<std::size_t>(model)] = 1;
 }
 
 // ---- the shapes' texture hooks -----------------------------------------------------------

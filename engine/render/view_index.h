@@ -229,7 +229,7 @@ private:
 namespace vx {
 
 // The engine's view rows.
-extern Vxc_ViewIndex g_viewIndex;
+extern Vxc_ViewIndex& g_viewIndex;  // never destroyed: its memory goes with the process
 
 // Start-up step: the view rows with `registeredCapacity` registered-view
 // slots and the current view; 0, or nonzero after reporting -16.

@@ -61,7 +61,7 @@ private:
 };
 
 // The one attribute table of the engine.
-extern Vxc_AttributeIndex g_attributeIndex;
+extern Vxc_AttributeIndex& g_attributeIndex;  // never destroyed: its memory goes with the process
 
 namespace vx {
 

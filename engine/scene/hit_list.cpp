@@ -5,8 +5,12 @@
 
 #include "base/boundary.h"
 #include "scene/shape.h"
+#include "platform/never_destroyed.h"
 
-Vxc_HitList g_hitList;
+namespace {
+vx::NeverDestroyed<Vxc_HitList> s_hitList;
+}  // namespace
+Vxc_HitList& g_hitList = *s_hitList;
 
 void Vxc_HitList::clear() {
     m_nodes.clear();  // the room stays for the next pick

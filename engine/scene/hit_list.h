@@ -65,7 +65,7 @@ private:
 };
 
 // The process's hit list.
-extern Vxc_HitList g_hitList;
+extern Vxc_HitList& g_hitList;  // never destroyed: its memory goes with the process
 
 namespace vx {
 

@@ -7,10 +7,12 @@
 #include "scene/model.h"
 #include "scene/shape.h"
 #include "scene/slot_table.h"
+#include "platform/never_destroyed.h"
 
-Vxc_ModelIndex g_modelIndex;
-
-Vxc_ModelIndex::Vxc_ModelIndex() = default;
+namespace {
+vx::NeverDestroyed<Vxc_ModelIndex> s_modelIndex;
+}  // namespace
+Vxc_ModelIndex& g_modelIndex = *s_modelIndex;
 
 Vxc_ModelIndex::~Vxc_ModelIndex() {
     clearArrays();

@@ -26,7 +26,7 @@ public:
     static constexpr int32_t kMaxSize = 65535;
     static constexpr int32_t kMaxUsers = 65535;
 
-    Vxc_ModelIndex();
+    Vxc_ModelIndex() = default;
     ~Vxc_ModelIndex();
     Vxc_ModelIndex(const Vxc_ModelIndex&) = delete;
     Vxc_ModelIndex& operator=(const Vxc_ModelIndex&) = delete;
@@ -101,7 +101,7 @@ private:
 };
 
 // The one model table of the engine.
-extern Vxc_ModelIndex g_modelIndex;
+extern Vxc_ModelIndex& g_modelIndex;  // never destroyed: its memory goes with the process
 
 namespace vx {
 

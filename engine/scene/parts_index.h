@@ -86,7 +86,7 @@ private:
 };
 
 // The one parts table of the engine.
-extern Vxc_PartsIndex g_partsIndex;
+extern Vxc_PartsIndex& g_partsIndex;  // never destroyed: its memory goes with the process
 
 namespace vx {
 

@@ -12,6 +12,7 @@
 #include "geometry/offset.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
+#include "platform/never_destroyed.h"
 
 namespace vx {
 
@@ -39,8 +40,11 @@ struct Frame {
     Result result;
 };
 
-// The walker's stack, kept from pick to pick.
-std::vector<Frame> g_stack;
+// The walker's stack, kept from pick to pick; never destroyed.
+std::vector<Frame>& Stack() {
+    static NeverDestroyed<std::vector<Frame>> stack;
+    return *stack;
+}
 
 // The ray of the parent brought into the object's coordinates by the
 // inverse of `offset`; the factor that carries a distance in the object's
@@ -95,7 +99,7 @@ bool EnterChild(const Frame& parent, Vxc_Parts& child) {
         f.offsetFactor = IntoOffset(child.offset(), f.origin, f.direction);
     }
     PickOwnModel(child, f.origin, f.direction, 0, -1, -1, f.result);
-    g_stack.push_back(f);
+    Stack().push_back(f);
     return true;
 }
 
@@ -104,25 +108,26 @@ bool EnterChild(const Frame& parent, Vxc_Parts& child) {
 // without the mask.
 bool PickFrom(Vxc_Parts& start, const Vec3& origin, const Vec3& direction, int32_t mask, Children which,
               int32_t special, int32_t skipModel, int32_t skipShape, PickHit& hit) {
-    g_stack.clear();
-    g_stack.push_back({start.ownIndex(), origin, direction, 0.0f, 1.0f, 0, {}});
-    PickOwnModel(start, origin, direction, mask, skipModel, skipShape, g_stack.back().result);
+    std::vector<Frame>& stack = Stack();
+    stack.clear();
+    stack.push_back({start.ownIndex(), origin, direction, 0.0f, 1.0f, 0, {}});
+    PickOwnModel(start, origin, direction, mask, skipModel, skipShape, stack.back().result);
     while (true) {
-        Frame& top = g_stack.back();
+        Frame& top = stack.back();
         Vxc_Parts* p = PartsAt(top.index);
         bool entered = false;
         while (p && !entered && top.nextChild < p->children().size()) {
             const int32_t c = p->child(static_cast<int32_t>(top.nextChild++));
-            if (g_stack.size() == 1) {
+            if (stack.size() == 1) {
                 if (which == Children::Only && c != special) continue;
                 if (which == Children::AllBut && c == special) continue;
             }
             if (Vxc_Parts* cp = PartsAt(c)) entered = EnterChild(top, *cp);  // may move `top`
         }
         if (entered) continue;
-        Frame done = g_stack.back();
-        g_stack.pop_back();
-        if (g_stack.empty()) {
+        Frame done = stack.back();
+        stack.pop_back();
+        if (stack.empty()) {
             if (done.result.hit) hit = done.result.value;
             return done.result.hit;
         }
@@ -132,7 +137,7 @@ bool PickFrom(Vxc_Parts& start, const Vec3& origin, const Vec3& direction, int32
         float distance = done.result.value.distance;
         if (done.actionFactor != 0.0f) distance *= done.actionFactor;
         distance *= done.offsetFactor;
-        Result& r = g_stack.back().result;
+        Result& r = stack.back().result;
         if (!r.hit || distance < r.value.distance) {
             r.hit = true;
             r.value = done.result.value;

@@ -8,6 +8,7 @@
 #include "base/gl_layer.h"
 #include "base/state.h"
 #include "scene/shape.h"
+#include "platform/never_destroyed.h"
 
 namespace vx {
 
@@ -20,25 +21,29 @@ namespace {
 // material).
 bool Opaque(int32_t colour) { return g_shapeColorHooks.opaque && g_shapeColorHooks.opaque(colour); }
 
-// The faces of the batch being drawn.
-LitGeometry g_geometry;
+// The faces of the batch being drawn; never destroyed.
+LitGeometry& Gathered() {
+    static NeverDestroyed<LitGeometry> geometry;
+    return *geometry;
+}
 
 void Gather(const Vxc_Shape* shapes, const int32_t* slotOf, int32_t slot, int32_t first, int32_t end) {
-    g_geometry.clear();
+    LitGeometry& geometry = Gathered();
+    geometry.clear();
     for (int32_t i = first; i < end; ++i)
-        if (slotOf[i] == slot) shapes[i].appendLitGeometry(g_geometry);
+        if (slotOf[i] == slot) shapes[i].appendLitGeometry(geometry);
 }
 
 // A batch of very large shapes leaves no large buffers behind.
 void TrimBuffers() {
     constexpr std::size_t kKeep = std::size_t{1} << 20;
-    if (g_geometry.vertices.capacity() > kKeep) g_geometry = LitGeometry{};
+    if (Gathered().vertices.capacity() > kKeep) Gathered() = LitGeometry{};
 }
 
 // Into a list: vertex by vertex, which a list compiles much faster than a
 // draw call over arrays (taken apart element by element).
 void EmitGathered(const void*) {
-    const LitGeometry& g = g_geometry;
+    const LitGeometry& g = Gathered();
     if (g.vertices.empty()) return;
     gl::Begin(GL_TRIANGLES);
     for (std::size_t k = 0; k < g.vertices.size(); k += 3) {
@@ -49,7 +54,7 @@ void EmitGathered(const void*) {
 }
 
 void DrawGathered() {
-    const LitGeometry& g = g_geometry;
+    const LitGeometry& g = Gathered();
     if (g.vertices.empty()) return;
     gl::DisableClientState(GL_TEXTURE_COORD_ARRAY);
     gl::VertexPointer(3, GL_FLOAT, 0, g.vertices.data());
@@ -162,7 +167,7 @@ void ShapeBatches::drawBatch(const Open& open, Vxc_Shape* shapes, int32_t slot) 
         return;
     }
     Gather(shapes, m_slotOf.data(), slot, open.first, open.end);
-    b->vertices = static_cast<int64_t>(g_geometry.vertexCount());
+    b->vertices = static_cast<int64_t>(Gathered().vertexCount());
     g_budget.drawn += b->vertices;
     if (g_budget.left > 0) {
         g_budget.left -= b->vertices;

@@ -1,6 +1,8 @@
 // AVI recording: files checked by ffprobe and decoded back by ffmpeg, for
 // full frames and for every encoder the engine offers.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -496,6 +498,25 @@ TEST_F(Avi, AnExistingFileStaysWholeUntilTheRecordingIsComplete) {
         EXPECT_TRUE(rc == 0 || rc == -2801) << rc;
         EXPECT_EQ(-2801, Vxi_TerminateAVIRecording());
     }
+    EXPECT_EQ("old video", ReadWholeFile(path));
+    EXPECT_EQ("old.avi", ListFolder(dir.path()));
+}
+
+// A recording still going when the process ends is dropped then: the file
+// it replaces stays as it was and no part-written file is left beside it.
+TEST_F(Avi, ARecordingUnfinishedAtExitLeavesTheOldFileAlone) {
+    const std::string path = dir.write("old.avi", "old video");
+    for (int k = 0; k < 3; ++k) show(16, 16, k);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (Vxi_InitAVIRecording(path.c_str(), 3, 10) != 0 || Vxi_WriteAVIFrame(3, 0) != 0) _exit(2);
+        std::exit(0);  // the process's end, the recording not terminated
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ("old video", ReadWholeFile(path));
     EXPECT_EQ("old.avi", ListFolder(dir.path()));
 }

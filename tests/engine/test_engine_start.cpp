@@ -91,7 +91,7 @@ TEST(PaperSizes, CountAndPositionsAgree) {
     EXPECT_EQ(Vxi_GetPaperSizeIndex(nullptr, "", count), -1);
     EXPECT_EQ(Vxi_GetPaperSizeIndex(nullptr, "", -1), -1);
     EXPECT_EQ(Vxi_GetPaperSizeIndex(nullptr, "", INT_MAX), -1);
-    EXPECT_EQ(kCommonPaperCodes, (std::vector<uint16_t>{1, 5, 8, 9, 11, 12, 13}));
+    EXPECT_EQ(kCommonPaperCodes, (std::array<uint16_t, 7>{1, 5, 8, 9, 11, 12, 13}));
 }
 
 namespace {
