@@ -4,19 +4,10 @@
 #include <new>
 
 #include "base/boundary.h"
-#include "platform/never_destroyed.h"
 
 namespace vx {
 
 EngineStateBlock EngineState;
-
-namespace {
-NeverDestroyed<ScriptGridList> s_scriptGrids[3];
-}  // namespace
-
-ScriptGridList& g_scriptGridX = *s_scriptGrids[0];
-ScriptGridList& g_scriptGridY = *s_scriptGrids[1];
-ScriptGridList& g_scriptGrid3 = *s_scriptGrids[2];
 
 void ResetEngineStateBlock() {
     const EngineStateBlock& old = EngineState;

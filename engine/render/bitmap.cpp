@@ -15,13 +15,8 @@
 #include "base/state.h"
 #include "base/boundary.h"
 #include "vxeng_api.h"
-#include "platform/never_destroyed.h"
 
 namespace vx {
-namespace {
-vx::NeverDestroyed<Vxc_Bitmap> s_backImage;
-}  // namespace
-Vxc_Bitmap& g_backImage = *s_backImage;
 }
 
 void Vxc_Bitmap::clear() {

@@ -14,16 +14,10 @@
 #include "render/light_color_gl.h"
 #include "base/state.h"
 #include "base/boundary.h"
-#include "platform/never_destroyed.h"
 
 using namespace vx;
 
 namespace vx {
-
-namespace {
-vx::NeverDestroyed<Vxc_ColorIndex> s_colorIndex;
-}  // namespace
-Vxc_ColorIndex& g_colorIndex = *s_colorIndex;
 
 namespace {
 ColorUserHooks g_userHooks;

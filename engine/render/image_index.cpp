@@ -4,15 +4,10 @@
 #include <new>
 
 #include "base/boundary.h"
-#include "platform/never_destroyed.h"
 
 using namespace vx;
 
 namespace vx {
-namespace {
-vx::NeverDestroyed<Vxc_ImageIndex> s_imageIndex;
-}  // namespace
-Vxc_ImageIndex& g_imageIndex = *s_imageIndex;
 }
 
 Vxc_ImageIndex::~Vxc_ImageIndex() {

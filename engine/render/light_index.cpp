@@ -10,15 +10,10 @@
 #include "render/light_color_gl.h"
 #include "base/state.h"
 #include "base/boundary.h"
-#include "platform/never_destroyed.h"
 
 using namespace vx;
 
 namespace vx {
-namespace {
-vx::NeverDestroyed<Vxc_LightIndex> s_lightIndex;
-}  // namespace
-Vxc_LightIndex& g_lightIndex = *s_lightIndex;
 }
 
 namespace {

@@ -10,14 +10,9 @@
 #include "base/file.h"
 #include "platform/cp932.h"
 #include "base/boundary.h"
-#include "platform/never_destroyed.h"
 
 namespace vx {
 
-namespace {
-vx::NeverDestroyed<Vxc_ViewIndex> s_viewIndex;
-}  // namespace
-Vxc_ViewIndex& g_viewIndex = *s_viewIndex;
 PartsSaveNumberFn g_partsSaveNumber = nullptr;
 
 int32_t CreateViewIndex(int32_t registeredCapacity) { return g_viewIndex.init(registeredCapacity, 1); }

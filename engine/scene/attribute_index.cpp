@@ -11,12 +11,6 @@
 #include "scene/model_index.h"
 #include "scene/parts.h"
 #include "scene/parts_index.h"
-#include "platform/never_destroyed.h"
-
-namespace {
-vx::NeverDestroyed<Vxc_AttributeIndex> s_attributeIndex;
-}  // namespace
-Vxc_AttributeIndex& g_attributeIndex = *s_attributeIndex;
 
 Vxc_AttributeIndex::~Vxc_AttributeIndex() = default;
 

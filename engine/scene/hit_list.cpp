@@ -5,12 +5,6 @@
 
 #include "base/boundary.h"
 #include "scene/shape.h"
-#include "platform/never_destroyed.h"
-
-namespace {
-vx::NeverDestroyed<Vxc_HitList> s_hitList;
-}  // namespace
-Vxc_HitList& g_hitList = *s_hitList;
 
 void Vxc_HitList::clear() {
     m_nodes.clear();  // the room stays for the next pick

@@ -7,12 +7,6 @@
 #include "scene/model.h"
 #include "scene/shape.h"
 #include "scene/slot_table.h"
-#include "platform/never_destroyed.h"
-
-namespace {
-vx::NeverDestroyed<Vxc_ModelIndex> s_modelIndex;
-}  // namespace
-Vxc_ModelIndex& g_modelIndex = *s_modelIndex;
 
 Vxc_ModelIndex::~Vxc_ModelIndex() {
     clearArrays();

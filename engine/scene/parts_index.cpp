@@ -7,12 +7,6 @@
 #include "base/boundary.h"
 #include "scene/parts.h"
 #include "scene/slot_table.h"
-#include "platform/never_destroyed.h"
-
-namespace {
-vx::NeverDestroyed<Vxc_PartsIndex> s_partsIndex;
-}  // namespace
-Vxc_PartsIndex& g_partsIndex = *s_partsIndex;
 
 Vxc_PartsIndex::~Vxc_PartsIndex() { clearArrays(); }
 
