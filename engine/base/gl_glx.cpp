@@ -258,8 +258,7 @@ public:
         // The threads are waited for when the process ends; its connection
         // goes with the process. Registered by the first start only, so a
         // program that never starts one runs nothing at exit.
-        static const bool waitAtExit = std::atexit(WaitAtExit) == 0;
-        (void)waitAtExit;
+        [[maybe_unused]] static const bool waitAtExit = std::atexit(WaitAtExit) == 0;
         return true;
     }
     void finish() {
@@ -323,8 +322,7 @@ private:
                     // tables while it loaded: exit handlers run last first, so
                     // the wait registered now comes before them and the
                     // warm-up never runs on a destroyed compiler.
-                    static const bool waitBeforeDriverExit = std::atexit(WaitAtExit) == 0;
-                    (void)waitBeforeDriverExit;
+                    [[maybe_unused]] static const bool waitBeforeDriverExit = std::atexit(WaitAtExit) == 0;
                     warmUp_ = std::thread([] { WarmUpLlvm(); });
                 }
             }
@@ -364,8 +362,8 @@ private:
     Job* job_ = nullptr;          // handed over, not yet taken by the thread
 };
 
-// Never destroyed: the threads are waited for at exit by the handler start()
-// registers.
+// Never destroyed: the threads are waited for at exit by the handlers start()
+// and load() register.
 GlxPreload& Preload() {
     static NeverDestroyed<GlxPreload> preload;
     return *preload;

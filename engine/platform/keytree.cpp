@@ -917,8 +917,7 @@ int32_t EnumValue(Handle key, int32_t index, std::string* name, uint32_t* type, 
 std::size_t OpenHandleCount() { return Handles().size(); }
 
 void BeginBatch() {
-    static const bool registered = std::atexit(WriteBatchAtExit) == 0;
-    (void)registered;
+    [[maybe_unused]] static const bool registered = std::atexit(WriteBatchAtExit) == 0;
     ++g_batchDepth;
 }
 

@@ -163,8 +163,7 @@ int32_t Vxi_InitAVIRecording(const char* fileName, int32_t area, int32_t rate) {
         h = GlAreaHeight(area);
     }
     if (Recording().create(fileName, w, h, rate) != 0) return ReturnError(VXE_AVI_START);
-    static const bool discardAtExit = std::atexit([] { Recording().discard(); }) == 0;
-    (void)discardAtExit;
+    [[maybe_unused]] static const bool discardAtExit = std::atexit([] { Recording().discard(); }) == 0;
     VxVideoOptions options{};
     if (g_optionsHandler) {
         const std::vector<VxVideoCodec>& offered = OfferedVideoCodecs();
