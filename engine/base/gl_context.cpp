@@ -47,7 +47,7 @@ uint32_t g_lastGeneration = 0;
 bool g_skipWaiting = false;  // see GlSkipWaitingAreas
 
 // Never destroyed: the contexts end with the process.
-std::array<DrawArea, kDrawAreaCount>& Areas() {
+[[gnu::always_inline]] inline std::array<DrawArea, kDrawAreaCount>& Areas() {
     static NeverDestroyed<std::array<DrawArea, kDrawAreaCount>> areas;
     return *areas;
 }

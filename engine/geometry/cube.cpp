@@ -123,7 +123,7 @@ const uint16_t* CubeNameIds() {
 // only its values go into the block of the first such box. Made once on
 // the engine's thread; builders set aside only read it once it is ready.
 // Never destroyed: its memory goes with the process.
-vx::PackedLayout& CubeLayout() {
+[[gnu::always_inline]] inline vx::PackedLayout& CubeLayout() {
     static vx::NeverDestroyed<vx::PackedLayout> layout;
     return *layout;
 }

@@ -20,7 +20,7 @@ namespace {
 
 // Ray coordinates of the vertices of the face prepared last. Never
 // destroyed: its memory goes with the process.
-std::vector<Vec3>& RayCoords() {
+[[gnu::always_inline]] inline std::vector<Vec3>& RayCoords() {
     static vx::NeverDestroyed<std::vector<Vec3>> coords;
     return *coords;
 }

@@ -29,7 +29,7 @@ struct TextureTable {
 };
 
 // Never destroyed: its memory goes with the process.
-TextureTable& Table() {
+[[gnu::always_inline]] inline TextureTable& Table() {
     static vx::NeverDestroyed<TextureTable> table;
     return *table;
 }
