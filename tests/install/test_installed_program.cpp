@@ -114,6 +114,12 @@ void InstalledProgramTest::layout() {
     QVERIFY(!DynamicEntries(video, QStringLiteral("NEEDED")).filter(QRegularExpression(QStringLiteral("^libavcodec\\."))).isEmpty());
     const QRegularExpression opened(QStringLiteral("^lib(av|sw|GL|EGL|OpenGL|X11|cups|gd|lhasa|asound)"));
     QCOMPARE(DynamicEntries(library, QStringLiteral("NEEDED")).filter(opened), QStringList());
+#if VX_ENGINE_OWN_CXX_RUNTIME
+    // The engine carries the parts of the C++ runtime it uses: a program that
+    // links it does not load the shared runtime for it.
+    QCOMPARE(DynamicEntries(library, QStringLiteral("NEEDED")).filter(QRegularExpression(QStringLiteral("^libstdc"))),
+             QStringList());
+#endif
     // Installed without debugging symbols, as file(1) sees them; symbols
     // resolved at start (BIND_NOW).
     for (const QString& binary : {program, library, video}) {
