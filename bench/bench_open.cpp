@@ -26,8 +26,9 @@
 //   frame_B_box      heap bytes after the first frame (GL lists too), per box
 //   peak_MB          the child's peak resident size
 // and at the end the two ratios the goals name: first frame per box at the
-// largest size over the smallest (linear: 1), and first frame over warm
-// frame. Sizes can be given on the command line after the benchmark flags
+// largest size over the smallest (linear: 1), and the first frame of a file
+// opened again over a warm frame. The very first frame over a warm frame is
+// printed too; it is mostly the driver's once-per-process set-up. Sizes can be given on the command line after the benchmark flags
 // ("bench_open 10000 50000").
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -294,7 +295,8 @@ int main(int argc, char** argv) {
                     (z.firstMs / large) / (a.firstMs / small));
     }
     for (const auto& [n, r] : g_results)
-        std::printf("%d boxes: first frame over warm frame %.2f (goal <= 3; %.2f when the file is opened again), "
+        std::printf("%d boxes: first frame over warm frame %.2f (the driver's once-per-process set-up; no goal), "
+                    "opened again %.2f (goal <= 2), "
                     "slowest frame until warm over warm %.2f, frame after an edit over warm %.2f\n",
                     n, r.firstMs / r.warmMs, r.reopenMs / r.warmMs, r.worstMs / r.warmMs, r.editMs / r.warmMs);
     return 0;

@@ -898,41 +898,58 @@ void PackedGeometry::appendTriangles(std::vector<float>& vertices, std::vector<f
     const uint16_t* vn = vertexNormals();
     const FaceRecord* records = faceRecords();
     const uint16_t* allRuns = runs();
-    auto put = [&](uint32_t v) {
-        const Vec3& a = p[vp[v]];
-        const Vec3& b = d[vn[v]];
-        vertices.insert(vertices.end(), {a.x, a.y, a.z});
-        normalsOut.insert(normalsOut.end(), {b.x, b.y, b.z});
+    // Calls each(n, at) for every polygon of n corners whose corner k is vertex at(k).
+    auto polygons = [&](auto each) {
+        for (int32_t i = 0; i < faceCount(); ++i) {
+            const FaceRecord& r = records[i];
+            const uint16_t* run = allRuns + r.firstRun;
+            if (r.kind == kStripFace) {
+                uint32_t first = r.firstVertex;
+                for (uint16_t c = 0; c < r.runCount; ++c) {
+                    const uint32_t n = run[c];
+                    each(n, [first](uint32_t k) { return first + k; });
+                    first += n;
+                }
+            } else {
+                for (uint32_t pos = 0, k = 0; k < r.runCount && pos < r.runEntries; ++k) {
+                    const uint32_t n = run[pos];
+                    if (n > r.runEntries - pos - 1) break;
+                    const uint16_t* corners = run + pos + 1;
+                    const uint32_t base = r.firstVertex;
+                    each(n, [base, corners](uint32_t c) { return base + corners[c]; });
+                    pos += n + 1;
+                }
+            }
+        }
     };
-    // Polygon of n corners whose corner k is vertex at(k): (k + 1, k + 2, 0).
-    auto polygon = [&](uint32_t n, auto at) {
+    // Both arrays grow once by the whole shape, then are written in place.
+    std::size_t corners = 0;
+    polygons([&corners](uint32_t n, auto) {
+        if (n > 2) corners += 3 * std::size_t(n - 2);
+    });
+    if (corners == 0) return;
+    std::size_t at = vertices.size();
+    const std::size_t normalAt = normalsOut.size();
+    vertices.resize(at + 3 * corners);
+    normalsOut.resize(normalAt + 3 * corners);
+    float* v = vertices.data() + at;
+    float* nOut = normalsOut.data() + normalAt;
+    auto put = [&](uint32_t i) {
+        const Vec3& a = p[vp[i]];
+        const Vec3& b = d[vn[i]];
+        v[0] = a.x, v[1] = a.y, v[2] = a.z;
+        nOut[0] = b.x, nOut[1] = b.y, nOut[2] = b.z;
+        v += 3;
+        nOut += 3;
+    };
+    // Polygon of n corners: triangles (k + 1, k + 2, 0).
+    polygons([&put](uint32_t n, auto cornerAt) {
         for (uint32_t k = 0; k + 2 < n; ++k) {
-            put(at(k + 1));
-            put(at(k + 2));
-            put(at(0));
+            put(cornerAt(k + 1));
+            put(cornerAt(k + 2));
+            put(cornerAt(0));
         }
-    };
-    for (int32_t i = 0; i < faceCount(); ++i) {
-        const FaceRecord& r = records[i];
-        const uint16_t* run = allRuns + r.firstRun;
-        if (r.kind == kStripFace) {
-            uint32_t first = r.firstVertex;
-            for (uint16_t c = 0; c < r.runCount; ++c) {
-                const uint32_t n = run[c];
-                polygon(n, [first](uint32_t k) { return first + k; });
-                first += n;
-            }
-        } else {
-            for (uint32_t pos = 0, k = 0; k < r.runCount && pos < r.runEntries; ++k) {
-                const uint32_t n = run[pos];
-                if (n > r.runEntries - pos - 1) break;
-                const uint16_t* corners = run + pos + 1;
-                const uint32_t base = r.firstVertex;
-                polygon(n, [base, corners](uint32_t c) { return base + corners[c]; });
-                pos += n + 1;
-            }
-        }
-    }
+    });
 }
 
 // ---- scratch --------------------------------------------------------------------------------
