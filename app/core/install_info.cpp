@@ -63,6 +63,44 @@ QString Inst_ResourceDir() {
     return dir;
 }
 
+namespace {
+
+// The path with its links resolved as far as it exists; the rest (names not
+// made yet) is kept as written.
+QString ResolvedPath(const QString& path) {
+    QString head = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!head.isEmpty() && !QFileInfo::exists(head)) {
+        const qsizetype slash = head.lastIndexOf(u'/');
+        if (slash < 0) return QDir::cleanPath(path);
+        rest = head.mid(slash) + rest;
+        head = slash == 0 ? QStringLiteral("/") : head.left(slash);
+    }
+    const QString canonical = QFileInfo(head).canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? head : canonical) + rest);
+}
+
+bool SameOrBelow(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder == QLatin1String("/") ? folder : folder + u'/');
+}
+
+}  // namespace
+
+bool Inst_IsInstallPath(const QString& path) {
+    if (path.trimmed().isEmpty()) return false;
+    const QString resolved = ResolvedPath(path);
+    const QString home = ResolvedPath(QDir::homePath());
+    for (const QString& folder : {Inst_ResourceDir(), g_installInfo.InstallDir(), g_installInfo.ProgramDir(),
+                                  g_installInfo.HelpDir()}) {
+        const QString own = ResolvedPath(folder);
+        // A folder setting such as "/" or the home folder would make every
+        // file the program's.
+        if (own.isEmpty() || SameOrBelow(home, own)) continue;
+        if (SameOrBelow(resolved, own)) return true;
+    }
+    return false;
+}
+
 QString InstallInfoClass::ReadFolder(const char* name, QString& cache) {
     if (!cache.isEmpty()) return cache;
     ReadCachedText(kMachineRoot, "Directories", name, cache);

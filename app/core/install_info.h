@@ -49,6 +49,13 @@ QString Inst_ResourceDir();
 // The same rule for a program in `exeDir`.
 QString Inst_ResourceDirFor(const QString& exeDir);
 
+// True when `path` (a file or a folder, there or not) is the installation
+// folder or lies below it: the program's own data (its resources folder and
+// the installation, program and help folders of the settings), never a place
+// for the user's files, whether or not it can be written. Links are
+// followed; a folder that holds the home folder counts as none.
+bool Inst_IsInstallPath(const QString& path);
+
 // The program's one instance; the splash form sets its product code first.
 extern InstallInfoClass g_installInfo;
 

@@ -2,6 +2,8 @@
 
 #include <QAction>
 
+#include <algorithm>
+
 #include "core/autosave.h"
 #include "core/control_set.h"
 #include "core/set_store.h"
@@ -17,7 +19,57 @@ namespace {
 constexpr int kRecentCount = 8;
 constexpr int kAutoSaveCount = 3;
 constexpr int kShortPathLength = 30;
+// The longest caption that shows a whole tail of folders.
+constexpr int kLongCaption = 45;
+
+QString Tail(const QStringList& parts, qsizetype count) {
+    return parts.mid(parts.size() - count).join(u'/');
+}
+
+// The caption of one path of several that shorten alike: the folders from
+// the one where it parts from the others (`needed` names from the end).
+QString PartingCaption(const QString& path, const QStringList& parts, qsizetype needed, qsizetype shortTail) {
+    if (needed >= parts.size() - 1) return path;  // parts at the top: whole
+    const QString tail = QStringLiteral("/.../") + Tail(parts, needed);
+    if (tail.size() <= kLongCaption || needed <= shortTail + 1) return tail;
+    return QStringLiteral("/.../") + parts[parts.size() - needed] + QStringLiteral("/.../") + Tail(parts, shortTail);
+}
+
 }  // namespace
+
+QStringList Set_RecentCaptions(const QStringList& paths) {
+    QStringList shortened, captions;
+    for (const QString& p : paths) {
+        QString c;
+        Utl_ShortPath(p, kShortPathLength, c);
+        shortened << c;
+    }
+    captions = shortened;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QStringList parts = paths[i].split(u'/');
+        qsizetype needed = 0;
+        for (qsizetype j = 0; j < paths.size(); ++j) {
+            if (j == i || shortened[j] != shortened[i] || paths[j] == paths[i]) continue;
+            // Names alike from the end, and one more.
+            const QStringList other = paths[j].split(u'/');
+            qsizetype same = 0;
+            while (same < parts.size() && same < other.size() &&
+                   parts[parts.size() - 1 - same] == other[other.size() - 1 - same])
+                ++same;
+            needed = std::max(needed, same + 1);
+        }
+        if (needed == 0) continue;
+        const qsizetype dots = shortened[i].indexOf(QStringLiteral("..."));
+        const qsizetype shortTail = dots < 0 ? parts.size() : shortened[i].mid(dots + 3).count(u'/');
+        captions[i] = PartingCaption(paths[i], parts, needed, shortTail);
+    }
+    // Anything still alike (a caption that happens to read as another's
+    // shortened one) shows its whole path.
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        for (qsizetype j = 0; j < paths.size(); ++j)
+            if (j != i && captions[j] == captions[i] && paths[j] != paths[i]) captions[i] = paths[i];
+    return captions;
+}
 
 SetState& Set_State() {
     static SetState state;
@@ -79,12 +131,17 @@ void Set_LoadFileMenus() {
     setstore::Key key("Files");
     const SetFileMenuItems& menus = Set_State().menus;
     bool anyRecent = false;
+    QStringList paths;
+    QList<int> items;
     for (int i = 0; i < kRecentCount; ++i) {
         const QByteArray name = IndexedName("OpenFIle", i);
         if (!key.has(name) || !menus.OpenFileName[i]) continue;
-        QString shortText;
-        Utl_ShortPath(key.path(name), kShortPathLength, shortText);
-        Set_ShowFileMenuItem(menus.OpenFileName[i], true, &shortText);
+        paths << key.path(name);
+        items << i;
+    }
+    const QStringList captions = Set_RecentCaptions(paths);
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        Set_ShowFileMenuItem(menus.OpenFileName[items[k]], true, &captions[k]);
         anyRecent = true;
     }
     if (anyRecent && menus.separatorSFile) menus.separatorSFile->setVisible(true);

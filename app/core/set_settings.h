@@ -6,6 +6,7 @@
 #define DOMORA2_CORE_SET_SETTINGS_H
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -44,6 +45,12 @@ void Set_LoadSearchPaths();
 // an entry with the same path moves up, the eighth distinct path falls out.
 // Paths are kept in the form of setstore::StoredPath.
 void Set_AddRecentFile(int16_t list, const QString& path);
+
+// The menu captions of recent files: each path shortened to 30 characters
+// (Utl_ShortPath); paths that come out alike are shown from the folder where
+// they part, that folder kept and the middle left out when the rest would
+// make the caption long ("/.../b/.../house/house.vxs").
+QStringList Set_RecentCaptions(const QStringList& paths);
 
 // Fills the recent-file items, and after an abnormal end the auto-save
 // items, from "Files".

@@ -196,6 +196,8 @@ bool Utl_EngineMessage(const QString& caption, const QString& text) {
 }
 
 void Utl_ShowEngineMessage(const char* caption, const char* text, void*) {
+    // A preview's read: its failure shows as a missing picture or comment.
+    if (vxb::EngineQuiet()) return;
     const QString title = vxb::FromCp932(caption), message = vxb::RealPathsIn(vxb::FromCp932(text));
     if (Utl_EngineMessage(title, message)) return;
     // Every box of the engine reports a fault.

@@ -97,6 +97,7 @@ void DirSelectForm::folderChanged(const QString& folder) {
         return;
     }
     s.lastGoodFolder = folder;
+    drive_->follow(folder);
     directoryText_->setText(Fdl_ShortFolder(folder));
 }
 

@@ -491,6 +491,9 @@ void Etc_FileForm::folderChanged(const QString& folder) {
     }
     fileList_->setFolder(folder);
     state().lastGoodFolder = folder;
+    // The drive list follows a folder chosen on another volume.
+    drive_->follow(folder);
+    state().lastGoodDrive = drive_->drive();
     directoryText_->setText(Fdl_ShortFolder(folder));
 }
 
@@ -561,20 +564,27 @@ void Etc_FileForm::playSelected() { vxb::PlaySound(Fdl_JoinPath(folder(), filena
 
 QString Etc_FileForm::folder() const { return dirView_->path(); }
 
-QString Etc_FileForm::resultPath(const QString& extension) const {
+QString Etc_FileForm::typedFolder(QString* name) const {
     // A name typed with a folder is a path: an absolute one stands as it
-    // is, a relative one is taken from the folder shown. The extension
-    // rule applies to the last component only.
-    QString name = filename_->text();
+    // is, a relative one is taken from the folder shown.
+    QString typed = filename_->text();
     QString where = folder();
-    const qsizetype slash = name.lastIndexOf(u'/');
+    const qsizetype slash = typed.lastIndexOf(u'/');
     if (slash >= 0) {
-        const QString head = name.left(slash);
-        where = QDir::isAbsolutePath(name) ? (head.isEmpty() ? QStringLiteral("/") : head)
-                                           : QDir(where).filePath(head);
+        const QString head = typed.left(slash);
+        where = QDir::isAbsolutePath(typed) ? (head.isEmpty() ? QStringLiteral("/") : head)
+                                            : QDir(where).filePath(head);
         where = QDir::cleanPath(where);
-        name = name.mid(slash + 1);
+        typed = typed.mid(slash + 1);
     }
+    if (name) *name = typed;
+    return where;
+}
+
+QString Etc_FileForm::resultPath(const QString& extension) const {
+    // The extension rule applies to the last component only.
+    QString name;
+    const QString where = typedFolder(&name);
     return Fdl_JoinPath(where, extension.isEmpty() || name.isEmpty() ? name : Fdl_ChangeExtension(name, extension));
 }
 
@@ -622,36 +632,44 @@ void Etc_FileForm::startAt(const QString& folder, const QString& name) {
     filename_->setText(name);
 }
 
-// Where an output dialog starts when it has no folder of its own yet: the
-// folder of the document, else the user's documents folder; the scene save
-// starts in the installation folder when files can be made there.
+// Where a save starts when it has no folder of its own yet, or when its
+// folder is no place for the user's files (the installation folder, a
+// folder that cannot be written): the open document's folder under the
+// same rule, else the user's documents folder.
 QString Etc_FileForm::outputStartFolder() const {
-    if (state().kind == QLatin1String("qvm_i")) return PlainFolder(Fdl_WritableStart(InstallFolder()));
     if (!g_mai.g_docPath.isEmpty()) {
         const QString doc = QFileInfo(g_mai.g_docPath).absolutePath();
-        if (QFileInfo(doc).isDir()) return PlainFolder(doc);
+        if (Fdl_UserFolder(doc)) return PlainFolder(doc);
     }
     return PlainFolder(Fdl_DocumentsFolder());
+}
+
+// A save kind's start folder `folder` as it may be used.
+QString Etc_FileForm::saveStart(const QString& folder) const {
+    return !folder.isEmpty() && Fdl_UserFolder(folder) ? PlainFolder(folder) : outputStartFolder();
 }
 
 void Etc_FileForm::startAtPath(const QString& path, const QString& defaultName, const QString& fallbackFolder) {
     if (!path.isEmpty()) {
         const qsizetype slash = path.lastIndexOf(u'/');
         const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-        startAt(folder, path.mid(slash + 1));
-    } else if (fallbackFolder.isEmpty()) {
-        startAt(isSaveKind() ? outputStartFolder() : InstallFolder(), defaultName);
+        // A file of the installation folder (a sample) is saved under its
+        // name somewhere of the user's.
+        const bool elsewhere = isSaveKind() && Inst_IsInstallPath(folder);
+        startAt(elsewhere ? outputStartFolder() : folder, path.mid(slash + 1));
+    } else if (isSaveKind()) {
+        startAt(saveStart(fallbackFolder), defaultName);
     } else {
-        // The last scene folder may be the installation's (the browser
-        // starts there): a save starts where it can write.
-        startAt(isSaveKind() ? PlainFolder(Fdl_WritableStart(fallbackFolder)) : fallbackFolder, defaultName);
+        startAt(fallbackFolder.isEmpty() ? InstallFolder() : fallbackFolder, defaultName);
     }
 }
 
 void Etc_FileForm::startInPair(const QString& drive, const QString& folder) {
-    if (folder.isEmpty()) {
-        const QString start = isSaveKind() ? outputStartFolder() : InstallFolder();
-        ChangeDriveAndFolder(Fdl_DriveOf(start), start);
+    if (isSaveKind()) {
+        const QString start = saveStart(folder);
+        ChangeDriveAndFolder(start == folder ? drive : QString(), start);
+    } else if (folder.isEmpty()) {
+        ChangeDriveAndFolder(Fdl_DriveOf(InstallFolder()), InstallFolder());
     } else {
         ChangeDriveAndFolder(drive.isEmpty() ? Fdl_DriveOf(folder) : drive, folder);
     }
@@ -670,6 +688,12 @@ void Etc_FileForm::startInOwnPair() {
 void Etc_FileForm::storeFolder(QString& drive, QString& folder) const {
     drive = drive_->drive();
     folder = dirView_->path();
+    // After OK a path typed whole names the folder the file went to.
+    const QString typed = typedFolder();
+    if (state().result == 1 && typed != folder && QFileInfo(typed).isDir()) {
+        folder = typed;
+        drive = Fdl_DriveOf(typed);
+    }
 }
 
 void Etc_FileForm::storeOwnPair() {

@@ -117,6 +117,10 @@ private:
     QString resultPath(const QString& extension) const;
     QString folder() const;
     QString outputStartFolder() const;
+    QString saveStart(const QString& folder) const;
+    // The folder of the name box's text (the folder shown, or the folder
+    // typed with the name); `name` takes the name alone.
+    QString typedFolder(QString* name = nullptr) const;
     void startAt(const QString& folder, const QString& name);
     void startAtPath(const QString& path, const QString& defaultName, const QString& fallbackFolder);
     void startInPair(const QString& drive, const QString& folder);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/app_state.h"
+#include "core/install_info.h"
 #include "core/utl_helpers.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
@@ -98,13 +99,11 @@ QString Fdl_DocumentsFolder() {
     return QDir::cleanPath(QDir::homePath());
 }
 
-QString Fdl_WritableStart(const QString& folder) {
-    const QFileInfo info(folder);
+bool Fdl_UserFolder(const QString& folder) {
     // The rights this program works with (effective, not real ones).
-    if (!folder.isEmpty() && info.isDir() &&
-        ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
-        return folder;
-    return Fdl_DocumentsFolder();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() &&
+           ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0 &&
+           !Inst_IsInstallPath(folder);
 }
 
 QString Fdl_DriveOf(const QString& folder) {
@@ -153,6 +152,9 @@ bool Fdl_BmpSize(const QString& file, int32_t& width, int32_t& height, int32_t& 
     if (!QFileInfo(file).isFile()) return false;  // the engine would report the failed open
     const vxb::EnginePath name(file);
     if (!name.ok()) return false;
+    // Lists and previews read quietly: a file without a readable picture
+    // shows none.
+    const vxb::QuietScope quiet;
     return Vxi_GetBmpSize(name.c_str(), &width, &height, &bitCount, &length) == 0;
 }
 
@@ -174,6 +176,11 @@ bool FdlDriveList::setDrive(const QString& drive) {
     }
     setCurrentIndex(i);
     return true;
+}
+
+void FdlDriveList::follow(const QString& folder) {
+    const QString drive = Fdl_DriveOf(folder);
+    if (drive != this->drive()) setDrive(drive);
 }
 
 // ---- folder list --------------------------------------------------------------

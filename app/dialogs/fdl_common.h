@@ -53,10 +53,10 @@ QString Fdl_ShortFolder(const QString& folder);
 bool Fdl_IsBelow(const QString& path, const QString& base);
 // The user's documents folder ($XDG_DOCUMENTS_DIR), else the home folder.
 QString Fdl_DocumentsFolder();
-// Where a dialog that saves starts: `folder` when new files can be made in
-// it, else the user's documents folder (an installed copy's folder is no
-// place to write into).
-QString Fdl_WritableStart(const QString& folder);
+// True when a dialog that saves may start in `folder`: it is there, new
+// files can be made in it, and it is not the installation folder (the
+// program's own files, whether or not it can be written).
+bool Fdl_UserFolder(const QString& folder);
 // A number to the nearest whole, halves to even.
 double Fdl_RoundEven(double value);
 
@@ -102,6 +102,8 @@ public:
     QString drive() const;
     // Selects the drive (added when missing); false for a drive not ready.
     bool setDrive(const QString& drive);
+    // Selects the drive `folder` lies on (the folder list moved there).
+    void follow(const QString& folder);
 
 signals:
     void driveChosen(const QString& drive);

@@ -409,6 +409,7 @@ void FileSelectForm::SearchFile() {
 }
 
 void FileSelectForm::folderChanged() {
+    drive1_->follow(dir1_->path());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ++busy_;
     SearchFile();
@@ -510,6 +511,7 @@ QImage FileSelectForm::cellPicture(const FileRow& row, int32_t& cacheNumber) con
     while (QFileInfo::exists(cacheName(m))) ++m;
     cacheNumber = m;
     const vxb::EnginePath source(file), target(cacheName(m));
+    const vxb::QuietScope quiet;
     if (!source.ok() || !target.ok() || Vxi_SaveThumbnail(source.c_str(), target.c_str()) < 0 ||
         !QFileInfo::exists(cacheName(m)))
         return {};
@@ -601,6 +603,8 @@ void FileSelectForm::DispSelect(int32_t cell) {
         const vxb::EnginePath name(folder_ + row.name);
         vxb::EngineString header, comment;
         QString text;
+        // A file that cannot be read shows no comment.
+        const vxb::QuietScope quiet;
         if (name.ok() && Vxi_GetFileComment(name.c_str(), row.length, header.out(), comment.out()) >= 0)
             text = comment.text();
         fileComment_->setPlainText(text);

@@ -301,7 +301,10 @@ QWidget* Wiz_OpenForm::buildFilePage() {
         lastGoodDrive_ = drive;
         dir1_->setPath(dir1_->folderOnDrive(drive));
     });
-    connect(dir1_, &FdlFolderList::pathChanged, this, [this] { SearchFile(); });
+    connect(dir1_, &FdlFolderList::pathChanged, this, [this](const QString& folder) {
+        drive1_->follow(folder);
+        SearchFile();
+    });
     connect(combo1_, qOverload<int>(&QComboBox::activated), this, [this] { SearchFile(); });
     connect(picture1_, &QListWidget::itemSelectionChanged, this, &Wiz_OpenForm::fileSelected);
     connect(picture1_, &QListWidget::itemDoubleClicked, this, [this] { fileOk(1); });
@@ -693,7 +696,13 @@ void Wiz_OpenForm::fileSelected() {
     const vxb::EnginePath name(path);
     vxb::EngineString header, comment;
     QString text;
-    const int32_t status = name.ok() ? Vxi_GetFileComment(name.c_str(), files_[row].length, header.out(), comment.out()) : -1;
+    // A file that cannot be read shows no comment; one of a newer version
+    // gets the warning below.
+    int32_t status = -1;
+    if (name.ok()) {
+        const vxb::QuietScope quiet;
+        status = Vxi_GetFileComment(name.c_str(), files_[row].length, header.out(), comment.out());
+    }
     if (status >= 0) text = comment.text();
     fileComment_->setPlainText(text);
     okCommand_->setEnabled(true);

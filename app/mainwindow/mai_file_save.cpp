@@ -18,6 +18,7 @@
 #include "core/drw_picture.h"
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
+#include "core/install_info.h"
 #include "core/sel_selection.h"
 #include "core/utl_copy_files.h"
 #include "core/utl_stored_names.h"
@@ -117,6 +118,16 @@ bool TargetFolderUsable(const QString& target) {
     return true;
 }
 
+// The installation folder holds the program's own files: the user's go
+// elsewhere, even where the folder could be written.
+bool OutsideInstallation(const QString& target) {
+    if (!Inst_IsInstallPath(target)) return true;
+    Refuse(U("確認"), U("フォルダ「") + QDir::toNativeSeparators(QFileInfo(target).absolutePath()) +
+                          U("」はプログラムのインストールフォルダのため、保存できません。") + u'\n' +
+                          U("別のフォルダを指定してください。"));
+    return false;
+}
+
 // The save dialog until it gives a target the user accepts; false after
 // Cancel.
 bool AskTarget(QvFileRequest& request) {
@@ -124,7 +135,7 @@ bool AskTarget(QvFileRequest& request) {
         if (Fdl_QvFileInput(request) != 1 || request.file.isEmpty()) return false;
         request.file = QFileInfo(request.file).absoluteFilePath();
         const QFileInfo info(request.file);
-        if (!TargetFolderUsable(request.file)) continue;
+        if (!OutsideInstallation(request.file) || !TargetFolderUsable(request.file)) continue;
         if (!info.exists()) return true;
         if (ReadOnlyFile(info)) {
             Refuse(U(kProductName), U("「") + request.file + U("」は、") + u'\n' +
@@ -260,7 +271,10 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
     }
     busy.release();
 
-    const bool overWrite = mode == 0 && !g_mai.g_docPath.isEmpty();
+    // A document of the installation folder (a sample) is saved as a new
+    // file: over-writing it asks for a name as save-as does.
+    const bool overWrite = mode == 0 && !g_mai.g_docPath.isEmpty() && !Inst_IsInstallPath(g_mai.g_docPath);
+    const bool asNew = mode == 1 || (mode == 0 && !g_mai.g_docPath.isEmpty() && !overWrite);
     // The thumbnail alone, for a second try after a target that would not
     // take the file.
     const QString bareThumbnail = thumbnail + QStringLiteral(".bare");
@@ -283,9 +297,9 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
         t.textureChoice = static_cast<int16_t>(g_mai.g_docSaveFlags & 1);
         t.soundChoice = static_cast<int16_t>((g_mai.g_docSaveFlags >> 1) & 1);
     } else {
-        Utl_ShowCommandHelp(mode == 1 ? QStringLiteral("Write") : QStringLiteral("PartsWrite"));
+        Utl_ShowCommandHelp(asNew ? QStringLiteral("Write") : QStringLiteral("PartsWrite"));
         request.preview = thumbnail;
-        if (mode == 1) {
+        if (asNew) {
             request.file = g_mai.g_docPath;
             request.comment = g_mai.g_docComment;
         }
@@ -377,7 +391,8 @@ void Mai_ShowPerspectiveForSave() {
 }
 
 int16_t Mai_WriteQvFile(int16_t mode) {
-    if (mode == 0 && !g_mai.g_docPath.isEmpty() && ReadOnlyFile(QFileInfo(g_mai.g_docPath))) {
+    if (mode == 0 && !g_mai.g_docPath.isEmpty() && !Inst_IsInstallPath(g_mai.g_docPath) &&
+        ReadOnlyFile(QFileInfo(g_mai.g_docPath))) {
         Refuse(U(kProductName), U("「") + g_mai.g_docPath + U("」は、") + u'\n' +
                                     U("読み取り専用ファイルのため、上書き保存ができません。"));
         return -1;

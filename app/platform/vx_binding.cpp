@@ -182,11 +182,16 @@ int32_t Draw(int32_t area) { return DrawSlot()(area); }
 
 namespace {
 int g_sceneLoads = 0;
+int g_quietReads = 0;
 }  // namespace
 
 SceneLoadScope::SceneLoadScope() { ++g_sceneLoads; }
 SceneLoadScope::~SceneLoadScope() { --g_sceneLoads; }
 bool SceneLoading() { return g_sceneLoads > 0; }
+
+QuietScope::QuietScope() { ++g_quietReads; }
+QuietScope::~QuietScope() { --g_quietReads; }
+bool EngineQuiet() { return g_quietReads > 0; }
 
 int32_t ViewInitialize() { return Vxi_ViewInitialize(); }
 

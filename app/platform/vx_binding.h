@@ -92,6 +92,20 @@ public:
 };
 bool SceneLoading();
 
+// ---- quiet reads -------------------------------------------------------------
+// While one lives, the engine's message boxes are not shown: a file read
+// only to preview it (its picture, its comment) tells a failure by showing
+// nothing. The program's handler of the engine's messages asks
+// EngineQuiet(). Scopes nest.
+class QuietScope {
+public:
+    QuietScope();
+    ~QuietScope();
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+};
+bool EngineQuiet();
+
 // ---- exports that later engines add ----------------------------------------
 // Each answers a negative code (kNotInEngine) when the running engine lacks
 // the export, which callers treat as the export's own failure.

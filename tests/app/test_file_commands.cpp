@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,7 +25,9 @@
 #include "core/drw_picture.h"
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
+#include "core/utl_fatal.h"
 #include "platform/vx_binding.h"
+#include "dialogs/env_install.h"
 #include "dialogs/fdl_install.h"
 #include "mainwindow/mai_file.h"
 #include "core/mai_views.h"
@@ -405,6 +410,90 @@ private slots:
         QCOMPARE(w_->windowTitle(), title);
         // The recent list does not take the file that did not open.
         QCOMPARE(Stored("Files", "OpenFile0"), kept);
+    }
+
+    // A scene file in the last-used folder that cannot be read: the Open
+    // command's browser and the New command's start panel list it without
+    // a single box, and chosen it shows no comment; the good file beside
+    // it shows its own.
+    void unreadableFileInLastFolderIsQuiet_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("picture only") << "picture";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("not a scene") << "text";
+    }
+    void unreadableFileInLastFolderIsQuiet() {
+        QFETCH(QString, damage);
+        // The engine's messages come from the installation's table.
+        box_.WriteMachine({{QStringLiteral("Directories"),
+                            {QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        MakeScene();
+        const QString good = SaveAs(QStringLiteral("plan.vxs"), U("二階建て"));
+        QVERIFY(!good.isEmpty());
+        const QByteArray whole = ReadAll(good);
+        const int32_t data = BitmapSize(good);
+        QByteArray bytes;
+        if (damage == QLatin1String("cut")) bytes = whole.left(data + 40);
+        if (damage == QLatin1String("picture")) bytes = whole.left(data);
+        if (damage == QLatin1String("text")) bytes = "not a scene at all\n";
+        {
+            // Listed first, so it is the file a list would pick by itself.
+            QFile f(Path(QStringLiteral("broken.vxs")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        {
+            setstore::Key key("Directories");
+            key.setPath("LastQvmPath", dir_->path());
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", 1);
+            env.setNumber("WizardTabIndex", 2);
+        }
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        Fdl_InstallDialogs();
+        Env_InstallDialogs();
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms;
+        // Per dialog: boxes before it showed, the comment shown at first,
+        // then with the broken file and with the good one chosen.
+        QList<int> boxesBefore;
+        QStringList comments;
+        forms.push([&](QDialog& d) {
+            boxesBefore << int(boxes.asked().size());
+            auto* comment = d.findChild<QPlainTextEdit*>(QStringLiteral("Filecomment"));
+            comments << comment->toPlainText();
+            for (int cell : {0, 1}) {
+                QTest::mousePress(d.findChild<QLabel*>(QStringLiteral("Img_%1").arg(cell)), Qt::LeftButton);
+                comments << comment->toPlainText();
+            }
+            d.findChild<QPushButton*>(QStringLiteral("CancelCommand"))->click();
+        });
+        forms.push([&](QDialog& d) {
+            boxesBefore << int(boxes.asked().size());
+            auto* comment = d.findChild<QPlainTextEdit*>(QStringLiteral("Filecomment"));
+            auto* list = d.findChild<QListWidget*>(QStringLiteral("Picture1"));
+            comments << comment->toPlainText();
+            for (int row : {0, 1}) {
+                list->setCurrentRow(row);
+                comments << comment->toPlainText();
+            }
+            d.findChild<QPushButton*>(QStringLiteral("CancelCommand"))->click();
+        });
+        QTest::keyClick(w_.get(), Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(w_.get(), Qt::Key_N, Qt::ControlModifier);
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        Env_UninstallDialogs();
+        {
+            setstore::Key env("Environment");
+            env.setNumber("WizardMenuShow", 0);
+        }
+
+        QCOMPARE(forms.shown(), 2);
+        QCOMPARE(boxesBefore, (QList<int>{0, 0}));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().isEmpty() ? QString() : boxes.asked()[0].text));
+        const QString none;
+        QCOMPARE(comments, (QStringList{none, none, U("二階建て"), none, none, U("二階建て")}));
     }
 
     // A file that loads once but not a second time (it changed between

@@ -124,7 +124,7 @@ private slots:
     void init();
     void namesAndFitting();
     void installsIntoSlots();
-    void sceneSaveStartsInInstallFolder();
+    void sceneSaveStartsInDocuments();
     void sceneSaveWithNameCommentAndOldFormat();
     void kindListAndFilters();
     void namesAcrossFolders();
@@ -210,23 +210,30 @@ void FileDialogsTest::installsIntoSlots() {
             FileDialogs().wrlFileInput && FileDialogs().aviFileInput);
 }
 
-void FileDialogsTest::sceneSaveStartsInInstallFolder() {
+void FileDialogsTest::sceneSaveStartsInDocuments() {
     Forget("Directories", "LastQvmPath");
     Forget("Directories", "LastQvmDrive");
+    // The desktop's documents folder; the installation folder is no place
+    // for the user's files.
+    const QString documents = root_ + QStringLiteral("/Documents");
+    QVERIFY(QDir().mkpath(documents));
+    WriteFile(sandbox_->configHome() + QStringLiteral("/user-dirs.dirs"),
+              "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
     QString shownName;
     ScriptedModalForms forms({[&](QDialog& d) {
         shownName = Text(d, "Filename");
-        QCOMPARE(Find<FdlFolderList>(d, QStringLiteral("DirView"))->path(), QDir::cleanPath(install_.path()));
+        QCOMPARE(Find<FdlFolderList>(d, QStringLiteral("DirView"))->path(), documents);
         QVERIFY(Find<QPushButton>(d, QStringLiteral("OKCmd"))->isEnabled());
         Click(d, "CancelCmd");
     }});
     QvFileRequest r;
     QCOMPARE(Fdl_QvFileInput(r), int16_t(0));
+    QFile::remove(sandbox_->configHome() + QStringLiteral("/user-dirs.dirs"));
     QCOMPARE(shownName, QStringLiteral("NewFile.vxs"));
-    QCOMPARE(r.file, QDir::cleanPath(install_.path()) + QStringLiteral("/NewFile.vxs"));
+    QCOMPARE(r.file, documents + QStringLiteral("/NewFile.vxs"));
     setstore::Key key("Directories");
-    QCOMPARE(key.text("LastQvmPath"), QDir::cleanPath(install_.path()));
-    QCOMPARE(g_fdl.g_lastSceneFolder, QDir::cleanPath(install_.path()));
+    QCOMPARE(key.text("LastQvmPath"), documents);
+    QCOMPARE(g_fdl.g_lastSceneFolder, documents);
 }
 
 void FileDialogsTest::sceneSaveWithNameCommentAndOldFormat() {

@@ -367,10 +367,10 @@ private slots:
         g_mai.g_docPath.clear();
     }
 
-    // Save As of a new scene and the render file start in the installation
-    // folder only where files can be made there: an installed copy's is
-    // read-only, and they start in the user's documents folder (as the
-    // desktop names it), also after the browser was in the installation.
+    // Save As of a new scene and the render file start in the user's
+    // documents folder (as the desktop names it), never in the installation
+    // folder, whether or not files could be made there, also after the
+    // browser was in the installation.
     void saveDialogsStartWhereFilesCanBeMade_data() {
         QTest::addColumn<bool>("writable");
         QTest::newRow("installation read-only") << false;
@@ -431,7 +431,7 @@ private slots:
                              {QStringLiteral("\"HelpDir\"=sz:\"%1\"").arg(help_.path()),
                               QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
         g_installInfo = InstallInfoClass();
-        const QString start = writable ? QDir::cleanPath(install.path()) : QDir::cleanPath(documents);
+        const QString start = QDir::cleanPath(documents);
         QCOMPARE(seen, (QStringList{start, start}));
     }
 
