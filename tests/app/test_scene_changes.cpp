@@ -122,6 +122,9 @@ public:
         // OK on the dialog as it opens makes the object it edits (an action
         // for a part that has none).
         bool okAloneMakes = false;
+        // The change takes effect as it is made, and Cancel leaves it (the
+        // handle lock).
+        bool keptOnCancel = false;
     };
     static const std::vector<Case>& Cases();
 
@@ -222,7 +225,8 @@ private slots:
         c.run(*this, s);
         if (QTest::currentTestFailed()) return;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const bool changed = s == Step::Change || (s == Step::NothingThenOk && c.okAloneMakes);
+        const bool changed = s == Step::Change || (s == Step::NothingThenOk && c.okAloneMakes) ||
+                             (s == Step::ChangeThenCancel && c.keptOnCancel);
         QCOMPARE(Marked(), changed);
         QCOMPARE(QuitQuestion(), changed ? U("終了する前に変更を保存しますか？") : U("終了します。よろしいですか？"));
     }
@@ -230,8 +234,9 @@ private slots:
 
 const std::vector<SceneChangesTest::Case>& SceneChangesTest::Cases() {
     using T = SceneChangesTest;
-    // The shape dialogs, opened with 形状編集／配置 on a picked shape; the
-    // change is a new width, or `box` set to `text`.
+    // The shape dialogs, opened with 形状編集／配置 on a picked shape.
+    // The change is a new width, or `box` set to `text`, or with no text a
+    // click of the check box `box`.
     const auto shape = [](int kind, const char* box = "SizeText_0", const char* text = "2345") {
         return [=](T& t, Step step) {
             t.PickNewShape(kind);
@@ -239,7 +244,8 @@ const std::vector<SceneChangesTest::Case>& SceneChangesTest::Cases() {
             t.Choose("AllocateMenu");
             Mdl_ShapeForm* form = Mdl_OpenShapeForm();
             QVERIFY(form);
-            if (step != Step::NothingThenOk) Type(form, box, QString::fromLatin1(text));
+            if (step != Step::NothingThenOk && text) Type(form, box, QString::fromLatin1(text));
+            if (step != Step::NothingThenOk && !text) Click(form, box);
             Close(form, step);
         };
     };
@@ -256,6 +262,7 @@ const std::vector<SceneChangesTest::Case>& SceneChangesTest::Cases() {
         {"sweep", shape(8)},
         {"wall", shape(9)},
         {"roof", shape(10)},
+        {"box handle lock", shape(2, "LockCheck", nullptr), false, true},
         {"parts placement",
          [](T& t, Step step) {
              t.SelectParts("テーブル");
