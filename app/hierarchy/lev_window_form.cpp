@@ -465,7 +465,6 @@ void Lev_WindowForm::runCommand(const QString& name) {
         if (windowState() & Qt::WindowMaximized) showNormal();
         if (g_levHooks.createChildPartsIn) g_levHooks.createChildPartsIn(Tre_NodePartsIndex(selectedNode()));
         Cmd_SelectPartsLayer(-1);
-        Cmd_MarkDocModified();
         Cmd_SetEditState(g_cmd.g_editState);
     } else if (name == QLatin1String("TopWindow")) levelCommand(0);
     else if (name == QLatin1String("MoveUpMenu")) levelCommand(1);

@@ -331,6 +331,16 @@ const std::vector<SceneChangesTest::Case>& SceneChangesTest::Cases() {
              Close(form, step);
          },
          true},
+        {"new level",
+         [](T& t, Step step) {
+             ScriptedModalForms forms({[step](QDialog& d) {
+                 if (step != Step::NothingThenOk) Find(&d, "NewNameText")->setText(U("二階"));
+                 Close(&d, step);
+             }});
+             t.Choose("CreateChildPartsMenu");
+             QCOMPARE(forms.shown(), 1);
+         },
+         true},
         {"sensors",
          [](T& t, Step step) {
              t.Choose("SensorSet");
