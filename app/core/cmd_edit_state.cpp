@@ -395,3 +395,8 @@ void Cmd_SetEditState(int16_t state) {
     // next move over them.
     if (g_cmdHooks.refreshAreaPointers) g_cmdHooks.refreshAreaPointers();
 }
+
+void Cmd_MarkDocModified() {
+    g_mai.g_docModified = 1;
+    C("MainWindow").setCaption(Cmd_WindowCaption(g_mai.g_docPath, g_mai.g_docModified, g_mai.g_runMode));
+}

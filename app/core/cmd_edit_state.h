@@ -20,4 +20,9 @@ QString Cmd_CaptionDocumentPart(const QString& docPath);
 // the item as it is.
 QString Cmd_UndoCaption(int16_t undoKind);
 
+// Marks the document changed and shows it in the window caption at once: the
+// one road by which every edit, in the drawing areas or through a dialog,
+// makes the program ask for a save before the scene is left.
+void Cmd_MarkDocModified();
+
 #endif

@@ -27,14 +27,14 @@ QString FloatText(float v) { return QString::number(static_cast<double>(v), 'g',
 
 }  // namespace
 
-float Crt_MetresPerUnit() {
+double Crt_MetresPerUnit() {
     int32_t unit = 0;
     Vxi_GetUnit(&unit);
     switch (unit) {
-    case 0: return 0.001f;
-    case 1: return 0.01f;
-    case 3: return 0.0254f;
-    default: return 1.0f;
+    case 0: return 0.001;
+    case 1: return 0.01;
+    case 3: return 0.0254;
+    default: return 1.0;
     }
 }
 
@@ -56,11 +56,10 @@ void Crt_LoadCreateDefaults() {
     g_crt.g_useDefaultOnPers[1] = Long(env, "1UseDefaultOnPerse", 1);
     g_crt.g_floorDefaultHeight = Text(env, "FloorDefaultHeight", "0.1");
     g_crt.g_createMethod = 1;
-    const float f = Crt_MetresPerUnit();
-    g_crt.g_defaultHeight /= f;
-    g_crt.g_wallDefaultHeight /= f;
-    g_crt.g_wallDefaultThickness /= f;
-    g_crt.g_floorDefaultHeight /= f;
+    const double f = Crt_MetresPerUnit();
+    for (float* v : {&g_crt.g_defaultHeight, &g_crt.g_wallDefaultHeight, &g_crt.g_wallDefaultThickness,
+                     &g_crt.g_floorDefaultHeight})
+        *v = static_cast<float>(*v / f);
 }
 
 void Crt_LoadAllocateBase() {
@@ -75,16 +74,17 @@ void Crt_LoadAllocateBase() {
 }
 
 void Crt_SaveCreateDefaults() {
-    const float f = Crt_MetresPerUnit();
+    const double f = Crt_MetresPerUnit();
+    const auto metres = [f](float v) { return static_cast<float>(v * f); };
     setstore::Key env("Environment");
     env.setNumber("ModelCreateMethod", g_crt.g_createMethod);
     env.setNumber("ModelDefaultHeightSW", g_crt.g_defaultHeightMode);
-    env.setText("ModelDefaultHeight", FloatText(g_crt.g_defaultHeight * f));
-    env.setText("WallDefaultHeight", FloatText(g_crt.g_wallDefaultHeight * f));
-    env.setText("WallDefaultThickness", FloatText(g_crt.g_wallDefaultThickness * f));
+    env.setText("ModelDefaultHeight", FloatText(metres(g_crt.g_defaultHeight)));
+    env.setText("WallDefaultHeight", FloatText(metres(g_crt.g_wallDefaultHeight)));
+    env.setText("WallDefaultThickness", FloatText(metres(g_crt.g_wallDefaultThickness)));
     env.setNumber("0UseDefaultOnPerse", g_crt.g_useDefaultOnPers[0]);
     env.setNumber("1UseDefaultOnPerse", g_crt.g_useDefaultOnPers[1]);
-    env.setText("FloorDefaultHeight", FloatText(g_crt.g_floorDefaultHeight * f));
+    env.setText("FloorDefaultHeight", FloatText(metres(g_crt.g_floorDefaultHeight)));
 }
 
 void Crt_SaveAllocateBase() {

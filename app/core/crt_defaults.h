@@ -13,7 +13,9 @@ void Crt_SaveAllocateBase();
 // The one remembered screen position of the shape dialogs.
 void Crt_SaveFormPos(const QWidget* form);
 void Crt_RestoreFormPos(QWidget* form);
-// Metres per unit of the engine's current length unit.
-float Crt_MetresPerUnit();
+// Metres per unit of the engine's current length unit, exact to double
+// precision (a single-precision 0.001 would make 1 m come out as 999.99994
+// mm).
+double Crt_MetresPerUnit();
 
 #endif

@@ -87,8 +87,8 @@ void Mai_CreateChildPartsMenuClick() {
     if (!g_edmHooks.createChildLevel) return;
     Utl_ShowCommandHelp(QStringLiteral("CreateChildParts"));
     Sel_Deselect();
+    // The dialog marks the scene changed when it makes the level.
     g_edmHooks.createChildLevel();
-    g_mai.g_docModified = 1;
 }
 
 void Mai_LevelMenuOpen() {

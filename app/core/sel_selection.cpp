@@ -65,6 +65,15 @@ void Sel_SnapshotFields() {
     Copy3(g_sel.g_objSize, b.size);
 }
 
+bool Sel_FieldsChanged() {
+    const auto& b = g_sel.g_objBackup;
+    const auto differ = [](const float (&x)[3], const float (&y)[3]) {
+        return x[0] != y[0] || x[1] != y[1] || x[2] != y[2];
+    };
+    return g_sel.g_objName != b.name || differ(g_sel.g_objLocation, b.location) ||
+           differ(g_sel.g_objRotation, b.rotation) || differ(g_sel.g_objSize, b.size);
+}
+
 void Sel_RestoreFields() {
     const auto& b = g_sel.g_objBackup;
     g_sel.g_objName = b.name;

@@ -33,6 +33,8 @@ void Sel_LoadObjectFields();
 void Sel_StoreObjectFields();
 void Sel_SnapshotFields();
 void Sel_RestoreFields();
+// True when the object fields differ from the backup of the snapshot.
+bool Sel_FieldsChanged();
 void Sel_NotifyDialogs();
 void Sel_Deselect();
 

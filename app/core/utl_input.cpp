@@ -107,6 +107,24 @@ QString FormatWithDigits(double value, const QString& format, int significant) {
     return out;
 }
 
+// A bound of a real-number box as its messages write it: the general form
+// with seven significant digits, or with as many more as it takes to read
+// back as the very bound, so that typing what the message says is taken
+// (100 / 0.0254 inch is 3937.0078, which 3937.008 would overshoot).
+QString BoundText(float bound) {
+    QString text;
+    for (int digits = 7; digits <= 9; ++digits) {
+        char buf[32];
+        const auto r =
+            std::to_chars(buf, buf + sizeof buf, static_cast<double>(bound), std::chars_format::general, digits);
+        text = QString::fromLatin1(buf, r.ptr - buf).toUpper();
+        double back = 0;
+        std::from_chars(buf, r.ptr, back);
+        if (static_cast<float>(back) == bound) break;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<double> Utl_ParseNumber(const QString& text) {
@@ -204,13 +222,13 @@ float Utl_CheckRealText(QLineEdit* box, float previous, float lowest, float high
         const double d = *value;
         const float v = std::fabs(d) > FLT_MAX ? (d > 0 ? HUGE_VALF : -HUGE_VALF) : static_cast<float>(d);
         if (v < lowest || v > highest) {
-            ShowOutOfRange(Utl_GeneralSingle(lowest), Utl_GeneralSingle(highest));
+            ShowOutOfRange(BoundText(lowest), BoundText(highest));
             result = v < lowest ? lowest : highest;
         } else {
             result = v;
         }
     } else {
-        ShowNotANumber(Utl_GeneralSingle(lowest), Utl_GeneralSingle(highest));
+        ShowNotANumber(BoundText(lowest), BoundText(highest));
     }
     box->setText(Utl_FormatNumber(result, format));
     return result;

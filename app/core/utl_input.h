@@ -17,7 +17,10 @@ int32_t Utl_CheckIntText(QLineEdit* box, int32_t previous, int32_t lowest, int32
 
 // Checks a real-number box in the same way; more than ten characters before
 // the decimal point count as not a number. The box shows the value through
-// `format` (e.g. "####0.00"); the value is returned unformatted.
+// `format` (e.g. "####0.00"); the value is returned unformatted. The value
+// is compared as the single-precision number it is kept as, so a bound
+// worked out in double precision and handed in rounded is taken exactly;
+// the messages write the bounds so that they read back as the bounds.
 float Utl_CheckRealText(QLineEdit* box, float previous, float lowest, float highest, const QString& format);
 
 // The value of a numeric text: blanks at either end, an optional sign,

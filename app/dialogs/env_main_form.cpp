@@ -22,10 +22,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/autosave.h"
+#include "core/cmd_edit_state.h"
 #include "core/crt_defaults.h"
 #include "core/drw_redraw.h"
 #include "core/joy_state.h"
@@ -58,6 +61,53 @@ const char* const kUnitWords[4] = {"mm", "cm", "m", "inch"};
 const double kUnitFactors[4] = {0.1, 1.0, 100.0, 2.54};  // centimetres per unit
 
 const char* const kPalStems[3] = {"ColorLibDir", "TextureLibDir", "PartsLibDir"};
+
+// What the dialog writes that the scene file keeps: background, fog, view
+// range, walking, grid, unit and base size. The program's own settings
+// (search paths, auto-save, joystick, drag display) are not part of it.
+struct SceneSettings {
+    QByteArray backName;
+    std::vector<double> values;
+
+    static SceneSettings Read() {
+        SceneSettings s;
+        int32_t on = 0, mode = 0;
+        vxb::EngineString name;
+        Vxi_GetBackInfo(&on, &mode, name.out());
+        s.backName = name.bytes();
+        uint32_t colour = 0;
+        Vxi_GetBackColor(3, &colour);
+        float density = 0, nearClip = 0, farClip = 0, tall = 0, threshold = 0;
+        Vxi_GetFogDensity(&density);
+        Vxi_GetNearClip(1, &nearClip);
+        Vxi_GetFarClip(1, &farClip);
+        Vxi_GetTall(&tall);
+        Vxi_GetThreshold(&threshold);
+        int32_t collision = 0, gravity = 0, baseMode = 0, unit = 0;
+        Vxi_GetWalkThroughMode(&collision, &gravity);
+        Vxi_GetBaseSizeMode(&baseMode);
+        Vxi_GetUnit(&unit);
+        float baseSize = 0, interval = 0, degrees = 0;
+        Vxi_GetBaseSize(&baseSize);
+        Vxi_GetGridInterval(&interval);
+        Vxi_GetUnitDegree(&degrees);
+        s.values = {double(on),        double(mode),      double(colour),   double(Vxi_GetFogMode()),
+                    double(density),   double(Vxi_GetClippingMode()),       double(nearClip),
+                    double(farClip),   double(collision), double(gravity),  double(tall),
+                    double(threshold), double(baseMode),  double(baseSize), double(interval),
+                    double(Vxi_GetGridMode()),            double(degrees),  double(unit)};
+        return s;
+    }
+    // Lengths kept in metres come back through the unit's factor, so a
+    // value written unchanged may differ in its last bits.
+    bool sameAs(const SceneSettings& o) const {
+        if (backName != o.backName || values.size() != o.values.size()) return false;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (std::fabs(values[i] - o.values[i]) > 1e-6 * std::max(std::fabs(values[i]), std::fabs(o.values[i])))
+                return false;
+        return true;
+    }
+};
 
 struct TabRow {
     const char* caption;
@@ -166,7 +216,9 @@ int16_t Env_MainForm::ShowModal(QWidget* owner) {
     form.loading_ = false;
     form.envTab_->setCurrentIndex(0);
     form.pages_->setCurrentWidget(form.pagePicture_[0]);
+    const SceneSettings before = SceneSettings::Read();
     const int result = Plt::RunModal(form);
+    if (result == QDialog::Accepted && !SceneSettings::Read().sameAs(before)) Cmd_MarkDocModified();
     form.joyTimer_->stop();
     Fdl_LevWindowStacking(false);
     g_instance = nullptr;
@@ -349,7 +401,6 @@ void Env_MainForm::okClicked() {
     setResult(QDialog::Accepted);
     accept();
     Drw_RedrawAllForce();
-    g_mai.g_docModified = 1;
 }
 
 void Env_MainForm::cancelClicked() {

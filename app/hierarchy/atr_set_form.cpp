@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "platform/vx_binding.h"
 #include "dialogs/prt_common.h"
 #include "platform/modal_forms.h"
@@ -118,10 +119,12 @@ void Atr_SetForm::ok() {
         attribute_ = Vxi_CreateAttribute();
         if (attribute_ < 0) return;
     }
+    // Only a record that differs from the loaded one changes the scene.
+    const bool changed = loaded_ == -1 || BuildRecord(fields) != BuildRecord(SplitRecord(record_)) || flag != flag_;
     Vxi_AddAttribute(model_, attribute_);
     Vxi_SetAttribute(attribute_, text.c_str(), flag);
     accept();
-    g_mai.g_docModified = 1;
+    if (changed) Cmd_MarkDocModified();
 }
 
 void Atr_SetForm::restore() {
@@ -136,6 +139,7 @@ void Atr_SetForm::restore() {
 void Atr_SetForm::remove() {
     if (attribute_ >= 0) Vxi_DelAttributeInf(attribute_);
     accept();
+    if (loaded_ != -1) Cmd_MarkDocModified();
 }
 
 void Atr_SetForm::Mdl_AttrSetLoad(int32_t Pindex, QWidget* owner) {

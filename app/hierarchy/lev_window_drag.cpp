@@ -156,7 +156,7 @@ void Lev_WindowForm::dropNode(QTreeWidgetItem* target, bool copy) {
     Tre_MarkCurrentNodes(g_sel.g_levelParts, g_sel.g_currentParts);
     Tre_RebuildShapeNodes();
     Drw_RedrawAll();
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
 }
 
 bool Lev_WindowForm::Vxb_DragCheck() {
@@ -267,7 +267,7 @@ void Lev_WindowForm::dropTexture(QTreeWidgetItem* node) {
         Vxi_CalcPrimitiveTexture(model, shape, face);
     }
     g_cmd.g_lastUndoKind = target == kParts ? 8 : 9;
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     Cmd_SetEditState(g_cmd.g_editState);
     // The texture nodes of the shapes below follow: every group node under
     // the part, or the group of the shape.

@@ -263,13 +263,13 @@ void Lev_WindowForm::deleteSelected() {
         g_cmd.g_lastUndoKind = 15;
         g_tre.g_undoNodeKey = key;
         g_sel.g_bufferKind = 1;
-        g_mai.g_docModified = 1;
+        Cmd_MarkDocModified();
         Cmd_SetEditState(g_cmd.g_editState);
     } else if (key.startsWith(u'P') && key != QLatin1String("P0")) {
         Vxb_Delete();
     } else if (key.startsWith(QLatin1String("WP")) && key.size() > 2) {
         const int32_t row = key.mid(2).toInt();
-        g_mai.g_docModified = 1;
+        Cmd_MarkDocModified();
         if (auto* combo = qobject_cast<QComboBox*>(Ui()[QStringLiteral("WalkNameCombo")].object())) {
             const int at = combo->findData(row);
             if (at >= 0) combo->removeItem(at);
@@ -314,7 +314,7 @@ void Lev_WindowForm::Vxb_Delete() {
     Vxi_HideParts(parts);
     leaveCutLevel(parts, parent, inside, node->parent(), true);
     g_cmd.g_lastUndoKind = 15;
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     Cmd_SetEditState(g_cmd.g_editState);
     Drw_RedrawAll();
 }
@@ -335,10 +335,10 @@ void Lev_WindowForm::rename() {
     }
     if (windowState() & Qt::WindowMaximized) showNormal();
     SetWindowPos(HWND_NOTOPMOST);
-    Lev_NameEditForm form(node->text(0), this);
+    const QString current = node->text(0);
+    Lev_NameEditForm form(current, this);
     Plt::RunModal(form);
     SetWindowPos(HWND_TOPMOST);
-    g_mai.g_docModified = 1;
     if (form.result() != QLatin1String("1")) {
         node->setText(0, old);
         return;
@@ -350,6 +350,7 @@ void Lev_WindowForm::rename() {
         node->setText(0, old);
         return;
     }
+    if (name != current) Cmd_MarkDocModified();
     if (shape) {
         Vxi_SetShapeName(m, s, text.c_str());
         Tre_RebuildShapeNodes();
@@ -632,7 +633,7 @@ void Lev_WindowForm::toggleLock() {
         if (Vxi_GetModelParentPartsIndex(model, 0) == g_sel.g_levelParts) Sel_ApplyShapeHandles(model, shape);
     }
     entry->setChecked(!wasTicked);
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     Drw_RedrawAll();
 }
 

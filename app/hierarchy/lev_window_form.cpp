@@ -451,12 +451,12 @@ void Lev_WindowForm::runCommand(const QString& name) {
     else if (name == QLatin1String("LockMenu")) toggleLock();
     else if (name == QLatin1String("PartsCut")) {
         Vxb_Cut();
-        g_mai.g_docModified = 1;
+        Cmd_MarkDocModified();
     } else if (name == QLatin1String("Copy")) Vxb_copy(0);
     else if (name == QLatin1String("LInkCopy")) Vxb_copy(1);
     else if (name == QLatin1String("Paste")) {
         Vxb_Paste();
-        g_mai.g_docModified = 1;
+        Cmd_MarkDocModified();
     } else if (name == QLatin1String("DeleteMenu")) deleteSelected();
     else if (name == QLatin1String("NameEdit")) rename();
     else if (name == QLatin1String("PartsEnd")) close();
@@ -465,7 +465,6 @@ void Lev_WindowForm::runCommand(const QString& name) {
         if (windowState() & Qt::WindowMaximized) showNormal();
         if (g_levHooks.createChildPartsIn) g_levHooks.createChildPartsIn(Tre_NodePartsIndex(selectedNode()));
         Cmd_SelectPartsLayer(-1);
-        g_mai.g_docModified = 1;
         Cmd_SetEditState(g_cmd.g_editState);
     } else if (name == QLatin1String("TopWindow")) levelCommand(0);
     else if (name == QLatin1String("MoveUpMenu")) levelCommand(1);

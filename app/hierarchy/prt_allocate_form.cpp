@@ -242,6 +242,7 @@ void Prt_AllocateForm::restore() {
 
 void Prt_AllocateForm::ok() {
     Prt_GetData();
+    const bool changed = Sel_FieldsChanged();
     Sel_StoreObjectFields();
     const int32_t parts = g_sel.g_currentParts;
     if (layerDisp_->isChecked()) Cmd_RenamePartsLayer(parts);
@@ -250,7 +251,7 @@ void Prt_AllocateForm::ok() {
     if (g_mai.g_levWindowOpen && g_prtHooks.renamePartsNode) g_prtHooks.renamePartsNode(parts);
     if (WallHoleMode()) Sel_OpenWallHole(g_sel.g_objLocation, g_sel.g_objRotation, g_sel.g_objSize);
     Drw_RedrawAllForce();
-    g_mai.g_docModified = 1;
+    if (changed) Cmd_MarkDocModified();
     Cmd_SetEditState(2);
 }
 
@@ -274,6 +275,8 @@ void Prt_AllocateForm::sizeChangeClick() {
 void Prt_AllocateForm::dispClick() {
     if (!loaded_) return;
     Sel_SetPartsDisp(disp_->isChecked() ? 1 : 0);
+    // The switches below are kept with the parts at once; Cancel leaves them.
+    Cmd_MarkDocModified();
     Drw_RedrawAll();
 }
 
@@ -281,6 +284,7 @@ void Prt_AllocateForm::layerDispClick() {
     if (!loaded_) return;
     const bool on = layerDisp_->isChecked();
     Sel_SetLayerDisp(on ? 1 : 0);
+    Cmd_MarkDocModified();
     if (on)
         Cmd_AddPartsLayer(g_sel.g_currentParts);
     else
@@ -290,6 +294,7 @@ void Prt_AllocateForm::layerDispClick() {
 void Prt_AllocateForm::lockClick() {
     if (!loaded_) return;
     Sel_SetPartsHandleLock(lock_->isChecked() ? 1 : 0);
+    Cmd_MarkDocModified();
     sizeChange_->setEnabled(!lock_->isChecked());
     Drw_RedrawAll();
 }
@@ -331,7 +336,7 @@ void Prt_AllocateForm::wizard() {
         Vxi_HideParts(oldParts);
         g_sel.g_bufferKind = 2;
         g_cmd.g_lastUndoKind = 11;
-        g_mai.g_docModified = 1;
+        Cmd_MarkDocModified();
         Sel_Deselect();
         const int32_t parts = Vxi_CreateChildParts(g_sel.g_levelParts);
         const vxb::EnginePath scriptFile(script);

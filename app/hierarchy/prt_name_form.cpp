@@ -41,6 +41,7 @@ void Prt_NameForm::ok() {
         return;
     }
     g_cmd.g_lastUndoKind = 18;
+    Cmd_MarkDocModified();
     g_sel.g_levelParts = parts;
     // A name CP932 cannot hold leaves the engine's default name.
     const vxb::EngineText name(name_->text());

@@ -4,9 +4,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
 
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
@@ -93,6 +95,31 @@ void Prt_OriginForm::SnapScaleToShownSize() {
     }
 }
 
+namespace {
+
+// The offsets the origin adjustment writes: the parts item's own, its
+// shapes' and its children's.
+QList<float> OriginState(int32_t parts) {
+    QList<float> out;
+    float loc[3], rot[3], size[3];
+    const auto add = [&] {
+        for (int i = 0; i < 3; ++i) out << loc[i] << rot[i] << size[i];
+    };
+    if (Vxi_GetPartsOffset(parts, loc, rot, size) >= 0) add();
+    const int32_t model = Vxi_GetPartsModelIndex(parts);
+    const int32_t shapes = model >= 0 ? Vxi_GetShapeNum(model) : 0;
+    for (int32_t s = 0; s < shapes; ++s)
+        if (Vxi_GetShapeOffset(model, s, loc, rot, size) >= 0) add();
+    const int32_t children = Vxi_GetChildPartsNum(parts);
+    for (int32_t n = 0; n < children; ++n) {
+        const int32_t child = Vxi_GetChildPartsIndex(parts, n);
+        if (child >= 0 && Vxi_GetPartsOffset(child, loc, rot, size) >= 0) add();
+    }
+    return out;
+}
+
+}  // namespace
+
 void Prt_OriginForm::AdjustOrigin(int16_t typeX, int16_t typeY, int16_t typeZ) {
     const int32_t parts = g_sel.g_currentParts;
     Sel_LoadObjectFields();
@@ -123,7 +150,6 @@ void Prt_OriginForm::AdjustOrigin(int16_t typeX, int16_t typeY, int16_t typeZ) {
     Sel_StoreObjectFields();
     if (WallHoleMode()) Sel_OpenWallHole(g_sel.g_objLocation, g_sel.g_objRotation, g_sel.g_objSize);
     Drw_RedrawAll();
-    g_mai.g_docModified = 1;
 }
 
 void Prt_OriginForm::preview() {
@@ -151,10 +177,12 @@ void Prt_OriginForm::ShowOriginForm(QWidget* owner) {
     Vxi_BackupParts(g_sel.g_currentParts);
     Prt_LevWindowStacking(true);
     if (WallHoleMode()) Sel_CacheCrossedWalls();
+    const QList<float> before = OriginState(g_sel.g_currentParts);
     Plt::RunModal(form);
     if (form.okPressed_) {
         SaveAdjustTypes();
         AdjustOrigin(form.type(0), form.type(1), form.type(2));
+        if (OriginState(g_sel.g_currentParts) != before) Cmd_MarkDocModified();
     } else {
         if (WallHoleMode()) Sel_RestoreWallParameters();
         if (form.restoreCmd_->isEnabled()) {

@@ -206,7 +206,7 @@ void Mai_AreaMouseMove(int16_t area, int16_t button, int16_t shift, float x, flo
     }
     g_press.lastX = x;
     g_press.lastY = y;
-    if (state != 15) g_mai.g_docModified = 1;
+    if (state != 15) Cmd_MarkDocModified();
     g_sel.g_cycleSelect = 0;
 }
 

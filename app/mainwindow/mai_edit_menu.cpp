@@ -59,7 +59,7 @@ void Mai_LockMenuClick() {
         Crt_SetShapeHandleLock(lock ? 1 : 0);
     else
         Sel_SetPartsHandleLock(lock ? 1 : 0);
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     Drw_RedrawAll();
 }
 

@@ -127,7 +127,7 @@ int32_t Clr_DeleteColor(int16_t position) {
         --g_clr.g_colorCount;
         list[static_cast<std::size_t>(g_clr.g_colorCount)] = {};
         if (g_clr.g_selectedColorPos >= g_clr.g_colorCount) g_clr.g_selectedColorPos = -1;
-        g_mai.g_docModified = 1;
+        Cmd_MarkDocModified();
         return -1;
     }
     Plt::ShowMessage(nullptr, U("確認"), U("この色は使用中なので削除できません。"), Plt::MsgIcon::Warning);
@@ -192,7 +192,7 @@ void Clr_ApplySelectedColor() {
         Vxi_SetPartsColor(g_sel.g_currentParts, colour);
         g_cmd.g_lastUndoKind = 12;
     }
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     Sel_Deselect();
     Drw_RedrawView(3);
     // Menus and the undo command (and the selector's) follow at once.
@@ -241,7 +241,7 @@ void Clr_UndoColorValues() {
         changed = true;
     }
     if (!changed) return;
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     Clr_RefreshColorListForm();
     Mai_UpdatePalette();
 }

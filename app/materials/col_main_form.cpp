@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
@@ -62,6 +63,21 @@ int32_t EntryIndex(int position) {
 QString EntryName(int position) {
     if (position < 0 || position >= g_clr.g_colorCount) return {};
     return g_clr.g_colorList[static_cast<std::size_t>(position)].name;
+}
+
+bool SameColours(const std::vector<ClrColorUndo::Entry>& a, const std::vector<ClrColorUndo::Entry>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].index != b[i].index || a[i].name != b[i].name ||
+            std::memcmp(&a[i].values, &b[i].values, sizeof a[i].values) != 0)
+            return false;
+    return true;
+}
+
+// The scene's colours after the editor closed against those it found: a
+// rename, an update, a new or deleted colour and OK all write the engine.
+void MarkIfColoursChanged(const std::vector<ClrColorUndo::Entry>& found) {
+    if (!SameColours(found, Clr_SnapshotColors())) Cmd_MarkDocModified();
 }
 
 // Writes a colour to the engine under a name; a name the engine cannot
@@ -538,7 +554,7 @@ void Col_MainForm::update_() {
     g_clr.g_colorPreviewed = 0;
     if (index >= 0) Vxi_SetCurrentColor(index);
     updateCmd_->setEnabled(false);
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
 }
 
 void Col_MainForm::newColor() {
@@ -582,7 +598,7 @@ void Col_MainForm::deleteColor() {
         ReadEngineColor(EntryIndex(g_clr.g_colorListPos), &g_clr.g_colorBackup, nullptr);
         selectColorName(g_clr.g_colorListPos);
     }
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     deleteCmd_->setEnabled(g_clr.g_colorCount != 1);
 }
 
@@ -704,6 +720,7 @@ bool Col_MainForm::OpenUsingPaletteFromMenu(int32_t targetColorIndex) {
                 SetEngineColor(targetColorIndex, g_clr.g_currentColor, name);
             }
         }
+        MarkIfColoursChanged(form.found_);
     }
     Drw_RedrawView(3);
     return ok;
@@ -765,6 +782,7 @@ bool Col_MainForm::OpenUsingPalette(int16_t openType, int16_t targetColorListInd
                 g_clr.g_colorList[static_cast<std::size_t>(position)].name = name;
             SetEngineColor(g_clr.g_colorEditTarget, g_clr.g_currentColor, name);
         }
+        MarkIfColoursChanged(form.found_);
     }
     Drw_RedrawView(3);
     return ok;

@@ -1,6 +1,6 @@
 #include "materials/col_new_form.h"
 
-#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "materials/clr_color_table.h"
 #include "materials/mat_name_form.h"
 
@@ -13,6 +13,6 @@ Col_NewForm::Col_NewForm(QWidget* parent) : QDialog(parent) {
 void Col_NewForm::okClick() {
     Mat_NameFormOk(this, name_, QString::fromUtf8("新規色名を入力してください"), [](const QString& name) {
         Clr_AddNewColor(name);
-        g_mai.g_docModified = 1;
+        Cmd_MarkDocModified();
     });
 }

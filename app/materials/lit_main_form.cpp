@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "core/drw_redraw.h"
 #include "core/utl_input.h"
 #include "platform/vx_binding.h"
@@ -582,9 +584,11 @@ void Lit_MainForm::previewClick() {
 
 void Lit_MainForm::newClick() {
     Lit_NewForm form(this);
+    // A light made here is in the scene at once.
+    const int32_t before = g_lgt.g_lightCount;
     Plt::RunModal(form);
     restore_->setEnabled(false);
-    g_mai.g_docModified = 1;
+    if (g_lgt.g_lightCount != before) Cmd_MarkDocModified();
 }
 
 void Lit_MainForm::deleteClick() {
@@ -608,7 +612,7 @@ void Lit_MainForm::deleteClick() {
     --g_lgt.g_lightCount;
     if (g_lgt.g_currentLight > g_lgt.g_lightCount - 1) g_lgt.g_currentLight = g_lgt.g_lightCount - 1;
     selectName(g_lgt.g_currentLight);
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     Drw_RedrawView(3);
 }
 
@@ -636,6 +640,16 @@ void Lit_MainForm::restoreClick() {
 }
 
 void Lit_MainForm::okClick() {
+    // The lights as they leave against the backup of the opening (Restore
+    // and Cancel go back to it).
+    bool changed = false;
+    for (int32_t i = 0; i < g_lgt.g_lightCount; ++i) {
+        const LightTableEntry& now = g_lgt.g_lightTable[static_cast<std::size_t>(i)];
+        const LightTableEntry& was = g_lgt.g_lightBackup[static_cast<std::size_t>(i)];
+        if (now.index != was.index || now.switch_ != was.switch_ || now.name != was.name ||
+            std::memcmp(&now.record, &was.record, sizeof now.record) != 0)
+            changed = true;
+    }
     bool refused = false;
     for (int32_t i = 0; i < g_lgt.g_lightCount; ++i) {
         const LightTableEntry& e = g_lgt.g_lightTable[static_cast<std::size_t>(i)];
@@ -653,7 +667,7 @@ void Lit_MainForm::okClick() {
                          Plt::MsgIcon::Warning);
     Lgt_CloseLightPanel();
     Drw_RedrawAllForce();
-    g_mai.g_docModified = 1;
+    if (changed) Cmd_MarkDocModified();
 }
 
 void Lit_MainForm::cancelClick() {

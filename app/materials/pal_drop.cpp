@@ -108,7 +108,7 @@ void FinishApply() {
         g_sel.g_currentModel = g_sel.g_currentShape = -1;
     }
     Sel_Deselect();
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     const int16_t state = g_cmd.g_editState;
     Cmd_SetEditState(state == 14 || state == 17 ? state : 1);
 }
@@ -200,7 +200,7 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
         const vxb::EngineText stem(name.left(qMax<qsizetype>(0, name.size() - 4)));
         if (stem.ok()) Vxi_SetPartsName(parts, stem.c_str());
     }
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     if (g_cmd.g_editState == kWalkEditState) Mai_LeaveWalkThrough();
     if (g_cmd.g_editState != 14) Cmd_SetEditState(2);
     if (g_mai.g_levWindowOpen) {

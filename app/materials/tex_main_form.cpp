@@ -58,6 +58,54 @@ void RemoveShapeFaceTextures(int32_t model, int32_t shape) {
     for (int32_t f = 0; f < faces; ++f) Vxi_RemovePrimitiveTexture(model, shape, f);
 }
 
+// A texture as the scene keeps it: image and mapping ("-" for none).
+QString TextureText(int32_t texture) {
+    if (texture < 0) return QStringLiteral("-");
+    vxb::EngineString name;
+    Vxi_GetTextureFilename(texture, name.out());
+    int32_t method = 0, axis = 0, switches = 0, flip = 0;
+    float horizontal = 0, vertical = 0, rotation = 0;
+    Vxi_GetTextureInfo(texture, &method, &axis, &horizontal, &vertical, &switches, &flip, &rotation);
+    return QString::fromLatin1(name.bytes().toHex()) +
+           QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
+               .arg(method)
+               .arg(axis)
+               .arg(double(horizontal), 0, 'g', 9)
+               .arg(double(vertical), 0, 'g', 9)
+               .arg(switches)
+               .arg(flip)
+               .arg(double(rotation), 0, 'g', 9);
+}
+
+void ShapeTextures(int32_t model, int32_t shape, QStringList& out) {
+    out << TextureText(Vxi_GetShapeTexture(model, shape));
+    const int32_t faces = Vxi_GetPrimitiveListNum(model, shape);
+    for (int32_t f = 0; f < faces; ++f) out << TextureText(Vxi_GetPrimitiveTexture(model, shape, f));
+}
+
+void PartsTextures(int32_t parts, QStringList& out) {
+    const int32_t model = Vxi_GetPartsModelIndex(parts);
+    if (model >= 0) {
+        const int32_t shapes = Vxi_GetShapeNum(model);
+        for (int32_t s = 0; s < shapes; ++s) ShapeTextures(model, s, out);
+    }
+    const int32_t children = Vxi_GetChildPartsNum(parts);
+    for (int32_t n = 0; n < children; ++n) {
+        const int32_t child = Vxi_GetChildPartsIndex(parts, n);
+        if (child >= 0) PartsTextures(child, out);
+    }
+}
+
+// The textures of the selection and everything below it.
+QStringList SelectionTextures(bool shape) {
+    QStringList out;
+    if (shape)
+        ShapeTextures(g_sel.g_currentModel, g_sel.g_currentShape, out);
+    else if (g_sel.g_currentParts != -1)
+        PartsTextures(g_sel.g_currentParts, out);
+    return out;
+}
+
 double Number(const QLineEdit* box, double fallback) {
     const std::optional<double> v = Utl_ParseNumber(box->text());
     return v ? *v : fallback;
@@ -483,7 +531,6 @@ void Tex_MainForm::remove() {
     filename_->clear();
     image_->clear();
     Drw_RedrawView(3);
-    g_mai.g_docModified = 1;
     Cmd_SetEditState(g_cmd.g_editState);
     enableApply();
 }
@@ -493,6 +540,8 @@ int16_t Tex_MainForm::ShowDialog(QWidget* owner) {
     Tex_MainForm form(owner);
     form.load();
     const bool shape = form.shape_;
+    // Preview and Remove write the engine; Cancel puts it back, OK keeps it.
+    const QStringList before = SelectionTextures(shape);
     const bool accepted = Plt::RunModal(form) == QDialog::Accepted && g_texOkFlag == 1;
     if (!accepted) {
         // Cancel and the close box put back what Preview and Remove changed.
@@ -508,7 +557,7 @@ int16_t Tex_MainForm::ShowDialog(QWidget* owner) {
         g_cmd.g_lastUndoKind = 9;
     else if (g_sel.g_currentParts != -1)
         g_cmd.g_lastUndoKind = 8;
-    g_mai.g_docModified = 1;
+    if (SelectionTextures(shape) != before) Cmd_MarkDocModified();
     Cmd_SetEditState(g_cmd.g_editState);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "core/file_dialogs.h"
 #include "core/utl_stored_names.h"
 #include "platform/vx_binding.h"
@@ -49,5 +50,5 @@ void Tex_QueryForm::ShowTexQueryForm(int32_t texture, const QString& FileName, Q
     Tex_QueryForm form(texture, FileName, owner);
     // Discard, Escape and the close box all end without a replacement.
     if (Plt::RunModal(form) != QDialog::Accepted) Vxi_DeleteTexture(texture);
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
 }

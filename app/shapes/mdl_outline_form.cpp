@@ -65,6 +65,10 @@ void Mdl_OutlineForm::Mdl_ApplyShapeParam() {
                             recordParams());
 }
 
+bool Mdl_OutlineForm::Mdl_ShapeParamChanged() const {
+    return section_ != sectionBackup_ || !(g_shp.g_section == g_shp.g_sectionBackup);
+}
+
 void Mdl_OutlineForm::readKindControls() {
     section_ = sectionSwitch();
     // A size box re-read redraws the preview too.

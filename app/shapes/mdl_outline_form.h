@@ -40,6 +40,8 @@ protected:
     virtual ShpOwnerParams recordParams() const;
 
     void Mdl_ApplyShapeParam() override;
+    // The outline or the section switch differ from their backups.
+    bool Mdl_ShapeParamChanged() const override;
     void readKindControls() override;
     void fillKindControls() override;
     void backupOutline();

@@ -14,6 +14,7 @@ public:
         float topRatio = 1.0f;
         int32_t corners = 8;
         int32_t section = 0;
+        bool operator==(const Param&) const = default;
     };
     const Param& param() const { return param_; }
 
@@ -21,6 +22,7 @@ protected:
     void Mdl_LoadShapeParam() override;
     void Mdl_BackupShapeParam() override { backup_ = param_; }
     void Mdl_RestoreShapeParam() override { param_ = backup_; }
+    bool Mdl_ShapeParamChanged() const override { return !(param_ == backup_); }
     void Mdl_ApplyShapeParam() override;
     void readKindControls() override;
     void fillKindControls() override;

@@ -12,6 +12,7 @@ public:
 
     struct Param {
         int32_t smoothing = 0, hideBackFaces = 0;
+        bool operator==(const Param&) const = default;
     };
     const Param& param() const { return param_; }
 
@@ -19,6 +20,7 @@ protected:
     void Mdl_LoadShapeParam() override;
     void Mdl_BackupShapeParam() override { backup_ = param_; }
     void Mdl_RestoreShapeParam() override { param_ = backup_; }
+    bool Mdl_ShapeParamChanged() const override { return !(param_ == backup_); }
     void Mdl_ApplyShapeParam() override;
     void readKindControls() override;
     void fillKindControls() override;

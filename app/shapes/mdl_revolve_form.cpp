@@ -66,6 +66,10 @@ void Mdl_RevolveForm::Mdl_RestoreShapeParam() {
     restoreOutline();
 }
 
+bool Mdl_RevolveForm::Mdl_ShapeParamChanged() const {
+    return !(param_ == backup_) || Mdl_OutlineForm::Mdl_ShapeParamChanged();
+}
+
 void Mdl_RevolveForm::fillKindControls() {
     hrot_.divisions->setText(QString::number(param_.divisions));
     hrot_.angle[0]->setText(Mdl_AngleText(param_.start));

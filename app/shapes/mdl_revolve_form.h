@@ -15,6 +15,7 @@ public:
         int32_t divisions = 16;
         float start = 0.0f, end = 360.0f;
         int32_t smoothing = 1;
+        bool operator==(const Param&) const = default;
     };
     const Param& param() const { return param_; }
 
@@ -22,6 +23,7 @@ protected:
     void Mdl_LoadShapeParam() override;
     void Mdl_BackupShapeParam() override;
     void Mdl_RestoreShapeParam() override;
+    bool Mdl_ShapeParamChanged() const override;
     void readKindControls() override;
     void fillKindControls() override;
     void redrawAfterRestore() override;

@@ -15,6 +15,7 @@ public:
         int32_t sDivisions = 8, rDivisions = 16;
         float sStart = 0.0f, sEnd = 360.0f, rStart = 0.0f, rEnd = 360.0f;
         int32_t section = 0;
+        bool operator==(const Param&) const = default;
     };
     const Param& param() const { return param_; }
 
@@ -22,6 +23,7 @@ protected:
     void Mdl_LoadShapeParam() override;
     void Mdl_BackupShapeParam() override { backup_ = param_; }
     void Mdl_RestoreShapeParam() override { param_ = backup_; }
+    bool Mdl_ShapeParamChanged() const override { return !(param_ == backup_); }
     void Mdl_ApplyShapeParam() override;
     void readKindControls() override;
     void fillKindControls() override;

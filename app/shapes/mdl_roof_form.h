@@ -20,6 +20,7 @@ public:
         int32_t type = 0;  // 0 hip, 1 gable
         float w = 0, h = 0, thickness = 0.05f;
         int32_t direction = 0;
+        bool operator==(const Param&) const = default;
     };
     const Param& param() const { return param_; }
     void Mdl_SetParam() { Mdl_SetData(); }
@@ -31,6 +32,7 @@ protected:
     void Mdl_LoadShapeParam() override;
     void Mdl_BackupShapeParam() override { backup_ = param_; }
     void Mdl_RestoreShapeParam() override { param_ = backup_; }
+    bool Mdl_ShapeParamChanged() const override { return !(param_ == backup_); }
     void Mdl_ApplyShapeParam() override;
     void readKindControls() override { Mdl_ShowParamBoxes(); }
     void fillKindControls() override { Mdl_ShowParamBoxes(); }

@@ -165,10 +165,14 @@ void Mdl_ShapeForm::okClick() {
     if (closing_ || !validate(true)) return;
     beforeOkRead();
     Mdl_ReadControls();
+    // The shape as it leaves the dialog against the shape at the opening
+    // (a Preview put back by Restore changes nothing).
+    const bool changed = Sel_FieldsChanged() || Mdl_ShapeParamChanged();
     Mdl_ApplyShapeParam();
     Sel_StoreObjectFields();
     Crt_SaveFormPos(this);
     closeByProgram();
+    if (changed) Cmd_MarkDocModified();
     Cmd_SetEditState(4);
     g_sel.g_openShapeDialog = -1;
     if (g_mai.g_levWindowOpen != 0 && g_mdlHooks.syncCurrentShape) g_mdlHooks.syncCurrentShape();
@@ -207,6 +211,8 @@ void Mdl_ShapeForm::restoreClick() {
 
 void Mdl_ShapeForm::lockClick() {
     Crt_SetShapeHandleLock(lock_->isChecked() ? 1 : 0);
+    // The lock is kept with the shape and is not undone by Cancel.
+    Cmd_MarkDocModified();
     Drw_RedrawAll();
 }
 

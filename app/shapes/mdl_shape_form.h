@@ -77,6 +77,9 @@ protected:
     virtual void Mdl_BackupShapeParam() {}
     virtual void Mdl_RestoreShapeParam() {}
     virtual void Mdl_ApplyShapeParam() {}  // engine set; the result is not looked at
+    // True when the parameter record differs from its backup (what the
+    // shape had when the dialog opened).
+    virtual bool Mdl_ShapeParamChanged() const { return false; }
     // Step 5 of Mdl_ReadControls: the kind's fields in the dialog's order.
     virtual void readKindControls() {}
     // The kind's part of Mdl_SetData (after the common boxes).

@@ -15,6 +15,7 @@ public:
         float upper = 90.0f, lower = -90.0f;
         float start = 0.0f, end = 360.0f;
         int32_t section = 0;
+        bool operator==(const Param&) const = default;
     };
     const Param& param() const { return param_; }
 
@@ -22,6 +23,7 @@ protected:
     void Mdl_LoadShapeParam() override;
     void Mdl_BackupShapeParam() override { backup_ = param_; }
     void Mdl_RestoreShapeParam() override { param_ = backup_; }
+    bool Mdl_ShapeParamChanged() const override { return !(param_ == backup_); }
     void Mdl_ApplyShapeParam() override;
     void readKindControls() override;
     void fillKindControls() override;

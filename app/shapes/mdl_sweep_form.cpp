@@ -110,6 +110,11 @@ void Mdl_SweepForm::Mdl_ApplyShapeParam() {
     Mdl_OutlineForm::Mdl_ApplyShapeParam();
 }
 
+bool Mdl_SweepForm::Mdl_ShapeParamChanged() const {
+    return g_route.g_routePoints != routeBackup_ || g_route.g_routeFlags != routeFlagsBackup_ ||
+           Mdl_OutlineForm::Mdl_ShapeParamChanged();
+}
+
 void Mdl_SweepForm::beforeOkRead() {
     // The route back from the engine: it moves with an offset written by a
     // Preview.

@@ -68,6 +68,7 @@ protected:
     void Mdl_BackupShapeParam() override;
     void Mdl_RestoreShapeParam() override;
     void Mdl_ApplyShapeParam() override;
+    bool Mdl_ShapeParamChanged() const override;
     void beforeOkRead() override;
     ShpOwnerParams controlParams() const override;
     ShpOwnerParams recordParams() const override;

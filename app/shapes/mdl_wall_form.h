@@ -21,6 +21,7 @@ public:
         int32_t type = 0;  // 0 none, 1 door, 2 window
         float w = 0, h = 0, l = 0, d = 0;
         int32_t section = 1, offset = 0;
+        bool operator==(const Param&) const = default;
     };
     const Param& param() const { return param_; }
     // The object fields into the boxes, then the opening boxes.
@@ -32,6 +33,7 @@ protected:
     void Mdl_LoadShapeParam() override;
     void Mdl_BackupShapeParam() override { backup_ = param_; }
     void Mdl_RestoreShapeParam() override { param_ = backup_; }
+    bool Mdl_ShapeParamChanged() const override { return !(param_ == backup_); }
     void Mdl_ApplyShapeParam() override;
     void readKindControls() override { Mdl_ShowParamBoxes(); }
     void fillKindControls() override { Mdl_ShowParamBoxes(); }

@@ -152,17 +152,21 @@ bool ModelCreateDefaultForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ModelCreateDefaultForm::lengthBoxLeft(QLineEdit* box) {
-    const float step = g_mai.g_unitStep, perUnit = Crt_MetresPerUnit();
+    // 100 m and 1 m in the current unit, worked out in double precision and
+    // only then held as the single-precision values the defaults are: 100 /
+    // 0.001 is 100000 exactly, where 100 / 0.001f would be 99999.99.
+    const double perUnit = Crt_MetresPerUnit();
+    const float step = g_mai.g_unitStep, longest = static_cast<float>(100.0 / perUnit),
+                thickest = static_cast<float>(1.0 / perUnit);
     const QString& fmt = g_mai.g_numberFormat;
     if (box == defaultHeight_) {
-        g_crt.g_defaultHeight = Utl_CheckRealText(box, g_crt.g_defaultHeight, step, 100.0f / perUnit, fmt);
+        g_crt.g_defaultHeight = Utl_CheckRealText(box, g_crt.g_defaultHeight, step, longest, fmt);
     } else if (box == floorDefault_) {
-        g_crt.g_floorDefaultHeight = Utl_CheckRealText(box, g_crt.g_floorDefaultHeight, step, 1.0f / perUnit, fmt);
+        g_crt.g_floorDefaultHeight = Utl_CheckRealText(box, g_crt.g_floorDefaultHeight, step, thickest, fmt);
     } else {
-        g_crt.g_wallDefaultHeight =
-            Utl_CheckRealText(wallDefault_[0], g_crt.g_wallDefaultHeight, step, 100.0f / perUnit, fmt);
+        g_crt.g_wallDefaultHeight = Utl_CheckRealText(wallDefault_[0], g_crt.g_wallDefaultHeight, step, longest, fmt);
         g_crt.g_wallDefaultThickness =
-            Utl_CheckRealText(wallDefault_[1], g_crt.g_wallDefaultThickness, step, 1.0f / perUnit, fmt);
+            Utl_CheckRealText(wallDefault_[1], g_crt.g_wallDefaultThickness, step, thickest, fmt);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/parts_list_form.h"
@@ -134,9 +135,13 @@ void RouteForm::clearTargets() {
 }
 
 void RouteForm::store() {
+    std::vector<int32_t> before;
+    const int32_t n = std::max(0, Vxi_GetActionRouteNum(parts_));
+    for (int32_t i = 0; i < n; ++i) before.push_back(Vxi_GetActionRoute(parts_, i));
+    if (before == targets_) return;
     Vxi_clearActionRoute(parts_);
     for (int32_t target : targets_) Vxi_addActionRoute(parts_, target);
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
 }
 
 void RouteForm::done(int result) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "core/utl_run_object.h"
 #include "core/utl_stored_names.h"
 #include "platform/engine_path.h"
@@ -71,7 +72,20 @@ Run_ObjectRelSetForm::Run_ObjectRelSetForm(int32_t parts, QWidget* parent) : QDi
 
 void Run_ObjectRelSetForm::ShowLinkedFiles(QWidget* owner) {
     Run_ObjectRelSetForm form(g_sel.g_currentParts, owner ? owner : Mai_Window());
+    const QList<QByteArray> before = form.linkedState();
     Plt::RunModal(form);
+    if (form.linkedState() != before) Cmd_MarkDocModified();
+}
+
+QList<QByteArray> Run_ObjectRelSetForm::linkedState() const {
+    QList<QByteArray> names;
+    const int32_t attribute = model_ < 0 ? -1 : Vxi_GetAttributeIndex(model_);
+    const int32_t count = attribute < 0 ? 0 : Vxi_GetObjectNum(attribute);
+    for (int32_t i = 0; i < count; ++i) {
+        vxb::EngineString name;
+        if (Vxi_GetObject(attribute, i, name.out()) == 0) names.append(name.bytes());
+    }
+    return names;
 }
 
 void Run_ObjectRelSetForm::Run_FillFileList() {

@@ -3,7 +3,9 @@
 #ifndef DOMORA2_WALK_RUN_OBJECT_REL_SET_FORM_H
 #define DOMORA2_WALK_RUN_OBJECT_REL_SET_FORM_H
 
+#include <QByteArray>
 #include <QDialog>
+#include <QList>
 
 #include <cstdint>
 
@@ -24,6 +26,8 @@ private:
     void Run_OpenSelectedFile();
     void addFile();
     bool store();
+    // The linked files the engine keeps for the model, in order.
+    QList<QByteArray> linkedState() const;
 
     int32_t parts_;
     int32_t model_ = -1;

@@ -689,6 +689,7 @@ void ScheduleForm::walkPathChosen() {
             Vxi_GetView(lead_, 0, v.eye, v.dir, &v.fov, &v.roll, &v.distance, old.out());
             const vxb::EngineText name(walkNameCombo_->currentText());
             Vxi_SetView(lead_, 0, v.eye, v.dir, v.fov, v.roll, v.distance, name.c_str());
+            Cmd_MarkDocModified();
         } else if (newPath_) {
             Vxi_DeleteLead(lead_);
         } else {
@@ -1068,6 +1069,7 @@ void ScheduleForm::deleteAllCommand() {
         Vxi_DeleteLead(lead_);
         if (g_mai.g_levWindowOpen && g_viwHooks.removePathNode) g_viwHooks.removePathNode(lead_);
         lead_ = -1;
+        if (!newPath_) Cmd_MarkDocModified();
         ok();
         return;
     }
@@ -1076,6 +1078,7 @@ void ScheduleForm::deleteAllCommand() {
     const QString text = actionOnly ? U("動作を削除してパネルを閉じます。よろしいですか？") : U("動作を削除します。よろしいですか？");
     if (Ask(this, text, caption, Plt::MsgButtons::YesNo) != Plt::MsgAnswer::Yes) return;
     Vxi_DeleteAction(model_);
+    if (created_ == 0) Cmd_MarkDocModified();
     if (created_ == 2) {
         Vxi_DeleteModel(model_);
         model_ = -1;
@@ -1432,18 +1435,21 @@ void ScheduleForm::previewStep() {
 void ScheduleForm::ok() {
     if (g_viewModes.g_viewDialogMode != 0) return;
     g_sel.g_openPartsDialog = 0;
+    bool changed = false;
     if (lead_ >= 0) {
         ViewRecord v;
         vxb::EngineString old;
         Vxi_GetView(lead_, 0, v.eye, v.dir, &v.fov, &v.roll, &v.distance, old.out());
         const vxb::EngineText name(walkNameCombo_->currentText());
         Vxi_SetView(lead_, 0, v.eye, v.dir, v.fov, v.roll, v.distance, name.c_str());
-        g_mai.g_docModified = 1;
+        changed = changed_ || newPath_ || old.text() != walkNameCombo_->currentText();
     }
     if (page_ == 1 && part_ >= 0 && !keys_.empty()) {
         commitKeyFields();
-        g_mai.g_docModified = 1;
+        changed = changed || created_ >= 1 || keys_ != engineKeys_ || type_ != engineType_ ||
+                  loop_ != engineLoop_ || sound_ != engineSound_;
     }
+    if (changed) Cmd_MarkDocModified();
     Vxi_StopAction(0);
     finishClose();
 }

@@ -36,6 +36,7 @@ struct SchActionKey {
     float position[3] = {0, 0, 0};
     float rotation[3] = {0, 0, 0};
     float size[3] = {1, 1, 1};
+    bool operator==(const SchActionKey&) const = default;
 };
 
 // One start of a part's action on the walk path.

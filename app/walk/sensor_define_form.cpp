@@ -440,8 +440,17 @@ void SensorDefineForm::swapSensor(int direction) {
 void SensorDefineForm::finish(bool ok) {
     if (closing_) return;
     closing_ = true;
+    bool changed = false;
     if (ok) {
         Sen_StoreSensor();
+        // The sensors as they stand against those of the opening (adding,
+        // deleting, swapping and moving all write the engine at once).
+        const int32_t n = std::max(0, Vxi_GetSensorNum(parts_));
+        changed = n != static_cast<int32_t>(saved_.size());
+        for (int32_t i = 0; i < n && !changed; ++i) {
+            Sensor s;
+            changed = !ReadSensor(parts_, i, s) || !(s == saved_[static_cast<std::size_t>(i)]);
+        }
     } else {
         const int32_t n = static_cast<int32_t>(saved_.size());
         for (int32_t i = 0; i < n; ++i) WriteSensor(parts_, i, saved_[i]);
@@ -453,7 +462,7 @@ void SensorDefineForm::finish(bool ok) {
     hide();
     Cmd_SetEditState(1);
     Drw_RedrawAllForce();
-    if (ok) g_mai.g_docModified = 1;
+    if (changed) Cmd_MarkDocModified();
     Fdl_LevWindowStacking(false);
     close();
 }

@@ -51,6 +51,7 @@ private:
         float size[3] = {1, 1, 1};
         int32_t event = 1;
         int32_t target = -1;
+        bool operator==(const Sensor&) const = default;
     };
     static bool ReadSensor(int32_t parts, int32_t position, Sensor& s);
     static void WriteSensor(int32_t parts, int32_t position, const Sensor& s);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/utl_stored_names.h"
 #include "platform/engine_path.h"
@@ -88,7 +89,12 @@ void SoundForm::okClicked() {
         if (!Utl_CheckStoredName(this, text)) return;
         stored[i] = vxb::ToCp932(text).value_or(QByteArray());
     }
-    for (int i = 0; i < 4; ++i) Vxi_SetSound(model_, i, 1, stored[i].constData());
+    bool changed = false;
+    for (int i = 0; i < 4; ++i) {
+        Vxi_SetSound(model_, i, 1, stored[i].constData());
+        changed = changed || stored[i] != openingNames_[i];
+    }
+    if (changed) Cmd_MarkDocModified();
     accept();
 }
 

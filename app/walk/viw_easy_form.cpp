@@ -348,7 +348,7 @@ void Viw_EasyForm::finish(bool applied) {
     g_viewModes.g_viewDialogMode = 0;
     Vxi_SetCameraMode(0);
     restoreCenter();
-    if (applied) g_mai.g_docModified = 1;
+    if (applied && !(working_ == opening_)) Cmd_MarkDocModified();
     if (keyMode_ == -1) {
         Cmd_SetEditState(14);
         if (g_viwHooks.keyEditClosed) g_viwHooks.keyEditClosed();

@@ -15,6 +15,7 @@ struct ViwAngleView {
     float elevation = 0, direction = 0;
     float target[3] = {0, 0, 0};
     float fieldOfView = 0, tilt = 0, distance = 0;
+    bool operator==(const ViwAngleView&) const = default;
 };
 
 // One of the two dials: a picture box that draws the axes, the circle and

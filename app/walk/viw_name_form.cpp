@@ -8,6 +8,7 @@
 
 #include "core/app_state.h"
 #include "core/cam_camera.h"
+#include "core/cmd_edit_state.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "core/mai_menus.h"
@@ -123,7 +124,7 @@ void Viw_NameForm::newClicked() {
     accept();
     Mai_ViewPointToMenu();
     Cam_FillViewNameCombo();
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
 }
 
 void Viw_NameForm::overwriteClicked() {
@@ -138,5 +139,5 @@ void Viw_NameForm::overwriteClicked() {
     if (index < 0) return;
     storeView(index, false);
     accept();
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
 }

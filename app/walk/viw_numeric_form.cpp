@@ -81,6 +81,7 @@ void Viw_NumericForm::load() {
     Cam_ReadView(0, 0, opening_);
     readWorking(0, 0);
     showFields();
+    openingTexts_ = fieldTexts();
     deleteCmd_->setEnabled(false);
     // Viewpoints belong to the top level.
     const bool top = g_sel.g_levelParts < 1;
@@ -173,10 +174,19 @@ void Viw_NumericForm::preview() {
     Drw_RedrawAll();
 }
 
+QStringList Viw_NumericForm::fieldTexts() {
+    QStringList texts;
+    for (int i = 0; i < 8; ++i) texts << viewDataText(i)->text();
+    return texts;
+}
+
 void Viw_NumericForm::ok() {
     if (unloading_) return;
+    // Typing, choosing a viewpoint and dragging the camera all show in the
+    // boxes; boxes as they were at the opening give the opening view back.
+    const bool changed = fieldTexts() != openingTexts_;
     apply();
-    g_mai.g_docModified = 1;
+    if (changed) Cmd_MarkDocModified();
     finish();
 }
 

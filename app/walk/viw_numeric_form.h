@@ -4,6 +4,8 @@
 #ifndef DOMORA2_WALK_VIW_NUMERIC_FORM_H
 #define DOMORA2_WALK_VIW_NUMERIC_FORM_H
 
+#include <QStringList>
+
 #include "core/cam_camera.h"
 #include "walk/viw_view_dialog.h"
 
@@ -36,8 +38,11 @@ private:
     void apply();
     void finish();
     void readWorking(int32_t row, int32_t column);
+    // The eight view boxes as they read.
+    QStringList fieldTexts();
 
     CamView opening_;
+    QStringList openingTexts_;  // the boxes as the opening showed them
     float eye_[3] = {0, 0, 0};
     float target_[3] = {0, 0, 0};
     float fieldOfView_ = 0, tilt_ = 0, distance_ = 0;

@@ -124,7 +124,7 @@ void Viw_RemoveForm::removeClicked() {
         Cam_FillViewNameCombo();
         if (g_mai.g_levWindowOpen && g_viwHooks.removeViewNode) g_viwHooks.removeViewNode(chosen);
     }
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
     g_cmd.g_suppressComboClick = 0;
     Cmd_SetEditState(g_cmd.g_editState);
     g_cmd.g_suppressComboClick = -1;

@@ -160,7 +160,7 @@ void ViwViewDialog::deleteView() {
     fillCombo();
     Mai_ViewPointToMenu();
     Cam_FillViewNameCombo();
-    g_mai.g_docModified = 1;
+    Cmd_MarkDocModified();
 }
 
 bool ViwViewDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
+#include "core/cmd_edit_state.h"
 #include "core/mai_shell.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
@@ -48,6 +49,8 @@ void Viw_WalkNameForm::registerClicked() {
     float eye[3], dir[3], fov = 0, roll = 0, distance = 0;
     if (Vxi_GetView(lead_, 0, eye, dir, &fov, &roll, &distance, nullptr) == 0)
         Vxi_SetView(lead_, 0, eye, dir, fov, roll, distance, name.c_str());
+    // The recorded path stays in the scene.
+    Cmd_MarkDocModified();
     Fdl_LevWindowStacking(false);
     accept();
 }

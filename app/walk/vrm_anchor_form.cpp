@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/cmd_edit_state.h"
 #include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
@@ -70,7 +71,22 @@ Vrm_AnchorForm::Vrm_AnchorForm(QWidget* parent) : QDialog(parent) {
 
 void Vrm_AnchorForm::ShowAnchor(QWidget* owner) {
     Vrm_AnchorForm form(owner ? owner : Mai_Window());
+    // OK and Delete write the engine at once; the scene changed when the
+    // anchor reads differently afterwards.
+    const QStringList before = form.anchorState();
     Plt::RunModal(form);
+    if (form.anchorState() != before) Cmd_MarkDocModified();
+}
+
+QStringList Vrm_AnchorForm::anchorState() const {
+    vxb::EngineString description, url;
+    int32_t result = -1;
+    if (target_.isShape())
+        result = Vxi_GetShapeAnchor(target_.model, target_.shape, description.out(), url.out());
+    else if (target_.parts != -1)
+        result = Vxi_GetPartsAnchor(target_.parts, description.out(), url.out());
+    if (result != 0) return {};
+    return {description.text(), url.text()};
 }
 
 void Vrm_AnchorForm::Vrm_LoadAnchor() {

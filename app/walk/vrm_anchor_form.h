@@ -22,6 +22,8 @@ private:
     void Vrm_LoadAnchor();
     void Vrm_StoreAnchor();
     void deleteAnchor();
+    // The target's anchor as the engine holds it (none: empty).
+    QStringList anchorState() const;
 
     VrmTarget target_;
     QLineEdit* urlText_ = nullptr;

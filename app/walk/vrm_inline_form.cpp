@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include "core/app_state.h"
+#include "core/cmd_edit_state.h"
 #include "platform/vx_binding.h"
 #include "dialogs/etc_file_form.h"
 #include "dialogs/fdl_common.h"
@@ -104,7 +105,21 @@ Vrm_InlineForm::Vrm_InlineForm(QWidget* parent) : QDialog(parent) {
 
 void Vrm_InlineForm::ShowInline(QWidget* owner) {
     Vrm_InlineForm form(owner ? owner : Mai_Window());
+    const QStringList before = form.inlineState();
     Plt::RunModal(form);
+    if (form.inlineState() != before) Cmd_MarkDocModified();
+}
+
+QStringList Vrm_InlineForm::inlineState() const {
+    vxb::EngineString url;
+    int32_t flag = 0;
+    int32_t result = -1;
+    if (target_.isShape())
+        result = Vxi_GetShapeInline(target_.model, target_.shape, url.out(), &flag);
+    else if (target_.parts != -1)
+        result = Vxi_GetPartsInline(target_.parts, url.out(), &flag);
+    if (result != 0) return {};
+    return {url.text(), QString::number(flag)};
 }
 
 void Vrm_InlineForm::Vrm_LoadInline() {

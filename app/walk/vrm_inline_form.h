@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -40,6 +41,8 @@ private:
     void Vrm_LoadInline();
     void Vrm_StoreInline();
     void deleteInline();
+    // The target's inline as the engine holds it (none: empty).
+    QStringList inlineState() const;
 
     VrmTarget target_;
     QLineEdit* urlText_ = nullptr;

@@ -210,13 +210,15 @@ private slots:
         Run("NameEdit");
         QCOMPARE(PartsName(b_), U("新しい名前"));
         QCOMPARE(PartsNode(b_)->text(0), U("新しい名前"));
-        // Cancel keeps the engine's name and the node's text.
+        QCOMPARE(g_mai.g_docModified, int16_t(1));
+        // Cancel keeps the engine's name and the node's text, and changes
+        // nothing that would want saving.
         g_mai.g_docModified = 0;
         forms.push(Rename(QStringLiteral("ignored"), false));
         Run("NameEdit");
         QCOMPARE(PartsName(b_), U("新しい名前"));
         QCOMPARE(PartsNode(b_)->text(0), U("新しい名前"));
-        QCOMPARE(g_mai.g_docModified, int16_t(1));
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
         // A model node proposes its bare name and shows the index after it.
         QTreeWidgetItem* model = PartsNode(a_)->child(0);
         Select(model);

@@ -17,6 +17,7 @@
 #include "core/control_set.h"
 #include "core/crt_create.h"
 #include "core/file_dialogs.h"
+#include "core/mai_shared.h"
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_input.h"
@@ -524,6 +525,69 @@ private slots:
         const float floorBefore = g_crt.g_floorDefaultHeight;
         Ui().commands().run(QStringLiteral("ModelCreateDefaultMenu"), 0);
         QCOMPARE(g_crt.g_floorDefaultHeight, floorBefore);
+    }
+
+    // The four length boxes take 100 m (fixed height, wall height) and 1 m
+    // (wall and slab thickness) in every unit, and refuse one step more
+    // with the bound in the message; the bound the message writes is
+    // itself taken.
+    void defaultsLengthLimitsAreTakenExactly_data() {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("limit");  // as typed, and as the message writes it
+        QTest::addColumn<QString>("above");  // one step of the unit more
+        QTest::addColumn<QString>("lowest");
+        struct Row {
+            const char* tag;
+            int unit;
+            const char *limit100, *above100, *limit1, *above1, *lowest;
+        };
+        const Row rows[] = {
+            {"mm", 0, "100000", "100000.1", "1000", "1000.1", "0.1"},
+            {"cm", 1, "10000", "10000.01", "100", "100.01", "0.01"},
+            {"m", 2, "100", "100.0001", "1", "1.0001", "0.0001"},
+            {"inch", 3, "3937.0078", "3937.02", "39.37008", "39.38", "0.01"},
+        };
+        for (const Row& r : rows) {
+            for (const char* box : {"DefaultHeightText", "WallDefaultText_0"})
+                QTest::addRow("%s %s", r.tag, box) << r.unit << box << r.limit100 << r.above100 << r.lowest;
+            for (const char* box : {"WallDefaultText_1", "FloorDefaultText"})
+                QTest::addRow("%s %s", r.tag, box) << r.unit << box << r.limit1 << r.above1 << r.lowest;
+        }
+    }
+    void defaultsLengthLimitsAreTakenExactly() {
+        QFETCH(int, unit);
+        QFETCH(QString, box);
+        QFETCH(QString, limit);
+        QFETCH(QString, above);
+        QFETCH(QString, lowest);
+        QCOMPARE(Vxi_SetUnit(unit), 0);
+        QVERIFY(Mai_UnitNumberFormat(unit, g_mai.g_numberFormat, g_mai.g_unitStep));
+        const auto stored = [&box]() -> float {
+            if (box == QLatin1String("DefaultHeightText")) return g_crt.g_defaultHeight;
+            if (box == QLatin1String("WallDefaultText_0")) return g_crt.g_wallDefaultHeight;
+            if (box == QLatin1String("WallDefaultText_1")) return g_crt.g_wallDefaultThickness;
+            return g_crt.g_floorDefaultHeight;
+        };
+        const float bound = Utl_ParseNumber(limit).value_or(0.0);
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms;
+        forms.push([&](QDialog& d) {
+            d.findChild<QRadioButton*>(QStringLiteral("DefaultHeightOption_0"))->click();
+            auto* edit = d.findChild<QLineEdit*>(box);
+            edit->setText(limit);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCOMPARE(boxes.asked().size(), 0);
+            QCOMPARE(stored(), bound);
+            edit->setText(above);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(boxes.asked()[0].text, U("入力値は ") + lowest + U("～") + limit + U(" の範囲で指定してください"));
+            QCOMPARE(stored(), bound);
+            d.findChild<QPushButton*>(QStringLiteral("CancelCommand"))->click();
+        });
+        QVERIFY(Ui().commands().run(QStringLiteral("ModelCreateDefaultMenu"), 0));
+        QCOMPARE(forms.shown(), 1);
     }
 };
 
