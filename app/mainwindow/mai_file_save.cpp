@@ -102,7 +102,7 @@ void SaveFailed(const QString& file, const QString& folder, bool workFolder, int
     switch (WriteErrorIn(folder, error)) {
     case ENOSPC:
     case EDQUOT: cause = where + U("のディスクの空き容量が足りません。"); break;
-    case EFBIG: cause = where + U("のディスクには、これほど大きなファイルを置けません。"); break;
+    case EFBIG: cause = where + U("には、これほど大きなファイルを書き込めません。"); break;
     case EROFS: cause = where + U("は書き込みのできないディスクにあります。"); break;
     case EACCES:
     case EPERM: cause = where + U("に書き込む権限がありません。"); break;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,27 @@ public:
 private:
     QTemporaryDir dir_;
     bool mounted_ = false;
+};
+
+// Writes of this process beyond `bytes` are refused (EFBIG) while it
+// lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
 };
 
 // Fills the file system of `folder` up to the last byte; false when it
@@ -297,17 +319,24 @@ private slots:
         QCOMPARE(WorkFolders(tmp.path()), QStringList());
     }
 
-    // The work folder's disk is full: the save's box names the user's file
-    // and the cause, and the file saved before stays whole.
-    void fullWorkFolderDisk_data() {
-        QTest::addColumn<bool>("fullBefore");  // full before the save, or filled by it
-        QTest::newRow("filled by the scene") << false;
-        QTest::newRow("full before") << true;
+    // The work folder's disk refuses the save: the box names the user's
+    // file and the cause, never the save's temporary file, and the file
+    // saved before stays whole.
+    void refusedSaveNamesFileAndCause_data() {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("disk filled by the scene") << QStringLiteral("fills") << U("のディスクの空き容量が足りません。");
+        QTest::newRow("disk full before") << QStringLiteral("full") << U("のディスクの空き容量が足りません。");
+        QTest::newRow("file size limit") << QStringLiteral("limit") << U("には、これほど大きなファイルを書き込めません。");
     }
-    void fullWorkFolderDisk() {
-        QFETCH(bool, fullBefore);
-        SmallDisk disk(2 << 20);
-        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+    void refusedSaveNamesFileAndCause() {
+        QFETCH(QString, refusal);
+        QFETCH(QString, cause);
+        std::unique_ptr<SmallDisk> disk;
+        if (refusal != QLatin1String("limit")) {
+            disk = std::make_unique<SmallDisk>(2 << 20);
+            if (!disk->mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        }
         QTemporaryDir files, install;
         SettingsSandbox box;
         box.WriteMachine({{"Directories",
@@ -317,14 +346,16 @@ private slots:
         Plt::RecordedSounds sounds;
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
         const QByteArray tmpBefore = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(disk.path()));
+        if (disk) qputenv("TMPDIR", QFile::encodeName(disk->path()));
         auto w = std::make_unique<MainWindow>();
         {
             Plt::ScriptedMessageBoxes quiet;
             FileDialogs() = {};
             w->load({});
         }
-        QVERIFY(g_mai.g_workDir.startsWith(disk.path() + u'/'));
+        const QString work = QDir::cleanPath(g_mai.g_workDir);
+        const QString tmp = QFileInfo(work).absolutePath();
+        if (disk) QCOMPARE(tmp, disk->path());
 
         // A scene saved with its textures carried inside.
         const QString plan = files.filePath(QStringLiteral("plan.vxs"));
@@ -346,13 +377,14 @@ private slots:
         QVERIFY(!saved.isEmpty());
 
         // Changed: a photograph-like texture (it does not pack) larger than
-        // the disk, or a disk with no room left.
-        if (fullBefore) {
-            QVERIFY(FillUp(disk.path() + QStringLiteral("/filler")));
+        // the room, or no room left at all.
+        if (refusal == QLatin1String("full")) {
+            QVERIFY(FillUp(disk->path() + QStringLiteral("/filler")));
         } else {
             QImage noise(1000, 1000, QImage::Format_RGB888);
             QRandomGenerator random(8);
-            for (int y = 0; y < noise.height(); ++y) random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), 750);
+            for (int y = 0; y < noise.height(); ++y)
+                random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), 750);
             const QString texture = files.filePath(QStringLiteral("stone.bmp"));
             QVERIFY(noise.save(texture, "BMP"));
             QVERIFY(QFileInfo(texture).size() > (2 << 20));
@@ -364,19 +396,23 @@ private slots:
         g_mai.g_docModified = 1;
         {
             Plt::ScriptedMessageBoxes boxes;
-            QCOMPARE(int(Mai_WriteQvFile(0)), -1);
+            {
+                std::unique_ptr<FileSizeLimit> limit;
+                if (refusal == QLatin1String("limit")) limit = std::make_unique<FileSizeLimit>(2 << 20);
+                QCOMPARE(int(Mai_WriteQvFile(0)), -1);
+            }
             QCOMPARE(boxes.asked().size(), 1);
             const QString text = boxes.asked()[0].text;
             QVERIFY2(text.contains(U("「") + plan + U("」を保存できませんでした。")), qPrintable(text));
-            QVERIFY2(text.contains(U("「") + disk.path() + U("」のディスクの空き容量が足りません。")), qPrintable(text));
-            QVERIFY2(!text.contains(QStringLiteral("~tvl")), qPrintable(text));
+            QVERIFY2(text.contains(U("一時フォルダ「") + tmp + U("」") + cause), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("~tvl")) && !text.contains(work), qPrintable(text));
         }
         QCOMPARE(ReadAll(plan), saved);
         QCOMPARE(g_mai.g_docPath, plan);
         QCOMPARE(int(g_mai.g_docModified), 1);
-        QCOMPARE(QDir(g_mai.g_workDir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 
-        QFile::remove(disk.path() + QStringLiteral("/filler"));
+        if (disk) QFile::remove(disk->path() + QStringLiteral("/filler"));
         g_mai.g_docModified = 0;
         {
             Plt::ScriptedMessageBoxes yes({Plt::MsgAnswer::Yes});
