@@ -79,6 +79,8 @@ int WriteErrorIn(const QString& folder, int error) {
     case EPERM:
     case EIO:
     case EFBIG:
+    case ENOENT:
+    case ENOTDIR:
         return error;
     default: break;
     }
@@ -101,14 +103,16 @@ void SaveFailed(const QString& file, const QString& folder, bool workFolder, int
     QString cause;
     switch (WriteErrorIn(folder, error)) {
     case ENOSPC:
-    case EDQUOT: cause = where + U("のディスクの空き容量が足りません。"); break;
-    case EFBIG: cause = where + U("には、これほど大きなファイルを書き込めません。"); break;
-    case EROFS: cause = where + U("は書き込みのできないディスクにあります。"); break;
+    case EDQUOT: cause = where + U("のディスクの空き容量が足りないためです。"); break;
+    case EFBIG: cause = where + U("には、これほど大きなファイルを書き込めないためです。"); break;
+    case EROFS: cause = where + U("が書き込みのできないディスクにあるためです。"); break;
     case EACCES:
-    case EPERM: cause = where + U("に書き込む権限がありません。"); break;
-    case EIO: cause = where + U("のディスクで読み書きのエラーが起きました。"); break;
+    case EPERM: cause = where + U("に書き込む権限がないためです。"); break;
+    case ENOENT:
+    case ENOTDIR: cause = where + U("がないためです。"); break;
+    case EIO: cause = where + U("のディスクで読み書きのエラーが起きたためです。"); break;
     default:
-        cause = where + U("に書き込めません。") + u'\n' + U("書き込み禁止になっていないか、") +
+        cause = where + U("に書き込めませんでした。") + u'\n' + U("書き込み禁止になっていないか、") +
                 U("ディスクが一杯でないか確認してください。");
     }
     const QString head = file.isEmpty() ? U("保存できませんでした。")

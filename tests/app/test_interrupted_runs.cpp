@@ -325,9 +325,9 @@ private slots:
     void refusedSaveNamesFileAndCause_data() {
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("disk filled by the scene") << QStringLiteral("fills") << U("のディスクの空き容量が足りません。");
-        QTest::newRow("disk full before") << QStringLiteral("full") << U("のディスクの空き容量が足りません。");
-        QTest::newRow("file size limit") << QStringLiteral("limit") << U("には、これほど大きなファイルを書き込めません。");
+        QTest::newRow("disk filled by the scene") << QStringLiteral("fills") << U("のディスクの空き容量が足りないためです。");
+        QTest::newRow("disk full before") << QStringLiteral("full") << U("のディスクの空き容量が足りないためです。");
+        QTest::newRow("file size limit") << QStringLiteral("limit") << U("には、これほど大きなファイルを書き込めないためです。");
     }
     void refusedSaveNamesFileAndCause() {
         QFETCH(QString, refusal);
