@@ -69,8 +69,9 @@ bool ReadOnlyFile(const QFileInfo& info) {
 
 // Why a write into `folder` has just failed: the system's error the engine
 // or the last system call gave (`error`), else what the folder's disk says
-// now; 0 when nothing tells.
-int WriteErrorIn(const QString& folder, int error) {
+// now; 0 when nothing tells. A missing file or folder is a cause only for
+// the target's folder (the work folder's own files come and go).
+int WriteErrorIn(const QString& folder, bool workFolder, int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -79,9 +80,11 @@ int WriteErrorIn(const QString& folder, int error) {
     case EPERM:
     case EIO:
     case EFBIG:
+        return error;
     case ENOENT:
     case ENOTDIR:
-        return error;
+        if (!workFolder) return error;
+        break;
     default: break;
     }
     struct statvfs disk;
@@ -101,7 +104,7 @@ void SaveFailed(const QString& file, const QString& folder, bool workFolder, int
     if (workFolder) where = U("一時フォルダ「") + QDir::toNativeSeparators(QFileInfo(where).absolutePath()) + U("」");
     else where = U("フォルダ「") + where + U("」");
     QString cause;
-    switch (WriteErrorIn(folder, error)) {
+    switch (WriteErrorIn(folder, workFolder, error)) {
     case ENOSPC:
     case EDQUOT: cause = where + U("のディスクの空き容量が足りないためです。"); break;
     case EFBIG: cause = where + U("には、これほど大きなファイルを書き込めないためです。"); break;
