@@ -1372,6 +1372,12 @@ VXEXPORT int32_t Vxi_IsRenderRunning(void);
 // whole); -12 a carried file cannot be read.
 VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, int32_t offset,
                               int32_t flags);
+// The system's error number (errno: 28 for a full disk, 122 over the quota,
+// 30 a read-only file system, 5 an input/output error) of the last file the
+// engine wrote or made that the system refused; 0 when the last file opened
+// for writing was refused nothing. Read right after a failed save or output,
+// it names the cause.
+VXEXPORT int32_t Vxi_GetLastWriteError(void);
 // Loads a whole scene into the root (parts -1: lights, views, draw settings
 // and unit are taken from the file) or a parts file as a new child of
 // `parts` (its lengths converted to the current unit). Carried files are

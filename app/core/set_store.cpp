@@ -91,9 +91,24 @@ int32_t Key::setNumber(const QByteArray& name, int32_t value) {
     return Vxi_RegSetValueLong(handle_, name.constData(), value);
 }
 
-Batch::Batch() { Vxi_RegBeginBatch(); }
+namespace {
+int g_batchDepth = 0;  // batches living now
+}  // namespace
 
-Batch::~Batch() { Vxi_RegEndBatch(); }
+Batch::Batch() {
+    Vxi_RegBeginBatch();
+    ++g_batchDepth;
+}
+
+Batch::~Batch() {
+    --g_batchDepth;
+    Vxi_RegEndBatch();
+}
+
+void Batch::WriteHeld() {
+    for (int i = 0; i < g_batchDepth; ++i) Vxi_RegEndBatch();
+    for (int i = 0; i < g_batchDepth; ++i) Vxi_RegBeginBatch();
+}
 
 namespace {
 constexpr char kFileUrl[] = "file://";

@@ -61,6 +61,11 @@ public:
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
+
+    // Writes what the batches that live now hold to the store file at once
+    // (the process may end before they do); they go on holding what comes
+    // after.
+    static void WriteHeld();
 };
 
 // A file or folder name as the settings keep it: its CP932 text when the

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include <unistd.h>
 
@@ -195,13 +196,34 @@ bool Utl_EngineMessage(const QString& caption, const QString& text) {
     return true;
 }
 
+namespace {
+UtlEngineBoxesHeld* g_engineBoxesHeld = nullptr;
+
+void ShowEngineBox(const QString& message) {
+    // Every box of the engine reports a fault.
+    Plt::ShowMessage(Mai_Window(), QString::fromUtf8(kProductName), message, Plt::MsgIcon::Warning);
+}
+}  // namespace
+
+UtlEngineBoxesHeld::UtlEngineBoxesHeld() : outer_(g_engineBoxesHeld) { g_engineBoxesHeld = this; }
+
+UtlEngineBoxesHeld::~UtlEngineBoxesHeld() { g_engineBoxesHeld = outer_; }
+
+void UtlEngineBoxesHeld::showKept() {
+    const QStringList kept = std::exchange(texts_, {});
+    for (const QString& text : kept) ShowEngineBox(text);
+}
+
 void Utl_ShowEngineMessage(const char* caption, const char* text, void*) {
     // A preview's read: its failure shows as a missing picture or comment.
     if (vxb::EngineQuiet()) return;
     const QString title = vxb::FromCp932(caption), message = vxb::RealPathsIn(vxb::FromCp932(text));
     if (Utl_EngineMessage(title, message)) return;
-    // Every box of the engine reports a fault.
-    Plt::ShowMessage(Mai_Window(), QString::fromUtf8(kProductName), message, Plt::MsgIcon::Warning);
+    if (g_engineBoxesHeld) {
+        g_engineBoxesHeld->texts_.append(message);
+        return;
+    }
+    ShowEngineBox(message);
 }
 
 void Utl_InstallFatalHandlers() {

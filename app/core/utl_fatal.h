@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,27 @@ bool Utl_EngineMessage(const QString& caption, const QString& text);
 // fatal-error path; any other message shows as the program's own warning,
 // under the program's name, with the paths of this system in it.
 void Utl_ShowEngineMessage(const char* caption, const char* text, void* user);
+// While one lives, the engine's message boxes (through
+// Utl_ShowEngineMessage) are kept instead of shown, for a caller that
+// reports the fault in its own words; a fatal code still takes the
+// fatal-error path. Holds nest; the innermost one keeps the boxes.
+class UtlEngineBoxesHeld {
+public:
+    UtlEngineBoxesHeld();
+    ~UtlEngineBoxesHeld();
+    UtlEngineBoxesHeld(const UtlEngineBoxesHeld&) = delete;
+    UtlEngineBoxesHeld& operator=(const UtlEngineBoxesHeld&) = delete;
+    // The texts kept so far, with the paths of this system in them.
+    const QStringList& texts() const { return texts_; }
+    // Shows the kept boxes as they would have been shown, and forgets them.
+    void showKept();
+
+private:
+    friend void Utl_ShowEngineMessage(const char*, const char*, void*);
+    QStringList texts_;
+    UtlEngineBoxesHeld* outer_ = nullptr;
+};
+
 // Installs the toolkit message handler and the crash-signal handlers
 // (SIGSEGV, SIGBUS, SIGFPE, SIGABRT: one line to standard error, then the
 // signal's own end; the settings store's abnormal-end mark that start-up

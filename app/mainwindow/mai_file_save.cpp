@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "core/app_state.h"
@@ -21,6 +22,7 @@
 #include "core/install_info.h"
 #include "core/sel_selection.h"
 #include "core/utl_copy_files.h"
+#include "core/utl_fatal.h"
 #include "core/utl_stored_names.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
@@ -66,9 +68,73 @@ bool ReadOnlyFile(const QFileInfo& info) {
     return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
 }
 
-// The perspective picture reduced to the thumbnail in `thumbnail`.
-bool MakeThumbnail(const QString& picture, const QString& thumbnail) {
-    if (Drw_SavePersBmp(picture) != 0) return false;
+// Why a write into `folder` has just failed: the system's error the engine
+// or the last system call gave (`error`), else what the folder's disk says
+// now; 0 when nothing tells. A missing file or folder is a cause only for
+// the target's folder (the work folder's own files come and go).
+int WriteErrorIn(const QString& folder, bool workFolder, int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case EIO:
+    case EFBIG:
+        return error;
+    case ENOENT:
+    case ENOTDIR:
+        if (!workFolder) return error;
+        break;
+    default: break;
+    }
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return 0;
+    if (disk.f_flag & ST_RDONLY) return EROFS;
+    if (disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0)) return ENOSPC;
+    return 0;
+}
+
+// A save that failed on writing into `folder` (the work folder's or the
+// target's): the box names the user's file (when one is chosen yet) and the
+// cause, never the temporary file of the save.
+void SaveFailed(const QString& file, const QString& folder, bool workFolder, int error) {
+    QString where = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    // The work folder is this run's private one: the disk is that of the
+    // temporary folder it lies in.
+    if (workFolder) where = U("一時フォルダ「") + QDir::toNativeSeparators(QFileInfo(where).absolutePath()) + U("」");
+    else where = U("フォルダ「") + where + U("」");
+    QString cause;
+    switch (WriteErrorIn(folder, workFolder, error)) {
+    case ENOSPC:
+    case EDQUOT: cause = where + U("のディスクの空き容量が足りないためです。"); break;
+    case EFBIG: cause = where + U("には、これほど大きなファイルを書き込めないためです。"); break;
+    case EROFS: cause = where + U("が書き込みのできないディスクにあるためです。"); break;
+    case EACCES:
+    case EPERM: cause = where + U("に書き込む権限がないためです。"); break;
+    case ENOENT:
+    case ENOTDIR: cause = where + U("がないためです。"); break;
+    case EIO: cause = where + U("のディスクで読み書きのエラーが起きたためです。"); break;
+    default:
+        cause = where + U("に書き込めませんでした。") + u'\n' + U("書き込み禁止になっていないか、") +
+                U("ディスクが一杯でないか確認してください。");
+    }
+    const QString head = file.isEmpty() ? U("保存できませんでした。")
+                                        : U("「") + QDir::toNativeSeparators(file) + U("」を保存できませんでした。");
+    Refuse(U("確認"), head + u'\n' + cause, Plt::MsgIcon::Critical);
+}
+
+// The perspective picture reduced to the thumbnail in `thumbnail`. False
+// with the system's error in `error` (0 when it gave none).
+bool MakeThumbnail(const QString& picture, const QString& thumbnail, int& error) {
+    error = 0;
+    // The engine's boxes would name the work folder's files.
+    UtlEngineBoxesHeld held;
+    errno = 0;
+    if (Drw_SavePersBmp(picture) != 0) {
+        error = errno;
+        return false;
+    }
     const vxb::EnginePath source(picture), target(thumbnail);
     int32_t width = 0, height = 0, bits = 0, size = 0;
     if (!source.ok() || !target.ok() || Vxi_GetBmpSize(source.c_str(), &width, &height, &bits, &size) < 0)
@@ -76,9 +142,16 @@ bool MakeThumbnail(const QString& picture, const QString& thumbnail) {
     const int32_t k = Mai_ThumbnailFactor(width, height);
     if (k < 2) {
         QFile::remove(thumbnail);
-        return QFile::rename(picture, thumbnail);
+        errno = 0;
+        if (QFile::rename(picture, thumbnail)) return true;
+        error = errno;
+        return false;
     }
-    return Vxi_ThinningBMP(source.c_str(), target.c_str(), static_cast<int16_t>(k)) == 0;
+    if (Vxi_ThinningBMP(source.c_str(), target.c_str(), static_cast<int16_t>(k)) == 0) return true;
+    error = Vxi_GetLastWriteError();
+    // Not a write the system refused: the engine's own words.
+    if (error == 0) held.showKept();
+    return false;
 }
 
 // Why a file could not be put into `folder`, from the system's error.
@@ -265,22 +338,28 @@ bool MoveIntoPlace(const QString& finished, const QString& target, int& error) {
 
 // The save steps from the picture to the move; the result of the save.
 int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QString& thumbnail, BusyCursor& busy) {
-    if (g_mai.g_workDir.isEmpty() || !MakeThumbnail(picture, thumbnail)) {
-        WriteFailed();
-        return -1;
-    }
-    busy.release();
-
     // A document of the installation folder (a sample) is saved as a new
     // file: over-writing it asks for a name as save-as does.
     const bool overWrite = mode == 0 && !g_mai.g_docPath.isEmpty() && !Inst_IsInstallPath(g_mai.g_docPath);
     const bool asNew = mode == 1 || (mode == 0 && !g_mai.g_docPath.isEmpty() && !overWrite);
+    if (g_mai.g_workDir.isEmpty()) {
+        WriteFailed();
+        return -1;
+    }
+    if (int error = 0; !MakeThumbnail(picture, thumbnail, error)) {
+        busy.release();
+        SaveFailed(overWrite ? g_mai.g_docPath : QString(), g_mai.g_workDir, true, error);
+        return -1;
+    }
+    busy.release();
+
     // The thumbnail alone, for a second try after a target that would not
     // take the file.
     const QString bareThumbnail = thumbnail + QStringLiteral(".bare");
     QFile::remove(bareThumbnail);
+    errno = 0;
     if (!overWrite && !QFile::copy(thumbnail, bareThumbnail)) {
-        WriteFailed();
+        SaveFailed(QString(), g_mai.g_workDir, true, errno);
         return -1;
     }
     struct BareCleanup {
@@ -312,8 +391,9 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
             t = {request.file,          request.comment,     request.textureChoice,
                  request.textureFolder, request.soundChoice, request.soundFolder};
             QFile::remove(thumbnail);
+            errno = 0;
             if (!QFile::copy(bareThumbnail, thumbnail)) {
-                WriteFailed();
+                SaveFailed(t.file, g_mai.g_workDir, true, errno);
                 return -1;
             }
         }
@@ -345,19 +425,30 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
             return -1;
         }
         int32_t r = 0;
+        int writeError = 0;
         {
             fil::SearchPathScope paths(folder);
             const ExtraSearchFolders carriedFrom(carried);
+            // The engine writes into the work folder: its box would name
+            // the temporary file there.
+            UtlEngineBoxesHeld held;
             r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(thumbnail), flags);
+            if (r != 0) writeError = Vxi_GetLastWriteError();
+            // Any other fault (a carried file that cannot be read) in the
+            // engine's own words.
+            if (r != 0 && writeError == 0) held.showKept();
         }
-        // The engine has shown its own box for a failed write.
-        if (r != 0) return -1;
+        if (r != 0) {
+            busy.release();
+            if (writeError != 0) SaveFailed(t.file, g_mai.g_workDir, true, writeError);
+            return -1;
+        }
         int error = 0;
         if (MoveIntoPlace(thumbnail, t.file, error)) break;
         busy.release();
         // The cause is named; a target chosen in the dialog may be chosen
         // again.
-        RefuseWrite(error, QFileInfo(t.file).absolutePath());
+        SaveFailed(t.file, QFileInfo(t.file).absolutePath(), false, error);
         if (overWrite) return -1;
     }
     if (mode != 2) {

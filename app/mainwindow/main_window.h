@@ -19,10 +19,12 @@ class DrawArea;
 class Split;
 class OpenningForm;
 class QMenu;
-class QTemporaryDir;
 class QTimer;
 class QToolBar;
 class UiControl;
+namespace Plt {
+class RunFolder;
+}
 
 class MainWindow : public QMainWindow, public DrwAreaHost, public MaiShell {
     Q_OBJECT
@@ -119,7 +121,7 @@ private:
     Split* split_ = nullptr;
     QTimer* mainTimer_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
-    std::unique_ptr<QTemporaryDir> workDir_;
+    std::unique_ptr<Plt::RunFolder> workDir_;
     bool ended_ = false;
     bool started_ = false;       // load() has finished
     QStringList pendingHandOvers_;

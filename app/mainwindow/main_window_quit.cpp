@@ -77,6 +77,10 @@ void MainWindow::shutDown(bool keepAbnormalEndMark, bool playSound) {
         writeBackSettings();
         if (keepAbnormalEndMark) setstore::Key("Environment").setNumber("SystemAbend", 1);
     }
+    // Ended inside the start-up (a signal while a box of the start waits),
+    // the start's own batch still holds it all, and the process may end
+    // before that batch does: the mark of a normal end must reach the file.
+    setstore::Batch::WriteHeld();
     const QString sound = g_installInfo.InstallDir() +
                           (Mai_DayNumber(Plt::TheClock().now().date()) % 2 == 0 ? QStringLiteral("close1.wav")
                                                                                  : QStringLiteral("close2.wav"));

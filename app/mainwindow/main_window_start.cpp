@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -40,11 +39,15 @@
 #include "mainwindow/openning_form.h"
 #include "mainwindow/wait_form.h"
 #include "platform/message_box.h"
+#include "platform/run_folder.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
 #include "core/wzl_wizards.h"
 
 namespace {
+
+// The work folders of runs: "domora2-<process id>-XXXXXX".
+constexpr char kWorkFolderPrefix[] = "domora2-";
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -362,9 +365,14 @@ bool Mai_OpenStartFile(const QString& path) {
 bool MainWindow::makeWorkFolder() {
     // A private folder of this run (mode 0700), never a fixed shared name.
     // Its own name goes to the engine as it is: a system temporary folder
-    // whose name the engine takes.
+    // whose name the engine takes. What runs that were killed or crashed
+    // left there (a half-written save can be megabytes) goes first.
     const QString base = vxb::EngineTempFolder();
-    if (!base.isEmpty()) workDir_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/domora2-XXXXXX"));
+    if (!base.isEmpty()) {
+        Plt::SweepLeftRunFolders(base, QString::fromLatin1(kWorkFolderPrefix));
+        Plt::SweepLeftRunFolders(base, QString::fromLatin1(vxb::kAliasFolderPrefix));
+        workDir_ = std::make_unique<Plt::RunFolder>(base, QString::fromLatin1(kWorkFolderPrefix));
+    }
     if (!workDir_ || !workDir_->isValid()) {
         workDir_.reset();
         g_mai.g_workDir.clear();

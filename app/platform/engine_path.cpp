@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include <unistd.h>
 
+#include "platform/run_folder.h"
 #include "platform/vx_binding.h"
 
 namespace vxb {
@@ -28,6 +30,7 @@ bool Fits(const QString& text) {
 // The private folder of the aliases and the aliases made in it: the name
 // of each (a number, with the extension of a file) for the path it leads to.
 struct AliasFolder {
+    std::unique_ptr<Plt::RunFolder> folder;
     QString root;  // without a closing '/'
     QHash<QString, QString> byPath;
     QHash<QString, QString> byName;
@@ -39,19 +42,20 @@ struct AliasFolder {
         if (!root.isEmpty()) return true;
         const QString base = EngineTempFolder();
         if (base.isEmpty()) return false;
-        QByteArray pattern = QFile::encodeName(base + QStringLiteral("/domora2-names-XXXXXX"));
-        if (!::mkdtemp(pattern.data())) return false;  // mode 0700
-        root = QFile::decodeName(pattern);
+        auto made = std::make_unique<Plt::RunFolder>(base, QString::fromLatin1(kAliasFolderPrefix));
+        if (!made->isValid()) return false;
+        folder = std::move(made);
+        root = folder->path();
         return true;
     }
 
-    // Only the links made here go, then the folder if it is empty: nothing
-    // a link leads to is ever followed.
+    // The links go, then the folder: nothing a link leads to is ever
+    // followed.
     void remove() {
         if (root.isEmpty()) return;
         for (auto it = byName.cbegin(); it != byName.cend(); ++it)
             ::unlink(QFile::encodeName(root + u'/' + it.key()).constData());
-        ::rmdir(QFile::encodeName(root).constData());
+        folder.reset();
         root.clear();
         byPath.clear();
         byName.clear();

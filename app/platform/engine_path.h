@@ -20,6 +20,10 @@ namespace vxb {
 // returned whole.
 QString UnfitCharacter(const QString& text);
 
+// The private folders of the aliases of runs: "domora2-names-<process
+// id>-XXXXXX" in EngineTempFolder() (see platform/run_folder.h).
+inline constexpr char kAliasFolderPrefix[] = "domora2-names-";
+
 // A folder for the program's temporary files whose own name the engine can
 // take: the system's temporary folder, else /tmp, else /var/tmp, the first
 // that fits and that this user may write in; empty when none does.

@@ -106,7 +106,12 @@ void InstanceLink::readHandOver(QLocalSocket* socket) {
     socket->setProperty(kBufferProperty, QByteArray());
     socket->write(QByteArray(1, kTaken));
     socket->flush();
-    emit fileHandedOver(QFile::decodeName(bytes.left(end)));
+    // The name is handed on once this handler has returned: whoever takes
+    // it may show boxes, whose event loops see the later start hang up and
+    // its socket deleted while the socket is still inside this call.
+    QMetaObject::invokeMethod(
+        this, [this, name = QFile::decodeName(bytes.left(end))] { emit fileHandedOver(name); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace Plt

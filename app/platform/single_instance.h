@@ -43,7 +43,8 @@ public:
     bool handOver(const QString& fileName, int timeoutMs = 5000);
 
 signals:
-    // A file name (possibly empty) from a later start.
+    // A file name (possibly empty) from a later start; sent from the event
+    // loop once the connection's handler has returned, never from inside it.
     void fileHandedOver(const QString& fileName);
 
 private:

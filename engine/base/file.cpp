@@ -22,6 +22,7 @@
 #include "platform/path.h"
 #include "base/boundary.h"
 #include "base/work_pool.h"
+#include "vxeng_api.h"
 
 using namespace vx;
 
@@ -29,6 +30,13 @@ int64_t vx::g_maxInMemoryRead = int64_t{256} << 20;
 void (*vx::g_beforeReadIntoMemory)(int fd) = nullptr;
 
 namespace {
+
+// The system's error number of the last write it refused (see
+// Vxi_GetLastWriteError); cleared when a writer opens.
+std::atomic<int> g_lastWriteError{0};
+
+// Right after a system call that failed to write or make a file.
+void NoteWriteError() { g_lastWriteError = errno != 0 ? errno : EIO; }
 
 bool modeWrites(const char* mode) {
     return std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+');
@@ -195,6 +203,7 @@ Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
         return;
     }
     // Writers work on a temporary file in the target's folder.
+    g_lastWriteError = 0;
     std::string target = m_native;
     struct stat st;
     bool exists = ::stat(target.c_str(), &st) == 0;
@@ -214,7 +223,10 @@ Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
     RemoveStaleTemporaries(folder);
     std::string tmpl = folder + kTempPrefix + std::to_string(::getpid()) + "-XXXXXX";
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        NoteWriteError();
+        return;
+    }
     // The lock marks the file as being written; it lives as long as the
     // stream keeps the descriptor open. Where the file system has no locks
     // nobody can take one either, so no sweeper removes the file.
@@ -232,6 +244,7 @@ Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
     // full buffer then goes to the system in one write.
     if (m_handle && m_writeBuffer && m_countWrites) std::setvbuf(m_handle, nullptr, _IONBF, 0);
     if (!m_handle) {
+        NoteWriteError();
         ::unlink(tmpl.c_str());
         ::close(fd);
         return;
@@ -264,13 +277,17 @@ int32_t Vxc_File::close() {
     }
     bool ok = m_status == 0 && flushStream();
 #ifndef VX_FUZZ_BUILD
-    if (ok && ::fsync(::fileno(m_handle)) != 0) ok = false;
+    if (ok && ::fsync(::fileno(m_handle)) != 0) {
+        NoteWriteError();
+        ok = false;
+    }
 #endif
     // Renamed while still open: the file keeps its lock until it has its
     // final name, so no other writer takes it for a stale one meanwhile.
     // Everything was flushed and synced before the rename: the target is
     // whole whatever the close says.
     const bool renamed = ok && std::rename(m_temp.c_str(), m_native.c_str()) == 0;
+    if (ok && !renamed) NoteWriteError();
     if (renamed) m_temp.clear();
     else discardTemp();
     std::fclose(m_handle);
@@ -305,6 +322,7 @@ bool Vxc_File::handOverWrites() {
     m_writeFill = 0;
     if (m_status < 0) return false;
     if (std::fwrite(m_writeBuffer.get(), 1, n, m_handle) != n) {
+        NoteWriteError();
         fail(VXE_SHORT_WRITE);
         return false;
     }
@@ -327,6 +345,7 @@ bool Vxc_File::flushStream() {
     if (!m_handle) return false;
     if (!handOverWrites()) return false;
     if (std::fflush(m_handle) == 0) return true;
+    NoteWriteError();
     fail(VXE_SHORT_WRITE);
     return false;
 }
@@ -351,6 +370,7 @@ int32_t Vxc_File::plainWrite(const void* buffer, int32_t size, int32_t count) {
     std::size_t put = std::fwrite(buffer, 1, static_cast<std::size_t>(want), m_handle);
     m_writePos += static_cast<int64_t>(put);
     if (static_cast<int64_t>(put) == want) return static_cast<int32_t>(put);
+    NoteWriteError();
     return fail(VXE_SHORT_WRITE);
 }
 
@@ -838,3 +858,5 @@ int32_t Vxc_File::readObjectCount(int32_t& n, int32_t minItemBytes) {
     n = v;
     return 0;
 }
+
+extern "C" VXEXPORT int32_t Vxi_GetLastWriteError(void) { return g_lastWriteError; }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <random>
@@ -146,6 +147,9 @@ TEST_F(FileStream, WritesReplaceTheTargetOnlyWhenTheyAllSucceeded) {
             EXPECT_EQ(ReadWholeFile(target), old);  // untouched while writing
             EXPECT_EQ(c.run(f), c.code);
         }
+        // The system's reason of a refused write is kept for the caller;
+        // the next writer starts without one.
+        EXPECT_EQ(Vxi_GetLastWriteError(), c.code == -13 ? EFBIG : 0);
         EXPECT_EQ(ReadWholeFile(target), c.after);
         EXPECT_EQ(ListFolder(dir / "saves"), "target.vxs");  // no temporary file left
         struct stat st;

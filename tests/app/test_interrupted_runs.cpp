@@ -1,0 +1,428 @@
+#include <QtTest>
+
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/app_state.h"
+#include "core/file_dialogs.h"
+#include "core/utl_fatal.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "platform/sound.h"
+#include "platform/vx_binding.h"
+#include "support/settings_sandbox.h"
+#include "vxeng_api.h"
+
+// Runs that end without their normal shut-down (killed, crashed, ended by a
+// signal while a box of the start waits) and a disk that is full: what is
+// left on disk, what the next start reports, and what a save says.
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A process id that no process has (one that ended and was reaped).
+pid_t GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The program as a process of its own: offscreen, with its own settings
+// store (so that it runs as a first instance) and temporary folder.
+class Program {
+public:
+    Program(const QString& tmp, const QString& store, const QStringList& arguments = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("VXENG_USER_SETTINGS"), store);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), store + QStringLiteral("-data"));
+        env.remove(QStringLiteral("VXENG_MACHINE_SETTINGS"));  // the build's installation
+        process_.setProcessEnvironment(env);
+        process_.start(QStringLiteral(DOMORA2_BINARY), arguments);
+    }
+    ~Program() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    QProcess& process() { return process_; }
+    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
+
+private:
+    QProcess process_;
+};
+
+// The work folders in `tmp`.
+QStringList WorkFolders(const QString& tmp) {
+    return QDir(tmp).entryList({QStringLiteral("domora2-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The folder that appeared in `tmp` beside `before`; empty until one did.
+QString NewFolder(const QString& tmp, const QStringList& before) {
+    for (const QString& f : WorkFolders(tmp))
+        if (!before.contains(f)) return f;
+    return QString();
+}
+
+// The store's abnormal-end mark as the settings file holds it: 1, 0, or -1
+// when the file does not hold it.
+int StoredAbend(const QString& store) {
+    const QByteArray text = ReadAll(store + QStringLiteral("/settings.txt"));
+    if (text.contains("\"SystemAbend\"=dword:00000001")) return 1;
+    if (text.contains("\"SystemAbend\"=dword:00000000")) return 0;
+    return -1;
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A small file system of its own for the length of a test (root only).
+class SmallDisk {
+public:
+    explicit SmallDisk(qint64 bytes) {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+// Writes of this process beyond `bytes` are refused (EFBIG) while it
+// lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// Fills the file system of `folder` up to the last byte; false when it
+// would not fill.
+bool FillUp(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    const QByteArray block(64 * 1024, 'x');
+    for (int i = 0; i < 1 << 16; ++i)
+        if (f.write(block) != block.size() || !f.flush()) break;
+    // Whatever room a block did not fill.
+    for (int i = 0; i < 1 << 16; ++i)
+        if (f.write("x", 1) != 1 || !f.flush()) return true;
+    return false;
+}
+
+}  // namespace
+
+class InterruptedRuns : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+
+    QString Store(const QString& name) const { return home_.filePath(name); }
+
+private slots:
+    // The work folder of a run that was killed (a save half written in it)
+    // is swept by the next start; the folders of runs still going, of other
+    // users, of another name and links are left alone.
+    void leftWorkFoldersAreSwept() {
+        QTemporaryDir tmp, outside;
+        const QString precious = outside.filePath(QStringLiteral("precious.txt"));
+        {
+            QFile f(precious);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+
+        // A run killed half way through a save.
+        QString killed;
+        {
+            Program run(tmp.path(), Store(QStringLiteral("killed")));
+            QVERIFY(run.process().waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(!(killed = NewFolder(tmp.path(), {})).isEmpty(), 30000);
+            QFile half(tmp.filePath(killed + QStringLiteral("/~tvlsave.tmp")));
+            QVERIFY(half.open(QIODevice::WriteOnly));
+            half.write(QByteArray(1 << 20, 'v'));
+            half.close();
+            QVERIFY(QFile::link(precious, tmp.filePath(killed + QStringLiteral("/texture.bmp"))));
+            ::kill(run.pid(), SIGKILL);
+            QVERIFY(run.process().waitForFinished(10000));
+        }
+        // A run still going.
+        Program live(tmp.path(), Store(QStringLiteral("live")));
+        QVERIFY(live.process().waitForStarted());
+        QString going;
+        QTRY_VERIFY_WITH_TIMEOUT(!(going = NewFolder(tmp.path(), {killed})).isEmpty(), 30000);
+
+        // Names of the program's form that are no folder of a run that ended.
+        const QString gone = QString::number(GonePid());
+        const QDir t(tmp.path());
+        QVERIFY(t.mkdir(QStringLiteral("domora2-Ab3dE9")));  // no process id in it
+        QVERIFY(t.mkdir(QStringLiteral("domora2x-%1-qqqqqq").arg(gone)));
+        QVERIFY(QFile::link(outside.path(), t.filePath(QStringLiteral("domora2-%1-linkto").arg(gone))));
+        QFile(t.filePath(QStringLiteral("domora2-%1-afile0").arg(gone))).open(QIODevice::WriteOnly);
+        // Held by a run this process cannot see (another process namespace).
+        const QString held = QStringLiteral("domora2-%1-locked").arg(gone);
+        QVERIFY(t.mkdir(held));
+        const int lock = ::open(QFile::encodeName(t.filePath(held)).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        // Another user's (only root can make one).
+        const QString foreign = QStringLiteral("domora2-%1-others").arg(gone);
+        QVERIFY(t.mkdir(foreign));
+        const bool foreignMade = ::chown(QFile::encodeName(t.filePath(foreign)).constData(), 65534, 65534) == 0;
+        // The names folder of a run that ended: its links go, not what they
+        // lead to.
+        const QString names = QStringLiteral("domora2-names-%1-aaaaaa").arg(gone);
+        QVERIFY(t.mkdir(names));
+        QVERIFY(QFile::link(precious, t.filePath(names + QStringLiteral("/1.bmp"))));
+        QVERIFY(QFile::link(outside.path(), t.filePath(names + QStringLiteral("/2"))));
+
+        const QStringList before = WorkFolders(tmp.path());
+        Program next(tmp.path(), Store(QStringLiteral("next")));
+        QVERIFY(next.process().waitForStarted());
+        QString own;
+        QTRY_VERIFY_WITH_TIMEOUT(!(own = NewFolder(tmp.path(), before)).isEmpty(), 30000);
+        // The sweep runs before the new folder is made.
+        QStringList expected = before;
+        expected.removeAll(killed);
+        expected.removeAll(names);
+        if (!foreignMade) {
+            expected.removeAll(foreign);
+            QVERIFY(t.rmdir(foreign));
+        }
+        expected << own;
+        expected.sort();
+        QStringList now = WorkFolders(tmp.path());
+        now.sort();
+        QCOMPARE(now, expected);
+        QVERIFY(now.contains(going));
+        QVERIFY(QFileInfo(t.filePath(QStringLiteral("domora2-%1-linkto").arg(gone))).isSymLink());
+        QVERIFY(t.exists(QStringLiteral("domora2x-%1-qqqqqq").arg(gone)));
+        QVERIFY(QFileInfo(t.filePath(QStringLiteral("domora2-%1-afile0").arg(gone))).isFile());
+        QCOMPARE(ReadAll(precious), QByteArray("keep me"));
+        QVERIFY(QFileInfo(outside.path()).isDir());
+        ::close(lock);
+
+        // The runs that go on end normally and take their folders along.
+        for (Program* run : {&live, &next}) {
+            QCOMPARE(::kill(run->pid(), SIGTERM), 0);
+            QVERIFY(run->process().waitForFinished(20000));
+            QCOMPARE(run->process().exitCode(), 0);
+        }
+        QVERIFY(!t.exists(going));
+        QVERIFY(!t.exists(own));
+    }
+
+    // Ended by a signal while a box or panel of the start waits for the
+    // user: the shut-down is a normal one, so the next start reports no
+    // abnormal end.
+    void signalDuringTheStartIsANormalEnd_data() {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("start panel") << QStringLiteral("panel");
+        QTest::newRow("start file missing") << QStringLiteral("missing");
+        QTest::newRow("start file not a scene") << QStringLiteral("empty");
+        QTest::newRow("start file cut") << QStringLiteral("cut");
+        QTest::newRow("recovery note") << QStringLiteral("recovery");
+    }
+    void signalDuringTheStartIsANormalEnd() {
+        QFETCH(QString, stage);
+        QTemporaryDir tmp, files;
+        const QString store = Store(QStringLiteral("start-") + stage);
+        QStringList arguments;
+        if (stage != QLatin1String("panel") && stage != QLatin1String("recovery")) {
+            const QString file = files.filePath(QStringLiteral("plan.vxs"));
+            if (stage == QLatin1String("cut")) {
+                const QByteArray sample =
+                    ReadAll(qEnvironmentVariable("VX_RESOURCE_DIR") + QStringLiteral("/sample/house/house.vxs"));
+                QVERIFY(sample.size() > 1000);
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(sample.left(sample.size() / 2));
+            } else if (stage == QLatin1String("empty")) {
+                QFile(file).open(QIODevice::WriteOnly);
+            }
+            arguments << file;
+        }
+        if (stage == QLatin1String("recovery")) {
+            // A run before was killed: it left the mark, and this start
+            // shows the note about it (no start panel before it).
+            Program before(tmp.path(), store);
+            QVERIFY(before.process().waitForStarted());
+            QTRY_COMPARE_WITH_TIMEOUT(StoredAbend(store), 1, 30000);
+            ::kill(before.pid(), SIGKILL);
+            QVERIFY(before.process().waitForFinished(10000));
+            QFile settings(store + QStringLiteral("/settings.txt"));
+            QVERIFY(settings.open(QIODevice::ReadWrite));
+            QByteArray text = settings.readAll();
+            QVERIFY(text.contains("\"WizardMenuShow\"=dword:00000001"));
+            text.replace("\"WizardMenuShow\"=dword:00000001", "\"WizardMenuShow\"=dword:00000000");
+            settings.resize(0);
+            settings.write(text);
+        }
+        const ino_t stored = InodeOf(store + QStringLiteral("/settings.txt"));
+        Program run(tmp.path(), store, arguments);
+        QVERIFY(run.process().waitForStarted());
+        // The start stores what it has (the mark among it) before it waits
+        // for the user.
+        QTRY_VERIFY_WITH_TIMEOUT(InodeOf(store + QStringLiteral("/settings.txt")) != stored &&
+                                     StoredAbend(store) == 1,
+                                 30000);
+        QCOMPARE(WorkFolders(tmp.path()).size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(run.process().state(), QProcess::Running);
+        QCOMPARE(::kill(run.pid(), SIGTERM), 0);
+        QVERIFY(run.process().waitForFinished(20000));
+        QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process().exitCode(), 0);
+        QCOMPARE(StoredAbend(store), 0);
+        QCOMPARE(WorkFolders(tmp.path()), QStringList());
+    }
+
+    // The work folder's disk refuses the save: the box names the user's
+    // file and the cause, never the save's temporary file, and the file
+    // saved before stays whole.
+    void refusedSaveNamesFileAndCause_data() {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("disk filled by the scene") << QStringLiteral("fills") << U("のディスクの空き容量が足りないためです。");
+        QTest::newRow("disk full before") << QStringLiteral("full") << U("のディスクの空き容量が足りないためです。");
+        QTest::newRow("file size limit") << QStringLiteral("limit") << U("には、これほど大きなファイルを書き込めないためです。");
+    }
+    void refusedSaveNamesFileAndCause() {
+        QFETCH(QString, refusal);
+        QFETCH(QString, cause);
+        std::unique_ptr<SmallDisk> disk;
+        if (refusal != QLatin1String("limit")) {
+            disk = std::make_unique<SmallDisk>(2 << 20);
+            if (!disk->mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        }
+        QTemporaryDir files, install;
+        SettingsSandbox box;
+        box.WriteMachine({{"Directories",
+                           {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install.path()),
+                            QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        Plt::ScriptedModalForms forms;  // the first start's start panel
+        Plt::RecordedSounds sounds;
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        const QByteArray tmpBefore = qgetenv("TMPDIR");
+        if (disk) qputenv("TMPDIR", QFile::encodeName(disk->path()));
+        auto w = std::make_unique<MainWindow>();
+        {
+            Plt::ScriptedMessageBoxes quiet;
+            FileDialogs() = {};
+            w->load({});
+        }
+        const QString work = QDir::cleanPath(g_mai.g_workDir);
+        const QString tmp = QFileInfo(work).absolutePath();
+        if (disk) QCOMPARE(tmp, disk->path());
+
+        // A scene saved with its textures carried inside.
+        const QString plan = files.filePath(QStringLiteral("plan.vxs"));
+        const int32_t model = Vxi_CreateModel();
+        Vxi_CreateShape(model, 2);
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+            r.file = plan;
+            r.textureChoice = 1;
+            return int16_t(1);
+        };
+        {
+            Plt::ScriptedMessageBoxes quiet;
+            QCOMPARE(int(Mai_WriteQvFile(1)), 0);
+            QVERIFY(quiet.asked().isEmpty());
+        }
+        FileDialogs().qvFileInput = nullptr;
+        const QByteArray saved = ReadAll(plan);
+        QVERIFY(!saved.isEmpty());
+
+        // Changed: a photograph-like texture (it does not pack) larger than
+        // the room, or no room left at all.
+        if (refusal == QLatin1String("full")) {
+            QVERIFY(FillUp(disk->path() + QStringLiteral("/filler")));
+        } else {
+            QImage noise(1000, 1000, QImage::Format_RGB888);
+            QRandomGenerator random(8);
+            for (int y = 0; y < noise.height(); ++y)
+                random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), 750);
+            const QString texture = files.filePath(QStringLiteral("stone.bmp"));
+            QVERIFY(noise.save(texture, "BMP"));
+            QVERIFY(QFileInfo(texture).size() > (2 << 20));
+            const vxb::EngineText name(texture);
+            const int32_t tex = Vxi_CreateTexture(name.c_str());
+            QVERIFY(tex >= 0);
+            QCOMPARE(Vxi_SetShapeTexture(model, 0, tex), 0);
+        }
+        g_mai.g_docModified = 1;
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            {
+                std::unique_ptr<FileSizeLimit> limit;
+                if (refusal == QLatin1String("limit")) limit = std::make_unique<FileSizeLimit>(2 << 20);
+                QCOMPARE(int(Mai_WriteQvFile(0)), -1);
+            }
+            QCOMPARE(boxes.asked().size(), 1);
+            const QString text = boxes.asked()[0].text;
+            QVERIFY2(text.contains(U("「") + plan + U("」を保存できませんでした。")), qPrintable(text));
+            QVERIFY2(text.contains(U("一時フォルダ「") + tmp + U("」") + cause), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("~tvl")) && !text.contains(work), qPrintable(text));
+        }
+        QCOMPARE(ReadAll(plan), saved);
+        QCOMPARE(g_mai.g_docPath, plan);
+        QCOMPARE(int(g_mai.g_docModified), 1);
+        QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+        if (disk) QFile::remove(disk->path() + QStringLiteral("/filler"));
+        g_mai.g_docModified = 0;
+        {
+            Plt::ScriptedMessageBoxes yes({Plt::MsgAnswer::Yes});
+            QVERIFY(w->quitProgram());
+        }
+        w.reset();
+        if (tmpBefore.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", tmpBefore);
+    }
+};
+
+QTEST_MAIN(InterruptedRuns)
+#include "test_interrupted_runs.moc"
