@@ -2,6 +2,7 @@
 //
 //   vrml_check file.wrl...
 //   vrml_check --count NodeType file.wrl...
+//   vrml_check --resources file.wrl...
 //
 // For each file: Coin must read the whole file without a read error (a
 // missing picture file aside), and a
@@ -11,6 +12,8 @@
 // (relative to the world's folder, %XX escapes decoded), and that file is
 // checked in turn. Problems go to standard error; the exit status is 0 only
 // when every file passes.
+// With --resources, every url of a picture (ImageTexture, Background) that
+// names a file here must name one that exists, read as an Inline's.
 // With --count, each file's number of nodes of that VRML type (as Coin
 // names it without its "VRML" prefix: Shape, IndexedFaceSet, Transform)
 // reached in the scene graph goes to standard output, one per line.
@@ -18,6 +21,7 @@
 #include <Inventor/SoInput.h>
 #include <Inventor/SoPath.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
+
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoSeparator.h>
@@ -160,7 +164,60 @@ bool UrlFilePath(std::string url, std::string& path) {
 }
 
 std::set<std::string> g_checked;  // files checked, inlines included
+bool g_resources = false;         // --resources
 int CheckFile(const char* path, const std::string& countType);
+
+// A string token's text: quotes off, escapes resolved.
+std::string StringText(const std::string& token) {
+    std::string out;
+    for (std::size_t i = 1; i + 1 < token.size(); ++i) out += token[i] == '\\' ? token[++i] : token[i];
+    return out;
+}
+
+// The url fields of pictures in a world's text that name a file here but
+// none that exists (the "url" of an ImageTexture, the six "...Url" fields
+// of a Background), read as an Inline's url; the number of problems.
+int CheckResources(const char* path, const std::string& text) {
+    const std::vector<std::string> t = Tokens(text);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    int problems = 0;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        const bool texture = t[i] == "ImageTexture", background = t[i] == "Background";
+        if ((!texture && !background) || t[i + 1] != "{") continue;
+        const std::size_t end = SkipBlock(t, i + 1);
+        int depth = 0;
+        for (std::size_t j = i + 1; j < end; ++j) {
+            if (t[j] == "{" || t[j] == "[") ++depth;
+            if (t[j] == "}" || t[j] == "]") --depth;
+            const std::string& name = t[j];
+            const bool field = depth == 1 && (texture ? name == "url"
+                                                      : name.size() > 3 && name.compare(name.size() - 3, 3, "Url") == 0);
+            if (!field || j + 1 >= end) continue;
+            std::vector<std::string> urls;
+            std::size_t k = j + 1;
+            if (t[k] == "[") {
+                for (++k; k < end && t[k] != "]"; ++k)
+                    if (t[k].front() == '"') urls.push_back(StringText(t[k]));
+            } else if (t[k].front() == '"') {
+                urls.push_back(StringText(t[k]));
+            }
+            bool local = false, found = false;
+            for (const std::string& url : urls) {
+                std::string file;
+                if (!UrlFilePath(url, file)) continue;
+                local = true;
+                const std::filesystem::path p = file.rfind('/', 0) == 0 ? std::filesystem::path(file) : folder / file;
+                found = found || std::filesystem::is_regular_file(p);
+            }
+            if (local && !found) {
+                std::fprintf(stderr, "%s: %s url \"%s\" names no file\n", path, t[i].c_str(), urls.front().c_str());
+                ++problems;
+            }
+        }
+        i = end - 1;
+    }
+    return problems;
+}
 
 // The files the Inline nodes of a graph name, checked in turn; the number of
 // problems.
@@ -224,6 +281,7 @@ int CheckFile(const char* path, const std::string& countType) {
         problems += g_readErrors;
         g_readErrors = 0;
         problems += CheckInlines(path, root);
+        if (g_resources) problems += CheckResources(path, ss.str());
         root->unref();
     }
     return problems + g_readErrors;
@@ -237,9 +295,12 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--count") {
         countType = argv[2];
         first = 3;
+    } else if (argc > 1 && std::string(argv[1]) == "--resources") {
+        g_resources = true;
+        first = 2;
     }
     if (argc <= first) {
-        std::fprintf(stderr, "usage: vrml_check [--count NodeType] file.wrl...\n");
+        std::fprintf(stderr, "usage: vrml_check [--count NodeType | --resources] file.wrl...\n");
         return 2;
     }
     SoDB::init();

@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/set_settings.h"
 #include "platform/engine_path.h"
+#include "platform/readable_file.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shared.h"
 #include "vxeng_api.h"
@@ -59,8 +60,8 @@ int32_t LeadingBitmapSize(const QString& path) {
     // begins with none: the engine is not asked (it would report the
     // short file as a fault of its own).
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() < kBitmapHeaderBytes || file.read(2) != "BM") return 0;
+        QFile file;
+        if (!vxb::OpenRegularFile(file, path) || file.size() < kBitmapHeaderBytes || file.read(2) != "BM") return 0;
     }
     const vxb::EnginePath name(path);
     int32_t width = 0, height = 0, bits = 0, size = 0;

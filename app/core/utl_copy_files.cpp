@@ -1,5 +1,6 @@
 #include "core/utl_copy_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -64,6 +65,10 @@ QString InFolder(const QString& folder, const QString& name) {
     if (!f.endsWith(u'/') && !f.endsWith(u'\\')) f += u'/';
     return f + name;
 }
+
+// The target folder, made when the first file goes into it: a folder that
+// receives nothing is not made.
+bool MadeFolder(const QString& folder) { return QFileInfo(folder).isDir() || QDir().mkpath(folder); }
 
 // Copies over the target; false when the copy failed.
 bool CopyOver(const QString& source, const QString& target) {
@@ -161,10 +166,17 @@ int32_t Utl_CopyFiles(const QString& folder, const QString& listFile) {
             missing += MissingLine(name.isEmpty() ? entry : name);
             continue;
         }
-        if (!CopyOver(source, InFolder(folder, name))) return -1;
+        if (!MadeFolder(folder) || !CopyOver(source, InFolder(folder, name))) return -1;
     }
     ReportMissing(missing);
     return 1;
+}
+
+QString Utl_ConvertedImageName(const QString& name, int32_t mode) {
+    static const char* const kExtensions[4] = {".jpg", ".bmp", ".gif", ".png"};
+    const QString last = BaseName(name);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    return (dot < 0 ? last : last.left(dot)) + QLatin1String(mode >= 0 && mode < 4 ? kExtensions[mode] : "");
 }
 
 int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode) {
@@ -180,8 +192,7 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
         const QString& source = fields[0];
         const int32_t sizeCode = fields[1].toInt();
         const QString& newName = fields[2];
-        const QString base = newName != source ? newName.section(u'.', 0, 0) : BaseName(source).section(u'.', 0, 0);
-        const QString target = InFolder(folder, base + QLatin1String(kExtensions[mode]));
+        const QString target = InFolder(folder, Utl_ConvertedImageName(newName != source ? newName : source, mode));
         if (!QFileInfo::exists(source)) {
             missing += MissingLine(source);
             continue;
@@ -190,6 +201,7 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
         const QString lower = source.toLower();
         for (int k = 0; k < 4 && kind < 0; ++k)
             if (lower.contains(QLatin1String(kExtensions[k]))) kind = k;
+        if (!MadeFolder(folder)) return -1;
         bool ok = true;
         if (kind == mode)
             ok = CopyOver(source, target);

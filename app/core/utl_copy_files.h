@@ -14,12 +14,18 @@
 bool Utl_CopyFileWhole(const QString& source, const QString& target);
 
 // Copies every file of a plain used-file list (a count line, then
-// "%6d  path" lines) into `folder`. Missing sources are named together in
+// "%6d  path" lines) into `folder`, made when the first file goes into
+// it. Missing sources are named together in
 // one box afterwards. 1; -1 when the list cannot be read or a copy fails.
 int32_t Utl_CopyFiles(const QString& folder, const QString& listFile);
 // The paths of a plain used-file list, in order (empty when it cannot be
 // read).
 QStringList Utl_ListedFiles(const QString& listFile);
+// The name of an image's copy in the picture format `mode`: the last
+// component of `name` with its last extension (from the last '.') replaced
+// by the format's, as the engine names it in the world's urls
+// ("wood.old.bmp" gives "wood.old.jpg").
+QString Utl_ConvertedImageName(const QString& name, int32_t mode);
 // Copies every image of a VRML texture list ("\"source\" \"size\" \"name\""
 // lines) into `folder` in the picture format `mode` (0 JPEG, 1 BMP, 2 GIF,
 // 3 PNG), converting to JPEG or PNG where the source is of another kind.

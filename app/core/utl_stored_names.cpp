@@ -1,9 +1,22 @@
 #include "core/utl_stored_names.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
+#include "platform/readable_file.h"
+#include "platform/vx_binding.h"
+#include "vxeng_api.h"
 
 QString Utl_UnstorableNameText(const QString& path, const QString& character) {
     return QStringLiteral("「") + QDir::toNativeSeparators(path) + QStringLiteral("」は、文字「") + character +
@@ -16,4 +29,97 @@ bool Utl_CheckStoredName(QWidget* owner, const QString& path) {
     if (character.isEmpty()) return true;
     Plt::ShowMessage(owner, QStringLiteral("確認"), Utl_UnstorableNameText(path, character), Plt::MsgIcon::Warning);
     return false;
+}
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The hash of a file's bytes (empty when it cannot be read).
+QByteArray ContentHash(const QString& path) {
+    QFile file;
+    if (!vxb::OpenRegularFile(file, path)) return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+// Copies `source` to `target`, replaced only when written whole; 0, or the
+// system's error number.
+int CopyWhole(const QString& source, const QString& target) {
+    QFile in;
+    if (!vxb::OpenRegularFile(in, source)) return errno != 0 ? errno : EIO;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) return errno != 0 ? errno : EIO;
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) return EIO;
+        if (n == 0) break;
+        if (out.write(buffer, n) != n) return errno != 0 ? errno : EIO;
+    }
+    return out.commit() ? 0 : (errno != 0 ? errno : EIO);
+}
+
+// Takes `source` in as `target`: a hard link where both lie on one file
+// system and the system allows it, else a copy. 0, or the error number.
+int TakeIn(const QString& source, const QString& target) {
+    const std::optional<QByteArray> from = vxb::LocalName(source);
+    if (from && ::link(from->constData(), QFile::encodeName(target).constData()) == 0) return 0;
+    errno = 0;
+    return CopyWhole(source, target);
+}
+
+}  // namespace
+
+QString Utl_TakenInFolder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/domora2/imported/");
+}
+
+bool Utl_IsTakenIn(const QString& path) {
+    const QString folder = Utl_TakenInFolder();
+    return !folder.isEmpty() && QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(folder);
+}
+
+std::optional<QString> Utl_StoredFile(QWidget* owner, const QString& path) {
+    if (vxb::UnfitCharacter(path).isEmpty()) return path;
+    const QString folder = Utl_TakenInFolder();
+    errno = 0;
+    const QByteArray hash = ContentHash(path);
+    int error = hash.isEmpty() ? (errno != 0 ? errno : ENOENT) : 0;
+    if (!error && (folder.isEmpty() || !QDir().mkpath(folder))) error = errno != 0 ? errno : EACCES;
+    if (!error) {
+        const QString name = path.section(u'/', -1);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString extension = dot > 0 ? vxb::FittingText(name.mid(dot)) : QString();
+        QString stem = vxb::FittingText(dot > 0 ? name.left(dot) : name);
+        const QString tag = QString::fromLatin1(hash.toHex().left(8));
+        // A name left with nothing of its own goes by its bytes alone.
+        if (stem.count(u'_') == stem.size()) stem = tag;
+        for (const QString& candidate : {stem + extension, stem + u'-' + tag + extension}) {
+            const QString target = folder + candidate;
+            if (QFileInfo::exists(target)) {
+                if (ContentHash(target) == hash) return target;
+                continue;
+            }
+            error = TakeIn(path, target);
+            if (!error) return target;
+            break;
+        }
+        if (!error) error = EEXIST;
+    }
+    Plt::ShowMessage(owner, U("確認"),
+                     U("「") + QDir::toNativeSeparators(path) + U("」を取り込めませんでした。") + u'\n' +
+                         U("取り込み先：") + QDir::toNativeSeparators(folder) + u'\n' +
+                         QString::fromLocal8Bit(std::strerror(error)),
+                     Plt::MsgIcon::Warning);
+    return std::nullopt;
+}
+
+void Utl_NameAfterFile(int32_t parts, const QString& path) {
+    const vxb::EngineText name(vxb::FittingText(path.section(u'/', -1)));
+    if (!name.ok()) return;
+    Vxi_SetPartsName(parts, name.c_str());
+    const int32_t model = Vxi_GetPartsModelIndex(parts);
+    if (model >= 0) Vxi_SetModelName(model, name.c_str());
 }

@@ -381,11 +381,15 @@ void Env_MainForm::okClicked() {
         box->setModified(false);
         checkBox(box);
     }
-    // The scene keeps the background picture's name: one it cannot keep is
-    // refused before anything changes, and the dialog stays for another.
+    // The scene keeps the background picture's name: a picture whose name
+    // it cannot keep is taken in under one it can, before anything changes
+    // (the dialog stays when that fails).
     if (backTypeOption_[1]->isChecked() && filenameText_->text() != backFile_ &&
-        QFile::exists(filenameText_->text()) && !Utl_CheckStoredName(this, filenameText_->text()))
-        return;
+        QFile::exists(filenameText_->text())) {
+        const std::optional<QString> stored = Utl_StoredFile(this, filenameText_->text());
+        if (!stored) return;
+        filenameText_->setText(*stored);
+    }
     joyTimer_->stop();
     Env_UpdateBack();
     Env_UpdateFog();
@@ -549,10 +553,11 @@ void Env_MainForm::Env_UpdateBack() {
             return;
         }
         if (file != backFile_) {
-            // The picture's name was checked before (okClicked).
-            const auto stored = vxb::ToCp932(file);
-            if (!stored) return;
-            name = *stored;
+            // The picture's name was made one the scene keeps before
+            // (okClicked).
+            const vxb::EnginePath stored(file);
+            if (!stored.ok()) return;
+            name = stored.bytes();
         }
         Vxi_SetBackImage(name.constData());
     }

@@ -1027,22 +1027,22 @@ void Etc_FileForm::EnableStorageOptions() {
     script_.browse->setEnabled(script_.path->isEnabled());
 }
 
-QString Etc_FileForm::joinStorage(const QString& typed) const {
-    const QString d = folder();
-    return d.endsWith(u'/') || typed.startsWith(u'/') ? d + typed : d + u'/' + typed;
+QString Etc_FileForm::joinStorage(const QString& base, const QString& typed) {
+    return base.endsWith(u'/') || typed.startsWith(u'/') ? base + typed : base + u'/' + typed;
 }
 
-void Etc_FileForm::GetStorageChoice(const StorageFrame& f, int16_t& mode, QString& folderOut) const {
+void Etc_FileForm::GetStorageChoice(const StorageFrame& f, const QString& base, int16_t& mode,
+                                    QString& folderOut) const {
     if (!f.box->isChecked()) {
         mode = 0;
     } else if (f.option[0]->isChecked()) {
         mode = 1;
     } else if (f.option[1]->isChecked()) {
         mode = 2;
-        folderOut = folder();
+        folderOut = base;
     } else {
         mode = 3;
-        folderOut = joinStorage(f.path->text());
+        folderOut = joinStorage(base, f.path->text());
     }
 }
 
@@ -1106,17 +1106,19 @@ int16_t Etc_FileForm::WrlFileInput(QString& fileName, int16_t& texSave, QString&
         w->setVisible(true);
     Plt::RunModal(f);
 
-    f.GetStorageChoice(f.tex_, texSave, texPath);
-    f.GetStorageChoice(f.sound_, soundSave, soundPath);
+    // What the world refers to goes beside the file written.
+    fileName = f.resultPath(QStringLiteral("wrl"));
+    const QString base = fileName.isEmpty() ? f.folder() : QFileInfo(fileName).absolutePath();
+    f.GetStorageChoice(f.tex_, base, texSave, texPath);
+    f.GetStorageChoice(f.sound_, base, soundSave, soundPath);
     if (f.script_.option[1]->isChecked()) {
         scriptSave = 2;
-        scriptPath = f.folder();
+        scriptPath = base;
     } else {
         scriptSave = 3;
-        scriptPath = f.joinStorage(f.script_.path->text());
+        scriptPath = joinStorage(base, f.script_.path->text());
     }
     option = f.autoNames_->isChecked() ? 1 : 0;
-    fileName = f.resultPath(QStringLiteral("wrl"));
     f.storeOwnPair();
     return Finish(s.result);
 }

@@ -132,8 +132,11 @@ private:
     void LoadVRMLOption();
     void SaveVRMLOption();
     void EnableStorageOptions();
-    void GetStorageChoice(const StorageFrame& f, int16_t& mode, QString& folderOut) const;
-    QString joinStorage(const QString& typed) const;
+    // The folder of a storage choice lies in `base`, the folder of the file
+    // the dialog gives (which a path typed whole can put elsewhere than the
+    // folder shown).
+    void GetStorageChoice(const StorageFrame& f, const QString& base, int16_t& mode, QString& folderOut) const;
+    static QString joinStorage(const QString& base, const QString& typed);
     void CheckStorageFolder(QLineEdit* box);
     void browseStorageFolder(QLineEdit* box);
 

@@ -11,6 +11,7 @@
 #include "core/sel_paste.h"
 #include "core/sel_selection.h"
 #include "core/utl_stored_names.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"
@@ -225,10 +226,12 @@ void Lev_WindowForm::dropTexture(QTreeWidgetItem* node) {
     }
     if (target == kNone) return;
 
-    const QString path = folder + name;
-    // The scene keeps the image's name: one it cannot keep is refused.
-    if (!Utl_CheckStoredName(this, path)) return;
-    const vxb::EngineText file(path);
+    // The scene keeps the image's name: an image whose name it cannot keep
+    // is taken in under one it can.
+    const std::optional<QString> stored = Utl_StoredFile(this, folder + name);
+    if (!stored) return;
+    const QString path = *stored;
+    const vxb::EnginePath file(path);
     // The object as it was, for the undo command.
     if (target == kParts) {
         Vxi_BackupParts(parts);

@@ -10,12 +10,15 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
+#include "core/utl_readable_file.h"
+#include "core/utl_stored_names.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
 #include "core/mai_file_support.h"
 #include "core/mai_menus.h"
 #include "mainwindow/mai_start.h"
+#include "mainwindow/main_window.h"
 #include "vxeng_api.h"
 
 using fil::BusyCursor;
@@ -39,6 +42,10 @@ void ShowInTree() {
 }  // namespace
 
 void Mai_ReadQvFile(const QString& folder, const QString& fileName, int32_t dataOffset) {
+    if (!Utl_CheckReadableFile(MainWindow::instance(), folder + fileName)) {
+        Cmd_ShowMessage(U(fil::kLoadFailed));
+        return;
+    }
     BusyCursor busy;
     Cmd_ShowMessage(U(fil::kLoading));
     QString comment;
@@ -64,7 +71,7 @@ void Mai_ReadQvFile(const QString& folder, const QString& fileName, int32_t data
     // The root of an imported scene file is named after the file.
     QString name;
     if (vxb::GetPartsName(parts, &name) >= 0 && name == U("ルート")) {
-        const vxb::EngineText fileStem(fileName.left(qMax<qsizetype>(0, fileName.size() - 4)));
+        const vxb::EngineText fileStem(vxb::FittingText(fileName.left(qMax<qsizetype>(0, fileName.size() - 4))));
         if (fileStem.ok()) Vxi_SetPartsName(parts, fileStem.c_str());
     }
     g_mai.g_docModified = 1;
@@ -96,6 +103,10 @@ void Mai_ReadDxfMenuClick() {
     Utl_ShowCommandHelp(QStringLiteral("ReadDxf"));
     DxfFileChoice choice;
     if (Fdl_DxfFileSelect(choice) != 1) return;
+    if (!Utl_CheckReadableFile(MainWindow::instance(), choice.file)) {
+        Cmd_ShowMessage(U(fil::kLoadFailed));
+        return;
+    }
     Cmd_ShowMessage(U(fil::kLoading));
     BusyCursor busy;
     Sel_Deselect();
@@ -111,6 +122,9 @@ void Mai_ReadDxfMenuClick() {
         Drw_RedrawAll();
         status = U(fil::kLoadFailed);
     } else {
+        // The engine names the parts and its model after the file it read:
+        // a file reached through an alias is named as the user chose it.
+        if (file.aliased()) Utl_NameAfterFile(parts, choice.file);
         SelectNewParts(parts);
         // The drawing lands with its box centred on the views' centre,
         // wherever it lies in the file.

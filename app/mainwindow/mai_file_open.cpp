@@ -17,6 +17,7 @@
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
 #include "core/set_store.h"
+#include "core/utl_readable_file.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
 #include "core/mai_views.h"
@@ -70,6 +71,10 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
     Cmd_ShowMessage(U(fil::kLoading));
 
     const QString path = folder + fileName;
+    if (!Utl_CheckReadableFile(w, path)) {
+        Cmd_ShowMessage(U(fil::kLoadFailed));
+        return 0;
+    }
     // A scene that is open is given up only for a file that loads: the file
     // is read once beside it first. A file that does not load (its box has
     // named the fault) leaves the open scene and its title as they were.
@@ -164,13 +169,9 @@ void Mai_OpenMenuClick() {
 
 void Mai_OpenFileByPath(const QString& pathIn, int16_t kind) {
     const QString path = pathIn.trimmed();
-    // Looked at, not opened: opening a FIFO would wait for a writer.
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile() || !file.isReadable()) {
-        Plt::ShowMessage(MainWindow::instance(), U("確認"), U("ファイル [") + path + U("] は存在しません"),
-                         Plt::MsgIcon::Warning);
-        return;
-    }
+    // Looked at, not opened (opening a pipe would wait for a writer): the
+    // box says what is wrong with it.
+    if (!Utl_CheckReadableFile(MainWindow::instance(), path)) return;
     if (!Mai_AskSaveBeforeOpen()) return;
     const int32_t offset = kind == 1 ? 0 : fil::LeadingBitmapSize(path);
     if (!Mai_LoadSceneFile(fil::FolderOf(path), fil::NameOf(path), offset)) return;

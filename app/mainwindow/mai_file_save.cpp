@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include <sys/statvfs.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/app_state.h"
@@ -240,9 +241,10 @@ struct UsedFileLists {
 
 // Textures and sounds the engine reached through an alias (a folder whose
 // name CP932 cannot hold) keep their names in the file only where they lie
-// in the target's folder (named relative to it), where the file carries
-// them (named by their own names: their folders join the search folders of
-// the save, `carried`) or where they are copied. Any other stops the save
+// in the target's folder (named relative to it) or among the files taken
+// in (named relative to that search folder), where the file carries them
+// (named by their own names: their folders join the search folders of the
+// save, `carried`) or where they are copied. Any other stops the save
 // before anything is written, with the box naming the character.
 bool AliasedNamesKept(const UsedFileLists& lists, const SaveTarget& t, const QString& folder, QStringList& carried) {
     const QByteArray target = vxb::EnginePath(folder).bytes();
@@ -253,6 +255,8 @@ bool AliasedNamesKept(const UsedFileLists& lists, const SaveTarget& t, const QSt
             if (!vxb::IsAliasName(name)) continue;
             const QByteArray engineName = vxb::ToCp932(name).value_or(QByteArray());
             if (!target.isEmpty() && engineName.startsWith(target)) continue;
+            // Files taken in are named behind their search folder.
+            if (Utl_IsTakenIn(vxb::PathFromEngine(engineName))) continue;
             if (choices[kind] == 1) {
                 carried << fil::FolderOf(QDir::fromNativeSeparators(name));
                 continue;
@@ -313,13 +317,46 @@ private:
     int pushed_ = 0;
 };
 
+// Copies `finished` beside the target named by the bytes `to` and renames
+// the copy over it; false (the target untouched) when that fails.
+bool CopyBeside(const QString& finished, const QByteArray& to) {
+    QFile in(finished);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QByteArray temp = to.left(to.lastIndexOf('/') + 1) + ".~domora2-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    // The file keeps the target's permissions.
+    struct stat old {};
+    if (::stat(to.constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    QFile out;
+    bool ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    while (ok) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty()) break;
+        ok = out.write(chunk) == chunk.size();
+    }
+    ok = ok && in.error() == QFileDevice::NoError && out.flush() && ::fsync(fd) == 0;
+    if (out.isOpen())
+        out.close();
+    else
+        ::close(fd);
+    if (ok && std::rename(temp.constData(), to.constData()) == 0) return true;
+    const int saved = errno;
+    ::unlink(temp.constData());
+    errno = saved;
+    return false;
+}
+
 // Puts the finished file in the target's place: renamed where both lie on
 // one file system, otherwise copied beside the target and renamed over it.
 // Either way the old target stays whole when this fails; `error` then
 // holds the system's reason.
 bool MoveIntoPlace(const QString& finished, const QString& target, int& error) {
-    if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
+    // A document opened under a name that is not UTF-8 is written back under
+    // the bytes of that name.
+    const QByteArray plain = QFile::encodeName(target);
+    const QByteArray to = vxb::LocalName(target).value_or(plain);
+    if (std::rename(QFile::encodeName(finished).constData(), to.constData()) == 0) return true;
     error = errno;
     if (error != EXDEV) return false;
     const QStorageInfo disk(QFileInfo(target).absolutePath());
@@ -328,7 +365,7 @@ bool MoveIntoPlace(const QString& finished, const QString& target, int& error) {
         return false;
     }
     errno = 0;
-    if (Utl_CopyFileWhole(finished, target)) {
+    if (to == plain ? Utl_CopyFileWhole(finished, target) : CopyBeside(finished, to)) {
         QFile::remove(finished);
         return true;
     }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/app_state.h"
@@ -49,10 +50,6 @@ QString ChoiceFolder(int16_t choice, const QString& targetFolder, const QString&
     return WithSlash(QDir::isAbsolutePath(folder) ? folder : QDir::cleanPath(targetFolder + folder));
 }
 
-void MakeFolder(const QString& folder) {
-    if (!QFileInfo::exists(folder)) QDir().mkpath(folder);
-}
-
 void ReportCopyFailure(const char* label, const QString& folder) {
     Plt::ShowMessage(MainWindow::instance(), U("確認"),
                      U("いくつかのファイルを保存できませんでした。\n\n") + U(label) + QDir::toNativeSeparators(folder),
@@ -60,10 +57,11 @@ void ReportCopyFailure(const char* label, const QString& folder) {
 }
 
 // Copies the files of the program folder's `from` that match `pattern`
-// into `folder`; errors are passed over.
+// into `folder` (made when there is one); errors are passed over.
 void CopyMatching(const QString& from, const QString& pattern, const QString& folder) {
     const QDir source(from);
     for (const QString& name : source.entryList({pattern}, QDir::Files)) {
+        if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
         const QString target = folder + name;
         if (QFileInfo::exists(target)) QFile::remove(target);
         QFile::copy(source.filePath(name), target);
@@ -125,18 +123,16 @@ bool WriteWorld(const WrlFileRequest& request, int32_t format, int32_t flags, co
         const QString texList = work + QStringLiteral("texlist.txt"), soundList = work + QStringLiteral("soundlist.txt");
         const vxb::EnginePath texListName(texList), soundListName(soundList);
         Vxi_GetUsingFileListForVRML(g_sel.g_levelParts, texListName.c_str(), soundListName.c_str(), request.autoNames);
+        // Each folder is made only when a file goes into it.
         if (!textures.isEmpty()) {
-            MakeFolder(textures);
             const int32_t copied = Utl_CopyImageFiles(textures, texList, format);
             Mai_CopyBackImage(textures, request.autoNames);
             if (copied < 0) ReportCopyFailure("テクスチャフォルダ：", textures);
         }
         if (!sounds.isEmpty()) {
-            MakeFolder(sounds);
             if (Utl_CopyFiles(sounds, soundList) < 0) ReportCopyFailure("効果音フォルダ：", sounds);
         }
         if (!scripts.isEmpty()) {
-            MakeFolder(scripts);
             const QString program = g_installInfo.ProgramDir();
             if (Mai_GetVRMLOption() & kClassScripts)
                 CopyMatching(program + QStringLiteral("script/java"), QStringLiteral("*.class"), scripts);
@@ -171,20 +167,27 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames) {
     Vxi_GetBackInfo(&on, &mode, name.out());
     const QString picture = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
     if (on != 1 || picture.isEmpty() || !QFileInfo(picture).isFile()) return;
-    const QString base = ascNames != 0 ? QStringLiteral("qvtex_bk") : picture.section(u'/', -1).chopped(4);
-    const QString target = WithSlash(folder) + base;
-    switch (g_mai.g_vrmlTextureFormat) {
+    const int32_t format = g_mai.g_vrmlTextureFormat;
+    if (format != 0 && format != 1 && format != 3) return;
+    // Named as the world's urls name it: "qvtex_bk" stands for a name with
+    // a byte outside ASCII when generated names were asked for; any other
+    // keeps its own name with its last extension replaced by the format's.
+    const QByteArray stored = name.bytes();
+    const bool ascii = std::all_of(stored.cbegin(), stored.cend(),
+                                   [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    const QString target =
+        WithSlash(folder) + Utl_ConvertedImageName(ascNames != 0 && !ascii ? QStringLiteral("qvtex_bk.bmp") : picture,
+                                                   format);
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return;
+    switch (format) {
     case 0:
-        Utl_ConvertToJpeg(picture, target + QStringLiteral(".jpg"));
+        Utl_ConvertToJpeg(picture, target);
         break;
     case 1:
-        if (QFileInfo::exists(target + QStringLiteral(".bmp"))) QFile::remove(target + QStringLiteral(".bmp"));
-        QFile::copy(picture, target + QStringLiteral(".bmp"));
-        break;
-    case 3:
-        Utl_ConvertToPng(picture, target + QStringLiteral(".png"), 0);
+        Utl_CopyFileWhole(picture, target);
         break;
     default:
+        Utl_ConvertToPng(picture, target, 0);
         break;
     }
 }

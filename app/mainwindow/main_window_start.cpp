@@ -26,6 +26,8 @@
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
+#include "core/utl_readable_file.h"
+#include "core/utl_stored_names.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "platform/window_place.h"
@@ -50,6 +52,9 @@ namespace {
 constexpr char kWorkFolderPrefix[] = "domora2-";
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A position of a search-path row past its end: the folder goes last.
+constexpr int32_t kSearchPathEnd = 0xFFFF;
 
 void Progress(int16_t mode, int value, const char* text) {
     if (mode != 0) return;
@@ -231,6 +236,10 @@ void Mai_InitSystem(int16_t mode) {
         if (here.ok()) Vxi_SetSearchPath(0, 0, here.c_str());
         const vxb::EnginePath install(g_installInfo.InstallDir());
         if (install.ok()) Vxi_SetSearchPath(0, 1, install.c_str());
+        // Pictures and sounds taken in are found by their names alone.
+        const QString takenInFolder = Utl_TakenInFolder();
+        const vxb::EnginePath takenIn(takenInFolder);
+        if (!takenInFolder.isEmpty() && takenIn.ok()) Vxi_SetSearchPath(0, kSearchPathEnd, takenIn.c_str());
         Cmd_ShowMessage(QStringLiteral("Welcome to ") + U(kProductName) + QStringLiteral(" Version ") +
                         QLatin1String(kProductVersion));
     }
@@ -318,12 +327,9 @@ int32_t Mai_LoadSceneFile(int32_t parts, const QString& path, QString* comment, 
 
 bool Mai_OpenStartFile(const QString& path) {
     MainWindow* w = MainWindow::instance();
-    // A file that is not there (or cannot be read) is named as such, once.
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable()) {
-        Plt::ShowMessage(w, U("確認"), U("ファイル [") + path + U("] は存在しません"), Plt::MsgIcon::Warning);
-        return false;
-    }
+    // A file that is not there or cannot be read is named, once, with
+    // what is wrong with it.
+    if (!Utl_CheckReadableFile(w, path)) return false;
     // It must begin with a bitmap picture.
     const int32_t bmpSize = Mai_HasSceneExtension(path) ? fil::LeadingBitmapSize(path) : 0;
     if (bmpSize <= 0) {

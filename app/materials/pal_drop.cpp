@@ -165,6 +165,8 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
             const int32_t* dxf = g_palSettings.dxf;
             vxb::SceneLoadScope loading;
             parts = Vxi_DXFRead(file.c_str(), dxf[0], dxf[1], dxf[2], dxf[3], g_sel.g_levelParts);
+            // Named after the file dropped, not the alias the engine read.
+            if (parts >= 0 && file.aliased()) Utl_NameAfterFile(parts, path);
         } else {
             QString comment;
             int32_t flags = 0;
@@ -197,7 +199,7 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
     }
     QString partsName;
     if (vxb::GetPartsName(parts, &partsName) >= 0 && partsName == U("ルート")) {
-        const vxb::EngineText stem(name.left(qMax<qsizetype>(0, name.size() - 4)));
+        const vxb::EngineText stem(vxb::FittingText(name.left(qMax<qsizetype>(0, name.size() - 4))));
         if (stem.ok()) Vxi_SetPartsName(parts, stem.c_str());
     }
     Cmd_MarkDocModified();
@@ -228,9 +230,11 @@ bool DropTextureFile(int16_t area, float x, float y, const QString& path) {
     case 3: kind = ShapeSet() && g_sel.g_pickedPrimitive >= 0 ? 3 : -1; break;
     default: break;
     }
-    // The scene keeps the image's name: one it cannot keep is refused.
-    if (!Utl_CheckStoredName(Mai_Window(), path)) return false;
-    if (Mai_DropTexture(kind, path) == 0) {
+    // The scene keeps the image's name: an image whose name it cannot keep
+    // is taken in under one it can.
+    const std::optional<QString> stored = Utl_StoredFile(Mai_Window(), path);
+    if (!stored) return false;
+    if (Mai_DropTexture(kind, *stored) == 0) {
         DropFailed();
         return false;
     }
@@ -354,7 +358,7 @@ void Mai_DropOnArea(int16_t area, float x, float y, bool fromBrowser) {
 }
 
 int32_t Mai_CreateDropTexture(const QString& path) {
-    const vxb::EngineText file(path);
+    const vxb::EnginePath file(path);
     if (!file.ok()) return -11;
     const int32_t texture = Vxi_CreateTexture(file.c_str());
     if (texture < 0) return texture;
@@ -366,7 +370,7 @@ int32_t Mai_CreateDropTexture(const QString& path) {
 }
 
 int16_t Mai_ChangePartsTexture(int32_t parts, const QString& path) {
-    const vxb::EngineText file(path);
+    const vxb::EnginePath file(path);
     if (!file.ok()) return 0;
     const int32_t model = Vxi_GetPartsModelIndex(parts);
     if (model >= 0) {
@@ -421,7 +425,7 @@ int16_t Mai_DropTexture(int16_t kind, const QString& path) {
                 Vxi_CalcPrimitiveTexture(model, shape, face);
             }
         } else {
-            const vxb::EngineText file(path);
+            const vxb::EnginePath file(path);
             if (!file.ok() || Vxi_ChangeTextureImage(present, file.c_str()) < 0) return 0;
         }
         g_cmd.g_lastUndoKind = 9;

@@ -438,10 +438,12 @@ bool Tex_MainForm::apply() {
     if (file == shownName_ && !engineName_.isEmpty()) {
         name = engineName_;
     } else {
-        // The scene keeps the image's name: one it cannot keep is refused
-        // (the dialog stays for another).
-        if (!Utl_CheckStoredName(this, file)) return false;
-        name = vxb::ToCp932(file).value_or(QByteArray());
+        // The scene keeps the image's name: an image whose name it cannot
+        // keep is taken in under one it can (the dialog stays when that
+        // fails).
+        const std::optional<QString> stored = Utl_StoredFile(this, file);
+        if (!stored) return false;
+        name = vxb::EnginePath(*stored).bytes();
     }
     const int32_t t = Vxi_CreateTexture(name.constData());
     if (t < 0) return true;

@@ -9,6 +9,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/file_dialogs.h"
 #include "core/utl_stored_names.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
@@ -38,9 +39,11 @@ Tex_QueryForm::Tex_QueryForm(int32_t texture, const QString& fileName, QWidget* 
 void Tex_QueryForm::reference() {
     ImgFileChoice choice;
     if (Fdl_ImgFileSelect(choice, 1) != 1 || choice.format != 2) return;  // the question stays
-    // The scene keeps the image's name: one it cannot keep is refused.
-    if (!Utl_CheckStoredName(this, choice.file)) return;
-    const vxb::EngineText file(choice.file);
+    // The scene keeps the image's name: an image whose name it cannot keep
+    // is taken in under one it can.
+    const std::optional<QString> stored = Utl_StoredFile(this, choice.file);
+    if (!stored) return;
+    const vxb::EnginePath file(*stored);
     if (!file.ok()) return;
     Vxi_ChangeTextureImage(texture_, file.c_str());
     accept();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include "platform/run_folder.h"
@@ -64,7 +65,9 @@ struct AliasFolder {
     // The alias of `path` (absolute, clean), made when there is none yet.
     QString aliasOf(const QString& path) {
         if (auto it = byPath.constFind(path); it != byPath.constEnd()) return root + u'/' + it.value();
-        if (!make()) return QString();
+        // The link leads to the bytes that name the path.
+        const std::optional<QByteArray> target = LocalName(path);
+        if (!target || !make()) return QString();
         // A file keeps its extension (readers and writers go by it) when
         // the engine can take it.
         const QString last = path.section(u'/', -1);
@@ -74,7 +77,7 @@ struct AliasFolder {
         for (int tries = 0; tries < 1000; ++tries) {
             const QString name = QString::number(next++) + extension;
             const QByteArray link = QFile::encodeName(root + u'/' + name);
-            if (::symlink(QFile::encodeName(path).constData(), link.constData()) == 0) {
+            if (::symlink(target->constData(), link.constData()) == 0) {
                 byPath.insert(path, name);
                 byName.insert(name, path);
                 return root + u'/' + name;
@@ -93,6 +96,54 @@ AliasFolder& Aliases() {
 bool IsSeparator(QChar c) { return c == u'/' || c == u'\\'; }
 
 }  // namespace
+
+QString FittingText(const QString& text) {
+    if (Fits(text)) return text;
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        i += n - 1;
+        if (Fits(one)) {
+            out += one;
+            continue;
+        }
+        QString kept;
+        for (QChar c : one.normalized(QString::NormalizationForm_KD))
+            if (!c.isMark() && !c.isSurrogate() && Fits(QString(c))) kept += c;
+        out += kept.isEmpty() ? QStringLiteral("_") : kept;
+    }
+    return out;
+}
+
+std::optional<QByteArray> LocalName(const QString& path, int* matches) {
+    constexpr QChar kReplacement(0xFFFD);
+    if (matches) *matches = 1;
+    if (!path.contains(kReplacement)) return QFile::encodeName(path);
+    const QStringList parts = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).split(u'/');
+    QByteArray bytes;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        QByteArray part = QFile::encodeName(parts[i]);
+        if (parts[i].contains(kReplacement)) {
+            int found = 0;
+            if (DIR* folder = ::opendir(bytes.isEmpty() ? "/" : bytes.constData())) {
+                while (const dirent* entry = ::readdir(folder)) {
+                    const QByteArray name(entry->d_name);
+                    if (QFile::decodeName(name) != parts[i]) continue;
+                    part = name;
+                    ++found;
+                }
+                ::closedir(folder);
+            }
+            if (matches) *matches = found;
+            if (found != 1) return std::nullopt;
+        }
+        bytes += '/' + part;
+    }
+    if (bytes.isEmpty()) bytes = "/";
+    if (path.endsWith(u'/') && !bytes.endsWith('/')) bytes += '/';
+    return bytes;
+}
 
 QString UnfitCharacter(const QString& text) {
     if (Fits(text)) return QString();

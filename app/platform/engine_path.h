@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace vxb {
 
 // The first character of `text` that a name kept in CP932 cannot hold (a
@@ -23,6 +25,19 @@ QString UnfitCharacter(const QString& text);
 // The private folders of the aliases of runs: "domora2-names-<process
 // id>-XXXXXX" in EngineTempFolder() (see platform/run_folder.h).
 inline constexpr char kAliasFolderPrefix[] = "domora2-names-";
+
+// `text` as a name the engine keeps: a character CP932 cannot hold gives
+// the characters of its decomposition that it can (an accent goes, "é"
+// gives "e"), else '_'. The text itself when it fits.
+QString FittingText(const QString& text);
+
+// The bytes that name `path` on this system. Names are decoded from UTF-8,
+// and bytes that are not UTF-8 (a name given in Latin-1) come in as U+FFFD,
+// which names nothing: such a component stands for the one entry of its
+// folder that reads as it does. `matches` (when given) tells how many
+// entries did for the last such component: nothing is returned for none
+// or several.
+std::optional<QByteArray> LocalName(const QString& path, int* matches = nullptr);
 
 // A folder for the program's temporary files whose own name the engine can
 // take: the system's temporary folder, else /tmp, else /var/tmp, the first

@@ -78,7 +78,8 @@ void SoundForm::SoundSet(int32_t modelindex, int32_t actionNum, QWidget* owner) 
 
 void SoundForm::okClicked() {
     // The scene keeps the sounds' names: the names it holds go back as they
-    // are, and a new one it cannot keep is refused before anything changes.
+    // are, and a sound whose name it cannot keep is taken in under one it
+    // can (nothing changes when that fails).
     QByteArray stored[4];
     for (int i = 0; i < 4; ++i) {
         const QString text = names_[i]->text();
@@ -86,8 +87,10 @@ void SoundForm::okClicked() {
             stored[i] = openingNames_[i];
             continue;
         }
-        if (!Utl_CheckStoredName(this, text)) return;
-        stored[i] = vxb::ToCp932(text).value_or(QByteArray());
+        if (text.isEmpty()) continue;
+        const std::optional<QString> file = Utl_StoredFile(this, text);
+        if (!file) return;
+        stored[i] = vxb::EnginePath(*file).bytes();
     }
     bool changed = false;
     for (int i = 0; i < 4; ++i) {

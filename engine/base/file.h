@@ -84,6 +84,7 @@ enum : int32_t {
     VXE_SEEK = -14,
     VXE_VERSION_TOO_NEW = -2300,
     VXE_STREAM_NOT_OPEN = -2301,
+    VXE_NOT_DATA_FILE = -2302,
 };
 
 // Readers of regular files up to this many bytes read the whole file into

@@ -1,5 +1,7 @@
 #include "base/file_header.h"
 
+#include <string_view>
+
 #include "base/file.h"
 #include "platform/cp932.h"
 #include "base/settings_store.h"
@@ -12,6 +14,15 @@ std::string FileHeaderText() {
     text.resize(Cp932FitLength(text, kFileHeaderSize));
     text.resize(kFileHeaderSize, ' ');
     return text;
+}
+
+bool IsFileHeader(const char* head) {
+    const std::string_view text(head, kFileHeaderSize);
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) return false;
+    }
+    return true;
 }
 
 int32_t ReadFilePrefix(const char* path, int32_t n, std::vector<char>& out) {

@@ -289,6 +289,7 @@ int32_t Vxi_GetFileComment(const char* fileName, int32_t offset, char** header, 
     if (offset < 0 || f.seek(offset, SEEK_SET) < 0) return ReturnError(VXE_SEEK);
     char head[kFileHeaderSize];
     if (f.readBytes(head, kFileHeaderSize) < 0) return ReturnError(VXE_SHORT_READ);
+    if (!IsFileHeader(head)) return ReturnError(VXE_NOT_DATA_FILE);
     std::string text;
     if (int32_t r = f.readString(text, INT32_MAX); r < 0) return ReturnError(f.status() < 0 ? f.status() : r);
     int32_t version = 0;

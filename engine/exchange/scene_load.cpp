@@ -232,7 +232,12 @@ public:
     // The index of the loaded top parts, or a negative code.
     int32_t read(int32_t offset) {
         Vxc_File& f = m_f;
-        if (f.seek(int64_t{offset} + kFileHeaderSize, SEEK_SET) < 0) return VXE_SEEK;
+        if (f.seek(int64_t{offset}, SEEK_SET) < 0) return VXE_SEEK;
+        // Bytes of anything else where the header belongs are no scene or
+        // parts file (their "version" would be any number).
+        char head[kFileHeaderSize];
+        if (f.readBytes(head, kFileHeaderSize) < 0) return ReadFailure(f);
+        if (!IsFileHeader(head)) return VXE_NOT_DATA_FILE;
         if (f.readString(comment, INT32_MAX) < 0) return ReadFailure(f);
         int32_t version = 0;
         if (f.readInt32(version) < 0) return ReadFailure(f);

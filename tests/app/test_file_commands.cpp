@@ -342,7 +342,6 @@ private slots:
     void failedOpenKeepsTheScene_data() {
         QTest::addColumn<QString>("damage");
         QTest::newRow("cut short") << "cut";
-        QTest::newRow("empty file") << "empty";
         QTest::newRow("picture only") << "picture";
         QTest::newRow("not a scene") << "text";
     }

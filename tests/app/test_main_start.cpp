@@ -565,8 +565,13 @@ private slots:
             path = dir.filePath(file);
             if (!file.startsWith(QLatin1String("missing/"))) {
                 QDir().mkpath(QFileInfo(path).absolutePath());
-                if (bitmapHead) WriteBitmapHeaded(path);
-                else QFile(path).open(QIODevice::WriteOnly);
+                if (bitmapHead) {
+                    WriteBitmapHeaded(path);
+                } else {
+                    QFile f(path);
+                    QVERIFY(f.open(QIODevice::WriteOnly));
+                    f.write("no picture at its head");
+                }
             }
         }
         if (reader) vxb::SetEngineProcOverride("Vxi_LoadFile", reinterpret_cast<void*>(&FakeLoadFile));
@@ -979,8 +984,8 @@ private slots:
     }
 
     // A second start handing over a file that is empty, that is not there
-    // or that is a folder: the running window says so in one box for each,
-    // keeps its scene and its title, and goes on running.
+    // or that is a folder: the running window says which in one box for
+    // each, keeps its scene and its title, and goes on running.
     void badFilesHandedOverKeepTheScene() {
         Plt::ScriptedMessageBoxes boxes;
         Plt::RecordedSounds sounds;
@@ -1013,9 +1018,9 @@ private slots:
             QString text;
         };
         const Case cases[] = {
-            {empty, U("ドモラ２"), U("ファイルの読み込みに失敗しました\n") + empty},
+            {empty, U("確認"), U("「") + empty + U("」は空のファイル（0 バイト）のため、開けません。")},
             {missing, U("確認"), U("ファイル [") + missing + U("] は存在しません")},
-            {folder, U("確認"), U("ファイル [") + folder + U("] は存在しません")},
+            {folder, U("確認"), U("「") + folder + U("」はフォルダです。開くファイルを指定してください。")},
         };
         for (const Case& c : cases) {
             const int before = int(boxes.asked().size());

@@ -449,6 +449,64 @@ private slots:
                  QColor(40, 160, 40));
     }
 
+    // A path typed whole in the VRML dialog, into a folder other than the
+    // one it shows: the pictures the world names (a texture whose name has
+    // two dots, the background picture) go into its picture folder beside
+    // the file written, named as its urls name them, and both readers find
+    // them there. Only a folder that receives files is made: none in the
+    // folder shown, no sound or script folder beside the world.
+    void vrmlTypedPathPutsWhatTheWorldNamesBesideIt() {
+        Fdl_InstallDialogs();
+        TextureFirstBox(Out(QStringLiteral("lib/wood.old.bmp")), QColor(150, 90, 30));
+        if (QTest::currentTestFailed()) return;
+        QImage sky(16, 8, QImage::Format_RGB32);
+        sky.fill(QColor(90, 140, 220));
+        const QString skyFile = Out(QStringLiteral("lib/sky.day.bmp"));
+        QVERIFY(sky.save(skyFile, "BMP"));
+        {
+            const vxb::EngineText name(skyFile);
+            int32_t on = 1, mode = 0;
+            QCOMPARE(Vxi_SetBackImage(name.c_str()), 0);
+            QCOMPARE(Vxi_SetBackInfo(&on, &mode, name.c_str()), 0);
+        }
+        const QString shown = Out(QStringLiteral("shown")), world = Out(QStringLiteral("vr/w.wrl"));
+        QVERIFY(QDir().mkpath(shown));
+        QVERIFY(QDir().mkpath(Out(QStringLiteral("vr"))));
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            QVERIFY(Find<FdlFolderList>(d, "DirView")->setPath(shown));
+            Find<QLineEdit>(d, "Filename")->setText(world);
+            Click(d, "OKCmd");
+        }});
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(Ui().commands().run(QStringLiteral("VrmlWrite"), -1));
+        QCOMPARE(forms.shown(), 1);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QFile f(world);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY2(text.contains("url [\"image/wood.old.png\"]"), text.constData());
+        QVERIFY2(text.contains("backUrl [\"image/sky.day.png\"]"), text.constData());
+        QCOMPARE(QImage(Out(QStringLiteral("vr/image/wood.old.png"))).pixelColor(3, 3), QColor(150, 90, 30));
+        QCOMPARE(QImage(Out(QStringLiteral("vr/image/sky.day.png"))).pixelColor(3, 3), QColor(90, 140, 220));
+        QCOMPARE(QDir(shown).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(Out(QStringLiteral("vr"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"image"});
+
+        QProcess reader;
+        reader.start(QStringLiteral("tovrmlx3d"), {world});
+        QVERIFY(reader.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardError()).trimmed(), QString());
+        const QString check = qEnvironmentVariable("VX_VRML_CHECK");
+        if (check.isEmpty()) {
+            if (qEnvironmentVariable("VX_READERS_REQUIRED") == QLatin1String("1")) QFAIL("the Coin checker is not built");
+            QSKIP("the Coin checker is not built");
+        }
+        QProcess checker;
+        checker.start(check, {QStringLiteral("--resources"), world});
+        QVERIFY(checker.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(checker.readAllStandardError()).trimmed(), QString());
+        QCOMPARE(checker.exitCode(), 0);
+    }
+
     // A folder whose name the engine's text cannot hold: the world is
     // written in the work folder and moved there, the texture copied beside
     // it and named by its file name; no temporary file is left.

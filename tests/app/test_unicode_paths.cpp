@@ -16,7 +16,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/app_state.h"
 #include "core/autosave.h"
@@ -45,6 +51,7 @@
 #include "walk/run_object_rel_set_form.h"
 #include "walk/sound_form.h"
 #include "vxeng_api.h"
+#include "../common/owner_permissions.h"
 
 using Plt::MsgAnswer;
 
@@ -243,6 +250,29 @@ void SelectShape(int32_t model, int32_t shape) {
 
 bool Fits(const QString& text) { return vxb::UnfitCharacter(text).isEmpty(); }
 
+// Where a file of the name `name` whose own name a scene cannot keep is
+// taken in.
+QString TakenIn(const OddHome& home, const QString& name) {
+    return home.data + QStringLiteral("/domora2/imported/") + vxb::FittingText(name);
+}
+
+// The names in a folder as the bytes they are, in order.
+QList<QByteArray> RawNames(const QByteArray& folder) {
+    QList<QByteArray> names;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0) names << QByteArray(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
 // The text of the box that refuses a name a file cannot keep.
 QString RefusalOf(const QString& path) {
     return U("「") + path + U("」は、文字「") + vxb::UnfitCharacter(path) + U("」を含むため");
@@ -406,6 +436,139 @@ private slots:
         QVERIFY(Quit(*first.window));
     }
 
+    // Files handed over by a second start that cannot be opened as they
+    // are: the box names each and says what is wrong with it (the engine's
+    // box for bytes that are no scene file); nothing of the scene changes.
+    // A file whose name is not UTF-8 (Latin-1 bytes, passed as bytes on the
+    // second start's command line) opens by those bytes and is saved back
+    // under them; two such names that read alike are named as such.
+    void handedOverFilesSayWhatIsWrong_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("folder") << "folder" << U("はフォルダです");
+        QTest::newRow("empty file") << "empty" << U("は空のファイル（0 バイト）");
+        QTest::newRow("pipe") << "pipe" << U("は通常のファイルではない");
+        QTest::newRow("no permission") << "unreadable" << U("を読み込む権限がない");
+        QTest::newRow("random bytes") << "random" << U("シーンまたはパーツのファイルではありません");
+        QTest::newRow("Latin-1 names alike") << "twins" << U("名前が UTF-8 でないファイル");
+        QTest::newRow("Latin-1 name") << "latin1" << QString();
+    }
+    void handedOverFilesSayWhatIsWrong() {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        OddHome home(U("zoë"));
+        const QByteArray folder = QFile::encodeName(home.documents) + '/';
+        const QString plain = home.documents + QStringLiteral("/plain.vxs");
+        QStringList scene;
+        {
+            auto w = Start();
+            MakeScene();
+            scene = Signature();
+            SaveAs(plain);
+            QVERIFY(QFileInfo(plain).isFile());
+            QVERIFY(Quit(*w));
+        }
+        // A copy of the plain scene under a name given as bytes.
+        const auto copyTo = [&](const QByteArray& bytes) {
+            std::ofstream out(bytes.constData(), std::ios::binary);
+            out << Bytes(plain).toStdString();
+            return out.good();
+        };
+        QByteArray handed;  // the bytes of the name handed over
+        if (kind == QLatin1String("folder")) {
+            handed = folder + "dossier.vxs";
+            QVERIFY(::mkdir(handed.constData(), 0700) == 0);
+        } else if (kind == QLatin1String("empty")) {
+            handed = folder + "vide.vxs";
+            QFile f(QFile::decodeName(handed));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("pipe")) {
+            handed = folder + "tube.vxs";
+            QVERIFY(::mkfifo(handed.constData(), 0600) == 0);
+        } else if (kind == QLatin1String("unreadable")) {
+            handed = folder + "secret.vxs";
+            QVERIFY(QFile::copy(plain, QFile::decodeName(handed)));
+            QVERIFY(::chmod(handed.constData(), 0) == 0);
+        } else if (kind == QLatin1String("random")) {
+            handed = folder + "bruit.vxs";
+            QByteArray noise(4096, '\0');
+            quint32 seed = 7;
+            for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 16);
+            noise[0] = 'x';  // no bitmap at its head
+            QFile f(QFile::decodeName(handed));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(noise);
+        } else {
+            handed = folder + "caf\xe9.vxs";
+            QVERIFY(copyTo(handed));
+            if (kind == QLatin1String("twins")) QVERIFY(copyTo(folder + "caf\xe8.vxs"));
+        }
+        const QString shown = QFile::decodeName(handed);
+
+        ResetAppState();
+        OpnStart first = Opn_Start({});
+        QVERIFY(first.window);
+        QCOMPARE(Signature(), QStringList());
+        Plt::ScriptedMessageBoxes boxes;
+        {
+            ScopedOwnerPermissions owner;  // the file's rights bind root too
+            // The name goes on the second start's command line as bytes.
+            QString escaped;
+            for (char c : handed)
+                escaped += QStringLiteral("\\0%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
+            QProcess second;
+            second.setProcessEnvironment(home.environment());
+            second.start(QStringLiteral("bash"),
+                         {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%b' \"$1\")\""),
+                          QStringLiteral(DOMORA2_BINARY), escaped});
+            QVERIFY(second.waitForStarted());
+            if (kind == QLatin1String("latin1"))
+                QTRY_COMPARE_WITH_TIMEOUT(Signature(), scene, 15000);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(!boxes.asked().isEmpty(), 15000);
+            if (second.state() != QProcess::NotRunning) QVERIFY(second.waitForFinished(10000));
+            QCOMPARE(second.exitCode(), 0);
+        }
+        if (kind != QLatin1String("latin1")) {
+            QCOMPARE(boxes.asked().size(), 1);
+            QVERIFY2(boxes.asked()[0].text.contains(says), qPrintable(boxes.asked()[0].text));
+            QVERIFY2(boxes.asked()[0].text.contains(shown), qPrintable(boxes.asked()[0].text));
+            QCOMPARE(Signature(), QStringList());
+            QVERIFY(g_mai.g_docPath.isEmpty());
+            QVERIFY(Quit(*first.window));
+            return;
+        }
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QCOMPARE(g_mai.g_docPath, shown);
+        // Saved back under the same bytes, beside no new file.
+        BoxParts(5000, 700);
+        const QStringList changed = Signature();
+        g_mai.g_docModified = 1;
+        QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 0));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QCOMPARE(int(g_mai.g_docModified), 0);
+        QVERIFY(Quit(*first.window));
+        QCOMPARE(RawNames(folder), (QList<QByteArray>{"caf\xe9.vxs", "plain.vxs"}));
+        QTemporaryDir readable;
+        QByteArray bytes;
+        {
+            std::ifstream in(handed.constData(), std::ios::binary);
+            bytes = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        const QString copy = readable.filePath(QStringLiteral("copy.vxs"));
+        {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QSize thumbnail;
+        QStringList read;
+        QString comment;
+        QVERIFY(ReadBack(copy, thumbnail, read, comment));
+        QCOMPARE(read, changed);
+        Vxi_Terminate();
+    }
+
     // Every output of the File menu into the documents folder under a name
     // of the same kind, each read back by a reader of its own.
     void outputsAreReadBack_data() { names_data(); }
@@ -533,53 +696,64 @@ private slots:
         QVERIFY(Quit(*w));
     }
 
-    // A texture chosen from such a folder: one whose name the scene file
-    // can keep is applied and saved; any other is refused with a box that
-    // names the character, and the scene stays as it was.
+    // A texture chosen from such a folder is applied: one whose name the
+    // scene file cannot keep is taken into the data folder under a name it
+    // can (its bytes, its own name with what CP932 lacks left out). Saved
+    // without carrying the image, the scene finds it again after a
+    // restart without asking for a missing picture; a file of the fitting
+    // name is also read back by a fresh engine.
     void textureFromSuchAFolder_data() { names_data(); }
     void textureFromSuchAFolder() {
         QFETCH(QString, folder);
         QFETCH(QString, file);
         OddHome home(folder);
-        auto w = Start();
-        const int32_t parts = BoxParts(0, 1000);
-        const int32_t model = Vxi_GetPartsModelIndex(parts);
         const QString image = MakeBitmap(home.documents + u'/' + file + QStringLiteral(".bmp"), Qt::red);
         QVERIFY(!image.isEmpty());
-        SelectShape(model, 0);
-        g_mai.g_docModified = 0;
-        bool stayedOpen = false;
-        Plt::ScriptedModalForms forms({[&](QDialog& d) {
-            Find<QLineEdit>(d, "filenameText")->setText(image);
-            Find<QPushButton>(d, "OKCmd")->click();
-            stayedOpen = d.isVisible();
-            if (stayedOpen) Find<QPushButton>(d, "CancelCmd")->click();
-        }});
-        Plt::ScriptedMessageBoxes boxes;
-        QVERIFY(Ui().commands().run(QStringLiteral("SetTextureMenu"), -1));
-        QCOMPARE(forms.shown(), 1);
-        const int32_t texture = Vxi_GetShapeTexture(model, 0);
-        if (!Fits(image)) {
-            QVERIFY(stayedOpen);
-            QCOMPARE(texture, -1);
-            QCOMPARE(int(g_mai.g_docModified), 0);
-            QCOMPARE(boxes.asked().size(), 1);
-            QVERIFY2(boxes.asked()[0].text.startsWith(RefusalOf(image)), qPrintable(boxes.asked()[0].text));
-            QVERIFY(Quit(*w));
-            return;
-        }
-        QVERIFY(boxes.asked().isEmpty());
-        QVERIFY(texture >= 0);
-        QCOMPARE(TextureFile(texture), image);
-        // Saved without carrying the image, read back: the name leads to it.
+        const QString kept = Fits(image) ? image : TakenIn(home, file + QStringLiteral(".bmp"));
         const QString scene = home.documents + QStringLiteral("/textured.vxs");
-        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
-            r.file = scene;
-            r.textureChoice = 0;
-            return int16_t(1);
-        };
-        QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 1));
-        QVERIFY(Quit(*w));
+        {
+            auto w = Start();
+            const int32_t parts = BoxParts(0, 1000);
+            const int32_t model = Vxi_GetPartsModelIndex(parts);
+            SelectShape(model, 0);
+            bool stayedOpen = false;
+            Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                Find<QLineEdit>(d, "filenameText")->setText(image);
+                Find<QPushButton>(d, "OKCmd")->click();
+                stayedOpen = d.isVisible();
+                if (stayedOpen) Find<QPushButton>(d, "CancelCmd")->click();
+            }});
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(Ui().commands().run(QStringLiteral("SetTextureMenu"), -1));
+            QCOMPARE(forms.shown(), 1);
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            QVERIFY(!stayedOpen);
+            const int32_t texture = Vxi_GetShapeTexture(model, 0);
+            QVERIFY(texture >= 0);
+            QCOMPARE(TextureFile(texture), kept);
+            QCOMPARE(Bytes(kept), Bytes(image));
+            FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+                r.file = scene;
+                r.textureChoice = 0;
+                return int16_t(1);
+            };
+            QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 1));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            QVERIFY(QFileInfo(scene).isFile());
+            QVERIFY(Quit(*w));
+        }
+        {
+            Plt::ScriptedModalForms noQuestion;
+            Plt::ScriptedMessageBoxes boxes;
+            auto w = Start({scene});
+            QCOMPARE(noQuestion.shown(), 0);
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+            QCOMPARE(TextureFile(Vxi_GetShapeTexture(model, 0)), kept);
+            QVERIFY(Quit(*w));
+        }
+        Vxi_Terminate();
+        if (!Fits(image)) return;
         QSize thumbnail;
         QStringList read;
         QString comment;
@@ -591,10 +765,10 @@ private slots:
         Vxi_Terminate();
     }
 
-    // A sound and a background picture chosen from such a folder: the scene
-    // file keeps their names, so one it can keep is taken as it is and any
-    // other is refused with a box that names the character, before anything
-    // changes; the dialog stays open for another choice.
+    // A sound and a background picture chosen from such a folder: one whose
+    // name the scene file can keep is taken as it is, any other is taken
+    // into the data folder under a name it can keep; nothing is refused.
+    // The same file taken in twice is one file there.
     void soundAndBackgroundFromSuchAFolder_data() { names_data(); }
     void soundAndBackgroundFromSuchAFolder() {
         QFETCH(QString, file);
@@ -611,9 +785,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\0\0\0\0", 44));
         }
-        const bool fits = Fits(wave);
-        bool stayedOpen = false;
-        {
+        const QString keptWave = Fits(wave) ? wave : TakenIn(home, file + QStringLiteral(".wav"));
+        for (int round = 0; round < 2; ++round) {
+            bool stayedOpen = false;
             Plt::ScriptedModalForms forms({[&](QDialog& d) {
                 auto& form = static_cast<SoundForm&>(d);
                 form.fileNameText(1)->setText(wave);
@@ -624,25 +798,22 @@ private slots:
             Plt::ScriptedMessageBoxes boxes;
             SoundForm::SoundSet(model, 2);
             QCOMPARE(forms.shown(), 1);
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            QVERIFY(!stayedOpen);
             int32_t on = 0;
             vxb::EngineString name;
             Vxi_GetSound(model, 1, &on, name.out());
-            if (fits) {
-                QVERIFY(boxes.asked().isEmpty());
-                QVERIFY(!stayedOpen);
-                QCOMPARE(vxb::PathFromEngine(name.bytes()), wave);
-            } else {
-                QVERIFY(stayedOpen);
-                QCOMPARE(name.text(), QString());
-                QCOMPARE(boxes.asked().size(), 1);
-                QVERIFY2(boxes.asked()[0].text.startsWith(RefusalOf(wave)), qPrintable(boxes.asked()[0].text));
-            }
+            QCOMPARE(vxb::PathFromEngine(name.bytes()), keptWave);
+            QCOMPARE(Bytes(keptWave), Bytes(wave));
         }
+        if (!Fits(wave))
+            QCOMPARE(QDir(home.data + QStringLiteral("/domora2/imported")).entryList(QDir::Files).size(), 1);
 
         const QString picture = MakeBitmap(home.documents + u'/' + file + QStringLiteral(" 背景.bmp"), Qt::blue);
         QVERIFY(!picture.isEmpty());
+        const QString keptPicture = Fits(picture) ? picture : TakenIn(home, file + QStringLiteral(" 背景.bmp"));
         g_mai.g_docModified = 0;
-        stayedOpen = false;
+        bool stayedOpen = false;
         {
             Plt::ScriptedModalForms forms({[&](QDialog& d) {
                 Find<QRadioButton>(d, "BackTypeOption_1")->setChecked(true);
@@ -654,23 +825,17 @@ private slots:
             Plt::ScriptedMessageBoxes boxes;
             QVERIFY(Ui().commands().run(QStringLiteral("EnvMenu"), -1));
             QCOMPARE(forms.shown(), 1);
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            QVERIFY(!stayedOpen);
             int32_t on = 0, mode = 0;
             vxb::EngineString name;
             Vxi_GetBackInfo(&on, &mode, name.out());
-            if (fits) {
-                QVERIFY(boxes.asked().isEmpty());
-                QCOMPARE(on, 1);
-                QCOMPARE(vxb::PathFromEngine(name.bytes()), picture);
-                int16_t width = 0, height = 0;
-                QCOMPARE(Vxi_GetBackImageSize(&width, &height), 0);
-                QVERIFY(width > 0 && height > 0);
-            } else {
-                QVERIFY(stayedOpen);
-                QCOMPARE(on, 0);
-                QCOMPARE(int(g_mai.g_docModified), 0);
-                QCOMPARE(boxes.asked().size(), 1);
-                QVERIFY2(boxes.asked()[0].text.startsWith(RefusalOf(picture)), qPrintable(boxes.asked()[0].text));
-            }
+            QCOMPARE(on, 1);
+            QCOMPARE(vxb::PathFromEngine(name.bytes()), keptPicture);
+            int16_t width = 0, height = 0;
+            QCOMPARE(Vxi_GetBackImageSize(&width, &height), 0);
+            QVERIFY(width > 0 && height > 0);
+            QCOMPARE(int(g_mai.g_docModified), 1);
         }
         QVERIFY(Quit(*w));
     }
@@ -759,6 +924,10 @@ private slots:
         QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みが終了しました"));
         QCOMPARE(Vxi_GetChildPartsNum(0), 1);
         QVERIFY(Vxi_GetShapeNum(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0))) > 0);
+        // Named after the file chosen, as far as the scene can keep its name.
+        QString partsName;
+        QVERIFY(vxb::GetPartsName(Vxi_GetChildPartsIndex(0, 0), &partsName) >= 0);
+        QCOMPARE(partsName, vxb::FittingText(file + QStringLiteral(".dxf")));
 
         // The scene saved, then read again as a parts of a new scene.
         const QString partsFile = home.documents + u'/' + file + QStringLiteral(".vxs");

@@ -3,16 +3,18 @@
 # fixture's "# expect:" line says what the checker must report: "pass" (exit
 # 0, nothing on standard error), or a text its standard error must hold with
 # exit status 1 (each such fixture holds exactly one fault, so that the
-# check that reports it is seen to work).
+# check that reports it is seen to work). An "# options:" line gives the
+# checker's options for that fixture.
 set -u
 checker=$1
 fixture=$2
 expect=$(sed -n 's/^# expect: //p' "$fixture" | head -n 1)
+options=$(sed -n 's/^# options: //p' "$fixture" | head -n 1)
 if [ -z "$expect" ]; then
   echo "$fixture: no '# expect:' line" >&2
   exit 2
 fi
-err=$("$checker" "$fixture" 2>&1 >/dev/null)
+err=$("$checker" $options "$fixture" 2>&1 >/dev/null)
 status=$?
 if [ "$expect" = pass ]; then
   if [ "$status" -ne 0 ] || [ -n "$err" ]; then

@@ -721,6 +721,49 @@ TEST_F(SceneFiles, OlderLayoutOnRequestAndTheFileComment) {
     Take(comment);
 }
 
+// Bytes of another kind where a scene's header belongs say so; only a file
+// with a header whose version is above this reader's is too new, for the
+// loader and the comment reader alike.
+TEST_F(SceneFiles, OtherBytesAreNoDataFileAndOnlyAHeaderedNewerFileIsTooNew) {
+    Build();
+    const std::string real = ReadWholeFile(Save(0, "real.vxs", 0, "", ""));
+    std::string newer = real;
+    newer.replace(68, 4, Le32(11));
+    std::string noise(4096, '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+    }
+    std::string png = "\x89PNG\r\n\x1a\n" + std::string(200, 'x');
+    std::string zeros = std::string(64, '\0') + real.substr(64);
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"random bytes", noise, VXE_NOT_DATA_FILE},
+        {"a picture", png, VXE_NOT_DATA_FILE},
+        {"a zeroed header", zeros, VXE_NOT_DATA_FILE},
+        {"a newer version", newer, VXE_VERSION_TOO_NEW},
+    };
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    const int32_t other = BuildOther();
+    const std::string before = DumpScene(0, kTables);
+    for (const Case& c : cases) {
+        const std::string path = dir.write("other.vxs", c.bytes);
+        EXPECT_EQ(Load(-1, path), c.code) << c.what;
+        EXPECT_EQ(Load(other, path), c.code) << c.what;
+        EXPECT_EQ(DumpScene(0, kTables), before) << c.what;
+        char* header = nullptr;
+        char* comment = nullptr;
+        EXPECT_EQ(Vxi_GetFileComment(path.c_str(), 0, &header, &comment), c.code) << c.what;
+        Take(header);
+        Take(comment);
+    }
+}
+
 TEST_F(SceneFiles, UsedFileListsNameTheSavedImages) {
     Scene s = Build();
     const std::string tex = dir / "tex.txt", snd = dir / "snd.txt";
