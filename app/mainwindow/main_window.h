@@ -88,6 +88,11 @@ public:
     QPoint splitCross() const override;
     void setSplitCross(int x, int y) override;
     QToolBar* mainToolBar() const { return mainToolBar_; }
+    // The viewpoint and parts-layer lists with their spin buttons.
+    QToolBar* listToolBar() const { return listToolBar_; }
+    // The height of the tool bars at the top: one row, or two when the
+    // lists stand under the buttons.
+    int toolBarBandHeight() const;
     QToolBar* modelingToolBar() const { return modelingToolBar_; }
 
 signals:
@@ -108,12 +113,16 @@ private:
     void openHandedOver();
     void bindSplitCommands();
     void buildToolBars();
+    // The lists right of the buttons when both fit the window's width,
+    // else in a row of their own.
+    void fitToolBars();
     void buildStatusBar();
     void buildDrawAreas();
     void runMenuCommand(UiControl& control);
     void runToolCommand(UiControl& control);
 
     QToolBar* mainToolBar_ = nullptr;
+    QToolBar* listToolBar_ = nullptr;
     QToolBar* modelingToolBar_ = nullptr;
     std::array<DrawArea*, 4> areas_{};
     Split* split_ = nullptr;

@@ -117,7 +117,9 @@ protected:
 // the focus. The hierarchy window steps back while it shows.
 class Pal_ComViewForm : public QWidget {
 public:
-    explicit Pal_ComViewForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
+    // A small tool window with a title and a close box only.
+    explicit Pal_ComViewForm(QWidget* owner)
+        : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
         Fdl_LevWindowStacking(true);
         setObjectName(QStringLiteral("Pal_ComViewForm"));
         setWindowTitle(U("コメント"));
@@ -128,7 +130,7 @@ public:
         text_->setObjectName(QStringLiteral("Text1"));
         text_->setReadOnly(true);
         l->addWidget(text_);
-        resize(320, 160);
+        setFixedSize(320, 160);  // a fixed window: its text scrolls
     }
     ~Pal_ComViewForm() override { Fdl_LevWindowStacking(false); }
     void ShowText(const QString& text) {

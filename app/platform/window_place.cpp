@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWindow>
 #include <QWidget>
@@ -64,6 +65,15 @@ QList<QRect> ScreenRooms() {
     QList<QRect> rooms;
     for (QScreen* s : QGuiApplication::screens()) rooms << s->availableGeometry();
     return rooms;
+}
+
+int TitleWidth(const QWidget* window) {
+    QFont font = window->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The icon and the close box are about a line high; a margin of two
+    // more either side.
+    return metrics.horizontalAdvance(window->windowTitle()) + 4 * (metrics.height() + 8);
 }
 
 QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike) {
