@@ -177,11 +177,9 @@ const QList<LevMenuEntry>& Lev_MenuTable() {
     return table;
 }
 
-// A sizable window that floats over the main window, with a title and a
-// close box (no minimise or maximise button).
 Lev_WindowForm::Lev_WindowForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Lev_WindowForm"));
     setWindowTitle(QString::fromUtf8("パーツ階層図"));
     setAttribute(Qt::WA_DeleteOnClose);

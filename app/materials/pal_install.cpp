@@ -117,9 +117,7 @@ protected:
 // the focus. The hierarchy window steps back while it shows.
 class Pal_ComViewForm : public QWidget {
 public:
-    // A small tool window with a title and a close box only.
-    explicit Pal_ComViewForm(QWidget* owner)
-        : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    explicit Pal_ComViewForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
         Fdl_LevWindowStacking(true);
         setObjectName(QStringLiteral("Pal_ComViewForm"));
         setWindowTitle(U("コメント"));

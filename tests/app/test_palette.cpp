@@ -278,11 +278,11 @@ private slots:
     // into the main window closes it and the hierarchy window is on top
     // again.
     void commentPopUpShowsThePartsFileComment() {
-        // Both windows ask the window manager for a title and a close box
-        // only (no minimise or maximise button).
+        // Both windows ask for a title and a close box only (no minimise or
+        // maximise button); the pop-up is a fixed tool window.
         const auto closeBoxOnly = [](const QWidget* window) {
             const Qt::WindowFlags f = window->windowFlags();
-            return (f & Qt::CustomizeWindowHint) && (f & Qt::WindowTitleHint) && (f & Qt::WindowCloseButtonHint) &&
+            return (f & Qt::WindowTitleHint) && (f & Qt::WindowCloseButtonHint) &&
                    !(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         };
         QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
@@ -300,6 +300,7 @@ private slots:
         QCOMPARE(popup->windowTitle(), U("コメント"));
         QCOMPARE(popup->windowType(), Qt::Tool);
         QVERIFY(closeBoxOnly(popup));
+        QCOMPARE(popup->minimumSize(), popup->maximumSize());
         QVERIFY(closeBoxOnly(tree));  // stepped back
         auto* text = popup->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
         QCOMPARE(text->toPlainText(), U("椅子のサンプル"));

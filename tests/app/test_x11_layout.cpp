@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QtGui/qguiapplication_platform.h>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -16,6 +17,11 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "support/settings_sandbox.h"
+#include "hierarchy/lev_window_form.h"
+#include "materials/pal_palette.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -37,6 +43,38 @@ QString Cut(QWidget* w, QWidget* window) {
                 .arg(p->width()).arg(p->height());
     }
     return {};
+}
+
+// What the window tells the window manager in _MOTIF_WM_HINTS about
+// minimise and maximise: empty when it asks for neither button and for
+// neither function.
+QString MinMaxAsked(QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display) return QStringLiteral("no X display");
+    const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, Window(window->winId()), hints, 0, 5, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success ||
+        !data || format != 32 || count < 3) {
+        if (data) XFree(data);
+        return window->objectName() + QStringLiteral(": no hints (the window manager's defaults)");
+    }
+    const auto* v = reinterpret_cast<const unsigned long*>(data);
+    const unsigned long flags = v[0], functions = v[1], decorations = v[2];
+    XFree(data);
+    // The Motif hints' bits: flags, functions, decorations.
+    constexpr unsigned long kFunctions = 1, kDecorations = 2, kAll = 1, kMinimizeFunc = 8, kMaximizeFunc = 16;
+    constexpr unsigned long kMinimizeDecor = 32, kMaximizeDecor = 64;
+    QStringList asked;
+    if (!(flags & kFunctions) || (functions & (kAll | kMinimizeFunc | kMaximizeFunc)))
+        asked << QStringLiteral("minimise and maximise functions");
+    if (!(flags & kDecorations) || (decorations & (kAll | kMinimizeDecor | kMaximizeDecor)))
+        asked << QStringLiteral("minimise and maximise buttons");
+    return asked.isEmpty() ? QString() : window->objectName() + QStringLiteral(": ") + asked.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -104,6 +142,26 @@ private slots:
         check(QStringLiteral("WalkNameCombo"));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         QVERIFY(Ui().commands().run(QStringLiteral("StopWalkThrough"), -1));
+    }
+
+    // The hierarchy window and the comment pop-up ask the window manager
+    // for a title and a close box only.
+    void treeAndCommentAskForNoMinimiseOrMaximise() {
+        QStringList asked;
+        QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
+        Lev_WindowForm* tree = Lev_WindowForm::instance();
+        QVERIFY(tree && QTest::qWaitForWindowExposed(tree));
+        if (const QString a = MinMaxAsked(tree); !a.isEmpty()) asked << a;
+        tree->close();
+        QVERIFY(Pal_SelectCell(0, 0));  // a parts file of the bundled library
+        auto* comment = w_->findChild<QPushButton*>(QStringLiteral("CommentViewCmd"));
+        QVERIFY(comment && comment->isEnabled());
+        comment->click();
+        auto* popup = w_->findChild<QWidget*>(QStringLiteral("Pal_ComViewForm"));
+        QVERIFY(popup && QTest::qWaitForWindowExposed(popup));
+        if (const QString a = MinMaxAsked(popup); !a.isEmpty()) asked << a;
+        popup->close();
+        QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QStringLiteral("; "))));
     }
 };
 
