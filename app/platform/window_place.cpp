@@ -71,9 +71,9 @@ int TitleWidth(const QWidget* window) {
     QFont font = window->font();
     font.setBold(true);
     const QFontMetrics metrics(font);
-    // The icon and the close box are about a line high; a margin of two
-    // more either side.
-    return metrics.horizontalAdvance(window->windowTitle()) + 4 * (metrics.height() + 8);
+    // The icon and the frame's buttons (window managers show up to three)
+    // are about a line high each, with a margin of one more either side.
+    return metrics.horizontalAdvance(window->windowTitle()) + 6 * (metrics.height() + 8);
 }
 
 QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike) {

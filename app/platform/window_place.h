@@ -40,7 +40,7 @@ QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike = nullptr);
 
 // The width a small dialog needs so that the window manager's title bar
 // shows its whole caption: the caption in a bold form of the window's font
-// and room for the frame's icon and close box.
+// and room for the frame's icon and buttons.
 int TitleWidth(const QWidget* window);
 
 // Moves a top-level window so that its frame's top-left corner stands at
