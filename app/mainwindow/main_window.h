@@ -93,6 +93,9 @@ public:
     // The height of the tool bars at the top: one row, or two when the
     // lists stand under the buttons.
     int toolBarBandHeight() const;
+    // The lists right of the buttons when both fit the window's width,
+    // else in a row of their own.
+    void fitToolBars();
     QToolBar* modelingToolBar() const { return modelingToolBar_; }
 
 signals:
@@ -113,9 +116,6 @@ private:
     void openHandedOver();
     void bindSplitCommands();
     void buildToolBars();
-    // The lists right of the buttons when both fit the window's width,
-    // else in a row of their own.
-    void fitToolBars();
     void buildStatusBar();
     void buildDrawAreas();
     void runMenuCommand(UiControl& control);

@@ -288,6 +288,9 @@ void Mai_LoadWindowSetting() {
     const int32_t height = qBound(1, env.number("MainWindowHeight", 600), screen.height());
     if (w) {
         w->resize(width, height);
+        // The tool bars take their rows for this width before the window
+        // shows, so that the first layout is the last.
+        w->fitToolBars();
         const QPoint place = Plt::ReachablePlace(QPoint(left, top), w->frameGeometry().size(), Plt::ScreenRooms());
         left = place.x();
         top = place.y();
