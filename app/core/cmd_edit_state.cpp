@@ -233,8 +233,11 @@ void StateChanges(int16_t state) {
         C("AlignModelMenu").setEnabled(true);
         LevelUpRule();
         En({"MoveDownMenu", "SetTransparentToPartsMenu", "AddPartsToListMenu"}, true);
+        // With nothing selected (a dialog that deselected its part on
+        // closing) there is no switch to read: the engine is not asked
+        // about parts -1.
         int32_t sw = 0;
-        if (Vxi_GetPartsLayerDispSW(g_sel.g_currentParts, &sw) < 0) sw = 0;
+        if (g_sel.g_currentParts < 0 || Vxi_GetPartsLayerDispSW(g_sel.g_currentParts, &sw) < 0) sw = 0;
         C("AddPartsToListMenu").setChecked(sw == 1);
         En({"PartsOriginMenu", "OpenWindowMode"}, true);
         NavigationSet();

@@ -1,6 +1,5 @@
 #include "dialogs/parts_list_form.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -8,6 +7,7 @@
 
 #include "platform/vx_binding.h"
 #include "dialogs/prt_common.h"
+#include "platform/fonts.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 
@@ -21,7 +21,7 @@ PartsListForm::PartsListForm(bool withoutRoot, QWidget* owner) : QDialog(owner),
     auto* top = new QVBoxLayout(this);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("PartsList"));
-    list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    list_->setFont(Plt::FixedPitchFont());
     top->addWidget(list_);
     select_ = Prt_Button(this, "選択", "Command_1", true);
     QPushButton* cancel = Prt_Button(this, "ｷｬﾝｾﾙ", "Command_0");

@@ -270,7 +270,7 @@ void Mai_WriteAviFile() {
     Sel_Deselect();
     // What the window needs around the areas, and the largest video that
     // fits on the screen.
-    const int toolBar = w->mainToolBar() ? w->mainToolBar()->height() : 0;
+    const int toolBar = w->toolBarBandHeight();
     const int modelingBar = w->modelingToolBar() ? w->modelingToolBar()->width() : 0;
     const int overheadV = w->frameGeometry().height() - w->height() + toolBar + w->statusBar()->height();
     const int overheadW = w->frameGeometry().width() - w->width() + modelingBar;

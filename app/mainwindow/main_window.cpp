@@ -342,9 +342,16 @@ void MainWindow::buildToolBars() {
         bar->setFloatable(false);
         bar->setIconSize(QSize(Plt::kPictureSize, Plt::kPictureSize));
     }
+    // The viewpoint and parts-layer lists stand right of the tool buttons,
+    // or under them when the window is too narrow for both (fitToolBars).
+    listToolBar_ = new QToolBar(this);
+    listToolBar_->setObjectName(QStringLiteral("ListToolBar"));
+    listToolBar_->setMovable(false);
+    listToolBar_->setFloatable(false);
     mainToolBar_->setMouseTracking(true);
     mainToolBar_->installEventFilter(this);
     addToolBar(Qt::TopToolBarArea, mainToolBar_);
+    addToolBar(Qt::TopToolBarArea, listToolBar_);
     addToolBar(Qt::LeftToolBarArea, modelingToolBar_);
 
     for (const ToolButtonEntry& e : ToolButtonTable()) {
@@ -359,6 +366,9 @@ void MainWindow::buildToolBars() {
         button->setMouseTracking(true);
         button->installEventFilter(this);
         button->setIconSize(bar->iconSize());
+        // The picture and a thin frame: the whole row fits a window of
+        // 800 pixels.
+        button->setFixedSize(bar->iconSize() + QSize(4, 4));
         QAction* holder = bar->addWidget(button);
         holder->setObjectName(name + QStringLiteral("_holder"));
         holder->setVisible(!e.hidden);
@@ -368,30 +378,46 @@ void MainWindow::buildToolBars() {
     }
 
     // The viewpoint and parts-layer lists with their spin buttons.
-    mainToolBar_->addSeparator();
-    auto* viewCombo = new QComboBox(mainToolBar_);
+    QToolBar* lists = listToolBar_;
+    auto* viewCombo = new QComboBox(lists);
     viewCombo->setObjectName(Ctl("ViewNameCombo", 1));
     viewCombo->setMinimumContentsLength(10);
-    mainToolBar_->addWidget(viewCombo);
+    lists->addWidget(viewCombo);
     Ui().bindWidget(viewCombo->objectName(), viewCombo).setCommand(QStringLiteral("ViewNameCombo"), 1);
     for (int i = 0; i <= 1; ++i) {
-        QToolButton* spin = SpinButton(Ctl("ViewSpinBtn", i), mainToolBar_);
-        mainToolBar_->addWidget(spin);
+        QToolButton* spin = SpinButton(Ctl("ViewSpinBtn", i), lists);
+        lists->addWidget(spin);
         Ui().bindButton(spin->objectName(), spin).setCommand(QStringLiteral("ViewSpinBtn"), i);
         connect(spin, &QToolButton::clicked, this, [this, i] { runToolCommand(Ui()[Ctl("ViewSpinBtn", i)]); });
     }
-    auto* layerCombo = new QComboBox(mainToolBar_);
+    auto* layerCombo = new QComboBox(lists);
     layerCombo->setObjectName(QStringLiteral("PartsLayerCombo"));
     layerCombo->addItem(QString::fromUtf8("最上層"));
     layerCombo->setMinimumContentsLength(10);
-    mainToolBar_->addWidget(layerCombo);
+    lists->addWidget(layerCombo);
     Ui().bindWidget(layerCombo->objectName(), layerCombo).setCommand(QStringLiteral("PartsLayerCombo"), -1);
     for (int i = 0; i <= 1; ++i) {
-        QToolButton* spin = SpinButton(Ctl("LayerSpinBtn", i), mainToolBar_);
-        mainToolBar_->addWidget(spin);
+        QToolButton* spin = SpinButton(Ctl("LayerSpinBtn", i), lists);
+        lists->addWidget(spin);
         Ui().bindButton(spin->objectName(), spin).setCommand(QStringLiteral("LayerSpinBtn"), i);
         connect(spin, &QToolButton::clicked, this, [this, i] { runToolCommand(Ui()[Ctl("LayerSpinBtn", i)]); });
     }
+}
+
+int MainWindow::toolBarBandHeight() const {
+    if (!mainToolBar_) return 0;
+    return toolBarBreak(listToolBar_) ? mainToolBar_->height() + listToolBar_->height()
+                                      : std::max(mainToolBar_->height(), listToolBar_->height());
+}
+
+void MainWindow::fitToolBars() {
+    if (!mainToolBar_) return;
+    const bool fits = mainToolBar_->sizeHint().width() + listToolBar_->sizeHint().width() <= width();
+    if (fits == !toolBarBreak(listToolBar_)) return;
+    if (fits)
+        removeToolBarBreak(listToolBar_);
+    else
+        insertToolBarBreak(listToolBar_);
 }
 
 void MainWindow::buildStatusBar() {
@@ -426,14 +452,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+
+// A command that starts takes the previous command's help text out of the
+// status bar; it shows its own, if it has one.
+void ClearCommandHelp() { Ui()[QStringLiteral("Message")].setCaption(QString()); }
+
+}  // namespace
+
 void MainWindow::runMenuCommand(UiControl& control) {
     // Check marks are the commands' to set: undo the toggle of the click.
     control.apply();
+    ClearCommandHelp();
     Ui().commands().run(control.command(), control.commandIndex());
 }
 
 void MainWindow::runToolCommand(UiControl& control) {
     if (g_cmd.g_suppressComboClick == 0) return;
+    ClearCommandHelp();
     Ui().commands().run(control.command(), control.commandIndex());
     // A pressed split-mode button stays pressed when it is clicked again.
     if (control.name().startsWith(QLatin1String("Split"))) control.apply();

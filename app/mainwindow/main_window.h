@@ -90,6 +90,14 @@ public:
     QPoint splitCross() const override;
     void setSplitCross(int x, int y) override;
     QToolBar* mainToolBar() const { return mainToolBar_; }
+    // The viewpoint and parts-layer lists with their spin buttons.
+    QToolBar* listToolBar() const { return listToolBar_; }
+    // The height of the tool bars at the top: one row, or two when the
+    // lists stand under the buttons.
+    int toolBarBandHeight() const;
+    // The lists right of the buttons when both fit the window's width,
+    // else in a row of their own.
+    void fitToolBars();
     QToolBar* modelingToolBar() const { return modelingToolBar_; }
 
 signals:
@@ -116,6 +124,7 @@ private:
     void runToolCommand(UiControl& control);
 
     QToolBar* mainToolBar_ = nullptr;
+    QToolBar* listToolBar_ = nullptr;
     QToolBar* modelingToolBar_ = nullptr;
     std::array<DrawArea*, 4> areas_{};
     Split* split_ = nullptr;

@@ -149,6 +149,7 @@ void MainWindow::bindSplitCommands() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (isMinimized() || !split_) return;
+    fitToolBars();
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         g_mai.normalTop = y();
         g_mai.normalLeft = x();
@@ -165,7 +166,7 @@ void Drw_LayoutViews(int width, int height) {
     if (pers->width() == width && pers->height() == height) return;
     Split& s = *w->split();
     const int b = s.barWidth();
-    const int toolbar = w->mainToolBar() ? w->mainToolBar()->height() : 0;
+    const int toolbar = w->toolBarBandHeight();
     const int vertical = w->frameGeometry().height() - w->height() + toolbar + w->statusBar()->height();
     const int horizontal = w->frameGeometry().width() - w->width();
     const int windowWidth = w->frameGeometry().width(), windowHeight = w->frameGeometry().height();

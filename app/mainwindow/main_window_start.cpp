@@ -117,7 +117,7 @@ void Mai_InitSystem(int16_t mode) {
         Progress(mode, 20, "描画ウィンドウを初期化しています");
         Progress(mode, 30, "描画ウィンドウを初期化しています");
     }
-    if (w && w->mainToolBar()) g_mai.toolbarHeight = static_cast<int16_t>(w->mainToolBar()->height());
+    if (w) g_mai.toolbarHeight = static_cast<int16_t>(w->toolBarBandHeight());
     g_mai.g_bitmapDir = g_installInfo.ProgramDir() + QStringLiteral("bitmap/");
 
     {
@@ -300,6 +300,9 @@ void Mai_LoadWindowSetting() {
     const int32_t height = qBound(1, env.number("MainWindowHeight", 600), screen.height());
     if (w) {
         w->resize(width, height);
+        // The tool bars take their rows for this width before the window
+        // shows, so that the first layout is the last.
+        w->fitToolBars();
         const QPoint place = Plt::ReachablePlace(QPoint(left, top), w->frameGeometry().size(), Plt::ScreenRooms());
         left = place.x();
         top = place.y();
@@ -408,7 +411,10 @@ void MainWindow::load(const QStringList& arguments, OpenningForm* splash) {
     };
     hide();
     Mai_InitSystem(0);
-    setWindowIcon(Opn_ProgramIcon());
+    // Every window of the program carries its icon, the boxes and the
+    // dialogs without an owner too.
+    QApplication::setWindowIcon(Opn_ProgramIcon());
+    setWindowIcon(QApplication::windowIcon());
     Ui()[QStringLiteral("ReadQvMenu")].setCaption(U("データ(*.vxs) (&M)"));
 
     QString switchText, fileName;

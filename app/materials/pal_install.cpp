@@ -128,7 +128,7 @@ public:
         text_->setObjectName(QStringLiteral("Text1"));
         text_->setReadOnly(true);
         l->addWidget(text_);
-        resize(320, 160);
+        setFixedSize(320, 160);  // a fixed window: its text scrolls
     }
     ~Pal_ComViewForm() override { Fdl_LevWindowStacking(false); }
     void ShowText(const QString& text) {

@@ -11,6 +11,7 @@
 #include "core/drw_redraw.h"
 #include "core/mai_shell.h"
 #include "platform/modal_forms.h"
+#include "platform/window_place.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ void Pal_MdlForm::SetPaletteMdl(int16_t& result) {
 Pal_MdlForm::Pal_MdlForm(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("Pal_MdlForm"));
     setWindowTitle(U("パレット設定－オブジェクト"));
+    setMinimumWidth(Plt::TitleWidth(this));  // the whole caption in the title bar
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* l = new QVBoxLayout(this);
     l->addWidget(new QLabel(U("ＤＸＦファイル設定"), this));

@@ -163,9 +163,20 @@ void PalPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
     if (!frame.isEmpty()) {
-        p.setPen(QPen(QColor(255, 0, 0), 2));
-        p.drawRect(frame);
+        // Two pixels wide, all of it outside the picture, which covers what
+        // lies inside.
+        const QColor red(255, 0, 0);
+        const QRect r = frame;
+        p.fillRect(r.left() - 2, r.top() - 2, r.width() + 4, 2, red);
+        p.fillRect(r.left() - 2, r.bottom() + 1, r.width() + 4, 2, red);
+        p.fillRect(r.left() - 2, r.top(), 2, r.height(), red);
+        p.fillRect(r.right() + 1, r.top(), 2, r.height(), red);
     }
+}
+
+void PalPicture::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (resized) resized();
 }
 
 PalettePanel::PalettePanel(QWidget* parent) : QWidget(parent) {
@@ -296,6 +307,11 @@ void PalettePanel::build() {
     picture1_ = new PalPicture(itemsBox_);
     picture1_->setObjectName(QStringLiteral("Picture1"));
     picture1_->setMinimumHeight(g_pal.cellSize + 18);
+    // The cells are laid out over the area's width: the option panels
+    // beside it change that width without the panel changing size.
+    picture1_->resized = [this] {
+        if (g_pal.listingDone && isVisible()) DispImage();
+    };
     for (int i = 0; i < 32; ++i) {
         img_[i] = new QLabel(picture1_);
         img_[i]->setObjectName(QStringLiteral("Img_%1").arg(i));
@@ -392,9 +408,11 @@ PalettePanel::Layout PalettePanel::layout() const {
     l.H = picture1_->height();
     l.L = fname_[0]->fontMetrics().height();
     l.c = g_pal.cellSize;
-    l.r = qMax(1, l.W / l.c);
+    // The cells keep two pixels from each other and from the area's sides:
+    // room for the selection frame around a picture.
+    l.r = qMax(1, (l.W - 2) / (l.c + 2));
     g_pal.cellsPerRow = l.r;
-    l.page = (l.W / l.c) * (l.H / (l.c + l.L));
+    l.page = l.r * (l.H / (l.c + l.L));
     l.rows = g_palSettings.palettePosition == 1 ? 1 : l.page / l.r;
     l.gx = int(std::lrint(double(l.W - l.r * l.c) / (l.r + 1)));
     l.gy = g_palSettings.palettePosition == 1 ? 2
@@ -495,9 +513,8 @@ void PalettePanel::DispSelect(int32_t p) {
     picture1_->frame = QRect();
     picture1_->update();
     if (p < 0 || g_pal.firstShown + p >= int32_t(g_pal.items.size())) return;
-    const Layout l = layout();
-    const QRect r = cellImageRect(l, p);
-    picture1_->frame = r.adjusted(-1, -1, 1, 1);
+    // Around the picture as it is shown.
+    picture1_->frame = p < 32 && img_[p]->isVisibleTo(picture1_) ? img_[p]->geometry() : cellImageRect(layout(), p);
     g_pal.selected = g_pal.firstShown + p;
     Pal_ShowItemStatus();
 }
@@ -518,11 +535,6 @@ void PalettePanel::ScrollSet() {
     vScroll1_->setPageStep(g_palSettings.palettePosition == 1 || l.rows == 0 ? 1 : l.rows);
     filling_ = false;
     vScroll1_->setEnabled(true);
-}
-
-void PalettePanel::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (g_pal.listingDone && isVisible()) DispImage();
 }
 
 bool PalettePanel::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QDrag;
@@ -22,10 +23,12 @@ class PalPicture : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
-    QRect frame;  // empty: no frame
+    QRect frame;  // the selected picture's rectangle, framed 2 pixels outside it; empty: no frame
+    std::function<void()> resized;  // the area's size changed
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 class PalettePanel : public QWidget {
@@ -61,7 +64,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();

@@ -15,6 +15,7 @@
 #include "materials/pal_palette.h"
 #include "core/mai_shell.h"
 #include "platform/modal_forms.h"
+#include "platform/window_place.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -46,6 +47,7 @@ int16_t Pal_TexForm::Execute() {
 Pal_TexForm::Pal_TexForm(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("Pal_TexForm"));
     setWindowTitle(U("パレット設定－ﾃｸｽﾁｬ"));
+    setMinimumWidth(Plt::TitleWidth(this));  // the whole caption in the title bar
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* grid = new QGridLayout(this);
     modulation_ = Named(new QCheckBox(U("テクスチャに陰影を付ける"), this), "ModulationCheck");

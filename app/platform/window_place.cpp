@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWindow>
 #include <QWidget>
@@ -64,6 +65,15 @@ QList<QRect> ScreenRooms() {
     QList<QRect> rooms;
     for (QScreen* s : QGuiApplication::screens()) rooms << s->availableGeometry();
     return rooms;
+}
+
+int TitleWidth(const QWidget* window) {
+    QFont font = window->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The icon and the frame's buttons (window managers show up to three)
+    // are about a line high each, with a margin of one more either side.
+    return metrics.horizontalAdvance(window->windowTitle()) + 6 * (metrics.height() + 8);
 }
 
 QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike) {

@@ -38,6 +38,11 @@ QList<QRect> ScreenRooms();
 // window), or its bare size.
 QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike = nullptr);
 
+// The width a small dialog needs so that the window manager's title bar
+// shows its whole caption: the caption in a bold form of the window's font
+// and room for the frame's icon and buttons.
+int TitleWidth(const QWidget* window);
+
 // Moves a top-level window so that its frame's top-left corner stands at
 // `place`, brought onto a screen.
 void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike = nullptr);

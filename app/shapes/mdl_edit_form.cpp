@@ -312,7 +312,8 @@ void Mdl_EditForm::buildLayout() {
     status->setSizeGripEnabled(true);
     message_ = new QLabel(status);
     message_->setObjectName(QStringLiteral("Message"));
-    keyOk_ = new QLabel(QStringLiteral("KEY"), status);
+    // Lit while the drawing area takes the keys.
+    keyOk_ = new QLabel(QString::fromUtf8("キー入力"), status);
     keyOk_->setObjectName(QStringLiteral("KeyOK"));
     keyOk_->setEnabled(false);
     status->addWidget(message_, 1);

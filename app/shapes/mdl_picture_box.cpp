@@ -77,13 +77,28 @@ Mdl_FittedFigure Mdl_FittedFigure::fit(const Mdl_PictureLayout& l, float w, floa
     return f;
 }
 
-void Mdl_TextAcross(QPainter& p, const QString& text, int left, int right, int top) {
-    const QFontMetrics fm(p.font());
-    const int w = fm.horizontalAdvance(text);
-    p.drawText(QPoint((left + right - w) / 2, top + fm.ascent()), text);
+namespace {
+
+// The start of a label of `size` centred between `from` and `to`, moved
+// inside `low`..`high` (two pixels clear of them) when it would cross them
+// and fits there.
+int Within(int from, int to, int size, int low, int high) {
+    int at = (from + to - size) / 2;
+    if (high - low - 4 < size) return at;
+    if (at < low + 2) at = low + 2;
+    if (at + size > high - 2) at = high - 2 - size;
+    return at;
 }
 
-void Mdl_TextUpDown(QPainter& p, const QString& text, int x, int top, int bottom) {
+}  // namespace
+
+void Mdl_TextAcross(QPainter& p, const QString& text, int left, int right, int top, int low, int high) {
     const QFontMetrics fm(p.font());
-    p.drawText(QPoint(x, (top + bottom - fm.height()) / 2 + fm.ascent()), text);
+    const int w = fm.horizontalAdvance(text);
+    p.drawText(QPoint(Within(left, right, w, low, high), top + fm.ascent()), text);
+}
+
+void Mdl_TextUpDown(QPainter& p, const QString& text, int x, int top, int bottom, int low, int high) {
+    const QFontMetrics fm(p.font());
+    p.drawText(QPoint(x, Within(top, bottom, fm.height(), low, high) + fm.ascent()), text);
 }

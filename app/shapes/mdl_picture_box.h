@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <climits>
 #include <functional>
 
 class QPainter;
@@ -31,6 +32,10 @@ protected:
 struct Mdl_PictureLayout {
     int t = 0, mx = 0, my = 0, tw = 0, th = 0, aw = 0, ah = 0, xv = 0, xv2 = 0, yh = 0, yh2 = 0;
     static Mdl_PictureLayout compute(const QWidget& picture);
+    // The labels of the inner dimension lines stand this far from their
+    // line, clear of the ticks (which reach t either side of it) when a
+    // label is longer than its stretch.
+    int labelGap() const { return t + 1; }
 };
 
 // A figure rectangle fitted into the room of the layout: figure width w and
@@ -43,9 +48,13 @@ struct Mdl_FittedFigure {
 };
 
 // The number text of a dimension, drawn centred in a band between two
-// coordinates.
-void Mdl_TextAcross(QPainter& p, const QString& text, int left, int right, int top);
-void Mdl_TextUpDown(QPainter& p, const QString& text, int x, int top, int bottom);
+// coordinates; a text longer than its band is kept between `low` and `high`
+// (the ends of the figure, where its ticks cross the labels' row) when it
+// fits there.
+void Mdl_TextAcross(QPainter& p, const QString& text, int left, int right, int top, int low = INT_MIN / 2,
+                    int high = INT_MAX / 2);
+void Mdl_TextUpDown(QPainter& p, const QString& text, int x, int top, int bottom, int low = INT_MIN / 2,
+                    int high = INT_MAX / 2);
 
 // The pixel distance that counts as "on an edge" in the pictures.
 constexpr int kMdlEdgeHit = 3;

@@ -184,9 +184,11 @@ void Mdl_RoofForm::draw(QPainter& p) {
         p.drawLine(l.xv - l.t, f.top, l.xv + l.t, f.top);
         p.drawLine(l.xv - l.t, f.bottom, l.xv + l.t, f.bottom);
         const QString run = Mdl_LengthText((1 - param_.h) * depth / 2);
-        Mdl_TextUpDown(p, run, l.xv + l.t / 2, r.top, f.top);
-        Mdl_TextUpDown(p, run, l.xv + l.t / 2, f.bottom, r.bottom());
-        if (param_.h > 0) Mdl_TextUpDown(p, Mdl_LengthText(param_.h * depth), l.xv + l.t / 2, f.top, f.bottom);
+        const int inner = l.xv + l.labelGap();
+        Mdl_TextUpDown(p, run, inner, r.top, f.top, r.top, r.bottom());
+        Mdl_TextUpDown(p, run, inner, f.bottom, r.bottom(), r.top, r.bottom());
+        if (param_.h > 0)
+            Mdl_TextUpDown(p, Mdl_LengthText(param_.h * depth), inner, f.top, f.bottom, r.top, r.bottom());
     }
     // Width dimension.
     p.drawLine(r.left, l.yh2, r.right(), l.yh2);
@@ -199,9 +201,11 @@ void Mdl_RoofForm::draw(QPainter& p) {
         p.drawLine(f.left, l.yh - l.t, f.left, l.yh + l.t);
         p.drawLine(f.right, l.yh - l.t, f.right, l.yh + l.t);
         const QString run = Mdl_LengthText((1 - param_.w) * width / 2);
-        Mdl_TextAcross(p, run, r.left, f.left, l.yh - th);
-        Mdl_TextAcross(p, run, f.right, r.right(), l.yh - th);
-        if (param_.w > 0) Mdl_TextAcross(p, Mdl_LengthText(param_.w * width), f.left, f.right, l.yh);
+        Mdl_TextAcross(p, run, r.left, f.left, l.yh - l.labelGap() - th);
+        Mdl_TextAcross(p, run, f.right, r.right(), l.yh - l.labelGap() - th);
+        if (param_.w > 0)
+            Mdl_TextAcross(p, Mdl_LengthText(param_.w * width), f.left, f.right, l.yh + l.labelGap(), r.left,
+                           r.right());
     }
 }
 

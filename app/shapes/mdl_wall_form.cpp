@@ -183,10 +183,12 @@ void Mdl_WallForm::draw(QPainter& p) {
     if (opening) {
         p.drawLine(l.xv, w.top, l.xv, w.bottom());
         if (f.top > w.top) p.drawLine(l.xv - l.t, f.top, l.xv + l.t, f.top);
-        if (f.bottom > f.top) Mdl_TextUpDown(p, Mdl_LengthText(param_.h * height), l.xv + l.t / 2, f.top, f.bottom);
+        const int inner = l.xv + l.labelGap();
+        if (f.bottom > f.top)
+            Mdl_TextUpDown(p, Mdl_LengthText(param_.h * height), inner, f.top, f.bottom, w.top, w.bottom());
         if (f.bottom < w.bottom()) {
             p.drawLine(l.xv - l.t, f.bottom, l.xv + l.t, f.bottom);
-            Mdl_TextUpDown(p, Mdl_LengthText(param_.d * height), l.xv + l.t / 2, f.bottom, w.bottom());
+            Mdl_TextUpDown(p, Mdl_LengthText(param_.d * height), inner, f.bottom, w.bottom(), w.top, w.bottom());
         }
     }
     // Width dimension.
@@ -199,9 +201,11 @@ void Mdl_WallForm::draw(QPainter& p) {
         p.drawLine(w.left, l.yh, w.right(), l.yh);
         if (f.left > w.left) {
             p.drawLine(f.left, l.yh - l.t, f.left, l.yh + l.t);
-            Mdl_TextAcross(p, Mdl_LengthText(param_.l * width), w.left, f.left, l.yh - th);
+            Mdl_TextAcross(p, Mdl_LengthText(param_.l * width), w.left, f.left, l.yh - l.labelGap() - th);
         }
-        if (f.right > f.left) Mdl_TextAcross(p, Mdl_LengthText(param_.w * width), f.left, f.right, l.yh);
+        if (f.right > f.left)
+            Mdl_TextAcross(p, Mdl_LengthText(param_.w * width), f.left, f.right, l.yh + l.labelGap(), w.left,
+                           w.right());
         if (f.right < w.right()) p.drawLine(f.right, l.yh - l.t, f.right, l.yh + l.t);
     }
 }

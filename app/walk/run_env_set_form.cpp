@@ -1,6 +1,5 @@
 #include "walk/run_env_set_form.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include "dialogs/fdl_common.h"
 #include "core/mai_shell.h"
 #include "platform/desktop_apps.h"
+#include "platform/fonts.h"
 #include "platform/modal_forms.h"
 #include "vxeng_api.h"
 
@@ -38,13 +38,33 @@ QString Run_EnvSetForm::RowText(const QString& extension, const QString& program
 
 QString Run_EnvSetForm::RowExtension(const QString& row) { return row.left(4).trimmed(); }
 
+// A desktop entry shows the name of its application; a program path or a
+// command shows as it stands.
+QString Run_EnvSetForm::ProgramName(const QString& program) {
+    if (!program.endsWith(QLatin1String(".desktop")) || program.contains(u' ')) return program;
+    Plt::DesktopApp app;
+    return Plt::FindDesktopApp(program, app) && !app.name.isEmpty() ? app.name : program;
+}
+
+QString Run_EnvSetForm::RowProgram(const QListWidgetItem* row) { return row->data(Qt::UserRole).toString(); }
+
+void Run_EnvSetForm::setRow(QListWidgetItem* row, const QString& extension, const QString& program) {
+    row->setText(RowText(extension, ProgramName(program)));
+    row->setData(Qt::UserRole, program);
+}
+
+void Run_EnvSetForm::addRow(const QString& extension, const QString& program) {
+    auto* row = new QListWidgetItem(envList_);
+    setRow(row, extension, program);
+}
+
 Run_EnvSetForm::Run_EnvSetForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Run_EnvSetForm"));
     setWindowTitle(QStringLiteral("ファイルの関連付け"));
     auto* grid = new QGridLayout(this);
     envList_ = new QListWidget(this);
     envList_->setObjectName(QStringLiteral("EnvList"));
-    envList_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    envList_->setFont(Plt::FixedPitchFont());
     grid->addWidget(envList_, 0, 0, 4, 1);
     QPushButton* ok = Button(this, "OKCmd", "終了");
     QPushButton* add = Button(this, "ADDCmd", "追加");
@@ -94,12 +114,12 @@ void Run_EnvSetForm::load() {
         const qsizetype o = own(extension);
         const QString program = o >= 0 ? ownPrograms[o] : Plt::DefaultApplicationFor(type);
         if (program.isEmpty()) continue;
-        envList_->addItem(RowText(o >= 0 ? ownNames[o] : extension, program));
+        addRow(o >= 0 ? ownNames[o] : extension, program);
         listed << extension.toLower();
     }
     for (qsizetype i = 0; i < ownNames.size(); ++i) {
         if (ownNames[i].isEmpty() || ownPrograms[i].isEmpty() || listed.contains(ownNames[i].toLower())) continue;
-        envList_->addItem(RowText(ownNames[i], ownPrograms[i]));
+        addRow(ownNames[i], ownPrograms[i]);
         listed << ownNames[i].toLower();
     }
     for (int i = 0; i < envList_->count(); ++i) states_ << QStringLiteral("1");
@@ -127,8 +147,8 @@ void Run_EnvSetForm::writeChanged() {
     setstore::Key key(kKey);
     for (int i = 0; i < envList_->count(); ++i) {
         if (states_.value(i) != QLatin1String("2")) continue;
-        const QString row = envList_->item(i)->text();
-        key.setText(Cp932(RowExtension(row)), row.mid(4).trimmed());
+        const QListWidgetItem* row = envList_->item(i);
+        key.setText(Cp932(RowExtension(row->text())), RowProgram(row).trimmed());
     }
 }
 
@@ -219,7 +239,7 @@ void Run_ApliRelSetForm::extensionChanged() {
         const QString row = table->item(i)->text();
         const qsizetype gap = row.indexOf(QStringLiteral("   "));
         if (gap < 0 || row.left(gap).trimmed().compare(extension, Qt::CaseInsensitive) != 0) continue;
-        const QString program = row.mid(gap).trimmed();
+        const QString program = Run_EnvSetForm::RowProgram(table->item(i)).trimmed();
         for (int a = 1; a < apliPrograms_.size(); ++a)
             if (apliPrograms_[a].compare(program, Qt::CaseInsensitive) == 0) {
                 chooseApplication(a);
@@ -235,17 +255,16 @@ void Run_ApliRelSetForm::store() {
     e = e.left(4);
     const QString program = tmpLabel_->text().trimmed();
     if (!vxb::FitsCp932(program)) return;  // the settings store keeps CP932
-    const QString row = Run_EnvSetForm::RowText(e.trimmed(), program);
     QListWidget* list = table_->envList();
     int found = -1;
     for (int i = 0; i < list->count() && found < 0; ++i)
         if (Run_EnvSetForm::RowExtension(list->item(i)->text()).compare(e.trimmed(), Qt::CaseInsensitive) == 0)
             found = i;
     if (found >= 0) {
-        list->item(found)->setText(row);
+        table_->setRow(list->item(found), e.trimmed(), program);
         table_->states()[found] = QStringLiteral("2");
     } else {
-        list->addItem(row);
+        table_->addRow(e.trimmed(), program);
         table_->states() << QStringLiteral("2");
     }
     accept();

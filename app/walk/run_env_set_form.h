@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 class Run_EnvSetForm : public QDialog {
@@ -19,10 +20,19 @@ public:
     explicit Run_EnvSetForm(QWidget* parent = nullptr);
     static void ShowAssociations(QWidget* owner = nullptr);
 
-    // A row: the extension in four places, ten blanks, the program.
+    // A row: the extension in four places, ten blanks, the program (as
+    // ProgramName shows it; the row keeps the program itself).
     static QString RowText(const QString& extension, const QString& program);
     // The extension of a row (its first four characters, trimmed).
     static QString RowExtension(const QString& row);
+    // What a row shows of a program: the application's name for a desktop
+    // entry, else the program itself.
+    static QString ProgramName(const QString& program);
+    // The program of a row as it is stored (a desktop entry's id, a path).
+    static QString RowProgram(const QListWidgetItem* row);
+    // A row of the table for an extension and its program.
+    void setRow(QListWidgetItem* row, const QString& extension, const QString& program);
+    void addRow(const QString& extension, const QString& program);
 
     QListWidget* envList() const { return envList_; }
     QStringList& states() { return states_; }  // "1" as read, "2" added or changed

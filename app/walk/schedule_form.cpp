@@ -585,8 +585,11 @@ void ScheduleForm::checkOverlappedKeys() {
         for (std::size_t i = 1; i < keys_.size() && !found; ++i)
             found = cellOf(keys_[i].time) == cellOf(keys_[i - 1].time);
     } else if (lead_ >= 0) {
-        ViewRecord v;
-        for (int32_t key = 0; ReadKey(lead_, key, v) && !found; ++key) found = v.time < 1.0 / fps_;
+        // A key's time is the segment after it: the last key has none (its
+        // time is not part of the path), so it overlaps nothing.
+        ViewRecord v, next;
+        for (int32_t key = 0; !found && ReadKey(lead_, key, v) && ReadKey(lead_, key + 1, next); ++key)
+            found = v.time < 1.0 / fps_;
     }
     if (!found || Ask(this, U("キーが重なって表示されています。重なったキーを削除しますか？"), U("削除確認"),
                       Plt::MsgButtons::YesNo) != Plt::MsgAnswer::Yes)
@@ -1510,6 +1513,8 @@ void ScheduleForm::closeEvent(QCloseEvent* event) {
         stopPreview();
         if (openKind_ == 2 && g_cmd.g_editState != 3)
             Cmd_SetEditState(g_cmd.g_editState);
+        else if (openKind_ == 2 && g_sel.g_currentParts < 0)
+            Cmd_SetEditState(1);  // the part was deselected above: nothing is selected
         else
             Cmd_SetEditState(int16_t(openKind_));
         Fdl_LevWindowStacking(false);

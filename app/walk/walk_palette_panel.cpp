@@ -30,6 +30,10 @@ constexpr int kButtonTop = 4, kButtonHeight = 16, kLowButtonTop = 120, kKnobHeig
 constexpr int kColumnLeft = 8, kColumnStep = 34, kColumnWidth = 26;
 const QRect kPad(150, 4, 94, 94);
 constexpr int kPlayTop = 50, kPlayLeft = 380, kPlayStep = 32, kPlayWidth = 28;
+// The walk-path list and its edit button in the top row right of the
+// boxes; the panel is as wide as that row.
+constexpr int kNamesWidth = 170, kEditLeft = kPlayLeft + kNamesWidth + 4, kEditWidth = 64;
+constexpr int kPanelWidth = kEditLeft + kEditWidth + 4, kPanelHeight = 140;
 
 // Slider button b: the direction its arrow points and its sign (wide,
 // narrow, fast, slow carry their own marks).
@@ -299,7 +303,7 @@ WalkPanelImage* WalkPalettePanel::image(const QString& name, QRect at) {
 void WalkPalettePanel::build() {
     palette_ = new WalkPaletteArea(this);
     palette_->setObjectName(QStringLiteral("WalkPalette"));
-    palette_->setFixedSize(560, 140);
+    palette_->setFixedSize(kPanelWidth, kPanelHeight);
     setMinimumSize(palette_->size());
 
     sliderTimer_ = new QTimer(this);
@@ -401,7 +405,7 @@ void WalkPalettePanel::build() {
 
     auto* names = new QComboBox(palette_);
     names->setObjectName(QStringLiteral("WalkNameCombo"));
-    names->setGeometry(kPlayLeft, 4, 170, 22);
+    names->setGeometry(kPlayLeft, 4, kNamesWidth, 22);
     Ui().bindWidget(names->objectName(), names);
     connect(names, qOverload<int>(&QComboBox::activated), this, [names](int i) {
         Ply_ChoosePath(i < 0 ? -1 : names->itemData(i).toInt(), g_cmd.g_suppressComboClick == -1);
@@ -410,7 +414,7 @@ void WalkPalettePanel::build() {
     // The chosen walk path in the timeline editor.
     auto* edit = new QPushButton(U("編集..."), palette_);
     edit->setObjectName(QStringLiteral("PathEditCmd"));
-    edit->setGeometry(kPlayLeft + 174, 4, 56, 22);
+    edit->setGeometry(kEditLeft, 4, kEditWidth, 22);
     edit->setToolTip(U("選択中の導線を編集"));
     Ui().bindButton(edit->objectName(), edit);
     connect(edit, &QPushButton::clicked, this, [] { Wlk_EditChosenPath(); });

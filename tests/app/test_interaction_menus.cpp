@@ -5,21 +5,28 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 #include "core/app_state.h"
+#include "core/utl_fatal.h"
+#include "core/utl_input.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
+#include "hierarchy/atr_set_form.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
+#include "materials/col_main_form.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "support/settings_sandbox.h"
@@ -394,6 +401,107 @@ private slots:
         QCOMPARE(int(g_cmd.g_editState), 14);
         form->cancel();
         QCOMPARE(int(g_cmd.g_editState), 0);
+    }
+
+    // After the sensor dialog of a part its level is shown, so the action
+    // editor opened next for that part deselects it when it closes: however
+    // it closes, nothing is selected then and the engine is not asked about
+    // a part (the engine's boxes reach the program's message service while
+    // the editor closes).
+    void actionEditorAfterTheSensorsOfItsPartClosesQuietly() {
+        const auto quiet = qScopeGuard([] { Vxi_SetMessageHandler(nullptr, nullptr); });
+        const int32_t table = TopParts("テーブル");
+        const std::function<void(ScheduleForm*)> closings[] = {[](ScheduleForm* f) { f->close(); },
+                                                                [](ScheduleForm* f) { f->cancel(); },
+                                                                [](ScheduleForm* f) { f->ok(); }};
+        for (const auto& closeIt : closings) {
+            QVERIFY(OpenTree());
+            SelectNode(Tre_FindPartsNode(0, table));
+            TreeEntry("SenserMenu");
+            QVERIFY(SensorDefineForm::instance());
+            Click(*SensorDefineForm::instance(), "OKCommand");
+            QTRY_VERIFY(!SensorDefineForm::instance());
+            QCOMPARE(g_sel.g_levelParts, table);
+            SelectNode(Tre_FindPartsNode(0, table));
+            TreeEntry("ModelActionMenu");
+            ScheduleForm* form = ScheduleForm::instance();
+            QVERIFY(form && form->part() == table);
+            Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+            closeIt(form);
+            Vxi_SetMessageHandler(nullptr, nullptr);
+            QTRY_VERIFY(!ScheduleForm::instance());
+            QVERIFY2(boxes_->asked().isEmpty(), qPrintable(boxes_->asked().value(0).text));
+            QCOMPARE(g_sel.g_currentParts, -1);
+            QCOMPARE(int(g_cmd.g_editState), 1);
+            for (const char* item : {"DeselectMenu", "CutMenu", "DeleteMenu", "AllocateMenu"})
+                QVERIFY2(!Menu(item)->isEnabled(), item);
+        }
+    }
+
+    // The program's icon is on its windows that have no owner too: the
+    // range boxes (real message boxes here), the attribute dialog and the
+    // colour editor.
+    void boxesAndDialogsCarryTheProgramIcon() {
+        const QImage icon = w_->windowIcon().pixmap(32).toImage();
+        QVERIFY(!icon.isNull());
+        QStringList without;
+        const auto check = [&](QWidget& window) {
+            if (window.windowIcon().pixmap(32).toImage() != icon) without << window.objectName();
+        };
+        {
+            ScriptedModalForms forms({[&](QDialog& d) {
+                                          check(d);
+                                          d.reject();
+                                      },
+                                      [&](QDialog& d) {
+                                          check(d);
+                                          d.reject();
+                                      }});
+            Atr_SetForm::Mdl_AttrSetLoad(TopParts("テーブル"), nullptr);
+            Col_MainForm::OpenUsingPaletteFromMenu(0);
+            QCOMPARE(forms.shown(), 2);
+        }
+        // The real box of the toolkit, closed as soon as it shows.
+        boxes_.reset();
+        int boxes = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box->setObjectName(QStringLiteral("range box"));
+                check(*box);
+                ++boxes;
+                box->done(QMessageBox::Ok);
+            }
+        });
+        closer.start(10);
+        QLineEdit entry;
+        entry.setText(QStringLiteral("5000"));
+        Utl_CheckRealText(&entry, 1, 0, 100, QStringLiteral("####0"));
+        closer.stop();
+        boxes_ = std::make_unique<Plt::ScriptedMessageBoxes>();
+        QCOMPARE(boxes, 1);
+        QVERIFY2(without.isEmpty(), qPrintable(without.join(u',')));
+    }
+
+    // The sample's walk path has its keys seconds apart: no frame rate
+    // finds keys that overlap. Its last key's time (0) is no segment of the
+    // path and does not count.
+    void frameRatesOfTheSamplePathFindNoOverlap() {
+        Choose("Path");
+        ScheduleForm* form = ScheduleForm::instance();
+        QVERIFY(form);
+        float eye[3], dir[3], fov, roll, distance;
+        double time = 0;
+        int32_t keys = 0;
+        while (Vxi_GetViewWithTime(form->lead(), keys, eye, dir, &fov, &roll, &distance, &time) == 0) ++keys;
+        QVERIFY(keys >= 3);
+        QCOMPARE(Vxi_GetViewWithTime(form->lead(), keys - 1, eye, dir, &fov, &roll, &distance, &time), 0);
+        QVERIFY(time < 1.0 / 20);
+        for (int rate : {1, 2, 0, 2}) form->menuAction(QStringLiteral("FPSMenu"), rate)->trigger();
+        QVERIFY2(boxes_->asked().isEmpty(), qPrintable(boxes_->asked().value(0).text));
+        // All keys are still there.
+        QCOMPARE(Vxi_GetViewWithTime(form->lead(), keys - 1, eye, dir, &fov, &roll, &distance, &time), 0);
+        form->cancel();
     }
 };
 

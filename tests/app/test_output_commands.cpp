@@ -594,6 +594,40 @@ private slots:
         QVERIFY(drawn > 50);
     }
 
+    // The status bar's message tells of the command that started last, also
+    // while that command's dialog is open: a command without a help text of
+    // its own (the VRML output) leaves no other command's help behind; one
+    // with a text puts it in place.
+    void statusBarHelpFollowsTheMenuCommands() {
+        Plt::ScriptedMessageBoxes boxes;
+        const auto message = [] { return Ui()[QStringLiteral("Message")].caption(); };
+        QString shown;
+        FileDialogs().wrlFileInput = [&](WrlFileRequest&) {
+            shown = message();
+            return int16_t(0);
+        };
+        FileDialogs().bmpFileInput = [&](BmpFileRequest&) {
+            shown = message();
+            return int16_t(0);
+        };
+        auto trigger = [&](const char* name) {
+            auto* a = w_->findChild<QAction*>(QString::fromLatin1(name));
+            QVERIFY2(a && a->isEnabled(), name);
+            shown = QStringLiteral("(no dialog)");
+            a->trigger();
+        };
+        trigger("ImageWriteMenu");
+        QCOMPARE(shown, QString::fromUtf8("パース図の表示内容をイメージファイル(BMP)に保存"));
+        trigger("VrmlWriteMenu");
+        QCOMPARE(shown, QString());
+        trigger("ImageWriteMenu");
+        trigger("GridModeMenu");
+        QCOMPARE(message(), QString());
+        trigger("EditModeMenu");
+        QCOMPARE(message(), QString::fromUtf8("形状を選択可能なモードに設定しました"));
+        QVERIFY(boxes.asked().isEmpty());
+    }
+
     void imageOutputCancelledLeavesNoPicture() {
         Plt::ScriptedMessageBoxes boxes;
         QVERIFY(Ui().commands().run(QStringLiteral("ImageWriteMenu"), -1));  // empty dialog slot: Cancel

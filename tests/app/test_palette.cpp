@@ -278,10 +278,18 @@ private slots:
     // into the main window closes it and the hierarchy window is on top
     // again.
     void commentPopUpShowsThePartsFileComment() {
+        // Both windows ask for a title and a close box only (no minimise or
+        // maximise button); the pop-up is a fixed tool window.
+        const auto closeBoxOnly = [](const QWidget* window) {
+            const Qt::WindowFlags f = window->windowFlags();
+            return (f & Qt::WindowTitleHint) && (f & Qt::WindowCloseButtonHint) &&
+                   !(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        };
         QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
         Lev_WindowForm* tree = Lev_WindowForm::instance();
         QVERIFY(tree);
         QVERIFY(tree->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(closeBoxOnly(tree));
         auto* button = Find<QPushButton>(QStringLiteral("CommentViewCmd"));
         QVERIFY(!button->isEnabled());
         QVERIFY(Pal_SelectCell(0, 0));  // the chair
@@ -290,6 +298,10 @@ private slots:
         QPointer<QWidget> popup = w_->findChild<QWidget*>(QStringLiteral("Pal_ComViewForm"));
         QVERIFY(popup && popup->isVisible());
         QCOMPARE(popup->windowTitle(), U("コメント"));
+        QCOMPARE(popup->windowType(), Qt::Tool);
+        QVERIFY(closeBoxOnly(popup));
+        QCOMPARE(popup->minimumSize(), popup->maximumSize());
+        QVERIFY(closeBoxOnly(tree));  // stepped back
         auto* text = popup->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
         QCOMPARE(text->toPlainText(), U("椅子のサンプル"));
         QVERIFY(text->isReadOnly());
@@ -298,7 +310,42 @@ private slots:
         w_->activateWindow();
         QTRY_VERIFY(popup.isNull());
         QVERIFY(tree->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(closeBoxOnly(tree));
         tree->close();
+    }
+
+    // The red frame of the selected item lies around its picture as shown,
+    // two pixels wide on all four sides, at every window size and after a
+    // change of the palette's kind.
+    void selectionFrameSurroundsThePicture() {
+        auto* area = Find<QWidget>(QStringLiteral("Picture1"));
+        QLabel* img = Find<QLabel>(QStringLiteral("Img_0"));
+        const auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+        for (QSize size : {QSize(900, 700), QSize(800, 600), QSize(1280, 900)}) {
+            w_->resize(size);
+            QTest::qWait(30);
+            Find<QToolButton>(QStringLiteral("TabStrip1_2"))->click();
+            Find<QToolButton>(QStringLiteral("TabStrip1_1"))->click();
+            QTest::qWait(30);
+            QVERIFY(img->isVisible());
+            QTest::mouseClick(img, Qt::LeftButton, {}, QPoint(4, 4));
+            QCOMPARE(g_pal.selected, 0);
+            const QImage shot = area->grab().toImage();
+            const QRect picture = img->geometry();
+            QRect frame;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (red(shot.pixel(x, y))) frame |= QRect(x, y, 1, 1);
+            const QString seen = QStringLiteral("%1x%2: picture %3,%4 %5x%6, frame %7,%8 %9x%10")
+                                     .arg(size.width()).arg(size.height())
+                                     .arg(picture.x()).arg(picture.y()).arg(picture.width()).arg(picture.height())
+                                     .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+            QVERIFY2(frame == picture.adjusted(-2, -2, 2, 2), qPrintable(seen));
+            const QPoint c = picture.center();
+            for (QPoint at : {QPoint(picture.left() - 1, c.y()), QPoint(picture.right() + 1, c.y()),
+                              QPoint(c.x(), picture.top() - 1), QPoint(c.x(), picture.bottom() + 1)})
+                QVERIFY2(red(shot.pixel(at)), qPrintable(seen));
+        }
     }
 
     void withoutLibrarySettingTheInstallationSamplesAreCopied() {
@@ -471,13 +518,26 @@ private slots:
     }
 
     void settingsDialogsShapeTheDroppedItems() {
-        Plt::ScriptedModalForms forms({[](QDialog& d) {
+        // Each dialog is wide enough for the window manager to show its
+        // whole caption: the caption in bold and room for the frame's
+        // buttons.
+        QStringList narrow;
+        const auto captionFits = [&narrow](QDialog& d) {
+            QFont bold = d.font();
+            bold.setBold(true);
+            const QFontMetrics m(bold);
+            d.adjustSize();
+            if (d.width() < m.horizontalAdvance(d.windowTitle()) + 3 * m.height()) narrow << d.windowTitle();
+        };
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                                           captionFits(d);
                                            d.findChild<QRadioButton*>(QStringLiteral("SizeModeOption_1"))->click();
                                            d.findChild<QLineEdit*>(QStringLiteral("WidthText"))->setText(QStringLiteral("2.5"));
                                            d.findChild<QCheckBox*>(QStringLiteral("HorizontalCheck"))->setChecked(true);
                                            d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
                                        },
-                                       [](QDialog& d) {
+                                       [&](QDialog& d) {
+                                           captionFits(d);
                                            d.findChild<QCheckBox*>(QStringLiteral("DxfType_1"))->setChecked(false);
                                            d.findChild<QComboBox*>(QStringLiteral("DXFUnit"))->setCurrentIndex(2);
                                            d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
@@ -513,6 +573,7 @@ private slots:
         QCOMPARE(g_palSettings.dxf[0], 1);
         QCOMPARE(g_palSettings.dxf[1], 0);
         QCOMPARE(g_palSettings.dxf[3], 2);
+        QVERIFY2(narrow.isEmpty(), qPrintable(narrow.join(u',')));
     }
 
     void subTabFolderCommandsAddAndDeleteFolders() {

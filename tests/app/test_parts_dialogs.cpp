@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextLayout>
 #include <QTemporaryDir>
 
 #include <array>
@@ -445,6 +446,34 @@ private slots:
         QVERIFY(lines[0].startsWith(QStringLiteral("   0 | ")));
         QCOMPARE(lines[2], QStringLiteral("%1 | shelf").arg(b, 4));
         QCOMPARE(picked, b);
+
+        // The names stand in one column whatever script the row holds: the
+        // rows are set in a fixed-pitch font that has the Japanese glyphs
+        // (the toolkit would set a whole row that holds Japanese in another
+        // font, digits and blanks included).
+        const QString japanese = QString::fromUtf8("テーブル");
+        Vxi_SetPartsName(a, vxb::EngineText(japanese).c_str());
+        QFont font;
+        forms.push([&](QDialog& d) {
+            QListWidget* list = Find<QListWidget>(d, "PartsList");
+            lines.clear();
+            for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+            font = list->font();
+            Click(d, "Command_0");
+        });
+        PartsListForm::selectPartsIndex(picked);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[1].endsWith(japanese));
+        QVERIFY(QFontMetrics(font).inFontUcs4(japanese[0].unicode()));
+        const auto nameColumn = [&font](const QString& line) {
+            QTextLayout layout(line, font);
+            layout.beginLayout();
+            const QTextLine row = layout.createLine();
+            layout.endLayout();
+            return row.cursorToX(7);  // after "####", " | "
+        };
+        QCOMPARE(nameColumn(lines[1]), nameColumn(lines[2]));
+        QCOMPARE(nameColumn(lines[0]), nameColumn(lines[2]));
 
         // Without the root the list starts at the first item; Cancel gives -1.
         lines.clear();

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -162,6 +163,11 @@ void SectionEditorTest::openingViewAndCommands() {
     for (const char* on : {"mirrorCopy", "mirrorCopyMenu", "Reverse", "ArrangeLine", "ArrangeArc", "ArrangeArcMenu"})
         QVERIFY2(Act(on)->isEnabled(), on);
     for (const char* off : {"rotate", "RotateMenu", "Undo", "undoMenu"}) QVERIFY2(!Act(off)->isEnabled(), off);
+    // The status panel that lights while the drawing area takes the keys
+    // speaks the program's language.
+    auto* keys = form_->findChild<QLabel*>("KeyOK");
+    QVERIFY(keys);
+    QCOMPARE(keys->text(), QString::fromUtf8("キー入力"));
 
     // A closed outline disables the commands that need an open one.
     form_->loadSection(Section({{0, 0}, {1, 0}, {1, 1}, {0, 0}}));

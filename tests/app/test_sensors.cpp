@@ -382,9 +382,11 @@ private slots:
             QListWidget* list = Find<QListWidget>(d, "EnvList");
             QStringList rows;
             for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
-            QCOMPARE(rows, (QStringList{".foo          helper.desktop", ".txt          viewer.desktop",
+            // The desktop's applications by name, own programs as stored.
+            QCOMPARE(rows, (QStringList{".foo          Helper", ".txt          Viewer",
                                         ".dat          /usr/bin/datview"}));
             Click(d, "ADDCmd");
+            QCOMPARE(list->item(1)->text(), QStringLiteral(".txt          Editor"));
             d.accept();
         });
         forms.push([](QDialog& d) {

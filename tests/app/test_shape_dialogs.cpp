@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -71,6 +73,81 @@ QList<float> EngineParams(int32_t m, int32_t s) {
     for (int32_t v : i) all.append(static_cast<float>(v));
     for (int k = 0; k < 3; ++k) all << o.loc[k] << o.rot[k] << o.size[k];
     return all;
+}
+
+// Records what a picture's painting draws: its lines (rectangles as their
+// four sides) and the ink of its texts.
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return QPaintEngine::User; }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawLines(const QLineF* lines, int count) override {
+        for (int i = 0; i < count; ++i) this->lines << lines[i];
+    }
+    void drawRects(const QRectF* rects, int count) override {
+        for (int i = 0; i < count; ++i) {
+            const QRectF& r = rects[i];
+            this->lines << QLineF(r.topLeft(), r.topRight()) << QLineF(r.topRight(), r.bottomRight())
+                        << QLineF(r.bottomRight(), r.bottomLeft()) << QLineF(r.bottomLeft(), r.topLeft());
+        }
+    }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        texts << qMakePair(item.text(), QFontMetricsF(item.font()).tightBoundingRect(item.text()).translated(at));
+    }
+    QList<QLineF> lines;
+    QList<QPair<QString, QRectF>> texts;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    explicit RecordingDevice(const QWidget& like) : like_(like) {}
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable RecordingEngine engine;
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return like_.width();
+        case PdmHeight: return like_.height();
+        case PdmDpiX: case PdmPhysicalDpiX: return like_.logicalDpiX();
+        case PdmDpiY: case PdmPhysicalDpiY: return like_.logicalDpiY();
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    const QWidget& like_;
+};
+
+// The labels of a dimensioned picture that touch one of its lines or stand
+// off the picture: "label: what it meets".
+QStringList CrossedLabels(Mdl_PictureBox& picture) {
+    RecordingDevice device(picture);
+    {
+        QPainter p(&device);
+        p.setFont(picture.font());
+        picture.paint(p);
+    }
+    QStringList crossed;
+    const QRectF room(0, 0, picture.width(), picture.height());
+    for (const auto& [text, ink] : device.engine.texts) {
+        if (!room.contains(ink)) crossed << text + QStringLiteral(": the picture's edge");
+        for (const QLineF& line : device.engine.lines) {
+            const QRectF stroke = QRectF(line.p1(), line.p2()).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+            if (stroke.intersects(ink))
+                crossed << QStringLiteral("%1: line %2,%3-%4,%5")
+                               .arg(text).arg(line.x1()).arg(line.y1()).arg(line.x2()).arg(line.y2());
+        }
+    }
+    return crossed;
 }
 
 }  // namespace
@@ -338,6 +415,37 @@ private slots:
         QTest::mouseRelease(face, Qt::LeftButton, {}, inside + QPoint(f.width, 0));
         QVERIFY(Near(wall->param().l, 0.5f) && Near(wall->param().w, 0.5f));
         QCOMPARE(Find("ParamText_2")->text(), QStringLiteral("2.0000"));
+    }
+
+    // The labels of the wall face stand clear of the dimension lines and
+    // their ticks, also where an opening leaves a stretch shorter than its
+    // label, and within the picture.
+    void wallDimensionLabelsStandClearOfTheLines_data() {
+        QTest::addColumn<QList<float>>("wall");     // width, height
+        QTest::addColumn<int>("type");              // 1 door, 2 window
+        QTest::addColumn<QList<float>>("opening");  // W, H, L, D as lengths
+        QTest::newRow("door") << QList<float>{4000, 2400} << 1 << QList<float>{900, 2100, 2200, 0};
+        QTest::newRow("window of a long wall") << QList<float>{8000, 2400} << 2 << QList<float>{1800, 1200, 4800, 840};
+        QTest::newRow("narrow window near the corner")
+            << QList<float>{3000, 2400} << 2 << QList<float>{300, 300, 100, 150};
+    }
+    void wallDimensionLabelsStandClearOfTheLines() {
+        QFETCH(QList<float>, wall);
+        QFETCH(int, type);
+        QFETCH(QList<float>, opening);
+        g_mai.g_numberFormat = QStringLiteral("####0.0");
+        auto* form = qobject_cast<Mdl_WallForm*>(Open(9));
+        QVERIFY(form);
+        Type("SizeText_0", QString::number(wall[0]));
+        Type("SizeText_2", QString::number(wall[1]));
+        form->typeChanged(type);
+        for (int i = 0; i < 4; ++i)
+            if (Find(qPrintable(QStringLiteral("ParamText_%1").arg(i)))->isEnabled())
+                Type(qPrintable(QStringLiteral("ParamText_%1").arg(i)), QString::number(opening[i]));
+        QVERIFY(std::fabs(form->param().w * wall[0] - opening[0]) < 0.5f);
+        QVERIFY(std::fabs(form->param().l * wall[0] - opening[2]) < 0.5f);
+        const QStringList crossed = CrossedLabels(*Find<Mdl_PictureBox>("WallPicture"));
+        QVERIFY2(crossed.isEmpty(), qPrintable(crossed.join(QStringLiteral("; "))));
     }
 
     // Bad entries: the message, the corrected box, the engine untouched.
