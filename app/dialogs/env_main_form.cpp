@@ -488,7 +488,10 @@ void Env_MainForm::Env_LoadBack() {
         if (backFile_ != QStringLiteral("NONAME.BMP")) {
             filenameText_->setText(backFile_);
             int32_t w = 0, h = 0, bits = 0, size = 0;
+            // The preview reads quietly: a picture that cannot be read
+            // shows none.
             const vxb::EnginePath file(backFile_);
+            const vxb::QuietScope quiet;
             if (file.ok() && Vxi_GetBmpSize(file.c_str(), &w, &h, &bits, &size) >= 0) Env_ResizePreviewPicture(w, h);
             previewPicture_->setPixmap(QPixmap(backFile_));
         } else {

@@ -600,13 +600,9 @@ void FileSelectForm::DispSelect(int32_t cell) {
     Utl_ShortPath(folder_ + row.name, 30, shortName);
     fileNameText_->setText(shortName);
     if (kind_ == 1) {
-        const vxb::EnginePath name(folder_ + row.name);
-        vxb::EngineString header, comment;
-        QString text;
         // A file that cannot be read shows no comment.
-        const vxb::QuietScope quiet;
-        if (name.ok() && Vxi_GetFileComment(name.c_str(), row.length, header.out(), comment.out()) >= 0)
-            text = comment.text();
+        QString text;
+        if (vxb::ShownFileComment(folder_ + row.name, row.length, &text) < 0) text.clear();
         fileComment_->setPlainText(text);
     }
     ok_->setEnabled(true);

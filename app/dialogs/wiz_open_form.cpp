@@ -22,7 +22,6 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
-#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/wzl_wizards.h"
 #include "dialogs/fdl_common.h"
@@ -693,17 +692,11 @@ void Wiz_OpenForm::fileSelected() {
     QString shortName;
     Utl_ShortPath(path, 30, shortName);
     fileNameText_->setText(shortName);
-    const vxb::EnginePath name(path);
-    vxb::EngineString header, comment;
-    QString text;
     // A file that cannot be read shows no comment; one of a newer version
     // gets the warning below.
-    int32_t status = -1;
-    if (name.ok()) {
-        const vxb::QuietScope quiet;
-        status = Vxi_GetFileComment(name.c_str(), files_[row].length, header.out(), comment.out());
-    }
-    if (status >= 0) text = comment.text();
+    QString text;
+    const int32_t status = vxb::ShownFileComment(path, files_[row].length, &text);
+    if (status < 0) text.clear();
     fileComment_->setPlainText(text);
     okCommand_->setEnabled(true);
     if (status == -2300)

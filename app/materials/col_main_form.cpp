@@ -805,7 +805,12 @@ bool Col_MainForm::OpenFilePalette(int16_t openType, const QString& colorFilePat
         const QString file = folder + colorFileName;
         int32_t w = 0, h = 0, bits = 0, length = 0;
         const vxb::EnginePath path(file);
-        Vxi_GetBmpSize(path.c_str(), &w, &h, &bits, &length);
+        // The leading picture's size only says where the colour begins: the
+        // colour's read reports a damaged file, once.
+        if (path.ok()) {
+            const vxb::QuietScope quiet;
+            Vxi_GetBmpSize(path.c_str(), &w, &h, &bits, &length);
+        }
         ColorRecord record{};
         vxb::EngineString comment;
         if (path.ok() && Vxi_LoadColorFile(path.c_str(), length, &record, comment.out()) == 0)

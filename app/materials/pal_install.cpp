@@ -16,7 +16,6 @@
 #include "core/app_state.h"
 #include "core/cmd_status.h"
 #include "core/control_set.h"
-#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shell.h"
 #include "core/mai_input_hooks.h"
@@ -147,15 +146,10 @@ private:
     QPlainTextEdit* text_;
 };
 
-// The comment of a parts file (empty text when it cannot be read) and its
-// version code.
+// The comment of a parts file (empty text when it cannot be read: no box
+// either) and its version code.
 int32_t FileComment(const QString& path, int32_t offset, QString& comment) {
-    const vxb::EnginePath file(path);
-    if (!file.ok()) return -11;
-    vxb::EngineString header, text;
-    const int32_t version = Vxi_GetFileComment(file.c_str(), offset, header.out(), text.out());
-    comment = text.text();
-    return version;
+    return vxb::ShownFileComment(path, offset, &comment);
 }
 
 }  // namespace

@@ -79,7 +79,10 @@ PalItem FileItem(const QString& folder, const QString& name, int16_t format) {
         item.width = item.height = g_pal.cellSize;
         return item;
     }
+    // Listing reads quietly: a file without a readable picture is listed
+    // without one.
     const vxb::EnginePath path(folder + name);
+    const vxb::QuietScope quiet;
     if (path.ok()) Vxi_GetBmpSize(path.c_str(), &item.width, &item.height, &item.bitCount, &item.length);
     return item;
 }
@@ -118,10 +121,12 @@ QString Pal_TabName(const QString& folder) {
 QString Pal_CellCaption(const PalItem& item) {
     if (g_pal.filetype == 3 && item.format != -2) return item.name;
     if (item.format == -2) {
-        // A colour file is captioned with the colour's name stored in it.
+        // A colour file is captioned with the colour's name stored in it
+        // (with its file name when it cannot be read).
         const vxb::EnginePath path(g_pal.currentFolder + item.name);
         ColorValues values{};
         vxb::EngineString stored;
+        const vxb::QuietScope quiet;
         if (path.ok() && Vxi_LoadColorFile(path.c_str(), item.length, &values, stored.out()) == 0 &&
             !stored.text().isEmpty())
             return stored.text();

@@ -122,6 +122,7 @@ QImage CellPicture(const PalItem& item) {
         if (!QFileInfo::exists(cache)) {
             QDir().mkpath(QFileInfo(cache).path());
             const vxb::EnginePath source(path), target(cache);
+            const vxb::QuietScope quiet;  // a file that cannot be read shows no picture
             if (!source.ok() || !target.ok() || Vxi_SaveThumbnail(source.c_str(), target.c_str()) < 0) return {};
         }
         return QImage(cache, "BMP");

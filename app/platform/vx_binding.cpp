@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <string>
@@ -192,6 +193,28 @@ bool SceneLoading() { return g_sceneLoads > 0; }
 QuietScope::QuietScope() { ++g_quietReads; }
 QuietScope::~QuietScope() { --g_quietReads; }
 bool EngineQuiet() { return g_quietReads > 0; }
+
+int32_t ShownFileComment(const QString& file, int32_t offset, QString* comment) {
+    if (comment) comment->clear();
+    const EnginePath name(file);
+    if (!name.ok()) return -11;
+    EngineString header, text;
+    int32_t r = 0;
+    {
+        const QuietScope quiet;
+        r = Vxi_GetFileComment(name.c_str(), offset, header.out(), text.out());
+    }
+    if (r < 0 && r != -2300) return r;
+    // The program's files begin with "<product> Version <number>" in
+    // 64 characters of text.
+    const QByteArray head = header.bytes();
+    const bool text64 = head.size() == 64 && std::none_of(head.begin(), head.end(), [](char c) {
+                            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                        });
+    if (!text64 || !head.contains(" Version ")) return kDamagedFile;
+    if (comment) *comment = text.text();
+    return r;
+}
 
 int32_t ViewInitialize() { return Vxi_ViewInitialize(); }
 

@@ -105,6 +105,13 @@ public:
     QuietScope& operator=(const QuietScope&) = delete;
 };
 bool EngineQuiet();
+// The comment of a scene or parts file read only to show it: quietly, and
+// `comment` empty unless the file could be read. A file whose leading text
+// is no file header of the program (noise, another kind of file) answers
+// kDamagedFile, whatever its version word holds; else the engine's code
+// (the version, or -2300 for a file of a newer version).
+inline constexpr int32_t kDamagedFile = -2000;
+int32_t ShownFileComment(const QString& file, int32_t offset, QString* comment);
 
 // ---- exports that later engines add ----------------------------------------
 // Each answers a negative code (kNotInEngine) when the running engine lacks

@@ -80,8 +80,10 @@ int32_t Vxi_LoadColorFile(const char* fileName, int32_t offset, ColorValues* val
     if (!values) return ReturnError(VXE_BAD_POSITION);
     Vxc_File f(fileName, "rb");
     if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
-    if (offset < 0 || f.seek(static_cast<int64_t>(offset) + kFileHeaderSize, SEEK_SET) < 0)
-        return ReturnError(VXE_SEEK);
+    if (offset < 0) return ReturnError(VXE_SEEK);
+    // A failed seek or read is reported by the stream itself: one report
+    // per failed load.
+    if (f.seek(static_cast<int64_t>(offset) + kFileHeaderSize, SEEK_SET) < 0) return VXE_SEEK;
     int32_t version = 0;
     f.readInt32(version);
     f.setVersion(version);
@@ -89,7 +91,7 @@ int32_t Vxi_LoadColorFile(const char* fileName, int32_t offset, ColorValues* val
     readColorValues(f, v);
     std::string text;
     f.readString(text, kMaxStoredColorName);
-    if (f.status() < 0) return ReturnError(f.status() == VXE_DAMAGED ? int32_t{VXE_DAMAGED} : int32_t{VXE_SHORT_READ});
+    if (f.status() < 0) return f.status() == VXE_DAMAGED ? int32_t{VXE_DAMAGED} : int32_t{VXE_SHORT_READ};
     Vxc_Color colour;
     colour.set(v, text.c_str());
     *values = v;

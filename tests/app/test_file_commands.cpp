@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -421,6 +422,7 @@ private slots:
         QTest::newRow("picture only") << "picture";
         QTest::newRow("empty file") << "empty";
         QTest::newRow("not a scene") << "text";
+        QTest::newRow("noise reading as a newer version") << "noise";
     }
     void unreadableFileInLastFolderIsQuiet() {
         QFETCH(QString, damage);
@@ -436,6 +438,14 @@ private slots:
         if (damage == QLatin1String("cut")) bytes = whole.left(data + 40);
         if (damage == QLatin1String("picture")) bytes = whole.left(data);
         if (damage == QLatin1String("text")) bytes = "not a scene at all\n";
+        if (damage == QLatin1String("noise")) {
+            // Noise whose words behind the header happen to read as an
+            // empty comment and a version far too new.
+            QRandomGenerator noise(51);
+            bytes.resize(whole.size());
+            for (char& b : bytes) b = char(noise.bounded(256));
+            bytes.replace(64, 8, QByteArray("\0\0\0\0\xff\xff\xff\x7f", 8));
+        }
         {
             // Listed first, so it is the file a list would pick by itself.
             QFile f(Path(QStringLiteral("broken.vxs")));

@@ -98,9 +98,14 @@ TEST_F(ColorFiles, BadColourFilesGiveNegativeCodes) {
     ASSERT_EQ(Vxi_SaveColorFile(path.c_str(), 0, &v, "name"), 0);
     std::string bytes = ReadWholeFile(path);
     ColorValues out{};
+    // Each failed load is reported once, by its message.
+    static int reports = 0;
+    Vxi_SetMessageHandler([](const char*, const char*, void*) { ++reports; }, nullptr);
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         std::string cut = dir.write("cut.qvc", bytes.substr(0, n));
+        reports = 0;
         EXPECT_LT(Vxi_LoadColorFile(cut.c_str(), 0, &out, nullptr), 0) << "prefix " << n;
+        EXPECT_EQ(reports, 1) << "prefix " << n;
     }
     const ColorValues zero{};
     EXPECT_EQ(std::memcmp(&out, &zero, sizeof out), 0);  // untouched on failure
