@@ -20,6 +20,9 @@
 // heap in use (mallinfo2().uordblks) is read. Figures:
 //   round_KB       heap kept per round: the least-squares slope over the
 //                  second half of the rounds, when caches have filled
+//   step_KB        the median change from one round to the next over the
+//                  second half (a store that doubles now and then moves the
+//                  slope, not the median)
 //   first_half_KB  the same over the first half (a cache still filling
 //                  shows here and not in round_KB)
 //   objects        QObjects the application holds after the last round
@@ -32,6 +35,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -41,13 +47,16 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/control_set.h"
+#include "core/set_store.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "vxeng_api.h"
 
 namespace {
 
@@ -59,6 +68,7 @@ enum Steps : unsigned { kOpen = 1, kViews = 2, kWalk = 4, kNew = 8 };
 struct Result {
     int32_t ok = 0;
     int32_t rounds = 0;
+    int32_t panel = 0;  // New showed the start panel
     int64_t objectsFirst = 0, objectsLast = 0;
     // Heap in use after the open step and after the round's last step.
     double afterOpen[kMaxRounds] = {};
@@ -151,9 +161,22 @@ Result Measure(unsigned steps) {
             Settle();
         }
         if (steps & kNew) {
+            // With the start panel on, New shows it: "新規作成" and OK.
+            const bool panel = setstore::Key("Environment").number("WizardMenuShow", 0) == 1;
+            const int shown = forms.shown();
+            if (panel)
+                forms.push([](QDialog& d) {
+                    if (auto* empty = d.findChild<QLabel*>(QStringLiteral("MakeLabel_2")))
+                        QTest::mouseClick(empty, Qt::LeftButton);
+                    if (auto* ok = d.findChild<QPushButton*>(QStringLiteral("MakeOkCmd"))) ok->click();
+                });
             if (!Run("InitMenu", -1)) return result;
+            if (forms.shown() != shown + (panel ? 1 : 0)) return result;
+            if (r == 0) result.panel = panel ? 1 : 0;
             Settle();
+            if (Vxi_GetChildPartsNum(0) != 0) return result;  // New left the scene
         }
+        if ((steps & kOpen) && !(steps & kNew) && Vxi_GetChildPartsNum(0) <= 0) return result;  // nothing opened
         result.afterRound[r] = HeapInUse();
         if (r == 0) result.objectsFirst = CountObjects();
         if (g_trace && (r % 10 == 0 || r == rounds - 1))
@@ -239,7 +262,12 @@ void BM_AppRounds(benchmark::State& state) {
     const int half = r.rounds / 2;
     state.counters["round_KB"] = Slope(r.afterRound, half, r.rounds) / 1024.0;
     state.counters["first_half_KB"] = Slope(r.afterRound, 1, half) / 1024.0;
+    std::vector<double> changes;
+    for (int i = std::max(half, 1); i < r.rounds; ++i) changes.push_back(r.afterRound[i] - r.afterRound[i - 1]);
+    std::sort(changes.begin(), changes.end());
+    state.counters["step_KB"] = changes.empty() ? 0.0 : changes[changes.size() / 2] / 1024.0;
     state.counters["objects"] = double(r.objectsLast - r.objectsFirst);
+    state.counters["start_panel"] = r.panel;
     state.counters["heap_MB"] = r.afterRound[r.rounds - 1] / 1048576.0;
 }
 
