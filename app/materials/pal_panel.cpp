@@ -85,6 +85,7 @@ QPixmap DrawKindPicture(int tab, bool chosen) {
         p.drawLine(0, 0, 31, 0);
         p.drawLine(0, 0, 0, 31);
     }
+    p.end();
     return pm;
 }
 
