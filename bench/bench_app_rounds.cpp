@@ -189,6 +189,8 @@ Result Measure(unsigned steps) {
     // Ended here, what the rounds kept is still held: heaptrack counts it
     // as leaked, so a run of N rounds against one of 2N names the sites.
     if (g_keep) {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
         std::fflush(nullptr);
         _exit(0);
     }
