@@ -158,7 +158,9 @@ QPixmap Opn_DrawSplashPicture(const QSize& size) {
     return picture;
 }
 
-QIcon Opn_ProgramIcon() {
+namespace {
+
+QIcon MakeProgramIcon() {
     const QString file = g_installInfo.ProgramDir() + QStringLiteral("bitmap/domora2.ico");
     if (QFileInfo::exists(file)) {
         QIcon icon(file);
@@ -166,6 +168,23 @@ QIcon Opn_ProgramIcon() {
     }
     QIcon icon;
     for (int side : {16, 32, 48}) icon.addPixmap(QPixmap::fromImage(Opn_ProgramPicture(side)));
+    return icon;
+}
+
+}  // namespace
+
+QIcon Opn_ProgramIcon() {
+    // Made once for the application: a window's icon is handed to the
+    // window manager through the pixmap cache, keyed by the icon's
+    // pictures, so an icon made anew for each window (the wait box of
+    // every open) would leave its pictures in the cache each time.
+    static constexpr char kKept[] = "vxProgramIcon";
+    if (qApp) {
+        const QVariant kept = qApp->property(kKept);
+        if (kept.metaType() == QMetaType::fromType<QIcon>()) return kept.value<QIcon>();
+    }
+    const QIcon icon = MakeProgramIcon();
+    if (qApp) qApp->setProperty(kKept, QVariant::fromValue(icon));
     return icon;
 }
 

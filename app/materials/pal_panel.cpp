@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -43,7 +44,7 @@ constexpr qint64 kDirectLoadLimit = 102400;
 // Kind tab pictograms: parts (a chair), textures (a checker), colours
 // (three drops of colour), walk-through (two footprints); the chosen tab
 // is drawn raised on a light face, the others dimmed.
-QIcon KindPicture(int tab, bool chosen) {
+QPixmap DrawKindPicture(int tab, bool chosen) {
     QPixmap pm(32, 32);
     pm.fill(chosen ? QColor(255, 255, 225) : QColor(212, 208, 200));
     QPainter p(&pm);
@@ -83,6 +84,21 @@ QIcon KindPicture(int tab, bool chosen) {
         p.setPen(QPen(Qt::white, 1));
         p.drawLine(0, 0, 31, 0);
         p.drawLine(0, 0, 0, 31);
+    }
+    p.end();
+    return pm;
+}
+
+// The tabs' pictures are drawn once and kept: an icon scales its picture
+// for the button through the pixmap cache, keyed by the picture, so a
+// picture drawn anew at each change of tab would leave a scaled copy in
+// the cache every time.
+QIcon KindPicture(int tab, bool chosen) {
+    const QString key = QStringLiteral("vxpalkind:%1:%2").arg(tab).arg(chosen ? 1 : 0);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = DrawKindPicture(tab, chosen);
+        QPixmapCache::insert(key, pm);
     }
     return QIcon(pm);
 }
