@@ -349,7 +349,8 @@ void FrenchWindow(Maker& k) { Window(k, 1690, 2030, 2); }
 void SmallWindow(Maker& k) { Window(k, 600, 900, 1); }
 
 // ---- stairs ---------------------------------------------------------------------------
-// Climbing towards +Y from its front edge at y 0... centred on the origin.
+// Both climb away from the viewer of the front view (towards +Y), their
+// footprint centred on the origin.
 
 void StraightStairs(Maker& k) {
     const int rises = 14;
