@@ -357,18 +357,23 @@ private slots:
             setstore::Key dirs("Directories");
             QCOMPARE(dirs.text("PartsLibDir0"), Pal_InstallLibrary(3));
         }
-        QCOMPARE(g_pal.tabCaptions, QStringList{U("家具")});
-        // The samples are named in Japanese, as the palette shows them.
+        // The samples are named in Japanese, as the palette shows them, in
+        // one sub-tab per folder of the library (the chair in the kitchen's).
+        QCOMPARE(g_pal.tabCaptions.first(), U("ドア"));
+        const int kitchen = int(g_pal.tabCaptions.indexOf(U("キッチン"))) + 1;
+        QVERIFY(kitchen > 0);
+        Pal_TabStrip2Click(kitchen);
         const int chair = ItemNamed(U("椅子.qvm"));
         QVERIFY(chair >= 0);
         QCOMPARE(g_pal.items[chair].width, 64);
         QCOMPARE(Find<QLabel>(QStringLiteral("fname_%1").arg(chair))->text(), U("椅子"));
         // The sample is a parts file the engine reads behind its thumbnail.
         vxb::EngineString header, comment;
-        const QString path = Pal_InstallLibrary(3) + U("/椅子.qvm");
+        const QString path = Pal_InstallLibrary(3) + U("/05kitchen/椅子.qvm");
+        QCOMPARE(g_pal.currentFolder + U("椅子.qvm"), path);
         QVERIFY(Vxi_GetFileComment(vxb::EngineText(path).c_str(), g_pal.items[chair].length, header.out(),
                                    comment.out()) >= 0);
-        QCOMPARE(comment.text(), U("サンプルの椅子"));
+        QVERIFY2(comment.text().startsWith(U("ダイニングチェア")), qPrintable(comment.text()));
         // Its list of file kinds reads whole.
         auto* kinds = Find<QComboBox>(QStringLiteral("CmbFileType"));
         QVERIFY(kinds->isVisible());
@@ -382,10 +387,8 @@ private slots:
                      qPrintable(kinds->itemText(i)));
         }
         Find<QToolButton>(QStringLiteral("TabStrip1_2"))->click();
-        QStringList textures;
-        for (const PalItem& item : g_pal.items) textures << item.name;
-        textures.sort();
-        QCOMPARE(textures, (QStringList{U("れんが.bmp"), U("市松模様.bmp")}));
+        QCOMPARE(g_pal.tabCaptions, (QStringList{U("床"), U("壁"), U("屋根")}));
+        QVERIFY(ItemNamed(U("市松模様.bmp")) >= 0);
     }
 
     void kindTabsShowTheirPagesAndSubTabs() {

@@ -296,7 +296,7 @@ const std::vector<SceneChangesTest::Case>& SceneChangesTest::Cases() {
              t.PickNewShape(2);
              ScriptedModalForms forms({[step](QDialog& d) {
                  if (step != Step::NothingThenOk)
-                     Find(&d, "filenameText")->setText(U(VX_RESOURCE_DIR "/palette/texture/れんが.bmp"));
+                     Find(&d, "filenameText")->setText(U(VX_RESOURCE_DIR "/palette/texture/02wall/れんが.bmp"));
                  Close(&d, step);
              }});
              t.Choose("SetTextureMenu");

@@ -43,6 +43,14 @@ for f in /usr/bin/domora2 /usr/lib/domora2/libvxeng.so.2 /usr/lib/domora2/libvxe
   fi
 done
 
+# The palette's whole library, as the source tree holds it.
+palette=$(cd "$(dirname "$0")/../../resources/palette" && pwd)
+dpkg-deb -x "$deb" "$tmp/root"
+if ! diff -r "$palette" "$tmp/root/usr/share/domora2/palette"; then
+  echo "the package's palette library differs from resources/palette"
+  fail=1
+fi
+
 # Neither errors nor warnings; what is meant so carries an override with
 # its reason (dist/lintian-overrides).
 if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1; then

@@ -148,8 +148,10 @@ void InstalledProgramTest::layout() {
         ++files;
     }
     QVERIFY(files > 0);
-    for (const char* needed : {"ret_code.dat", "sample/house/house.vxs", "palette/parts/tabname.txt", "index.htm"})
-        QVERIFY2(QFileInfo(data + QLatin1String(needed)).isFile(), needed);
+    for (const char* needed : {"ret_code.dat", "sample/house/house.vxs", "palette/parts/01doors/tabname.txt",
+                               "palette/parts/01doors/片開きドア.qvm", "palette/texture/01floor/畳.bmp",
+                               "palette/color/白.qvc", "index.htm"})
+        QVERIFY2(QFileInfo(data + QString::fromUtf8(needed)).isFile(), needed);
 
     // The icon at every size of the theme: a PNG of that size showing the
     // house (its wall in the middle, the corners left transparent).
@@ -227,7 +229,8 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
         QString file, type;
     } cases[] = {
         {data + QStringLiteral("sample/house/house.vxs"), QStringLiteral("application/x-domora2-scene")},
-        {data + QString::fromUtf8("palette/parts/椅子.qvm"), QStringLiteral("application/x-domora2-parts")},
+        {data + QString::fromUtf8("palette/parts/05kitchen/椅子.qvm"), QStringLiteral("application/x-domora2-parts")},
+        {data + QString::fromUtf8("palette/color/白.qvc"), QStringLiteral("application/x-domora2-color")},
         {colour, QStringLiteral("application/x-domora2-color")},
         {bare, QStringLiteral("application/x-domora2-scene")},
     };
