@@ -905,6 +905,44 @@ TEST_F(Vrml, TexturesAreRenamedAndReused) {
     ExpectReadersAccept(path);
 }
 
+// Pictures whose copies would share one name in the texture folder (one
+// file name in two folders, or names that differ in the case of a letter)
+// get names of their own, and the used-file list of the output names each
+// copy as the world's url does.
+TEST_F(Vrml, PicturesOfOneNameGetCopiesOfTheirOwn) {
+    struct Case {
+        const char* file;
+        const char* url;
+    } cases[] = {{"lib/a/wood.bmp", "wood.bmp"},
+                 {"lib/b/wood.bmp", "wood_2.bmp"},
+                 {"lib/c/Wood.bmp", "Wood_3.bmp"},
+                 {"lib/a/stone.bmp", "stone.bmp"}};
+    std::vector<int32_t> images;
+    for (const Case& c : cases) {
+        int32_t m = -1;
+        ShapeParts(kShapeBox, 0, &m);
+        const int32_t t = Vxi_CreateTexture(dir.write(c.file, MakeBmpFilled(2, 2, 0x102030)).c_str());
+        ASSERT_GE(t, 0);
+        images.push_back(Vxc_TextureIndex::texture(t)->image);
+        TextureShape(m, t);
+    }
+    const std::string list = dir / "texlist.txt", sounds = dir / "soundlist.txt";
+    ASSERT_EQ(Vxi_GetUsingFileListForVRML(0, list.c_str(), sounds.c_str(), 0), 0);
+    const std::string listed = ReadWholeFile(list);
+    const std::string text = Export(0, "names.wrl");
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::string node = "DEF TEXTURE_" + std::to_string(images[i]) + " ImageTexture { url [\"" + cases[i].url + "\"] }";
+        EXPECT_NE(text.find(node), std::string::npos) << node << "\n" << text;
+        // The list's line of the picture: its file, then the name of its copy.
+        const std::string head = "\"" + (dir / cases[i].file) + "\" \"";
+        const std::size_t at = listed.find(head);
+        ASSERT_NE(at, std::string::npos) << cases[i].file << "\n" << listed;
+        const std::size_t from = listed.find("\" \"", at + head.size()) + 3;
+        const std::string copy = listed.substr(from, listed.find('"', from) - from);
+        EXPECT_EQ(ReplaceExtension(LastComponent(copy), ".bmp"), cases[i].url) << listed;
+    }
+}
+
 // Offsets, materials, lights and action keys print the same bytes with the
 // whole process under a locale with a decimal comma as under "C".
 TEST_F(Vrml, NumbersIgnoreTheLocale) {
