@@ -1083,9 +1083,12 @@ VXEXPORT int32_t Vxi_SaveThumbnail(const char* bitmap, const char* target);
 // and resolved path). 0; -2 parts not in use; -11; -13.
 VXEXPORT int32_t Vxi_GetUsingFileList(int32_t parts, const char* textureList, const char* soundList);
 // The same with a texture list for VRML output: each used image once, in
-// texture order, as "\"name\" \"switch\" \"name\"\n"; with rename 1 an image
-// name holding a byte of 0x80 or above is listed as "qvtex_<image>.bmp" in
-// the third column.
+// texture order, as "\"name\" \"switch\" \"copy\"\n", the third column the
+// name the world's urls give the image's copy: the image's name, or with
+// rename 1 "qvtex_<image>.bmp" for a name holding a byte of 0x80 or above
+// (behind its search folder); a file name that another picture of the
+// world (or the shown background picture) already has is listed with
+// "_2", "_3"... before its extension, and a file shown twice by one name.
 VXEXPORT int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, const char* soundList,
                                              int32_t rename);
 // Points every used image (sound file of a used action that resolves) of

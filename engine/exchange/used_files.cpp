@@ -6,7 +6,8 @@
 //   "%6d  %s\n"       per entry of the plain lists: a number, a file name
 //   "\"%s\" \"%d\" \"%s\"\n"  per image of the VRML texture list: the image's
 //                     file name, the texture's second switch, the name the
-//                     VRML output uses (the same, or "qvtex_<image>.bmp")
+//                     VRML output gives its copy (the same, "qvtex_<image>.bmp",
+//                     or a name made unique: VrmlPictureNames)
 #include "base/used_files.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "base/file.h"
 #include "base/search_path.h"
 #include "base/boundary.h"
+#include "exchange/vrml_file.h"
 #include "scene/parts_index.h"
 #include "vxeng_api.h"
 
@@ -74,16 +76,13 @@ int32_t writeSoundList(const char* path) {
     return writeList(path, sounds.size(), lines);
 }
 
-bool hasHighByte(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 struct VrmlListState {
     const ImageList* images;
     std::vector<int32_t> listed;
-    int32_t rename;
+    VrmlPictureNames* names;
+    bool rename;
     std::vector<std::string> lines;
 };
 
@@ -109,7 +108,10 @@ int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, cons
                                              int32_t rename) {
     if (int32_t r = numberUsed(parts); r < 0) return ReturnError(r);
     ImageList images = usedImages();
-    VrmlListState state{&images, {}, rename, {}};
+    // The copies are named as the world's urls name them.
+    VrmlPictureNames names;
+    NameWorldPictures(names, rename == 1);
+    VrmlListState state{&images, {}, &names, rename == 1, {}};
     if (g_usedFileSeams.forEachUsedTexture)
         g_usedFileSeams.forEachUsedTexture(
             [](int32_t image, int32_t secondSwitch, void* c) {
@@ -120,9 +122,9 @@ int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, cons
                 if (std::find(s.listed.begin(), s.listed.end(), image) != s.listed.end()) return;
                 s.listed.push_back(image);
                 const std::string& name = it->second;
-                std::string target = (s.rename == 1 && hasHighByte(name))
-                                         ? "qvtex_" + std::to_string(image) + ".bmp"
-                                         : name;
+                // A copy under the file's own name is listed by the file's name.
+                const std::string& copy = s.names->image(image, name, s.rename);
+                const std::string& target = copy == LastComponent(name) ? name : copy;
                 s.lines.push_back(quoted(name) + " " + quoted(std::to_string(secondSwitch ? 1 : 0)) + " " +
                                   quoted(target) + "\n");
             },

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <locale.h>
 
+#include "base/used_files.h"
 #include "exchange/vrml_file.h"
 #include "platform/cp932.h"
 #include "platform/path.h"
@@ -77,6 +78,10 @@ int32_t SaveVrmlScene(int32_t parts, const char* fileName, int32_t flags, const 
     if (flags & kVrmlSoundFolder) ex.soundFolder = ResourceFolder(soundFolder, ex.worldFolder);
     if (flags & kVrmlScriptFolder) ex.scriptFolder = ResourceFolder(scriptFolder, ex.worldFolder);
     ex.imageExtension = ImageExtension(imageExtension);
+    // The pictures' copies are named as the used-file list of the output
+    // names them, from the same numbering of the subtree.
+    if (g_usedFileSeams.numberSubtree) g_usedFileSeams.numberSubtree(parts);
+    NameWorldPictures(ex.pictures, (VrmlOptionWord & kVrmlRenameTextures) != 0);
 
     CNumbers numbers;
     bool created = false;

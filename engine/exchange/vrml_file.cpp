@@ -1,5 +1,8 @@
 #include "exchange/vrml_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,11 @@
 #include <vector>
 
 #include "base/search_path.h"
+#include "base/state.h"
+#include "base/used_files.h"
+#include "render/bitmap.h"
+#include "render/image.h"
+#include "render/image_index.h"
 #include "base/text_format.h"
 #include "platform/cp932.h"
 #include "platform/open_file.h"
@@ -234,6 +242,95 @@ std::string VrmlString(std::string_view cp932) {
         out += c;
     }
     return out;
+}
+
+// ---- the pictures a world's folder receives ------------------------------------------
+
+namespace {
+
+// What identifies a picture file: its device and inode where it is found,
+// else its stored name.
+std::string PictureSource(const std::string& stored) {
+    struct stat st;
+    std::string found = stored;
+    if (::stat(NativePath(stored).c_str(), &st) == 0 ||
+        (ResolveFilePath(found) && ::stat(NativePath(found).c_str(), &st) == 0))
+        return "@" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return "=" + stored;
+}
+
+// A name as names are compared: without its extension, ASCII letters in
+// lower case (the bytes of double-byte characters kept).
+std::string ComparedName(const std::string& name) {
+    std::string out = ReplaceExtension(name, "");
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (Cp932IsLead(c) && i + 1 < out.size())
+            ++i;
+        else if (c >= 'A' && c <= 'Z')
+            out[i] = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// The stored name behind the search folder it lies in (as the image's
+// texture node is given it).
+std::string_view BehindSearchFolder(const std::string& stored) {
+    int32_t prefix = 0;
+    FindSearchPathPrefix(stored.c_str(), nullptr, nullptr, &prefix);
+    std::string_view rest(stored);
+    rest.remove_prefix(std::min<std::size_t>(rest.size(), prefix > 0 ? static_cast<std::size_t>(prefix) : 0));
+    while (!rest.empty() && IsPathSeparator(rest.front())) rest.remove_prefix(1);
+    return rest;
+}
+
+}  // namespace
+
+const std::string& VrmlPictureNames::claim(const std::string& stored, const std::string& wanted) {
+    const std::string source = PictureSource(stored);
+    auto it = m_bySource.find(source);
+    if (it != m_bySource.end()) return it->second;
+    std::string name = wanted;
+    if (m_taken.count(ComparedName(name))) {
+        const std::string stem = ReplaceExtension(wanted, "");
+        const std::string extension = wanted.substr(stem.size());
+        for (int n = 2; m_taken.count(ComparedName(name)); ++n) name = stem + "_" + std::to_string(n) + extension;
+    }
+    m_taken.insert(ComparedName(name));
+    return m_bySource.emplace(source, name).first->second;
+}
+
+const std::string& VrmlPictureNames::background(const std::string& stored, bool rename) {
+    return claim(stored, rename && !IsAsciiName(stored) ? std::string("qvtex_bk.bmp") : LastComponent(stored));
+}
+
+const std::string& VrmlPictureNames::image(int32_t image, const std::string& stored, bool rename) {
+    auto it = m_byImage.find(image);
+    if (it != m_byImage.end()) return it->second;
+    const bool generated = rename && !IsAsciiName(BehindSearchFolder(stored));
+    const std::string& name =
+        claim(stored, generated ? "qvtex_" + std::to_string(image) + ".bmp" : LastComponent(stored));
+    return m_byImage.emplace(image, name).first->second;
+}
+
+const std::string* VrmlPictureNames::known(int32_t image) const {
+    auto it = m_byImage.find(image);
+    return it == m_byImage.end() ? nullptr : &it->second;
+}
+
+void NameWorldPictures(VrmlPictureNames& names, bool rename) {
+    if (EngineState.backImageOn == 1 && g_backImage.fileName()[0]) names.background(g_backImage.fileName(), rename);
+    if (!g_usedFileSeams.forEachUsedImage) return;
+    struct Visit {
+        VrmlPictureNames* names;
+        bool rename;
+    } visit{&names, rename};
+    g_usedFileSeams.forEachUsedImage(
+        [](int32_t image, std::string& fileName, void* c) {
+            auto& v = *static_cast<Visit*>(c);
+            v.names->image(image, fileName, v.rename);
+        },
+        &visit);
 }
 
 void InstallVrmlSeams() {
@@ -520,22 +617,36 @@ void Vxc_VrmlFile::beginCoordIndex() { open("coordIndex [\n"); }
 void Vxc_VrmlFile::endCoordIndex() { close("]\n"); }
 
 namespace {
-// Values that are not finite, above 10,000 or below 0.0001 in magnitude are 0.
-double PointValue(float v) {
-    if (!std::isfinite(v)) return 0.0;
-    double a = std::fabs(double(v));
-    return (a > 10000.0 || a < 0.0001) ? 0.0 : double(v);
+
+// A coordinate as it is; one that is not finite is 0.
+double PointValue(float v) { return std::isfinite(v) ? double(v) : 0.0; }
+
+// Significant digits of a point coordinate: four, and beyond 10,000 as many
+// as the whole part has (up to the nine a float holds), so that a house
+// drawn in millimetres keeps its far corners to the millimetre.
+int PointDigits(double v) {
+    const double a = std::fabs(v);
+    int digits = 4;
+    for (double whole = 1e4; a >= whole && digits < 9; whole *= 10.0) ++digits;
+    return digits;
 }
+
+char* FormatCoordinate(char* out, float v) {
+    const double value = PointValue(v);
+    return vx::FormatGeneral(out, value, PointDigits(value));
+}
+
 }  // namespace
 
-// As line("%.4g %.4g %.4g,\n", ...), the most frequent line of a world.
+// As line("%.4g %.4g %.4g,\n", ...) for coordinates below 10,000, the most
+// frequent line of a world.
 void Vxc_VrmlFile::writePoint(float x, float y, float z) {
     char text[3 * vx::kGeneralBytes + 4];
-    char* p = vx::FormatGeneral(text, PointValue(x), 4);
+    char* p = FormatCoordinate(text, x);
     *p++ = ' ';
-    p = vx::FormatGeneral(p, PointValue(y), 4);
+    p = FormatCoordinate(p, y);
     *p++ = ' ';
-    p = vx::FormatGeneral(p, PointValue(z), 4);
+    p = FormatCoordinate(p, z);
     *p++ = ',';
     *p++ = '\n';
     writeLine(true, text, static_cast<std::size_t>(p - text));
@@ -574,9 +685,8 @@ std::string Vxc_VrmlFile::resourceUrl(const std::string& fileName, const std::st
     return RelativeResourceUrl(fileName, folder.empty() ? m_export->worldFolder : folder, m_doc->folder);
 }
 
-std::string Vxc_VrmlFile::textureUrl(const std::string& fileName, const std::string& renamed) const {
-    const std::string name = LastComponent(renamed.empty() ? fileName : renamed);
-    return resourceUrl(ReplaceExtension(name, m_export->imageExtension), m_export->textureFolder);
+std::string Vxc_VrmlFile::textureUrl(const std::string& copyName) const {
+    return resourceUrl(ReplaceExtension(copyName, m_export->imageExtension), m_export->textureFolder);
 }
 
 void Vxc_VrmlFile::writeTexture(int32_t image, const std::string& fileName) {
@@ -585,18 +695,21 @@ void Vxc_VrmlFile::writeTexture(int32_t image, const std::string& fileName) {
         return;
     }
     setTextureDefined(image);
-    std::string renamed;
-    if ((VrmlOptionWord & kVrmlRenameTextures) && !IsAsciiName(fileName))
-        renamed = "qvtex_" + std::to_string(image) + m_export->imageExtension;
-    line("texture DEF TEXTURE_%d ImageTexture { url [\"%s\"] }\n", image,
-         VrmlString(textureUrl(fileName, renamed)).c_str());
+    // Named before the export began; an image the numbering did not reach
+    // is named now, after the others.
+    const std::string* copy = m_export->pictures.known(image);
+    if (!copy) {
+        const Vxc_Image* entry = g_imageIndex.image(image);
+        const char* stored = entry ? entry->fileName() : nullptr;
+        copy = &m_export->pictures.image(image, stored ? std::string(stored) : fileName,
+                                         (VrmlOptionWord & kVrmlRenameTextures) != 0);
+    }
+    line("texture DEF TEXTURE_%d ImageTexture { url [\"%s\"] }\n", image, VrmlString(textureUrl(*copy)).c_str());
 }
 
 void Vxc_VrmlFile::writeBackgroundUrls(const std::string& fileName) {
-    std::string renamed;
-    if ((VrmlOptionWord & kVrmlRenameTextures) && !IsAsciiName(fileName))
-        renamed = "qvtex_bk" + m_export->imageExtension;
-    std::string url = VrmlString(textureUrl(fileName, renamed));
+    const std::string& copy = m_export->pictures.background(fileName, (VrmlOptionWord & kVrmlRenameTextures) != 0);
+    std::string url = VrmlString(textureUrl(copy));
     for (const char* f : {"backUrl", "frontUrl", "leftUrl", "rightUrl"}) line("%s [\"%s\"]\n", f, url.c_str());
 }
 

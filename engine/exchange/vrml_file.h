@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,39 @@ std::string ReplaceExtension(std::string_view name, std::string_view ext);
 // UTF-8 (bytes that do not convert become '?'), '"' and '\' escaped.
 std::string VrmlString(std::string_view cp932);
 
+// ---- the pictures a world's folder receives ---------------------------------------
+
+// The names the copies of a world's pictures (texture images and the
+// background picture) have in its texture folder, which its urls name. A
+// picture file gets the name of its last component, or a generated one
+// ("qvtex_<image>.bmp", "qvtex_bk.bmp") for a name beyond ASCII when asked
+// for; a name that another file already has gets "_2", "_3"... before its
+// extension. Names are compared without their extensions (every copy gets
+// the world's picture extension) and without the case of ASCII letters. A
+// file shown by several images keeps one name, the first it got.
+class VrmlPictureNames {
+public:
+    // The background picture's name (stored file name).
+    const std::string& background(const std::string& stored, bool rename);
+    // The name of image `image` (stored file name).
+    const std::string& image(int32_t image, const std::string& stored, bool rename);
+    // The name image `image` got, or null.
+    const std::string* known(int32_t image) const;
+
+private:
+    const std::string& claim(const std::string& stored, const std::string& wanted);
+    std::map<std::string, std::string> m_bySource;  // the file -> its name
+    std::set<std::string> m_taken;                   // names in their compared form
+    std::map<int32_t, std::string> m_byImage;
+};
+
+// Names the pictures a world of the numbered subtree shows (its parts were
+// numbered for a save, as the used-file lists number them): the background
+// picture first when it is shown, then every used image in image-table
+// order. The used-file list of a VRML output and the world's urls name the
+// same copies this way.
+void NameWorldPictures(VrmlPictureNames& names, bool rename);
+
 // ---- the export -----------------------------------------------------------------
 
 // A DEF name's node type (a type of our own keeps the map's code private).
@@ -132,6 +166,7 @@ struct VrmlExport {
     // Resource folders ("" none: the resources lie in the world's folder).
     std::string textureFolder, soundFolder, scriptFolder;
     std::string imageExtension = ".bmp";
+    VrmlPictureNames pictures;  // the copies the texture urls name
     int32_t nextSerial = 1;
     int32_t error = 0;  // first failure of the export
     // Per action script: -1 not decided, 1 the Script node names a class
@@ -227,9 +262,12 @@ public:
     void endCoordinates();
     void beginCoordIndex();
     void endCoordIndex();
+    // A point line: each coordinate as it is ("%.4g", with as many digits
+    // as its whole part has from 10,000 on); one that is not finite is 0.
     void writePoint(float x, float y, float z);
     void beginTexCoords();
     void endTexCoords();
+    // A texture coordinate line ("%g %g"); a value that is not finite is 0.
     void writeTexCoord(float u, float v);
     void beginAppearance();
     void endAppearance();
@@ -241,7 +279,8 @@ public:
     void writeDefaultMaterial();
 
     // ---- resources ---------------------------------------------------------------------
-    // The texture node of an image (index, name relative to its library folder).
+    // The texture node of an image (index, name relative to its library
+    // folder); its url names the image's copy (VrmlPictureNames).
     void writeTexture(int32_t image, const std::string& fileName);
     // The url fields of the background picture.
     void writeBackgroundUrls(const std::string& fileName);
@@ -280,10 +319,9 @@ private:
     // Whether script s is written as a Script node: asked for, and the class
     // file its url names exists.
     bool scriptNode(int32_t s);
-    // Resource name handling of textures and the background picture: a
-    // renamed name when asked for, relative to the texture folder, with the
-    // chosen extension.
-    std::string textureUrl(const std::string& fileName, const std::string& renamed) const;
+    // The url of a picture's copy (VrmlPictureNames) in the texture
+    // folder, with the chosen extension.
+    std::string textureUrl(const std::string& copyName) const;
     // The PROTO text of script s, copied once into this file; false when it
     // cannot be (a message was shown).
     bool writeProto(int32_t s);

@@ -507,6 +507,85 @@ private slots:
         QCOMPARE(checker.exitCode(), 0);
     }
 
+    // Pictures of one file name from different folders (two box textures
+    // and the background picture, each wood.bmp) are copied into the
+    // texture folder under names of their own, each url leading to the copy
+    // of its own picture; a picture shown twice is copied once.
+    void vrmlPicturesOfOneNameKeepTheirOwnCopies() {
+        const QString folders[3] = {Out(QStringLiteral("oak")), Out(QStringLiteral("pine")), Out(QStringLiteral("sky"))};
+        const QColor colours[3] = {QColor(150, 90, 40), QColor(230, 200, 140), QColor(90, 150, 230)};
+        QByteArray bytes[3];
+        for (int i = 0; i < 3; ++i) {
+            QDir().mkpath(folders[i]);
+            const QString bmp = folders[i] + QStringLiteral("/wood.bmp");
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(colours[i]);
+            QVERIFY(picture.save(bmp, "BMP"));
+            QFile f(bmp);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes[i] = f.readAll();
+        }
+        // The boxes' textures; a third box shows the oak picture again,
+        // named by another way to its file.
+        int32_t boxes[3] = {Vxi_GetChildPartsIndex(0, 0), Vxi_GetChildPartsIndex(0, 1), BoxParts(2400, 1000)};
+        for (int b = 0; b < 3; ++b) {
+            const vxb::EngineText name(b == 2 ? folders[1] + QStringLiteral("/../oak/wood.bmp")
+                                              : folders[b] + QStringLiteral("/wood.bmp"));
+            const int32_t texture = Vxi_CreateTexture(name.c_str());
+            QVERIFY(texture >= 0);
+            const int32_t model = Vxi_GetPartsModelIndex(boxes[b]);
+            QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+            Vxi_CalcShapeTexture(model, 0);
+        }
+        const int32_t on = 1, mode = 0;
+        const vxb::EngineText sky(folders[2] + QStringLiteral("/wood.bmp"));
+        QCOMPARE(Vxi_SetBackInfo(&on, &mode, sky.c_str()), 0);
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", 1);  // copied as they are
+
+        const QString world = Out(QStringLiteral("world/house.wrl"));
+        QDir().mkpath(Out(QStringLiteral("world")));
+        const QByteArray text = WriteWorld(world, 3, QStringLiteral("tex"));
+        QVERIFY(!text.isEmpty());
+        // Each box's first texture node and the url it names.
+        QMap<QString, QString> urls;
+        const QRegularExpression node(QStringLiteral("DEF (TEXTURE_\\d+) ImageTexture \\{ url \\[\"([^\"]*)\"\\]"));
+        for (auto it = node.globalMatch(QString::fromUtf8(text)); it.hasNext();) {
+            const auto m = it.next();
+            urls[m.captured(1)] = m.captured(2);
+        }
+        QStringList seen;
+        for (int b = 0; b < 3; ++b) {
+            const qsizetype at = text.indexOf("DEF PARTS_" + QByteArray::number(boxes[b]) + " ");
+            QVERIFY(at >= 0);
+            const auto m = QRegularExpression(QStringLiteral("(TEXTURE_\\d+)")).match(QString::fromUtf8(text.mid(at)));
+            QVERIFY(m.hasMatch());
+            const QString url = urls.value(m.captured(1));
+            QVERIFY2(!url.isEmpty(), qPrintable(m.captured(1)));
+            QFile copy(Out(QStringLiteral("world/")) + url);
+            QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(url));
+            QVERIFY2(copy.readAll() == bytes[b == 2 ? 0 : b], qPrintable(url));
+            seen << url;
+        }
+        const auto back = QRegularExpression(QStringLiteral("backUrl \\[\"([^\"]*)\"\\]")).match(QString::fromUtf8(text));
+        QVERIFY(back.hasMatch());
+        QFile backCopy(Out(QStringLiteral("world/")) + back.captured(1));
+        QVERIFY2(backCopy.open(QIODevice::ReadOnly), qPrintable(back.captured(1)));
+        QVERIFY(backCopy.readAll() == bytes[2]);
+        seen << back.captured(1);
+        // Three pictures, three names; the oak picture shown twice has one.
+        QCOMPARE(seen[0], seen[2]);
+        QCOMPARE(QSet<QString>({seen[0], seen[1], seen[3]}).size(), 3);
+        QCOMPARE(QDir(Out(QStringLiteral("world/tex"))).entryList(QDir::Files).size(), 3);
+        const QString check = qEnvironmentVariable("VX_VRML_CHECK");
+        if (!check.isEmpty()) {
+            QProcess checker;
+            checker.start(check, {QStringLiteral("--resources"), world});
+            QVERIFY(checker.waitForFinished(60000));
+            QCOMPARE(QString::fromUtf8(checker.readAllStandardError()).trimmed(), QString());
+            QCOMPARE(checker.exitCode(), 0);
+        }
+    }
+
     // A folder whose name the engine's text cannot hold: the world is
     // written in the work folder and moved there, the texture copied beside
     // it and named by its file name; no temporary file is left.

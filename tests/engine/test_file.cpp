@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/file.h"
+#include "base/keyed_file.h"
 #include "platform/cp932.h"
 #include "support/settings_env.h"
 #include "support/temp_dir.h"
@@ -185,6 +187,53 @@ std::vector<std::string> Temporaries(const std::string& folder) {
         from = end + 1;
     }
     return out;
+}
+
+// A writer at work holds its temporary file locked: another save of the
+// same process into the folder sweeps what writers killed half way left
+// (here a file named after this process, unlocked) and passes over the
+// working one, which then ends whole. So for the plain stream, the keyed
+// stream of scene files and an appending writer.
+TEST_F(FileStream, AWriterAtWorkKeepsItsFileWhenASaveOfTheSameProcessSweeps) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Vxc_File>(const std::string&)> open;
+        const char* before;  // the target's bytes before, null for none
+        const char* after;
+    };
+    const Case cases[] = {
+        {"plain", [](const std::string& p) { return std::make_unique<Vxc_File>(p.c_str(), "wb"); }, nullptr,
+         "scene bytes"},
+        {"keyed", [](const std::string& p) { return std::make_unique<Vxc_KeyedFile>(p.c_str(), "wb", 0); }, nullptr,
+         "scene bytes"},
+        {"append", [](const std::string& p) { return std::make_unique<Vxc_File>(p.c_str(), "ab"); }, "old ",
+         "old scene bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.mkdirs(c.name);
+        const std::string target = folder + "/house.vxs";
+        if (c.before) WriteFileBytes(target, c.before);
+        std::unique_ptr<Vxc_File> writer = c.open(target);
+        ASSERT_TRUE(writer->isOpen());
+        ASSERT_EQ(writer->writeBytes("scene ", 6), 0);
+        const std::vector<std::string> working = Temporaries(folder);
+        ASSERT_EQ(working.size(), 1u);
+        const std::string stale = ".vxtmp-" + std::to_string(getpid()) + "-zzzzzz";
+        WriteFileBytes(folder + "/" + stale, "left");
+        {
+            Vxc_File other((folder + "/other.vxs").c_str(), "wb");
+            ASSERT_TRUE(other.isOpen());
+            other.writeBytes("other", 5);
+            EXPECT_EQ(other.close(), 0);
+        }
+        EXPECT_EQ(Temporaries(folder), working);
+        ASSERT_EQ(writer->writeBytes("bytes", 5), 0);
+        EXPECT_EQ(writer->close(), 0);
+        EXPECT_EQ(ReadWholeFile(target), c.after);
+        EXPECT_EQ(ReadWholeFile(folder + "/other.vxs"), "other");
+        EXPECT_TRUE(Temporaries(folder).empty());
+    }
 }
 
 TEST_F(FileStream, StaleTemporariesOfKilledWritersGoAtTheNextSave) {

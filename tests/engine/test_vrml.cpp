@@ -3,10 +3,12 @@
 // read by tovrmlx3d and, when VX_VRML_CHECK names it, by the Coin checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -365,18 +367,92 @@ TEST_F(Vrml, FaceRunsDropRepeatedPointsAndDegenerateRuns) {
     EXPECT_EQ(Count(text, "solid FALSE"), 5);
 }
 
-TEST_F(Vrml, PointsOutOfRangeAreWrittenAsZero) {
+// Coordinates are written as they are, at four significant digits and from
+// 10,000 on to the whole unit; only values that are not finite become 0.
+TEST_F(Vrml, PointsAreWrittenAsTheyAre) {
     TempDir out;
     VrmlExport ex;
     bool created = false;
     VrmlDocument& doc = ex.document((out / "p.wrl"), created);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     {
         Vxc_VrmlFile f((out / "p.wrl").c_str(), "w", ex, doc);
         f.writePoint(20000.0f, 0.00001f, 1.5f);
-        f.writeTexCoord(std::numeric_limits<float>::infinity(), 0.25f);
+        f.writePoint(14200.0f, -10800.0f, 9999.0f);
+        f.writePoint(12345.6f, -123456.7f, 1234.56f);
+        f.writePoint(inf, nan, -inf);
+        f.writeTexCoord(inf, 0.25f);
+        f.writeTexCoord(14.2f, 20000.0f);
         ASSERT_EQ(f.finish(), 0);
     }
-    EXPECT_EQ(ReadWholeFile(out / "p.wrl"), "0 0 1.5,\n0 0.25,\n");
+    EXPECT_EQ(ReadWholeFile(out / "p.wrl"), "20000 1e-05 1.5,\n"
+                                            "14200 -10800 9999,\n"
+                                            "12346 -123457 1235,\n"
+                                            "0 0 0,\n"
+                                            "0 0.25,\n"
+                                            "14.2 20000,\n");
+}
+
+// The (x, y, z) triples of the point lists of Coordinate nodes in a VRML
+// text, as written or as a reader writes them back.
+std::vector<Vec3> CoordinatePoints(const std::string& text) {
+    std::vector<Vec3> points;
+    const std::regex number(R"([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
+    for (std::size_t at = text.find(" Coordinate {"); at != std::string::npos; at = text.find(" Coordinate {", at + 1)) {
+        const std::size_t open = text.find('[', at), close = text.find(']', open);
+        if (open == std::string::npos || close == std::string::npos) break;
+        const std::string list = text.substr(open + 1, close - open - 1);
+        std::vector<float> v;
+        for (auto it = std::sregex_iterator(list.begin(), list.end(), number); it != std::sregex_iterator(); ++it)
+            v.push_back(std::stof(it->str()));
+        for (std::size_t i = 0; i + 2 < v.size(); i += 3) points.push_back({v[i], v[i + 1], v[i + 2]});
+    }
+    return points;
+}
+
+// A house drawn in millimetres that is longer than 10 m: four 3.4 m walls
+// in a row from x = 600 to x = 14,200, 120 mm thick and 2.4 m high. Every
+// corner of every wall is written where it is, no point lies outside the
+// walls, and a reader nobody here wrote reads the far corners back.
+TEST_F(Vrml, AHouseLongerThanTenMetresKeepsItsFarCorners) {
+    constexpr float kStart = 600, kLength = 3400, kThickness = 120, kHeight = 2400;
+    const int32_t m = Vxi_CreateModel();
+    for (int k = 0; k < 4; ++k) {
+        const int32_t s = Vxi_CreateShape(m, kShapeWall);
+        ASSERT_GE(s, 0);
+        const float pos[3] = {kStart + kLength * (float(k) + 0.5f), 0, kHeight / 2}, rot[3] = {0, 0, 0},
+                    size[3] = {kLength, kThickness, kHeight};
+        ASSERT_EQ(Vxi_SetShapeOffset(m, s, pos, rot, size), 0);
+        ASSERT_EQ(Vxi_FixShape(m, s), 0);
+    }
+    ASSERT_EQ(Vxi_AddModel(Vxi_CreateChildParts(0), m), 0);
+    const std::string path = dir / "long.wrl";
+    const std::string text = Export(0, "long.wrl");
+
+    auto expectCorners = [&](const std::vector<Vec3>& points, const char* who) {
+        ASSERT_FALSE(points.empty()) << who;
+        for (const Vec3& p : points) {
+            EXPECT_TRUE(p.x >= kStart - 0.5f && p.x <= kStart + 4 * kLength + 0.5f && std::fabs(p.y) <= kThickness / 2 + 0.5f &&
+                        p.z >= -0.5f && p.z <= kHeight + 0.5f)
+                << who << ": " << p.x << " " << p.y << " " << p.z;
+        }
+        for (int k = 0; k <= 4; ++k)
+            for (float y : {-kThickness / 2, kThickness / 2})
+                for (float z : {0.0f, kHeight}) {
+                    const Vec3 corner{kStart + kLength * float(k), y, z};
+                    const bool found = std::any_of(points.begin(), points.end(), [&](const Vec3& p) {
+                        return std::fabs(p.x - corner.x) < 0.5f && std::fabs(p.y - corner.y) < 0.5f &&
+                               std::fabs(p.z - corner.z) < 0.5f;
+                    });
+                    EXPECT_TRUE(found) << who << ": no corner " << corner.x << " " << corner.y << " " << corner.z;
+                }
+    };
+    expectCorners(CoordinatePoints(text), "written");
+    if (HaveReader("tovrmlx3d")) {
+        std::string read;
+        ASSERT_EQ(RunTool("ALSOFT_DRIVERS=null tovrmlx3d " + ShellQuote(path) + " 2>/dev/null", &read), 0);
+        expectCorners(CoordinatePoints(read), "tovrmlx3d");
+    }
 }
 
 TEST_F(Vrml, SelectedShapesAreWrittenPlaced) {
@@ -774,6 +850,11 @@ TEST_F(Vrml, MaterialsKeepTheirAmbientShareAndHighlight) {
          " *specularColor 0 0 0\n *transparency 0.5\n"},
         {{{1, 1, 1}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, {0, 0, 0}, 1, 1, 0, 0, 0}, "ambientIntensity 1\n"},
         {{{0.3f, 0.3f, 0.3f}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 1, 1, 0, 0, 0}, "ambientIntensity 0\n"},
+        // Blue the brightest diffuse channel: its share, not red's or green's.
+        {{{0, 0, 0.3f}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}, 1, 1, 0, 0, 0},
+         "diffuseColor 0 0 1\n *ambientIntensity 0.3\n"},
+        {{{0.5f, 0, 0.3f}, {0.5f, 0.2f, 1}, {0, 0, 0}, {0, 0, 0}, 1, 1, 0, 0, 0},
+         "diffuseColor 0.5 0.2 1\n *ambientIntensity 0.3\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -822,6 +903,44 @@ TEST_F(Vrml, TexturesAreRenamedAndReused) {
     // Without renaming the name is kept, in the url as the bytes of its UTF-8 form.
     EXPECT_NE(ReadWholeFile(path).find("url [\"%E6%9C%A8%E7%9B%AE.png\"]"), std::string::npos);
     ExpectReadersAccept(path);
+}
+
+// Pictures whose copies would share one name in the texture folder (one
+// file name in two folders, or names that differ in the case of a letter)
+// get names of their own, and the used-file list of the output names each
+// copy as the world's url does.
+TEST_F(Vrml, PicturesOfOneNameGetCopiesOfTheirOwn) {
+    struct Case {
+        const char* file;
+        const char* url;
+    } cases[] = {{"lib/a/wood.bmp", "wood.bmp"},
+                 {"lib/b/wood.bmp", "wood_2.bmp"},
+                 {"lib/c/Wood.bmp", "Wood_3.bmp"},
+                 {"lib/a/stone.bmp", "stone.bmp"}};
+    std::vector<int32_t> images;
+    for (const Case& c : cases) {
+        int32_t m = -1;
+        ShapeParts(kShapeBox, 0, &m);
+        const int32_t t = Vxi_CreateTexture(dir.write(c.file, MakeBmpFilled(2, 2, 0x102030)).c_str());
+        ASSERT_GE(t, 0);
+        images.push_back(Vxc_TextureIndex::texture(t)->image);
+        TextureShape(m, t);
+    }
+    const std::string list = dir / "texlist.txt", sounds = dir / "soundlist.txt";
+    ASSERT_EQ(Vxi_GetUsingFileListForVRML(0, list.c_str(), sounds.c_str(), 0), 0);
+    const std::string listed = ReadWholeFile(list);
+    const std::string text = Export(0, "names.wrl");
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::string node = "DEF TEXTURE_" + std::to_string(images[i]) + " ImageTexture { url [\"" + cases[i].url + "\"] }";
+        EXPECT_NE(text.find(node), std::string::npos) << node << "\n" << text;
+        // The list's line of the picture: its file, then the name of its copy.
+        const std::string head = "\"" + (dir / cases[i].file) + "\" \"";
+        const std::size_t at = listed.find(head);
+        ASSERT_NE(at, std::string::npos) << cases[i].file << "\n" << listed;
+        const std::size_t from = listed.find("\" \"", at + head.size()) + 3;
+        const std::string copy = listed.substr(from, listed.find('"', from) - from);
+        EXPECT_EQ(ReplaceExtension(LastComponent(copy), ".bmp"), cases[i].url) << listed;
+    }
 }
 
 // Offsets, materials, lights and action keys print the same bytes with the
