@@ -196,10 +196,13 @@ VXEXPORT int32_t Vxi_BackupParts(int32_t parts);             // 0; a copy in mod
 // switches and model contents, the backup is kept; else the backup is
 // deleted. The backup's index; -1 none.
 VXEXPORT int32_t Vxi_RestoreParts(int32_t mode);
-// The table walk visits the parts below the root in slot order.
+// The parts of the scene: the root and every parts attached below it; the
+// subtrees in the buffer, hidden and backup slots are not among them. The
+// count includes the root. The table walk visits them in slot order, the
+// root (0) first, with one cursor for the whole process (walks do not nest).
 VXEXPORT int32_t Vxi_GetPartsNum(void);
-VXEXPORT int32_t Vxi_GetTopPartsIndex(void);   // first, -1 none
-VXEXPORT int32_t Vxi_GetNextPartsIndex(void);  // next, -1 at the end
+VXEXPORT int32_t Vxi_GetTopPartsIndex(void);   // starts the walk: 0, -1 with no scene
+VXEXPORT int32_t Vxi_GetNextPartsIndex(void);  // next, -1 at the end (the cursor stays)
 VXEXPORT int32_t Vxi_GetLastPartsIndex(void);  // highest used slot above 0, -1 none
 VXEXPORT int32_t Vxi_CheckPartsIndex(int32_t index);  // 1 the buffer's parts, 0 used, -1 free
 
@@ -1217,9 +1220,9 @@ VXEXPORT int32_t Vxi_PartsLevelChk(int32_t a, int32_t b);
 
 // ---- VRML 2.0 output ---------------------------------------------------------------
 // Writes the subtree of a parts (the whole scene for parts 0, with every
-// registered viewpoint) as a VRML 2.0 world. The world's folder is the first
-// folder of search row 0 (the host puts the target's folder there when it
-// writes the world under a temporary name), else the file's own folder.
+// registered viewpoint) as a VRML 2.0 world. The world's folder is the folder
+// of fileName (the current folder for a name without one); the search paths
+// play no part.
 // resourceFlags: 0x800 a texture folder, 0x1000 a sound folder, 0x2000 a
 // script folder is given (a relative folder counts from the world's folder;
 // inline files go into the script folder); they are also ORed into the VRML

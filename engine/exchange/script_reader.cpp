@@ -14,6 +14,7 @@
 #include "platform/cp932.h"
 #include "platform/path.h"
 #include "render/light.h"
+#include "render/light_index.h"
 #include "base/state.h"
 #include "base/boundary.h"
 #include "vxeng_api.h"
@@ -390,9 +391,11 @@ bool Vxc_ScriptReader::readGridLines() {
 bool Vxc_ScriptReader::readLights() {
     uint16_t count = 0;
     if (!readUShort(count) || count >= 16) return false;
+    // Every light but the default one goes; empty slots are passed over
+    // quietly (asking the exports about them would report each one).
     Vxi_OffAllLights();
-    for (int32_t i = 1; i < Vxi_GetMaxLightNum(); ++i)
-        if (Vxi_GetLightSwitch(i) >= 0) Vxi_DelLight(i);
+    for (int32_t i = 1; i < vx::g_lightIndex.capacity(); ++i)
+        if (vx::g_lightIndex.light(i)) Vxi_DelLight(i);
     for (uint16_t n = 0; n < count; ++n) {
         int32_t light = Vxi_CreateLight();
         if (light < 0) return false;

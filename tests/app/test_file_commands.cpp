@@ -764,20 +764,26 @@ private slots:
 
     // New with the start panel's wizard: the wizard gets the script and
     // parameter files of the work folder; its script becomes the first
-    // parts of a new, modified scene. A wizard that writes no script leaves
-    // the scene as it was.
+    // parts of a new, modified scene, its lights the scene's lights. A
+    // wizard that writes no script leaves the scene as it was. The engine's
+    // messages go to the program's boxes: a script that loads shows none.
     void wizardNewScene_data() {
         QTest::addColumn<bool>("writesScript");
+        QTest::addColumn<QByteArray>("script");
         QTest::addColumn<int>("outcome");  // 0 ran, 1 did not start, 2 broke off, 3 exit code 4
         QTest::addColumn<QString>("report");
-        QTest::newRow("script written") << true << 0 << QString();
-        QTest::newRow("wizard cancelled") << false << 0 << QString();
-        QTest::newRow("wizard missing") << false << 1 << U("「/opt/wizard/house」が見つからないか、実行できません。");
-        QTest::newRow("wizard broke off") << false << 2 << U("が異常終了しました。");
-        QTest::newRow("wizard failed") << false << 3 << U("がエラーで終了しました（終了コード 4）。");
+        const QByteArray lights = "2\nLIGT 1 P 4 lamp 255 255 255 25 25 25 1 0 0 100 200 300 Y\nEXIT\n";
+        QTest::newRow("script written") << true << QByteArray() << 0 << QString();
+        QTest::newRow("script with a light") << true << lights << 0 << QString();
+        QTest::newRow("wizard cancelled") << false << QByteArray() << 0 << QString();
+        QTest::newRow("wizard missing") << false << QByteArray() << 1
+                                        << U("「/opt/wizard/house」が見つからないか、実行できません。");
+        QTest::newRow("wizard broke off") << false << QByteArray() << 2 << U("が異常終了しました。");
+        QTest::newRow("wizard failed") << false << QByteArray() << 3 << U("がエラーで終了しました（終了コード 4）。");
     }
     void wizardNewScene() {
         QFETCH(bool, writesScript);
+        QFETCH(QByteArray, script);
         QFETCH(int, outcome);
         QFETCH(QString, report);
         MakeScene();
@@ -797,6 +803,8 @@ private slots:
         runner.onRun = [&](const Plt::ProcessRequest& r) {
             if (!writesScript) return;
             for (const QString& file : r.arguments) QFile(file).open(QIODevice::WriteOnly);
+            QFile out(r.arguments.value(0));
+            if (out.open(QIODevice::WriteOnly)) out.write(script);
         };
         Plt::ProcessResult result;
         result.started = outcome != 1;
@@ -804,9 +812,12 @@ private slots:
         result.exitCode = outcome == 3 ? 4 : 0;
         runner.push(result);
         Plt::ScriptedMessageBoxes boxes;
-        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        const bool ran = Ui().commands().run(QStringLiteral("InitMenu"), -1);
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        QVERIFY(ran);
         if (report.isEmpty()) {
-            QVERIFY(boxes.asked().isEmpty());
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
         } else {
             QCOMPARE(boxes.asked().size(), 1);
             QVERIFY2(boxes.asked()[0].text.contains(U("ウィザード「ドモラ簡易作成」")), qPrintable(boxes.asked()[0].text));
@@ -830,6 +841,17 @@ private slots:
         QCOMPARE(int(g_mai.g_docModified), 1);
         QVERIFY(g_mai.g_docPath.isEmpty());
         QCOMPARE(int(g_cmd.g_syncToolbar), -1);
+        if (script.isEmpty()) return;
+        // The script's light came in beside the default light, switched on.
+        QStringList lights;
+        for (int32_t i = 0; i < Vxi_GetMaxLightNum(); ++i) {
+            LightValues values{};
+            vxb::EngineString name;
+            if (Vxi_GetLight(i, &values, name.out()) == 0)
+                lights << QStringLiteral("%1 %2").arg(name.text()).arg(Vxi_GetLightSwitch(i));
+        }
+        QCOMPARE(lights.size(), 2);
+        QCOMPARE(lights[1], QStringLiteral("lamp 1"));
     }
 
     // The wizard's house values go to the settings in metres; the grid

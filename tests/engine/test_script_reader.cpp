@@ -20,7 +20,9 @@
 
 namespace {
 
-void Quiet(const char*, const char*, void*) {}
+// Messages the engine reported: a script that loads shows none.
+int g_reports = 0;
+void Counted(const char*, const char*, void*) { ++g_reports; }
 
 // One shape group with a colour, a unit and a parts of four shapes, then a
 // light; every length is in centimetres.
@@ -53,8 +55,9 @@ std::string Scene(bool binary) {
 class ScriptReader : public ::testing::Test {
 protected:
     void SetUp() override {
-        Vxi_SetMessageHandler(Quiet, nullptr);
+        Vxi_SetMessageHandler(Counted, nullptr);
         ASSERT_EQ(Vxi_Initialize(), 0);
+        g_reports = 0;
     }
     void TearDown() override {
         Vxi_Terminate();
@@ -127,6 +130,7 @@ protected:
 TEST_F(ScriptReader, TextAndBinaryFormsBuildTheSameScene) {
     int32_t searchRow0 = Vxi_GetSearchPathNum(0);
     ASSERT_EQ(Load(Scene(false)), 0);
+    EXPECT_EQ(g_reports, 0);
     EXPECT_EQ(Vxi_GetSearchPathNum(0), searchRow0);  // the work folder is gone again
     std::string text = Describe();
     Vxi_Terminate();
@@ -269,7 +273,9 @@ TEST_F(ScriptReader, ChunkCases) {
             ASSERT_EQ(Vxi_Initialize(), 0);
             Script s(binary);
             c.body(s);
+            g_reports = 0;
             EXPECT_EQ(Load(s.text()), c.code);
+            if (c.code == 0) EXPECT_EQ(g_reports, 0);
             if (c.check) c.check();
         }
 }

@@ -121,10 +121,12 @@ void InstalledProgramTest::layout() {
              QStringList());
 #endif
     // Installed without debugging symbols, as file(1) sees them; symbols
-    // resolved at start (BIND_NOW).
+    // resolved at start (BIND_NOW) where the build is hardened (not in
+    // sanitizer and fuzz builds).
     for (const QString& binary : {program, library, video}) {
         const Run kind = RunTool(QStringLiteral("file"), {QStringLiteral("-L"), binary});
         QVERIFY2(kind.out.contains(QStringLiteral(", stripped")), qPrintable(kind.out));
+        if (!VX_BIND_NOW) continue;
         const Run dynamic = RunTool(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral("-W"), binary});
         QStringList flags;
         for (const QString& line : dynamic.out.split(u'\n'))
