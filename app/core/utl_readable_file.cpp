@@ -1,9 +1,14 @@
 #include "core/utl_readable_file.h"
 
 #include <QDir>
+#include <QFile>
+#include <QtEndian>
 
+#include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/readable_file.h"
+#include "platform/vx_binding.h"
+#include "vxeng_api.h"
 
 namespace {
 
@@ -32,6 +37,47 @@ QString Utl_UnreadableFileText(const QString& path) {
 
 bool Utl_CheckReadableFile(QWidget* owner, const QString& path) {
     const QString text = Utl_UnreadableFileText(path);
+    if (text.isEmpty()) return true;
+    Plt::ShowMessage(owner, U("確認"), text, Plt::MsgIcon::Warning);
+    return false;
+}
+
+QString Utl_UnreadableTextureText(const QString& path) {
+    if (QString text = Utl_UnreadableFileText(path); !text.isEmpty()) return text;
+    const QString quoted = U("「") + QDir::toNativeSeparators(path) + U("」");
+    const QString damaged = quoted + U("は壊れているか途中で切れているため、画像として読み込めません。");
+    QFile file;
+    if (!vxb::OpenRegularFile(file, path)) return Utl_UnreadableFileText(path);
+    // The file header (14 bytes) and the picture header's first fields.
+    const QByteArray head = file.read(34);
+    file.close();
+    if (!head.startsWith("BM")) return quoted + U("は BMP 形式の画像ではないため、テクスチャに使えません。");
+    if (head.size() < 34) return damaged;
+    const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
+    const int32_t width = qFromLittleEndian<qint32>(bytes + 18), height = qFromLittleEndian<qint32>(bytes + 22);
+    const int bits = qFromLittleEndian<quint16>(bytes + 28);
+    const quint32 compression = qFromLittleEndian<quint32>(bytes + 30);
+    const bool bitCount = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    if (width <= 0 || height == 0 || !bitCount || compression > 6) return damaged;
+    if (compression != 0) return quoted + U("は圧縮された BMP 画像のため、テクスチャに使えません。");
+    if (bits != 4 && bits != 8 && bits != 24)
+        return quoted + U("は ") + QString::number(bits) +
+               U(" ビットの BMP 画像のため、テクスチャに使えません（使えるのは 4、8、24 ビットの画像です）。");
+    // The engine reads the whole picture as a texture does, and lets it go.
+    const vxb::EnginePath name(path);
+    if (!name.ok()) return QString();
+    int32_t texture = -1;
+    {
+        const vxb::QuietScope quiet;
+        texture = Vxi_CreateTexture(name.c_str());
+    }
+    if (texture < 0) return damaged;
+    Vxi_DeleteTexture(texture);
+    return QString();
+}
+
+bool Utl_CheckTextureImage(QWidget* owner, const QString& path) {
+    const QString text = Utl_UnreadableTextureText(path);
     if (text.isEmpty()) return true;
     Plt::ShowMessage(owner, U("確認"), text, Plt::MsgIcon::Warning);
     return false;

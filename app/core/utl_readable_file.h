@@ -15,4 +15,13 @@ QString Utl_UnreadableFileText(const QString& path);
 // cannot be told apart), and the answer is false.
 bool Utl_CheckReadableFile(QWidget* owner, const QString& path);
 
+// The text that says why the picture `path` cannot become a texture: the
+// file cannot be read (as above), it is no BMP picture, or it is damaged or
+// cut short so that its pixels cannot be read; empty when it can be used.
+// The picture is read quietly, through the engine's own reader.
+QString Utl_UnreadableTextureText(const QString& path);
+
+// As Utl_CheckReadableFile, for the picture of a texture.
+bool Utl_CheckTextureImage(QWidget* owner, const QString& path);
+
 #endif

@@ -29,6 +29,7 @@
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
+#include "core/utl_readable_file.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
@@ -716,6 +717,9 @@ void FileSelectForm::okClicked() {
                              Plt::MsgIcon::Warning);
             return;
         }
+        // A picture that is no BMP or cannot be read whole says so, not a
+        // size its header does not hold.
+        if (!Utl_CheckTextureImage(this, folderPath() + row.name)) return;
         if (!Utl_IsPowerOfTwo(row.width) || !Utl_IsPowerOfTwo(row.height)) {
             Plt::ShowMessage(this, title,
                              S("このイメージのサイズは、") + QString::number(row.width) + S("×") +

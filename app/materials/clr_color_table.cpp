@@ -1,8 +1,10 @@
 #include "materials/clr_color_table.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/app_state.h"
@@ -10,6 +12,9 @@
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
+#include "core/utl_readable_file.h"
+#include "platform/engine_path.h"
+#include "platform/readable_file.h"
 #include "platform/vx_binding.h"
 #include "core/mai_input_hooks.h"
 #include "core/mai_edit_hooks.h"
@@ -34,6 +39,50 @@ void Grow(int32_t capacity) {
 }
 
 }  // namespace
+
+ClrFileColor Clr_ReadColorFile(const QString& path) {
+    ClrFileColor read;
+    read.fault = Utl_UnreadableFileText(path);
+    if (!read.fault.isEmpty()) return read;
+    const QString damaged = U("「") + QDir::toNativeSeparators(path) +
+                            U("」は壊れているか色ファイルではないため、色として読み込めません。");
+    const vxb::EnginePath name(path);
+    // The leading picture's size says where the colour begins (0 without
+    // a picture).
+    int32_t width = 0, height = 0, bits = 0, offset = 0, r = -1;
+    vxb::EngineString stored;
+    if (name.ok()) {
+        const vxb::QuietScope quiet;
+        Vxi_GetBmpSize(name.c_str(), &width, &height, &bits, &offset);
+        r = Vxi_LoadColorFile(name.c_str(), offset, &read.values, stored.out());
+    }
+    // The colour follows the 64 characters of the program's file header:
+    // noise read in its place holds control characters.
+    QFile file;
+    QByteArray head;
+    if (r == 0 && vxb::OpenRegularFile(file, path) && file.seek(offset)) head = file.read(64);
+    bool usable = head.size() == 64 && std::none_of(head.begin(), head.end(), [](char c) {
+                      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                  });
+    const ColorRecord& v = read.values;
+    for (const float* three : {v.ambient, v.diffuse, v.specular, v.emissive})
+        usable = usable && std::all_of(three, three + 3, [](float f) { return std::isfinite(f); });
+    for (const float f : {v.opacity, v.refraction, v.reflectance, v.shininess}) usable = usable && std::isfinite(f);
+    if (!usable) {
+        read = {};
+        read.fault = damaged;
+        return read;
+    }
+    read.name = stored.text();
+    return read;
+}
+
+bool Clr_ReadColorFile(QWidget* owner, const QString& path, ClrFileColor& read) {
+    read = Clr_ReadColorFile(path);
+    if (read.fault.isEmpty()) return true;
+    Plt::ShowMessage(owner, U("確認"), read.fault, Plt::MsgIcon::Warning);
+    return false;
+}
 
 ColorRecord Clr_Normalised(const ColorRecord& record) {
     ColorRecord r = record;

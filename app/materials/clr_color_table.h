@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <cstdint>
 #include <vector>
 
@@ -81,6 +83,20 @@ void Clr_UndoColorValues();
 
 // The 68 bytes of a record with the kind word's upper half cleared.
 ColorRecord Clr_Normalised(const ColorRecord& record);
+
+// A colour file (.qvc) read quietly: the colour and the name kept in it.
+// When it cannot be read, `fault` says plainly why (the file is not there
+// or cannot be read, or it is damaged, cut short or no colour file at all)
+// and the values are zero; `fault` is empty when it was read.
+struct ClrFileColor {
+    ColorRecord values{};
+    QString name;
+    QString fault;
+};
+ClrFileColor Clr_ReadColorFile(const QString& path);
+// Clr_ReadColorFile, with a box (over `owner`) that says why when the file
+// cannot be read.
+bool Clr_ReadColorFile(QWidget* owner, const QString& path, ClrFileColor& read);
 
 // Fills the main window's slots of the colour and light code and registers
 // the light command; Clr_Uninstall takes them out again.

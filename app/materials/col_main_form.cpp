@@ -22,6 +22,7 @@
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
 #include "core/drw_redraw.h"
+#include "core/mai_shell.h"
 #include "core/sel_selection.h"
 #include "core/utl_input.h"
 #include "platform/engine_path.h"
@@ -789,8 +790,12 @@ bool Col_MainForm::OpenUsingPalette(int16_t openType, int16_t targetColorListInd
 }
 
 bool Col_MainForm::OpenFilePalette(int16_t openType, const QString& colorFilePath, const QString& colorFileName) {
-    vxcol::Vxi_SetCheckerMode(1);
     const QString folder = WithSlash(colorFilePath);
+    // A colour file that cannot be read says why; the editor stays closed
+    // and the file as it is.
+    ClrFileColor read;
+    if (openType == 1 && !Clr_ReadColorFile(Mai_Window(), folder + colorFileName, read)) return false;
+    vxcol::Vxi_SetCheckerMode(1);
     bool ok = false;
     Col_MainForm form;
     form.sceneColours_ = false;
@@ -802,22 +807,10 @@ bool Col_MainForm::OpenFilePalette(int16_t openType, const QString& colorFilePat
     form.reset_->setEnabled(false);
     if (openType == 1) {
         form.setWindowTitle(U("色編集 - 色ファイルを編集"));
-        const QString file = folder + colorFileName;
-        int32_t w = 0, h = 0, bits = 0, length = 0;
-        const vxb::EnginePath path(file);
-        // The leading picture's size only says where the colour begins: the
-        // colour's read reports a damaged file, once.
-        if (path.ok()) {
-            const vxb::QuietScope quiet;
-            Vxi_GetBmpSize(path.c_str(), &w, &h, &bits, &length);
-        }
-        ColorRecord record{};
-        vxb::EngineString comment;
-        if (path.ok() && Vxi_LoadColorFile(path.c_str(), length, &record, comment.out()) == 0)
-            g_clr.g_currentColor = Clr_Normalised(record);
+        g_clr.g_currentColor = Clr_Normalised(read.values);
         form.saveFileName_->setText(colorFileName);
         form.saveFilePath_->setText(folder);
-        form.colorNameText_->setText(comment.text());
+        form.colorNameText_->setText(read.name);
     } else {
         form.setWindowTitle(U("色編集 - パレットに色を追加する"));
         if (!colorFileName.isEmpty()) {

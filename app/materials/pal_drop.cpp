@@ -18,6 +18,7 @@
 #include "core/control_set.h"
 #include "core/sel_selection.h"
 #include "core/sel_wall.h"
+#include "core/utl_readable_file.h"
 #include "core/utl_stored_names.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
@@ -217,6 +218,8 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
 }
 
 bool DropTextureFile(int16_t area, float x, float y, const QString& path) {
+    // A picture that cannot be read says why and changes nothing.
+    if (!Utl_CheckTextureImage(Mai_Window(), path)) return false;
     if (g_pal.pickAtDrop == -1) {
         Sel_Deselect();
         if (PickDropTarget(area, x, y, g_palSettings.texCfg[0]) == -1) return false;
@@ -256,19 +259,13 @@ bool ColorEquals(const ColorValues& a, const ColorValues& b) {
     return a.kind == b.kind;
 }
 
-// The engine colour of a palette colour: a colour in use by its index, a
-// colour file matched by name and values in the colour list, else new.
-int32_t DropColorIndex(const QString& path, int32_t flen) {
-    if (flen <= 0) return -flen;
-    int32_t w = 0, h = 0, bits = 0, size = 0;
-    const vxb::EnginePath file(path);
-    ColorValues loaded{};
-    vxb::EngineString loadedName;
-    if (file.ok()) {
-        Vxi_GetBmpSize(file.c_str(), &w, &h, &bits, &size);
-        Vxi_LoadColorFile(file.c_str(), size, &loaded, loadedName.out());
-    }
-    const QString name = loadedName.text();
+// The engine colour of a palette colour: a colour in use by its index
+// (flen -index), a colour file's colour (`file`) matched by name and values
+// in the colour list, else new.
+int32_t DropColorIndex(int32_t flen, const ClrFileColor* file) {
+    if (!file) return -flen;
+    const ColorValues& loaded = file->values;
+    const QString& name = file->name;
     if (g_clr.g_colorCount == 0) Clr_LoadColorList();
     for (int32_t i = 0; i < g_clr.g_colorCount && i < int32_t(g_clr.g_colorList.size()); ++i) {
         if (g_clr.g_colorList[i].name != name) continue;
@@ -286,12 +283,17 @@ int32_t DropColorIndex(const QString& path, int32_t flen) {
     return index;
 }
 
-bool DropColor(int16_t area, float x, float y, const QString& path, int32_t flen) {
+// `fromFile`: the palette item is a colour file at `path`, else a colour in
+// use (flen -index).
+bool DropColor(int16_t area, float x, float y, const QString& path, int32_t flen, bool fromFile) {
+    // A colour file that cannot be read says why and colours nothing.
+    ClrFileColor file;
+    if (fromFile && !Clr_ReadColorFile(Mai_Window(), path, file)) return false;
     if (g_pal.pickAtDrop == -1) {
         Sel_Deselect();
         if (PickDropTarget(area, x, y, g_palSettings.colCfg0) == -1) return false;
     }
-    const int32_t colour = DropColorIndex(path, flen);
+    const int32_t colour = DropColorIndex(flen, fromFile ? &file : nullptr);
     if (colour < 0) {
         DropFailed();
         return false;
@@ -350,7 +352,7 @@ void Mai_DropOnArea(int16_t area, float x, float y, bool fromBrowser) {
         if (!DropTextureFile(area, x, y, folder + name)) return;
         break;
     case 3:
-        if (!DropColor(area, x, y, folder + name, flen)) return;
+        if (!DropColor(area, x, y, folder + name, flen, format == -2)) return;  // -2: a colour file
         break;
     default: break;
     }

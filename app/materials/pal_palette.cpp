@@ -13,6 +13,7 @@
 #include "core/control_set.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
+#include "core/utl_readable_file.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shared.h"
@@ -123,13 +124,8 @@ QString Pal_CellCaption(const PalItem& item) {
     if (item.format == -2) {
         // A colour file is captioned with the colour's name stored in it
         // (with its file name when it cannot be read).
-        const vxb::EnginePath path(g_pal.currentFolder + item.name);
-        ColorValues values{};
-        vxb::EngineString stored;
-        const vxb::QuietScope quiet;
-        if (path.ok() && Vxi_LoadColorFile(path.c_str(), item.length, &values, stored.out()) == 0 &&
-            !stored.text().isEmpty())
-            return stored.text();
+        const ClrFileColor read = Clr_ReadColorFile(g_pal.currentFolder + item.name);
+        if (read.fault.isEmpty() && !read.name.isEmpty()) return read.name;
     }
     return item.name.left(qMax<qsizetype>(0, item.name.size() - 4));
 }
@@ -332,6 +328,9 @@ bool Pal_SelectCell(int32_t cell, int16_t shift) {
     if (PalettePanel* p = Pal_Panel()) p->DispSelect(cell);
     else g_pal.selected = k;
     const PalItem& item = g_pal.items[k];
+    // A picture that is no BMP or cannot be read whole says so, not a size
+    // its header does not hold.
+    if (g_pal.filetype == 2 && !Utl_CheckTextureImage(nullptr, g_pal.currentFolder + item.name)) return false;
     if (g_pal.filetype == 2 && (!Utl_IsPowerOfTwo(item.width) || !Utl_IsPowerOfTwo(item.height))) {
         Plt::ShowMessage(nullptr, U("ドモラ２"),
                          U("このイメージのサイズは、") + QString::number(item.width) + U("×") +

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include "core/file_dialogs.h"
 #include "core/sel_seam.h"
 #include "core/utl_input.h"
+#include "core/utl_readable_file.h"
 #include "core/utl_stored_names.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
@@ -438,6 +440,10 @@ bool Tex_MainForm::apply() {
     if (file == shownName_ && !engineName_.isEmpty()) {
         name = engineName_;
     } else {
+        // A picture that cannot be read says why; the dialog stays. (A
+        // name without a folder is looked up by the engine in its search
+        // folders.)
+        if (QDir::isAbsolutePath(file) && !Utl_CheckTextureImage(this, file)) return false;
         // The scene keeps the image's name: an image whose name it cannot
         // keep is taken in under one it can (the dialog stays when that
         // fails).

@@ -609,6 +609,8 @@ void ScheduleForm::checkOverlappedKeys() {
                 v.time += next.time;
                 WriteKey(lead_, key, v, v.time);
             }
+        // The path lost keys: OK keeps that, Cancel puts them back.
+        changed_ = true;
     }
     repaintTracks();
 }

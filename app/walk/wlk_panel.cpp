@@ -3,6 +3,7 @@
 // undo commands.
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/app_state.h"
@@ -231,6 +232,8 @@ void Wlk_MethodComboClick(int index) {
     Vxi_GetWalkThroughMode(&collision, &method);
     Vxi_SetWalkThroughMode(collision, 1 - index);
     SetMethodChecks(index);
+    // The scene file keeps the walk method.
+    if (method != 1 - index) Cmd_MarkDocModified();
 }
 
 void Wlk_PollingChkClick(bool on) {
@@ -240,6 +243,8 @@ void Wlk_PollingChkClick(bool on) {
     Vxi_SetWalkThroughMode(on ? 1 : 0, method);
     C("PollingChk").setChecked(on);
     C("PollingCheck").setChecked(on);
+    // The scene file keeps the collision switch.
+    if (collision != (on ? 1 : 0)) Cmd_MarkDocModified();
 }
 
 void Wlk_PollingMenuClick() {
@@ -248,6 +253,7 @@ void Wlk_PollingMenuClick() {
     int32_t collision = 0, method = 0;
     Vxi_GetWalkThroughMode(&collision, &method);
     Vxi_SetWalkThroughMode(on ? 1 : 0, method);
+    if (collision != (on ? 1 : 0)) Cmd_MarkDocModified();
     g_cmd.g_suppressComboClick = 0;
     C("PollingChk").setChecked(on);
     Wlk_RefreshPanel();
@@ -272,6 +278,11 @@ QString Wlk_TallTextEntered(const QString& text) {
         v.eye[2] += now - h;
         Cam_WriteCurrentView(v);
         Drw_RefreshViews(3);
+        // The scene file keeps the eye height (the step height it does not);
+        // it is compared as the engine keeps it, in metres.
+        float kept = 0;
+        Vxi_GetTall(&kept);
+        if (std::fabs(kept - h) > 1e-6f * std::max(std::fabs(kept), std::fabs(h))) Cmd_MarkDocModified();
     } else {
         shown = Wlk_LengthText(h);
     }

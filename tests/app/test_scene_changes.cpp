@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
@@ -35,6 +37,7 @@
 #include "walk/viw_easy_form.h"
 #include "walk/viw_numeric_form.h"
 #include "walk/viw_views.h"
+#include "walk/walk_palette_panel.h"
 
 namespace {
 
@@ -127,6 +130,15 @@ public:
         bool keptOnCancel = false;
     };
     static const std::vector<Case>& Cases();
+
+    // A control of the walk panel or the walk menu used while walking
+    // through the house, and whether the scene file keeps what it changes.
+    struct WalkControl {
+        const char* name;
+        std::function<void(SceneChangesTest&, QWidget& panel)> use;
+        bool kept;
+    };
+    static const std::vector<WalkControl>& WalkControls();
 
     QAction* Menu(const char* name) { return w_->findChild<QAction*>(QString::fromLatin1(name)); }
     void Choose(const char* name) {
@@ -230,6 +242,33 @@ private slots:
         QCOMPARE(Marked(), changed);
         QCOMPARE(QuitQuestion(), changed ? U("終了する前に変更を保存しますか？") : U("終了します。よろしいですか？"));
     }
+
+    // The walk panel works on the scene while walk-through runs: a value the
+    // scene file keeps (the eye height, the walk method, the collision
+    // switch) marks the scene changed as soon as it changes; moving the eye,
+    // the speed and the step height, which the file does not keep, leave it
+    // unchanged, as walking with the mouse does.
+    void walkPanelMarksWhatTheFileKeeps_data() {
+        QTest::addColumn<int>("control");
+        for (std::size_t i = 0; i < WalkControls().size(); ++i)
+            QTest::addRow("%s", WalkControls()[i].name) << int(i);
+    }
+    void walkPanelMarksWhatTheFileKeeps() {
+        QFETCH(int, control);
+        const WalkControl& c = WalkControls()[std::size_t(control)];
+        Choose("StartWalkThrough");
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(g_cmd.g_editState, int16_t(15));
+        WalkPalettePanel* panel = WalkPalettePanel::instance();
+        QVERIFY(panel && panel->isVisible());
+        c.use(*this, *panel);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(Marked(), c.kept);
+        Choose("StopWalkThrough");
+        QCOMPARE(g_cmd.g_editState, int16_t(0));
+        QCOMPARE(Marked(), c.kept);
+        QCOMPARE(QuitQuestion(), c.kept ? U("終了する前に変更を保存しますか？") : U("終了します。よろしいですか？"));
+    }
 };
 
 const std::vector<SceneChangesTest::Case>& SceneChangesTest::Cases() {
@@ -331,6 +370,31 @@ const std::vector<SceneChangesTest::Case>& SceneChangesTest::Cases() {
              Close(form, step);
          },
          true},
+        {"walk path frame rate",
+         [](T& t, Step step) {
+             // The house's first walk path with its first two keys 0.1 s
+             // apart: at four frames a second they share a cell.
+             vxb::EngineString name;
+             const int32_t lead = Vxi_GetViewNameTop(2, name.out());
+             QVERIFY(lead >= 0);
+             float eye[3], dir[3], fov = 0, roll = 0, distance = 0;
+             double time = 0;
+             QCOMPARE(Vxi_GetViewWithTime(lead, 0, eye, dir, &fov, &roll, &distance, &time), 0);
+             Vxi_SetViewWithTime(lead, 0, eye, dir, fov, roll, distance, 0.1);
+             const int32_t keys = Vxi_GetLeadPointNum(lead);
+             t.Choose("Path");
+             ScheduleForm* form = ScheduleForm::instance();
+             QVERIFY(form);
+             QCOMPARE(form->lead(), lead);
+             if (step != Step::NothingThenOk) {
+                 // "キーが重なって表示されています。重なったキーを削除しますか？": yes.
+                 t.boxes_->push(Plt::MsgAnswer::Yes);
+                 form->menuAction(QStringLiteral("FPSMenu"), 0)->trigger();
+                 QCOMPARE(Vxi_GetLeadPointNum(lead), keys - 1);
+             }
+             Close(form, step);
+             QCOMPARE(Vxi_GetLeadPointNum(lead), step == Step::Change ? keys - 1 : keys);
+         }},
         {"new level",
          [](T& t, Step step) {
              ScriptedModalForms forms({[step](QDialog& d) {
@@ -410,6 +474,69 @@ const std::vector<SceneChangesTest::Case>& SceneChangesTest::Cases() {
          }},
     };
     return cases;
+}
+
+const std::vector<SceneChangesTest::WalkControl>& SceneChangesTest::WalkControls() {
+    using T = SceneChangesTest;
+    // Holds a picture button of the panel down for a few repeats.
+    const auto hold = [](const char* name, QPoint at = {}) {
+        return [=](T&, QWidget& panel) {
+            QWidget* button = Find<QWidget>(&panel, name);
+            QVERIFY(button);
+            const QPoint point = at.isNull() ? button->rect().center() : at;
+            QTest::mousePress(button, Qt::LeftButton, {}, point);
+            QTest::qWait(200);
+            QTest::mouseRelease(button, Qt::LeftButton, {}, point);
+        };
+    };
+    const auto menu = [](const char* name) { return [=](T& t, QWidget&) { t.Choose(name); }; };
+    const auto type = [](const char* box, const char* text) {
+        return [=](T&, QWidget& panel) { Type(&panel, box, QString::fromLatin1(text)); };
+    };
+    static const std::vector<WalkControl> controls = {
+        {"nothing", [](T&, QWidget&) {}, false},
+        {"eye height typed", type("TallText", "1700"), true},
+        {"eye height typed as it was",
+         [](T&, QWidget& panel) {
+             QLineEdit* box = Find(&panel, "TallText");
+             QVERIFY(box && !box->text().isEmpty());
+             Type(&panel, "TallText", box->text());
+         },
+         false},
+        {"step height typed", type("ThreshText", "300"), false},
+        {"walk method list",
+         [](T&, QWidget& panel) {
+             auto* list = Find<QComboBox>(&panel, "MethodCombo");
+             QVERIFY(list);
+             const int before = list->currentIndex();
+             QTest::keyClick(list, before < 2 ? Qt::Key_Down : Qt::Key_Up);
+             QVERIFY(list->currentIndex() != before);
+         },
+         true},
+        {"walk method menu",
+         [](T& t, QWidget&) {
+             int32_t collision = 0, method = 0;
+             Vxi_GetWalkThroughMode(&collision, &method);
+             t.Choose(method == 0 ? "MethodCheck_0" : "MethodCheck_1");
+         },
+         true},
+        {"collision box",
+         [](T&, QWidget& panel) {
+             auto* box = Find<QCheckBox>(&panel, "PollingChk");
+             QVERIFY(box);
+             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+         },
+         true},
+        {"collision menu", menu("PollingCheck"), true},
+        {"speed menu", menu("SpeedSelectMenu_3"), false},
+        {"speed button", hold("WalkPaletteBtn_6"), false},
+        {"field of view menu", menu("FovySelectMenu_6"), false},
+        {"field of view button", hold("WalkPaletteBtn_4"), false},
+        {"look up button", hold("WalkPaletteBtn_2"), false},
+        {"eye height button", hold("WalkPaletteBtn_0"), false},
+        {"pad forward", hold("WalkJoyBtn_0", QPoint(47, 10)), false},
+    };
+    return controls;
 }
 
 QTEST_MAIN(SceneChangesTest)
