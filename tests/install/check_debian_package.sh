@@ -1,8 +1,8 @@
 #!/bin/bash
 # Makes the Debian package with CPack from the build folder given and checks
-# it: lintian finds nothing, not even pedantically, the dependencies come from the
-# linked shared libraries, and it holds the program, its private library,
-# the manual page and the desktop files.
+# it: lintian finds nothing, not even pedantically, the dependencies come
+# from the linked shared libraries and name each package once, and it holds
+# the program, its private library, the manual page and the desktop files.
 set -euo pipefail
 build=$1
 tmp=$(mktemp -d)
