@@ -1,8 +1,8 @@
 #!/bin/bash
 # Makes the Debian package with CPack from the build folder given and checks
-# it: lintian finds no error and no warning, the dependencies come from the
-# linked shared libraries, and it holds the program, its private library,
-# the manual page and the desktop files.
+# it: lintian finds nothing, not even pedantically, the dependencies come
+# from the linked shared libraries and name each package once, and it holds
+# the program, its private library, the manual page and the desktop files.
 set -euo pipefail
 build=$1
 tmp=$(mktemp -d)
@@ -31,6 +31,13 @@ if grep -q "domora2" <<<"$depends"; then
   echo "the package depends on itself"
   fail=1
 fi
+# Each package once: the libraries the engine opens itself may also be
+# linked by a shipped file, whose package dpkg-shlibdeps names already.
+twice=$(sort <<<"$names" | uniq -d)
+if [ -n "$twice" ]; then
+  echo "named more than once in Depends:" $twice
+  fail=1
+fi
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's:^\./:/:' >"$tmp/files"
 for f in /usr/bin/domora2 /usr/lib/domora2/libvxeng.so.2 /usr/lib/domora2/libvxeng_video.so.2 /usr/share/domora2/ret_code.dat \
@@ -51,12 +58,16 @@ if ! diff -r "$palette" "$tmp/root/usr/share/domora2/palette"; then
   fail=1
 fi
 
-# Neither errors nor warnings; what is meant so carries an override with
-# its reason (dist/lintian-overrides).
-if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1; then
-  echo "lintian reports errors or warnings:"
+# No finding at all, down to lintian's informational and pedantic tags (the
+# fortified C library calls, the compiler's .comment section, documentation
+# outside /usr/share/doc); what is meant so carries an override with its
+# reason (dist/lintian-overrides), and an override nothing uses is a finding
+# too.
+if ! lintian --pedantic --display-info --fail-on error,warning,info,pedantic --tag-display-limit 0 \
+  "$deb" >"$tmp/lintian.log" 2>&1; then
+  echo "lintian reports findings:"
   fail=1
 fi
 cat "$tmp/lintian.log"
-if grep -q '^[EW]:' "$tmp/lintian.log"; then fail=1; fi
+if grep -q '^[EWIP]:' "$tmp/lintian.log"; then fail=1; fi
 exit $fail

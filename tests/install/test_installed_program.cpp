@@ -120,12 +120,16 @@ void InstalledProgramTest::layout() {
     QCOMPARE(DynamicEntries(library, QStringLiteral("NEEDED")).filter(QRegularExpression(QStringLiteral("^libstdc"))),
              QStringList());
 #endif
-    // Installed without debugging symbols, as file(1) sees them; symbols
-    // resolved at start (BIND_NOW) where the build is hardened (not in
-    // sanitizer and fuzz builds).
+    // Installed without debugging symbols, as file(1) sees them, and without
+    // the compilers' names (.comment); symbols resolved at start (BIND_NOW)
+    // where the build is hardened (not in sanitizer and fuzz builds).
+    const QRegularExpression comment(QStringLiteral("\\]\\s+\\.comment\\s"));
     for (const QString& binary : {program, library, video}) {
         const Run kind = RunTool(QStringLiteral("file"), {QStringLiteral("-L"), binary});
         QVERIFY2(kind.out.contains(QStringLiteral(", stripped")), qPrintable(kind.out));
+        const Run sections = RunTool(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), binary});
+        QVERIFY2(sections.code == 0 && sections.out.contains(QStringLiteral(".dynsym")), qPrintable(sections.err));
+        QVERIFY2(!sections.out.contains(comment), qPrintable(binary));
         if (!VX_BIND_NOW) continue;
         const Run dynamic = RunTool(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral("-W"), binary});
         QStringList flags;
