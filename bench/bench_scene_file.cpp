@@ -15,19 +15,12 @@
 
 #include "base/gl_layer.h"
 #include "bench_scenes.h"
+#include "bench_temp.h"
 #include "vxeng_api.h"
 
 namespace {
 
-std::string Folder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/vxbench.XXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir;
-}
-
-std::string ScenePath() { return Folder() + "/boxes.vxs"; }
+std::string ScenePath() { return bench::Scratch() + "/boxes.vxs"; }
 
 void BuildScene() {
     Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr);
