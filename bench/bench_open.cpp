@@ -68,10 +68,13 @@ constexpr int kReopens = 5;
 // timed at the engine's GL call table, and in the engine itself (the rest).
 // The driver's time is split into compiling display lists (from NewList to
 // EndList, the engine's vertex-by-vertex hand-over included), drawing and
-// setting state (every other call but the per-vertex ones, which are the
-// engine's and cost it a store each), and glFinish (the rasteriser's threads
-// finishing the frame). The very first frame of a process adds the driver's
-// set-up to its draws: compiling the shaders of each state first used.
+// setting state (every other call but the per-vertex ones outside a list,
+// left untimed so that timing costs nothing per vertex: they count as the
+// engine's), and glFinish (the rasteriser's threads
+// finishing the frame). Lists are compiled while they execute, so the
+// driver's work of drawing what a list holds the first time counts as
+// compiling; the very first frame of a process adds to it the driver's
+// set-up: compiling the shaders of each state first used.
 struct Split {
     double compileMs = 0, drawMs = 0, finishMs = 0;
     double driverMs() const { return compileMs + drawMs + finishMs; }
