@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_temp.h"
 #include "start/spawn_clock.h"
 
 namespace {
@@ -82,9 +83,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_app_first_frame wants an X server (run it under xvfb-run)\n");
         return 1;
     }
-    char folder[] = "/tmp/vxbench-start.XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    g_folder = folder;
+    g_folder = bench::Scratch();
 
     std::map<std::string, std::string> program = Home("domora2");
     program["LD_PRELOAD"] = VX_FIRST_FRAME_PROBE;
@@ -104,8 +103,6 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     if (!timed) return 1;
     // The goal's ratio of the medians, and beside it the median of the
     // ratios of the starts made one after the other.

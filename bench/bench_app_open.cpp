@@ -43,6 +43,7 @@
 #include "mainwindow/openning_form.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "bench_temp.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -197,16 +198,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (const int n = std::atoi(argv[i]); n > 0) sizes.push_back(n);
     if (sizes.empty()) sizes = {1, 10000, 50000};
-    char folder[] = "/tmp/vxbench-app.XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    g_folder = folder;
+    g_folder = bench::Scratch();
     auto* b = benchmark::RegisterBenchmark("BM_AppOpen", BM_AppOpen);
     for (int n : sizes) b->Arg(n);
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 
     for (const auto& [n, r] : g_results)
         std::printf("%d boxes: scene frames per area %d %d %d %d (front, side, top, perspective; goal 1 each shown)\n",

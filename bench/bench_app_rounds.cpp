@@ -56,6 +56,7 @@
 #include "mainwindow/openning_form.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "bench_temp.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -283,9 +284,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "keep") == 0) g_inProcess = g_keep = true;
         else if (const int n = std::atoi(argv[i]); n > 1) g_rounds = std::min(n, kMaxRounds);
     }
-    char folder[] = "/tmp/vxbench-rounds.XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    g_folder = folder;
+    g_folder = bench::Scratch();
     struct Case {
         const char* name;
         unsigned steps;
@@ -304,7 +303,5 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kSecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return 0;
 }

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "exchange/dxf_reader.h"
+#include "bench_temp.h"
 #include "vxeng_api.h"
 
 // Byte accounting of every operator new / delete of the process.
@@ -136,7 +137,7 @@ std::string DrawingOfPolyface(int64_t count) {
 }
 
 std::string WriteDrawing(int64_t count, bool polyface = false, bool layerEach = false) {
-    const std::string path = "/tmp/vx_bench_dxf_" + std::string(polyface ? "pf_" : layerEach ? "layers_" : "") +
+    const std::string path = bench::Scratch() + "/drawing_" + std::string(polyface ? "pf_" : layerEach ? "layers_" : "") +
                              std::to_string(count) + ".dxf";
     const std::string text = polyface ? DrawingOfPolyface(count) : DrawingOfFaces(count, layerEach);
     if (FILE* f = std::fopen(path.c_str(), "wb")) {

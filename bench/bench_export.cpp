@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "bench_scenes.h"
+#include "bench_temp.h"
 #include "exchange/vrml_file.h"
 #include "base/gl_layer.h"
 #include "vxeng_api.h"
@@ -22,8 +23,7 @@ void BM_VrmlExport10kShapes(benchmark::State& state) {
     vx::gl::InstallRecordingBackend();
     bench::BuildMixedScene(10000);
     vx::VrmlOptionWord &= ~vx::kVrmlActions;  // no action scripts: the prototypes need an installation
-    char dir[] = "/tmp/vxbenchXXXXXX";
-    std::string out = std::string(mkdtemp(dir)) + "/scene.wrl";
+    const std::string out = bench::Scratch() + "/scene.wrl";
     for (auto _ : state) benchmark::DoNotOptimize(Vxi_SaveVRMLFile(0, out.c_str(), 0, nullptr, nullptr, nullptr, 1));
     if (FILE* f = std::fopen(out.c_str(), "rb")) {
         std::fseek(f, 0, SEEK_END);
@@ -31,7 +31,6 @@ void BM_VrmlExport10kShapes(benchmark::State& state) {
         std::fclose(f);
     }
     std::remove(out.c_str());
-    rmdir(dir);
     Vxi_Terminate();
     vx::gl::InstallRealBackend();
 }

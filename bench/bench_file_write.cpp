@@ -22,6 +22,7 @@
 
 #include "base/gl_layer.h"
 #include "bench_scenes.h"
+#include "bench_temp.h"
 #include "exchange/vrml_file.h"
 #include "vxeng_api.h"
 
@@ -29,13 +30,7 @@ namespace {
 
 void Quiet(const char*, const char*, void*) {}
 
-std::string Folder() {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/vxbench-write.XXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir;
-}
+std::string Folder() { return bench::Scratch(); }
 
 void StartEngine() {
     Vxi_SetMessageHandler(Quiet, nullptr);
@@ -183,6 +178,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ::rmdir(Folder().c_str());
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "base/lha.h"
+#include "bench_temp.h"
 
 namespace {
 
@@ -59,15 +60,10 @@ void BM_UnpackLh5(benchmark::State& state) {
     std::vector<uint8_t> archive;
     vx::LhaPackMember(archive, "view.bmp", in.data(), in.size(), 0);
     // Unpacking includes writing the file (the engine's writes are synced).
-    std::string dir = (std::filesystem::temp_directory_path() / "vxbench-XXXXXX").string();
-    if (!::mkdtemp(dir.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
+    const std::string& dir = bench::Scratch();
     for (auto _ : state) {
         if (vx::LhaUnpack(archive.data(), archive.size(), dir) != 0) state.SkipWithError("unpack failed");
     }
-    std::filesystem::remove_all(dir);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.size()));
 }
 BENCHMARK(BM_UnpackLh5)->Unit(benchmark::kMillisecond);

@@ -13,12 +13,14 @@
 //                    machine first_ms can be several times this)
 //   first_faults     minor page faults during the first frame, and
 //   reopen_faults    during the first frame after opening the file again
+//                    (the first time)
 //   settle_frames    frames drawn until every display list is made (each
 //                    frame compiles a share of them)
 //   worst_ms         the slowest of those frames
 //   reopen_ms        the first frame after opening the same file again in
 //                    the same process (the renderer's shaders made already,
-//                    as when a second house is opened)
+//                    as when a second house is opened; the median of 5)
+//   reopen_ours_ms   the engine's share of it (below)
 //   warm_ms          a frame drawn again without changes (median)
 //   edit_ms          one box moved, then a frame (median)
 //   first_us_box     first_ms per box, in microseconds
@@ -28,7 +30,9 @@
 // and at the end the two ratios the goals name: first frame per box at the
 // largest size over the smallest (linear: 1), and the first frame of a file
 // opened again over a warm frame. The very first frame over a warm frame is
-// printed too; it is mostly the driver's once-per-process set-up. Sizes can be given on the command line after the benchmark flags
+// printed too; it is mostly the driver's once-per-process set-up. Last, the
+// first, reopened and warm frames of each size split into the engine's time
+// and the GL driver's (see Split). Sizes can be given on the command line after the benchmark flags
 // ("bench_open 10000 50000").
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -44,9 +48,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/gl_layer.h"
+#include "bench_temp.h"
 #include "scene/shape.h"
 #include "scene/shape_batches.h"
 #include "vxeng_api.h"
@@ -56,10 +62,87 @@ namespace {
 constexpr int32_t kWidth = 800, kHeight = 600;
 constexpr int kBoxesPerModel = 100;
 constexpr float kSpacing = 500.0f, kBoxSide = 300.0f;
+constexpr int kReopens = 5;
+
+// Where a frame's time goes: in the GL driver (Mesa's llvmpipe here),
+// timed at the engine's GL call table, and in the engine itself (the rest).
+// The driver's time is split into compiling display lists (from NewList to
+// EndList, the engine's vertex-by-vertex hand-over included), drawing and
+// setting state (every other call but the per-vertex ones outside a list,
+// left untimed so that timing costs nothing per vertex: they count as the
+// engine's), and glFinish (the rasteriser's threads
+// finishing the frame). Lists are compiled while they execute, so the
+// driver's work of drawing what a list holds the first time counts as
+// compiling; the very first frame of a process adds to it the driver's
+// set-up: compiling the shaders of each state first used.
+struct Split {
+    double compileMs = 0, drawMs = 0, finishMs = 0;
+    double driverMs() const { return compileMs + drawMs + finishMs; }
+};
+
+namespace timed {
+
+enum Kind { kCompileStart, kCompileEnd, kDraw, kFinish, kVertex };
+
+constexpr Kind KindOf(std::string_view call) {
+    if (call == "NewList") return kCompileStart;
+    if (call == "EndList") return kCompileEnd;
+    if (call == "Finish") return kFinish;
+    for (std::string_view v : {"Vertex3f", "Vertex3fv", "Normal3f", "Normal3fv", "TexCoord2f", "TexCoord3f", "Color3f",
+                               "Color4f"})
+        if (call == v) return kVertex;
+    return kDraw;
+}
+
+vx::gl::GlDispatch g_through;  // the driver's entries
+Split g_split;
+bool g_inList = false;
+std::chrono::steady_clock::time_point g_listStart;
+
+template <Kind K>
+struct Charge {
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+    ~Charge() {
+        const auto t1 = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        if constexpr (K == kCompileStart) {
+            g_inList = true;
+            g_listStart = t0;
+        } else if constexpr (K == kCompileEnd) {
+            g_split.compileMs += std::chrono::duration<double, std::milli>(t1 - g_listStart).count();
+            g_inList = false;
+        } else if constexpr (K == kFinish) {
+            g_split.finishMs += ms;
+        } else {
+            if (!g_inList) g_split.drawMs += ms;
+        }
+    }
+};
+
+#define VX_TIMED_CALL(R, N, P, A, REAL)     \
+    R N P {                                 \
+        Charge<KindOf(#N)> charge;          \
+        return g_through.N A;               \
+    }
+VX_GL_CALLS(VX_TIMED_CALL)
+#undef VX_TIMED_CALL
+
+// Puts the timed calls into the table, once the engine has found the
+// driver's (after its first frame).
+void Install() {
+    g_through = vx::gl::g_dispatch;
+#define VX_INSTALL_CALL(R, N, P, A, REAL) \
+    if constexpr (KindOf(#N) != kVertex) vx::gl::g_dispatch.N = N;
+    VX_GL_CALLS(VX_INSTALL_CALL)
+#undef VX_INSTALL_CALL
+}
+
+}  // namespace timed
 
 struct Result {
     int32_t ok = 0;
     double loadMs = 0, firstMs = 0, warmMs = 0, editMs = 0, worstMs = 0, reopenMs = 0;
+    Split first, warm, reopen;
     double firstCpuMs = 0, firstFaults = 0, reopenFaults = 0;
     int32_t settleFrames = 0;
     double engineBytes = 0, frameBytes = 0, peakMb = 0;
@@ -132,11 +215,14 @@ void Usage(double& cpuMs, double& faults) {
     faults = double(u.ru_minflt);
 }
 
-double DrawMs() {
+double DrawMs(Split* split = nullptr) {
+    timed::g_split = Split{};
     const double t0 = Now();
     Vxi_Draw(3);
     vx::gl::Finish();
-    return (Now() - t0) * 1e3;
+    const double ms = (Now() - t0) * 1e3;
+    if (split) *split = timed::g_split;
+    return ms;
 }
 
 Result Measure(int, const std::string& path) {
@@ -147,6 +233,7 @@ Result Measure(int, const std::string& path) {
         Vxi_SetClippingVolume(kWidth, kHeight, kWidth, kHeight, kWidth, kHeight, kWidth, kHeight) != 0)
         return r;
     Vxi_Draw(3);  // the context exists and has drawn the empty scene, as in the program
+    timed::Install();
     const double heap0 = HeapBytes();
     char* comment = nullptr;
     int32_t flags = 0;
@@ -159,7 +246,7 @@ Result Measure(int, const std::string& path) {
     Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
     double cpu0 = 0, faults0 = 0, cpu1 = 0, faults1 = 0;
     Usage(cpu0, faults0);
-    r.firstMs = DrawMs();
+    r.firstMs = DrawMs(&r.first);
     Usage(cpu1, faults1);
     r.firstCpuMs = cpu1 - cpu0;
     r.firstFaults = faults1 - faults0;
@@ -173,8 +260,11 @@ Result Measure(int, const std::string& path) {
     }
     r.frameBytes = HeapBytes() - heap0;
     std::vector<double> warm;
-    for (double spent = 0; warm.size() < 3 || (spent < 2000 && warm.size() < 15);) spent += warm.emplace_back(DrawMs());
+    std::vector<Split> warmSplits;
+    for (double spent = 0; warm.size() < 3 || (spent < 2000 && warm.size() < 15);)
+        spent += warm.emplace_back(DrawMs(&warmSplits.emplace_back()));
     r.warmMs = Median(warm);
+    r.warm = warmSplits[std::size_t(std::find(warm.begin(), warm.end(), r.warmMs) - warm.begin())];
     // Moving one box of a model in the middle of the scene, to and fro.
     const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, Vxi_GetChildPartsNum(0) / 2));
     std::vector<double> edits;
@@ -189,19 +279,25 @@ Result Measure(int, const std::string& path) {
         edits.push_back((Now() - t0) * 1e3);
     }
     r.editMs = Median(edits);
-    // The same file opened again: the drawing context stays.
-    if (Vxi_Initialize() != 0 ||
-        Vxi_SetClippingVolume(kWidth, kHeight, kWidth, kHeight, kWidth, kHeight, kWidth, kHeight) != 0)
-        return r;
-    Vxi_Draw(3);
-    comment = nullptr;
-    if (Vxi_LoadFile(-1, path.c_str(), &comment, 0, &flags) < 0) return r;
-    Vxi_FreeString(comment);
-    Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
-    Usage(cpu0, faults0);
-    r.reopenMs = DrawMs();
-    Usage(cpu1, faults1);
-    r.reopenFaults = faults1 - faults0;
+    // The same file opened again, a few times: the drawing context stays.
+    std::vector<double> reopens;
+    std::vector<Split> reopenSplits;
+    for (int k = 0; k < kReopens; ++k) {
+        if (Vxi_Initialize() != 0 ||
+            Vxi_SetClippingVolume(kWidth, kHeight, kWidth, kHeight, kWidth, kHeight, kWidth, kHeight) != 0)
+            return r;
+        Vxi_Draw(3);
+        comment = nullptr;
+        if (Vxi_LoadFile(-1, path.c_str(), &comment, 0, &flags) < 0) return r;
+        Vxi_FreeString(comment);
+        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+        Usage(cpu0, faults0);
+        reopens.push_back(DrawMs(&reopenSplits.emplace_back()));
+        Usage(cpu1, faults1);
+        if (k == 0) r.reopenFaults = faults1 - faults0;
+    }
+    r.reopenMs = Median(reopens);
+    r.reopen = reopenSplits[std::size_t(std::find(reopens.begin(), reopens.end(), r.reopenMs) - reopens.begin())];
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     r.peakMb = double(u.ru_maxrss) / 1024.0;
@@ -260,6 +356,7 @@ void BM_Open(benchmark::State& state) {
     state.counters["settle_frames"] = r.settleFrames;
     state.counters["worst_ms"] = r.worstMs;
     state.counters["reopen_ms"] = r.reopenMs;
+    state.counters["reopen_ours_ms"] = r.reopenMs - r.reopen.driverMs();
     state.counters["first_cpu_ms"] = r.firstCpuMs;
     state.counters["first_faults"] = r.firstFaults;
     state.counters["reopen_faults"] = r.reopenFaults;
@@ -278,15 +375,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (const int n = std::atoi(argv[i]); n > 0) sizes.push_back(n);
     if (sizes.empty()) sizes = {10000, 50000, 100000};
-    char folder[] = "/tmp/vxbench-open.XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    g_folder = folder;
+    g_folder = bench::Scratch();
     auto* b = benchmark::RegisterBenchmark("BM_Open", BM_Open);
     for (int n : sizes) b->Arg(n);
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ::rmdir(folder);
 
     if (g_results.size() >= 2) {
         const auto& [small, a] = *g_results.begin();
@@ -299,5 +393,16 @@ int main(int argc, char** argv) {
                     "opened again %.2f (goal <= 2), "
                     "slowest frame until warm over warm %.2f, frame after an edit over warm %.2f\n",
                     n, r.firstMs / r.warmMs, r.reopenMs / r.warmMs, r.worstMs / r.warmMs, r.editMs / r.warmMs);
+    std::printf("where a frame's time goes, in ms: the engine's own, and the GL driver's (compiling display lists, "
+                "drawing and setting state, finishing the frame):\n");
+    for (const auto& [n, r] : g_results) {
+        const auto line = [n](const char* frame, double ms, const Split& s) {
+            std::printf("  %6d boxes %-13s %8.2f = engine %7.2f + driver %7.2f (lists %7.2f, draws %7.2f, finish %7.2f)\n",
+                        n, frame, ms, ms - s.driverMs(), s.driverMs(), s.compileMs, s.drawMs, s.finishMs);
+        };
+        line("first frame", r.firstMs, r.first);
+        line("opened again", r.reopenMs, r.reopen);
+        line("warm frame", r.warmMs, r.warm);
+    }
     return 0;
 }

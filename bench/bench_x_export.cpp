@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "bench_temp.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -36,12 +37,7 @@ void BM_XFileOut10000Shapes(benchmark::State& state) {
     Vxi_SetMessageHandler(Quiet, nullptr);
     Vxi_Initialize();
     BuildScene();
-    char folder[] = "/tmp/vxbench-XXXXXX";
-    if (!::mkdtemp(folder)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string out = std::string(folder) + "/scene.x";
+    const std::string out = bench::Scratch() + "/scene.x";
     for (auto _ : state) {
         if (Vxi_XFileOut(0, out.c_str()) != 0) state.SkipWithError("export failed");
     }
@@ -49,7 +45,6 @@ void BM_XFileOut10000Shapes(benchmark::State& state) {
     ::stat(out.c_str(), &st);
     state.counters["bytes"] = static_cast<double>(st.st_size);
     std::remove(out.c_str());
-    ::rmdir(folder);
     Vxi_Terminate();
 }
 BENCHMARK(BM_XFileOut10000Shapes)->Unit(benchmark::kMillisecond);

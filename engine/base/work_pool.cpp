@@ -1,21 +1,43 @@
 #include "base/work_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <system_error>
 
 namespace vx {
 
 WorkPool* WorkPool::shared() {
     // Two threads at most: the work handed over is a part of what the
-    // caller does, and the machine is shared with the rest of the program.
+    // caller does, and the processors are shared with the rest of the
+    // program (and with the caller itself, which needs one).
     static WorkPool* const pool = []() -> WorkPool* {
-        const unsigned cores = std::thread::hardware_concurrency();
-        if (cores < 2) return nullptr;
-        static WorkPool made(static_cast<int32_t>(std::min(cores - 1, 2u)));
+        const int32_t processors = usableProcessors();
+        if (processors < 2) return nullptr;
+        static WorkPool made(std::min(processors - 1, 2));
         return made.threadCount() > 0 ? &made : nullptr;
     }();
     return pool;
+}
+
+int32_t WorkPool::usableProcessors() {
+    // The set grows until it holds every processor the kernel numbers (a
+    // fixed cpu_set_t stops at 1,024: larger machines answer EINVAL).
+    for (int32_t count = CPU_SETSIZE; count <= (1 << 20); count *= 2) {
+        cpu_set_t* set = CPU_ALLOC(count);
+        if (!set) break;
+        const std::size_t bytes = CPU_ALLOC_SIZE(count);
+        CPU_ZERO_S(bytes, set);
+        const bool got = ::sched_getaffinity(0, bytes, set) == 0;
+        const int error = errno;
+        const int32_t usable = got ? CPU_COUNT_S(bytes, set) : 0;
+        CPU_FREE(set);
+        if (got) return std::max(usable, 1);
+        if (error != EINVAL) break;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int32_t>(std::min(cores, 1u << 20)) : 1;
 }
 
 WorkPool::WorkPool(int32_t threads) {
@@ -41,12 +63,14 @@ WorkPool::~WorkPool() {
 
 void WorkPool::post(Task* task) {
     task->m_done.store(false, std::memory_order_relaxed);
+    task->m_pool = this;
     bool wake = false;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_queue.push_back(task);
-        m_queued.store(m_queue.size(), std::memory_order_relaxed);
-        wake = m_idle > 0;
+        // One sleeper woken per queued task, as long as there are sleepers:
+        // a thread that is awake takes the rest before it sleeps again.
+        wake = static_cast<std::size_t>(m_idle) >= m_queue.size();
     }
     if (wake) m_wake.notify_one();
 }
@@ -56,82 +80,37 @@ bool WorkPool::withdraw(Task* task) {
     auto it = std::find(m_queue.begin(), m_queue.end(), task);
     if (it == m_queue.end()) return false;
     m_queue.erase(it);
-    m_queued.store(m_queue.size(), std::memory_order_relaxed);
     return true;
 }
 
 void WorkPool::wait(const Task* task) {
-    // Tasks are short: the wait gives the processor away rather than sleep.
-    while (!task->done()) std::this_thread::yield();
-}
-
-namespace {
-
-// Tells the processor that this thread waits in a loop.
-inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-}  // namespace
-
-// The lock is held only to queue or take a task: a thread of the pool tries
-// for it a moment before it blocks, which costs a system call to it and to
-// the thread that lets go (the reader handing over its next piece).
-void WorkPool::acquire(std::unique_lock<std::mutex>& hold) {
-    for (int32_t i = 0; i < 100; ++i) {
-        if (hold.try_lock()) return;
-        Pause();
-    }
-    hold.lock();
-    ++m_lockWaits;
-}
-
-bool WorkPool::lookForWork() const {
-    using Clock = std::chrono::steady_clock;
-    // First without a break, longer than a reader takes to fill the next
-    // piece of work; then now and then, for as long as a user takes to
-    // start the next load.
-    constexpr auto kLooking = std::chrono::microseconds(300);
-    constexpr auto kGlancing = std::chrono::milliseconds(50);
-    constexpr auto kGlance = std::chrono::microseconds(50);
-    const auto start = Clock::now();
-    while (m_queued.load(std::memory_order_relaxed) == 0) {
-        for (int32_t i = 0; i < 32; ++i) Pause();
-        const auto now = Clock::now();
-        if (now - start >= kGlancing) return false;
-        if (now - start >= kLooking) std::this_thread::sleep_for(kGlance);
-    }
-    return true;
+    if (task->done()) return;
+    WorkPool& pool = *task->m_pool;
+    std::unique_lock<std::mutex> hold(pool.m_lock);
+    ++pool.m_waiting;
+    pool.m_finished.wait(hold, [task] { return task->done(); });
+    --pool.m_waiting;
 }
 
 void WorkPool::work() {
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
-        if (m_stop) return;
-        if (m_queue.empty()) {
-            hold.unlock();
-            const bool seen = lookForWork();
-            acquire(hold);
-            // Work that another thread took first: more is likely to come,
-            // so this one looks on rather than sleep.
-            if (seen || !m_queue.empty() || m_stop) continue;
+        while (m_queue.empty() && !m_stop) {
             ++m_idle;
-            ++m_sleeps;
-            m_wake.wait(hold, [this] { return m_stop || !m_queue.empty(); });
+            m_wake.wait(hold);
             --m_idle;
-            continue;
         }
+        if (m_stop) return;
         Task* task = m_queue.front();
         m_queue.pop_front();
-        m_queued.store(m_queue.size(), std::memory_order_relaxed);
         hold.unlock();
         task->run();
+        // Marked done before the lock is taken: an owner that looks sees it
+        // at once, and one that sleeps in wait() either saw it before it
+        // slept or is counted by the time this thread holds the lock.
         task->m_done.store(true, std::memory_order_release);
-        acquire(hold);
+        hold.lock();
+        if (m_waiting > 0) m_finished.notify_all();
     }
 }
 

@@ -3,16 +3,16 @@
 // goes on (a file's reader hands over the geometry of its shapes).
 //
 // The pool is made the first time it is asked for and its threads stay
-// (waiting) until the process ends: making threads for each piece of work
-// costs more than the work. On a machine of one processor, or when its
-// threads cannot start, there is no pool: callers then do the work
-// themselves.
+// (asleep) until the process ends: making threads for each piece of work
+// costs more than the work. Its size follows the processors the process may
+// run on (its affinity, as `taskset` sets it), not the machine's: on one
+// processor, or when its threads cannot start, there is no pool, and
+// callers do the work themselves.
 //
-// A thread out of work looks for more for a while before it sleeps until
-// woken: work often comes in a stream (a file's reader hands over piece
-// after piece, a load follows a load), and waking a sleeping thread costs
-// the one that hands over a system call (and, on a virtual machine, far
-// more than the call).
+// A thread out of work sleeps until work is handed over: it uses no
+// processor time while the program waits for its user. Work comes in chunks
+// large enough (a few hundred microseconds) that the wake-up costs little
+// beside it.
 //
 // A task handed over is run once, by a thread of the pool, unless its owner
 // takes it back first (withdraw) to run it itself. The owner keeps the task
@@ -45,11 +45,14 @@ public:
     private:
         friend class WorkPool;
         std::atomic<bool> m_done{false};
+        WorkPool* m_pool = nullptr;  // the pool it was last handed to
     };
 
-    // The process's pool; null on a machine of one processor or when no
-    // thread could be started.
+    // The process's pool; null on one processor or when no thread could be
+    // started.
     static WorkPool* shared();
+    // Processors the calling thread may run on (at least 1).
+    static int32_t usableProcessors();
 
     ~WorkPool();
     WorkPool(const WorkPool&) = delete;
@@ -61,38 +64,24 @@ public:
     // pool never touches it again. False when a thread has it (or had it):
     // wait for done().
     bool withdraw(Task* task);
-    // Waits until the task is done (after a failed withdraw).
+    // Sleeps until the task is done (after a failed withdraw).
     static void wait(const Task* task);
 
     int32_t threadCount() const { return static_cast<int32_t>(m_threads.size()); }
-    // Times a thread of the pool went to sleep until woken, and times one
-    // blocked on the lock around the queue (tests).
-    uint64_t sleeps() {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_sleeps;
-    }
-    uint64_t lockWaits() {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_lockWaits;
-    }
 
 private:
     explicit WorkPool(int32_t threads);
     void work();
-    // Returns true once work is queued, false after a while without.
-    bool lookForWork() const;
-    // Locks `hold` (of m_lock) for a thread of the pool.
-    void acquire(std::unique_lock<std::mutex>& hold);
 
     std::mutex m_lock;
+    // Threads of the pool sleep on m_wake, owners waiting for a task on
+    // m_finished.
     std::condition_variable m_wake;
+    std::condition_variable m_finished;
     std::deque<Task*> m_queue;
-    // The queue's length, for threads that look for work without the lock.
-    std::atomic<std::size_t> m_queued{0};
-    // Threads asleep on m_wake (a thread looking for work is not).
+    // Threads asleep on m_wake, and owners asleep on m_finished.
     int32_t m_idle = 0;
-    uint64_t m_sleeps = 0;
-    uint64_t m_lockWaits = 0;
+    int32_t m_waiting = 0;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
 };

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "base/work_pool.h"
 
@@ -29,9 +34,16 @@ bool DoneSoon(const Count& task) {
     return true;
 }
 
+// Processor time of the whole process (every thread), in milliseconds.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Tasks handed over at any pace run once each: at once one after the other,
-// while the threads look for more work, and after they have gone to sleep
-// (and must be woken).
+// while the threads are still busy, and after they have gone to sleep (and
+// must be woken).
 TEST(WorkPoolPace, TasksHandedOverAtAnyPaceRunOnceEach) {
     WorkPool* pool = WorkPool::shared();
     if (!pool) GTEST_SKIP() << "one processor: no pool";
@@ -50,38 +62,113 @@ TEST(WorkPoolPace, TasksHandedOverAtAnyPaceRunOnceEach) {
     }
 }
 
-// A stream of tasks handed over one by one, faster than the threads stop
-// looking for work, finds them awake: the thread that finds a task taken by
-// another looks on rather than sleep (waking a sleeping thread costs the one
-// that hands over a system call), and the threads seldom block on the lock
-// around the queue (which costs a system call to both sides too).
-TEST(WorkPoolPace, ThreadsLookingForWorkStayAwakeThroughAStream) {
+// Owners on several threads hand tasks over at uneven paces, take some back
+// and sleep until the others are done: no wake-up is lost (a task left
+// queued, or an owner left asleep, hangs the test), every task handed over
+// runs once unless it was taken back, and one taken back never runs.
+TEST(WorkPoolPace, OwnersHandingOverTakingBackAndWaitingAreNeverLeftHanging) {
     WorkPool* pool = WorkPool::shared();
     if (!pool) GTEST_SKIP() << "one processor: no pool";
-    if (pool->threadCount() < 2) GTEST_SKIP() << "one thread: no other to take a task first";
-    Count warm;
-    pool->post(&warm);
-    ASSERT_TRUE(DoneSoon(warm));
-    const uint64_t before = pool->sleeps(), waitsBefore = pool->lockWaits();
-    // Short tasks, as a reader hands over its pieces: one every few
-    // microseconds, without waiting for them.
-    Count tasks[2000];
-    for (Count& t : tasks) {
-        t.busy = std::chrono::microseconds(5);
-        pool->post(&t);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(5);
-        while (std::chrono::steady_clock::now() < until) {
-        }
+    constexpr int kOwners = 3, kTasks = 600;
+    std::vector<std::thread> owners;
+    std::atomic<int32_t> wrong{0};
+    for (int o = 0; o < kOwners; ++o) {
+        owners.emplace_back([pool, o, &wrong] {
+            std::mt19937 random(static_cast<uint32_t>(o) + 1);
+            std::vector<Count> tasks(kTasks);
+            std::vector<bool> takenBack(kTasks, false);
+            for (int i = 0; i < kTasks; ++i) {
+                tasks[i].busy = std::chrono::microseconds(random() % 20);
+                pool->post(&tasks[i]);
+                const uint32_t pace = random() % 8;
+                if (pace == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+                if (pace == 1) takenBack[i] = pool->withdraw(&tasks[i]);
+                // Now and then the owner sleeps until all so far are done,
+                // as a reader does at the end of a file.
+                if (pace == 2 || i + 1 == kTasks) {
+                    for (int j = 0; j <= i; ++j) {
+                        if (takenBack[j]) continue;
+                        if (pool->withdraw(&tasks[j]))
+                            takenBack[j] = true;
+                        else
+                            WorkPool::wait(&tasks[j]);
+                    }
+                }
+            }
+            for (int i = 0; i < kTasks; ++i)
+                if (tasks[i].runs.load() != (takenBack[i] ? 0 : 1)) wrong.fetch_add(1);
+        });
     }
-    for (Count& t : tasks) ASSERT_TRUE(DoneSoon(t));
-    // A few for a machine that stops the test for longer than the threads
-    // look; a hundred and more when the thread that loses a race for a task
-    // sleeps.
-    EXPECT_LT(pool->sleeps() - before, 20u);
-    // Each task is taken under the lock after a look for it; a thread that
-    // blocks at once on the lock held by the other (or by this thread,
-    // handing over the next) does so a few thousand times.
-    EXPECT_LT(pool->lockWaits() - waitsBefore, 400u);
+    for (std::thread& t : owners) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// The pool is as large as the processors the process may run on allow (one
+// less, for the thread that hands work over, and two at most), whatever the
+// machine holds: on one processor there is none. Each size is made in a
+// process of its own, started afresh, whose affinity is set before the pool
+// is first asked for.
+TEST(WorkPoolSize, FollowsTheProcessorsTheProcessMayRunOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    ASSERT_EQ(WorkPool::usableProcessors(), static_cast<int32_t>(cpus.size()));
+    struct Case {
+        int processors;  // the last ones allowed now, as `taskset -c 7` would
+        int threads;
+    };
+    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{8, 2}}) {
+        if (c.processors > static_cast<int>(cpus.size())) continue;
+        SCOPED_TRACE(c.processors);
+        EXPECT_EXIT(
+            {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                for (int i = 0; i < c.processors; ++i) CPU_SET(cpus[cpus.size() - 1 - i], &set);
+                if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(100);
+                if (WorkPool::usableProcessors() != c.processors) _exit(101);
+                WorkPool* pool = WorkPool::shared();
+                _exit(pool ? pool->threadCount() : 0);
+            },
+            testing::ExitedWithCode(c.threads), "");
+    }
+}
+
+// Threads of the pool out of work use no processor time: neither right after
+// a piece of work nor between pieces handed over now and then (as a user
+// opens one file after another). The bound is a tenth of what one thread
+// that kept looking for work would use, generous for a loaded machine and
+// the sanitizers.
+TEST(WorkPoolIdle, ThreadsOutOfWorkUseNoProcessorTime) {
+    WorkPool* pool = WorkPool::shared();
+    if (!pool) GTEST_SKIP() << "one processor: no pool";
+    using std::chrono::milliseconds;
+    struct Case {
+        milliseconds gap;  // between tasks
+        int tasks;
+    };
+    for (const Case c : {Case{milliseconds(400), 1}, Case{milliseconds(20), 20}}) {
+        SCOPED_TRACE(c.gap.count());
+        Count warm;
+        warm.busy = std::chrono::microseconds(200);
+        pool->post(&warm);
+        ASSERT_TRUE(DoneSoon(warm));
+        const double cpu0 = ProcessCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<Count> tasks(static_cast<std::size_t>(c.tasks));
+        for (Count& t : tasks) {
+            pool->post(&t);
+            std::this_thread::sleep_for(c.gap);
+            WorkPool::wait(&t);
+        }
+        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double cpuMs = ProcessCpuMs() - cpu0;
+        EXPECT_LT(cpuMs, wallMs / 10) << "processor time over " << wallMs << " ms asleep";
+    }
 }
 
 }  // namespace
