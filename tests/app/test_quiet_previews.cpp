@@ -351,7 +351,8 @@ private slots:
     }
 
     // Opened in the colour editor from the palette, a damaged colour file
-    // is reported once: the size of its picture is looked up quietly
+    // is reported once, by the box that says what is wrong with it, and the
+    // editor stays closed: the size of its picture is looked up quietly
     // before the colour is read.
     void damagedColourFileOpenedForEditingIsReportedOnce_data() {
         QTest::addColumn<QString>("damage");
@@ -371,7 +372,7 @@ private slots:
         Plt::ScriptedModalForms forms({[](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click(); }});
         QVERIFY(Pal_SelectCell(ItemNamed(QStringLiteral("broken.qvc")), 0));
         QTest::mouseClick(Find<QPushButton>(QStringLiteral("CmdColMak_1")), Qt::LeftButton);
-        QCOMPARE(forms.shown(), 1);
+        QCOMPARE(forms.shown(), 0);
         QVERIFY2(boxes.asked().size() == 1, qPrintable(Texts(boxes.asked())));
     }
 };
