@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geometry/face_base.h"
+#include "platform/cp932.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"
@@ -84,7 +85,7 @@ public:
     // defaults).
     void textureShape(int32_t model, const char* imageName) {
         const std::string image = dir.write(imageName, MakeBmpFilled(4, 4, 0x996633));
-        int32_t texture = Vxi_CreateTexture(image.c_str());
+        int32_t texture = Vxi_CreateTexture(vx::Sjis(image).c_str());
         ASSERT_GE(texture, 0);
         vx::g_shapeTextureHooks.projectFace = [](Vxc_FaceBase& face, int32_t t, const vx::Vec3& lo,
                                                  const vx::Vec3& hi, const vx::Matrix4* frame) {
@@ -259,6 +260,44 @@ TEST_F(ExchangeOutputs, DirectXFilesLoadWithEveryFaceAndTheirPlacement) {
         if (c.texture) {
             EXPECT_NE(v.textures.find(c.texture), std::string::npos) << v.textures;
         }
+    }
+}
+
+// Each texture is named by the path of its copy from the file's folder, in
+// UTF-8, so that a reader finds it: through assimp's OBJ export, the map of
+// the material is that copy.
+TEST_F(ExchangeOutputs, DirectXTexturesAreNamedByTheirCopyFromTheFile) {
+    VX_REQUIRE_TOOL("assimp");
+    struct Case {
+        const char* what;
+        const char* output;      // under the test folder
+        const char* madeFolder;  // made beforehand, or null
+        const char* texture;     // the name the file gives
+    };
+    const Case cases[] = {
+        {"Japanese names", "出力/家.x", nullptr, "家/れんが.bmp"},
+        {"a folder of the name in other letters", "出力/Case.x", "出力/case", "case/れんが.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vxi_Terminate();
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const float origin[3] = {0, 0, 0}, size[3] = {1, 1, 1};
+        textureShape(addShape(0, origin, 2, origin, size), "材質/れんが.bmp");
+        dir.mkdirs("出力");
+        if (c.madeFolder) dir.mkdirs(c.madeFolder);
+        const std::string out = dir / c.output;
+        ASSERT_EQ(Vxi_XFileOut(0, vx::Sjis(out).c_str()), 0);
+        EXPECT_NE(ReadWholeFile(out).find(std::string("TextureFilename {\n\"") + c.texture + "\";\n}"), std::string::npos);
+
+        const std::string obj = out.substr(0, out.rfind('.')) + ".obj", mtl = obj.substr(0, obj.size() - 4) + ".mtl";
+        std::string log;
+        ASSERT_EQ(RunTool("assimp export " + ShellQuote(out) + " " + ShellQuote(obj), &log, true), 0) << log;
+        std::smatch map;
+        const std::string materials = ReadWholeFile(mtl);
+        ASSERT_TRUE(std::regex_search(materials, map, std::regex("map_Kd ([^\n]+)"))) << materials;
+        EXPECT_EQ(map[1].str(), c.texture);
+        EXPECT_EQ(ReadWholeFile(dir / "出力" + "/" + map[1].str()), ReadWholeFile(dir / "材質/れんが.bmp"));
     }
 }
 
