@@ -90,6 +90,21 @@ QString ImageFolderOf(const QString& file) {
     return info.absolutePath() + u'/' + info.completeBaseName();
 }
 
+// Rewrites the quoted names in a text file that start with the folder
+// `from` ("\"from/...") to start with `to`; false when the file could not be
+// read or written.
+bool RenameFolderInText(const QString& file, const QString& from, const QString& to) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QByteArray text = in.readAll();
+    in.close();
+    const QByteArray old = '"' + from.toUtf8() + '/';
+    if (!text.contains(old)) return true;
+    text.replace(old, '"' + to.toUtf8() + '/');
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size() && out.flush();
+}
+
 }  // namespace
 
 MaiOutputName::MaiOutputName(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
@@ -122,7 +137,12 @@ MaiOutputName::~MaiOutputName() {
 
 bool MaiOutputName::finish() {
     if (standIn_.isEmpty()) return true;
-    // The images first: the file names them by their own names only.
+    // A DirectX file names its images by their path from it, through their
+    // folder: the stand-in's folder name in it becomes the target's.
+    if (QFileInfo(target_).suffix().compare(QLatin1String("x"), Qt::CaseInsensitive) == 0 &&
+        !RenameFolderInText(standIn_, QFileInfo(standIn_).completeBaseName(), QFileInfo(target_).completeBaseName()))
+        return false;
+    // Then the images, under their own names, before the file takes its name.
     const QString images = ImageFolderOf(standIn_);
     if (QFileInfo(images).isDir()) {
         const QString into = ImageFolderOf(target_);

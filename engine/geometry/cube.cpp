@@ -12,9 +12,11 @@
 #include "geometry/primitive_frame.h"
 #include "geometry/segment_list.h"
 #include "geometry/strip_face.h"
+#include "geometry/x_mesh_point.h"
 #include "platform/cp932.h"
 #include "platform/never_destroyed.h"
 
+using vx::AppendFixed;
 using vx::AppendInt;
 using vx::AppendNumber;
 using vx::PrimitiveTransform;
@@ -317,7 +319,7 @@ void AppendListLines(std::string& s, const std::vector<std::string>& lines, cons
 
 std::string VectorLine(const Vec3& v) {
     std::string s;
-    AppendNumber(s, v.x), s += ';', AppendNumber(s, v.y), s += ';', AppendNumber(s, v.z), s += ';';
+    AppendFixed(s, v.x), s += ';', AppendFixed(s, v.y), s += ';', AppendFixed(s, v.z), s += ';';
     return s;
 }
 
@@ -338,12 +340,21 @@ int32_t Vxc_Cube::writeX(Vxc_File& f, int32_t colour, int32_t texture) {
         // Material key: the texture's shading id, or -1 without a listed texture.
         int32_t key = outputShadingId(i, texture);
         if (key <= 0) key = -1;
-        std::size_t slot = 0;
-        while (slot < keys.size() && keys[slot] != key) ++slot;
-        if (slot == keys.size()) keys.push_back(key);
         const bool hasTexture = outputTexture(i, texture) >= 0;
         const Vxc_FaceBase* kept = keptFace(i);
         for (int32_t tri = 0; tri < 2; ++tri) {
+            // A triangle without area in the written numbers (a box thinner
+            // than a millionth, or too thin for the floats far out) is left
+            // out with its corners.
+            vx::XMeshPoint at[3];
+            for (int32_t c = 0; c < 3; ++c) {
+                const int32_t j = kCorners[tri * 3 + c];
+                at[c] = vx::XMeshPoint(face && j < face->vertexCount() ? face->vertex(j) : Vec3{0.0f, 0.0f, 0.0f});
+            }
+            if (vx::XMeshPoint::Flat(at[0], at[1], at[2])) continue;
+            std::size_t slot = 0;
+            while (slot < keys.size() && keys[slot] != key) ++slot;
+            if (slot == keys.size()) keys.push_back(key);
             std::string t = "3;";
             const int32_t base = static_cast<int32_t>(vertices.size());
             AppendInt(t, base), t += ',', AppendInt(t, base + 1), t += ',', AppendInt(t, base + 2), t += ';';
@@ -354,7 +365,7 @@ int32_t Vxc_Cube::writeX(Vxc_File& f, int32_t colour, int32_t texture) {
             for (int32_t c = 0; c < 3; ++c) {
                 const int32_t j = kCorners[tri * 3 + c];
                 const bool present = face && j < face->vertexCount();
-                vertices.push_back(VectorLine(present ? face->vertex(j) : Vec3{0.0f, 0.0f, 0.0f}));
+                vertices.push_back(at[c].text() + ';');
                 Vec3 n = present ? face->normal(j) : Vec3{0.0f, 0.0f, 0.0f};
                 float len = vx::Vec3Length(n);
                 if (len != 1.0f && len > 0.0f) n = n * (1.0f / len);
@@ -366,12 +377,13 @@ int32_t Vxc_Cube::writeX(Vxc_File& f, int32_t colour, int32_t texture) {
                     v = 1.0f - tc.y;
                 }
                 std::string line;
-                AppendNumber(line, u), line += ';', AppendNumber(line, v), line += ';';
+                AppendFixed(line, u), line += ';', AppendFixed(line, v), line += ';';
                 coords.push_back(std::move(line));
             }
         }
     }
     vx::DeleteFaces(count, faces);
+    if (triangles.empty()) return 0;
 
     std::string s = "Mesh {\n";
     auto countLine = [&s](std::size_t n) { AppendInt(s, static_cast<int64_t>(n)), s += ";\n"; };

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/file.h"
 #include "geometry/face_base.h"
 #include "geometry/face_texture.h"
 #include "geometry/number_text.h"
 #include "geometry/point_list.h"
-#include "geometry/same_point.h"
+#include "geometry/x_mesh_point.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
 #include "base/boundary.h"
@@ -115,6 +116,7 @@ bool ScaleWordValid(int32_t word) {
     return std::isfinite(s) && s > 0.0f;
 }
 
+using vx::AppendFixed;
 using vx::AppendInt;
 using vx::AppendNumber;
 
@@ -487,18 +489,20 @@ int32_t Vxc_ShapeDef::writeXMesh(Vxc_File& f, int32_t colour, int32_t texture, V
                                  uint16_t count) {
     int32_t rc = 0;
     std::string s, tris;
+    std::vector<vx::XMeshPoint> corners;
     for (int32_t i = 0; i < count && rc >= 0; ++i) {
         const Vxc_FaceBase* face = faces[i];
         if (!face) continue;
         FaceTexture ft = faceTexture(i, texture);
         int32_t n = face->vertexCount();
-        // Triangles with two corners at one place have no area (readers
-        // show them as lines): they are left out, and so is a face left
-        // without triangles.
+        corners.clear();
+        for (int32_t j = 0; j < n; ++j) corners.emplace_back(face->vertex(j));
+        // Triangles without area in the written numbers (two corners at one
+        // place, or all three on one line) would reach readers as lines:
+        // they are left out, and so is a face left without triangles.
         auto flat = [&](uint16_t a, uint16_t b, uint16_t c) {
             if (a >= n || b >= n || c >= n) return true;
-            const Vec3 pa = face->vertex(a), pb = face->vertex(b), pc = face->vertex(c);
-            return vx::SamePoint(pa, pb) || vx::SamePoint(pb, pc) || vx::SamePoint(pc, pa);
+            return vx::XMeshPoint::Flat(corners[a], corners[b], corners[c]);
         };
         uint32_t t = 0;
         ForEachTriangle(*face, [&](uint16_t a, uint16_t b, uint16_t c) { t += flat(a, b, c) ? 0 : 1; });
@@ -519,8 +523,7 @@ int32_t Vxc_ShapeDef::writeXMesh(Vxc_File& f, int32_t colour, int32_t texture, V
         AppendInt(s, n);
         s += ";\n";
         for (int32_t j = 0; j < n; ++j) {
-            Vec3 p = face->vertex(j);
-            AppendNumber(s, p.x), s += ';', AppendNumber(s, p.y), s += ';', AppendNumber(s, p.z);
+            s += corners[j].text();
             s += j + 1 == n ? ";;\n" : ";,\n";
         }
         s += tris;
@@ -546,7 +549,7 @@ int32_t Vxc_ShapeDef::writeXMesh(Vxc_File& f, int32_t colour, int32_t texture, V
                 g_xNormal = nv;
             float len = vx::Vec3Length(nv);
             if (len != 1.0f && len > 0.0f) nv = nv * (1.0f / len);
-            AppendNumber(s, nv.x), s += ';', AppendNumber(s, nv.y), s += ';', AppendNumber(s, nv.z);
+            AppendFixed(s, nv.x), s += ';', AppendFixed(s, nv.y), s += ';', AppendFixed(s, nv.z);
             s += j + 1 == n ? ";;\n" : ";,\n";
         }
         s += tris;
@@ -556,7 +559,7 @@ int32_t Vxc_ShapeDef::writeXMesh(Vxc_File& f, int32_t colour, int32_t texture, V
         for (int32_t j = 0; j < n; ++j) {
             float u = 0.0f, v = 0.0f;
             if (ft.textured()) OutputUV(ft.coord(j), u, v);
-            AppendNumber(s, u), s += ';', AppendNumber(s, v);
+            AppendFixed(s, u), s += ';', AppendFixed(s, v);
             s += j + 1 == n ? ";;\n" : ";\n";
         }
         s += "}\n}\n";

@@ -29,10 +29,10 @@ bool EnsureFolder(const char* folder) {
     return ::mkdir(native.c_str(), 0777) == 0;
 }
 
-void CopyIntoFolder(const char* file, const char* folder) {
-    if (!file || !*file || !folder) return;
+std::string CopyIntoFolder(const char* file, const char* folder) {
+    if (!file || !*file || !folder) return {};
     const int in = OpenRegularForReading(NativePath(file));
-    if (in < 0) return;
+    if (in < 0) return {};
     const std::string to = JoinStored(folder, PathBaseName(file));
     Vxc_File out(to.c_str(), "wb");
     bool ok = out.isOpen();
@@ -44,7 +44,7 @@ void CopyIntoFolder(const char* file, const char* folder) {
         ok = n > 0 && out.writeBytes(buf, static_cast<int32_t>(n)) == 0;
     }
     ::close(in);
-    if (ok) out.close();
+    return ok && out.close() == 0 ? out.nativePath() : std::string();
 }
 
 std::string JoinStored(const char* folder, std::string_view base) {
@@ -218,13 +218,21 @@ int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
 
 int32_t Vxc_TexShadeList::writeXFile(Vxc_File& f, const char* folder) const {
     if (m_entries.empty() || !EnsureFolder(folder)) return 0;
+    // Readers look for a texture from the folder of the file, so each is
+    // named by the path of its copy from there ("house/wood.bmp"), as this
+    // system spells it.
+    const std::string& self = f.nativePath();
+    const std::string beside = self.substr(0, self.rfind('/') + 1);
     std::string s;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const char* file = ImageName(m_entries[i].image);
-        CopyIntoFolder(file, folder);
+        std::string copy = CopyIntoFolder(file, folder);
+        // An image that could not be copied is named where its copy belongs.
+        if (copy.empty()) copy = NativePath(JoinStored(folder, PathBaseName(file)));
+        if (!beside.empty() && copy.compare(0, beside.size(), beside) == 0) copy.erase(0, beside.size());
         s += "Material texture" + std::to_string(i) + " {\n";
         s += "0.8;0.8;0.8;1;;\n0;\n0.5;0.5;0.5;;\n0;0;0;;\nTextureFilename {\n\"";
-        s += PathBaseName(file);
+        s += copy;
         s += "\";\n}\n}\n";
     }
     return WriteText(f, s);

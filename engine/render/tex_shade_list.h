@@ -23,8 +23,9 @@ void SetLhaPacker(LhaPackFn fn);
 // folder, or was made now.
 bool EnsureFolder(const char* folder);
 // Copies the file into the folder under its base name (replacing a file of
-// that name); a file that cannot be copied is left out silently.
-void CopyIntoFolder(const char* file, const char* folder);
+// that name): the path of the copy on this system, or "" when the file could
+// not be copied (it is then left out silently).
+std::string CopyIntoFolder(const char* file, const char* folder);
 // folder, its own kind of separator ('\\' unless it only has '/'), base name.
 std::string JoinStored(const char* folder, std::string_view base);
 
@@ -62,7 +63,8 @@ public:
     // archives for the binary ray-trace file: the count of files that
     // could be packed, then per file its base name and its archive.
     int32_t writeRayBinaryFiles(Vxc_File& f) const;
-    // One DirectX material per entry; the image files are copied into `folder`.
+    // One DirectX material per entry; the image files are copied into `folder`
+    // and named by the path of the copy from the folder of `f`, in UTF-8.
     int32_t writeXFile(Vxc_File& f, const char* folder) const;
     // Packs `file` into "<packing folder>/<base name>.lzh", the folder a
     // fresh private one in the temporary folder: 0 and the archive's path

@@ -1,7 +1,6 @@
 // The parts tree's part of the ray-trace and DirectX outputs: output
 // matrices, texture registration, the polygons of the models, and the
 // nested DirectX frames.
-#include <charconv>
 #include <new>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "base/file.h"
 #include "base/state.h"
 #include "base/boundary.h"
+#include "geometry/number_text.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"
@@ -41,13 +41,6 @@ int32_t WriteRaytraceTree(Vxc_Parts& self, Vxc_File& file, int32_t top, int32_t 
         return true;
     });
     return file.status();
-}
-
-// Fixed-point with six decimals, whatever the locale.
-void AppendFixed(std::string& s, float v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
-    s.append(buf, r.ptr);
 }
 
 }  // namespace
@@ -106,7 +99,7 @@ int32_t Vxc_Parts::writeXFrame(Vxc_File& file) {
             vx::Matrix4 m = offsetMatrix4(p.m_offset);
             s = "Frame part" + std::to_string(p.m_index) + " {\nFrameTransformMatrix {\n";
             for (int32_t k = 0; k < 16; ++k) {
-                AppendFixed(s, m.m[k]);
+                vx::AppendFixed(s, m.m[k]);
                 s += k == 15 ? ";;\n" : k % 4 == 3 ? ",\n" : ",";
             }
             s += "}\n";

@@ -577,7 +577,7 @@ private slots:
         QFETCH(QString, file);
         OddHome home(folder);
         auto w = Start();
-        BoxParts(-800, 1000);
+        const int32_t left = BoxParts(-800, 1000);
         BoxParts(800, 1000);
         LookAtBoxes();
         Cmd_SetEditState(1);
@@ -639,7 +639,22 @@ private slots:
             QVERIFY2(boxes.asked()[0].text.startsWith(RefusalOf(text)), qPrintable(boxes.asked()[0].text));
         }
 
-        // The DirectX mesh: two boxes of 12 triangles.
+        // The DirectX mesh: two boxes of 12 triangles, the left one with a
+        // picture of a Japanese name, which a reader finds from the file.
+        const QString picture = MakeBitmap(home.documents + U("/れんが.bmp"), Qt::red);
+        QVERIFY(!picture.isEmpty());
+        SelectShape(Vxi_GetPartsModelIndex(left), 0);
+        {
+            Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                Find<QLineEdit>(d, "filenameText")->setText(picture);
+                Find<QPushButton>(d, "OKCmd")->click();
+            }});
+            QVERIFY(Ui().commands().run(QStringLiteral("SetTextureMenu"), -1));
+            QCOMPARE(forms.shown(), 1);
+        }
+        QVERIFY(Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(left), 0) >= 0);
+        Sel_Deselect();
+        Cmd_SetEditState(1);
         FileDialogs().xFileInput = [&](XFileRequest& r) {
             r.file = stem + QStringLiteral(".x");
             return int16_t(1);
@@ -650,6 +665,13 @@ private slots:
         static const QRegularExpression kMesh(QStringLiteral(R"(\(part\d+\): \[\d+ / \d+ / (\d+) \|)"));
         for (auto it = kMesh.globalMatch(info); it.hasNext();) faces += it.next().captured(1).toInt();
         QCOMPARE(faces, 24);
+        QVERIFY(!Run(QStringLiteral("assimp"), {QStringLiteral("export"), stem + QStringLiteral(".x"), stem + QStringLiteral(".obj")})
+                     .isEmpty());
+        const QString materials = QString::fromUtf8(Bytes(stem + QStringLiteral(".mtl")));
+        const QRegularExpressionMatch map = QRegularExpression(QStringLiteral("map_Kd (.+)")).match(materials);
+        QVERIFY2(map.hasMatch(), qPrintable(materials));
+        QCOMPARE(map.captured(1).trimmed(), file + U("/れんが.bmp"));
+        QCOMPARE(Bytes(home.documents + u'/' + map.captured(1).trimmed()), Bytes(picture));
 
         // A video of a walk path.
         const int32_t path = TwoKeyWalkPath();

@@ -373,24 +373,25 @@ TEST_F(CubeOutputs, DirectXMeshOfTheWholeBox) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "Mesh {");
     EXPECT_EQ(lines[1], "36;");
-    EXPECT_EQ(lines[2], "-1;-1;1;,");  // top face, corner 0
-    EXPECT_EQ(lines[37], "1;1;1;;");  // back face, corner 7: the list ends ";;"
+    EXPECT_EQ(lines[2], "-1.000000;-1.000000;1.000000;,");  // top face, corner 0
+    EXPECT_EQ(lines[37], "1.000000;1.000000;1.000000;;");  // back face, corner 7: the list ends ";;"
     EXPECT_EQ(lines[38], "12;");
     EXPECT_EQ(lines[39], "3;0,1,2;,");
     EXPECT_EQ(lines[50], "3;33,34,35;;");
     const std::string materials = "MeshMaterialList {\n1;\n12;\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0;;\n{color4}\n}\n";
     EXPECT_NE(plain.find(materials), std::string::npos) << plain;
-    EXPECT_NE(plain.find("MeshNormals{\n36;\n0;0;1;,\n"), std::string::npos);
-    EXPECT_NE(plain.find("0;1;0;;\n12;\n3;0,1,2;,\n"), std::string::npos);
-    EXPECT_NE(plain.find("MeshTextureCoords {\n36;\n0;0;\n"), std::string::npos);
-    EXPECT_EQ(plain.substr(plain.size() - 10), "0;0;;\n}\n}\n");
+    EXPECT_NE(plain.find("MeshNormals{\n36;\n0.000000;0.000000;1.000000;,\n"), std::string::npos);
+    EXPECT_NE(plain.find("0.000000;1.000000;0.000000;;\n12;\n3;0,1,2;,\n"), std::string::npos);
+    EXPECT_NE(plain.find("MeshTextureCoords {\n36;\n0.000000;0.000000;\n"), std::string::npos);
+    EXPECT_EQ(plain.substr(plain.size() - 24), "0.000000;0.000000;;\n}\n}\n");
     EXPECT_EQ(CountOf(plain, ";;\n"), 6u);  // vertices, faces x2, materials, normals, coordinates
 
     // One shape texture: one material; coordinates from the kept faces.
     std::string one = write([&](Vxc_File& f) { box.writeX(f, 4, 7); });
     EXPECT_NE(one.find("MeshMaterialList {\n1;\n12;\n0,\n"), std::string::npos);
     EXPECT_NE(one.find("{texture1}\n}\n"), std::string::npos);
-    EXPECT_NE(one.find("MeshTextureCoords {\n36;\n0;0.5;\n0.25;0.5;\n0.5;0.5;\n0;0.5;\n"), std::string::npos);
+    EXPECT_NE(one.find("MeshTextureCoords {\n36;\n0.000000;0.500000;\n0.250000;0.500000;\n0.500000;0.500000;\n"
+                       "0.000000;0.500000;\n"), std::string::npos);
 
     // A face with its own texture adds a material in order of first use;
     // a texture the shading list does not know refers to the colour.
@@ -403,6 +404,37 @@ TEST_F(CubeOutputs, DirectXMeshOfTheWholeBox) {
     EXPECT_NE(unlisted.find("1;\n12;\n"), std::string::npos);
     EXPECT_NE(unlisted.find("{color4}\n}\n"), std::string::npos);
     EXPECT_EQ(unlisted.find("{texture"), std::string::npos);
+}
+
+// A box flat in the written numbers keeps only the triangles with area, and
+// the materials only of those; a box without any writes no mesh.
+TEST_F(CubeOutputs, DirectXMeshLeavesOutFlatTriangles) {
+    struct Case {
+        const char* name;
+        Vec3 size;
+        const char* head;  // "" when nothing is written
+    };
+    const Case cases[] = {
+        {"no height", {2, 2, 0}, "Mesh {\n12;\n-1.000000;-1.000000;0.000000;,\n"},
+        {"less than a millionth high", {2, 2, 0.0000008f}, "Mesh {\n12;\n-1.000000;-1.000000;0.000000;,\n"},
+        {"no size", {0, 0, 0}, ""},
+    };
+    kept[2]->setTexture(9);  // the left face, flat in the first two
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.transform.size = c.size;
+        const std::string out = write([&](Vxc_File& f) { EXPECT_EQ(box.writeX(f, 4, 7), 0); });
+        if (!*c.head) {
+            EXPECT_EQ(out, "");
+            continue;
+        }
+        EXPECT_EQ(out.substr(0, std::strlen(c.head)), c.head);
+        // Top and bottom: four triangles, one material.
+        EXPECT_NE(out.find(";;\n4;\n3;0,1,2;,\n3;3,4,5;,\n3;6,7,8;,\n3;9,10,11;;\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("MeshMaterialList {\n1;\n4;\n0,\n0,\n0,\n0;;\n{texture1}\n}\n"), std::string::npos);
+        EXPECT_NE(out.find("MeshNormals{\n12;\n"), std::string::npos);
+        EXPECT_NE(out.find("MeshTextureCoords {\n12;\n"), std::string::npos);
+    }
 }
 
 TEST_F(CubeOutputs, DirectXMeshReadByAssimp) {

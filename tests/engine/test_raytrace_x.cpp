@@ -3,14 +3,18 @@
 // textures, the DirectX files as an outside reader sees them, and failures.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "geometry/face_base.h"
+#include "platform/cp932.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"
@@ -81,7 +85,7 @@ public:
     // defaults).
     void textureShape(int32_t model, const char* imageName) {
         const std::string image = dir.write(imageName, MakeBmpFilled(4, 4, 0x996633));
-        int32_t texture = Vxi_CreateTexture(image.c_str());
+        int32_t texture = Vxi_CreateTexture(vx::Sjis(image).c_str());
         ASSERT_GE(texture, 0);
         vx::g_shapeTextureHooks.projectFace = [](Vxc_FaceBase& face, int32_t t, const vx::Vec3& lo,
                                                  const vx::Vec3& hi, const vx::Matrix4* frame) {
@@ -259,6 +263,44 @@ TEST_F(ExchangeOutputs, DirectXFilesLoadWithEveryFaceAndTheirPlacement) {
     }
 }
 
+// Each texture is named by the path of its copy from the file's folder, in
+// UTF-8, so that a reader finds it: through assimp's OBJ export, the map of
+// the material is that copy.
+TEST_F(ExchangeOutputs, DirectXTexturesAreNamedByTheirCopyFromTheFile) {
+    VX_REQUIRE_TOOL("assimp");
+    struct Case {
+        const char* what;
+        const char* output;      // under the test folder
+        const char* madeFolder;  // made beforehand, or null
+        const char* texture;     // the name the file gives
+    };
+    const Case cases[] = {
+        {"Japanese names", "出力/家.x", nullptr, "家/れんが.bmp"},
+        {"a folder of the name in other letters", "出力/Case.x", "出力/case", "case/れんが.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vxi_Terminate();
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const float origin[3] = {0, 0, 0}, size[3] = {1, 1, 1};
+        textureShape(addShape(0, origin, 2, origin, size), "材質/れんが.bmp");
+        dir.mkdirs("出力");
+        if (c.madeFolder) dir.mkdirs(c.madeFolder);
+        const std::string out = dir / c.output;
+        ASSERT_EQ(Vxi_XFileOut(0, vx::Sjis(out).c_str()), 0);
+        EXPECT_NE(ReadWholeFile(out).find(std::string("TextureFilename {\n\"") + c.texture + "\";\n}"), std::string::npos);
+
+        const std::string obj = out.substr(0, out.rfind('.')) + ".obj", mtl = obj.substr(0, obj.size() - 4) + ".mtl";
+        std::string log;
+        ASSERT_EQ(RunTool("assimp export " + ShellQuote(out) + " " + ShellQuote(obj), &log, true), 0) << log;
+        std::smatch map;
+        const std::string materials = ReadWholeFile(mtl);
+        ASSERT_TRUE(std::regex_search(materials, map, std::regex("map_Kd ([^\n]+)"))) << materials;
+        EXPECT_EQ(map[1].str(), c.texture);
+        EXPECT_EQ(ReadWholeFile(dir / "出力" + "/" + map[1].str()), ReadWholeFile(dir / "材質/れんが.bmp"));
+    }
+}
+
 // Triangles with two corners at one place have no area; a reader would show
 // them as lines. The file leaves them out: a cone's apex and a surface of
 // revolution's axis give such triangles, which every mesh is written without.
@@ -295,6 +337,131 @@ TEST_F(ExchangeOutputs, DirectXFilesLeaveOutTrianglesWithoutArea) {
     EXPECT_EQ(v.vertices, 3 * kept);
     ASSERT_GT(v.meshes, 0);
     for (const std::string& p : v.primitives) EXPECT_EQ(p, "triangle");
+}
+
+// The triangles of the fans every face of the shape holds, as corners.
+template <class Fn>
+void ForEachFanTriangle(Vxc_Shape* s, Fn fn) {
+    for (int32_t i = 0; i < s->faceCount(); ++i) {
+        const Vxc_FaceBase* f = s->face(i);
+        for (int32_t t = 0; t < f->indexCount(); t += f->indexAt(t) + 1) {
+            const int32_t n = f->indexAt(t);
+            for (int32_t k = 0; k + 3 <= n; ++k)
+                fn(f->vertex(f->indexAt(t + n)), f->vertex(f->indexAt(t + 1 + k)), f->vertex(f->indexAt(t + 2 + k)));
+        }
+    }
+}
+
+// A point as "%.6f;%.6f;%.6f".
+std::string SixDecimals(const vx::Vec3& p) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%.6f;%.6f;%.6f", double(p.x), double(p.y), double(p.z));
+    return buf;
+}
+
+// True when the corners, each coordinate taken with six decimals, span no
+// area: the cross product of two sides, in whole millionths, is zero.
+bool FlatWithSixDecimals(const vx::Vec3& a, const vx::Vec3& b, const vx::Vec3& c) {
+    __extension__ typedef __int128 Wide;
+    auto millionths = [](float v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.6f", double(v));
+        std::string digits(buf);
+        digits.erase(digits.find('.'), 1);
+        return Wide(std::stoll(digits));
+    };
+    const vx::Vec3 p[3] = {a, b, c};
+    Wide m[3][3];
+    for (int i = 0; i < 3; ++i) m[i][0] = millionths(p[i].x), m[i][1] = millionths(p[i].y), m[i][2] = millionths(p[i].z);
+    Wide u[3], v[3];
+    for (int k = 0; k < 3; ++k) u[k] = m[1][k] - m[0][k], v[k] = m[2][k] - m[0][k];
+    return u[1] * v[2] - u[2] * v[1] == 0 && u[2] * v[0] - u[0] * v[2] == 0 && u[0] * v[1] - u[1] * v[0] == 0;
+}
+
+struct ObjTriangles {
+    int all = 0, flat = 0;
+};
+
+// The triangles of a file as the outside reader sees them, through its OBJ
+// export: how many, and how many of them have no area in its numbers.
+ObjTriangles ReadTrianglesWithAssimp(const std::string& x, const std::string& obj) {
+    std::string out;
+    EXPECT_EQ(RunTool("assimp export " + ShellQuote(x) + " " + ShellQuote(obj), &out, true), 0) << out;
+    std::istringstream in(ReadWholeFile(obj));
+    std::vector<std::array<double, 3>> points;
+    ObjTriangles t;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string tag;
+        fields >> tag;
+        if (tag == "v") {
+            std::array<double, 3> p{};
+            fields >> p[0] >> p[1] >> p[2];
+            points.push_back(p);
+        } else if (tag == "f") {
+            std::vector<std::size_t> corner;
+            for (std::string f; fields >> f;) corner.push_back(std::stoul(f.substr(0, f.find('/'))) - 1);
+            EXPECT_EQ(corner.size(), 3u) << line;
+            if (corner.size() != 3) continue;
+            ++t.all;
+            double u[3], v[3];
+            for (int k = 0; k < 3; ++k) {
+                u[k] = points.at(corner[1])[k] - points.at(corner[0])[k];
+                v[k] = points.at(corner[2])[k] - points.at(corner[0])[k];
+            }
+            t.flat += u[1] * v[2] - u[2] * v[1] == 0 && u[2] * v[0] - u[0] * v[2] == 0 && u[0] * v[1] - u[1] * v[0] == 0;
+        }
+    }
+    return t;
+}
+
+// Far from the origin (here off two axes) six significant digits lose the
+// millimetres and the floats keep fewer decimals: a ball of 100 mm 120 m out,
+// a ball of 0.1 m 100 km out and a box 1 mm thick there. The file keeps six
+// decimals of every corner and leaves out the triangles that have no area in
+// them, so the reader gets no flat triangle and every other one.
+TEST_F(ExchangeOutputs, DirectXFilesOfFarShapesGiveReadersNoFlatTriangles) {
+    VX_REQUIRE_TOOL("assimp");
+    struct Case {
+        const char* name;
+        int32_t kind;
+        float at[3], size[3];
+        int minimumKept;  // triangles the reader must at least get
+    };
+    const Case cases[] = {
+        {"ball of 100 mm 120 m out", vx::kShapeSphere, {120000, 120000, 0}, {100, 100, 100}, 7000},
+        {"ball of 0.1 m 100 km out", vx::kShapeSphere, {100000, 100000, 0}, {0.1f, 0.1f, 0.1f}, 3000},
+        {"box 1 mm thick 100 km out", vx::kShapeBox, {0, 0, 100000}, {1, 1, 0.001f}, 4},
+    };
+    const float origin[3] = {0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vxi_Terminate();
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const int32_t model = addShape(0, origin, c.kind, c.at, c.size);
+        if (c.kind == vx::kShapeSphere) {
+            const float up = 90, down = -90, from = 0, to = 360;
+            ASSERT_EQ(Vxi_SetSphereParameter(model, 0, 50, 80, &up, &down, &from, &to, 0), 0);
+            ASSERT_EQ(Vxi_FixShape(model, 0), 0);
+        }
+        Vxc_Shape* shape = vx::ModelAt(model)->shape(0);
+        int kept = 0;
+        std::string corner;  // a corner of a kept triangle, as it must be written
+        ForEachFanTriangle(shape, [&](const vx::Vec3& a, const vx::Vec3& b, const vx::Vec3& d) {
+            if (FlatWithSixDecimals(a, b, d)) return;
+            ++kept;
+            corner = SixDecimals(a);
+        });
+        ASSERT_GE(kept, c.minimumKept);
+
+        const std::string out = dir / "far.x";
+        ASSERT_EQ(Vxi_XFileOut(0, out.c_str()), 0);
+        const std::string text = ReadWholeFile(out);
+        EXPECT_NE(text.find("\n" + corner + ";"), std::string::npos) << corner;
+        const ObjTriangles seen = ReadTrianglesWithAssimp(out, dir / "far.obj");
+        EXPECT_EQ(seen.flat, 0);
+        EXPECT_EQ(seen.all, kept);
+    }
 }
 
 // ---- the binary ray-trace file -----------------------------------------------------------

@@ -316,17 +316,20 @@ TEST_F(MeshWriters, RayTraceBinaryRecords) {
 
 TEST_F(MeshWriters, DirectXMeshes) {
     const std::string plain =
-        "Mesh {\n3;\n0;0;0;,\n1;0;0;,\n0;1;0;;\n1;\n3;2,0,1;;\n"
+        "Mesh {\n3;\n0.000000;0.000000;0.000000;,\n1.000000;0.000000;0.000000;,\n0.000000;1.000000;0.000000;;\n"
+        "1;\n3;2,0,1;;\n"
         "MeshMaterialList {\n1;\n1;\n0;;\n{color4}\n}\n"
-        "MeshNormals {\n3;\n0;0;1;,\n0;0;1;,\n0;0;1;;\n1;\n3;2,0,1;;\n}\n"
-        "MeshTextureCoords {\n3;\n0;0;\n0;0;\n0;0;;\n}\n}\n";
+        "MeshNormals {\n3;\n0.000000;0.000000;1.000000;,\n0.000000;0.000000;1.000000;,\n"
+        "0.000000;0.000000;1.000000;;\n1;\n3;2,0,1;;\n}\n"
+        "MeshTextureCoords {\n3;\n0.000000;0.000000;\n0.000000;0.000000;\n0.000000;0.000000;;\n}\n}\n";
     EXPECT_EQ(write([&](Vxc_File& f) { EXPECT_EQ(prim.writeX(f, 4, -1), 0); }), plain);
     // Unit scale is not applied; a shape texture in the shading list is referred to.
     prim.unitScale = 10.0f;
     std::string textured = write([&](Vxc_File& f) { prim.writeX(f, 4, 7); });
-    EXPECT_NE(textured.find("1;0;0;,\n"), std::string::npos);
+    EXPECT_NE(textured.find("\n1.000000;0.000000;0.000000;,\n"), std::string::npos);
     EXPECT_NE(textured.find("{texture1}\n"), std::string::npos);
-    EXPECT_NE(textured.find("0;1;\n0;1;\n0;1;;\n"), std::string::npos) << textured;
+    EXPECT_NE(textured.find("0.000000;1.000000;\n0.000000;1.000000;\n0.000000;1.000000;;\n"), std::string::npos)
+        << textured;
 
     // A quad strip and a quad mesh over the same vertices write alike.
     prim.unitScale = 1.0f;
@@ -340,6 +343,52 @@ TEST_F(MeshWriters, DirectXMeshes) {
     std::string fromMesh = write([&](Vxc_File& f) { prim.writeXMesh(f, 0, -1, faces, 1); });
     EXPECT_EQ(fromMesh, fromStrip);
     EXPECT_NE(fromMesh.find("2;\n3;3,0,1;,\n3;3,1,2;;\n"), std::string::npos) << fromMesh;
+}
+
+// Corners are written with six decimals, and a triangle is judged by those
+// numbers: one without area in them (on one line, or collapsed by the
+// rounding) is left out, and a face left without triangles is not written.
+TEST_F(MeshWriters, DirectXTrianglesAreJudgedByTheirWrittenNumbers) {
+    struct Case {
+        const char* name;
+        std::vector<Vec3> polygon;
+        const char* triangles;  // the mesh's triangle list; null: no mesh
+        const char* corner;     // a vertex line the mesh holds
+    };
+    const Case cases[] = {
+        {"a third", {{1 / 3.0f, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "1;\n3;2,0,1;;\n", "\n0.333333;0.000000;0.000000;,\n"},
+        {"120 m out in millimetres",
+         {{120000, 0, 0}, {120000.015625f, 0, 0}, {120000, 0.015625f, 0}},
+         "1;\n3;2,0,1;;\n",
+         "\n120000.015625;0.000000;0.000000;,\n"},
+        {"on one line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, nullptr, nullptr},
+        {"on one line once written", {{0, 0, 0}, {1, 0, 0}, {0.5f, 0.0000004f, 0}}, nullptr, nullptr},
+        {"a millionth off the line",
+         {{0, 0, 0}, {1, 0, 0}, {0.5f, 0.000001f, 0}},
+         "1;\n3;2,0,1;;\n",
+         "\n0.500000;0.000001;0.000000;;\n"},
+        {"two corners a third of a millionth apart", {{0, 0, 0}, {1, 0, 0}, {0.0000003f, 0, 0.0000003f}}, nullptr,
+         nullptr},
+        {"one flat triangle of two",
+         {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+         "1;\n3;3,1,2;;\n",
+         "\n2.000000;0.000000;0.000000;,\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prim.polygons = {c.polygon};
+        const std::string out = write([&](Vxc_File& f) { EXPECT_EQ(prim.writeX(f, 4, -1), 0); });
+        if (!c.triangles) {
+            EXPECT_EQ(out, "");
+            continue;
+        }
+        // The list appears twice: in the mesh and in its normals.
+        const std::string list = std::string(";\n") + c.triangles;
+        const std::size_t first = out.find(list);
+        ASSERT_NE(first, std::string::npos) << out;
+        EXPECT_NE(out.find(list, first + 1), std::string::npos) << out;
+        EXPECT_NE(out.find(c.corner), std::string::npos) << out;
+    }
 }
 
 TEST_F(MeshWriters, RegistersEachFaceTexture) {
