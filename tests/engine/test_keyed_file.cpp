@@ -398,8 +398,11 @@ TEST_P(KeyedFile, NoneRecordsReadAsTheirFieldWouldBe) {
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             int32_t v = 0;
             r.syncRecord(1);
-            if (!r.readNoneBehindMarker()) EXPECT_EQ(r.readInt32(v), 0);
-            else v = -1;
+            if (!r.readNoneBehindMarker()) {
+                EXPECT_EQ(r.readInt32(v), 0);
+            } else {
+                v = -1;
+            }
             r.syncRecord(1);
             got.push_back(v);
         }
