@@ -275,7 +275,9 @@ TEST_F(ScriptReader, ChunkCases) {
             c.body(s);
             g_reports = 0;
             EXPECT_EQ(Load(s.text()), c.code);
-            if (c.code == 0) EXPECT_EQ(g_reports, 0);
+            if (c.code == 0) {
+                EXPECT_EQ(g_reports, 0);
+            }
             if (c.check) c.check();
         }
 }
