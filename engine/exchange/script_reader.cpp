@@ -1113,7 +1113,7 @@ int32_t Vxc_ScriptReader::readShape(int32_t model, uint32_t tag) {
 namespace {
 
 int32_t RunScript(Vxc_ScriptReader& r, int32_t parts, int32_t offset) {
-    vx::SetLastErrorCode(0);
+    vx::g_lastErrorCode = 0;  // cleared, not reported
     if (r.load(parts, offset) == 0) return vx::ReturnOk();
     return vx::ReturnError(r.failureCode() != 0 ? r.failureCode() : kScriptFailed);
 }

@@ -766,14 +766,15 @@ private slots:
     // parameter files of the work folder; its script becomes the first
     // parts of a new, modified scene, its lights the scene's lights. A
     // wizard that writes no script leaves the scene as it was. The engine's
-    // messages go to the program's boxes: a script that loads shows none.
+    // messages go to the program's boxes: a script that loads shows none,
+    // an empty one tells that it could not be read.
     void wizardNewScene_data() {
         QTest::addColumn<bool>("writesScript");
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<int>("outcome");  // 0 ran, 1 did not start, 2 broke off, 3 exit code 4
         QTest::addColumn<QString>("report");
         const QByteArray lights = "2\nLIGT 1 P 4 lamp 255 255 255 25 25 25 1 0 0 100 200 300 Y\nEXIT\n";
-        QTest::newRow("script written") << true << QByteArray() << 0 << QString();
+        QTest::newRow("empty script written") << true << QByteArray() << 0 << U("ファイルの読み込みに失敗しました");
         QTest::newRow("script with a light") << true << lights << 0 << QString();
         QTest::newRow("wizard cancelled") << false << QByteArray() << 0 << QString();
         QTest::newRow("wizard missing") << false << QByteArray() << 1
@@ -820,7 +821,8 @@ private slots:
             QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
         } else {
             QCOMPARE(boxes.asked().size(), 1);
-            QVERIFY2(boxes.asked()[0].text.contains(U("ウィザード「ドモラ簡易作成」")), qPrintable(boxes.asked()[0].text));
+            if (outcome != 0)
+                QVERIFY2(boxes.asked()[0].text.contains(U("ウィザード「ドモラ簡易作成」")), qPrintable(boxes.asked()[0].text));
             QVERIFY2(boxes.asked()[0].text.contains(report), qPrintable(boxes.asked()[0].text));
         }
         {
