@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
@@ -583,6 +584,77 @@ private slots:
             QVERIFY(checker.waitForFinished(60000));
             QCOMPARE(QString::fromUtf8(checker.readAllStandardError()).trimmed(), QString());
             QCOMPARE(checker.exitCode(), 0);
+        }
+    }
+
+    // Sounds of one file name from two folders, copied beside the world or
+    // into a folder of their own: each action's url leads to a copy of its
+    // own file; the file reached by a second name is copied once.
+    void vrmlSoundsOfOneNameKeepTheirOwnCopies() {
+        const QString files[2] = {Out(QStringLiteral("a/ring.wav")), Out(QStringLiteral("b/ring.wav"))};
+        QByteArray bytes[2];
+        for (int i = 0; i < 2; ++i) {
+            QDir().mkpath(QFileInfo(files[i]).absolutePath());
+            QFile f(files[i]);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            // A wave header, then samples that tell the two apart.
+            bytes[i] = QByteArray("RIFF\x24\x01\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data"
+                                  "\0\x01\0\0",
+                                  44) +
+                       QByteArray(256, char(i == 0 ? 0x40 : 0xC0));
+            QCOMPARE(f.write(bytes[i]), bytes[i].size());
+        }
+        // The boxes' actions play a, b, and a again by another name.
+        const int32_t parts[3] = {Vxi_GetChildPartsIndex(0, 0), Vxi_GetChildPartsIndex(0, 1), BoxParts(2400, 1000)};
+        const QString names[3] = {files[0], files[1], Out(QStringLiteral("b/../a/ring.wav"))};
+        for (int b = 0; b < 3; ++b) {
+            const int32_t model = Vxi_GetPartsModelIndex(parts[b]);
+            QCOMPARE(Vxi_CreateNewAction(model), 0);
+            QCOMPARE(Vxi_SetActionNum(model, 2), 0);
+            const float two = 2, at[3] = {100, 0, 0}, turn[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+            QCOMPARE(Vxi_SetActionOffset(model, 1, &two, at, turn, one), 0);
+            QCOMPARE(Vxi_SetSoundSwitch(model, 1), 0);
+            const vxb::EngineText name(names[b]);
+            QCOMPARE(Vxi_SetSound(model, 0, 1, name.c_str()), 0);
+        }
+
+        struct Choice {
+            int16_t choice;
+            const char* folder;  // the dialog's sound folder
+            const char* copies;  // where the copies go, below the world's folder
+        } choices[] = {{2, "", ""}, {3, "snd", "snd/"}};
+        for (const Choice& c : choices) {
+            const QString folder = Out(QStringLiteral("world%1/").arg(c.choice));
+            QDir().mkpath(folder);
+            FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
+                r.file = folder + QStringLiteral("house.wrl");
+                r.soundChoice = c.choice;
+                r.soundFolder = QString::fromLatin1(c.folder);
+                return int16_t(1);
+            };
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(Ui().commands().run(QStringLiteral("VrmlWrite"), -1));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            QFile world(folder + QStringLiteral("house.wrl"));
+            QVERIFY(world.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(world.readAll());
+            QStringList urls;
+            for (int b = 0; b < 3; ++b) {
+                const auto m = QRegularExpression(QStringLiteral("DEF Sound0_P%1 AudioClip \\{ url \\[\"([^\"]*)\"\\]")
+                                                      .arg(parts[b]))
+                                   .match(text);
+                QVERIFY2(m.hasMatch(), qPrintable(text));
+                const QString url = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
+                QVERIFY2(url.startsWith(QLatin1String(c.copies)), qPrintable(url));
+                QFile copy(folder + url);
+                QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(url));
+                QVERIFY2(copy.readAll() == bytes[b == 1 ? 1 : 0], qPrintable(url));
+                urls << url;
+            }
+            QCOMPARE(urls[0], urls[2]);
+            QVERIFY(urls[0] != urls[1]);
+            QCOMPARE(QDir(folder + QLatin1String(c.copies)).entryList({QStringLiteral("*.wav")}, QDir::Files).size(), 2);
+            QVERIFY(WorkFiles().isEmpty());
         }
     }
 
