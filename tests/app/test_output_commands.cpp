@@ -675,30 +675,42 @@ private slots:
     }
 
     // The sound list of a world: present files are copied (one already in
-    // the folder stays as it is), missing ones are named in one box.
+    // the folder stays as it is), one under the copy name its line gives
+    // (quotes within the names doubled), missing ones are named in one box.
+    // A line naming a copy outside the folder refuses the list.
     void copyFilesCopiesTheListAndNamesTheMissing() {
         QDir().mkpath(Out(QStringLiteral("snd")));
-        const QString there = Out(QStringLiteral("snd/here.wav")), source = Out(QStringLiteral("door, open.wav"));
-        for (const QString& f : {there, source}) {
+        const QString there = Out(QStringLiteral("snd/here.wav")), source = Out(QStringLiteral("door, open.wav")),
+                      quoted = Out(QStringLiteral("say \"hi\".wav"));
+        for (const QString& f : {there, source, quoted}) {
             QFile file(f);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(f.toUtf8());
         }
         const QString list = Out(QStringLiteral("soundlist.txt"));
-        QFile l(list);
-        QVERIFY(l.open(QIODevice::WriteOnly));
-        l.write(QStringLiteral("3\n     0  %1\n     1  %2\n     2  %3\n")
-                    .arg(source, there, Out(QStringLiteral("gone.wav")))
-                    .toUtf8());
-        l.close();
+        auto writeList = [&](const QString& text) {
+            QFile l(list);
+            QVERIFY(l.open(QIODevice::WriteOnly));
+            l.write(text.toUtf8());
+        };
+        writeList(QStringLiteral("4\n     0  %1\n     1  %2\n\"%3\" \"say \"\"hi\"\"_2.wav\"\n     3  %4\n")
+                      .arg(source, there, QString(quoted).replace(u'"', QStringLiteral("\"\"")),
+                           Out(QStringLiteral("gone.wav"))));
         Plt::ScriptedMessageBoxes boxes;
         QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), list), 1);
         QFile copy(Out(QStringLiteral("snd/door, open.wav")));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), source.toUtf8());
+        QFile renamed(Out(QStringLiteral("snd/say \"hi\"_2.wav")));
+        QVERIFY(renamed.open(QIODevice::ReadOnly));
+        QCOMPARE(renamed.readAll(), quoted.toUtf8());
+        QVERIFY(!QFileInfo::exists(Out(QStringLiteral("snd/say \"hi\".wav"))));
         QCOMPARE(boxes.asked().size(), 1);
         QCOMPARE(boxes.asked()[0].text, U("以下のファイルが見付かりません。\n    「gone.wav」\n"));
         QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), Out(QStringLiteral("nolist.txt"))), -1);
+        writeList(QStringLiteral("1\n\"%1\" \"../out.wav\"\n").arg(source));
+        QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), list), -1);
+        QVERIFY(!QFileInfo::exists(Out(QStringLiteral("out.wav"))));
     }
 
     // The perspective area, axes left out, as a 24-bit bitmap; an existing
