@@ -279,7 +279,7 @@ std::string ComparedName(const std::string& name) { return LowerAscii(ReplaceExt
 // `wanted`, or the first of "stem_2.ext", "stem_3.ext"... (split at the last
 // period of its last component) whose compared form is not in `taken`; the
 // name returned is taken then.
-std::string TakeFreeName(const std::string& wanted, std::set<std::string>& taken,
+std::string TakeFreeName(const std::string& wanted, std::set<std::string, VrmlKeyOrder>& taken,
                          std::string (*compared)(const std::string&)) {
     std::string name = wanted;
     if (taken.count(compared(name))) {

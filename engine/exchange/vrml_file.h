@@ -98,6 +98,16 @@ std::string VrmlString(std::string_view cp932);
 
 // ---- the pictures a world's folder receives ---------------------------------------
 
+// The order of the keys of the naming maps and sets below: a type of our
+// own keeps their code inside the library (a container of standard types
+// alone would be exported from it).
+struct VrmlKeyOrder {
+    template <class T>
+    bool operator()(const T& a, const T& b) const {
+        return a < b;
+    }
+};
+
 // The names the copies of a world's pictures (texture images and the
 // background picture) have in its texture folder, which its urls name. A
 // picture file gets the name of its last component, or a generated one
@@ -117,9 +127,9 @@ public:
 
 private:
     const std::string& claim(const std::string& stored, const std::string& wanted);
-    std::map<std::string, std::string> m_bySource;  // the file -> its name
-    std::set<std::string> m_taken;                   // names in their compared form
-    std::map<int32_t, std::string> m_byImage;
+    std::map<std::string, std::string, VrmlKeyOrder> m_bySource;  // the file -> its name
+    std::set<std::string, VrmlKeyOrder> m_taken;                   // names in their compared form
+    std::map<int32_t, std::string, VrmlKeyOrder> m_byImage;
 };
 
 // Names the pictures a world of the numbered subtree shows (its parts were
@@ -144,8 +154,8 @@ public:
     const std::string& sound(const std::string& stored);
 
 private:
-    std::map<std::string, std::string> m_bySource;  // the file -> its name
-    std::set<std::string> m_taken;                   // names in their compared form
+    std::map<std::string, std::string, VrmlKeyOrder> m_bySource;  // the file -> its name
+    std::set<std::string, VrmlKeyOrder> m_taken;                   // names in their compared form
 };
 
 // One file to copy for a world's sounds: its resolved path (stored form)
