@@ -1092,6 +1092,11 @@ VXEXPORT int32_t Vxi_GetUsingFileList(int32_t parts, const char* textureList, co
 // (behind its search folder); a file name that another picture of the
 // world (or the shown background picture) already has is listed with
 // "_2", "_3"... before its extension, and a file shown twice by one name.
+// Its sound list names each file once (one reached by two names too); a
+// file whose copy the world's urls name otherwise than the file (a name
+// that another sound file of the world already has, with "_2", "_3"...
+// before its last period) is listed as "\"file\" \"copy\"\n", a '"' within
+// either written twice; the others as in the plain list.
 VXEXPORT int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, const char* soundList,
                                              int32_t rename);
 // Points every used image (sound file of a used action that resolves) of

@@ -134,12 +134,49 @@ bool Utl_ConvertToPng(const QString& source, const QString& target, int32_t) {
 
 namespace {
 
-// The path of a "%6d  path" line: the number, two blanks, the path (which
-// may hold blanks and commas of its own).
-QString ListedPath(const QString& line) {
-    const QString entry = line.trimmed();
-    const qsizetype blank = entry.indexOf(u' ');
-    return blank < 0 ? QString() : entry.mid(blank + 2);
+// One entry of a used-file list: the file and the name of its copy.
+struct ListedFile {
+    QString path;
+    QString copy;
+};
+
+// The entry of a line: "%6d  path" (the number, two blanks, the path, which
+// may hold blanks and commas of its own), copied under the path's own name;
+// or "\"path\" \"copy\"", each '"' within the fields written twice.
+// Nothing when the line is neither, or names a copy that is no plain file
+// name.
+std::optional<ListedFile> ListedEntry(const QString& line) {
+    if (!line.startsWith(u'"')) {
+        const QString entry = line.trimmed();
+        const qsizetype blank = entry.indexOf(u' ');
+        const QString path = blank < 0 ? QString() : entry.mid(blank + 2);
+        return ListedFile{path, BaseName(path)};
+    }
+    QStringList fields;
+    QString field;
+    bool open = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (!open) {
+            if (c == u'"') open = true;
+            else if (c != u' ') return std::nullopt;
+        } else if (c != u'"') {
+            field += c;
+        } else if (i + 1 < line.size() && line[i + 1] == u'"') {
+            field += c;
+            ++i;
+        } else {
+            fields << field;
+            field.clear();
+            open = false;
+        }
+    }
+    if (open || fields.size() != 2) return std::nullopt;
+    const QString& copy = fields[1];
+    if (copy.isEmpty() || copy == QLatin1String(".") || copy == QLatin1String("..") || copy.contains(u'/') ||
+        copy.contains(u'\\'))
+        return std::nullopt;
+    return ListedFile{fields[0], copy};
 }
 
 }  // namespace
@@ -148,7 +185,10 @@ QStringList Utl_ListedFiles(const QString& listFile) {
     const std::optional<QStringList> lines = ReadList(listFile);
     const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
     QStringList out;
-    for (int i = 1; count && i <= *count && i < lines->size(); ++i) out << ListedPath(lines->at(i));
+    for (int i = 1; count && i <= *count && i < lines->size(); ++i) {
+        const std::optional<ListedFile> entry = ListedEntry(lines->at(i));
+        out << (entry ? entry->path : QString());
+    }
     return out;
 }
 
@@ -159,14 +199,14 @@ int32_t Utl_CopyFiles(const QString& folder, const QString& listFile) {
     QString missing;
     for (int i = 1; i <= *count; ++i) {
         if (i >= lines->size()) return -1;
-        const QString entry = lines->at(i).trimmed();
-        const QString source = ListedPath(entry);
-        const QString name = BaseName(source);
-        if (source.isEmpty() || !QFileInfo::exists(source)) {
-            missing += MissingLine(name.isEmpty() ? entry : name);
+        const std::optional<ListedFile> entry = ListedEntry(lines->at(i));
+        if (!entry) return -1;
+        const QString name = BaseName(entry->path);
+        if (entry->path.isEmpty() || !QFileInfo::exists(entry->path)) {
+            missing += MissingLine(name.isEmpty() ? lines->at(i).trimmed() : name);
             continue;
         }
-        if (!MadeFolder(folder) || !CopyOver(source, InFolder(folder, name))) return -1;
+        if (!MadeFolder(folder) || !CopyOver(entry->path, InFolder(folder, entry->copy))) return -1;
     }
     ReportMissing(missing);
     return 1;

@@ -13,13 +13,14 @@
 // (false leaves it as it was).
 bool Utl_CopyFileWhole(const QString& source, const QString& target);
 
-// Copies every file of a plain used-file list (a count line, then
-// "%6d  path" lines) into `folder`, made when the first file goes into
-// it. Missing sources are named together in
-// one box afterwards. 1; -1 when the list cannot be read or a copy fails.
+// Copies every file of a used-file list (a count line, then "%6d  path"
+// lines, or in the VRML sound list "\"path\" \"copy\"" lines for files whose
+// copies are named otherwise) into `folder`, made when the first file goes
+// into it, each under its own name or the copy name its line gives.
+// Missing sources are named together in one box afterwards. 1; -1 when the
+// list cannot be read or a copy fails.
 int32_t Utl_CopyFiles(const QString& folder, const QString& listFile);
-// The paths of a plain used-file list, in order (empty when it cannot be
-// read).
+// The paths of a used-file list, in order (empty when it cannot be read).
 QStringList Utl_ListedFiles(const QString& listFile);
 // The name of an image's copy in the picture format `mode`: the last
 // component of `name` with its last extension (from the last '.') replaced

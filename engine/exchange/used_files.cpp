@@ -8,6 +8,12 @@
 //                     file name, the texture's second switch, the name the
 //                     VRML output gives its copy (the same, "qvtex_<image>.bmp",
 //                     or a name made unique: VrmlPictureNames)
+//   "\"%s\" \"%s\"\n"   per sound of the VRML sound list whose copy is named
+//                     otherwise than the file (made unique: VrmlSoundNames):
+//                     the file name, the name of its copy, each '"' within
+//                     them written twice; the other sounds of that list are
+//                     "%6d  %s\n" lines as in the plain one (the number is
+//                     the entry's position among all entries, from 0)
 #include "base/used_files.h"
 
 #include <algorithm>
@@ -78,6 +84,30 @@ int32_t writeSoundList(const char* path) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// A quoted field that holds any name: a '"' within it is written twice.
+std::string quotedName(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The sound list of a VRML output: the files of the plain list, each file
+// once (one reached by two names is copied once), and with the name of its
+// copy where that is not the file's own name.
+int32_t writeVrmlSoundList(const char* path) {
+    VrmlSoundNames names;
+    std::vector<VrmlSoundCopy> sounds;
+    NameWorldSounds(names, &sounds);
+    std::vector<std::string> lines;
+    for (const VrmlSoundCopy& s : sounds)
+        lines.push_back(s.copy == PathBaseName(s.file) ? numberedLine(static_cast<int32_t>(lines.size()), s.file)
+                                                       : quotedName(s.file) + " " + quotedName(s.copy) + "\n");
+    return writeList(path, lines.size(), lines);
+}
+
 struct VrmlListState {
     const ImageList* images;
     std::vector<int32_t> listed;
@@ -130,7 +160,7 @@ int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, cons
             },
             &state);
     if (int32_t r = writeList(textureList, images.size(), state.lines); r < 0) return ReturnError(r);
-    if (int32_t r = writeSoundList(soundList); r < 0) return ReturnError(r);
+    if (int32_t r = writeVrmlSoundList(soundList); r < 0) return ReturnError(r);
     return ReturnOk(0);
 }
 

@@ -78,10 +78,11 @@ int32_t SaveVrmlScene(int32_t parts, const char* fileName, int32_t flags, const 
     if (flags & kVrmlSoundFolder) ex.soundFolder = ResourceFolder(soundFolder, ex.worldFolder);
     if (flags & kVrmlScriptFolder) ex.scriptFolder = ResourceFolder(scriptFolder, ex.worldFolder);
     ex.imageExtension = ImageExtension(imageExtension);
-    // The pictures' copies are named as the used-file list of the output
-    // names them, from the same numbering of the subtree.
+    // The pictures' and sounds' copies are named as the used-file list of
+    // the output names them, from the same numbering of the subtree.
     if (g_usedFileSeams.numberSubtree) g_usedFileSeams.numberSubtree(parts);
     NameWorldPictures(ex.pictures, (VrmlOptionWord & kVrmlRenameTextures) != 0);
+    NameWorldSounds(ex.sounds);
 
     CNumbers numbers;
     bool created = false;

@@ -259,10 +259,9 @@ std::string PictureSource(const std::string& stored) {
     return "=" + stored;
 }
 
-// A name as names are compared: without its extension, ASCII letters in
-// lower case (the bytes of double-byte characters kept).
-std::string ComparedName(const std::string& name) {
-    std::string out = ReplaceExtension(name, "");
+// A name with its ASCII letters in lower case (the bytes of double-byte
+// characters kept).
+std::string LowerAscii(std::string out) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(out[i]);
         if (Cp932IsLead(c) && i + 1 < out.size())
@@ -271,6 +270,25 @@ std::string ComparedName(const std::string& name) {
             out[i] = static_cast<char>(c - 'A' + 'a');
     }
     return out;
+}
+
+// A picture's name as names are compared: without its extension, ASCII
+// letters in lower case.
+std::string ComparedName(const std::string& name) { return LowerAscii(ReplaceExtension(name, "")); }
+
+// `wanted`, or the first of "stem_2.ext", "stem_3.ext"... (split at the last
+// period of its last component) whose compared form is not in `taken`; the
+// name returned is taken then.
+std::string TakeFreeName(const std::string& wanted, std::set<std::string, VrmlKeyOrder>& taken,
+                         std::string (*compared)(const std::string&)) {
+    std::string name = wanted;
+    if (taken.count(compared(name))) {
+        const std::string stem = ReplaceExtension(wanted, "");
+        const std::string extension = wanted.substr(stem.size());
+        for (int n = 2; taken.count(compared(name)); ++n) name = stem + "_" + std::to_string(n) + extension;
+    }
+    taken.insert(compared(name));
+    return name;
 }
 
 // The stored name behind the search folder it lies in (as the image's
@@ -290,14 +308,7 @@ const std::string& VrmlPictureNames::claim(const std::string& stored, const std:
     const std::string source = PictureSource(stored);
     auto it = m_bySource.find(source);
     if (it != m_bySource.end()) return it->second;
-    std::string name = wanted;
-    if (m_taken.count(ComparedName(name))) {
-        const std::string stem = ReplaceExtension(wanted, "");
-        const std::string extension = wanted.substr(stem.size());
-        for (int n = 2; m_taken.count(ComparedName(name)); ++n) name = stem + "_" + std::to_string(n) + extension;
-    }
-    m_taken.insert(ComparedName(name));
-    return m_bySource.emplace(source, name).first->second;
+    return m_bySource.emplace(source, TakeFreeName(wanted, m_taken, ComparedName)).first->second;
 }
 
 const std::string& VrmlPictureNames::background(const std::string& stored, bool rename) {
@@ -331,6 +342,60 @@ void NameWorldPictures(VrmlPictureNames& names, bool rename) {
             v.names->image(image, fileName, v.rename);
         },
         &visit);
+}
+
+// ---- the sounds a world's folder receives --------------------------------------------
+
+namespace {
+
+// What identifies a sound file: its device and inode where its stored name
+// resolves, else its stored name.
+std::string SoundSource(const std::string& stored) {
+    std::string found = stored;
+    struct stat st;
+    if (ResolveFilePath(found) && ::stat(NativePath(found).c_str(), &st) == 0)
+        return "@" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return "=" + stored;
+}
+
+// A sound's name as names are compared: ASCII letters in lower case (the
+// extension counts: copies keep their own).
+std::string ComparedSoundName(const std::string& name) { return LowerAscii(name); }
+
+}  // namespace
+
+const std::string& VrmlSoundNames::sound(const std::string& stored) {
+    const std::string source = SoundSource(stored);
+    auto it = m_bySource.find(source);
+    if (it != m_bySource.end()) return it->second;
+    return m_bySource.emplace(source, TakeFreeName(LastComponent(stored), m_taken, ComparedSoundName)).first->second;
+}
+
+void NameWorldSounds(VrmlSoundNames& names, std::vector<VrmlSoundCopy>* listed) {
+    if (!g_usedFileSeams.forEachUsedActionSound) return;
+    struct Visit {
+        VrmlSoundNames* names;
+        std::vector<VrmlSoundCopy>* listed;
+        bool listedPass;
+    };
+    // The files the used-file lists name first (so that their copies keep
+    // their own names wherever they can), then the others.
+    for (const bool listedPass : {true, false}) {
+        Visit visit{&names, listed, listedPass};
+        g_usedFileSeams.forEachUsedActionSound(
+            [](std::string& fileName, int32_t on, void* c) {
+                auto& v = *static_cast<Visit*>(c);
+                if (fileName.empty()) return;
+                std::string found = fileName;
+                if ((on && ResolveFilePath(found)) != v.listedPass) return;
+                const std::string& copy = v.names->sound(fileName);
+                if (!v.listed || !v.listedPass) return;
+                for (const VrmlSoundCopy& l : *v.listed)
+                    if (l.copy == copy) return;
+                v.listed->push_back({found, copy});
+            },
+            &visit);
+    }
 }
 
 void InstallVrmlSeams() {
@@ -717,7 +782,9 @@ void Vxc_VrmlFile::writeSound(int32_t sound, int32_t parts, const std::string& f
     char name[48];
     std::snprintf(name, sizeof name, "Sound%d_P%d", sound, parts);
     if (!define(name, "AudioClip")) return;
-    std::string url = resourceUrl(fileName, m_export->soundFolder);
+    // Named before the export began; a sound the numbering did not reach
+    // is named now, after the others.
+    std::string url = resourceUrl(m_export->sounds.sound(fileName), m_export->soundFolder);
     line("Sound { source DEF %s AudioClip { url [\"%s\"] } maxBack 10000 maxFront 10000 minBack 10000 "
          "minFront 10000}\n",
          name, VrmlString(url).c_str());

@@ -98,6 +98,16 @@ std::string VrmlString(std::string_view cp932);
 
 // ---- the pictures a world's folder receives ---------------------------------------
 
+// The order of the keys of the naming maps and sets below: a type of our
+// own keeps their code inside the library (a container of standard types
+// alone would be exported from it).
+struct VrmlKeyOrder {
+    template <class T>
+    bool operator()(const T& a, const T& b) const {
+        return a < b;
+    }
+};
+
 // The names the copies of a world's pictures (texture images and the
 // background picture) have in its texture folder, which its urls name. A
 // picture file gets the name of its last component, or a generated one
@@ -117,9 +127,9 @@ public:
 
 private:
     const std::string& claim(const std::string& stored, const std::string& wanted);
-    std::map<std::string, std::string> m_bySource;  // the file -> its name
-    std::set<std::string> m_taken;                   // names in their compared form
-    std::map<int32_t, std::string> m_byImage;
+    std::map<std::string, std::string, VrmlKeyOrder> m_bySource;  // the file -> its name
+    std::set<std::string, VrmlKeyOrder> m_taken;                   // names in their compared form
+    std::map<int32_t, std::string, VrmlKeyOrder> m_byImage;
 };
 
 // Names the pictures a world of the numbered subtree shows (its parts were
@@ -128,6 +138,41 @@ private:
 // order. The used-file list of a VRML output and the world's urls name the
 // same copies this way.
 void NameWorldPictures(VrmlPictureNames& names, bool rename);
+
+// ---- the sounds a world's folder receives -----------------------------------------
+
+// The names the copies of a world's sound files have in its sound folder,
+// which its AudioClip urls name. A sound file gets the last component of
+// its stored name; a name that another file already has gets "_2", "_3"...
+// before its last period. Names are compared with their extensions and
+// without the case of ASCII letters. One file reached by several names
+// (judged by the file its resolved path leads to) has one copy, under the
+// name it got first.
+class VrmlSoundNames {
+public:
+    // The name of the copy of the sound file stored as `stored`.
+    const std::string& sound(const std::string& stored);
+
+private:
+    std::map<std::string, std::string, VrmlKeyOrder> m_bySource;  // the file -> its name
+    std::set<std::string, VrmlKeyOrder> m_taken;                   // names in their compared form
+};
+
+// One file to copy for a world's sounds: its resolved path (stored form)
+// and the name of its copy.
+struct VrmlSoundCopy {
+    std::string file;
+    std::string copy;
+};
+
+// Names the sounds of the actions of the numbered subtree (numbered as
+// NameWorldPictures says): first those the used-file lists name (set,
+// switched on and found; in model-table order, the four events in order),
+// then the other set ones in the same order. With `listed`, the files of
+// the first kind are appended to it in that order, each file once. The
+// sound list of a VRML output and the world's AudioClip urls name the same
+// copies this way.
+void NameWorldSounds(VrmlSoundNames& names, std::vector<VrmlSoundCopy>* listed = nullptr);
 
 // ---- the export -----------------------------------------------------------------
 
@@ -167,6 +212,7 @@ struct VrmlExport {
     std::string textureFolder, soundFolder, scriptFolder;
     std::string imageExtension = ".bmp";
     VrmlPictureNames pictures;  // the copies the texture urls name
+    VrmlSoundNames sounds;      // the copies the AudioClip urls name
     int32_t nextSerial = 1;
     int32_t error = 0;  // first failure of the export
     // Per action script: -1 not decided, 1 the Script node names a class
@@ -284,7 +330,8 @@ public:
     void writeTexture(int32_t image, const std::string& fileName);
     // The url fields of the background picture.
     void writeBackgroundUrls(const std::string& fileName);
-    // A Sound node with the AudioClip of sound n of a parts.
+    // A Sound node with the AudioClip of sound n of a parts; its url names
+    // the sound file's copy (VrmlSoundNames).
     void writeSound(int32_t sound, int32_t parts, const std::string& fileName);
 
     // ---- action scripts and their routes ------------------------------------------------

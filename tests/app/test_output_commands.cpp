@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
@@ -586,6 +587,77 @@ private slots:
         }
     }
 
+    // Sounds of one file name from two folders, copied beside the world or
+    // into a folder of their own: each action's url leads to a copy of its
+    // own file; the file reached by a second name is copied once.
+    void vrmlSoundsOfOneNameKeepTheirOwnCopies() {
+        const QString files[2] = {Out(QStringLiteral("a/ring.wav")), Out(QStringLiteral("b/ring.wav"))};
+        QByteArray bytes[2];
+        for (int i = 0; i < 2; ++i) {
+            QDir().mkpath(QFileInfo(files[i]).absolutePath());
+            QFile f(files[i]);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            // A wave header, then samples that tell the two apart.
+            bytes[i] = QByteArray("RIFF\x24\x01\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data"
+                                  "\0\x01\0\0",
+                                  44) +
+                       QByteArray(256, char(i == 0 ? 0x40 : 0xC0));
+            QCOMPARE(f.write(bytes[i]), bytes[i].size());
+        }
+        // The boxes' actions play a, b, and a again by another name.
+        const int32_t parts[3] = {Vxi_GetChildPartsIndex(0, 0), Vxi_GetChildPartsIndex(0, 1), BoxParts(2400, 1000)};
+        const QString names[3] = {files[0], files[1], Out(QStringLiteral("b/../a/ring.wav"))};
+        for (int b = 0; b < 3; ++b) {
+            const int32_t model = Vxi_GetPartsModelIndex(parts[b]);
+            QCOMPARE(Vxi_CreateNewAction(model), 0);
+            QCOMPARE(Vxi_SetActionNum(model, 2), 0);
+            const float two = 2, at[3] = {100, 0, 0}, turn[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+            QCOMPARE(Vxi_SetActionOffset(model, 1, &two, at, turn, one), 0);
+            QCOMPARE(Vxi_SetSoundSwitch(model, 1), 0);
+            const vxb::EngineText name(names[b]);
+            QCOMPARE(Vxi_SetSound(model, 0, 1, name.c_str()), 0);
+        }
+
+        struct Choice {
+            int16_t choice;
+            const char* folder;  // the dialog's sound folder
+            const char* copies;  // where the copies go, below the world's folder
+        } choices[] = {{2, "", ""}, {3, "snd", "snd/"}};
+        for (const Choice& c : choices) {
+            const QString folder = Out(QStringLiteral("world%1/").arg(c.choice));
+            QDir().mkpath(folder);
+            FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
+                r.file = folder + QStringLiteral("house.wrl");
+                r.soundChoice = c.choice;
+                r.soundFolder = QString::fromLatin1(c.folder);
+                return int16_t(1);
+            };
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(Ui().commands().run(QStringLiteral("VrmlWrite"), -1));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            QFile world(folder + QStringLiteral("house.wrl"));
+            QVERIFY(world.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(world.readAll());
+            QStringList urls;
+            for (int b = 0; b < 3; ++b) {
+                const auto m = QRegularExpression(QStringLiteral("DEF Sound0_P%1 AudioClip \\{ url \\[\"([^\"]*)\"\\]")
+                                                      .arg(parts[b]))
+                                   .match(text);
+                QVERIFY2(m.hasMatch(), qPrintable(text));
+                const QString url = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
+                QVERIFY2(url.startsWith(QLatin1String(c.copies)), qPrintable(url));
+                QFile copy(folder + url);
+                QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(url));
+                QVERIFY2(copy.readAll() == bytes[b == 1 ? 1 : 0], qPrintable(url));
+                urls << url;
+            }
+            QCOMPARE(urls[0], urls[2]);
+            QVERIFY(urls[0] != urls[1]);
+            QCOMPARE(QDir(folder + QLatin1String(c.copies)).entryList({QStringLiteral("*.wav")}, QDir::Files).size(), 2);
+            QVERIFY(WorkFiles().isEmpty());
+        }
+    }
+
     // A folder whose name the engine's text cannot hold: the world is
     // written in the work folder and moved there, the texture copied beside
     // it and named by its file name; no temporary file is left.
@@ -603,30 +675,42 @@ private slots:
     }
 
     // The sound list of a world: present files are copied (one already in
-    // the folder stays as it is), missing ones are named in one box.
+    // the folder stays as it is), one under the copy name its line gives
+    // (quotes within the names doubled), missing ones are named in one box.
+    // A line naming a copy outside the folder refuses the list.
     void copyFilesCopiesTheListAndNamesTheMissing() {
         QDir().mkpath(Out(QStringLiteral("snd")));
-        const QString there = Out(QStringLiteral("snd/here.wav")), source = Out(QStringLiteral("door, open.wav"));
-        for (const QString& f : {there, source}) {
+        const QString there = Out(QStringLiteral("snd/here.wav")), source = Out(QStringLiteral("door, open.wav")),
+                      quoted = Out(QStringLiteral("say \"hi\".wav"));
+        for (const QString& f : {there, source, quoted}) {
             QFile file(f);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(f.toUtf8());
         }
         const QString list = Out(QStringLiteral("soundlist.txt"));
-        QFile l(list);
-        QVERIFY(l.open(QIODevice::WriteOnly));
-        l.write(QStringLiteral("3\n     0  %1\n     1  %2\n     2  %3\n")
-                    .arg(source, there, Out(QStringLiteral("gone.wav")))
-                    .toUtf8());
-        l.close();
+        auto writeList = [&](const QString& text) {
+            QFile l(list);
+            QVERIFY(l.open(QIODevice::WriteOnly));
+            l.write(text.toUtf8());
+        };
+        writeList(QStringLiteral("4\n     0  %1\n     1  %2\n\"%3\" \"say \"\"hi\"\"_2.wav\"\n     3  %4\n")
+                      .arg(source, there, QString(quoted).replace(u'"', QStringLiteral("\"\"")),
+                           Out(QStringLiteral("gone.wav"))));
         Plt::ScriptedMessageBoxes boxes;
         QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), list), 1);
         QFile copy(Out(QStringLiteral("snd/door, open.wav")));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), source.toUtf8());
+        QFile renamed(Out(QStringLiteral("snd/say \"hi\"_2.wav")));
+        QVERIFY(renamed.open(QIODevice::ReadOnly));
+        QCOMPARE(renamed.readAll(), quoted.toUtf8());
+        QVERIFY(!QFileInfo::exists(Out(QStringLiteral("snd/say \"hi\".wav"))));
         QCOMPARE(boxes.asked().size(), 1);
         QCOMPARE(boxes.asked()[0].text, U("以下のファイルが見付かりません。\n    「gone.wav」\n"));
         QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), Out(QStringLiteral("nolist.txt"))), -1);
+        writeList(QStringLiteral("1\n\"%1\" \"../out.wav\"\n").arg(source));
+        QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), list), -1);
+        QVERIFY(!QFileInfo::exists(Out(QStringLiteral("out.wav"))));
     }
 
     // The perspective area, axes left out, as a 24-bit bitmap; an existing

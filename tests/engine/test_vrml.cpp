@@ -943,6 +943,61 @@ TEST_F(Vrml, PicturesOfOneNameGetCopiesOfTheirOwn) {
     }
 }
 
+// Sound files whose copies would share one name in the sound folder (one
+// file name in several folders, or names that differ in the case of a
+// letter) get names of their own, and one file reached by two names is
+// copied once. The VRML sound list names each copy as the world's url
+// does: a file copied under its own name by the plain list's line, another
+// by its file and its copy's name (a '"' within them written twice).
+TEST_F(Vrml, SoundsOfOneNameGetCopiesOfTheirOwn) {
+    struct Case {
+        const char* file;  // below the test's folder
+        const char* url;
+        const char* line;  // of the sound list, behind the folder's path ("" none)
+    } cases[] = {{"a/ring.wav", "ring.wav", "     0  @/a/ring.wav"},
+                 {"b/ring.wav", "ring_2.wav", "\"@/b/ring.wav\" \"ring_2.wav\""},
+                 {"c/RING.WAV", "RING_3.WAV", "\"@/c/RING.WAV\" \"RING_3.WAV\""},
+                 {"a/../a/ring.wav", "ring.wav", ""},
+                 {"d/say \"hi\".wav", "say%20%22hi%22.wav", "     3  @/d/say \"hi\".wav"},
+                 {"e/say \"hi\".wav", "say%20%22hi%22_2.wav", "\"@/e/say \"\"hi\"\".wav\" \"say \"\"hi\"\"_2.wav\""},
+                 {"a/door.wav", "door.wav", "     5  @/a/door.wav"}};
+    std::vector<int32_t> parts;
+    std::string expected;
+    int listed = 0;
+    for (const Case& c : cases) {
+        const std::string file = dir / c.file;
+        if (!std::filesystem::exists(file)) dir.write(c.file, SilentWave() + c.file);
+        const int32_t p = ShapeParts(kShapeBox);
+        GiveAction(p, 1);
+        Vxc_Action& a = *ModelAt(PartsAt(p)->modelIndex())->action();
+        a.setSoundSwitch(1);
+        a.setSoundFile(3, file.c_str());
+        a.setEventSwitch(3, 1);
+        parts.push_back(p);
+        std::string line = c.line;
+        if (line.empty()) continue;
+        line.replace(line.find('@'), 1, dir.path());
+        expected += line + "\n";
+        ++listed;
+    }
+    const std::string list = dir / "texlist.txt", sounds = dir / "soundlist.txt";
+    ASSERT_EQ(Vxi_GetUsingFileListForVRML(0, list.c_str(), sounds.c_str(), 0), 0);
+    EXPECT_EQ(ReadWholeFile(sounds), std::to_string(listed) + "\n" + expected);
+    const std::string world = dir / "sounds.wrl";
+    ASSERT_EQ(Vxi_SaveVRMLFile(0, world.c_str(), 0, nullptr, nullptr, nullptr, 1), 0);
+    const std::string text = ReadWholeFile(world);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string node =
+            "DEF Sound1_P" + std::to_string(parts[i]) + " AudioClip { url [\"" + cases[i].url + "\"] }";
+        EXPECT_NE(text.find(node), std::string::npos) << node << "\n" << text;
+    }
+    // The plain list stays as it was: every resolved name, numbered.
+    ASSERT_EQ(Vxi_GetUsingFileList(0, list.c_str(), sounds.c_str()), 0);
+    const std::string plain = ReadWholeFile(sounds);
+    EXPECT_EQ(plain.substr(0, plain.find('\n')), "7") << plain;
+    EXPECT_NE(plain.find("     3  " + (dir / "a/../a/ring.wav") + "\n"), std::string::npos) << plain;
+}
+
 // Offsets, materials, lights and action keys print the same bytes with the
 // whole process under a locale with a decimal comma as under "C".
 TEST_F(Vrml, NumbersIgnoreTheLocale) {
