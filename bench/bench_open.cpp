@@ -396,9 +396,9 @@ int main(int argc, char** argv) {
     std::printf("where a frame's time goes, in ms: the engine's own, and the GL driver's (compiling display lists, "
                 "drawing and setting state, finishing the frame):\n");
     for (const auto& [n, r] : g_results) {
-        const auto line = [n](const char* frame, double ms, const Split& s) {
+        const auto line = [boxes = n](const char* frame, double ms, const Split& s) {
             std::printf("  %6d boxes %-13s %8.2f = engine %7.2f + driver %7.2f (lists %7.2f, draws %7.2f, finish %7.2f)\n",
-                        n, frame, ms, ms - s.driverMs(), s.driverMs(), s.compileMs, s.drawMs, s.finishMs);
+                        boxes, frame, ms, ms - s.driverMs(), s.driverMs(), s.compileMs, s.drawMs, s.finishMs);
         };
         line("first frame", r.firstMs, r.first);
         line("opened again", r.reopenMs, r.reopen);
