@@ -299,8 +299,7 @@ std::vector<Export> FiniteInput::Exports() {
 }
 
 TEST_F(FiniteInput, EveryExportRefusesNumbersThatAreNotFinite) {
-    const std::string before = State();
-    ASSERT_EQ(State(), before) << "the state read twice differs";
+    ASSERT_TRUE(State() == State()) << "the state read twice differs";
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};
     for (const Export& e : Exports()) {
@@ -308,6 +307,7 @@ TEST_F(FiniteInput, EveryExportRefusesNumbersThatAreNotFinite) {
             for (float b : bad) {
                 std::vector<float> v = e.good;
                 v[i] = b;
+                const std::string before = State();
                 const std::string at = std::string(e.name) + " argument " + std::to_string(i) + " = " + std::to_string(b);
                 g_lastErrorCode = 12345;
                 EXPECT_EQ(e.call(v.data()), e.code) << at;
