@@ -24,9 +24,6 @@ struct FdlGlobals {
     QString g_lastImageDrive, g_lastImageFolder;  // last image folder (this run only)
     int16_t g_saveFormatVersion = 0;  // 10 current scene format, 8 the old one, 0 before the first save
     int16_t g_fileBrowserOpen = 0;    // -1 while the thumbnail browser is loaded
-    // The edit state the browser left when it opened without waiting: the
-    // program goes back to it when the browser ends without adding a file.
-    int16_t g_stateBeforeBrowser = 1;
 };
 extern FdlGlobals g_fdl;
 

@@ -42,6 +42,7 @@
 namespace {
 
 FileSelectForm* g_loaded = nullptr;
+int16_t g_stateBeforeBrowser = 1;
 
 constexpr int kCells = 32;
 constexpr int kPictureWidth = 289, kPictureHeight = 161;  // the thumbnail area in pixels
@@ -272,7 +273,7 @@ int16_t FileSelectForm::QvmFileSelect(QString& folder, QString& fileName, int32_
     f->fileComment_->setVisible(true);
     int16_t result;
     if (dragF) {
-        if (g_cmd.g_editState != 11) g_fdl.g_stateBeforeBrowser = g_cmd.g_editState;
+        if (g_cmd.g_editState != 11) g_stateBeforeBrowser = g_cmd.g_editState;
         Cmd_SetEditState(11);
         f->busy_ = 0;
         f->setModal(false);
@@ -320,7 +321,7 @@ int16_t FileSelectForm::ImgFileSelect(QString& fileName, int32_t& width, int32_t
     f->fileComment_->setVisible(false);  // the shorter form cuts the comment off
     int16_t result;
     if (dragF) {
-        if (g_cmd.g_editState != 11) g_fdl.g_stateBeforeBrowser = g_cmd.g_editState;
+        if (g_cmd.g_editState != 11) g_stateBeforeBrowser = g_cmd.g_editState;
         Cmd_SetEditState(11);
         f->busy_ = 0;
         f->setModal(false);
@@ -660,6 +661,8 @@ void FileSelectForm::startDrag(int32_t cell) {
     drag->exec(Qt::CopyAction);
 }
 
+int16_t FileSelectForm::StateBeforeBrowser() { return g_stateBeforeBrowser; }
+
 void FileSelectForm::Dragstart() {
     FileSelectForm* f = g_loaded;
     if (!f || f->hideF_ != 1) return;
@@ -714,7 +717,7 @@ void FileSelectForm::okClicked() {
             if (g_fdlHooks.readQvFile) g_fdlHooks.readQvFile(folder, name, length);
             // A file that could not be read leaves the program as it was
             // before the browser opened.
-            if (g_cmd.g_editState == 11) Cmd_SetEditState(g_fdl.g_stateBeforeBrowser);
+            if (g_cmd.g_editState == 11) Cmd_SetEditState(g_stateBeforeBrowser);
             return;
         }
         accept();

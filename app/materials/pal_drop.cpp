@@ -22,7 +22,6 @@
 #include "core/utl_stored_names.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
-#include "dialogs/fdl_common.h"
 #include "dialogs/file_select_form.h"
 #include "core/form_hooks.h"
 #include "core/mai_shared.h"
@@ -360,7 +359,7 @@ void Mai_DropOnArea(int16_t area, float x, float y, bool fromBrowser) {
         // A file from the browser that adds nothing leaves the program as
         // it was before the browser opened.
         if (!DropPartsFile(area, x, y, folder, name, flen, format) && fromBrowser)
-            Cmd_SetEditState(g_fdl.g_stateBeforeBrowser);
+            Cmd_SetEditState(FileSelectForm::StateBeforeBrowser());
         break;
     case 2:
         if (!DropTextureFile(area, x, y, folder + name)) return;

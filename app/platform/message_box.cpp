@@ -10,6 +10,8 @@
 
 namespace Plt {
 
+QWidget* BoxOwner(QWidget* asked);
+
 namespace {
 
 QMessageBox::Icon ToQt(MsgIcon icon) {
@@ -86,6 +88,10 @@ MessageBoxService* g_service = nullptr;
 
 }  // namespace
 
+// The window a box shown for `asked` belongs to, so that it stands in front
+// of every window of the program: the modal dialog that takes the input,
+// else a dialog kept on top of the others (the parts browser), else the
+// window of `asked` while it is shown, else the active window.
 QWidget* BoxOwner(QWidget* asked) {
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
     for (QWidget* w : QApplication::topLevelWidgets())

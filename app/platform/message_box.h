@@ -40,12 +40,6 @@ void SetMessages(MessageBoxService* service);
 // set their button captions themselves either way.
 bool InstallJapaneseTranslations(QCoreApplication& app);
 
-// The window a box shown for `asked` belongs to, so that it stands in
-// front of every window of the program: the modal dialog that takes the
-// input, else a dialog kept on top of the others (the parts browser), else
-// the window of `asked` while it is shown, else the active window.
-QWidget* BoxOwner(QWidget* asked);
-
 // Shorthand for the common case.
 MsgAnswer ShowMessage(QWidget* parent, const QString& title, const QString& text, MsgIcon icon = MsgIcon::None,
                       MsgButtons buttons = MsgButtons::Ok, MsgAnswer defaultAnswer = MsgAnswer::Ok);

@@ -20,6 +20,7 @@
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
+#include "core/crt_create.h"
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
@@ -30,6 +31,7 @@
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "materials/pal_palette.h"
+#include "platform/process_runner.h"
 #include "platform/vx_binding.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
@@ -204,7 +206,7 @@ private:
 struct Seen {
     int16_t state = 0;
     QStringList usable;
-    int32_t children = 0, colours = 0;
+    int32_t children = 0, rootModel = -1, colours = 0;
     int32_t shapeColour = -1, shapeTexture = -1, selectedParts = -1;
     int16_t modified = 0;
     QString title;
@@ -212,7 +214,7 @@ struct Seen {
 };
 
 QString Describe(const Seen& s) {
-    return QStringLiteral("state %1, parts %2, colours %3, shape colour %4 texture %5, selected %6, modified %7, "
+    return QStringLiteral("state %1, parts %2 (root model %10), colours %3, shape colour %4 texture %5, selected %6, modified %7, "
                           "title %8, usable: %9")
         .arg(s.state)
         .arg(s.children)
@@ -221,14 +223,16 @@ QString Describe(const Seen& s) {
         .arg(s.shapeTexture)
         .arg(s.selectedParts)
         .arg(s.modified)
-        .arg(s.title, s.usable.join(u' '));
+        .arg(s.title, s.usable.join(u' '))
+        .arg(s.rootModel);
 }
 
 }  // namespace
 
 // A file that cannot be read, taken in by each road of the program's
 // imports (parts through the browser's OK, dragged from the browser or
-// dropped from the palette; DXF; colour files; pictures) on a desktop with
+// dropped from the palette; DXF; colour files; pictures; a plug-in's shape
+// script) on a desktop with
 // a window manager: every box stands in front of whatever window is open,
 // and once the boxes are answered the program is as it was before the
 // command (edit state, menus and tool buttons, scene, selection, title), and
@@ -254,6 +258,7 @@ class DamagedImportsTest : public QObject {
             if (!b->objectName().isEmpty() && b->isEnabled() && b->isVisible()) s.usable << b->objectName();
         s.usable.sort();
         s.children = Vxi_GetChildPartsNum(0);
+        s.rootModel = Vxi_GetPartsModelIndex(0);
         vxb::EngineString name;
         for (int32_t i = Vxi_GetTopColorIndex(name.out()); i >= 0; i = Vxi_GetNextColorIndex(name.out())) ++s.colours;
         s.shapeColour = Vxi_GetShapeColor(model_, shape_);
@@ -508,6 +513,22 @@ const std::vector<DamagedImportsTest::Road>& DamagedImportsTest::Roads() {
                  if (dialog->isVisible()) dialog->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
              });
              t.w_->findChild<QAction*>(QStringLiteral("SetTextureMenu"))->trigger();
+         }},
+        // A plug-in whose shape file is damaged.
+        {"script of a plug-in shape", nullptr,
+         [](T&) {
+             const auto chooser = std::exchange(g_crtHooks.pluginSelect, [] {
+                 return std::optional<CrtHooks::PluginChoice>(CrtHooks::PluginChoice{
+                     QStringLiteral("/usr/lib/domora2-test/plugin"), 7, U("棚メーカー")});
+             });
+             Plt::FakeProcessRunner plugin;
+             plugin.onRun = [](const Plt::ProcessRequest& r) {
+                 QByteArray noise(900, '\0');
+                 for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+                 WriteFile(r.arguments.value(0), noise);
+             };
+             Mai_PluginModelCreate();
+             g_crtHooks.pluginSelect = chooser;
          }},
     };
     return roads;
