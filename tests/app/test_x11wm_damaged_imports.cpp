@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/app_state.h"
@@ -40,6 +42,15 @@
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#undef Bool
+#undef None
+#undef Status
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#undef Unsorted
 
 namespace {
 
@@ -302,26 +313,17 @@ class DamagedImportsTest : public QObject {
         QVERIFY2(item >= 0, qPrintable(name));
         Pal_SelectCell(item, 0);
     }
-    // The parts browser of the parts import, open on the file's folder with
-    // the file chosen.
-    FileSelectForm* OpenBrowserOn(const QString& name) {
+    // The parts browser of the parts import, open on the damaged file's
+    // folder (which holds that file alone) with the file chosen.
+    FileSelectForm* OpenBrowser() {
         setstore::Key dirs("Directories");
         dirs.setPath("LastQvmPath", Lib("parts/D"));
         dirs.setPath("LastQvmDrive", Fdl_DriveOf(Lib("parts/D")));
         Ui().commands().run(QStringLiteral("ReadQvMenu"), -1);
-        auto* browser = w_->findChild<FileSelectForm*>();
-        if (!browser) browser = qobject_cast<FileSelectForm*>([] {
-            for (QWidget* t : QApplication::topLevelWidgets())
-                if (qobject_cast<FileSelectForm*>(t) && t->isVisible()) return t;
-            return static_cast<QWidget*>(nullptr);
-        }());
-        if (!browser || !QTest::qWaitForWindowExposed(browser)) return nullptr;
-        for (int i = 0; i < browser->fileCount(); ++i) {
-            auto* label = browser->findChild<QLabel*>(QStringLiteral("FName_%1").arg(i));
-            if (label && label->isVisible() && name.startsWith(label->text().left(4)))
-                QTest::mouseClick(browser->findChild<QLabel*>(QStringLiteral("Img_%1").arg(i)), Qt::LeftButton);
-        }
-        return browser->selectedIndex() >= 0 ? browser : nullptr;
+        FileSelectForm* browser = FileSelectForm::instance();
+        if (!browser || !QTest::qWaitForWindowExposed(browser) || browser->fileCount() != 1) return nullptr;
+        QTest::mouseClick(browser->findChild<QLabel*>(QStringLiteral("Img_0")), Qt::LeftButton);
+        return browser->selectedIndex() == 0 ? browser : nullptr;
     }
 
     struct Road {
@@ -445,13 +447,13 @@ const std::vector<DamagedImportsTest::Road>& DamagedImportsTest::Roads() {
     static const std::vector<Road> roads = {
         {"parts, browser OK", selectParts,
          [](T& t) {
-             FileSelectForm* browser = t.OpenBrowserOn(QStringLiteral("cut.qvm"));
+             FileSelectForm* browser = t.OpenBrowser();
              QVERIFY(browser);
              browser->findChild<QPushButton*>(QStringLiteral("OKCommand"))->click();
          }},
         {"parts, dragged from the browser", selectParts,
          [](T& t) {
-             QVERIFY(t.OpenBrowserOn(QStringLiteral("cut.qvm")));
+             QVERIFY(t.OpenBrowser());
              t.Drop(kBrowserDragMime);
          }},
         {"parts, palette drop", selectParts,
