@@ -27,6 +27,7 @@
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
 #include "core/set_store.h"
+#include "core/utl_fatal.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/fdl_install.h"
 #include "dialogs/file_select_form.h"
@@ -390,6 +391,20 @@ private slots:
         w_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Vxi_Terminate();
+    }
+
+    // A box of the engine while the parts browser stands open (it is kept
+    // over the other windows) stands in front of the browser.
+    void engineBoxStandsInFrontOfTheBrowser() {
+        FileSelectForm* browser = OpenBrowser();
+        QVERIFY(browser);
+        {
+            Person person(*desk_);
+            Utl_ShowEngineMessage("vxeng", "damaged file", nullptr);
+            QCOMPARE(person.seen, QStringList{QStringLiteral("damaged file")});
+            QVERIFY2(person.hidden.isEmpty(), qPrintable(person.hidden.join(u'\n')));
+        }
+        browser->findChild<QPushButton*>(QStringLiteral("CancelCommand"))->click();
     }
 
     void damagedFileLeavesTheProgramAsItWas_data() {
