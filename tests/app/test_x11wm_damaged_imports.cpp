@@ -34,6 +34,7 @@
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "materials/pal_palette.h"
+#include "platform/message_box.h"
 #include "platform/process_runner.h"
 #include "platform/vx_binding.h"
 #include "support/settings_sandbox.h"
@@ -225,18 +226,26 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-QString Describe(const Seen& s) {
-    return QStringLiteral("state %1, parts %2 (root model %10), colours %3, shape colour %4 texture %5, selected %6, modified %7, "
-                          "title %8, usable: %9")
-        .arg(s.state)
-        .arg(s.children)
-        .arg(s.colours)
-        .arg(s.shapeColour)
-        .arg(s.shapeTexture)
-        .arg(s.selectedParts)
-        .arg(s.modified)
-        .arg(s.title, s.usable.join(u' '))
-        .arg(s.rootModel);
+// The fields in which `a` and `b` differ.
+QString Differences(const Seen& a, const Seen& b) {
+    QStringList d;
+    auto field = [&d](const char* name, auto x, auto y) {
+        if (x != y) d << QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(name)).arg(x).arg(y);
+    };
+    field("state", a.state, b.state);
+    field("parts", a.children, b.children);
+    field("root model", a.rootModel, b.rootModel);
+    field("colours", a.colours, b.colours);
+    field("shape colour", a.shapeColour, b.shapeColour);
+    field("shape texture", a.shapeTexture, b.shapeTexture);
+    field("selected parts", a.selectedParts, b.selectedParts);
+    field("modified", a.modified, b.modified);
+    if (a.title != b.title) d << QStringLiteral("title %1 -> %2").arg(a.title, b.title);
+    for (const QString& n : a.usable)
+        if (!b.usable.contains(n)) d << n + QStringLiteral(" no longer usable");
+    for (const QString& n : b.usable)
+        if (!a.usable.contains(n)) d << n + QStringLiteral(" usable now");
+    return d.join(QStringLiteral("; "));
 }
 
 }  // namespace
@@ -266,9 +275,19 @@ class DamagedImportsTest : public QObject {
         s.state = g_cmd.g_editState;
         for (QAction* a : w_->findChildren<QAction*>())
             if (!a->objectName().isEmpty() && a->isEnabled() && a->isVisible()) s.usable << a->objectName();
+        // The tool buttons of the window; the palette's own buttons follow
+        // the cell picked in it.
+        auto inPalette = [](QWidget* b) {
+            for (QWidget* p = b; p; p = p->parentWidget())
+                if (p->inherits("PalettePanel")) return true;
+            return false;
+        };
         for (QAbstractButton* b : w_->findChildren<QAbstractButton*>())
-            if (!b->objectName().isEmpty() && b->isEnabled() && b->isVisible()) s.usable << b->objectName();
+            if (!b->objectName().isEmpty() && b->isEnabled() && b->isVisible() && !inPalette(b))
+                s.usable << b->objectName();
         s.usable.sort();
+        // Looking asks the engine for nothing it would say a word about.
+        const vxb::QuietScope quiet;
         s.children = Vxi_GetChildPartsNum(0);
         s.rootModel = Vxi_GetPartsModelIndex(0);
         vxb::EngineString name;
@@ -340,6 +359,12 @@ private slots:
         QGuiApplication::setQuitOnLastWindowClosed(false);
         desk_ = std::make_unique<XDesk>();
         QVERIFY(desk_->ok());
+        // The installation folder is the source tree's: the engine finds
+        // its message texts there.
+        sandbox_.WriteMachine({{QStringLiteral("Directories"),
+                                {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(QStringLiteral(VX_RESOURCE_DIR))}}});
+        // The engine's boxes come through the program's, as in the program.
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
         // A palette part cut after 12,000 bytes.
         const QByteArray part = ReadFile(QStringLiteral(VX_RESOURCE_DIR) + U("/palette/parts/01doors/片開きドア.qvm"));
         QVERIFY(part.size() > 12000);
@@ -379,7 +404,12 @@ private slots:
             r.file = Plan();
             return int16_t(1);
         };
-        Ui().commands().run(QStringLiteral("WriteMenu"), 1);
+        QFile::remove(Plan());
+        {
+            Plt::ScriptedMessageBoxes none;
+            Ui().commands().run(QStringLiteral("WriteMenu"), 1);
+            QCOMPARE(none.asked().size(), 0);
+        }
         FileDialogs().qvFileInput = nullptr;
         QCOMPARE(g_mai.g_docPath, Plan());
         Cmd_MarkDocModified();
@@ -414,11 +444,14 @@ private slots:
     void damagedFileLeavesTheProgramAsItWas() {
         QFETCH(int, road);
         const Road& r = Roads()[std::size_t(road)];
-        if (r.prepare) r.prepare(*this);
+        if (r.prepare) {
+            Person quiet(*desk_);
+            r.prepare(*this);
+            QVERIFY2(quiet.seen.isEmpty(), qPrintable(quiet.seen.join(u'\n')));
+        }
         if (QTest::currentTestFailed()) return;
         Drw_RedrawAll();
         const Seen before = Look();
-        const QByteArray saved = ReadFile(Plan());
         {
             Person person(*desk_);
             r.run(*this);
@@ -431,15 +464,20 @@ private slots:
         for (QWidget* t : QApplication::topLevelWidgets())
             QVERIFY2(!(qobject_cast<QDialog*>(t) && t->isVisible()), qPrintable(Describe(QList<QWidget*>{t})));
         const Seen after = Look();
-        QVERIFY2(after == before, qPrintable(U("before: ") + Describe(before) + U("\nafter:  ") + Describe(after)));
+        QVERIFY2(after == before, qPrintable(Differences(before, after)));
 
         // Ctrl+S saves the document.
+        const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+        {
+            QFile plan(Plan());
+            QVERIFY(plan.open(QIODevice::ReadWrite) && plan.setFileTime(old, QFileDevice::FileModificationTime));
+        }
         w_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         QTest::keyClick(w_.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(int(g_mai.g_docModified), 0);
         QVERIFY(!w_->windowTitle().contains(U("（変更）")));
-        QVERIFY(ReadFile(Plan()) != saved);
+        QVERIFY(QFileInfo(Plan()).lastModified() > old.addDays(1));
 
         // The window manager's close ends the program, after its question.
         Person person(*desk_);
@@ -471,12 +509,13 @@ const std::vector<DamagedImportsTest::Road>& DamagedImportsTest::Roads() {
              QVERIFY(t.OpenBrowser());
              t.Drop(kBrowserDragMime);
          }},
-        {"parts, palette drop", selectParts,
-         [](T& t) {
+        {"parts, palette drop",
+         [selectParts](T& t) {
              t.ShowTab(1, 1, t.Lib("parts/D/"));
              t.SelectCell(QStringLiteral("cut.qvm"));
-             t.Drop(kPalDragMime);
-         }},
+             selectParts(t);
+         },
+         [](T& t) { t.Drop(kPalDragMime); }},
         {"DXF", selectParts,
          [](T& t) {
              FileDialogs().dxfFileSelect = [&t](DxfFileChoice& c) {
@@ -487,23 +526,33 @@ const std::vector<DamagedImportsTest::Road>& DamagedImportsTest::Roads() {
              };
              Ui().commands().run(QStringLiteral("ReadDxfMenu"), -1);
          }},
-        {"colour file of zeros, palette drop", nullptr,
+        // The palette shows the file's tab with the file's cell picked.
+        {"colour file of zeros, palette drop",
          [](T& t) {
              t.ShowTab(3, 2, t.Lib("colours/"));
              t.SelectCell(QStringLiteral("zeros.qvc"));
-             t.Drop(kPalDragMime);
-         }},
-        {"colour file of zeros, colour editor", nullptr,
+         },
+         [](T& t) { t.Drop(kPalDragMime); }},
+        {"colour file of zeros, colour editor",
          [](T& t) {
              t.ShowTab(3, 2, t.Lib("colours/"));
              t.SelectCell(QStringLiteral("zeros.qvc"));
-             t.w_->findChild<QPushButton*>(QStringLiteral("CmdColMak_1"))->click();
-         }},
-        {"picture, palette drop", nullptr,
+         },
+         [](T& t) { t.w_->findChild<QPushButton*>(QStringLiteral("CmdColMak_1"))->click(); }},
+        {"picture, palette cell", [](T& t) { t.ShowTab(2, 1, t.Lib("tex/D/")); },
+         [](T& t) { t.SelectCell(QStringLiteral("cut.bmp")); }},
+        // The picture spoilt on the disk after its cell was picked.
+        {"picture, palette drop",
          [](T& t) {
+             const QString spoilt = t.Lib("tex/D/spoilt.bmp");
+             WriteFile(spoilt, Bitmap(64));
              t.ShowTab(2, 1, t.Lib("tex/D/"));
-             t.SelectCell(QStringLiteral("cut.bmp"));
+             t.SelectCell(QStringLiteral("spoilt.bmp"));
+             WriteFile(spoilt, ReadFile(t.Lib("tex/D/cut.bmp")));
+         },
+         [](T& t) {
              t.Drop(kPalDragMime);
+             QFile::remove(t.Lib("tex/D/spoilt.bmp"));
          }},
         // The box of the texture dialog stands over that dialog.
         {"picture, texture dialog",
