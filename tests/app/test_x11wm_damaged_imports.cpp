@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 #include <map>
@@ -139,12 +140,16 @@ private:
     Display* display_;
 };
 
+// The X window of a shown window: that of its platform window, which a
+// change of the window's flags makes anew.
+unsigned long XWindowOf(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->winId() : 0; }
+
 // The program's shown windows, from the bottom up as the window manager
 // stacks them.
 QList<QWidget*> StackedWindows(const XDesk& desk) {
     std::map<unsigned long, QWidget*> ours;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->internalWinId()) ours[w->internalWinId()] = w;
+        if (w->isVisible() && XWindowOf(w)) ours[XWindowOf(w)] = w;
     QList<QWidget*> stacked;
     for (unsigned long id : desk.stacking())
         if (auto it = ours.find(id); it != ours.end()) stacked.append(it->second);
@@ -481,7 +486,7 @@ private slots:
 
         // The window manager's close ends the program, after its question.
         Person person(*desk_);
-        desk_->closeByManager(w_->internalWinId());
+        desk_->closeByManager(XWindowOf(w_.get()));
         QTRY_VERIFY_WITH_TIMEOUT(!w_->isVisible(), 30000);
         QCOMPARE(person.seen, QStringList{U("終了します。よろしいですか？")});
         QVERIFY2(person.hidden.isEmpty(), qPrintable(person.hidden.join(u'\n')));
