@@ -42,6 +42,7 @@
 namespace {
 
 FileSelectForm* g_loaded = nullptr;
+int16_t g_stateBeforeBrowser = 1;
 
 constexpr int kCells = 32;
 constexpr int kPictureWidth = 289, kPictureHeight = 161;  // the thumbnail area in pixels
@@ -272,6 +273,7 @@ int16_t FileSelectForm::QvmFileSelect(QString& folder, QString& fileName, int32_
     f->fileComment_->setVisible(true);
     int16_t result;
     if (dragF) {
+        if (g_cmd.g_editState != 11) g_stateBeforeBrowser = g_cmd.g_editState;
         Cmd_SetEditState(11);
         f->busy_ = 0;
         f->setModal(false);
@@ -319,6 +321,7 @@ int16_t FileSelectForm::ImgFileSelect(QString& fileName, int32_t& width, int32_t
     f->fileComment_->setVisible(false);  // the shorter form cuts the comment off
     int16_t result;
     if (dragF) {
+        if (g_cmd.g_editState != 11) g_stateBeforeBrowser = g_cmd.g_editState;
         Cmd_SetEditState(11);
         f->busy_ = 0;
         f->setModal(false);
@@ -658,6 +661,8 @@ void FileSelectForm::startDrag(int32_t cell) {
     drag->exec(Qt::CopyAction);
 }
 
+int16_t FileSelectForm::StateBeforeBrowser() { return g_stateBeforeBrowser; }
+
 void FileSelectForm::Dragstart() {
     FileSelectForm* f = g_loaded;
     if (!f || f->hideF_ != 1) return;
@@ -699,12 +704,20 @@ void FileSelectForm::okClicked() {
     const FileRow& row = files_[selected_];
     if (kind_ == 1) {
         if (dragF_ == 1) {
-            if (g_fdlHooks.readQvFile) g_fdlHooks.readQvFile(folderPath(), row.name, row.length);
+            // The browser has done its part: it goes before the file is
+            // read, so that nothing the reading asks or says is hidden
+            // behind it.
+            const QString folder = folderPath(), name = row.name;
+            const int32_t length = row.length;
             g_fdl.g_lastSceneDrive = drive1_->drive();
             g_fdl.g_lastSceneFolder = dir1_->path();
-            if (dragF_) Utl_SetTopMost(this, HWND_NOTOPMOST);
+            Utl_SetTopMost(this, HWND_NOTOPMOST);
             Fdl_LevWindowStacking(false);
             unload();
+            if (g_fdlHooks.readQvFile) g_fdlHooks.readQvFile(folder, name, length);
+            // A file that could not be read leaves the program as it was
+            // before the browser opened.
+            if (g_cmd.g_editState == 11) Cmd_SetEditState(g_stateBeforeBrowser);
             return;
         }
         accept();
