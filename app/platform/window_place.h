@@ -29,6 +29,11 @@ QPoint PlaceOnScreen(QPoint place, QSize frame, const QList<QRect>& rooms);
 // title bar is off every screen comes back.
 QPoint ReachablePlace(QPoint place, QSize frame, const QList<QRect>& rooms);
 
+// `frame` made to lie within the room that holds most of it (the nearest
+// one when none does): cut to the room's size where it is larger, then
+// moved as little as it takes. No rooms: `frame` unchanged.
+QRect FitFrame(QRect frame, const QList<QRect>& rooms);
+
 // The available areas of the screens now attached.
 QList<QRect> ScreenRooms();
 
@@ -46,6 +51,12 @@ int TitleWidth(const QWidget* window);
 // Moves a top-level window so that its frame's top-left corner stands at
 // `place`, brought onto a screen.
 void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike = nullptr);
+
+// Once the window manager has framed the window (at once when it has): a
+// frame that does not lie within its screen's available area is made
+// smaller where it is larger, and moved, so that it does (FitFrame). A
+// maximised window is left alone.
+void FitWindowOnScreen(QWidget* window);
 
 // Brings a shown window whose frame reaches off every screen back onto
 // the nearest one; a window already on a screen does not move.
