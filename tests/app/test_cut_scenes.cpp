@@ -39,6 +39,8 @@ private slots:
         QVERIFY(house_.size() > 20000);
     }
     void init() {
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
         w_.reset(ShowFreshMainWindow());
         QVERIFY(w_);
         QVERIFY(w_->makeWorkFolder());
@@ -48,7 +50,9 @@ private slots:
         Vxi_SetMessageHandler(nullptr, nullptr);
         if (w_) w_->removeWorkFolder();
         w_.reset();
+        Vxi_Terminate();
     }
+    void cleanupTestCase() { Vxi_TerminateDraw(); }
 
     void openedFilesSayWhatIsWrong_data() {
         QTest::addColumn<int>("keep");  // bytes of the house kept; -1 no file, -2 a folder
@@ -68,7 +72,7 @@ private slots:
         {
             Plt::ScriptedMessageBoxes quiet;
             Mai_OpenFileByPath(QStringLiteral(VX_RESOURCE_DIR "/sample/house/house.vxs"), 0);
-            QCOMPARE(quiet.asked().size(), 0);
+            QVERIFY2(quiet.asked().isEmpty(), qPrintable(quiet.asked().value(0).text));
         }
         const int32_t parts = Vxi_GetChildPartsNum(0);
         QVERIFY(parts > 0);

@@ -113,9 +113,9 @@ private slots:
         QTest::newRow("installations since removed") << goneRows << currentRows;
         QTest::newRow("a folder in another installation's library")
             << QStringList{QStringLiteral("PartsLibDir0=") + current_ + QStringLiteral("palette/parts"),
-                           QStringLiteral("PartsLibDir1=") + other_ + QStringLiteral("/palette/parts/99other")}
+                           QStringLiteral("PartsLibDir1=") + other_ + QStringLiteral("/palette/parts/01doors")}
             << QStringList{QStringLiteral("PartsLibDir0=") + current_ + QStringLiteral("palette/parts"),
-                           QStringLiteral("PartsLibDir1=") + current_ + QStringLiteral("palette/parts/99other")};
+                           QStringLiteral("PartsLibDir1=") + current_ + QStringLiteral("palette/parts/01doors")};
         // A folder of the user's own, though named like an installation's
         // (no message table in it), stays.
         const QString mine = places_.filePath(QStringLiteral("mine/resources/palette/parts"));

@@ -447,7 +447,7 @@ private slots:
     // the perspective view stands in the wall where it was dropped, its
     // sill at the height of the drop point, the opening cut there; its
     // height set in パーツの配置 takes the opening down with it. Dropped on
-    // the wall in the top view, it sits on the wall's top.
+    // the wall in the top view, it sits on the wall's top and opens nothing.
     void doorDroppedOnTheWallsFace() {
         int32_t shape = -1;
         const int32_t wallsParts = ShowTheHousesWalls(U("左側面"), &shape);
@@ -457,30 +457,52 @@ private slots:
         const float face = -sample_house::kWallThickness / 2;
         const int32_t door = DropInWallHoleMode(U("ドア"), U("片開きドア"), 3, face, 1000, 1200);
         QVERIFY(door > 0);
-        auto bounds = [](int32_t parts) {
-            float lo[3], hi[3];
+        float lo[3], hi[3];
+        auto bounds = [&](int32_t parts) {
             Vxi_GetPartsBoundary(parts, 0, lo);
             Vxi_GetPartsBoundary(parts, 1, hi);
             return QStringLiteral("%1..%2 x %3..%4 x %5..%6").arg(lo[0]).arg(hi[0]).arg(lo[1]).arg(hi[1]).arg(lo[2]).arg(hi[2]);
         };
+        SelWallParameter p;
         auto opening = [&] {
-            SelWallParameter p;
             Sel_ReadWallParameter(model, shape, &p);
             return QStringLiteral("type %1 W %2 H %3 L %4 D %5").arg(p.type).arg(p.width).arg(p.height).arg(p.left).arg(p.sill);
         };
-        qDebug() << "perspective" << bounds(door) << opening();
+        // In the wall's thickness, turned along it (800 wide along Y), the
+        // sill at the height where the pointer met the wall's face; the
+        // opening from there up to the wall's top.
+        const double wallHeight = sample_house::kWallHeight, along = sample_house::kDepth;
+        QString seen = bounds(door) + u' ' + opening();
+        QVERIFY2(lo[0] >= -1 && hi[0] <= sample_house::kWallThickness + 1 && Near(hi[1] - lo[1], 800, 1) &&
+                     Near(lo[1], 1000 - 400, 200) && lo[2] > 1000 && lo[2] < 1600,
+                 qPrintable(seen));
+        QVERIFY2(p.type == 2 && Near(p.width, 800 / along, 0.001) && Near(p.sill, lo[2] / wallHeight, 0.001) &&
+                     Near(p.height, 1 - lo[2] / wallHeight, 0.001),
+                 qPrintable(seen));
+        const double left = p.left;
+        // Its height in パーツの配置: the opening follows it down.
         QVERIFY(Ui().commands().run(QStringLiteral("AllocateMenu"), -1));
         Prt_AllocateForm* form = Prt_AllocateForm::instance();
         QVERIFY(form);
         QLineEdit* z = form->findChild<QLineEdit*>(QStringLiteral("LocateText_2"));
         QVERIFY(z);
-        qDebug() << "z shown" << z->text();
         z->setText(QStringLiteral("0"));
         QTest::keyClick(z, Qt::Key_Return);
         form->findChild<QAbstractButton*>(QStringLiteral("OKCmd"))->click();
-        qDebug() << "placed" << bounds(door) << opening();
-        const int32_t top = DropInWallHoleMode(U("ドア"), U("片開きドア"), 2, 0, 2000, sample_house::kWallHeight);
-        qDebug() << "top" << top << bounds(top) << opening();
+        seen = bounds(door) + u' ' + opening();
+        QVERIFY2(Near(lo[2], 0, 1) && Near(hi[2], 2000, 1), qPrintable(seen));
+        QVERIFY2(p.type == 2 && Near(p.sill, 0, 0.001) && Near(p.height, 2000 / wallHeight, 0.001) &&
+                     Near(p.left, left, 0.001),
+                 qPrintable(seen));
+        // A second door dropped on the wall in the top view sits on its
+        // top and leaves the first one's opening as it is.
+        const int32_t onTop = DropInWallHoleMode(U("ドア"), U("片開きドア"), 2, 0, 2200, sample_house::kWallHeight);
+        QVERIFY(onTop > 0 && onTop != door);
+        seen = bounds(onTop) + u' ' + opening();
+        QVERIFY2(Near(lo[2], wallHeight, 1) && Near(hi[2], wallHeight + 2000, 1), qPrintable(seen));
+        QVERIFY2(p.type == 2 && Near(p.sill, 0, 0.001) && Near(p.height, 2000 / wallHeight, 0.001) &&
+                     Near(p.left, left, 0.001),
+                 qPrintable(seen));
     }
 };
 
