@@ -37,6 +37,9 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         house_ = f.readAll();
         QVERIFY(house_.size() > 20000);
+        // The engine's messages come from the installation's table.
+        box_.WriteMachine({{QStringLiteral("Directories"),
+                            {QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(QStringLiteral(VX_RESOURCE_DIR))}}});
     }
     void init() {
         Vxi_Terminate();
