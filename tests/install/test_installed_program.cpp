@@ -60,6 +60,26 @@ QStringList DynamicEntries(const QString& file, const QString& kind) {
     return values;
 }
 
+// The environment of a program run by the tests: no X display (offscreen),
+// no machine settings but those its installation finds, and settings, data,
+// temporary and runtime folders of its own in `work` (the runtime folder
+// is where the running program's socket shows).
+QProcessEnvironment ProgramEnvironment(const QTemporaryDir& work) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"VXENG_MACHINE_SETTINGS", "DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), work.path());
+    env.insert(QStringLiteral("VXENG_USER_SETTINGS"), work.filePath(QStringLiteral("settings")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
+    const QString runtime = work.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
 }  // namespace
 
 class InstalledProgramTest : public QObject {
@@ -264,19 +284,8 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
 void InstalledProgramTest::installedProgramOpensTheSampleHouse() {
     QTemporaryDir work;
     const QString sample = prefix_ + QStringLiteral("/share/domora2/sample/house/house.vxs");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"VXENG_MACHINE_SETTINGS", "DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH"})
-        env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), work.path());
-    env.insert(QStringLiteral("VXENG_USER_SETTINGS"), work.filePath(QStringLiteral("settings")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
-    // A runtime folder of its own, where the running program's socket shows.
+    const QProcessEnvironment env = ProgramEnvironment(work);
     const QString runtime = work.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(prefix_ + QStringLiteral("/bin/domora2"), {sample});
@@ -345,18 +354,7 @@ QStringList LibraryRows(const QString& store) {
 // then ends by a signal, as at a log-out.
 void InstalledProgramTest::paletteFollowsTheInstallation() {
     QTemporaryDir work;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"VXENG_MACHINE_SETTINGS", "DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH"})
-        env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), work.path());
-    env.insert(QStringLiteral("VXENG_USER_SETTINGS"), work.filePath(QStringLiteral("settings")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
-    const QString runtime = work.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QProcessEnvironment env = ProgramEnvironment(work);
     const QString store = work.filePath(QStringLiteral("settings/settings.txt"));
     const QString sample = QStringLiteral(VX_RESOURCE_DIR "/sample/house/house.vxs");
 
