@@ -314,7 +314,7 @@ void Mai_LoadWindowSetting() {
         // The stored size is that of the client area: the window manager's
         // frame comes on top of it, and once it is known the whole window,
         // status bar and title bar, is brought onto the screen.
-        Plt::FitWindowOnScreen(w);
+        Plt::FitWindowOnScreen(w, place);
     }
     g_mai.normalTop = top;
     g_mai.normalLeft = left;

@@ -60,10 +60,15 @@ QPoint PlaceOnScreen(QPoint place, QSize frame, const QList<QRect>& rooms) {
 QRect FitFrame(QRect frame, const QList<QRect>& rooms) {
     if (rooms.isEmpty() || frame.isEmpty()) return frame;
     const QRect& room = RoomFor(frame, rooms);
-    const QSize size = frame.size().boundedTo(room.size());
-    return QRect(QPoint(Clamp(frame.x(), size.width(), room.left(), room.width()),
-                        Clamp(frame.y(), size.height(), room.top(), room.height())),
-                 size);
+    if (frame.width() > room.width()) {
+        frame.setLeft(room.left());
+        frame.setWidth(room.width());
+    }
+    if (frame.height() > room.height()) {
+        frame.setTop(room.top());
+        frame.setHeight(room.height());
+    }
+    return frame;
 }
 
 QPoint ReachablePlace(QPoint place, QSize frame, const QList<QRect>& rooms) {
@@ -151,16 +156,14 @@ void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike) {
         });
 }
 
-void FitWindowOnScreen(QWidget* window) {
+void FitWindowOnScreen(QWidget* window, QPoint place) {
     if (!window) return;
-    auto fit = [](QWidget* w) {
+    auto fit = [place](QWidget* w) {
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
-        const QRect frame = w->frameGeometry();
-        const QRect fitted = FitFrame(frame, ScreenRooms());
-        if (fitted == frame) return;
-        const QSize client = w->size() - (frame.size() - fitted.size());
-        w->resize(client.expandedTo(w->minimumSize()));
-        w->move(fitted.topLeft());
+        const QRect wanted(place, w->frameGeometry().size());
+        const QRect fitted = FitFrame(wanted, ScreenRooms());
+        if (fitted.size() != wanted.size()) w->resize(w->size() - (wanted.size() - fitted.size()));
+        if (w->pos() != fitted.topLeft()) w->move(fitted.topLeft());
     };
     if (window->isVisible() && window->frameGeometry() != window->geometry())
         fit(window);

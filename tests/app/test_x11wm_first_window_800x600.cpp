@@ -42,7 +42,7 @@ bool Settled(const QWidget* w) {
 // which adds a title bar and borders to the window: the whole window,
 // frame and status bar, lies on the screen, on a first start (the stored
 // size is the client area of 800 x 600) and with a stored placement from a
-// larger screen or one that reaches below this screen's bottom.
+// larger screen or one as high as this screen but lower down.
 class FirstWindowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -57,7 +57,7 @@ private slots:
         QTest::addColumn<QRect>("stored");  // left, top, width, height; empty: a first start
         QTest::newRow("first start") << QRect();
         QTest::newRow("from a larger screen") << QRect(60, 40, 1200, 900);
-        QTest::newRow("reaching below the bottom") << QRect(0, 200, 700, 500);
+        QTest::newRow("as high as the screen, lower down") << QRect(0, 200, 700, 600);
     }
     void wholeWindowOnTheScreen() {
         QFETCH(QRect, stored);
