@@ -456,7 +456,6 @@ void FileSelectForm::sizeOptionClick() {
     cellsPerRow_ = kSizes[option].perRow;
     cellSize_ = kSizes[option].cell;
     namesShown_ = kSizes[option].names;
-    for (QLabel* l : fName_) l->setFixedWidth(cellSize_);
     const int32_t page = Round(cellsPerRow_ * cellsPerRow_ / 2.0);
     if (selected_ >= 0 && (selected_ < firstShown_ || selected_ >= firstShown_ + page)) {
         firstShown_ = (selected_ / cellsPerRow_) * cellsPerRow_;
@@ -573,9 +572,20 @@ void FileSelectForm::DispImage() {
             img_[i]->setPixmap(QPixmap::fromImage(image));
         img_[i]->setVisible(true);
         if (namesShown_) {
-            fName_[i]->setText(fName_[i]->width() > 60 ? row.name : row.name.left(row.name.size() - 4));
-            fName_[i]->move(g + col * (g + cellSize_), g + cellSize_ + line * (g + cellSize_));
-            fName_[i]->setVisible(true);
+            // The name under its cell, in the cell's width and the gaps at
+            // its sides, shortened in the middle (the end, often a number,
+            // tells names apart) when it is longer; the tip holds it whole.
+            QLabel* label = fName_[i];
+            const QString name = cellSize_ > 60 ? row.name : row.name.left(row.name.size() - 4);
+            const int left = g + col * (g + cellSize_) - g / 2;
+            label->setGeometry(left, g + cellSize_ + line * (g + cellSize_), cellSize_ + g,
+                               label->fontMetrics().height());
+            label->setText(label->fontMetrics().elidedText(name, Qt::ElideMiddle, label->contentsRect().width()));
+            label->setToolTip(row.name);
+            label->setVisible(true);
+            // Above the pictures of the next row, which may begin within
+            // the line of the name.
+            label->raise();
         }
     }
     DispSelect(selected_ - firstShown_);
