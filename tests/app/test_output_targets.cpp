@@ -31,6 +31,7 @@
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/small_disk.h"
+#include "support/walk_path.h"
 #include "vxeng_api.h"
 
 using Plt::MsgAnswer;
@@ -65,17 +66,6 @@ QString InstallationRefusal(const QString& folder) {
            U("」はプログラムのインストールフォルダのため、保存できません。\n別のフォルダを指定してください。");
 }
 
-// A walk path of two keys along the box; its row.
-int32_t WalkPath() {
-    const int32_t path = Vxi_CreateLead();
-    const float eyes[2][3] = {{0, -6000, 1500}, {0, -4000, 1500}}, dir[3] = {0, 1, -0.2f};
-    for (int k = 0; k < 2; ++k) {
-        const int32_t key = Vxi_CreateView(path);
-        if (key < 0 || Vxi_SetViewWithTime(path, key, eyes[k], dir, 40, 0, 1000, k == 0 ? 1.0 : 0.0) != 0) return -1;
-    }
-    return path;
-}
-
 // Answers the dialog with `file` the first time it is shown and cancels it
 // after; `shown` counts the times.
 template <class Request>
@@ -99,7 +89,7 @@ void AnswerOutput(const QString& command, const QString& file, int& shown) {
     if (command == QLatin1String("XFileWriteMenu")) d.xFileInput = Once<XFileRequest>(file, shown);
     if (command.startsWith(QLatin1String("WriteMenu"))) d.qvFileInput = Once<QvFileRequest>(file, shown);
     if (command == QLatin1String("AVIOutputMenu")) {
-        const int32_t path = WalkPath();
+        const int32_t path = TwoKeyWalkPath();
         d.aviFileInput = Once<AviFileRequest>(file, shown, [path](AviFileRequest& r) {
             r.walkPath = path;
             r.startTime = 0;
