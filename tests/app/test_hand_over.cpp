@@ -344,6 +344,36 @@ private slots:
         g_mai.g_docModified = 0;
     }
 
+    // A file that was read whole before the question and is cut short while
+    // the question is open is read again before the scene goes: the scene
+    // stays.
+    void fileCutWhileAskedKeepsTheScene() {
+        OpenPlan();
+        EditPlan();
+        const QString file = files_.filePath(QStringLiteral("changing.vxs"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(other_, file));
+        bool cut = false;
+        std::unique_ptr<SecondStart> second;
+        BoxAnswerer boxes({Plt::MsgAnswer::No, Plt::MsgAnswer::Ok}, [&] {
+            if (!second || !second->endedSince(kLingerMs)) return false;
+            if (!cut) {
+                QFile f(file);
+                cut = f.open(QIODevice::ReadWrite) && f.resize(f.size() * 2 / 3);
+            }
+            return cut;
+        });
+        second = std::make_unique<SecondStart>(file);
+        QVERIFY(second->started());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen().size(), 2, 20000);
+        QCOMPARE(boxes.seen()[0], U("ファイルを開く前に、変更を保存しますか？"));
+        QCOMPARE(boxes.titles()[1], U("ドモラ２"));
+        QTRY_VERIFY(window().pendingHandOvers().isEmpty());
+        QCOMPARE(g_mai.g_docPath, plan_);
+        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        g_mai.g_docModified = 0;
+    }
+
     // The running program stopped (as a loaded machine or a long read holds
     // it) while a later start hands a file over: the later start ends on its
     // own with 0 meanwhile (offscreen nobody could answer a box of its), and
