@@ -17,8 +17,8 @@ namespace {
 // One hand-over: the file name's bytes as the file system has them and a
 // NUL (which no path holds, so every other byte, line feeds included,
 // arrives as sent). The running instance answers with one byte once it has
-// taken the name; the later start has ended by then as a rule (the name is
-// safe in the socket once written), and the answer goes nowhere.
+// taken the name, for a client that waits to know; a later start of the
+// program does not wait (the name is safe in the socket once written).
 constexpr char kEndOfName = '\0';
 constexpr char kTaken = '1';
 constexpr int kConnectTimeoutMs = 1000;
