@@ -34,8 +34,8 @@ int16_t Mai_AskSaveBeforeOpen();
 int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset,
                           bool loadsWhole = false);
 // Opens a file by its path (kOpenRecentFile, kOpenAutoSavedFile or
-// kOpenHandedOverFile); a file that would not load asks nothing about
-// unsaved changes.
+// kOpenHandedOverFile); a handed-over file that the start would refuse or
+// that would not load asks nothing about unsaved changes.
 void Mai_OpenFileByPath(const QString& path, int16_t kind);
 // The steps after every successful open: texture queries, lights, layout,
 // menus and lists, the file view, plan views fitted, all areas redrawn.

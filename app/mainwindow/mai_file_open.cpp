@@ -211,11 +211,11 @@ void Mai_OpenFileByPath(const QString& pathIn, int16_t kind) {
         if (kind != kOpenAutoSavedFile) offset = fil::LeadingBitmapSize(path);
     }
     const QString folder = fil::FolderOf(path);
-    // The file is read whole beside the open scene before anything is
-    // asked: one that is damaged or cut short says so (the engine's box)
-    // and asks nothing else.
+    // A file handed over is read whole beside the open scene before
+    // anything is asked: one that is damaged or cut short says so (the
+    // engine's box) and asks nothing else.
     FileStamp tried;
-    if (SomethingOpen()) {
+    if (kind == kOpenHandedOverFile && SomethingOpen()) {
         BusyCursor busy;
         const FileStamp before = FileStamp::of(path);
         if (fil::TrialLoad(folder, path, offset) < 0) {
