@@ -19,13 +19,20 @@ inline constexpr char kProductVersion[] = "2.02";
 struct MaiHooks {
     // Saves the scene (index 0 save, 1 save as); -1 when it was not saved.
     std::function<int16_t(int16_t index)> writeQvFile;
-    // Opens a file by the road of the recent-file entries (kind 0: a file
-    // that begins with its bitmap), asking about unsaved changes first.
+    // Opens a file by the road of the recent-file entries (kinds below),
+    // asking about unsaved changes first.
     std::function<void(const QString& path, int16_t kind)> openFileByPath;
     // Starts the walk-through of a loaded scene.
     std::function<void()> startWalkThrough;
 };
 extern MaiHooks g_maiHooks;
+
+// Kinds of file openFileByPath opens: a recent file (one that begins with
+// its bitmap), an auto-saved copy (opened untitled), a file a later start
+// handed over (given the start's own check).
+inline constexpr int16_t kOpenRecentFile = 0;
+inline constexpr int16_t kOpenAutoSavedFile = 1;
+inline constexpr int16_t kOpenHandedOverFile = 2;
 
 // The start panel's answer: 0 an empty scene; 1 run a wizard (its program,
 // id and name); 2 open a file (folder, name and data offset).

@@ -28,10 +28,14 @@ void Mai_InitMenuClick();
 // Offers to save unsaved changes of a non-empty scene: 1 go on, 0 stop.
 int16_t Mai_AskSaveBeforeOpen();
 // Replaces the scene with a scene or parts file; `folder` ends with '/'.
-// 1 when the engine loaded it, else 0 (the scene is then empty).
-int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset);
-// Opens a file by its path: kind 0 a recent or handed-over file, 1 an
-// auto-saved file (opened untitled).
+// 1 when the engine loaded it, else 0 (the scene is then empty). An open
+// scene is given up only for a file that is first read beside it, unless
+// `loadsWhole` says the caller has just done so with the file as it is.
+int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset,
+                          bool loadsWhole = false);
+// Opens a file by its path (kOpenRecentFile, kOpenAutoSavedFile or
+// kOpenHandedOverFile); a handed-over file that the start would refuse or
+// that would not load asks nothing about unsaved changes.
 void Mai_OpenFileByPath(const QString& path, int16_t kind);
 // The steps after every successful open: texture queries, lights, layout,
 // menus and lists, the file view, plan views fitted, all areas redrawn.

@@ -24,8 +24,10 @@ void Fil_RegisterCommands() {
     c.setHandler(QStringLiteral("WriteMenu"), [](int index) {
         if (index >= 0 && index <= 2) Mai_WriteQvFile(static_cast<int16_t>(index));
     });
-    c.setHandler(QStringLiteral("OpenFileName"), [](int index) { Mai_OpenListedFile("OpenFile", index, 0); });
-    c.setHandler(QStringLiteral("AutoSaveFile"), [](int index) { Mai_OpenListedFile("AutoSaveFile", index, 1); });
+    c.setHandler(QStringLiteral("OpenFileName"),
+                 [](int index) { Mai_OpenListedFile("OpenFile", index, kOpenRecentFile); });
+    c.setHandler(QStringLiteral("AutoSaveFile"),
+                 [](int index) { Mai_OpenListedFile("AutoSaveFile", index, kOpenAutoSavedFile); });
 
     g_maiHooks.writeQvFile = [](int16_t mode) { return Mai_WriteQvFile(mode); };
     g_maiHooks.openFileByPath = [](const QString& path, int16_t kind) { Mai_OpenFileByPath(path, kind); };

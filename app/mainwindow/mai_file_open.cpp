@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include <sys/stat.h>
+
 #include "core/app_state.h"
 #include "core/cam_camera.h"
 #include "core/cmd_edit_state.h"
@@ -38,6 +40,36 @@ QString WithClosingSeparator(const QString& folder) {
     return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+bool SomethingOpen() {
+    return !g_mai.g_docPath.isEmpty() || Vxi_GetChildPartsNum(0) > 0 || Vxi_GetPartsModelIndex(0) != -1;
+}
+
+// A file as it lay on the disk: the same file unchanged shows the same
+// stamp (a save renames a new file into place, which changes it).
+struct FileStamp {
+    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileStamp of(const QString& path) {
+        struct stat st {};
+        FileStamp s;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return s;
+        s.valid = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.modified = st.st_mtim;
+        return s;
+    }
+    bool operator==(const FileStamp& o) const {
+        return valid && o.valid && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
 }  // namespace
 
 void Mai_ReadFileView() { Mai_KeepFileView(); }
@@ -63,7 +95,7 @@ void Mai_ClearWorkFolder() {
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) dir.remove(name);
 }
 
-int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset) {
+int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset, bool loadsWhole) {
     MainWindow* w = MainWindow::instance();
     BusyCursor busy;
     if (w) w->repaint();
@@ -78,9 +110,7 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
     // A scene that is open is given up only for a file that loads: the file
     // is read once beside it first. A file that does not load (its box has
     // named the fault) leaves the open scene and its title as they were.
-    const bool somethingOpen =
-        !g_mai.g_docPath.isEmpty() || Vxi_GetChildPartsNum(0) > 0 || Vxi_GetPartsModelIndex(0) != -1;
-    if (somethingOpen && fil::TrialLoad(folder, path, dataOffset) < 0) {
+    if (!loadsWhole && SomethingOpen() && fil::TrialLoad(folder, path, dataOffset) < 0) {
         Drw_RedrawAll();
         Cmd_ShowMessage(U(fil::kLoadFailed));
         return 0;
@@ -169,14 +199,38 @@ void Mai_OpenMenuClick() {
 
 void Mai_OpenFileByPath(const QString& pathIn, int16_t kind) {
     const QString path = pathIn.trimmed();
-    // Looked at, not opened (opening a pipe would wait for a writer): the
-    // box says what is wrong with it.
-    if (!Utl_CheckReadableFile(MainWindow::instance(), path)) return;
+    int32_t offset = 0;
+    if (kind == kOpenHandedOverFile) {
+        // What the start would refuse is refused with the start's message.
+        offset = Mai_CheckStartFile(path);
+        if (offset <= 0) return;
+    } else {
+        // Looked at, not opened (opening a pipe would wait for a writer):
+        // the box says what is wrong with it.
+        if (!Utl_CheckReadableFile(MainWindow::instance(), path)) return;
+        if (kind != kOpenAutoSavedFile) offset = fil::LeadingBitmapSize(path);
+    }
+    const QString folder = fil::FolderOf(path);
+    // A file handed over is read whole beside the open scene before
+    // anything is asked: one that is damaged or cut short says so (the
+    // engine's box) and asks nothing else.
+    FileStamp tried;
+    if (kind == kOpenHandedOverFile && SomethingOpen()) {
+        BusyCursor busy;
+        const FileStamp before = FileStamp::of(path);
+        if (fil::TrialLoad(folder, path, offset) < 0) {
+            Drw_RedrawAll();
+            Cmd_ShowMessage(U(fil::kLoadFailed));
+            return;
+        }
+        tried = before;
+    }
     if (!Mai_AskSaveBeforeOpen()) return;
-    const int32_t offset = kind == 1 ? 0 : fil::LeadingBitmapSize(path);
-    if (!Mai_LoadSceneFile(fil::FolderOf(path), fil::NameOf(path), offset)) return;
+    // Unchanged since (not saved over, say), it need not be read twice.
+    const bool loadsWhole = tried.valid && FileStamp::of(path) == tried;
+    if (!Mai_LoadSceneFile(folder, fil::NameOf(path), offset, loadsWhole)) return;
     // An auto-saved copy becomes an untitled document.
-    if (kind == 1) g_mai.g_docPath.clear();
+    if (kind == kOpenAutoSavedFile) g_mai.g_docPath.clear();
     Mai_AfterOpen();
 }
 

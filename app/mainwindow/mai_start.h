@@ -35,8 +35,15 @@ bool Mai_HasSceneExtension(const QString& fileName);
 // tells the user and answers the engine's "not there" code.
 int32_t Mai_LoadSceneFile(int32_t parts, const QString& path, QString* comment, int32_t offset, int32_t* flags);
 
-// Opens the file of the command line or of a hand-over; false when it was
-// refused (with a message) or could not be read.
+// The check of a file given to the program (its command line, a
+// hand-over): one that cannot be read, or that is no scene or parts file by
+// its name and its head (a leading bitmap), is refused with a box that says
+// so. The size of its leading bitmap (where its data begin) when it
+// passes, else 0.
+int32_t Mai_CheckStartFile(const QString& path);
+
+// Opens the file of the command line; false when it was refused (with a
+// message) or could not be read.
 bool Mai_OpenStartFile(const QString& path);
 
 // The day number of a date (days since 30 December 1899).

@@ -197,7 +197,7 @@ void MainWindow::openHandedOver() {
         if (g_cmd.g_editState == 15) {
             Plt::ShowMessage(this, U(kProductName), U("ウォークスルー中はファイル操作はできません"));
         } else if (g_maiHooks.openFileByPath) {
-            g_maiHooks.openFileByPath(file, 0);
+            g_maiHooks.openFileByPath(file, kOpenHandedOverFile);
         } else {
             Mai_OpenStartFile(file);
         }

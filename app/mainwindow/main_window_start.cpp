@@ -336,17 +336,23 @@ int32_t Mai_LoadSceneFile(int32_t parts, const QString& path, QString* comment, 
     return r;
 }
 
-bool Mai_OpenStartFile(const QString& path) {
+int32_t Mai_CheckStartFile(const QString& path) {
     MainWindow* w = MainWindow::instance();
     // A file that is not there or cannot be read is named, once, with
     // what is wrong with it.
-    if (!Utl_CheckReadableFile(w, path)) return false;
-    // It must begin with a bitmap picture.
+    if (!Utl_CheckReadableFile(w, path)) return 0;
+    // A scene or parts file by its name, and by its head: it must begin
+    // with a bitmap picture.
     const int32_t bmpSize = Mai_HasSceneExtension(path) ? fil::LeadingBitmapSize(path) : 0;
-    if (bmpSize <= 0) {
-        Plt::ShowMessage(w, U("起動ファイル"), U("不正なファイル名が渡されました ") + path, Plt::MsgIcon::Information);
-        return false;
-    }
+    if (bmpSize > 0) return bmpSize;
+    Plt::ShowMessage(w, U("起動ファイル"), U("不正なファイル名が渡されました ") + path, Plt::MsgIcon::Information);
+    return 0;
+}
+
+bool Mai_OpenStartFile(const QString& path) {
+    MainWindow* w = MainWindow::instance();
+    const int32_t bmpSize = Mai_CheckStartFile(path);
+    if (bmpSize <= 0) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString comment;
     int32_t flags = 0;

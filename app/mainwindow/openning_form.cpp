@@ -312,8 +312,9 @@ OpnStart Opn_Start(const QStringList& arguments) {
         const QString handed = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
         start.exitCode = start.link->handOver(handed) ? 0 : 1;
         start.link.reset();
-        // The running program did not take the file: say so rather than
-        // end without a word.
+        // The running program went away before the name reached it (a busy
+        // one takes it later and is no failure): say so rather than end
+        // without a word.
         if (start.exitCode != 0)
             Plt::ShowMessage(nullptr, U(kProductName),
                              U("実行中の") + U(kProductName) + U("にファイルを渡せませんでした。") +

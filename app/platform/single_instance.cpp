@@ -16,8 +16,9 @@ namespace {
 
 // One hand-over: the file name's bytes as the file system has them and a
 // NUL (which no path holds, so every other byte, line feeds included,
-// arrives as sent); the running instance answers with one byte once it has
-// taken the name.
+// arrives as sent). The running instance answers with one byte once it has
+// taken the name, for a client that waits to know; a later start of the
+// program does not wait (the name is safe in the socket once written).
 constexpr char kEndOfName = '\0';
 constexpr char kTaken = '1';
 constexpr int kConnectTimeoutMs = 1000;
@@ -74,14 +75,19 @@ InstanceLink::Role InstanceLink::claim() {
 bool InstanceLink::handOver(const QString& fileName, int timeoutMs) {
     if (role_ != Role::Second || !client_) return false;
     QByteArray message = QFile::encodeName(fileName);
-    if (message.contains(kEndOfName)) return false;  // no path holds a NUL
+    // No path holds a NUL, and the running instance takes no longer name.
+    if (message.contains(kEndOfName) || message.size() > kMaxNameBytes) return false;
     message += kEndOfName;
+    // Written into the socket of a running instance, the name stays there
+    // until that instance reads it, also after this start has ended and
+    // while the instance is busy (its start-up, a long load) or stopped.
+    // Only when it has gone does the write fail.
     client_->write(message);
-    if (!client_->waitForBytesWritten(timeoutMs)) return false;
-    bool taken = false;
-    while (!taken && client_->waitForReadyRead(timeoutMs)) taken = client_->readAll().contains(kTaken);
+    bool written = true;
+    while (written && client_->bytesToWrite() > 0) written = client_->waitForBytesWritten(timeoutMs);
+    written = written && client_->state() == QLocalSocket::ConnectedState;
     client_->disconnectFromServer();
-    return taken;
+    return written;
 }
 
 void InstanceLink::acceptConnections() {

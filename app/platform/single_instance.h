@@ -38,8 +38,11 @@ public:
     const QString& name() const { return name_; }
 
     // Second instance: sends the file name (empty for none; any character
-    // a path can hold) and waits until the running instance has taken it.
-    // False when it did not answer.
+    // a path can hold). The hand-over is done once the whole name lies in
+    // the running instance's socket: it takes the name when it is free to,
+    // however long it is busy or stopped meanwhile, and this start does not
+    // wait for it. False when the running instance went away first (or a
+    // name cannot go over).
     bool handOver(const QString& fileName, int timeoutMs = 5000);
 
 signals:

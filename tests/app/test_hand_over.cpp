@@ -51,6 +51,7 @@ public:
         poll_.start(20);
     }
     const QStringList& seen() const { return seen_; }
+    const QStringList& titles() const { return titles_; }
     // Boxes open at the moment (one inside another counts twice).
     int open() const { return open_; }
 
@@ -66,6 +67,7 @@ private:
         QAbstractButton* button = box->button(ButtonOf(answer));
         if (!button) return;
         seen_.append(box->text());
+        titles_.append(box->windowTitle());
         answered_ = box;
         button->click();
     }
@@ -73,18 +75,22 @@ private:
     QList<Plt::MsgAnswer> answers_;
     std::function<bool()> ready_;
     QTimer poll_;
-    QStringList seen_;
+    QStringList seen_, titles_;
     QPointer<QMessageBox> answered_;
     int open_ = 0;
 };
+
+QProcessEnvironment OffscreenEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
 
 // A later start of the program, handing `file` over.
 class SecondStart {
 public:
     explicit SecondStart(const QString& file) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(env);
+        process_.setProcessEnvironment(OffscreenEnvironment());
         QObject::connect(&process_, &QProcess::finished, [this] { ended_.start(); });
         process_.start(QStringLiteral(DOMORA2_BINARY), {file});
     }
@@ -280,6 +286,137 @@ private slots:
             QCOMPARE(Vxi_GetChildPartsNum(0), 1);
             QCOMPARE(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), planModel_);
         }
+    }
+
+    // A file the start would refuse (a colour file, a scene without its
+    // leading picture) is refused with the start's message, and one that is
+    // cut short with its damage, before any question about the unsaved
+    // changes: one box, and the scene and its changes stay.
+    void refusedFileAsksNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("colour file") << QStringLiteral("colour") << U("起動ファイル");
+        QTest::newRow("scene without its picture") << QStringLiteral("bare") << U("起動ファイル");
+        QTest::newRow("cut scene") << QStringLiteral("cut") << U("ドモラ２");
+    }
+    void refusedFileAsksNothing() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        OpenPlan();
+        EditPlan();
+        QString file;
+        if (kind == QLatin1String("colour")) {
+            // A colour file of the palette, as a file manager hands it over.
+            file = files_.filePath(U("い草.qvc"));
+            QFile::remove(file);
+            QVERIFY(QFile::copy(qEnvironmentVariable("VX_RESOURCE_DIR") + U("/palette/color/い草.qvc"), file));
+        } else if (kind == QLatin1String("bare")) {
+            // The open scene as an auto-saved copy is written.
+            file = files_.filePath(QStringLiteral("bare.vxs"));
+            QCOMPARE(Vxi_SaveFile(0, QFile::encodeName(file).constData(), "", 0, 0), 0);
+        } else {
+            file = files_.filePath(QStringLiteral("cut.vxs"));
+            QFile source(other_), cut(file);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            QVERIFY(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray whole = source.readAll();
+            cut.write(whole.left(whole.size() * 2 / 3));
+        }
+        const QString caption = window().windowTitle();
+        {
+            std::unique_ptr<SecondStart> second;
+            // A question about the changes would be cancelled.
+            BoxAnswerer boxes({Plt::MsgAnswer::Cancel}, [&] { return second && second->endedSince(kLingerMs); });
+            second = std::make_unique<SecondStart>(file);
+            QVERIFY(second->started());
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.seen().size(), 1, 20000);
+            QCOMPARE(boxes.titles()[0], title);
+            if (title == U("起動ファイル")) QCOMPARE(boxes.seen()[0], U("不正なファイル名が渡されました ") + file);
+            QCOMPARE(second->exitCode(), 0);
+            QTRY_VERIFY(window().pendingHandOvers().isEmpty());
+            QTest::qWait(kLingerMs);
+            QCOMPARE(boxes.seen().size(), 1);
+        }
+        QCOMPARE(g_mai.g_docPath, plan_);
+        QCOMPARE(g_mai.g_docModified, 1);
+        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        QCOMPARE(window().windowTitle(), caption);
+        g_mai.g_docModified = 0;
+    }
+
+    // A file that was read whole before the question and is cut short while
+    // the question is open is read again before the scene goes: the scene
+    // stays.
+    void fileCutWhileAskedKeepsTheScene() {
+        OpenPlan();
+        EditPlan();
+        const QString file = files_.filePath(QStringLiteral("changing.vxs"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(other_, file));
+        bool cut = false;
+        std::unique_ptr<SecondStart> second;
+        BoxAnswerer boxes({Plt::MsgAnswer::No, Plt::MsgAnswer::Ok}, [&] {
+            if (!second || !second->endedSince(kLingerMs)) return false;
+            if (!cut) {
+                QFile f(file);
+                cut = f.open(QIODevice::ReadWrite) && f.resize(f.size() * 2 / 3);
+            }
+            return cut;
+        });
+        second = std::make_unique<SecondStart>(file);
+        QVERIFY(second->started());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen().size(), 2, 20000);
+        QCOMPARE(boxes.seen()[0], U("ファイルを開く前に、変更を保存しますか？"));
+        QCOMPARE(boxes.titles()[1], U("ドモラ２"));
+        QTRY_VERIFY(window().pendingHandOvers().isEmpty());
+        QCOMPARE(g_mai.g_docPath, plan_);
+        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        g_mai.g_docModified = 0;
+    }
+
+    // The running program stopped (as a loaded machine or a long read holds
+    // it) while a later start hands a file over: the later start ends on its
+    // own with 0 meanwhile (offscreen nobody could answer a box of its), and
+    // once the program goes on it opens the file, once.
+    void stoppedProgramTakesTheFileLater() {
+        OpenPlan();
+        Plt::ScriptedMessageBoxes noBoxes;
+        QStringList opened;
+        struct CountOpens {
+            std::function<void(const QString&, int16_t)> open = g_maiHooks.openFileByPath;
+            ~CountOpens() { g_maiHooks.openFileByPath = open; }
+        } count;
+        g_maiHooks.openFileByPath = [&](const QString& path, int16_t kind) {
+            opened.append(path);
+            count.open(path, kind);
+        };
+        // A helper stops this process, runs the later start to its end (or
+        // kills it after a minute) and lets this process go on.
+        QProcess helper;
+        helper.setProcessEnvironment(OffscreenEnvironment());
+        helper.start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("kill -STOP \"$1\" || exit 90\n"
+                                     "until grep -q '^State:[[:space:]]*T' \"/proc/$1/status\"; do sleep 0.01; done\n"
+                                     "timeout 60 \"$2\" \"$3\"; code=$?\n"
+                                     "kill -CONT \"$1\"\n"
+                                     "exit $code"),
+                      QStringLiteral("sh"), QString::number(QCoreApplication::applicationPid()),
+                      QStringLiteral(DOMORA2_BINARY), other_});
+        QVERIFY(helper.waitForStarted());
+        QVERIFY(helper.waitForFinished(120000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(g_mai.g_docPath, other_, 30000);
+        // A start after it is opened after it: by then any second opening of
+        // the first file would have come.
+        SecondStart after(plan_);
+        QVERIFY(after.started());
+        QTRY_COMPARE_WITH_TIMEOUT(g_mai.g_docPath, plan_, 30000);
+        QTRY_VERIFY(window().pendingHandOvers().isEmpty());
+        QCOMPARE(opened, (QStringList{other_, plan_}));
+        QVERIFY(noBoxes.asked().isEmpty());
+        QVERIFY(!window().ended());
     }
 
     // A second hand-over while the first one's box is open waits: no box

@@ -870,7 +870,7 @@ private slots:
         auto w = Start();
         QStringList opened;
         g_maiHooks.openFileByPath = [&](const QString& path, int16_t kind) {
-            QCOMPARE(kind, int16_t(0));
+            QCOMPARE(kind, kOpenHandedOverFile);
             opened.append(path);
         };
         w->showMinimized();
@@ -1054,22 +1054,35 @@ private slots:
         QVERIFY(Quit(*first.window));
     }
 
-    // A running program that does not take the file: the second start says
-    // so instead of ending without a word.
-    void unansweredHandOverIsReported() {
+    // A running program that is busy and reads nothing meanwhile (this
+    // thread runs no event loop) is no failure: the second start ends with
+    // 0 and no box, and the name waits whole in the socket until it is read.
+    // One that went away before the name was written is a failure.
+    void busyProgramTakesTheNameLater() {
         const QString name = Plt::InstanceServerName();
         QLocalServer::removeServer(name);
-        QLocalServer silent;  // accepts, never answers (this thread does not run)
-        QVERIFY(silent.listen(name));
         QTemporaryDir dir;
-        const QString scene = WriteBitmapHeaded(dir.filePath(QStringLiteral("house.vxs")));
-        Plt::ScriptedMessageBoxes boxes;
-        OpnStart second = Opn_Start({scene});
-        QVERIFY(!second.window);
-        QCOMPARE(second.exitCode, 1);
-        QCOMPARE(boxes.asked().size(), 1);
-        QVERIFY(boxes.asked()[0].text.contains(scene));
-        silent.close();
+        const QString scene = WriteBitmapHeaded(dir.filePath(U("家 house.vxs")));
+        {
+            QLocalServer busy;
+            QVERIFY(busy.listen(name));
+            Plt::ScriptedMessageBoxes boxes;
+            OpnStart second = Opn_Start({scene});
+            QVERIFY(!second.window);
+            QCOMPARE(second.exitCode, 0);
+            QVERIFY(boxes.asked().isEmpty());
+            QVERIFY(busy.waitForNewConnection(10000));
+            QLocalSocket* socket = busy.nextPendingConnection();
+            QByteArray bytes = socket->readAll();
+            while (socket->waitForReadyRead(10000)) bytes += socket->readAll();
+            QCOMPARE(bytes, QFile::encodeName(scene) + '\0');
+        }
+        QLocalServer gone;
+        QVERIFY(gone.listen(name));
+        Plt::InstanceLink second(name);
+        QCOMPARE(second.claim(), Plt::InstanceLink::Role::Second);
+        gone.close();
+        QVERIFY(!second.handOver(scene));
     }
 
     void staleSocketIsRecovered() {

@@ -221,7 +221,8 @@ QProcessEnvironment InstalledProgramTest::DesktopEnvironment() const {
 
 // The entry validates; the types it declares are known to the MIME
 // database by extension, and by the header of a file the engine writes
-// without a thumbnail; the entry then opens all three.
+// without a thumbnail; the entry then opens scene and parts files, and is
+// offered for no colour file (a start refuses those).
 void InstalledProgramTest::desktopEntryAndFileTypes() {
     const QString entry = prefix_ + QStringLiteral("/share/applications/domora2.desktop");
     Run r = RunTool(QStringLiteral("desktop-file-validate"), {entry});
@@ -266,10 +267,18 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
         QVERIFY2(r.code == 0, qPrintable(c.file + r.err));
         QCOMPARE(r.out.trimmed(), c.type);
     }
-    for (const char* type : {"application/x-domora2-scene", "application/x-domora2-parts", "application/x-domora2-color"}) {
-        r = RunTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(type)},
+    const struct {
+        const char* type;
+        const char* application;
+    } defaults[] = {
+        {"application/x-domora2-scene", "domora2.desktop"},
+        {"application/x-domora2-parts", "domora2.desktop"},
+        {"application/x-domora2-color", ""},
+    };
+    for (const auto& d : defaults) {
+        r = RunTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(d.type)},
                     env);
-        QCOMPARE(r.out.trimmed(), QStringLiteral("domora2.desktop"));
+        QCOMPARE(r.out.trimmed(), QLatin1String(d.application));
     }
     // The entry starts the installed program by name with the file.
     const QByteArray text = ReadAll(entry);
