@@ -243,7 +243,8 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
     QVERIFY2(r.code == 0 && r.err.isEmpty(), qPrintable(r.err));
 
     // Files the engine writes itself: a colour file, and a scene without a
-    // thumbnail (as auto-saves are) under a name without extension.
+    // thumbnail (as auto-saves are) under a name without extension, which
+    // the program's start refuses and so no type of ours may claim.
     Vxi_RegSetProductCode(6702);
     QCOMPARE(Vxi_Initialize(), 0);
     const QString colour = tmp_.filePath(QStringLiteral("wall.qvc"));
@@ -260,12 +261,15 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
         {data + QString::fromUtf8("palette/parts/05kitchen/椅子.qvm"), QStringLiteral("application/x-domora2-parts")},
         {data + QString::fromUtf8("palette/color/白.qvc"), QStringLiteral("application/x-domora2-color")},
         {colour, QStringLiteral("application/x-domora2-color")},
-        {bare, QStringLiteral("application/x-domora2-scene")},
+        {bare, QString()},
     };
     for (const auto& c : cases) {
         r = RunTool(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), c.file}, env);
         QVERIFY2(r.code == 0, qPrintable(c.file + r.err));
-        QCOMPARE(r.out.trimmed(), c.type);
+        if (c.type.isEmpty())
+            QVERIFY2(!r.out.contains(QStringLiteral("domora2")), qPrintable(c.file + QStringLiteral(": ") + r.out));
+        else
+            QCOMPARE(r.out.trimmed(), c.type);
     }
     const struct {
         const char* type;
