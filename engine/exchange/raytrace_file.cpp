@@ -100,6 +100,9 @@ VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_
     Vxc_TexShadeList& list = Vxc_TexShadeList::instance();
     list.clear();
     p->prepareShapesForExport();
+    // The background picture's copy first, then the textures', as a VRML
+    // world names them.
+    list.nameCopies(true);
     // The text form names the images it copies into the folder beside it;
     // without the folder it would name images that are not there.
     char back[256];
