@@ -561,6 +561,12 @@ NamedPictures ReadRayTextPictures(const std::string& text) {
     return p;
 }
 
+std::string Utf8Of(const std::string& cp932) {
+    std::string utf8;
+    EXPECT_TRUE(vx::Cp932ToUtf8(cp932, utf8));
+    return utf8;
+}
+
 // A text of the binary form: int32 length, bytes.
 std::string LengthTextAt(const std::string& s, std::size_t& at) {
     const std::size_t n = static_cast<std::size_t>(Int32At(s, at));
@@ -646,73 +652,94 @@ int FilesIn(const std::string& folder) {
     return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
+// A picture of a scene: the file written (null: none, another's file is
+// reached through `through`), the name the scene gives it, its colour.
+struct Picture {
+    const char* file;
+    const char* through;
+    uint32_t colour;
+};
+
+class PictureOutputs : public ExchangeOutputs {
+protected:
+    // A fresh scene of boxes in a row, each textured with its picture, and
+    // the background picture; the files are written first.
+    void build(const std::vector<Picture>& boxes, const Picture& background) {
+        Vxi_Terminate();
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        m_pictures = boxes;
+        m_pictures.push_back(background);
+        for (const Picture& p : m_pictures)
+            if (p.file) dir.write(p.file, MakeBmpFilled(4, 4, p.colour));
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const float at[3] = {3.0f * static_cast<float>(i), 0, 0}, size[3] = {1, 1, 1};
+            textureShapeWith(addShape(0, at, 2, at, size), dir / boxes[i].through);
+        }
+        ASSERT_EQ(Vxi_SetBackImage(vx::Sjis(dir / background.file).c_str()), 0);
+    }
+    // Which picture the bytes are: the file of the picture of that colour.
+    std::string which(const std::string& bytes) const {
+        for (const Picture& p : m_pictures)
+            if (p.file && bytes == MakeBmpFilled(4, 4, p.colour)) return p.file;
+        return "no picture (" + std::to_string(bytes.size()) + " bytes)";
+    }
+    std::string which(const Picture& p) const { return which(MakeBmpFilled(4, 4, p.colour)); }
+
+    // The ray-trace text file of the scene: each image entry (numbered in
+    // the order of the boxes) and the background picture name a copy of
+    // their own picture. The names of the copies, background first.
+    std::vector<std::string> expectRayTextNamesItsPictures(const std::vector<Picture>& boxes, const Picture& back) {
+        const std::string out = dir / "render.qva";
+        EXPECT_EQ(Vxi_RaytraceFileOut(0, vx::Sjis(out).c_str(), 64, 48), 0);
+        const NamedPictures named = ReadRayTextPictures(Utf8Of(ReadWholeFile(out)));
+        EXPECT_EQ(which(ReadWholeFile(named.background)), which(back));
+        std::vector<std::string> names{named.background.substr(named.background.rfind('/') + 1)};
+        EXPECT_EQ(named.images.size(), boxes.size());
+        for (std::size_t i = 0; i < named.images.size() && i < boxes.size(); ++i) {
+            EXPECT_EQ(which(ReadWholeFile(named.images[i])), which(boxes[i])) << named.images[i];
+            EXPECT_EQ(named.images[i].substr(0, named.images[i].rfind('/')), dir / "render");
+            names.push_back(named.images[i].substr(named.images[i].rfind('/') + 1));
+        }
+        return names;
+    }
+
+private:
+    std::vector<Picture> m_pictures;
+};
+
 // Pictures whose copies would share a name (one file name in two folders, a
 // name that differs in the case of its letters, and the background picture
 // of that name) get copies of their own in every output, named as a VRML
 // world names them; one file reached by two names has one copy. Each image
-// entry (numbered in the order of the boxes) and the background picture
-// name a copy with their own picture's bytes.
-TEST_F(ExchangeOutputs, PicturesOfOneNameGetCopiesOfTheirOwnInEveryOutput) {
+// entry and the background picture name a copy of their own picture.
+TEST_F(PictureOutputs, PicturesOfOneNameGetCopiesOfTheirOwnInEveryOutput) {
     VX_REQUIRE_TOOL("assimp");
     VX_REQUIRE_TOOL("lhasa");
-    struct Picture {
-        const char* file;     // written at
-        const char* through;  // named as
-        uint32_t colour;
-    };
-    const Picture pictures[] = {{"a/wood.bmp", "a/wood.bmp", 0x996633},
-                                {"b/wood.bmp", "b/wood.bmp", 0x336699},
-                                {"c/WOOD.bmp", "c/WOOD.bmp", 0x669933},
-                                {nullptr, "link/wood.bmp", 0x996633}};  // a's file through a link
+    const std::vector<Picture> boxes = {{"a/wood.bmp", "a/wood.bmp", 0x996633},
+                                        {"b/wood.bmp", "b/wood.bmp", 0x336699},
+                                        {"c/WOOD.bmp", "c/WOOD.bmp", 0x669933},
+                                        {nullptr, "link/wood.bmp", 0x996633}};  // a's file through a link
     const Picture back{"d/wood.bmp", "d/wood.bmp", 0x123456};
-    // Which picture a file's bytes are.
-    auto which = [&](const std::string& bytes) -> std::string {
-        for (const Picture& p : {pictures[0], pictures[1], pictures[2], back})
-            if (bytes == MakeBmpFilled(4, 4, p.colour)) return p.file;
-        return "no picture (" + std::to_string(bytes.size()) + " bytes)";
-    };
-    auto build = [&] {
-        Vxi_Terminate();
-        ASSERT_EQ(Vxi_Initialize(), 0);
-        for (const Picture& p : {pictures[0], pictures[1], pictures[2], back})
-            dir.write(p.file, MakeBmpFilled(4, 4, p.colour));
-        std::filesystem::remove(dir / "link");
-        std::filesystem::create_directory_symlink(dir / "a", dir / "link");
-        for (std::size_t i = 0; i < std::size(pictures); ++i) {
-            const float at[3] = {3.0f * static_cast<float>(i), 0, 0}, size[3] = {1, 1, 1};
-            textureShapeWith(addShape(0, at, 2, at, size), dir / pictures[i].through);
-        }
-        ASSERT_EQ(Vxi_SetBackImage((dir / back.file).c_str()), 0);
-    };
-
+    std::filesystem::create_directory_symlink(dir / "a", dir / "link");
     {
         SCOPED_TRACE("DirectX");
-        build();
+        build(boxes, back);
         const std::string out = dir / "house.x";
         ASSERT_EQ(Vxi_XFileOut(0, out.c_str()), 0);
-        EXPECT_EQ(TexturesSeenByAssimp(out, which), (std::set<std::string>{"a/wood.bmp", "b/wood.bmp", "c/WOOD.bmp"}));
+        EXPECT_EQ(TexturesSeenByAssimp(out, [this](const std::string& b) { return which(b); }),
+                  (std::set<std::string>{"a/wood.bmp", "b/wood.bmp", "c/WOOD.bmp"}));
         EXPECT_EQ(FilesIn(dir / "house"), 3);
     }
     {
         SCOPED_TRACE("ray-trace text");
-        build();
-        const std::string out = dir / "render.qva";
-        ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 64, 48), 0);
-        const NamedPictures named = ReadRayTextPictures(ReadWholeFile(out));
-        EXPECT_EQ(named.background, dir / "render/wood.bmp");
-        EXPECT_EQ(which(ReadWholeFile(named.background)), back.file);
-        ASSERT_EQ(named.images.size(), std::size(pictures));
-        for (std::size_t i = 0; i < named.images.size(); ++i)
-            EXPECT_EQ(which(ReadWholeFile(named.images[i])), which(MakeBmpFilled(4, 4, pictures[i].colour)))
-                << named.images[i];
-        EXPECT_EQ(named.images[1], dir / "render/wood_3.bmp");
-        EXPECT_EQ(named.images[2], dir / "render/WOOD_4.bmp");
-        EXPECT_EQ(named.images[3], named.images[0]);
+        build(boxes, back);
+        EXPECT_EQ(expectRayTextNamesItsPictures(boxes, back),
+                  (std::vector<std::string>{"wood.bmp", "wood_2.bmp", "wood_3.bmp", "WOOD_4.bmp", "wood_2.bmp"}));
         EXPECT_EQ(FilesIn(dir / "render"), 4);
     }
     {
         SCOPED_TRACE("ray-trace binary");
-        build();
+        build(boxes, back);
         const std::string out = dir / "render.qvb";
         ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 64, 48), 0);
         const BinaryPictures b = ReadRayBinaryPictures(ReadWholeFile(out));
@@ -726,10 +753,40 @@ TEST_F(ExchangeOutputs, PicturesOfOneNameGetCopiesOfTheirOwnInEveryOutput) {
             EXPECT_TRUE(packed.emplace(name, which(members.begin()->second)).second) << "packed twice";
         }
         EXPECT_EQ(packed.size(), 4u);
-        EXPECT_EQ(packed[b.named.background], back.file);
-        ASSERT_EQ(b.named.images.size(), std::size(pictures));
+        EXPECT_EQ(packed[b.named.background], which(back));
+        ASSERT_EQ(b.named.images.size(), boxes.size());
         for (std::size_t i = 0; i < b.named.images.size(); ++i)
-            EXPECT_EQ(packed[b.named.images[i]], which(MakeBmpFilled(4, 4, pictures[i].colour))) << b.named.images[i];
+            EXPECT_EQ(packed[b.named.images[i]], which(boxes[i])) << b.named.images[i];
+    }
+}
+
+// Picture names that a quoted name cannot hold (a quotation mark, a line
+// break)
+// give copies with '_' in their place, kept apart from a picture that has
+// that name already: assimp reads the whole DirectX file with every texture,
+// and every image line of the ray-trace text is well formed.
+TEST_F(PictureOutputs, PictureNamesWithQuotationMarksGiveFilesThatRead) {
+    VX_REQUIRE_TOOL("assimp");
+    const std::vector<Picture> boxes = {{"q/say \"hi\".bmp", "q/say \"hi\".bmp", 0x996633},
+                                        {"r/say _hi_.bmp", "r/say _hi_.bmp", 0x336699},
+                                        {"t/two\nlines.bmp", "t/two\nlines.bmp", 0x669933},
+                                        {"u/\"家\".bmp", "u/\"家\".bmp", 0x202020}};
+    const Picture back{"d/back \"b\".bmp", "d/back \"b\".bmp", 0x123456};
+    {
+        SCOPED_TRACE("DirectX");
+        build(boxes, back);
+        const std::string out = dir / "house.x";
+        ASSERT_EQ(Vxi_XFileOut(0, out.c_str()), 0);
+        const AssimpView v = ReadWithAssimp(out);
+        EXPECT_EQ(v.faces, 12 * static_cast<int>(boxes.size()));
+        EXPECT_EQ(TexturesSeenByAssimp(out, [this](const std::string& b) { return which(b); }),
+                  (std::set<std::string>{boxes[0].file, boxes[1].file, boxes[2].file, boxes[3].file}));
+    }
+    {
+        SCOPED_TRACE("ray-trace text");
+        build(boxes, back);
+        EXPECT_EQ(expectRayTextNamesItsPictures(boxes, back),
+                  (std::vector<std::string>{"back _b_.bmp", "say _hi_.bmp", "say _hi__2.bmp", "two_lines.bmp", "_家_.bmp"}));
     }
 }
 
