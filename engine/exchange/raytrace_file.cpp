@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exchange/exchange_output.h"
+#include "base/copy_names.h"
 #include "base/file.h"
 #include "render/color_index.h"
 #include "render/draw_info.h"
@@ -104,10 +105,11 @@ VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_
     // world names them.
     list.nameCopies(true);
     // The text form names the images it copies into the folder beside it;
-    // without the folder it would name images that are not there.
+    // without the folder it would name images that are not there. Their
+    // quoted names begin with the folder, which must fit in them.
     char back[256];
     GetActiveBackImageName(back);
-    if (!binary && (!list.entries().empty() || back[0]) && !EnsureFolder(stem.c_str())) {
+    if (!binary && (!list.entries().empty() || back[0]) && (QuotableName(stem) != stem || !EnsureFolder(stem.c_str()))) {
         list.clear();
         return ReturnError(VXE_CANNOT_OPEN);
     }

@@ -885,6 +885,18 @@ TEST_F(ExchangeOutputs, FailuresLeaveNoFileOrTheOldOne) {
     EXPECT_EQ(Vxi_XFileOut(0, (dir / "blocked.x").c_str()), -11);
     EXPECT_EQ(ReadWholeFile(dir / "blocked.qva") + ReadWholeFile(dir / "blocked.x"), "");
     EXPECT_EQ(Vxi_RaytraceFileOut(0, (dir / "blocked.qvb").c_str(), 10, 10), 0);
+    // The folder's name begins the quoted names of the copies: one that a
+    // quoted name cannot hold is refused, and nothing is made. A DirectX
+    // file names its copies from its own folder on.
+    const std::string quoted = dir.mkdirs("say \"hi\"");
+    EXPECT_EQ(Vxi_RaytraceFileOut(0, (quoted + ".qva").c_str(), 10, 10), -11);
+    EXPECT_EQ(Vxi_RaytraceFileOut(0, (quoted + "/scene.qva").c_str(), 10, 10), -11);
+    EXPECT_EQ(Vxi_XFileOut(0, (quoted + ".x").c_str()), -11);
+    EXPECT_EQ(ListFolder(quoted), "");
+    EXPECT_FALSE(std::filesystem::exists(quoted + ".qva"));
+    EXPECT_FALSE(std::filesystem::exists(quoted + ".x"));
+    EXPECT_EQ(Vxi_XFileOut(0, (quoted + "/scene.x").c_str()), 0);
+    EXPECT_NE(ReadWholeFile(quoted + "/scene.x").find("\"scene/wood.bmp\";"), std::string::npos);
 }
 
 }  // namespace
