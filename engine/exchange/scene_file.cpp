@@ -167,14 +167,15 @@ public:
     }
 
     // The action sounds carried: `files` as the sound block was given them
-    // (CollectSoundFiles), `carried` the name each got there.
-    void sounds(const std::vector<std::string>& files, const std::vector<std::string>& carried) {
+    // (CollectSoundFiles), the name of file k there `carried[first + k]`.
+    void sounds(const std::vector<std::string>& files, const std::vector<std::string>& carried, std::size_t first) {
         if (!g_usedFileSeams.forEachUsedActionSound) return;
         struct Visit {
             CarriedNames* self;
             const std::vector<std::string>* files;
             const std::vector<std::string>* carried;
-        } visit{this, &files, &carried};
+            std::size_t first;
+        } visit{this, &files, &carried, first};
         // As CollectSoundFiles picks them: switched on, set and found.
         g_usedFileSeams.forEachUsedActionSound(
             [](std::string& fileName, int32_t on, void* c) {
@@ -183,7 +184,7 @@ public:
                 if (!on || fileName.empty() || !ResolveFilePath(resolved)) return;
                 const auto at = std::find(v.files->begin(), v.files->end(), resolved);
                 if (at == v.files->end()) return;
-                const std::string& name = (*v.carried)[static_cast<std::size_t>(at - v.files->begin())];
+                const std::string& name = (*v.carried)[v.first + static_cast<std::size_t>(at - v.files->begin())];
                 if (PathBaseName(resolved) == name) return;
                 v.self->m_sounds.emplace_back(&fileName, name);
                 fileName.swap(v.self->m_sounds.back().second);
@@ -225,7 +226,7 @@ public:
             const std::size_t first = stored.size();
             int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, sounds, &stored) : WriteEmbeddedFiles(m_f, sounds, m_flags, &stored);
             if (r < 0) return r;
-            carried.sounds(sounds, std::vector<std::string>(stored.begin() + static_cast<std::ptrdiff_t>(first), stored.end()));
+            carried.sounds(sounds, stored, first);
         }
         if (int32_t r = writeData(); r < 0) return r;
         return m_f.status() < 0 ? VXE_SHORT_WRITE : 0;
