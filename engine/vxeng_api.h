@@ -5,6 +5,10 @@
 // failure; the code of the last failing call is kept in the engine's
 // last-error word (0 after a call that succeeds).
 //
+// Numbers in: a position, size, angle, offset, distance or time that is
+// infinite or not a number is refused with -4 and changes nothing (a
+// setting that has a code of its own for a bad value gives that code).
+//
 // Text in: const char* in CP932 (null allowed). Text out: the engine stores
 // a new VxStr through a char** and frees the one that was there; the caller
 // frees the last one with Vxi_FreeString. Arrays: caller-owned VxArray.
@@ -312,8 +316,8 @@ VXEXPORT int32_t Vxi_GetPartsDispMode(void);
 // size), -1806 base size not positive, -1807 camera mode, -1808 drag mode,
 // -1809 negative grid interval, -1810 grid mode, -1811 angle step not
 // positive, -1813 a point behind the perspective camera, -1814 unit, -2
-// parts index. Float settings refuse values that are not finite with their
-// code; -0.0 counts as not negative.
+// parts index. Float settings with such a code refuse values that are not
+// finite with it, the others with -4; -0.0 counts as not negative.
 //
 // Pixel positions are device pixels of the area's drawing surface (no frame
 // or border), origin at its top left, y downwards, against the sizes the last
@@ -348,7 +352,7 @@ VXEXPORT int32_t Vxi_GetUnitFactor(float* factor);
 VXEXPORT int32_t Vxi_SetClippingVolume(int32_t w0, int32_t h0, int32_t w1, int32_t h1, int32_t w2, int32_t h2,
                                        int32_t w3, int32_t h3);
 // Fixed near and far distances of clipping mode 1; values that are not
-// positive and finite are ignored. 0.
+// positive are ignored. 0; -4 for a value that is not finite.
 VXEXPORT int32_t Vxi_SetFixedNearClip(const float* distance);
 VXEXPORT int32_t Vxi_SetFixedFarClip(const float* distance);
 // useFixed != 0: the fixed distance; else the one computed from the scene.
@@ -1071,9 +1075,10 @@ VXEXPORT int32_t Vxi_RestorePrimitiveTexture(int32_t model, int32_t shape, int32
 // keeps it). 0; -3 no record; -11 cannot open; -14 the file holds fewer
 // than `offset` bytes; -13 cannot write (the old file stays whole).
 VXEXPORT int32_t Vxi_SaveColorFile(const char* fileName, int32_t offset, const ColorValues* values, const char* name);
-// Reads the record and the name (an empty name gives ""); the header is not
-// examined. 0; -3 no record; -11; -14; -12 short file; -2000 a damaged name.
-// The outputs change only on success.
+// Reads the record and the name (an empty name gives ""). 0; -3 no record;
+// -11; -14; -12 short file; -2303 the data do not begin with a file header
+// (text without control characters: a file of zeros, a picture read from
+// its start); -2000 a damaged name. The outputs change only on success.
 VXEXPORT int32_t Vxi_LoadColorFile(const char* fileName, int32_t offset, ColorValues* values, char** name);
 // Starts `target` with a copy of the bitmap: exactly as many bytes as the
 // bitmap's file-size field (offset 2) says; the scene, parts or colour

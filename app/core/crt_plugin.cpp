@@ -5,10 +5,16 @@
 
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
+#include "core/cmd_status.h"
 #include "core/crt_create.h"
+#include "core/mai_file_support.h"
+#include "core/mai_shared.h"
+#include "core/mai_shell.h"
+#include "core/utl_fatal.h"
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
 #include "platform/engine_path.h"
+#include "platform/message_box.h"
 #include "platform/vx_binding.h"
 #include "platform/process_runner.h"
 #include "vxeng_api.h"
@@ -57,6 +63,8 @@ bool MakePluginShape(const CrtHooks::PluginChoice& choice, const QString& script
 }  // namespace
 
 void Mai_PluginModelCreate() {
+    const int16_t before = g_cmd.g_editState;
+    bool unreadable = false;
     std::optional<CrtHooks::PluginChoice> choice;
     if (g_crtHooks.pluginSelect) choice = g_crtHooks.pluginSelect();
     const QString work = g_mai.g_workDir;
@@ -77,8 +85,26 @@ void Mai_PluginModelCreate() {
                                  QDir::toNativeSeparators(other)};
             request.workingDirectory = work;
             const Plt::ProcessResult result = Plt::Processes().runAndWait(request);
-            if (result.ok() && QFile::exists(script)) MakePluginShape(*choice, script, params);
+            if (result.ok() && QFile::exists(script)) {
+                UtlEngineBoxesHeld engineSaid;
+                unreadable = !MakePluginShape(*choice, script, params);
+                if (unreadable && engineSaid.texts().isEmpty())
+                    Plt::ShowMessage(Mai_Window(), QString::fromUtf8(kProductName),
+                                     QStringLiteral("プラグイン「") + choice->name +
+                                         QStringLiteral("」が書いた形状のファイルは壊れているか途中で切れているため、"
+                                                        "読み込めません。\n") +
+                                         QDir::toNativeSeparators(script),
+                                     Plt::MsgIcon::Warning);
+                engineSaid.showKept();
+            }
         }
+    }
+    // A shape that could not be read leaves the program as it was.
+    if (unreadable) {
+        Cmd_ShowMessage(QString::fromUtf8(fil::kLoadFailed));
+        Cmd_SetEditState(before);
+        selseam::RedrawAll();
+        return;
     }
     Cmd_SetEditState(4);
     selseam::RedrawAll();

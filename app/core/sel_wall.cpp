@@ -188,7 +188,9 @@ bool Sel_OpenWallHole(const float* location, float* rotation, const float* size)
         if (d + h > 1) h = 1 - d;
 
         if (g_sel.g_openPartsDialog != 1) Sel_CacheWallParameter(model, s);
-        if (w == 1 && h == 1) continue;
+        // An item that does not reach into the wall's height (one that sits
+        // on its top) opens nothing, and the wall keeps its opening.
+        if (h <= 0 || (w == 1 && h == 1)) continue;
         const float fw = static_cast<float>(w), fh = static_cast<float>(h), fl = static_cast<float>(l),
                     fd = static_cast<float>(d);
         Vxi_SetWallParameter(model, s, 2, &fw, &fh, &fl, &fd, p.section, p.offsetSwitch);

@@ -13,6 +13,7 @@
 
 #include "dialogs/fdl_common.h"
 #include "core/mai_shared.h"
+#include "core/utl_write_target.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 
@@ -75,6 +76,7 @@ void Dir_NewForm::SetNewDirName(const QString& parentPathName, QString& newDirNa
     if (Plt::RunModal(form) != QDialog::Accepted) return;
     const QString name = form.newName_->text();
     const QString path = (parent == QLatin1String("/") ? parent : parent + u'/') + name;
+    if (!Utl_OutsideInstallation(&form, path)) return;
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0777) != 0) {
         const int error = errno;

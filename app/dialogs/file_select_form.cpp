@@ -42,6 +42,7 @@
 namespace {
 
 FileSelectForm* g_loaded = nullptr;
+int16_t g_stateBeforeBrowser = 1;
 
 constexpr int kCells = 32;
 constexpr int kPictureWidth = 289, kPictureHeight = 161;  // the thumbnail area in pixels
@@ -272,6 +273,7 @@ int16_t FileSelectForm::QvmFileSelect(QString& folder, QString& fileName, int32_
     f->fileComment_->setVisible(true);
     int16_t result;
     if (dragF) {
+        if (g_cmd.g_editState != 11) g_stateBeforeBrowser = g_cmd.g_editState;
         Cmd_SetEditState(11);
         f->busy_ = 0;
         f->setModal(false);
@@ -319,6 +321,7 @@ int16_t FileSelectForm::ImgFileSelect(QString& fileName, int32_t& width, int32_t
     f->fileComment_->setVisible(false);  // the shorter form cuts the comment off
     int16_t result;
     if (dragF) {
+        if (g_cmd.g_editState != 11) g_stateBeforeBrowser = g_cmd.g_editState;
         Cmd_SetEditState(11);
         f->busy_ = 0;
         f->setModal(false);
@@ -453,7 +456,6 @@ void FileSelectForm::sizeOptionClick() {
     cellsPerRow_ = kSizes[option].perRow;
     cellSize_ = kSizes[option].cell;
     namesShown_ = kSizes[option].names;
-    for (QLabel* l : fName_) l->setFixedWidth(cellSize_);
     const int32_t page = Round(cellsPerRow_ * cellsPerRow_ / 2.0);
     if (selected_ >= 0 && (selected_ < firstShown_ || selected_ >= firstShown_ + page)) {
         firstShown_ = (selected_ / cellsPerRow_) * cellsPerRow_;
@@ -570,9 +572,20 @@ void FileSelectForm::DispImage() {
             img_[i]->setPixmap(QPixmap::fromImage(image));
         img_[i]->setVisible(true);
         if (namesShown_) {
-            fName_[i]->setText(fName_[i]->width() > 60 ? row.name : row.name.left(row.name.size() - 4));
-            fName_[i]->move(g + col * (g + cellSize_), g + cellSize_ + line * (g + cellSize_));
-            fName_[i]->setVisible(true);
+            // The name under its cell, in the cell's width and the gaps at
+            // its sides, shortened in the middle (the end, often a number,
+            // tells names apart) when it is longer; the tip holds it whole.
+            QLabel* label = fName_[i];
+            const QString name = cellSize_ > 60 ? row.name : row.name.left(row.name.size() - 4);
+            const int left = g + col * (g + cellSize_) - g / 2;
+            label->setGeometry(left, g + cellSize_ + line * (g + cellSize_), cellSize_ + g,
+                               label->fontMetrics().height());
+            label->setText(label->fontMetrics().elidedText(name, Qt::ElideMiddle, label->contentsRect().width()));
+            label->setToolTip(row.name);
+            label->setVisible(true);
+            // Above the pictures of the next row, which may begin within
+            // the line of the name.
+            label->raise();
         }
     }
     DispSelect(selected_ - firstShown_);
@@ -658,6 +671,8 @@ void FileSelectForm::startDrag(int32_t cell) {
     drag->exec(Qt::CopyAction);
 }
 
+int16_t FileSelectForm::StateBeforeBrowser() { return g_stateBeforeBrowser; }
+
 void FileSelectForm::Dragstart() {
     FileSelectForm* f = g_loaded;
     if (!f || f->hideF_ != 1) return;
@@ -699,12 +714,20 @@ void FileSelectForm::okClicked() {
     const FileRow& row = files_[selected_];
     if (kind_ == 1) {
         if (dragF_ == 1) {
-            if (g_fdlHooks.readQvFile) g_fdlHooks.readQvFile(folderPath(), row.name, row.length);
+            // The browser has done its part: it goes before the file is
+            // read, so that nothing the reading asks or says is hidden
+            // behind it.
+            const QString folder = folderPath(), name = row.name;
+            const int32_t length = row.length;
             g_fdl.g_lastSceneDrive = drive1_->drive();
             g_fdl.g_lastSceneFolder = dir1_->path();
-            if (dragF_) Utl_SetTopMost(this, HWND_NOTOPMOST);
+            Utl_SetTopMost(this, HWND_NOTOPMOST);
             Fdl_LevWindowStacking(false);
             unload();
+            if (g_fdlHooks.readQvFile) g_fdlHooks.readQvFile(folder, name, length);
+            // A file that could not be read leaves the program as it was
+            // before the browser opened.
+            if (g_cmd.g_editState == 11) Cmd_SetEditState(g_stateBeforeBrowser);
             return;
         }
         accept();

@@ -43,6 +43,10 @@ public:
     static int16_t DragFileInfo(QString& fpath, QString& fname, int32_t& width, int32_t& height, int32_t& flen);
     // The loaded browser, or null.
     static FileSelectForm* instance();
+    // The edit state the browser left when it last opened without waiting:
+    // the program goes back to it when the browser ends without adding a
+    // file.
+    static int16_t StateBeforeBrowser();
 
     static void LoadParam(const char* name, int32_t& value);
     static void SaveParam(const char* name, int32_t value);

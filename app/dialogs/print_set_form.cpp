@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -23,11 +24,13 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 #include "core/cmd_status.h"
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
 #include "core/utl_input.h"
+#include "core/utl_write_target.h"
 #include "dialogs/prn_printers.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
@@ -87,6 +90,17 @@ void ShowPrintError(int number, const QString& tail) {
     QString text = U("エラー番号 ") + (number >= 0 ? QStringLiteral(" ") : QString()) + QString::number(number) +
                    U(" でエラーが発生しました。 ") + tail;
     Plt::ShowMessage(nullptr, U("エラー"), text, Plt::MsgIcon::Warning);
+}
+
+// The PDF printer says nothing of a write that failed: the file is whole
+// when it ends with the document's end mark. False with the cause the file
+// gives in `error` (0 when it tells none).
+bool PdfWhole(const QString& file, int& error) {
+    error = 0;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    if (f.size() < 64 || !f.seek(f.size() - 32)) return false;
+    return f.read(32).trimmed().endsWith("%%EOF");
 }
 
 }  // namespace
@@ -780,7 +794,10 @@ void PrintSetForm::ExecutePrint() {
         Plt::ShowMessage(this, QString(), U("プリンタが設定されていません"));
         return;
     }
-    // The PDF printer writes into a file the user names now.
+    // The PDF printer writes into a file the user names now: beside it first,
+    // and over it only once the page is whole.
+    std::unique_ptr<UtlFileBeside> pdf;
+    QString pdfTarget;
     if (printerName_ == Prn::PdfPrinterName()) {
         PdfFileRequest request;
         for (;;) {
@@ -788,21 +805,17 @@ void PrintSetForm::ExecutePrint() {
                 Cmd_ShowMessage(U("印刷を中止しました"));
                 return;
             }
-            const QFileInfo target(request.file);
-            if (!QFileInfo(target.absolutePath()).isDir()) {
-                Plt::ShowMessage(this, U("確認"),
-                                 U("フォルダ「") + QDir::toNativeSeparators(target.absolutePath()) + U("」がありません。"),
-                                 Plt::MsgIcon::Warning);
-                continue;
-            }
-            if (target.exists() &&
-                Plt::ShowMessage(this, U("確認"), U("同名ファイルが存在します。上書きしますか？"), Plt::MsgIcon::Warning,
-                                 Plt::MsgButtons::YesNo, Plt::MsgAnswer::No) != Plt::MsgAnswer::Yes)
-                continue;
-            break;
+            if (Utl_CheckTarget(this, request.file) != UtlTarget::Again) break;
+        }
+        pdfTarget = QFileInfo(request.file).absoluteFilePath();
+        pdf = std::make_unique<UtlFileBeside>(pdfTarget, QStringLiteral(".pdf"));
+        if (pdf->path().isEmpty()) {
+            Utl_TargetWriteFailed(this, pdfTarget, pdf->error());
+            Cmd_ShowMessage(U("印刷を中断しました"));
+            return;
         }
         printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer_.setOutputFileName(request.file);
+        printer_.setOutputFileName(pdf->path());
     }
     Cmd_ShowMessage(U("印刷を開始します"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -840,6 +853,14 @@ void PrintSetForm::ExecutePrint() {
         painter.drawText(at + QPointF(0, painter.fontMetrics().ascent()), titleText_->text());
     }
     painter.end();
-    Cmd_ShowMessage(U("印刷を終了しました"));
     QApplication::restoreOverrideCursor();
+    if (pdf) {
+        int error = 0;
+        if (!PdfWhole(pdf->path(), error) || !pdf->commit(error)) {
+            Utl_TargetWriteFailed(this, pdfTarget, error);
+            Cmd_ShowMessage(U("印刷を中断しました"));
+            return;
+        }
+    }
+    Cmd_ShowMessage(U("印刷を終了しました"));
 }

@@ -109,7 +109,6 @@ void Mai_ReadDxfMenuClick() {
     }
     Cmd_ShowMessage(U(fil::kLoading));
     BusyCursor busy;
-    Sel_Deselect();
 
     const vxb::EnginePath file(choice.file);
     int32_t parts = -2400;
@@ -125,6 +124,9 @@ void Mai_ReadDxfMenuClick() {
         // The engine names the parts and its model after the file it read:
         // a file reached through an alias is named as the user chose it.
         if (file.aliased()) Utl_NameAfterFile(parts, choice.file);
+        // The selection ends only now: a drawing that cannot be read
+        // leaves it as it was.
+        Sel_Deselect();
         SelectNewParts(parts);
         // The drawing lands with its box centred on the views' centre,
         // wherever it lies in the file.

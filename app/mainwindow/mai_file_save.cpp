@@ -4,14 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <cerrno>
-#include <cstdio>
-
-#include <sys/statvfs.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
@@ -25,6 +19,7 @@
 #include "core/utl_copy_files.h"
 #include "core/utl_fatal.h"
 #include "core/utl_stored_names.h"
+#include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
@@ -63,68 +58,6 @@ void WriteFailed() {
            Plt::MsgIcon::Critical);
 }
 
-// A file counts as read-only when its owner may not write it (whoever runs
-// the program) or the running user may not.
-bool ReadOnlyFile(const QFileInfo& info) {
-    return info.exists() && (!(info.permissions() & QFileDevice::WriteOwner) || !info.isWritable());
-}
-
-// Why a write into `folder` has just failed: the system's error the engine
-// or the last system call gave (`error`), else what the folder's disk says
-// now; 0 when nothing tells. A missing file or folder is a cause only for
-// the target's folder (the work folder's own files come and go).
-int WriteErrorIn(const QString& folder, bool workFolder, int error) {
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EROFS:
-    case EACCES:
-    case EPERM:
-    case EIO:
-    case EFBIG:
-        return error;
-    case ENOENT:
-    case ENOTDIR:
-        if (!workFolder) return error;
-        break;
-    default: break;
-    }
-    struct statvfs disk;
-    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return 0;
-    if (disk.f_flag & ST_RDONLY) return EROFS;
-    if (disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0)) return ENOSPC;
-    return 0;
-}
-
-// A save that failed on writing into `folder` (the work folder's or the
-// target's): the box names the user's file (when one is chosen yet) and the
-// cause, never the temporary file of the save.
-void SaveFailed(const QString& file, const QString& folder, bool workFolder, int error) {
-    QString where = QDir::toNativeSeparators(QDir::cleanPath(folder));
-    // The work folder is this run's private one: the disk is that of the
-    // temporary folder it lies in.
-    if (workFolder) where = U("一時フォルダ「") + QDir::toNativeSeparators(QFileInfo(where).absolutePath()) + U("」");
-    else where = U("フォルダ「") + where + U("」");
-    QString cause;
-    switch (WriteErrorIn(folder, workFolder, error)) {
-    case ENOSPC:
-    case EDQUOT: cause = where + U("のディスクの空き容量が足りないためです。"); break;
-    case EFBIG: cause = where + U("には、これほど大きなファイルを書き込めないためです。"); break;
-    case EROFS: cause = where + U("が書き込みのできないディスクにあるためです。"); break;
-    case EACCES:
-    case EPERM: cause = where + U("に書き込む権限がないためです。"); break;
-    case ENOENT:
-    case ENOTDIR: cause = where + U("がないためです。"); break;
-    case EIO: cause = where + U("のディスクで読み書きのエラーが起きたためです。"); break;
-    default:
-        cause = where + U("に書き込めませんでした。") + u'\n' + U("書き込み禁止になっていないか、") +
-                U("ディスクが一杯でないか確認してください。");
-    }
-    const QString head = file.isEmpty() ? U("保存できませんでした。")
-                                        : U("「") + QDir::toNativeSeparators(file) + U("」を保存できませんでした。");
-    Refuse(U("確認"), head + u'\n' + cause, Plt::MsgIcon::Critical);
-}
-
 // The perspective picture reduced to the thumbnail in `thumbnail`. False
 // with the system's error in `error` (0 when it gave none).
 bool MakeThumbnail(const QString& picture, const QString& thumbnail, int& error) {
@@ -155,71 +88,13 @@ bool MakeThumbnail(const QString& picture, const QString& thumbnail, int& error)
     return false;
 }
 
-// Why a file could not be put into `folder`, from the system's error.
-QString WriteFailureText(int error, const QString& folder) {
-    const QString shown = QDir::toNativeSeparators(folder);
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT: return U("ディスクの空き容量が足りないため、保存できませんでした。");
-    case EACCES:
-    case EPERM:
-    case EROFS: return U("フォルダ「") + shown + U("」に書き込む権限がないため、保存できませんでした。");
-    case ENOENT:
-    case ENOTDIR: return U("フォルダ「") + shown + U("」がありません。");
-    default:
-        return U("書き込みができません。書き込み禁止になっていないか、") + u'\n' +
-               U("ディスクが一杯でないか確認してください。");
-    }
-}
-
-void RefuseWrite(int error, const QString& folder) {
-    Refuse(U("確認"), WriteFailureText(error, folder), Plt::MsgIcon::Critical);
-}
-
-// The folder of a chosen target must be there and take new files; false
-// (after the box naming the cause) otherwise.
-bool TargetFolderUsable(const QString& target) {
-    const QString folder = QFileInfo(target).absolutePath();
-    const QFileInfo info(folder);
-    if (!info.isDir()) {
-        RefuseWrite(ENOENT, folder);
-        return false;
-    }
-    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
-        RefuseWrite(errno == ENOENT ? ENOENT : EACCES, folder);
-        return false;
-    }
-    return true;
-}
-
-// The installation folder holds the program's own files: the user's go
-// elsewhere, even where the folder could be written.
-bool OutsideInstallation(const QString& target) {
-    if (!Inst_IsInstallPath(target)) return true;
-    Refuse(U("確認"), U("フォルダ「") + QDir::toNativeSeparators(QFileInfo(target).absolutePath()) +
-                          U("」はプログラムのインストールフォルダのため、保存できません。") + u'\n' +
-                          U("別のフォルダを指定してください。"));
-    return false;
-}
-
 // The save dialog until it gives a target the user accepts; false after
 // Cancel.
 bool AskTarget(QvFileRequest& request) {
     for (;;) {
         if (Fdl_QvFileInput(request) != 1 || request.file.isEmpty()) return false;
         request.file = QFileInfo(request.file).absoluteFilePath();
-        const QFileInfo info(request.file);
-        if (!OutsideInstallation(request.file) || !TargetFolderUsable(request.file)) continue;
-        if (!info.exists()) return true;
-        if (ReadOnlyFile(info)) {
-            Refuse(U(kProductName), U("「") + request.file + U("」は、") + u'\n' +
-                                        U("読み取り専用ファイルのため保存ができません。"));
-            continue;
-        }
-        if (Plt::ShowMessage(Parent(), U("確認"), U("同名ファイルが存在します。上書きしますか？"),
-                             Plt::MsgIcon::Warning, Plt::MsgButtons::YesNo,
-                             Plt::MsgAnswer::No) == Plt::MsgAnswer::Yes)
-            return true;
+        if (Utl_CheckTarget(Parent(), request.file) != UtlTarget::Again) return true;
     }
 }
 
@@ -281,6 +156,7 @@ bool CopyUsedFiles(int32_t parts, const UsedFileLists& lists, const SaveTarget& 
         if (choices[kind] == 3 && !Utl_CheckStoredName(Parent(), named[kind])) return false;
         QString into = choices[kind] == 2 ? folder : QDir(folder).filePath(named[kind]);
         if (!into.endsWith(u'/')) into += u'/';
+        if (!Utl_OutsideInstallation(Parent(), into)) return false;
         QDir().mkpath(into);
         const vxb::EnginePath engineFolder(into);
         if (!engineFolder.ok() || Utl_CopyFiles(into, lists.files[kind]) < 0) {
@@ -317,62 +193,6 @@ private:
     int pushed_ = 0;
 };
 
-// Copies `finished` beside the target named by the bytes `to` and renames
-// the copy over it; false (the target untouched) when that fails.
-bool CopyBeside(const QString& finished, const QByteArray& to) {
-    QFile in(finished);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QByteArray temp = to.left(to.lastIndexOf('/') + 1) + ".~domora2-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    // The file keeps the target's permissions.
-    struct stat old {};
-    if (::stat(to.constData(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    QFile out;
-    bool ok = out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    while (ok) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty()) break;
-        ok = out.write(chunk) == chunk.size();
-    }
-    ok = ok && in.error() == QFileDevice::NoError && out.flush() && ::fsync(fd) == 0;
-    if (out.isOpen())
-        out.close();
-    else
-        ::close(fd);
-    if (ok && std::rename(temp.constData(), to.constData()) == 0) return true;
-    const int saved = errno;
-    ::unlink(temp.constData());
-    errno = saved;
-    return false;
-}
-
-// Puts the finished file in the target's place: renamed where both lie on
-// one file system, otherwise copied beside the target and renamed over it.
-// Either way the old target stays whole when this fails; `error` then
-// holds the system's reason.
-bool MoveIntoPlace(const QString& finished, const QString& target, int& error) {
-    // A document opened under a name that is not UTF-8 is written back under
-    // the bytes of that name.
-    const QByteArray plain = QFile::encodeName(target);
-    const QByteArray to = vxb::LocalName(target).value_or(plain);
-    if (std::rename(QFile::encodeName(finished).constData(), to.constData()) == 0) return true;
-    error = errno;
-    if (error != EXDEV) return false;
-    const QStorageInfo disk(QFileInfo(target).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < QFileInfo(finished).size()) {
-        error = ENOSPC;
-        return false;
-    }
-    errno = 0;
-    if (to == plain ? Utl_CopyFileWhole(finished, target) : CopyBeside(finished, to)) {
-        QFile::remove(finished);
-        return true;
-    }
-    error = errno != 0 ? errno : EIO;
-    return false;
-}
-
 // The save steps from the picture to the move; the result of the save.
 int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QString& thumbnail, BusyCursor& busy) {
     // A document of the installation folder (a sample) is saved as a new
@@ -385,7 +205,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
     }
     if (int error = 0; !MakeThumbnail(picture, thumbnail, error)) {
         busy.release();
-        SaveFailed(overWrite ? g_mai.g_docPath : QString(), g_mai.g_workDir, true, error);
+        Utl_WriteFailed(Parent(), overWrite ? g_mai.g_docPath : QString(), g_mai.g_workDir, true, error);
         return -1;
     }
     busy.release();
@@ -396,7 +216,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
     QFile::remove(bareThumbnail);
     errno = 0;
     if (!overWrite && !QFile::copy(thumbnail, bareThumbnail)) {
-        SaveFailed(QString(), g_mai.g_workDir, true, errno);
+        Utl_WriteFailed(Parent(), QString(), g_mai.g_workDir, true, errno);
         return -1;
     }
     struct BareCleanup {
@@ -430,7 +250,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
             QFile::remove(thumbnail);
             errno = 0;
             if (!QFile::copy(bareThumbnail, thumbnail)) {
-                SaveFailed(t.file, g_mai.g_workDir, true, errno);
+                Utl_WriteFailed(Parent(), t.file, g_mai.g_workDir, true, errno);
                 return -1;
             }
         }
@@ -477,15 +297,15 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
         }
         if (r != 0) {
             busy.release();
-            if (writeError != 0) SaveFailed(t.file, g_mai.g_workDir, true, writeError);
+            if (writeError != 0) Utl_WriteFailed(Parent(), t.file, g_mai.g_workDir, true, writeError);
             return -1;
         }
         int error = 0;
-        if (MoveIntoPlace(thumbnail, t.file, error)) break;
+        if (Utl_MoveIntoPlace(thumbnail, t.file, error)) break;
         busy.release();
         // The cause is named; a target chosen in the dialog may be chosen
         // again.
-        SaveFailed(t.file, QFileInfo(t.file).absolutePath(), false, error);
+        Utl_WriteFailed(Parent(), t.file, QFileInfo(t.file).absolutePath(), false, error);
         if (overWrite) return -1;
     }
     if (mode != 2) {
@@ -520,7 +340,7 @@ void Mai_ShowPerspectiveForSave() {
 
 int16_t Mai_WriteQvFile(int16_t mode) {
     if (mode == 0 && !g_mai.g_docPath.isEmpty() && !Inst_IsInstallPath(g_mai.g_docPath) &&
-        ReadOnlyFile(QFileInfo(g_mai.g_docPath))) {
+        Utl_ReadOnlyFile(QFileInfo(g_mai.g_docPath))) {
         Refuse(U(kProductName), U("「") + g_mai.g_docPath + U("」は、") + u'\n' +
                                     U("読み取り専用ファイルのため、上書き保存ができません。"));
         return -1;

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <cstdio>
+#include <cerrno>
 
 #include "core/app_state.h"
 #include "core/cmd_status.h"
@@ -18,11 +18,14 @@
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
 #include "core/mai_shared.h"
+#include "core/utl_fatal.h"
+#include "core/utl_write_target.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/version_info.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
+#include "vxeng_api.h"
 
 namespace {
 
@@ -58,25 +61,15 @@ void Mai_DetachOutput() {
     for (const char* name : kCommands) Ui().commands().setHandler(QString::fromLatin1(name), nullptr);
 }
 
-MaiTarget Mai_CheckTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) return MaiTarget::Free;
-    if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)) {
-        Plt::ShowMessage(MainWindow::instance(), U("ドモラ２"),
-                         U("「") + QDir::toNativeSeparators(path) + U("」は、\n読み取り専用ファイルのため保存ができません。"),
-                         Plt::MsgIcon::Warning);
-        return MaiTarget::Again;
-    }
-    const Plt::MsgAnswer answer =
-        Plt::ShowMessage(MainWindow::instance(), U("確認"), U("同名ファイルが存在します。上書きしますか？"),
-                         Plt::MsgIcon::Warning, Plt::MsgButtons::YesNo, Plt::MsgAnswer::No);
-    return answer == Plt::MsgAnswer::Yes ? MaiTarget::Replace : MaiTarget::Again;
-}
+UtlTarget Mai_CheckTarget(const QString& path) { return Utl_CheckTarget(MainWindow::instance(), path); }
 
-bool Mai_MoveOver(const QString& from, const QString& to) {
-    if (!QFileInfo::exists(from)) return false;
-    if (QFileInfo::exists(to) && !QFile::remove(to)) return false;
-    return QFile::rename(from, to);
+void Mai_OutputFailed(const QString& file, UtlEngineBoxesHeld& held) {
+    const int error = Vxi_GetLastWriteError();
+    if (error == 0 && !held.texts().isEmpty()) {
+        held.showKept();
+        return;
+    }
+    Utl_TargetWriteFailed(MainWindow::instance(), file, error);
 }
 
 // ---- files the engine names -----------------------------------------------------
@@ -135,22 +128,26 @@ MaiOutputName::~MaiOutputName() {
     if (QFileInfo(images).isDir() && !QFileInfo(images).isSymLink()) QDir(images).removeRecursively();
 }
 
-bool MaiOutputName::finish() {
+bool MaiOutputName::finish(int& error) {
+    error = 0;
     if (standIn_.isEmpty()) return true;
     // A DirectX file names its images by their path from it, through their
     // folder: the stand-in's folder name in it becomes the target's.
     if (QFileInfo(target_).suffix().compare(QLatin1String("x"), Qt::CaseInsensitive) == 0 &&
-        !RenameFolderInText(standIn_, QFileInfo(standIn_).completeBaseName(), QFileInfo(target_).completeBaseName()))
+        !RenameFolderInText(standIn_, QFileInfo(standIn_).completeBaseName(), QFileInfo(target_).completeBaseName())) {
+        error = errno;
         return false;
+    }
     // Then the images, under their own names, before the file takes its name.
     const QString images = ImageFolderOf(standIn_);
     if (QFileInfo(images).isDir()) {
         const QString into = ImageFolderOf(target_);
         QDir().mkpath(into);
         const QDir from(images);
-        for (const QString& name : from.entryList(QDir::Files | QDir::Hidden)) Mai_MoveOver(from.filePath(name), into + u'/' + name);
+        for (const QString& name : from.entryList(QDir::Files | QDir::Hidden))
+            if (!Utl_MoveIntoPlace(from.filePath(name), into + u'/' + name, error)) return false;
     }
-    if (std::rename(QFile::encodeName(standIn_).constData(), QFile::encodeName(target_).constData()) != 0) return false;
+    if (!Utl_MoveIntoPlace(standIn_, target_, error)) return false;
     standIn_.clear();
     QDir(images).removeRecursively();
     return true;
@@ -175,12 +172,18 @@ void Mai_WriteImageFile() {
     const QSize size = Drw_Host() ? Drw_Host()->areaSize(3) : QSize();
     request.width = size.width();
     request.height = size.height();
-    // Without a picture there is nothing to offer for saving.
-    if (Drw_SavePersBmp(picture) == 0) {
-        while (Fdl_BmpFileInput(request) == 1) {
-            const MaiTarget target = Mai_CheckTarget(request.file);
-            if (target == MaiTarget::Again) continue;
-            Mai_MoveOver(picture, request.file);
+    // Without a picture there is nothing to offer for saving; one the work
+    // folder would not take is reported.
+    errno = 0;
+    const int32_t drawn = Drw_SavePersBmp(picture);
+    if (drawn != 0) {
+        if (drawn != -1801) Utl_WriteFailed(MainWindow::instance(), QString(), g_mai.g_workDir, true, errno);
+    } else {
+        while (Fdl_BmpFileInput(request) == 1 && !request.file.isEmpty()) {
+            if (Mai_CheckTarget(request.file) == UtlTarget::Again) continue;
+            int error = 0;
+            if (!Utl_MoveIntoPlace(picture, request.file, error))
+                Utl_TargetWriteFailed(MainWindow::instance(), request.file, error);
             break;
         }
     }

@@ -10,7 +10,10 @@
 
 #include <cstdint>
 
+#include "core/utl_write_target.h"
+
 class MainWindow;
+class UtlEngineBoxesHeld;
 
 // Registers / removes the handlers of "VrmlWrite" (and its menu item
 // "VrmlWriteMenu"), "RayWriteMenu", "XFileWriteMenu", "ImageWriteMenu",
@@ -41,14 +44,15 @@ void Mai_WriteAviFile();
 void Mai_OpenHelp();
 void Mai_ShowVersionInfo();
 
-// What to do with a chosen target file that may exist: free (write),
-// agreed to be replaced (write), or refused (read-only, or the user said
-// No: the dialog opens again). Asks with the program's boxes.
-enum class MaiTarget { Free, Replace, Again };
-MaiTarget Mai_CheckTarget(const QString& path);
-// Moves `from` over `to` (an existing `to` is removed first); false when
-// it could not be moved.
-bool Mai_MoveOver(const QString& from, const QString& to);
+// A chosen output target, checked as every file the user names is
+// (Utl_CheckTarget), with the main window's boxes: Again when it was
+// refused or the user declined to replace it (the dialog opens again).
+UtlTarget Mai_CheckTarget(const QString& path);
+// After an engine writer failed on the user's `file` (its boxes held by
+// `held` meanwhile): the box naming the file and the cause the system gave;
+// without one the engine's own words where it had any, else what the
+// file's folder says.
+void Mai_OutputFailed(const QString& file, UtlEngineBoxesHeld& held);
 
 // The name of a file an engine writer makes beside the folder of images it
 // puts next to the file (named after the file without its extension). A
@@ -67,8 +71,9 @@ public:
     bool ok() const { return ok_; }
     const char* c_str() const { return name_.constData(); }
     // After a successful write; false when the file could not be given its
-    // name (the old file then stays as it was).
-    bool finish();
+    // name (the old file then stays as it was), with the system's reason in
+    // `error`.
+    bool finish(int& error);
 
 private:
     QString target_;

@@ -1,6 +1,7 @@
 // The render-file and DirectX outputs of the File menu: the shown level
 // written by the engine straight into the chosen file (the engine writes
-// beside it and replaces the old file only once the new one is whole).
+// beside it and replaces the old file only once the new one is whole); a
+// write that fails is named with its cause.
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -9,7 +10,9 @@
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
 #include "core/sel_selection.h"
+#include "core/utl_fatal.h"
 #include "core/utl_stored_names.h"
+#include "core/utl_write_target.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_output.h"
 #include "mainwindow/main_window.h"
@@ -52,6 +55,29 @@ void PerspectiveSize(int32_t& width, int32_t& height) {
     }
 }
 
+// Has an engine writer write `target` (under the name it takes) and
+// reports a failure by the file's name and the cause; true when the file
+// was written.
+template <typename Writer>
+bool WriteThroughEngine(const QString& target, Writer write) {
+    MaiOutputName file(target);
+    if (!file.ok()) {
+        Utl_TargetWriteFailed(MainWindow::instance(), target, 0);
+        return false;
+    }
+    {
+        UtlEngineBoxesHeld held;
+        if (write(file.c_str()) != 0) {
+            Mai_OutputFailed(target, held);
+            return false;
+        }
+    }
+    int error = 0;
+    if (file.finish(error)) return true;
+    Utl_TargetWriteFailed(MainWindow::instance(), target, error);
+    return false;
+}
+
 }  // namespace
 
 void Mai_WriteRayFile() {
@@ -60,16 +86,17 @@ void Mai_WriteRayFile() {
     for (;;) {
         request.file.clear();
         if (Fdl_RayFileInput(request) != 1 || request.file.isEmpty()) break;
-        if (Mai_CheckTarget(request.file) == MaiTarget::Again) continue;
+        if (Mai_CheckTarget(request.file) == UtlTarget::Again) continue;
         // The text form names the folder of its images with the whole
         // path: a path that cannot be kept there is refused.
         const bool text = !request.file.endsWith(QLatin1String(".qvb"), Qt::CaseInsensitive);
         if (text && !Utl_CheckStoredName(MainWindow::instance(), request.file)) continue;
         int32_t width = 0, height = 0;
         PerspectiveSize(width, height);
-        MaiOutputName file(request.file);
-        if (file.ok() && Vxi_RaytraceFileOut(g_sel.g_levelParts, file.c_str(), width, height) == 0 &&
-            file.finish() && request.render == 1)
+        if (WriteThroughEngine(request.file, [&](const char* name) {
+                return Vxi_RaytraceFileOut(g_sel.g_levelParts, name, width, height);
+            }) &&
+            request.render == 1)
             StartRenderer(request.file);
         break;
     }
@@ -82,9 +109,8 @@ void Mai_WriteXFile() {
     for (;;) {
         request.file.clear();
         if (Fdl_XFileInput(request) != 1 || request.file.isEmpty()) break;
-        if (Mai_CheckTarget(request.file) == MaiTarget::Again) continue;
-        MaiOutputName file(request.file);
-        if (file.ok() && Vxi_XFileOut(g_sel.g_levelParts, file.c_str()) == 0) file.finish();
+        if (Mai_CheckTarget(request.file) == UtlTarget::Again) continue;
+        WriteThroughEngine(request.file, [](const char* name) { return Vxi_XFileOut(g_sel.g_levelParts, name); });
         break;
     }
     Cmd_SetEditState(g_cmd.g_editState);

@@ -22,6 +22,8 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
+#include "core/utl_fatal.h"
+#include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/draw_area.h"
@@ -209,15 +211,24 @@ void RestoreLayout(MainWindow& w, const SavedLayout& saved) {
     w.arrangeDrawArea();
 }
 
-// Records frames 0..n of the walk path into `temp`; true when the
-// recording was completed (also after Esc), false when it failed.
-bool RecordFrames(const AviFileRequest& r, const QString& temp) {
+// How a recording ended.
+enum class Recorded { Whole, NotStarted, Failed };
+
+// Records frames 0..n of the walk path into `temp`: Whole when the
+// recording was completed (also after Esc), NotStarted when it was not
+// begun (the compression was cancelled, or the engine said why it could
+// not start), Failed when a write failed, with the system's reason in
+// `error` (0 when it gave none).
+Recorded RecordFrames(const AviFileRequest& r, const QString& temp, int& error) {
+    error = 0;
     const int32_t rate = static_cast<int32_t>(std::lround(r.framesPerSecond));
     Drw_RedrawView(3);
     const vxb::EnginePath tempName(temp);
-    if (!tempName.ok() || rate < 1 || Vxi_InitAVIRecording(tempName.c_str(), 3, rate) != 0) {
+    if (!tempName.ok() || rate < 1) return Recorded::Failed;
+    if (Vxi_InitAVIRecording(tempName.c_str(), 3, rate) != 0) {
+        error = Vxi_GetLastWriteError();
         Vxi_TerminateAVIRecording();
-        return false;
+        return error != 0 ? Recorded::Failed : Recorded::NotStarted;
     }
     const long n = std::lround((r.endTime - r.startTime) * r.framesPerSecond);
     const vxb::EngineText viewName(U("現在の視点"));
@@ -242,15 +253,18 @@ bool RecordFrames(const AviFileRequest& r, const QString& temp) {
         Vxi_DealWithPathAction(r.walkPath, t);
         Drw_RedrawView(3);
         if (Vxi_WriteAVIFrame(3, static_cast<int32_t>(i)) != 0) {
+            error = Vxi_GetLastWriteError();
             Vxi_TerminateAVIRecording();
-            return false;
+            return Recorded::Failed;
         }
         if (escape.poll()) {
             escape.waitForRelease();
             break;
         }
     }
-    return Vxi_TerminateAVIRecording() == 0;
+    if (Vxi_TerminateAVIRecording() == 0) return Recorded::Whole;
+    error = Vxi_GetLastWriteError();
+    return Recorded::Failed;
 }
 
 }  // namespace
@@ -283,11 +297,11 @@ void Mai_WriteAviFile() {
         request.largestHeight = screen.height() - overheadV;
         request.width = current.width();
         request.height = current.height();
-        if (Fdl_AviFileInput(request) != 1) {
+        if (Fdl_AviFileInput(request) != 1 || request.file.isEmpty()) {
             Cmd_SetEditState(state);
             return;
         }
-        if (Mai_CheckTarget(request.file) != MaiTarget::Again) break;
+        if (Mai_CheckTarget(request.file) != UtlTarget::Again) break;
     }
     const int16_t showAxes = g_drw.g_showAxes;
     g_drw.g_showAxes = 0;
@@ -298,10 +312,22 @@ void Mai_WriteAviFile() {
 
     const QString temp = QFileInfo(request.file).absolutePath() + QStringLiteral("/~tvlavi.avi");
     if (QFileInfo::exists(temp)) QFile::remove(temp);
-    if (RecordFrames(request, temp)) {
-        Mai_MoveOver(temp, request.file);
-        Plt::ShowMessage(w, U("確認"), U("ビデオ出力が終了しました。"), Plt::MsgIcon::Information);
-        Drw_RedrawView(3);
+    {
+        // A write the system refused is told by the video's name and the
+        // cause; the engine's words on anything else.
+        UtlEngineBoxesHeld held;
+        int error = 0;
+        const Recorded recorded = RecordFrames(request, temp, error);
+        // The old video is replaced only by a whole new one.
+        if (recorded == Recorded::Whole && Utl_MoveIntoPlace(temp, request.file, error)) {
+            held.showKept();
+            Plt::ShowMessage(w, U("確認"), U("ビデオ出力が終了しました。"), Plt::MsgIcon::Information);
+            Drw_RedrawView(3);
+        } else if (recorded != Recorded::NotStarted && (error != 0 || held.texts().isEmpty())) {
+            Utl_TargetWriteFailed(w, request.file, error);
+        } else {
+            held.showKept();
+        }
     }
 
     // The end steps, whatever happened above.

@@ -15,7 +15,9 @@
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_copy_files.h"
+#include "core/utl_fatal.h"
 #include "core/utl_stored_names.h"
+#include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_output.h"
@@ -50,10 +52,11 @@ QString ChoiceFolder(int16_t choice, const QString& targetFolder, const QString&
     return WithSlash(QDir::isAbsolutePath(folder) ? folder : QDir::cleanPath(targetFolder + folder));
 }
 
+// Names the folder, and why it did not take the files where its disk tells.
 void ReportCopyFailure(const char* label, const QString& folder) {
-    Plt::ShowMessage(MainWindow::instance(), U("確認"),
-                     U("いくつかのファイルを保存できませんでした。\n\n") + U(label) + QDir::toNativeSeparators(folder),
-                     Plt::MsgIcon::Critical);
+    QString text = U("いくつかのファイルを保存できませんでした。\n\n") + U(label) + QDir::toNativeSeparators(folder);
+    if (Utl_WriteErrorIn(folder, false, 0) != 0) text += u'\n' + Utl_WriteFailureCause(folder, false, 0);
+    Plt::ShowMessage(MainWindow::instance(), U("確認"), text, Plt::MsgIcon::Critical);
 }
 
 // Copies the files of the program folder's `from` that match `pattern`
@@ -62,9 +65,7 @@ void CopyMatching(const QString& from, const QString& pattern, const QString& fo
     const QDir source(from);
     for (const QString& name : source.entryList({pattern}, QDir::Files)) {
         if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
-        const QString target = folder + name;
-        if (QFileInfo::exists(target)) QFile::remove(target);
-        QFile::copy(source.filePath(name), target);
+        Utl_CopyFileWhole(source.filePath(name), folder + name);
     }
 }
 
@@ -113,7 +114,8 @@ int32_t VrmlFlags(const WrlFileRequest& request) {
 }
 
 // Copies what the world refers to into its folders and writes the world
-// under the engine's `file`; false when the engine did not write it.
+// under the engine's `file`; false (after the box naming the world and the
+// cause) when the engine did not write it.
 bool WriteWorld(const WrlFileRequest& request, int32_t format, int32_t flags, const QString& textures,
                 const QString& sounds,
                 const QString& scripts, const vxb::EnginePath& searchFolder, const vxb::EnginePath& file,
@@ -143,9 +145,11 @@ bool WriteWorld(const WrlFileRequest& request, int32_t format, int32_t flags, co
         QFile::remove(soundList);
     }
     Vxi_SetSearchPath(0, 0, searchFolder.c_str());
+    UtlEngineBoxesHeld held;
     const bool written = Vxi_SaveVRMLFile(g_sel.g_levelParts, file.c_str(), flags, texName.constData(),
                                           soundName.constData(), scriptName.constData(), format) == 0;
     Vxi_DeleteSearchPath(0, 0);
+    if (!written) Mai_OutputFailed(request.file, held);
     return written;
 }
 
@@ -198,18 +202,24 @@ void Mai_WriteVrmlFile() {
     WrlFileRequest request;
     request.textureChoice = request.soundChoice = request.scriptChoice = 1;
     bool chosen = false;
-    while (!work.isEmpty() && Fdl_WrlFileInput(request) == 1) {
-        if (Mai_CheckTarget(request.file) == MaiTarget::Again) continue;
+    QString targetFolder, textures, sounds, scripts;
+    while (!work.isEmpty() && Fdl_WrlFileInput(request) == 1 && !request.file.isEmpty()) {
+        if (Mai_CheckTarget(request.file) == UtlTarget::Again) continue;
+        targetFolder = WithSlash(QFileInfo(request.file).absolutePath());
+        textures = ChoiceFolder(request.textureChoice, targetFolder, request.textureFolder);
+        sounds = ChoiceFolder(request.soundChoice, targetFolder, request.soundFolder);
+        scripts = ChoiceFolder(request.scriptChoice, targetFolder, request.scriptFolder);
+        // What is copied beside the world goes where the world may go.
+        bool refused = false;
+        for (const QString& folder : {textures, sounds, scripts})
+            if (!refused && !folder.isEmpty()) refused = !Utl_OutsideInstallation(MainWindow::instance(), folder);
+        if (refused) continue;
         chosen = true;
         break;
     }
     if (chosen) {
         ReadTextureFormat();
         const int32_t format = g_mai.g_vrmlTextureFormat;
-        const QString targetFolder = WithSlash(QFileInfo(request.file).absolutePath());
-        const QString textures = ChoiceFolder(request.textureChoice, targetFolder, request.textureFolder);
-        const QString sounds = ChoiceFolder(request.soundChoice, targetFolder, request.soundFolder);
-        const QString scripts = ChoiceFolder(request.scriptChoice, targetFolder, request.scriptFolder);
         // The engine writes the world under its own name (through a
         // temporary file beside it, so a failure leaves an old file whole),
         // since its urls are relative to the folder it is written into. A
@@ -227,11 +237,14 @@ void Mai_WriteVrmlFile() {
             texName ? ResourceFolderName(targetFolder, named(kSoundFolderFlag, sounds), searchFolder) : std::nullopt;
         const auto scriptName =
             soundName ? ResourceFolderName(targetFolder, named(kScriptFolderFlag, scripts), searchFolder) : std::nullopt;
-        if (scriptName && file.ok() && searchFolder.ok() &&
-            WriteWorld(request, format, flags, textures, sounds, scripts, searchFolder, file, *texName, *soundName,
-                       *scriptName) &&
-            written != request.file)
-            Mai_MoveOver(written, request.file);
+        int error = 0;
+        if (scriptName && (!file.ok() || !searchFolder.ok()))
+            Utl_TargetWriteFailed(MainWindow::instance(), request.file, 0);
+        else if (scriptName &&
+                 WriteWorld(request, format, flags, textures, sounds, scripts, searchFolder, file, *texName,
+                            *soundName, *scriptName) &&
+                 written != request.file && !Utl_MoveIntoPlace(written, request.file, error))
+            Utl_TargetWriteFailed(MainWindow::instance(), request.file, error);
         if (written != request.file && QFileInfo::exists(written)) QFile::remove(written);
     }
     Cmd_SetEditState(g_cmd.g_editState);

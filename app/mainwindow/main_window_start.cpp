@@ -40,6 +40,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "mainwindow/wait_form.h"
+#include "materials/pal_palette.h"
 #include "platform/message_box.h"
 #include "platform/run_folder.h"
 #include "vxeng_api.h"
@@ -284,7 +285,8 @@ void Mai_LoadWindowSetting() {
     }
     env.setNumber("SystemAbend", 1);
 
-    const QSize screen = ScreenOf(w)->geometry().size();
+    QScreen* screenOf = ScreenOf(w);
+    const QSize screen = screenOf->geometry().size();
     if (!env.has("MainWindowTop")) {
         const QRect d = Mai_DefaultPlacement(screen);
         env.setNumber("MainWindowTop", d.top());
@@ -294,10 +296,12 @@ void Mai_LoadWindowSetting() {
     }
     int32_t top = env.number("MainWindowTop", 0);
     int32_t left = env.number("MainWindowLeft", 0);
-    // The size is held to the screen; the place only when the title bar
-    // would be off every screen (a screen since taken away).
-    const int32_t width = qBound(1, env.number("MainWindowWidth", 800), screen.width());
-    const int32_t height = qBound(1, env.number("MainWindowHeight", 600), screen.height());
+    // The size is held to the part of the screen windows may take (panels
+    // and docks left out); the place only when the title bar would be off
+    // every screen (a screen since taken away).
+    const QSize room = screenOf->availableGeometry().size();
+    const int32_t width = qBound(1, env.number("MainWindowWidth", 800), room.width());
+    const int32_t height = qBound(1, env.number("MainWindowHeight", 600), room.height());
     if (w) {
         w->resize(width, height);
         // The tool bars take their rows for this width before the window
@@ -307,6 +311,10 @@ void Mai_LoadWindowSetting() {
         left = place.x();
         top = place.y();
         w->move(place);
+        // The stored size is that of the client area: the window manager's
+        // frame comes on top of it, and once it is known the whole window,
+        // status bar and title bar, is brought onto the screen.
+        Plt::FitWindowOnScreen(w, place);
     }
     g_mai.normalTop = top;
     g_mai.normalLeft = left;
@@ -513,6 +521,11 @@ void MainWindow::load(const QStringList& arguments, OpenningForm* splash) {
         }
     }
     Ui().commands().run(QStringLiteral("TabStrip1"), 1);
+    // A library folder of the palette that is gone is named once.
+    if (g_palSettings.palettePosition != 0) {
+        storeNow();
+        Pal_TellMissingLibraries();
+    }
 
     const QString s = switchText.toLower();
     if ((s == QLatin1String("/v") || s == QLatin1String("/w")) && fileName.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
 #include "core/utl_readable_file.h"
+#include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/readable_file.h"
 #include "platform/vx_binding.h"
@@ -184,6 +185,7 @@ int32_t Clr_DeleteColor(int16_t position) {
 }
 
 bool Clr_DeleteColorFile(const QString& path) {
+    if (!Utl_OutsideInstallation(nullptr, path)) return false;
     if (Plt::ShowMessage(nullptr, U("色削除"), U("この色ファイルを削除します。よろしいですか？"), Plt::MsgIcon::Warning,
                          Plt::MsgButtons::YesNo, Plt::MsgAnswer::No) != Plt::MsgAnswer::Yes)
         return false;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -24,7 +26,9 @@
 #include "core/drw_redraw.h"
 #include "core/mai_shell.h"
 #include "core/sel_selection.h"
+#include "core/utl_fatal.h"
 #include "core/utl_input.h"
+#include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/dir_select_form.h"
@@ -604,9 +608,9 @@ void Col_MainForm::deleteColor() {
 }
 
 void Col_MainForm::okClick() {
+    if (!saveFileName_->text().isEmpty() && !writeColorFile()) return;
     okFlag_ = -1;
     g_clr.g_colorPreviewed = 0;
-    if (!saveFileName_->text().isEmpty()) writeSampleBitmap();
     closed_ = true;
     hide();
     g_cmd.g_lastUndoKind = 0;
@@ -663,14 +667,47 @@ void Col_MainForm::pathRef() {
     if (result == 1) saveFilePath_->setText(WithSlash(folder));
 }
 
-void Col_MainForm::writeSampleBitmap() {
-    vxcol::Vxi_DrawColorSample();
-    const QImage sample = vxcol::LastSample().convertToFormat(QImage::Format_RGB888);
+bool Col_MainForm::writeColorFile() {
     const QString name = NormaliseColorFileName(saveFileName_->text());
     saveFileName_->setText(name);
-    const QString file = WithSlash(saveFilePath_->text()) + name;
-    QFile::remove(file);
-    sample.save(file, "BMP");
+    const QString file = QFileInfo(WithSlash(saveFilePath_->text()) + name).absoluteFilePath();
+    if (!Utl_OutsideInstallation(this, file) || !Utl_TargetFolderUsable(this, file)) return false;
+    // The sample picture and the colour behind it are written beside the
+    // file, which the whole new one then replaces.
+    UtlFileBeside temp(file);
+    if (temp.path().isEmpty()) {
+        Utl_TargetWriteFailed(this, file, temp.error());
+        return false;
+    }
+    vxcol::Vxi_DrawColorSample();
+    const QImage sample = vxcol::LastSample().convertToFormat(QImage::Format_RGB888);
+    errno = 0;
+    if (!sample.save(temp.path(), "BMP")) {
+        Utl_TargetWriteFailed(this, file, errno);
+        return false;
+    }
+    const vxb::EnginePath path(temp.path());
+    const vxb::EngineText comment(colorNameText_->text());
+    int32_t w = 0, h = 0, bits = 0, length = 0;
+    if (path.ok()) Vxi_GetBmpSize(path.c_str(), &w, &h, &bits, &length);
+    const ColorRecord record = Clr_Normalised(g_clr.g_currentColor);
+    int error = 0;
+    {
+        // The engine's boxes would name the temporary file.
+        UtlEngineBoxesHeld held;
+        if (!path.ok() || Vxi_SaveColorFile(path.c_str(), length, &record, comment.ok() ? comment.c_str() : "") != 0) {
+            error = Vxi_GetLastWriteError();
+            if (error == 0 && !held.texts().isEmpty()) {
+                held.showKept();
+                return false;
+            }
+            Utl_TargetWriteFailed(this, file, error);
+            return false;
+        }
+    }
+    if (temp.commit(error)) return true;
+    Utl_TargetWriteFailed(this, file, error);
+    return false;
 }
 
 void Col_MainForm::rememberTexts() {
@@ -835,17 +872,7 @@ bool Col_MainForm::OpenFilePalette(int16_t openType, const QString& colorFilePat
     form.rememberTexts();
     form.colorName_->setEnabled(false);
     Plt::RunModal(form);
+    // OK has written the colour file.
     ok = form.okFlag_ == -1;
-    if (ok) {
-        const QString file = WithSlash(form.saveFilePath_->text()) + form.saveFileName_->text();
-        const vxb::EnginePath path(file);
-        vxb::EngineText comment(form.colorNameText_->text());
-        int32_t w = 0, h = 0, bits = 0, length = 0;
-        if (path.ok() && !form.saveFileName_->text().isEmpty()) {
-            Vxi_GetBmpSize(path.c_str(), &w, &h, &bits, &length);
-            const ColorRecord record = Clr_Normalised(g_clr.g_currentColor);
-            Vxi_SaveColorFile(path.c_str(), length, &record, comment.ok() ? comment.c_str() : "");
-        }
-    }
     return ok;
 }

@@ -78,7 +78,11 @@ private:
     void refractClick(int entry);
     void pathRef();
     void saveFileNameDone();
-    void writeSampleBitmap();
+    // Writes the colour file the file rows name (the colour's sample picture
+    // followed by the colour): made whole in the work folder and then put
+    // in the file's place. False after the box that says why it was not
+    // written (the dialog then stays open).
+    bool writeColorFile();
     void rememberTexts();
     void showFileRows(bool shown);
 

@@ -153,11 +153,15 @@ void PlaceDroppedParts(int32_t parts, int16_t area, float x, float y, float* loc
     location[axis] = dir[axis] > 0 ? h[axis] - (M[axis] - L[axis]) : h[axis] + (L[axis] - m[axis]);
 }
 
-void DropPartsFile(int16_t area, float x, float y, const QString& folder, const QString& name, int32_t flen,
+// False when the file could not be read (nothing was added).
+bool DropPartsFile(int16_t area, float x, float y, const QString& folder, const QString& name, int32_t flen,
                    int16_t format) {
     const QString path = folder + name;
     const vxb::EnginePath file(path);
-    if (!file.ok()) return DropFailed();
+    if (!file.ok()) {
+        DropFailed();
+        return false;
+    }
     int32_t parts = -1;
     {
         fil::BusyCursor busy;
@@ -178,7 +182,10 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
             Clr_LoadColorList();
         }
     }
-    if (parts < 0) return DropFailed();
+    if (parts < 0) {
+        DropFailed();
+        return false;
+    }
     Cmd_ShowMessage(U(fil::kLoadDone));
 
     Sel_Deselect();
@@ -215,6 +222,7 @@ void DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
     Mai_UpdatePalette();
     Mai_QueryUnloadedTexture();
     g_sel.g_dragOperation = -1;
+    return true;
 }
 
 bool DropTextureFile(int16_t area, float x, float y, const QString& path) {
@@ -347,7 +355,12 @@ void Mai_DropOnArea(int16_t area, float x, float y, bool fromBrowser) {
     }
     if (g_crt.g_createKind != -1) Mai_CancelModelCreate(-1);
     switch (kind) {
-    case 1: DropPartsFile(area, x, y, folder, name, flen, format); break;
+    case 1:
+        // A file from the browser that adds nothing leaves the program as
+        // it was before the browser opened.
+        if (!DropPartsFile(area, x, y, folder, name, flen, format) && fromBrowser)
+            Cmd_SetEditState(FileSelectForm::StateBeforeBrowser());
+        break;
     case 2:
         if (!DropTextureFile(area, x, y, folder + name)) return;
         break;

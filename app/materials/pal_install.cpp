@@ -215,6 +215,7 @@ void Pal_Uninstall() {
 
 void Pal_Start() {
     g_started = true;
+    Pal_FollowInstallationFolders();
     g_pal.cellSize = 64;
     if (g_panel) g_panel->loadOptions();
     PaletteRegGet();

@@ -7,10 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
+
+#include <cerrno>
 
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
 #include "core/mai_shell.h"
+#include "core/utl_write_target.h"
 #include "materials/pal_palette.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
@@ -97,8 +101,15 @@ int16_t Pal_NameForm::Execute(int16_t exectype, const QString& pathname) {
                 Plt::ShowMessage(&form, U("確認"), U("入力されたﾌｫﾙﾀﾞ名は既に存在しています"), Plt::MsgIcon::Warning);
                 continue;
             }
-            QDir().mkpath(folder);
+            if (!Utl_OutsideInstallation(&form, folder)) continue;
+            errno = 0;
+            if (!QDir().mkpath(folder)) {
+                Utl_TargetWriteFailed(&form, folder, errno);
+                continue;
+            }
             if (!form.tabName_->text().isEmpty()) SetTabName(folder, form.tabName_->text());
+        } else if (!Utl_OutsideInstallation(&form, pathname + QStringLiteral("/tabname.txt"))) {
+            return 0;
         } else if (exectype == 2) {
             if (!form.tabName_->text().isEmpty()) SetTabName(pathname, form.tabName_->text());
         } else {
@@ -122,9 +133,11 @@ void Pal_NameForm::SplitName(const QString& inputpath, QString& dirname, QString
 QString Pal_NameForm::GetTabName(const QString& pathname) { return Pal_ReadTabNameFile(pathname); }
 
 void Pal_NameForm::SetTabName(const QString& pathname, const QString& tabname) {
-    QFile f(pathname + QStringLiteral("/tabname.txt"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    // The old name stays until the new one is whole.
+    QSaveFile f(pathname + QStringLiteral("/tabname.txt"));
+    if (!f.open(QIODevice::WriteOnly)) return;
     f.write(vxb::ToCp932(tabname).value_or(QByteArray()) + "\r\n");
+    f.commit();
 }
 
 void Pal_NameForm::ClearFiles(const QString& pathname) {

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/install_info.h"
 #include "core/app_state.h"
@@ -17,6 +19,7 @@
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shared.h"
+#include "core/mai_shell.h"
 #include "materials/clr_color_table.h"
 #include "materials/pal_panel.h"
 #include "platform/message_box.h"
@@ -93,6 +96,86 @@ PalItem FileItem(const QString& folder, const QString& name, int16_t format) {
 QString Pal_InstallLibrary(int16_t kind) {
     const char* sub = kind == 1 ? "color" : kind == 2 ? "texture" : "parts";
     return Inst_ResourceDir() + QStringLiteral("palette/") + QString::fromLatin1(sub);
+}
+
+QString Pal_FollowInstallation(const QString& folder, const QString& current) {
+    static const QRegularExpression library(QStringLiteral("^(.*)/palette/(color|texture|parts)(/.*)?$"));
+    const QString clean = QDir::cleanPath(folder);
+    const QRegularExpressionMatch m = library.match(clean);
+    if (!m.hasMatch()) return folder;
+    const QString root = m.captured(1);
+    if (root == QDir::cleanPath(current)) return folder;
+    const bool installation =
+        QFileInfo(root + QStringLiteral("/ret_code.dat")).isFile() ||
+        (!QFileInfo::exists(clean) &&
+         (root.endsWith(QLatin1String("/share/domora2")) || root.endsWith(QLatin1String("/resources"))));
+    if (!installation) return folder;
+    return WithSlash(current) + QStringLiteral("palette/") + m.captured(2) + m.captured(3);
+}
+
+namespace {
+
+// Every library folder of the user's settings in slot order, with its
+// value name.
+std::vector<std::pair<QByteArray, QString>> LibraryRows(setstore::Key& dirs) {
+    std::vector<std::pair<QByteArray, QString>> rows;
+    for (int16_t kind = 1; kind <= 3; ++kind) {
+        for (int n = 0; n < 10; ++n) {
+            const QByteArray name = setstore::IndexedName(LibraryStem(kind), n);
+            if (!dirs.has(name)) break;
+            rows.emplace_back(name, dirs.path(name));
+        }
+    }
+    return rows;
+}
+
+constexpr int kToldSlots = 30;  // ten folders of each kind
+
+}  // namespace
+
+void Pal_FollowInstallationFolders() {
+    setstore::SelectRoot(setstore::kUserRoot);
+    if (!setstore::KeyExists("Directories")) return;
+    setstore::Key dirs("Directories");
+    const QString current = Inst_ResourceDir();
+    for (const auto& [name, folder] : LibraryRows(dirs)) {
+        const QString followed = Pal_FollowInstallation(folder, current);
+        if (followed != folder) dirs.setPath(name, followed);
+    }
+}
+
+void Pal_TellMissingLibraries() {
+    setstore::SelectRoot(setstore::kUserRoot);
+    QStringList missing;
+    if (setstore::KeyExists("Directories")) {
+        setstore::Key dirs("Directories");
+        for (const auto& [name, folder] : LibraryRows(dirs))
+            if (!folder.isEmpty() && !QFileInfo(folder).isDir() && !missing.contains(folder)) missing << folder;
+    }
+    // The folders the user was told of: told once, and again only once
+    // they have been there in between.
+    setstore::Key pal("Palette");
+    QStringList told;
+    for (int n = 0; n < kToldSlots; ++n) {
+        const QByteArray name = setstore::IndexedName("MissingLibDir", n);
+        if (!pal.has(name)) break;
+        told << pal.path(name);
+    }
+    QStringList news;
+    for (const QString& folder : missing)
+        if (!told.contains(folder)) news << folder;
+    if (missing == told) return;
+    for (int n = 0; n < kToldSlots; ++n) {
+        const QByteArray name = setstore::IndexedName("MissingLibDir", n);
+        if (n < missing.size()) pal.setPath(name, missing[n]);
+        else if (pal.has(name)) Vxi_RegDeleteValue(pal.handle(), name.constData());
+    }
+    if (news.isEmpty()) return;
+    Plt::ShowMessage(Mai_Window(), U("パレット"),
+                     U("パレットのライブラリフォルダが見つかりません。") + QStringLiteral("\n\n") +
+                         news.join(u'\n') + QStringLiteral("\n\n") +
+                         U("［その他］メニューの［環境設定］の［パレット］で設定し直せます。"),
+                     Plt::MsgIcon::Warning);
 }
 
 QString Pal_ReadTabNameFile(const QString& folder) {

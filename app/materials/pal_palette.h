@@ -87,6 +87,21 @@ QString Pal_CellCaption(const PalItem& item);
 QString Pal_CutCaption(const QString& caption);
 // The installation's sample library of a kind (1..3).
 QString Pal_InstallLibrary(int16_t kind);
+// A library folder of the settings that names an installation folder's
+// library ("<installation folder>/palette/parts" or a folder below it) as
+// the same folder of the installation folder `current` (ending with '/');
+// any other folder unchanged. An installation folder is one that holds
+// ret_code.dat; one that is gone counts when it was named as installation
+// folders are ("<prefix>/share/domora2", "<source tree>/resources").
+QString Pal_FollowInstallation(const QString& folder, const QString& current);
+// The program's start: the library folders of the settings that name
+// another installation folder's library (the program has moved, or an
+// earlier run came from elsewhere) are made to name this one's.
+void Pal_FollowInstallationFolders();
+// The program's start: one box names the library folders of the settings
+// that are not there, unless the user was told of them at an earlier start
+// already; nothing when all are there.
+void Pal_TellMissingLibraries();
 
 // Cell `cell` of the page pressed: selects it; false when the item cannot
 // be dragged (a texture whose sides are not powers of two). shift bit 2:

@@ -1,12 +1,16 @@
 #include "platform/message_box.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTranslator>
 
 namespace Plt {
+
+QWidget* BoxOwner(QWidget* asked);
 
 namespace {
 
@@ -49,6 +53,7 @@ void SetJapaneseCaptions(QMessageBox& box) {
 class QtMessageBoxes : public MessageBoxService {
 public:
     MsgAnswer show(QWidget* parent, const MessageRequest& r) override {
+        parent = BoxOwner(parent);
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         switch (r.buttons) {
         case MsgButtons::Ok: buttons = QMessageBox::Ok; break;
@@ -57,10 +62,15 @@ public:
         case MsgButtons::YesNoCancel: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
         case MsgButtons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
         }
-        QMessageBox box(ToQt(r.icon), r.title, r.text, buttons, parent);
-        SetJapaneseCaptions(box);
-        box.setDefaultButton(ToQt(r.defaultAnswer));
-        switch (box.exec()) {
+        // On the heap: the owner may go away while the box waits, and takes
+        // the box with it.
+        QPointer<QMessageBox> box = new QMessageBox(ToQt(r.icon), r.title, r.text, buttons, parent);
+        SetJapaneseCaptions(*box);
+        box->setDefaultButton(ToQt(r.defaultAnswer));
+        const int answer = box->exec();
+        const bool clicked = box && box->clickedButton() != nullptr;
+        delete box;
+        switch (answer) {
         case QMessageBox::Yes: return MsgAnswer::Yes;
         case QMessageBox::No: return MsgAnswer::No;
         case QMessageBox::Cancel: return MsgAnswer::Cancel;
@@ -68,7 +78,7 @@ public:
         default: break;
         }
         // Closing a box without Cancel counts as its escape answer.
-        if (r.buttons == MsgButtons::YesNo && box.clickedButton() == nullptr) return MsgAnswer::No;
+        if (r.buttons == MsgButtons::YesNo && !clicked) return MsgAnswer::No;
         if (r.buttons == MsgButtons::RetryCancel) return MsgAnswer::Cancel;
         return MsgAnswer::Ok;
     }
@@ -77,6 +87,19 @@ public:
 MessageBoxService* g_service = nullptr;
 
 }  // namespace
+
+// The window a box shown for `asked` belongs to, so that it stands in front
+// of every window of the program: the modal dialog that takes the input,
+// else a dialog kept on top of the others (the parts browser), else the
+// window of `asked` while it is shown, else the active window.
+QWidget* BoxOwner(QWidget* asked) {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return w;
+    QWidget* window = asked ? asked->window() : nullptr;
+    return window && window->isVisible() ? window : QApplication::activeWindow();
+}
 
 bool InstallJapaneseTranslations(QCoreApplication& app) {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

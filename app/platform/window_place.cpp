@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace Plt {
 
@@ -30,11 +32,8 @@ int Clamp(int value, int size, int low, int roomSize) {
     return std::clamp(value, low, low + roomSize - size);
 }
 
-}  // namespace
-
-QPoint PlaceOnScreen(QPoint place, QSize frame, const QList<QRect>& rooms) {
-    if (rooms.isEmpty()) return place;
-    const QRect wanted(place, frame.expandedTo(QSize(1, 1)));
+// The room that already holds most of `wanted`, else the nearest one.
+const QRect& RoomFor(const QRect& wanted, const QList<QRect>& rooms) {
     const QRect* best = nullptr;
     long long bestOverlap = 0, bestDistance = 0;
     for (const QRect& room : rooms) {
@@ -45,8 +44,31 @@ QPoint PlaceOnScreen(QPoint place, QSize frame, const QList<QRect>& rooms) {
             bestDistance = distance;
         }
     }
-    return QPoint(Clamp(place.x(), wanted.width(), best->left(), best->width()),
-                  Clamp(place.y(), wanted.height(), best->top(), best->height()));
+    return *best;
+}
+
+}  // namespace
+
+QPoint PlaceOnScreen(QPoint place, QSize frame, const QList<QRect>& rooms) {
+    if (rooms.isEmpty()) return place;
+    const QRect wanted(place, frame.expandedTo(QSize(1, 1)));
+    const QRect& best = RoomFor(wanted, rooms);
+    return QPoint(Clamp(place.x(), wanted.width(), best.left(), best.width()),
+                  Clamp(place.y(), wanted.height(), best.top(), best.height()));
+}
+
+QRect FitFrame(QRect frame, const QList<QRect>& rooms) {
+    if (rooms.isEmpty() || frame.isEmpty()) return frame;
+    const QRect& room = RoomFor(frame, rooms);
+    if (frame.width() > room.width()) {
+        frame.setLeft(room.left());
+        frame.setWidth(room.width());
+    }
+    if (frame.height() > room.height()) {
+        frame.setTop(room.top());
+        frame.setHeight(room.height());
+    }
+    return frame;
 }
 
 QPoint ReachablePlace(QPoint place, QSize frame, const QList<QRect>& rooms) {
@@ -91,14 +113,16 @@ QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike) {
 
 namespace {
 
-// Puts a window's frame at its place once the window manager has framed
-// it, then goes: until then neither Qt nor the window knows the frame, and
-// the first showing may have put the client area where the frame belongs.
-class FramePlacer : public QObject {
+// Runs a step on a window once the window manager has framed it, then
+// goes: until then neither Qt nor the window knows the frame. A later one
+// of the same name replaces an earlier one that has not run.
+class WhenFramed : public QObject {
 public:
-    static constexpr const char* kName = "vxFramePlacer";
-    FramePlacer(QWidget* window, QPoint place) : QObject(window), window_(window), place_(place) {
-        setObjectName(QString::fromLatin1(kName));
+    WhenFramed(QWidget* window, const char* name, std::function<void(QWidget*)> step)
+        : QObject(window), window_(window), step_(std::move(step)) {
+        for (QObject* earlier : window->findChildren<QObject*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
+            delete earlier;
+        setObjectName(QString::fromLatin1(name));
         window->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* event) override {
@@ -107,15 +131,15 @@ public:
         if (event->type() != QEvent::DeferredDelete && window_->isVisible() &&
             window_->frameGeometry() != window_->geometry()) {
             window_->removeEventFilter(this);
-            if (window_->pos() != place_) window_->move(place_);
             deleteLater();
+            step_(window_);
         }
         return false;
     }
 
 private:
     QWidget* window_;
-    QPoint place_;
+    std::function<void(QWidget*)> step_;
 };
 
 }  // namespace
@@ -124,12 +148,27 @@ void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike) {
     if (!window) return;
     const QPoint on = PlaceOnScreen(place, FrameSizeOf(window, framedLike), ScreenRooms());
     window->move(on);
-    if (!window->isVisible() && window->frameGeometry() == window->geometry()) {
-        for (QObject* earlier : window->findChildren<QObject*>(QString::fromLatin1(FramePlacer::kName),
-                                                               Qt::FindDirectChildrenOnly))
-            delete earlier;
-        new FramePlacer(window, on);
-    }
+    // The first showing may put the client area where the frame belongs:
+    // the frame goes to its place once it is known.
+    if (!window->isVisible() && window->frameGeometry() == window->geometry())
+        new WhenFramed(window, "vxFramePlacer", [on](QWidget* w) {
+            if (w->pos() != on) w->move(on);
+        });
+}
+
+void FitWindowOnScreen(QWidget* window, QPoint place) {
+    if (!window) return;
+    auto fit = [place](QWidget* w) {
+        if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+        const QRect wanted(place, w->frameGeometry().size());
+        const QRect fitted = FitFrame(wanted, ScreenRooms());
+        if (fitted.size() != wanted.size()) w->resize(w->size() - (wanted.size() - fitted.size()));
+        if (w->pos() != fitted.topLeft()) w->move(fitted.topLeft());
+    };
+    if (window->isVisible() && window->frameGeometry() != window->geometry())
+        fit(window);
+    else
+        new WhenFramed(window, "vxScreenFitter", fit);
 }
 
 void KeepWindowOnScreen(QWidget* window) {

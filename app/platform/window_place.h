@@ -29,6 +29,12 @@ QPoint PlaceOnScreen(QPoint place, QSize frame, const QList<QRect>& rooms);
 // title bar is off every screen comes back.
 QPoint ReachablePlace(QPoint place, QSize frame, const QList<QRect>& rooms);
 
+// `frame` cut to the room that holds most of it (the nearest one when
+// none does): on an axis where it is larger than the room it takes the
+// room's extent and place; on an axis where it fits it keeps its place, on
+// the screen or partly off it. No rooms: `frame` unchanged.
+QRect FitFrame(QRect frame, const QList<QRect>& rooms);
+
 // The available areas of the screens now attached.
 QList<QRect> ScreenRooms();
 
@@ -46,6 +52,13 @@ int TitleWidth(const QWidget* window);
 // Moves a top-level window so that its frame's top-left corner stands at
 // `place`, brought onto a screen.
 void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike = nullptr);
+
+// Once the window manager has framed the window (at once when it has): its
+// frame goes to `place` (the first showing may have put the client area
+// there), and a frame larger than its screen's available area is made
+// smaller, and moved, so that it spans that area on that axis (FitFrame).
+// A maximised window is left alone.
+void FitWindowOnScreen(QWidget* window, QPoint place);
 
 // Brings a shown window whose frame reaches off every screen back onto
 // the nearest one; a window already on a screen does not move.

@@ -3,6 +3,7 @@
 #ifndef VX_SCENE_BOUNDARY_H
 #define VX_SCENE_BOUNDARY_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,6 +73,7 @@ enum : int32_t {
     VXE_NONE = -1,
     VXE_BAD_INDEX = -2,
     VXE_BAD_POSITION = -3,
+    VXE_NOT_FINITE = -4,  // a number handed in is infinite or not a number
     VXE_NOMEM = -16,
     VXE_NO_MODEL_SLOT = -17,
     VXE_COUNT_LIMIT = -18,  // a 16-bit count of a face or point list is full
@@ -93,6 +95,27 @@ enum : int32_t {
     VXE_UNIT = -1814,
     VXE_DAMAGED = -2000,
 };
+
+// Numbers handed to an export. A position, size, angle, offset, distance or
+// time that is infinite or not a number is refused before anything changes:
+//     if (!AllFinite(pitch, yaw, Floats(target))) return ReturnError(VXE_NOT_FINITE);
+// Floats(p, n) stands for n floats read through p; a null p passes (the
+// export answers a missing argument in its own way).
+struct FloatsAt {
+    const float* p;
+    int n;
+};
+inline FloatsAt Floats(const float* p, int n = 3) { return {p, n}; }
+inline bool IsFiniteArg(double v) { return std::isfinite(v); }
+inline bool IsFiniteArg(FloatsAt f) {
+    for (int i = 0; f.p && i < f.n; ++i)
+        if (!std::isfinite(f.p[i])) return false;
+    return true;
+}
+template <class... Args>
+bool AllFinite(const Args&... args) {
+    return (IsFiniteArg(args) && ...);
+}
 
 }  // namespace vx
 

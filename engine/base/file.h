@@ -85,6 +85,7 @@ enum : int32_t {
     VXE_VERSION_TOO_NEW = -2300,
     VXE_STREAM_NOT_OPEN = -2301,
     VXE_NOT_DATA_FILE = -2302,
+    VXE_NOT_COLOR_FILE = -2303,
 };
 
 // Readers of regular files up to this many bytes read the whole file into

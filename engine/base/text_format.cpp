@@ -190,6 +190,14 @@ char* FormatGeneral(char* out, double v, int precision) {
     return std::to_chars(out, out + kGeneralBytes, v, std::chars_format::general, precision).ptr;
 }
 
+char* FormatFloatExact(char* out, float v, int precision) {
+    char* end = FormatGeneral(out, double(v), precision);
+    float back = 0.0f;
+    const auto read = std::from_chars(out, end, back);
+    if (read.ec == std::errc() && read.ptr == end && (back == v || std::isnan(v))) return end;
+    return std::to_chars(out, out + kGeneralBytes, v, std::chars_format::general).ptr;
+}
+
 char* FormatInteger(char* out, int32_t v) { return std::to_chars(out, out + 12, v).ptr; }
 
 void AppendFormatV(std::string& out, const char* format, va_list args) {

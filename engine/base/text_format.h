@@ -24,6 +24,11 @@ inline constexpr std::size_t kGeneralBytes = 32;
 // has kGeneralBytes of room; returns the end of the text (no terminator).
 char* FormatGeneral(char* out, double v, int precision);
 
+// As FormatGeneral(out, v, precision) when that text reads back as the
+// float v; else the shortest text that does (in the same style). Values
+// a few digits keep are written as printf writes them, the others whole.
+char* FormatFloatExact(char* out, float v, int precision);
+
 // Writes the decimal text of v at out, which has 12 bytes of room; returns
 // the end of the text (no terminator).
 char* FormatInteger(char* out, int32_t v);

@@ -2,7 +2,7 @@
 //
 // Colour file layout (integers and floats 32-bit little-endian):
 //   thumbnail   optional bitmap; the data begin at the offset the caller passes
-//   header      64 bytes (files/file_header.h)
+//   header      64 bytes (base/file_header.h); a file without one is refused
 //   version     10
 //   colour      the 68-byte ColorValues record, field by field
 //   name        length L (0 for none), L bytes without terminator
@@ -83,7 +83,12 @@ int32_t Vxi_LoadColorFile(const char* fileName, int32_t offset, ColorValues* val
     if (offset < 0) return ReturnError(VXE_SEEK);
     // A failed seek or read is reported by the stream itself: one report
     // per failed load.
-    if (f.seek(static_cast<int64_t>(offset) + kFileHeaderSize, SEEK_SET) < 0) return VXE_SEEK;
+    if (f.seek(offset, SEEK_SET) < 0) return VXE_SEEK;
+    // Bytes of anything else where the header belongs (a file of zeros, a
+    // picture read from its start) are no colour.
+    char head[kFileHeaderSize];
+    if (f.readBytes(head, kFileHeaderSize) < 0) return VXE_SHORT_READ;
+    if (!IsFileHeader(head)) return ReturnError(VXE_NOT_COLOR_FILE);
     int32_t version = 0;
     f.readInt32(version);
     f.setVersion(version);

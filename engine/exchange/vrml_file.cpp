@@ -621,15 +621,19 @@ int PointDigits(double v) {
     return digits;
 }
 
+// The digits above where they bring the coordinate back as the float the
+// scene holds; else the shortest text that does (a wall at 100.123 m is
+// written so, not as 100.1, and meets the box whose transform places it
+// there).
 char* FormatCoordinate(char* out, float v) {
     const double value = PointValue(v);
-    return vx::FormatGeneral(out, value, PointDigits(value));
+    return vx::FormatFloatExact(out, float(value), PointDigits(value));
 }
 
 }  // namespace
 
-// As line("%.4g %.4g %.4g,\n", ...) for coordinates below 10,000, the most
-// frequent line of a world.
+// As line("%.4g %.4g %.4g,\n", ...) for most coordinates below 10,000, the
+// most frequent line of a world.
 void Vxc_VrmlFile::writePoint(float x, float y, float z) {
     char text[3 * vx::kGeneralBytes + 4];
     char* p = FormatCoordinate(text, x);

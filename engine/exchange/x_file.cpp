@@ -5,6 +5,7 @@
 #include "base/copy_names.h"
 #include "base/file.h"
 #include "base/search_path.h"
+#include "geometry/x_materials.h"
 #include "render/color_index.h"
 #include "render/tex_shade_list.h"
 #include "base/boundary.h"
@@ -19,9 +20,16 @@ namespace {
 int32_t WriteX(Vxc_File& f, Vxc_Parts& parts, const std::string& stem) {
     ExchangeText out(true);
     out << "xof 0302txt 0064\nHeader {\n1;\n0;\n1;\n}\n";
-    g_colorIndex.writeXFile(out, 1);
     if (FlushText(f, out) < 0) return f.status();
-    Vxc_TexShadeList::instance().writeXFile(f, stem.c_str());
+    // The meshes carry their materials themselves (see x_materials.h).
+    XMaterials materials;
+    for (int32_t slot = 0; slot < g_colorIndex.capacity(); ++slot) {
+        g_colorIndex.writeXMaterial(out, slot, 1);
+        materials.colours.push_back(out.str());
+        out.str(std::string());
+    }
+    Vxc_TexShadeList::instance().writeXMaterials(f, stem.c_str(), materials.textures);
+    XMaterialsInForce inForce(materials);
     parts.writeXFrame(f);
     return f.status();
 }

@@ -12,6 +12,7 @@
 #include "geometry/primitive_frame.h"
 #include "geometry/segment_list.h"
 #include "geometry/strip_face.h"
+#include "geometry/x_materials.h"
 #include "geometry/x_mesh_point.h"
 #include "platform/cp932.h"
 #include "platform/never_destroyed.h"
@@ -398,16 +399,7 @@ int32_t Vxc_Cube::writeX(Vxc_File& f, int32_t colour, int32_t texture) {
         s += materials[k];
         s += k + 1 == materials.size() ? ";;\n" : ",\n";
     }
-    for (int32_t key : keys) {
-        if (key == -1) {
-            s += "{color";
-            AppendInt(s, colour);
-        } else {
-            s += "{texture";
-            AppendInt(s, key - 1);
-        }
-        s += "}\n";
-    }
+    for (int32_t key : keys) vx::AppendXMaterial(s, colour, key);
     s += "}\nMeshNormals{\n";
     countLine(normals.size());
     AppendListLines(s, normals, ",");

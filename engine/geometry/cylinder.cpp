@@ -254,6 +254,7 @@ VXEXPORT int32_t Vxi_GetCylinderParameter(int32_t model, int32_t shape, float* t
 VXEXPORT int32_t Vxi_SetCylinderParameter(int32_t model, int32_t shape, const float* topRatio, int32_t divisions,
                                           const float* start, const float* end, int32_t section) {
     if (vx::CheckPointers(topRatio, start, end) < 0) return vx::g_lastErrorCode;
+    if (vx::CheckFinite(topRatio, start, end) < 0) return vx::g_lastErrorCode;
     return vx::SetKindParameters<Vxc_Cylinder>(
         model, shape,
         [&](const Vxc_Cylinder& c, vx::ParamCompare& cmp) {

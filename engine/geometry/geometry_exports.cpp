@@ -8,6 +8,7 @@
 
 #include "geometry/intersect.h"
 #include "geometry/matrix.h"
+#include "geometry/primitive_frame.h"
 #include "base/vector.h"
 #include "platform/fpflags.h"
 #include "platform/render_process.h"
@@ -34,6 +35,12 @@ int32_t Done() {
     return ReturnOk(0);
 }
 
+// A point, direction, angle or step that is not finite.
+int32_t NotFinite() {
+    ClearFpFlags();
+    return ReturnError(VXE_NOT_FINITE);
+}
+
 int32_t NoIntersection() {
     ClearFpFlags();
     return SetLastErrorCode(VXE_NO_INTERSECTION);
@@ -41,8 +48,8 @@ int32_t NoIntersection() {
 
 // An angle brought into [-360, 360].
 float WithinTurn(float a) {
-    while (a > 360.0f) a -= 360.0f;
-    while (a < -360.0f) a += 360.0f;
+    if (a > 360.0f) return StepAngleDown(a, 360.0f);
+    if (a < -360.0f) return StepAngleUp(a, -360.0f);
     return a;
 }
 
@@ -54,6 +61,7 @@ extern "C" {
 
 VXEXPORT int32_t Vxi_LineLineIntersect(const float* p1, const float* d1, const float* p2, const float* d2,
                                        float* out) {
+    if (!AllFinite(Floats(p1), Floats(d1), Floats(p2), Floats(d2))) return NotFinite();
     const Vec3 e = Vec3Normalized(In(d1));
     float s = 0.0f;
     // The signed distance: a crossing behind p1 comes out behind it.
@@ -64,6 +72,7 @@ VXEXPORT int32_t Vxi_LineLineIntersect(const float* p1, const float* d1, const f
 
 VXEXPORT int32_t Vxi_LinePlaneIntersect(const float* pp, const float* dp, const float* qp, int32_t axis,
                                         float* out) {
+    if (!AllFinite(Floats(pp), Floats(dp), Floats(qp))) return NotFinite();
     const Vec3 p = In(pp), d = In(dp), q = In(qp);
     Vec3 r = q;
     if (axis < 0 || axis > 2) {
@@ -92,6 +101,7 @@ VXEXPORT int32_t Vxi_LinePlaneIntersect(const float* pp, const float* dp, const 
 
 VXEXPORT int32_t Vxi_LinePlaneIntersectEx(const float* p, const float* d, const float* q, const float* a1,
                                           const float* a2, float* out) {
+    if (!AllFinite(Floats(p), Floats(d), Floats(q), Floats(a1), Floats(a2))) return NotFinite();
     float s = 0.0f;
     if (!LinePlaneDistance(In(p), In(d), In(q), In(a1), In(a2), s)) return NoIntersection();
     Out(out, In(p) + Vec3Normalized(In(d)) * s);
@@ -99,6 +109,7 @@ VXEXPORT int32_t Vxi_LinePlaneIntersectEx(const float* p, const float* d, const 
 }
 
 VXEXPORT int32_t Vxi_GetAngle(const float* o, const float* n, const float* a, const float* b, float* angle) {
+    if (!AllFinite(Floats(o), Floats(n), Floats(a), Floats(b))) return NotFinite();
     const Vec3 u = Vec3Normalized(In(a) - In(o)), w = Vec3Normalized(In(b) - In(o));
     const float c = Vec3Dot(u, w);
     float result = 0.0f;
@@ -111,6 +122,7 @@ VXEXPORT int32_t Vxi_GetAngle(const float* o, const float* n, const float* a, co
 }
 
 VXEXPORT int32_t Vxi_AdjustToGrid(const float* p, float g, float* out) {
+    if (!AllFinite(Floats(p), g)) return NotFinite();
     Vec3 r = In(p);
     if (g != 0.0f) {
         for (int32_t i = 0; i < 3; ++i) {
@@ -125,6 +137,8 @@ VXEXPORT int32_t Vxi_AdjustToGrid(const float* p, float g, float* out) {
 VXEXPORT int32_t Vxi_RelocateBySize(const float* o, const float* s, const float* d, const float* low,
                                     const float* high, int32_t k, const float* point, float g, float* position,
                                     float* size) {
+    if (!AllFinite(Floats(o), Floats(s), Floats(d), Floats(low), Floats(high), Floats(point), g, Floats(size)))
+        return NotFinite();
     const int32_t i = std::abs(k) - 1;
     if (i < 0 || i > 2) {
         // No axis: nothing moves.
@@ -152,6 +166,7 @@ VXEXPORT int32_t Vxi_RelocateBySize(const float* o, const float* s, const float*
 
 VXEXPORT int32_t Vxi_CalcRotAngle(const float* r0, const float* a0, const float* a1, const float* a2, int32_t k,
                                   float a, float u, float* out) {
+    if (!AllFinite(Floats(r0), Floats(a0), Floats(a1), Floats(a2), a, u)) return NotFinite();
     if (u != 0.0f) a = u * std::trunc(a / u + 0.5f);
     if (k != 1 && k != 2) {
         // Turning about the object's own x axis adds to the first angle.
@@ -185,11 +200,13 @@ VXEXPORT int32_t Vxi_CalcRotAngle(const float* r0, const float* a0, const float*
 
 VXEXPORT int32_t Vxi_Complete(const float* p0, const float* p1, const float* p2, const float* p3, float t,
                               float* out) {
+    if (!AllFinite(Floats(p0), Floats(p1), Floats(p2), Floats(p3), t)) return NotFinite();
     Out(out, CurveInterpolate(In(p0), In(p1), In(p2), In(p3), t));
     return Done();
 }
 
 VXEXPORT int32_t Vxi_GetRotatedVector(const float* rotation, float* vector) {
+    if (!AllFinite(Floats(rotation), Floats(vector))) return NotFinite();
     Out(vector, Vec3RotateByMatrix(In(vector), MakeRotationMatrix(In(rotation))));
     return Done();
 }

@@ -22,15 +22,18 @@ bool IsZero(const Vec3& v) { return IsZero(v.x) && IsZero(v.y) && IsZero(v.z); }
 
 void WriteVector(Vxc_File& f, const Vec3& v) { f.writeFloat3(v.x, v.y, v.z); }
 
-// "<head>%g %g %g[ %g]<tail>" of the values, as printf writes it.
-void Line(const Vxc_Offset::LineOut& out, const char* head, std::initializer_list<float> values, const char* tail) {
+// "<head>%g %g %g[ %g]<tail>" of the values, as printf writes it. Places
+// and sizes are `exact`: one that six digits do not bring back as the
+// float it is has as many as it needs.
+void Line(const Vxc_Offset::LineOut& out, const char* head, std::initializer_list<float> values, const char* tail,
+          bool exact = false) {
     char text[32 + 4 * (vx::kGeneralBytes + 1) + 8];
     const std::size_t n = std::strlen(head);
     std::memcpy(text, head, n);
     char* p = text + n;
     for (float v : values) {
         if (p != text + n) *p++ = ' ';
-        p = vx::FormatGeneral(p, double(SanitizeFloat(v)), 6);
+        p = exact ? vx::FormatFloatExact(p, SanitizeFloat(v), 6) : vx::FormatGeneral(p, double(SanitizeFloat(v)), 6);
     }
     std::strcpy(p, tail);
     out(text);
@@ -90,19 +93,19 @@ int32_t Vxc_Offset::loadFile(Vxc_File& f) {
 }
 
 void Vxc_Offset::writeVrml(const LineOut& out) const {
-    if (!IsZero(position)) Line(out, "translation ", {position.x, position.y, position.z}, "\n");
+    if (!IsZero(position)) Line(out, "translation ", {position.x, position.y, position.z}, "\n", true);
     if (!IsZero(rotation)) {
         Vec3 axis;
         float angle = 0.0f;
         vx::EulerToAxisAngle(rotation.x, rotation.y, rotation.z, axis, angle);
         if (angle >= 0.01f) Line(out, "rotation ", {axis.x, axis.y, axis.z, angle}, "\n");
     }
-    if (!(size.x == 1.0f && size.y == 1.0f && size.z == 1.0f)) Line(out, "scale ", {size.x, size.y, size.z}, "\n");
+    if (!(size.x == 1.0f && size.y == 1.0f && size.z == 1.0f)) Line(out, "scale ", {size.x, size.y, size.z}, "\n", true);
 }
 
 void Vxc_Offset::writeVrmlKey(const LineOut& out, int32_t mode) const {
     if (mode == 0) {
-        Line(out, "", {position.x, position.y, position.z}, ",\n");
+        Line(out, "", {position.x, position.y, position.z}, ",\n", true);
     } else if (mode == 1) {
         Vec3 axis{0.0f, 0.0f, 1.0f};
         float angle = 0.0f;
@@ -112,6 +115,6 @@ void Vxc_Offset::writeVrmlKey(const LineOut& out, int32_t mode) const {
         else
             Line(out, "", {axis.x, axis.y, axis.z, angle}, ",\n");
     } else {
-        Line(out, "", {size.x, size.y, size.z}, ",\n");
+        Line(out, "", {size.x, size.y, size.z}, ",\n", true);
     }
 }

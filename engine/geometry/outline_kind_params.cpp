@@ -143,6 +143,14 @@ int32_t ReadArray(const VxArray* arr, int32_t n, std::vector<T>& out) {
     return 0;
 }
 
+// Every coordinate of the points read is finite.
+bool IsFinitePoint(const OutlinePoint& p) { return AllFinite(p.x, p.y); }
+bool IsFinitePoint(const Vec3& p) { return AllFinite(p.x, p.y, p.z); }
+template <class T>
+bool PointsFinite(const std::vector<T>& points) {
+    return std::all_of(points.begin(), points.end(), [](const T& p) { return IsFinitePoint(p); });
+}
+
 // The array can take elements 0 .. n - 1 of T.
 template <class T>
 bool ArrayHolds(const VxArray* arr, int32_t n) {
@@ -213,6 +221,7 @@ VXEXPORT int32_t Vxi_SetPullParameter(int32_t model, int32_t shape, int32_t sect
     std::vector<int32_t> fl;
     if (int32_t rc = vx::FirstFailure({vx::ReadArray(points, count, pts), vx::ReadArray(flags, count, fl)}); rc < 0)
         return vx::SetLastErrorCode(rc);
+    if (!vx::PointsFinite(pts)) return vx::SetLastErrorCode(vx::VXE_NOT_FINITE);
     return vx::SetPullParameterArrays(model, shape, sectionSwitch, count, pts.data(), fl.data());
 }
 
@@ -248,6 +257,8 @@ VXEXPORT int32_t Vxi_SetRevolveParameter(int32_t model, int32_t shape, int32_t d
     std::vector<int32_t> fl;
     if (int32_t rc = vx::FirstFailure({vx::ReadArray(points, count, pts), vx::ReadArray(flags, count, fl)}); rc < 0)
         return vx::SetLastErrorCode(rc);
+    if (!vx::AllFinite(*startAngle, *endAngle) || !vx::PointsFinite(pts))
+        return vx::SetLastErrorCode(vx::VXE_NOT_FINITE);
     return vx::SetRevolveParameterArrays(model, shape, divisions, *startAngle, *endAngle, smoothTurn, sectionSwitch,
                                          count, pts.data(), fl.data());
 }
@@ -305,6 +316,7 @@ VXEXPORT int32_t Vxi_SetSweepParameter(int32_t model, int32_t shape, int32_t sec
                                        vx::ReadArray(sectionFlags, sectionCount, flags)});
         rc < 0)
         return vx::SetLastErrorCode(rc);
+    if (!vx::PointsFinite(route) || !vx::PointsFinite(section)) return vx::SetLastErrorCode(vx::VXE_NOT_FINITE);
     return vx::SetSweepParameterArrays(model, shape, sectionSwitch, routeCount, route.data(), smooth.data(),
                                        sectionCount, section.data(), flags.data());
 }
@@ -325,6 +337,7 @@ VXEXPORT int32_t Vxi_SetSweepPoint(int32_t model, int32_t shape, int32_t count, 
     if (int32_t rc = vx::FirstFailure({vx::ReadArray(routePoints, count, route), vx::ReadArray(routeSmooth, count, smooth)});
         rc < 0)
         return vx::SetLastErrorCode(rc);
+    if (!vx::PointsFinite(route)) return vx::SetLastErrorCode(vx::VXE_NOT_FINITE);
     return vx::SetWithStatus<Vxc_Sweep>(
         model, shape,
         [&](const Vxc_Sweep& p, vx::ParamCompare& c) {

@@ -182,7 +182,7 @@ VXEXPORT int32_t Vxi_GetPoleParameter(int32_t model, int32_t shape, float* topRa
 
 VXEXPORT int32_t Vxi_SetPoleParameter(int32_t model, int32_t shape, const float* topRatio, int32_t sides,
                                       int32_t capSwitch) {
-    if (vx::CheckPointers(topRatio) < 0) return vx::g_lastErrorCode;
+    if (vx::CheckPointers(topRatio) < 0 || vx::CheckFinite(topRatio) < 0) return vx::g_lastErrorCode;
     return vx::SetKindParameters<Vxc_Pole>(
         model, shape,
         [&](const Vxc_Pole& p, vx::ParamCompare& c) {

@@ -29,8 +29,9 @@ namespace {
 // float result of the step-by-step rule.
 constexpr float kFarTurns = 360.0f * 1024.0f;
 
-// v - 360 while v > limit.
-float StepDown(float v, float limit) {
+}  // namespace
+
+float StepAngleDown(float v, float limit) {
     if (v > limit + kFarTurns) {
         v = std::fmod(v, 360.0f);
         while (v <= limit - 360.0f) v += 360.0f;
@@ -39,8 +40,7 @@ float StepDown(float v, float limit) {
     return v;
 }
 
-// v + 360 while v < limit.
-float StepUp(float v, float limit) {
+float StepAngleUp(float v, float limit) {
     if (v < limit - kFarTurns) {
         v = std::fmod(v, 360.0f);
         while (v >= limit + 360.0f) v -= 360.0f;
@@ -49,20 +49,18 @@ float StepUp(float v, float limit) {
     return v;
 }
 
-}  // namespace
-
 void NormalizeAngleRange(float& start, float& end) {
     // Nothing sensible to step: a range that is not finite stays as it is.
     if (!std::isfinite(start) || !std::isfinite(end)) return;
     // While start > 360: start -= 360.
-    if (start > 360.0f) start = StepDown(start, 360.0f);
+    if (start > 360.0f) start = StepAngleDown(start, 360.0f);
     // While start <= -360: start += 360.
     if (start <= -360.0f) {
-        start = StepUp(start, -360.0f);
+        start = StepAngleUp(start, -360.0f);
         if (start == -360.0f) start += 360.0f;
     }
     // While start > end: end += 360.
-    if (start > end) end = StepUp(end, start);
+    if (start > end) end = StepAngleUp(end, start);
     // While end - start > 360: end -= 360.
     if (end - start > kFarTurns) {
         end = std::fmod(end, 360.0f);

@@ -51,6 +51,10 @@ struct UnitFrame {
 // The result is that of stepping by 360 one turn at a time; far-out values
 // are reduced in one step, so no value makes this loop for long.
 void NormalizeAngleRange(float& start, float& end);
+// v - 360 while v > limit, and v + 360 while v < limit, with the same
+// result; far-out values are reduced in one step.
+float StepAngleDown(float v, float limit);
+float StepAngleUp(float v, float limit);
 
 // A division count clamped to min..max.
 inline int32_t ClampDivisions(int32_t value, int32_t min, int32_t max) {

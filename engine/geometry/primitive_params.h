@@ -16,7 +16,7 @@
 //
 // Both frames refuse a shape whose primitive is of another kind with -1401
 // without touching the primitive. Exports check the caller's pointers with
-// CheckPointers first.
+// CheckPointers and the values behind them with CheckFinite first.
 #ifndef VX_GEOMETRY_PRIMITIVE_PARAMS_H
 #define VX_GEOMETRY_PRIMITIVE_PARAMS_H
 
@@ -47,6 +47,13 @@ private:
 template <class... P>
 int32_t CheckPointers(const P*... p) {
     return ((p == nullptr) || ...) ? SetLastErrorCode(VXE_BAD_POSITION) : 0;
+}
+
+// -4 reported when a value read through the caller's pointers (checked
+// with CheckPointers before) is not finite; else 0.
+template <class... P>
+int32_t CheckFinite(const P*... p) {
+    return AllFinite(Floats(p, 1)...) ? 0 : SetLastErrorCode(VXE_NOT_FINITE);
 }
 
 // Compares, then stores: true when any argument differed.

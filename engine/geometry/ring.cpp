@@ -266,6 +266,7 @@ VXEXPORT int32_t Vxi_SetRingParameter(int32_t model, int32_t shape, const float*
                                       int32_t axisDivisions, const float* tubeStart, const float* tubeEnd,
                                       const float* axisStart, const float* axisEnd, int32_t sectionSwitch) {
     if (vx::CheckPointers(innerRatio, tubeStart, tubeEnd, axisStart, axisEnd) < 0) return vx::g_lastErrorCode;
+    if (vx::CheckFinite(innerRatio, tubeStart, tubeEnd, axisStart, axisEnd) < 0) return vx::g_lastErrorCode;
     return vx::SetKindParameters<Vxc_Ring>(
         model, shape,
         [&](const Vxc_Ring& r, vx::ParamCompare& c) {

@@ -263,6 +263,7 @@ VXEXPORT int32_t Vxi_GetRoofParameter(int32_t model, int32_t shape, int32_t* roo
 VXEXPORT int32_t Vxi_SetRoofParameter(int32_t model, int32_t shape, int32_t roofType, const float* width,
                                       const float* depth, const float* thickness, int32_t directionSwitch) {
     if (vx::CheckPointers(width, depth, thickness) < 0) return vx::g_lastErrorCode;
+    if (vx::CheckFinite(width, depth, thickness) < 0) return vx::g_lastErrorCode;
     return vx::SetKindParameters<Vxc_Roof>(
         model, shape,
         [&](const Vxc_Roof& r, vx::ParamCompare& c) {

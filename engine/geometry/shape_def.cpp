@@ -11,6 +11,7 @@
 #include "geometry/face_texture.h"
 #include "geometry/number_text.h"
 #include "geometry/point_list.h"
+#include "geometry/x_materials.h"
 #include "geometry/x_mesh_point.h"
 #include "base/gl_layer.h"
 #include "base/state.h"
@@ -531,14 +532,8 @@ int32_t Vxc_ShapeDef::writeXMesh(Vxc_File& f, int32_t colour, int32_t texture, V
         AppendInt(s, t);
         s += ";\n";
         for (uint32_t k = 0; k < t; ++k) s += k + 1 == t ? "0;;\n" : "0,\n";
-        if (ft.textured()) {
-            s += "{texture";
-            AppendInt(s, ft.id - 1);
-        } else {
-            s += "{color";
-            AppendInt(s, colour);
-        }
-        s += "}\n}\nMeshNormals {\n";
+        vx::AppendXMaterial(s, colour, ft.id);
+        s += "}\nMeshNormals {\n";
         AppendInt(s, n);
         s += ";\n";
         for (int32_t j = 0; j < n; ++j) {

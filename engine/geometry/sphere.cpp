@@ -279,6 +279,7 @@ VXEXPORT int32_t Vxi_SetSphereParameter(int32_t model, int32_t shape, int32_t la
                                         int32_t longitudeDivisions, const float* latitude1, const float* latitude2,
                                         const float* start, const float* end, int32_t section) {
     if (vx::CheckPointers(latitude1, latitude2, start, end) < 0) return vx::g_lastErrorCode;
+    if (vx::CheckFinite(latitude1, latitude2, start, end) < 0) return vx::g_lastErrorCode;
     return vx::SetKindParameters<Vxc_Sphere>(
         model, shape,
         [&](const Vxc_Sphere& s, vx::ParamCompare& c) {

@@ -329,6 +329,7 @@ VXEXPORT int32_t Vxi_SetWallParameter(int32_t model, int32_t shape, int32_t open
                                       const float* height, const float* left, const float* sill,
                                       int32_t sectionSwitch, int32_t innerOffsetSwitch) {
     if (vx::CheckPointers(width, height, left, sill) < 0) return vx::g_lastErrorCode;
+    if (vx::CheckFinite(width, height, left, sill) < 0) return vx::g_lastErrorCode;
     return vx::SetKindParameters<Vxc_Wall>(
         model, shape,
         [&](const Vxc_Wall& w, vx::ParamCompare& c) {

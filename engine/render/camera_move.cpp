@@ -151,6 +151,7 @@ extern "C" {
 VXEXPORT int32_t Vxi_RotateViewAgainstSelection(const float* eye, const float* direction, float distance,
                                                 const float* pivot, float dx, float dy) {
     if (!eye || !direction || !pivot) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(eye), Floats(direction), distance, Floats(pivot), dx, dy)) return ReturnError(VXE_NOT_FINITE);
     Vxc_View* view = g_viewIndex.currentView();
     if (!view) return ReturnOk(0);
     const Vec3 e{eye[0], eye[1], eye[2]}, d{direction[0], direction[1], direction[2]};
@@ -171,6 +172,7 @@ VXEXPORT int32_t Vxi_RotateViewAgainstSelection(const float* eye, const float* d
 VXEXPORT int32_t Vxi_MoveCamera(int32_t window, const float* point, const float* previous) {
     if (window < 0 || window > 2) return ReturnError(VXE_WINDOW_NUMBER);
     if (!point || !previous) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(point), Floats(previous))) return ReturnError(VXE_NOT_FINITE);
     Vxc_View* view = g_viewIndex.currentView();
     if (!view) return ReturnOk(0);
     const PlaneAxes ax = AxesOf(window);
@@ -205,6 +207,7 @@ VXEXPORT int32_t Vxi_MoveCamera(int32_t window, const float* point, const float*
 VXEXPORT int32_t Vxi_RotateCamera(int32_t kind, const float* amount) {
     if (kind < 0 || kind > 3) return ReturnError(VXE_WINDOW_NUMBER);
     if (!amount) return ReturnError(VXE_NONE);
+    if (!AllFinite(*amount)) return ReturnError(VXE_NOT_FINITE);
     Vxc_View* view = g_viewIndex.currentView();
     if (!view) return ReturnOk(0);
     const float degrees = static_cast<float>(*amount * 0.01 * kRadToDeg);
@@ -229,6 +232,7 @@ VXEXPORT int32_t Vxi_ViewInitialize(void) {
 }
 
 VXEXPORT int32_t Vxi_ViewWholePerspective(int32_t whole, float fieldOfView, float factor) {
+    if (!AllFinite(fieldOfView, factor)) return ReturnError(VXE_NOT_FINITE);
     Vxc_View* view = g_viewIndex.currentView();
     if (!view) return ReturnOk(0);
     if (fieldOfView == 0.0f) fieldOfView = static_cast<float>(view->fieldOfView * kRadToDeg);

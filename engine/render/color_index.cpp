@@ -431,21 +431,17 @@ void Vxc_ColorIndex::writeRayBinary(Vxc_File& f) const {
     BinaryEntry(f, kBinaryExtra, RayKind::Trans);
 }
 
-void Vxc_ColorIndex::writeXFile(std::ostream& out, int32_t specularPower) const {
+void Vxc_ColorIndex::writeXMaterial(std::ostream& out, int32_t slot, int32_t specularPower) const {
     auto triple = [&out](const float* v) { out << v[0] << ';' << v[1] << ';' << v[2]; };
-    for (int32_t s = 0; s < capacity(); ++s) {
-        const Vxc_Color* c = color(s);
-        if (!c) continue;
-        const ColorValues v = c->drawnValues();
-        out << "Material color" << s << " {\n";
-        triple(v.diffuse);
-        out << ';' << v.opacity << ";;\n";
-        out << (specularPower ? v.shininess * 128.0f : 0.0f) << ";\n";
-        triple(v.specular);
-        out << ";;\n";
-        triple(v.emissive);
-        out << ";;\n}\n";
-    }
+    const ColorValues v = rayValues(slot);
+    out << "Material color" << slot << " {\n";
+    triple(v.diffuse);
+    out << ';' << v.opacity << ";;\n";
+    out << (specularPower ? v.shininess * 128.0f : 0.0f) << ";\n";
+    triple(v.specular);
+    out << ";;\n";
+    triple(v.emissive);
+    out << ";;\n}\n";
 }
 
 // ---- start-up -----------------------------------------------------------------------

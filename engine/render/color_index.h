@@ -122,10 +122,11 @@ public:
     int32_t rayMaterialCount() const;
 
     // ---- DirectX text meshes ------------------------------------------------------------
-    // One "Material color<slot>" block per used slot, numbers as the stream
-    // formats them: diffuse and opacity, the specular power (shininess x 128
-    // with specularPower 1, else 0), specular, emissive.
-    void writeXFile(std::ostream& out, int32_t specularPower) const;
+    // The "Material color<slot>" block of a slot (a slot without colour gets
+    // the values of a new colour), numbers as the stream formats them:
+    // diffuse and opacity, the specular power (shininess x 128 with
+    // specularPower 1, else 0), specular, emissive.
+    void writeXMaterial(std::ostream& out, int32_t slot, int32_t specularPower) const;
 
     // ---- cache state (for the drawing code and tests) ---------------------------
     int32_t cacheHolder(int32_t entry) const { return m_cache[static_cast<std::size_t>(entry)].slot; }

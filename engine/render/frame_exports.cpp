@@ -50,6 +50,7 @@ VXEXPORT int32_t Vxi_JustifyWindow(void) {
 
 VXEXPORT int32_t Vxi_SetZoomFactor(const float* zoomX, const float* zoomY) {
     if (!zoomX || !zoomY) return ReturnError(VXE_NONE);
+    if (!AllFinite(*zoomX, *zoomY)) return ReturnError(VXE_NOT_FINITE);
     St().zoomX = *zoomX;
     St().zoomY = *zoomY;
     if (g_backImageZoomHook) g_backImageZoomHook(*zoomX);
@@ -82,6 +83,7 @@ VXEXPORT int32_t Vxi_SetFogMode(int32_t mode) { return Set(St().fogMode, mode); 
 VXEXPORT int32_t Vxi_GetFogMode(void) { return St().fogMode; }
 
 VXEXPORT int32_t Vxi_SetFogDensity(float density) {
+    if (!AllFinite(density)) return ReturnError(VXE_NOT_FINITE);
     St().fogDensity = density;
     return ReturnOk(0);
 }
@@ -89,6 +91,7 @@ VXEXPORT int32_t Vxi_SetFogDensity(float density) {
 VXEXPORT int32_t Vxi_GetFogDensity(float* density) { return Get(density, St().fogDensity); }
 
 VXEXPORT int32_t Vxi_SetFogExpParam(float a, float b) {
+    if (!AllFinite(a, b)) return ReturnError(VXE_NOT_FINITE);
     St().fogParamA = a;
     St().fogParamB = b;
     return ReturnOk(0);

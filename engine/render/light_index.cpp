@@ -416,6 +416,11 @@ VXEXPORT int32_t Vxi_SetLight(int32_t index, LightValues* values, const char* na
     Vxc_Light* l = LightOf(index);
     if (!l) return VXE_BAD_INDEX;
     if (!values) return ReturnError(VXE_NONE);
+    // ambient and direction are only written back.
+    const LightValues& v = *values;
+    if (!AllFinite(Floats(v.colour), Floats(v.location), v.ambientIntensity, v.elevation, v.azimuth, v.exponent,
+                   v.cutOff, Floats(v.attenuation)))
+        return ReturnError(VXE_NOT_FINITE);
     Vec3 direction = LightDirectionFromAngles(values->elevation, values->azimuth);
     Vec3 ambient = ScaleColourToMax(ToVec3(values->colour), values->ambientIntensity);
     FromVec3(values->direction, direction);

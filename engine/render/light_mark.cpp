@@ -207,6 +207,7 @@ VXEXPORT int32_t Vxi_MoveLight(int32_t window, int32_t index, const float* p1, c
     Vxc_Light* light = g_lightIndex.light(index);
     if (!light) return ReturnError(VXE_BAD_INDEX);
     if (!p1 || !p0) return ReturnError(VXE_BAD_POSITION);
+    if (!AllFinite(Floats(p1), Floats(p0))) return ReturnError(VXE_NOT_FINITE);
     const Vec3 current{p1[0], p1[1], p1[2]};
     const Vec3 previous{p0[0], p0[1], p0[2]};
     const Vec3 step = InPlane(current - previous, window);

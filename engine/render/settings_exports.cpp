@@ -57,6 +57,7 @@ extern "C" {
 
 VXEXPORT int32_t Vxi_GetVirtualCoordinates(int32_t window, const float* px, const float* py, float* point) {
     if (!IsWindow(window)) return ReturnError(VXE_WINDOW_NUMBER);
+    if (!AllFinite(Floats(px, 1), Floats(py, 1))) return ReturnError(VXE_NOT_FINITE);
     St().currentWindow = window;
     if (!px || !py || !point) return ReturnError(VXE_NONE);
     Vec3 p{};
@@ -69,6 +70,7 @@ VXEXPORT int32_t Vxi_GetVirtualCoordinates(int32_t window, const float* px, cons
 
 VXEXPORT int32_t Vxi_GetPosInWindow(int32_t window, const float* point, int32_t* x, int32_t* y) {
     if (!IsWindow(window)) return ReturnError(VXE_WINDOW_NUMBER);
+    if (!AllFinite(Floats(point))) return ReturnError(VXE_NOT_FINITE);
     St().currentWindow = window;
     if (!point || !x || !y) return ReturnError(VXE_NONE);
     return Result(SceneToWindow(window, {point[0], point[1], point[2]}, *x, *y));
@@ -103,12 +105,14 @@ VXEXPORT int32_t Vxi_GetTheCenter(float* centre) {
 
 VXEXPORT int32_t Vxi_SetTheCenter(const float* centre) {
     if (!centre) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(centre))) return ReturnError(VXE_NOT_FINITE);
     St().orthoCentre = {centre[0], centre[1], centre[2]};
     return ReturnOk(0);
 }
 
 VXEXPORT int32_t Vxi_SetUnitLength(const float* length) {
     if (!length) return ReturnError(VXE_NONE);
+    if (!AllFinite(*length)) return ReturnError(VXE_NOT_FINITE);
     St().baseExtent = 2.0f * *length;
     return ReturnOk(0);
 }
@@ -117,6 +121,7 @@ VXEXPORT int32_t Vxi_GetUnitLength(float* length) { return Get(length, St().base
 
 VXEXPORT int32_t Vxi_SetUnitFactor(const float* factor) {
     if (!factor) return ReturnError(VXE_NONE);
+    if (!AllFinite(*factor)) return ReturnError(VXE_NOT_FINITE);
     EngineStateBlock& st = St();
     st.orthoScale = *factor;
     if (st.gridMode & 4)
@@ -135,12 +140,14 @@ VXEXPORT int32_t Vxi_SetClippingVolume(int32_t w0, int32_t h0, int32_t w1, int32
 // ---- perspective clipping ----------------------------------------------------------
 
 VXEXPORT int32_t Vxi_SetFixedNearClip(const float* distance) {
+    if (!AllFinite(Floats(distance, 1))) return ReturnError(VXE_NOT_FINITE);
     St().currentWindow = 3;
     if (distance && Positive(*distance)) St().fixedNear = *distance;
     return ReturnOk(0);
 }
 
 VXEXPORT int32_t Vxi_SetFixedFarClip(const float* distance) {
+    if (!AllFinite(Floats(distance, 1))) return ReturnError(VXE_NOT_FINITE);
     St().currentWindow = 3;
     if (distance && Positive(*distance)) St().fixedFar = *distance;
     return ReturnOk(0);
@@ -197,6 +204,7 @@ VXEXPORT int32_t Vxi_GetWalkThroughMode(int32_t* collision, int32_t* gravity) {
 }
 
 VXEXPORT int32_t Vxi_SetPanning(float pitch, float yaw) {
+    if (!AllFinite(pitch, yaw)) return ReturnError(VXE_NOT_FINITE);
     St().panPitch = pitch;
     St().panYawNeg = -yaw;
     return ReturnOk(0);

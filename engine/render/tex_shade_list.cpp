@@ -258,14 +258,14 @@ int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
     return f.status();
 }
 
-int32_t Vxc_TexShadeList::writeXFile(Vxc_File& f, const char* folder) const {
-    if (m_entries.empty() || !EnsureFolder(folder)) return 0;
+void Vxc_TexShadeList::writeXMaterials(const Vxc_File& f, const char* folder, std::vector<std::string>& blocks) const {
+    blocks.clear();
+    if (m_entries.empty() || !EnsureFolder(folder)) return;
     // Readers look for a texture from the folder of the file, so each is
     // named by the path of its copy from there ("house/wood.bmp"), as this
     // system spells it.
     const std::string& self = f.nativePath();
     const std::string beside = self.substr(0, self.rfind('/') + 1);
-    std::string s;
     nameCopies(false);
     std::map<std::string_view, std::string, CopyKeyOrder> copies;  // name -> path of its copy
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -276,12 +276,11 @@ int32_t Vxc_TexShadeList::writeXFile(Vxc_File& f, const char* folder) const {
         // An image that could not be copied is named where its copy belongs.
         if (copy.empty()) copy = NativePath(JoinStored(folder, name));
         if (!beside.empty() && copy.compare(0, beside.size(), beside) == 0) copy.erase(0, beside.size());
-        s += "Material texture" + std::to_string(i) + " {\n";
+        std::string& s = blocks.emplace_back("Material texture" + std::to_string(i) + " {\n");
         s += "0.8;0.8;0.8;1;;\n0;\n0.5;0.5;0.5;;\n0;0;0;;\nTextureFilename {\n\"";
         s += copy;
         s += "\";\n}\n}\n";
     }
-    return WriteText(f, s);
 }
 
 int32_t Vxc_TexShadeList::packFile(std::string& archive, const char* file, std::string_view name) {

@@ -80,9 +80,11 @@ public:
     // archives for the binary ray-trace file: the count of files that
     // could be packed, then per file its base name and its archive.
     int32_t writeRayBinaryFiles(Vxc_File& f) const;
-    // One DirectX material per entry; the image files are copied into `folder`
-    // and named by the path of the copy from the folder of `f`, in UTF-8.
-    int32_t writeXFile(Vxc_File& f, const char* folder) const;
+    // The DirectX Material block of each entry, in order, for the meshes of
+    // the file `f` to carry; the image files are copied into `folder` and
+    // named by the path of the copy from the folder of `f`, in UTF-8. None
+    // without entries or when the folder cannot be made.
+    void writeXMaterials(const Vxc_File& f, const char* folder, std::vector<std::string>& blocks) const;
     // Packs `file` as a member `name` (its base name when empty) into
     // "<packing folder>/<name without extension>.lzh", the folder a fresh
     // private one in the temporary folder: 0 and the archive's path (both

@@ -150,6 +150,7 @@ int32_t Vxi_SetTextureInfo(int32_t texture, int32_t projection, int32_t axis, fl
     if (!t) return ReturnError(vx::VXE_BAD_INDEX);
     if (projection < 0 || projection > 7) return ReturnError(vx::VXE_TEX_PROJECTION);
     if (axis < 0 || axis > 3) return ReturnError(vx::VXE_TEX_AXIS);
+    if (!vx::AllFinite(scaleX, scaleY, rotation)) return ReturnError(vx::VXE_NOT_FINITE);
     if (!(scaleX >= 0.0f) || !(scaleY >= 0.0f)) return ReturnError(projection == 4 ? vx::VXE_TEX_SCALE : vx::VXE_TEX_SIZE);
     t->projection = projection;
     t->axis = axis;

@@ -192,6 +192,7 @@ VXEXPORT int32_t Vxi_SetView(int32_t row, int32_t column, const float* eye, cons
                              float fieldOfView, float roll, float distance, const char* name) {
     Vxc_View* v = ViewOrError(row, column);
     if (!v) return VXE_BAD_INDEX;
+    if (!AllFinite(Floats(eye), Floats(direction), fieldOfView, roll, distance)) return ReturnError(VXE_NOT_FINITE);
     float fov = 0.0f;
     if (int32_t bad = CheckFieldOfView(fieldOfView, fov)) return bad;
     g_viewHeading = -90.0f;
@@ -204,6 +205,7 @@ VXEXPORT int32_t Vxi_SetView2(int32_t row, int32_t column, float pitch, float ya
                               float fieldOfView, float roll, float distance, const char* name) {
     Vxc_View* v = ViewOrError(row, column);
     if (!v) return FpClean(VXE_BAD_INDEX);
+    if (!AllFinite(pitch, yaw, Floats(target), fieldOfView, roll, distance)) return ReturnError(VXE_NOT_FINITE);
     float fov = 0.0f;
     if (int32_t bad = CheckFieldOfView(fieldOfView, fov)) return FpClean(bad);
     Vec3 direction, eye;
@@ -229,6 +231,8 @@ VXEXPORT int32_t Vxi_SetViewWithTime(int32_t row, int32_t column, const float* e
                                      float fieldOfView, float roll, float distance, double time) {
     Vxc_View* v = ViewOrError(row, column);
     if (!v) return VXE_BAD_INDEX;
+    if (!AllFinite(Floats(eye), Floats(direction), fieldOfView, roll, distance, time))
+        return ReturnError(VXE_NOT_FINITE);
     float fov = 0.0f;
     if (int32_t bad = CheckFieldOfView(fieldOfView, fov)) return bad;
     SetCamera(*v, eye, direction, fov, roll, distance);
@@ -239,6 +243,8 @@ VXEXPORT int32_t Vxi_SetViewWithTime(int32_t row, int32_t column, const float* e
 VXEXPORT int32_t Vxi_InsertViewWithTime(int32_t row, int32_t column, const float* eye, const float* direction,
                                         float fieldOfView, float roll, float distance, double time) {
     if (row < 2 || !g_viewIndex.isValid(row, column)) return FpClean(ReturnError(VXE_BAD_INDEX));
+    if (!AllFinite(Floats(eye), Floats(direction), fieldOfView, roll, distance, time))
+        return ReturnError(VXE_NOT_FINITE);
     float fov = 0.0f;
     if (int32_t bad = CheckFieldOfView(fieldOfView, fov)) return FpClean(bad);
     int32_t c = g_viewIndex.insertKey(row, column);
@@ -265,6 +271,7 @@ VXEXPORT int32_t Vxi_GetPathTime(int32_t row, double* totalTime) {
 VXEXPORT int32_t Vxi_GetViewByTime(int32_t row, double time, float* eye, float* direction, float* fieldOfView,
                                    float* roll, float* distance) {
     if (CheckPathRow(row) < 0) return FpClean(VXE_BAD_INDEX);
+    if (!AllFinite(time)) return ReturnError(VXE_NOT_FINITE);
     Vxc_View shown;
     int32_t segment = g_viewIndex.viewByTime(row, time, shown);
     // A path without keys has no camera to show.
@@ -275,6 +282,7 @@ VXEXPORT int32_t Vxi_GetViewByTime(int32_t row, double time, float* eye, float* 
 
 VXEXPORT int32_t Vxi_InsertViewByTime(int32_t row, double time) {
     if (CheckPathRow(row) < 0) return VXE_BAD_INDEX;
+    if (!AllFinite(time)) return ReturnError(VXE_NOT_FINITE);
     int32_t c = g_viewIndex.insertByTime(row, time);
     if (c == VXE_NONE) return ReturnOk(VXE_NONE);  // no keys: nothing to reproduce
     return c < 0 ? c : ReturnOk(c);
@@ -338,6 +346,7 @@ VXEXPORT int32_t Vxi_GetPathAction(int32_t row, int32_t column, double* time, in
 VXEXPORT int32_t Vxi_SetPathAction(int32_t row, int32_t column, double time, int32_t parts) {
     Vxc_ViewIndex::PathAction* a = PathActionAt(row, column);
     if (!a) return g_lastErrorCode;
+    if (!AllFinite(time)) return ReturnError(VXE_NOT_FINITE);
     a->time = time;
     a->parts = parts;
     return ReturnOk(0);
@@ -345,6 +354,7 @@ VXEXPORT int32_t Vxi_SetPathAction(int32_t row, int32_t column, double time, int
 
 VXEXPORT int32_t Vxi_DealWithPathAction(int32_t row, double time) {
     if (CheckPathRow(row) < 0) return VXE_BAD_INDEX;
+    if (!AllFinite(time)) return ReturnError(VXE_NOT_FINITE);
     g_viewIndex.dealWithPathActions(row, time, ToggleParts);
     return ReturnOk(0);
 }

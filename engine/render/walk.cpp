@@ -251,6 +251,8 @@ void Fly(const Settings& s, const WalkInput& in, Vxc_View& view) {
 int32_t WalkCall(const Rays& rays, WalkInput in, const float* eye, const float* direction) {
     if (in.kind < -3 || in.kind > 7) return ReturnError(VXE_WALK_KIND);
     if (!eye || !direction) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(eye), Floats(direction), in.fieldOfView, in.roll, in.distance, in.d, in.e))
+        return ReturnError(VXE_NOT_FINITE);
     in.eye = {eye[0], eye[1], eye[2]};
     in.direction = {direction[0], direction[1], direction[2]};
 
@@ -309,6 +311,7 @@ VXEXPORT int32_t Vxi_WalkAlongWithin(int32_t parts, int32_t kind, const float* e
 
 VXEXPORT int32_t Vxi_WalkOrthogonal(int32_t /*window*/, const float* from, const float* to) {
     if (!from || !to) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(from), Floats(to))) return ReturnError(VXE_NOT_FINITE);
     const Vec3 a{from[0], from[1], from[2]}, b{to[0], to[1], to[2]};
     const Rays rays{false, EngineState.currentParts};
     const Settings s = ReadSettings();
@@ -347,6 +350,7 @@ VXEXPORT int32_t Vxi_GetWalkSlice(double* slice) {
 }
 
 VXEXPORT int32_t Vxi_TurnAround(float degrees) {
+    if (!AllFinite(degrees)) return ReturnError(VXE_NOT_FINITE);
     if (Vxc_View* view = g_viewIndex.currentView()) {
         Vec3 r = Vec3RotateByMatrix(view->direction, MakeRotationMatrix(0.0f, 0.0f, degrees));
         view->setDirection(r.x, r.y, r.z);

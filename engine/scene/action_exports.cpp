@@ -107,6 +107,7 @@ VXEXPORT int32_t Vxi_SetActionOffset(int32_t model, int32_t key, const float* ti
     Vxc_Action* a = ActionOf(model, rc);
     if (!a) return ReturnError(rc);
     if (!time || !position || !rotation || !size) return ReturnError(VXE_NONE);
+    if (!AllFinite(*time, Floats(position), Floats(rotation), Floats(size))) return ReturnError(VXE_NOT_FINITE);
     Vxc_Offset o;
     o.position = ReadVec(position);
     o.rotation = ReadVec(rotation);
@@ -133,6 +134,7 @@ VXEXPORT int32_t Vxi_GetActionOffsetByTime(int32_t model, double time, float* po
     int32_t rc = 0;
     Vxc_Action* a = ActionOf(model, rc);
     if (!a) return ReturnError(rc);
+    if (!AllFinite(time)) return ReturnError(VXE_NOT_FINITE);
     Vxc_Offset o;
     a->offsetAt(static_cast<float>(time), o);
     WriteOffset(o, position, rotation, size);
@@ -249,6 +251,7 @@ VXEXPORT int32_t Vxi_GetDisplayTime(double* clock) {
 }
 
 VXEXPORT int32_t Vxi_SetDisplayTime(double clock) {
+    if (!AllFinite(clock)) return ReturnError(VXE_NOT_FINITE);
     g_engineClock = clock;
     return ReturnOk(0);
 }

@@ -272,6 +272,7 @@ VXEXPORT int32_t Vxi_SetPartsOffset(int32_t parts, const float* position, const 
     Vxc_Parts* p = PartsAt(parts);
     if (!p) return ReturnError(VXE_BAD_INDEX);
     if (!position || !rotation || !size) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(position), Floats(rotation), Floats(size))) return ReturnError(VXE_NOT_FINITE);
     Vxc_Offset o;
     o.setPosition(position[0], position[1], position[2]);
     o.setRotation(rotation[0], rotation[1], rotation[2]);

@@ -65,6 +65,7 @@ int32_t AddSensor(int32_t parts, int32_t position, const char* name, const float
                   int32_t kind, int32_t target) {
     Vxc_Parts* p = PartsAt(parts);
     if (!p) return ReturnError(VXE_BAD_INDEX);
+    if (!AllFinite(Floats(centre), Floats(size))) return ReturnError(VXE_NOT_FINITE);
     int32_t n = p->addSensor(position, name, VecOr(centre, {0, 0, 0}), VecOr(size, {1, 1, 1}), kind, target);
     return ReturnOk(Count16(n));
 }
@@ -93,6 +94,7 @@ VXEXPORT int32_t Vxi_SetSensor(int32_t parts, int32_t position, const char* name
                                const float* size, int32_t kind, int32_t target) {
     Vxc_Parts* p = PartsAt(parts);
     if (!p) return ReturnError(VXE_BAD_INDEX);
+    if (!AllFinite(Floats(centre), Floats(size))) return ReturnError(VXE_NOT_FINITE);
     int32_t n = p->setSensor(position, name, VecOr(centre, {0, 0, 0}), VecOr(size, {1, 1, 1}), kind, target);
     return ReturnOk(Count16(n));
 }
@@ -133,6 +135,7 @@ VXEXPORT int32_t Vxi_SwapSensor(int32_t parts, int32_t a, int32_t b) {
 VXEXPORT int32_t Vxi_CheckSensor(int32_t parts, const float* point, int32_t mode) {
     Vxc_Parts* p = PartsAt(parts);
     if (!p) return ReturnError(VXE_BAD_INDEX);
+    if (!AllFinite(Floats(point))) return ReturnError(VXE_NOT_FINITE);
     p->checkSensors(VecOr(point, {0, 0, 0}), mode);
     return ReturnOk(0);
 }

@@ -49,6 +49,7 @@ using PickFn = int32_t (*)(int32_t, const Vec3&, const Vec3&, int32_t, PickHit&)
 int32_t GatedPick(PickFn pick, int32_t parts, const float* origin, const float* direction, int32_t mask,
                   const ResultOut& out) {
     if (!origin || !direction) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(origin), Floats(direction))) return ReturnError(VXE_NOT_FINITE);
     PickHit hit;
     int32_t rc = pick(parts, ReadVec(origin), ReadVec(direction), mask, hit);
     if (rc == VXE_BAD_INDEX) return ReturnError(VXE_BAD_INDEX);
@@ -90,6 +91,7 @@ VXEXPORT int32_t Vxi_SelectWithoutShape(int32_t model, int32_t shape, const floa
                                         int32_t mask, int32_t* hitParts, int32_t* hitModel, int32_t* hitShape,
                                         int32_t* face, int32_t* sub1, int32_t* sub2, float* distance) {
     if (!origin || !direction) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(origin), Floats(direction))) return ReturnError(VXE_NOT_FINITE);
     PickHit hit;
     int32_t rc = PickSelectWithoutShape(model, shape, ReadVec(origin), ReadVec(direction), mask, hit);
     if (rc == 0) ResultOut{hitParts, hitModel, hitShape, face, sub1, sub2, distance}.write(hit);
@@ -111,6 +113,7 @@ VXEXPORT int32_t Vxi_PrevSelection(int32_t* parts, int32_t* model, int32_t* shap
 VXEXPORT int32_t Vxi_SelectHandle(const float* origin, const float* direction, int32_t kinds, int32_t* kind,
                                   int32_t* index) {
     if (!origin || !direction) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(origin), Floats(direction))) return ReturnError(VXE_NOT_FINITE);
     int32_t k = 0, i = 0;
     int32_t rc = PickSelectionHandle(ReadVec(origin), ReadVec(direction), kinds, k, i);
     if (rc == 0) {
@@ -132,6 +135,7 @@ VXEXPORT int32_t Vxi_GetHandleInfo(float* boxMin, float* boxMax, float* row0, fl
 
 VXEXPORT int32_t Vxi_SelectSensor(const float* origin, const float* direction, int32_t* sensor) {
     if (!origin || !direction) return ReturnError(VXE_NONE);
+    if (!AllFinite(Floats(origin), Floats(direction))) return ReturnError(VXE_NOT_FINITE);
     int32_t s = PickSensor(ReadVec(origin), ReadVec(direction));
     Put(sensor, s);
     return ReturnOk(s >= 0 ? 0 : -1);

@@ -69,14 +69,18 @@ VXEXPORT int32_t Vxi_SetShapeOffset(int32_t model, int32_t shape, const float* p
     if (!s) return g_lastErrorCode;
     if (!s->primitive()) return ReturnError(VXE_NONE);
     if (!position || !rotation || !size) return ReturnError(VXE_BAD_POSITION);
+    if (!AllFinite(Floats(position), Floats(rotation), Floats(size))) return ReturnError(VXE_NOT_FINITE);
     Vxc_ShapeDef& p = *s->primitive();
     const float scale = p.unitScale;
     Vec3 sz = Read3(size);
     for (float* c : {&sz.x, &sz.y, &sz.z})
         if (!(*c >= kSmallestSize)) *c = kSmallestSize;
-    p.transform.position = Read3(position) * (1.0f / scale);
+    const Vec3 placed = Read3(position) * (1.0f / scale), sized = sz * (1.0f / scale);
+    // Beyond what a float holds in the shape's own unit.
+    if (!AllFinite(placed.x, placed.y, placed.z, sized.x, sized.y, sized.z)) return ReturnError(VXE_NOT_FINITE);
+    p.transform.position = placed;
     p.transform.rotation = Read3(rotation);
-    p.transform.size = sz * (1.0f / scale);
+    p.transform.size = sized;
     ModelAt(model)->markChanged();
     s->setBoundsState(Vxc_Shape::kBoundsUnknown);
 

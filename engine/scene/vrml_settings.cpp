@@ -33,6 +33,9 @@ VXEXPORT int32_t Vxi_GetVRMLOption(int32_t get, int32_t* option) {
 }
 
 VXEXPORT int32_t Vxi_SetLODInfo(int32_t lodSwitch, float distance1, float distance2) {
+    // Refused as the others are, the last-error word left as this export
+    // always leaves it.
+    if (!AllFinite(distance1, distance2)) return VXE_NOT_FINITE;
     EngineState.lodSwitch = lodSwitch;
     EngineState.lodDistance1 = distance1;
     EngineState.lodDistance2 = distance2;

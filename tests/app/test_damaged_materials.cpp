@@ -179,6 +179,8 @@ private slots:
         // Cut inside the colour record.
         WriteFile(Colours() + QStringLiteral("cut.qvc"), ReadFile(good).left(head.size() + 64 + 4 + 20));
         WriteFile(Colours() + QStringLiteral("empty.qvc"), QByteArray());
+        // Zeros only, as a disk that lost the file's blocks leaves it.
+        WriteFile(Colours() + QStringLiteral("zeros.qvc"), QByteArray(12484, '\0'));
         Vxi_Terminate();
     }
     void cleanupTestCase() { Vxi_TerminateDraw(); }
@@ -257,6 +259,7 @@ private slots:
             {"good.qvc", ""},
             {"noise.qvc", "は壊れているか色ファイルではないため、色として読み込めません。"},
             {"cut.qvc", "は壊れているか色ファイルではないため、色として読み込めません。"},
+            {"zeros.qvc", "は壊れているか色ファイルではないため、色として読み込めません。"},
             {"empty.qvc", "は空のファイル（0 バイト）のため、開けません。"},
         };
         for (std::size_t r = 0; r < ColourRoads().size(); ++r)

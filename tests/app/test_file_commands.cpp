@@ -774,7 +774,8 @@ private slots:
         QTest::addColumn<int>("outcome");  // 0 ran, 1 did not start, 2 broke off, 3 exit code 4
         QTest::addColumn<QString>("report");
         const QByteArray lights = "2\nLIGT 1 P 4 lamp 255 255 255 25 25 25 1 0 0 100 200 300 Y\nEXIT\n";
-        QTest::newRow("empty script written") << true << QByteArray() << 0 << U("ファイルの読み込みに失敗しました");
+        QTest::newRow("empty script written")
+            << true << QByteArray() << 0 << U("ファイルが壊れているか途中で切れているため、読み込めません");
         QTest::newRow("script with a light") << true << lights << 0 << QString();
         QTest::newRow("wizard cancelled") << false << QByteArray() << 0 << QString();
         QTest::newRow("wizard missing") << false << QByteArray() << 1

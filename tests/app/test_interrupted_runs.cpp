@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include "platform/sound.h"
 #include "platform/vx_binding.h"
 #include "support/settings_sandbox.h"
+#include "support/small_disk.h"
 #include "vxeng_api.h"
 
 // Runs that end without their normal shut-down (killed, crashed, ended by a
@@ -100,24 +100,6 @@ ino_t InodeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-// A small file system of its own for the length of a test (root only).
-class SmallDisk {
-public:
-    explicit SmallDisk(qint64 bytes) {
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-        mounted_ = ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-    bool mounted_ = false;
-};
-
 // Writes of this process beyond `bytes` are refused (EFBIG) while it
 // lives.
 class FileSizeLimit {
@@ -138,20 +120,6 @@ private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
 };
-
-// Fills the file system of `folder` up to the last byte; false when it
-// would not fill.
-bool FillUp(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    const QByteArray block(64 * 1024, 'x');
-    for (int i = 0; i < 1 << 16; ++i)
-        if (f.write(block) != block.size() || !f.flush()) break;
-    // Whatever room a block did not fill.
-    for (int i = 0; i < 1 << 16; ++i)
-        if (f.write("x", 1) != 1 || !f.flush()) return true;
-    return false;
-}
 
 }  // namespace
 

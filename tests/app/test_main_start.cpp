@@ -232,8 +232,11 @@ private slots:
             Dword("modulation", 0), Dword("UseDefalut", 0)};
         QCOMPARE(Stored(box_, "Palette"), palette);
 
+        // The stored 800 x 600 is the client area; the frame comes on top,
+        // and the whole window stays on the screen.
+        const QSize frame = w->frameGeometry().size() - w->size();
         QCOMPARE(w->pos(), QPoint(0, 0));
-        QCOMPARE(w->size(), QSize(800, 600));
+        QCOMPARE(w->frameGeometry().size(), (QSize(800, 600) + frame).boundedTo(w->screen()->availableSize()));
         QVERIFY(w->isVisible());
         QCOMPARE(g_mai.g_splitMode, int16_t(5));
         QVERIFY(Ui()[Ctl("SplitAMenu", 0)].checked());
@@ -375,8 +378,11 @@ private slots:
         Plt::ScriptedMessageBoxes boxes;
         {
             auto w = Start();
-            QCOMPARE(w->pos(), QPoint(30, 20));
-            QCOMPARE(w->size(), QSize(800, 500));
+            // Cut to the screen's width, frame and all, the window spans it.
+            const QRect room = w->screen()->availableGeometry();
+            QCOMPARE(w->pos(), QPoint(room.left(), 20));
+            QCOMPARE(w->frameGeometry().width(), room.width());
+            QCOMPARE(w->height(), 500);
             w->move(50, 60);
             w->resize(500, 520);
             QVERIFY(Quit(*w));

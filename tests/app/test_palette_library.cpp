@@ -3,6 +3,8 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QComboBox>
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSet>
@@ -19,6 +21,7 @@
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
 #include "core/sel_wall.h"
+#include "hierarchy/prt_allocate_form.h"
 #include "mainwindow/main_window.h"
 #include "materials/pal_palette.h"
 #include "mainwindow/draw_area.h"
@@ -156,6 +159,56 @@ class PaletteLibraryTest : public QObject {
             shown << label->text();
         }
         return shown;
+    }
+
+    // The sample house open, the whole of it in the plan views, and the
+    // walls' level shown as a user reaches it: a click on the front wall in
+    // the front view selects the walls' parts item, the Edit menu adds it
+    // to the level box, and the level box shows it. The walls' parts item
+    // and the shape of the wall named `wall` in `*shape`.
+    int32_t ShowTheHousesWalls(const QString& wall, int32_t* shape) {
+        *shape = -1;
+        Mai_OpenFileByPath(QStringLiteral(VX_RESOURCE_DIR "/sample/house/house.vxs"), 0);
+        if (Vxi_GetChildPartsNum(0) <= 0) return -1;
+        const float half = 5000, factor = 1, centre[3] = {sample_house::kLength / 2, sample_house::kDepth / 2, 0};
+        Vxi_SetUnitLength(&half);
+        Vxi_SetUnitFactor(&factor);
+        Vxi_SetTheCenter(centre);
+        Drw_SetClippingVolume();
+        Cmd_SetEditState(1);
+        Drw_RedrawAll();
+        QTest::mouseClick(w_->drawArea(0), Qt::LeftButton, {}, Pixel(0, 1000, 0, 1200).toPoint());
+        const int32_t wallsParts = g_sel.g_currentParts;
+        QString wallsName;
+        vxb::GetPartsName(wallsParts, &wallsName);
+        if (wallsParts <= 0 || wallsName != U("壁")) return -1;
+        Ui().commands().run(QStringLiteral("AddPartsToListMenu"), -1);
+        auto* levels = qobject_cast<QComboBox*>(Ui()[QStringLiteral("PartsLayerCombo")].object());
+        const int level = levels ? levels->findData(wallsParts) : -1;
+        if (level <= 0) return -1;
+        levels->setCurrentIndex(level);
+        if (g_sel.g_levelParts != wallsParts) return -1;
+        const int32_t model = Vxi_GetPartsModelIndex(wallsParts);
+        for (int32_t s = 0; s < Vxi_GetShapeNum(model); ++s) {
+            QString name;
+            if (vxb::GetShapeName(model, s, &name) >= 0 && name == wall) *shape = s;
+        }
+        return wallsParts;
+    }
+
+    // The bundled item `item` of the parts tab `tab` dropped in wall-hole
+    // mode on area `area` at the point (x, y, z); the dropped parts item.
+    int32_t DropInWallHoleMode(const QString& tab, const QString& item, int area, float x, float y, float z) {
+        if (!Ui()[QStringLiteral("OpenWindowMode")].checked()) Ui().commands().run(QStringLiteral("OpenWindowMode"), -1);
+        if (!Ui()[QStringLiteral("OpenWindowMode")].checked()) return -1;
+        ShowTab(1, tab);
+        int k = -1;
+        for (size_t i = 0; i < g_pal.items.size(); ++i)
+            if (g_pal.items[i].name == item + QStringLiteral(".qvm")) k = int(i);
+        if (k < 0 || !Pal_SelectCell(Reveal(k), 0)) return -1;
+        Drw_RedrawAll();
+        Drop(area, Pixel(area, x, y, z));
+        return g_sel.g_currentParts;
     }
 
     // A box of the shown level's own model under which the drops land.
@@ -351,52 +404,13 @@ private slots:
         QFETCH(QPointF, start);
         QFETCH(QPointF, end);
         QFETCH(QPointF, at);
-        Mai_OpenFileByPath(QStringLiteral(VX_RESOURCE_DIR "/sample/house/house.vxs"), 0);
-        QVERIFY(Vxi_GetChildPartsNum(0) > 0);
-        // The whole house in the plan views.
-        const float half = 5000, factor = 1, centre[3] = {sample_house::kLength / 2, sample_house::kDepth / 2, 0};
-        Vxi_SetUnitLength(&half);
-        Vxi_SetUnitFactor(&factor);
-        Vxi_SetTheCenter(centre);
-        Drw_SetClippingVolume();
-        Cmd_SetEditState(1);
-        Drw_RedrawAll();
-        // The walls' level, as a user reaches it: a click on the front wall
-        // in the front view selects the walls' parts item, the Edit menu
-        // adds it to the level box, and the level box shows it.
-        QTest::mouseClick(w_->drawArea(0), Qt::LeftButton, {}, Pixel(0, 1000, 0, 1200).toPoint());
-        const int32_t wallsParts = g_sel.g_currentParts;
-        QVERIFY(wallsParts > 0);
-        QString wallsName;
-        vxb::GetPartsName(wallsParts, &wallsName);
-        QCOMPARE(wallsName, U("壁"));
-        QVERIFY(Ui().commands().run(QStringLiteral("AddPartsToListMenu"), -1));
-        auto* levels = qobject_cast<QComboBox*>(Ui()[QStringLiteral("PartsLayerCombo")].object());
-        QVERIFY(levels);
-        const int level = levels->findData(wallsParts);
-        QVERIFY(level > 0);
-        levels->setCurrentIndex(level);
-        QCOMPARE(g_sel.g_levelParts, wallsParts);
-        const int32_t model = Vxi_GetPartsModelIndex(wallsParts);
         int32_t shape = -1;
-        for (int32_t s = 0; s < Vxi_GetShapeNum(model); ++s) {
-            QString name;
-            if (vxb::GetShapeName(model, s, &name) >= 0 && name == wall) shape = s;
-        }
-        QVERIFY(shape >= 0);
+        const int32_t wallsParts = ShowTheHousesWalls(wall, &shape);
+        QVERIFY(wallsParts > 0 && shape >= 0);
+        const int32_t model = Vxi_GetPartsModelIndex(wallsParts);
 
-        QVERIFY(Ui().commands().run(QStringLiteral("OpenWindowMode"), -1));
-        QVERIFY(Ui()[QStringLiteral("OpenWindowMode")].checked());
         g_crt.g_allocateType = 0;  // "配置基準面上に配置": on the floor
-        ShowTab(1, tab);
-        int k = -1;
-        for (size_t i = 0; i < g_pal.items.size(); ++i)
-            if (g_pal.items[i].name == item + QStringLiteral(".qvm")) k = int(i);
-        QVERIFY(k >= 0);
-        QVERIFY(Pal_SelectCell(Reveal(k), 0));
-        Drw_RedrawAll();
-        Drop(2, Pixel(2, float(at.x()), float(at.y()), sample_house::kWallHeight));
-        const int32_t dropped = g_sel.g_currentParts;
+        const int32_t dropped = DropInWallHoleMode(tab, item, 2, float(at.x()), float(at.y()), sample_house::kWallHeight);
         QVERIFY(dropped > 0);
         QCOMPARE(Vxi_GetParentPartsIndex(dropped), wallsParts);
 
@@ -425,6 +439,69 @@ private slots:
         QVERIFY2(p.type == 2 && Near(p.width, width / length, 0.001) &&
                      Near(p.height, height / sample_house::kWallHeight, 0.001) &&
                      Near(p.left, (fromStart - width / 2) / length, 0.001) && Near(p.sill, 0, 0.001),
+                 qPrintable(seen));
+    }
+
+    // With the placement against the object under the pointer (the
+    // default), a door dropped in wall-hole mode on the face of a wall in
+    // the perspective view stands in the wall where it was dropped, its
+    // sill at the height of the drop point, the opening cut there; its
+    // height set in パーツの配置 takes the opening down with it. Dropped on
+    // the wall in the top view, it sits on the wall's top and opens nothing.
+    void doorDroppedOnTheWallsFace() {
+        int32_t shape = -1;
+        const int32_t wallsParts = ShowTheHousesWalls(U("左側面"), &shape);
+        QVERIFY(wallsParts > 0 && shape >= 0);
+        const int32_t model = Vxi_GetPartsModelIndex(wallsParts);
+        g_crt.g_allocateType = 1;
+        const float face = -sample_house::kWallThickness / 2;
+        const int32_t door = DropInWallHoleMode(U("ドア"), U("片開きドア"), 3, face, 1000, 1200);
+        QVERIFY(door > 0);
+        float lo[3], hi[3];
+        auto bounds = [&](int32_t parts) {
+            Vxi_GetPartsBoundary(parts, 0, lo);
+            Vxi_GetPartsBoundary(parts, 1, hi);
+            return QStringLiteral("%1..%2 x %3..%4 x %5..%6").arg(lo[0]).arg(hi[0]).arg(lo[1]).arg(hi[1]).arg(lo[2]).arg(hi[2]);
+        };
+        SelWallParameter p;
+        auto opening = [&] {
+            Sel_ReadWallParameter(model, shape, &p);
+            return QStringLiteral("type %1 W %2 H %3 L %4 D %5").arg(p.type).arg(p.width).arg(p.height).arg(p.left).arg(p.sill);
+        };
+        // In the wall's thickness, turned along it (800 wide along Y), the
+        // sill at the height where the pointer met the wall's face; the
+        // opening from there up to the wall's top.
+        const double wallHeight = sample_house::kWallHeight, along = sample_house::kDepth;
+        QString seen = bounds(door) + u' ' + opening();
+        QVERIFY2(lo[0] >= -1 && hi[0] <= sample_house::kWallThickness + 1 && Near(hi[1] - lo[1], 800, 1) &&
+                     Near(lo[1], 1000 - 400, 200) && lo[2] > 1000 && lo[2] < 1600,
+                 qPrintable(seen));
+        QVERIFY2(p.type == 2 && Near(p.width, 800 / along, 0.001) && Near(p.sill, lo[2] / wallHeight, 0.001) &&
+                     Near(p.height, 1 - lo[2] / wallHeight, 0.001),
+                 qPrintable(seen));
+        const double left = p.left;
+        // Its height in パーツの配置: the opening follows it down.
+        QVERIFY(Ui().commands().run(QStringLiteral("AllocateMenu"), -1));
+        Prt_AllocateForm* form = Prt_AllocateForm::instance();
+        QVERIFY(form);
+        QLineEdit* z = form->findChild<QLineEdit*>(QStringLiteral("LocateText_2"));
+        QVERIFY(z);
+        z->setText(QStringLiteral("0"));
+        QTest::keyClick(z, Qt::Key_Return);
+        form->findChild<QAbstractButton*>(QStringLiteral("OKCmd"))->click();
+        seen = bounds(door) + u' ' + opening();
+        QVERIFY2(Near(lo[2], 0, 1) && Near(hi[2], 2000, 1), qPrintable(seen));
+        QVERIFY2(p.type == 2 && Near(p.sill, 0, 0.001) && Near(p.height, 2000 / wallHeight, 0.001) &&
+                     Near(p.left, left, 0.001),
+                 qPrintable(seen));
+        // A second door dropped on the wall in the top view sits on its
+        // top and leaves the first one's opening as it is.
+        const int32_t onTop = DropInWallHoleMode(U("ドア"), U("片開きドア"), 2, 0, 2200, sample_house::kWallHeight);
+        QVERIFY(onTop > 0 && onTop != door);
+        seen = bounds(onTop) + u' ' + opening();
+        QVERIFY2(Near(lo[2], wallHeight, 1) && Near(hi[2], wallHeight + 2000, 1), qPrintable(seen));
+        QVERIFY2(p.type == 2 && Near(p.sill, 0, 0.001) && Near(p.height, 2000 / wallHeight, 0.001) &&
+                     Near(p.left, left, 0.001),
                  qPrintable(seen));
     }
 };

@@ -320,6 +320,22 @@ const std::vector<SceneChangesTest::Case>& SceneChangesTest::Cases() {
              if (step != Step::NothingThenOk) Type(form, "RGBValue_0", QStringLiteral("17"));
              Close(form, step);
          }},
+        {"light name",
+         [](T& t, Step step) {
+             t.Choose("LightMenu");
+             Lit_MainForm* form = g_lgt.editor;
+             QVERIFY(form);
+             auto* name = Find<QComboBox>(form, "LightName");
+             QVERIFY(name && name->lineEdit());
+             if (step != Step::NothingThenOk) {
+                 // Typed over the name, as a user renames the light.
+                 name->lineEdit()->selectAll();
+                 QTest::keyClicks(name->lineEdit(), QStringLiteral("Porch lamp"));
+                 QTest::keyClick(name->lineEdit(), Qt::Key_Return);
+                 QCOMPARE(name->currentText(), QStringLiteral("Porch lamp"));
+             }
+             Close(form, step);
+         }},
         {"colour",
          [](T& t, Step step) {
              t.PickNewShape(2);

@@ -51,6 +51,7 @@
 #include "walk/run_object_rel_set_form.h"
 #include "walk/sound_form.h"
 #include "vxeng_api.h"
+#include "support/walk_path.h"
 #include "../common/owner_permissions.h"
 
 using Plt::MsgAnswer;
@@ -211,17 +212,6 @@ void LookAtBoxes() {
     const float eye[3] = {0, -6000, 1500}, dir[3] = {0, 6000, -1000};
     Vxi_SetView(0, 0, eye, dir, 40, 0, 1000, vxb::EngineText(U("現在の視点")).c_str());
     Drw_RedrawAll();
-}
-
-// A walk path of two keys moving towards the boxes.
-int32_t TwoKeyWalkPath() {
-    const int32_t path = Vxi_CreateLead();
-    const float eyes[2][3] = {{0, -6000, 1500}, {0, -4000, 1500}}, dir[3] = {0, 1, -0.2f};
-    for (int k = 0; k < 2; ++k) {
-        const int32_t key = Vxi_CreateView(path);
-        if (key < 0 || Vxi_SetViewWithTime(path, key, eyes[k], dir, 40, 0, 1000, k == 0 ? 1.0 : 0.0) != 0) return -1;
-    }
-    return path;
 }
 
 // A small 24-bit bitmap.

@@ -1,17 +1,23 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QtGui/qguiapplication_platform.h>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/app_state.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
 #include "core/main_window_tables.h"
+#include "core/set_store.h"
+#include "dialogs/file_select_form.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
@@ -162,6 +168,60 @@ private slots:
         if (const QString a = MinMaxAsked(popup); !a.isEmpty()) asked << a;
         popup->close();
         QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QStringLiteral("; "))));
+    }
+
+    // The thumbnail browser names its files under their cells, at both
+    // sizes that show names: each name as it is drawn fits its label (whole,
+    // or shortened in the middle with "…", its tip holding it whole), and
+    // the labels lie inside the thumbnail area, clear of each other.
+    void fileBrowserShowsWholeNames() {
+        QTemporaryDir dir;
+        QFile sample(QStringLiteral(VX_RESOURCE_DIR "/sample/house/house.vxs"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray scene = sample.readAll();
+        const QStringList names = {QStringLiteral("truncated2.vxs"), QStringLiteral("a.vxs"),
+                                   QString::fromUtf8("二階建ての家の間取り案.vxs"),
+                                   QStringLiteral("a-rather-long-scene-name-7.vxs"), QStringLiteral("house.vxs")};
+        for (const QString& name : names) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(scene);
+        }
+        setstore::Key("Directories").setPath("LastQvmPath", dir.path());
+        QvmFileChoice choice;
+        QCOMPARE(FileSelectForm::QvmFileSelect(choice.folder, choice.fileName, choice.dataOffset, 1, 1), int16_t(2));
+        FileSelectForm* form = FileSelectForm::instance();
+        QVERIFY(form && QTest::qWaitForWindowExposed(form));
+        QStringList faults;
+        for (int option : {1, 2}) {
+            form->findChild<QRadioButton*>(QStringLiteral("SizeOption_%1").arg(option))->click();
+            QTest::qWait(50);
+            QList<QRect> taken;
+            int shown = 0;
+            for (QLabel* label : form->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^FName_\\d+$")))) {
+                if (!label->isVisible()) continue;
+                ++shown;
+                const QString whole = option == 1 ? label->toolTip().chopped(4) : label->toolTip();
+                const QString text = label->text();
+                const qsizetype dots = text.indexOf(u'…');
+                const bool named = text == whole || (dots > 0 && dots < text.size() - 1 &&
+                                                     whole.startsWith(text.left(dots)) &&
+                                                     whole.endsWith(text.mid(dots + 1)));
+                const int width = label->fontMetrics().horizontalAdvance(text);
+                if (!named || width > label->contentsRect().width() ||
+                    !label->parentWidget()->rect().contains(label->geometry()) ||
+                    std::any_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(label->geometry()); }))
+                    faults << QStringLiteral("size %1: \"%2\" for %3, %4 px in %5,%6 %7x%8")
+                                  .arg(option).arg(text, label->toolTip()).arg(width)
+                                  .arg(label->x()).arg(label->y()).arg(label->width()).arg(label->height());
+                taken << label->geometry();
+            }
+            // A page of names: the first page of either size.
+            QCOMPARE(shown, option == 1 ? int(names.size()) : 2);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        form->findChild<QPushButton*>(QStringLiteral("CancelCommand"))->click();
+        QTRY_VERIFY(!FileSelectForm::instance() || !FileSelectForm::instance()->isVisible());
     }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/boundary.h"
 #include "base/file_header.h"
 #include "base/search_path.h"
 #include "base/used_files.h"
@@ -116,6 +117,45 @@ TEST_F(ColorFiles, BadColourFilesGiveNegativeCodes) {
     dir.write("short.qvc", "BM");
     EXPECT_EQ(Vxi_SaveColorFile((dir / "short.qvc").c_str(), 10, &v, "x"), -14);
     EXPECT_EQ(ReadWholeFile(dir / "short.qvc"), "BM");
+}
+
+// Bytes of anything else where the header belongs are no colour: a file of
+// zeros (behind a thumbnail too) and a colour file read from the start of
+// its thumbnail are refused as files of another kind, with one report, and
+// the caller's record and name stay as they were.
+TEST_F(ColorFiles, DataWithoutAHeaderAreNoColour) {
+    const std::string thumbnail = "BM" + le32(300) + std::string(294, '\0');
+    const ColorValues v = sampleColour();
+    const std::string headed = dir.write("headed.qvc", thumbnail);
+    ASSERT_EQ(Vxi_SaveColorFile(headed.c_str(), 300, &v, "oak"), 0);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        int32_t offset;
+    };
+    static int reports = 0;
+    Vxi_SetMessageHandler([](const char*, const char*, void*) { ++reports; }, nullptr);
+    for (const Case& c : {Case{"zeros", std::string(12484, '\0'), 0},
+                          Case{"zeros behind a thumbnail", thumbnail + std::string(12484, '\0'), 300},
+                          Case{"thumbnail read as the colour", ReadWholeFile(headed), 0}}) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.write("other.qvc", c.bytes);
+        ColorValues out = v;
+        char* name = nullptr;
+        reports = 0;
+        EXPECT_EQ(Vxi_LoadColorFile(path.c_str(), c.offset, &out, &name), -2303);
+        EXPECT_EQ(g_lastErrorCode, -2303);
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(std::memcmp(&out, &v, sizeof out), 0);
+        EXPECT_EQ(name, nullptr);
+    }
+    // The same file read from where its colour begins.
+    ColorValues back{};
+    char* name = nullptr;
+    ASSERT_EQ(Vxi_LoadColorFile(headed.c_str(), 300, &back, &name), 0);
+    EXPECT_EQ(std::memcmp(&back, &v, sizeof back), 0);
+    EXPECT_STREQ(name, "oak");
+    Vxi_FreeString(name);
 }
 
 TEST_F(ColorFiles, ThumbnailCopiesTheBitmapsStatedSize) {

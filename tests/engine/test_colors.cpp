@@ -235,9 +235,13 @@ TEST_F(Colors, ValuesOutOfRangeAreKeptAndClampedWhereDrawnOrWritten) {
     g_colorIndex.writeRayText(ray);
     EXPECT_NE(ray.str().find("NORMAL\n1 0 0.5\n0 0.25 1\n1 0 0.75\n128\n0 1 0\nTRANS"), std::string::npos)
         << ray.str();
-    g_colorIndex.writeXFile(x, 1);
-    EXPECT_NE(x.str().find("Material color1 {\n1;0;0.5;1;;\n128;\n1;0;0.75;;\n0;1;0;;\n}\n"), std::string::npos)
-        << x.str();
+    g_colorIndex.writeXMaterial(x, 1, 1);
+    EXPECT_EQ(x.str(), "Material color1 {\n1;0;0.5;1;;\n128;\n1;0;0.75;;\n0;1;0;;\n}\n");
+    // A slot without colour still gives a whole block (a new colour's values),
+    // and no specular power without it.
+    x.str("");
+    g_colorIndex.writeXMaterial(x, 2, 0);
+    EXPECT_EQ(x.str(), "Material color2 {\n0.8;0.8;0.8;1;;\n0;\n0.5;0.5;0.5;;\n0;0;0;;\n}\n");
 }
 
 // ---- scene files ------------------------------------------------------------------

@@ -295,6 +295,7 @@ protected:
     Vxc_Cube box;
     std::vector<std::unique_ptr<Vxc_StripFace>> kept;
     std::vector<Vxc_FaceBase*> keptPtrs;
+    MarkedXMaterials materials;
 };
 
 std::vector<std::string> SplitLines(const std::string& s) {
@@ -378,7 +379,7 @@ TEST_F(CubeOutputs, DirectXMeshOfTheWholeBox) {
     EXPECT_EQ(lines[38], "12;");
     EXPECT_EQ(lines[39], "3;0,1,2;,");
     EXPECT_EQ(lines[50], "3;33,34,35;;");
-    const std::string materials = "MeshMaterialList {\n1;\n12;\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0;;\n{color4}\n}\n";
+    const std::string materials = "MeshMaterialList {\n1;\n12;\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0,\n0;;\n<colour 4>\n}\n";
     EXPECT_NE(plain.find(materials), std::string::npos) << plain;
     EXPECT_NE(plain.find("MeshNormals{\n36;\n0.000000;0.000000;1.000000;,\n"), std::string::npos);
     EXPECT_NE(plain.find("0.000000;1.000000;0.000000;;\n12;\n3;0,1,2;,\n"), std::string::npos);
@@ -389,21 +390,21 @@ TEST_F(CubeOutputs, DirectXMeshOfTheWholeBox) {
     // One shape texture: one material; coordinates from the kept faces.
     std::string one = write([&](Vxc_File& f) { box.writeX(f, 4, 7); });
     EXPECT_NE(one.find("MeshMaterialList {\n1;\n12;\n0,\n"), std::string::npos);
-    EXPECT_NE(one.find("{texture1}\n}\n"), std::string::npos);
+    EXPECT_NE(one.find("0;;\n<texture 1>\n}\n"), std::string::npos) << one;
     EXPECT_NE(one.find("MeshTextureCoords {\n36;\n0.000000;0.500000;\n0.250000;0.500000;\n0.500000;0.500000;\n"
                        "0.000000;0.500000;\n"), std::string::npos);
 
     // A face with its own texture adds a material in order of first use;
-    // a texture the shading list does not know refers to the colour.
+    // a texture the shading list does not know gives the colour.
     kept[2]->setTexture(9);
     std::string mixed = write([&](Vxc_File& f) { box.writeX(f, 4, 7); });
     EXPECT_NE(mixed.find("MeshMaterialList {\n2;\n12;\n0,\n0,\n0,\n0,\n1,\n1,\n0,"), std::string::npos) << mixed;
-    EXPECT_NE(mixed.find("{texture1}\n{texture0}\n}\n"), std::string::npos);
+    EXPECT_NE(mixed.find("0;;\n<texture 1>\n<texture 0>\n}\n"), std::string::npos);
     kept[2]->setTexture(-1);
     std::string unlisted = write([&](Vxc_File& f) { box.writeX(f, 4, 3); });
     EXPECT_NE(unlisted.find("1;\n12;\n"), std::string::npos);
-    EXPECT_NE(unlisted.find("{color4}\n}\n"), std::string::npos);
-    EXPECT_EQ(unlisted.find("{texture"), std::string::npos);
+    EXPECT_NE(unlisted.find("0;;\n<colour 4>\n}\n"), std::string::npos);
+    EXPECT_EQ(unlisted.find("<texture"), std::string::npos);
 }
 
 // A box flat in the written numbers keeps only the triangles with area, and
@@ -431,7 +432,7 @@ TEST_F(CubeOutputs, DirectXMeshLeavesOutFlatTriangles) {
         EXPECT_EQ(out.substr(0, std::strlen(c.head)), c.head);
         // Top and bottom: four triangles, one material.
         EXPECT_NE(out.find(";;\n4;\n3;0,1,2;,\n3;3,4,5;,\n3;6,7,8;,\n3;9,10,11;;\n"), std::string::npos) << out;
-        EXPECT_NE(out.find("MeshMaterialList {\n1;\n4;\n0,\n0,\n0,\n0;;\n{texture1}\n}\n"), std::string::npos);
+        EXPECT_NE(out.find("MeshMaterialList {\n1;\n4;\n0,\n0,\n0,\n0;;\n<texture 1>\n}\n"), std::string::npos);
         EXPECT_NE(out.find("MeshNormals{\n12;\n"), std::string::npos);
         EXPECT_NE(out.find("MeshTextureCoords {\n12;\n"), std::string::npos);
     }
@@ -440,12 +441,11 @@ TEST_F(CubeOutputs, DirectXMeshLeavesOutFlatTriangles) {
 TEST_F(CubeOutputs, DirectXMeshReadByAssimp) {
     VX_REQUIRE_TOOL("assimp");
     box.transform = {{1, 2, 3}, {10, 20, 30}, {2, 3, 4}};
+    vx::XMaterials white;
+    white.colours = {"Material color0 {\n1.0;1.0;1.0;1.0;;\n0.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n}\n"};
+    vx::XMaterialsInForce inForce(white);
     std::string mesh = write([&](Vxc_File& f) { box.writeX(f, 0, -1); });
-    std::string path = dir.write("box.x",
-                                 "xof 0302txt 0032\n"
-                                 "Material color0 {\n1.0;1.0;1.0;1.0;;\n0.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n}\n"
-                                 "Frame box {\n" +
-                                     mesh + "}\n");
+    std::string path = dir.write("box.x", "xof 0302txt 0032\nFrame box {\n" + mesh + "}\n");
     std::string out;
     // Raw import: without post-processing the 36 corners stay apart.
     ASSERT_EQ(RunTool("assimp info " + ShellQuote(path) + " -r", &out, true), 0) << out;

@@ -155,6 +155,12 @@ TEST_F(GeometryExports, CalcRotAngle) {
         EXPECT_EQ(Vxi_CalcRotAngle(c.r0.v, id0, id1, id2, c.k, c.a, c.u, out), 0);
         ExpectNear(out, c.out);
     }
+    // A turn too far out for a step of 360 to change it comes into the turn
+    // all the same (stepping alone never ended).
+    const float none[3] = {0, 0, 0};
+    float far[3];
+    EXPECT_EQ(Vxi_CalcRotAngle(none, id0, id1, id2, 0, 1e30f, 0, far), 0);
+    ExpectNear(far, {{std::fmod(1e30f, 360.0f), 0, 0}});
     // Turning a turned object about its own z axis: the result turns the
     // object's axes as the two turns in a row do.
     const float a0[3] = {0, 1, 0}, a1[3] = {-1, 0, 0}, a2[3] = {0, 0, 1};  // rotation (0, 0, 90)

@@ -307,6 +307,117 @@ TEST_F(ExchangeOutputs, DirectXTexturesAreNamedByTheirCopyFromTheFile) {
     }
 }
 
+// The materials of each part's meshes as the outside reader sees them,
+// through its OBJ export: per node ("part3"), the diffuse colour (three
+// decimals) and the picture's file name of every material its meshes use.
+std::map<std::string, std::set<std::string>> MaterialsPerPartWithAssimp(const std::string& x, const std::string& obj) {
+    std::string log;
+    EXPECT_EQ(RunTool("assimp export " + ShellQuote(x) + " " + ShellQuote(obj), &log, true), 0) << log;
+    // The .mtl may hold one name several times; it must mean one material.
+    std::map<std::string, std::string> byName;
+    std::istringstream mtl(ReadWholeFile(obj.substr(0, obj.size() - 4) + ".mtl"));
+    std::string name, kd, map;
+    auto close = [&] {
+        if (name.empty()) return;
+        const std::string seen = kd + " " + map;
+        auto [at, added] = byName.emplace(name, seen);
+        EXPECT_EQ(at->second, seen) << name;
+    };
+    for (std::string line; std::getline(mtl, line);) {
+        std::istringstream fields(line);
+        std::string tag;
+        fields >> tag;
+        if (tag == "newmtl") {
+            close();
+            fields >> name;
+            kd.clear(), map.clear();
+        } else if (tag == "Kd") {
+            double r, g, b;
+            fields >> r >> g >> b;
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f", r, g, b);
+            kd = buf;
+        } else if (tag == "map_Kd") {
+            fields >> map;
+            map = map.substr(map.rfind('/') + 1);
+        }
+    }
+    close();
+    std::map<std::string, std::set<std::string>> parts;
+    std::istringstream in(ReadWholeFile(obj));
+    std::string group;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string tag, value;
+        fields >> tag >> value;
+        if (tag == "g") group = value;
+        if (tag == "usemtl") {
+            EXPECT_TRUE(byName.count(value)) << value;
+            parts[group].insert(byName[value]);
+        }
+    }
+    return parts;
+}
+
+// Every mesh carries its own materials, so that a reader gives each its own
+// colour and picture, not the first material of the file: a box (one mesh)
+// and a cylinder (one mesh per face) in each of two colours, both with
+// pictures, and a box with one face of its own picture (one mesh of two
+// materials).
+TEST_F(ExchangeOutputs, DirectXMeshesCarryTheirOwnColourAndPicture) {
+    VX_REQUIRE_TOOL("assimp");
+    auto makeColour = [](float r, float g, float b) {
+        const int32_t slot = Vxi_CreateColor();
+        EXPECT_GT(slot, 0);
+        ColorValues v{};
+        v.diffuse[0] = r, v.diffuse[1] = g, v.diffuse[2] = b;
+        v.opacity = 1;
+        EXPECT_EQ(Vxi_SetColor(slot, &v, "c"), 0);
+        return slot;
+    };
+    const int32_t red = makeColour(1, 0, 0), green = makeColour(0, 0.5f, 0), blue = makeColour(0, 0, 1);
+    const std::string redKd = "1.000 0.000 0.000 ", greenKd = "0.000 0.500 0.000 ", pictureKd = "0.800 0.800 0.800 ";
+    struct Case {
+        int32_t kind, colour;
+        const char* picture;      // of the shape, or null
+        const char* facePicture;  // of its third face, or null
+        std::set<std::string> seen;
+    };
+    const Case cases[] = {
+        {vx::kShapeBox, red, nullptr, nullptr, {redKd}},
+        {vx::kShapeCylinder, green, nullptr, nullptr, {greenKd}},
+        {vx::kShapeCylinder, red, nullptr, nullptr, {redKd}},
+        {vx::kShapeBox, blue, "wood.bmp", nullptr, {pictureKd + "wood.bmp"}},
+        {vx::kShapeCylinder, green, "tile.bmp", nullptr, {pictureKd + "tile.bmp"}},
+        {vx::kShapeBox, green, nullptr, "brick.bmp", {greenKd, pictureKd + "brick.bmp"}},
+    };
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const float at[3] = {3.0f * static_cast<float>(i), 0, 0}, origin[3] = {0, 0, 0}, size[3] = {1, 1, 1};
+        int32_t parts = -1;
+        const int32_t model = addShape(0, at, c.kind, origin, size, &parts);
+        ASSERT_EQ(Vxi_SetShapeColor(model, 0, c.colour), 0);
+        if (c.picture) textureShape(model, c.picture);
+        if (c.facePicture) {
+            const int32_t texture = Vxi_CreateTexture(vx::Sjis(dir.write(c.facePicture, MakeBmpFilled(4, 4, 0x3366cc))).c_str());
+            ASSERT_GE(texture, 0);
+            ASSERT_EQ(Vxi_SetPrimitiveTexture(model, 0, 2, texture), 0);
+        }
+        names.push_back("part" + std::to_string(parts));
+    }
+    const std::string out = dir / "house.x";
+    ASSERT_EQ(Vxi_XFileOut(0, out.c_str()), 0);
+    const auto seen = MaterialsPerPartWithAssimp(out, dir / "house.obj");
+    EXPECT_EQ(seen.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(names[i]);
+        auto at = seen.find(names[i]);
+        ASSERT_NE(at, seen.end());
+        EXPECT_EQ(at->second, cases[i].seen);
+    }
+}
+
 // Triangles with two corners at one place have no area; a reader would show
 // them as lines. The file leaves them out: a cone's apex and a surface of
 // revolution's axis give such triangles, which every mesh is written without.

@@ -255,6 +255,7 @@ protected:
         EXPECT_EQ(f.close(), 0);
         return text(p);
     }
+    MarkedXMaterials materials;
 };
 
 TEST_F(MeshWriters, RayTraceTextRecords) {
@@ -318,16 +319,16 @@ TEST_F(MeshWriters, DirectXMeshes) {
     const std::string plain =
         "Mesh {\n3;\n0.000000;0.000000;0.000000;,\n1.000000;0.000000;0.000000;,\n0.000000;1.000000;0.000000;;\n"
         "1;\n3;2,0,1;;\n"
-        "MeshMaterialList {\n1;\n1;\n0;;\n{color4}\n}\n"
+        "MeshMaterialList {\n1;\n1;\n0;;\n<colour 4>\n}\n"
         "MeshNormals {\n3;\n0.000000;0.000000;1.000000;,\n0.000000;0.000000;1.000000;,\n"
         "0.000000;0.000000;1.000000;;\n1;\n3;2,0,1;;\n}\n"
         "MeshTextureCoords {\n3;\n0.000000;0.000000;\n0.000000;0.000000;\n0.000000;0.000000;;\n}\n}\n";
     EXPECT_EQ(write([&](Vxc_File& f) { EXPECT_EQ(prim.writeX(f, 4, -1), 0); }), plain);
-    // Unit scale is not applied; a shape texture in the shading list is referred to.
+    // Unit scale is not applied; a shape texture in the shading list gives its material.
     prim.unitScale = 10.0f;
     std::string textured = write([&](Vxc_File& f) { prim.writeX(f, 4, 7); });
     EXPECT_NE(textured.find("\n1.000000;0.000000;0.000000;,\n"), std::string::npos);
-    EXPECT_NE(textured.find("{texture1}\n"), std::string::npos);
+    EXPECT_NE(textured.find("0;;\n<texture 1>\n}\n"), std::string::npos);
     EXPECT_NE(textured.find("0.000000;1.000000;\n0.000000;1.000000;\n0.000000;1.000000;;\n"), std::string::npos)
         << textured;
 

@@ -141,15 +141,17 @@ TEST_F(ViewSettings, GettersGiveWhatTheSettersStored) {
     ASSERT_EQ(Vxi_GetUnitLength(&v), 0);
     EXPECT_EQ(v, 3.0f);
 
-    // The fixed distances ignore values that are not positive and finite,
-    // and every clip call addresses the perspective window.
+    // The fixed distances ignore values that are not positive (and refuse
+    // those that are not finite), and every clip call addresses the
+    // perspective window.
     EngineState.currentWindow = 0;
     in = 0.5f;
     ASSERT_EQ(Vxi_SetFixedNearClip(&in), 0);
     EXPECT_EQ(EngineState.currentWindow, 3);
     for (float bad : {0.0f, -1.0f, kNaN, kInf}) {
-        ASSERT_EQ(Vxi_SetFixedNearClip(&bad), 0);
-        ASSERT_EQ(Vxi_SetFixedFarClip(&bad), 0);
+        const int32_t code = std::isfinite(bad) ? 0 : VXE_NOT_FINITE;
+        ASSERT_EQ(Vxi_SetFixedNearClip(&bad), code);
+        ASSERT_EQ(Vxi_SetFixedFarClip(&bad), code);
     }
     EXPECT_EQ(EngineState.fixedNear, 0.5f);
     EXPECT_EQ(EngineState.fixedFar, 42.5f);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <limits>
 #include <regex>
 #include <string>
@@ -367,8 +368,9 @@ TEST_F(Vrml, FaceRunsDropRepeatedPointsAndDegenerateRuns) {
     EXPECT_EQ(Count(text, "solid FALSE"), 5);
 }
 
-// Coordinates are written as they are, at four significant digits and from
-// 10,000 on to the whole unit; only values that are not finite become 0.
+// Coordinates are written as they are: at four significant digits (from
+// 10,000 on to the whole unit) where those bring the float back, else with
+// the digits that do; only values that are not finite become 0.
 TEST_F(Vrml, PointsAreWrittenAsTheyAre) {
     TempDir out;
     VrmlExport ex;
@@ -380,6 +382,7 @@ TEST_F(Vrml, PointsAreWrittenAsTheyAre) {
         f.writePoint(20000.0f, 0.00001f, 1.5f);
         f.writePoint(14200.0f, -10800.0f, 9999.0f);
         f.writePoint(12345.6f, -123456.7f, 1234.56f);
+        f.writePoint(100.123f, -1234.5f, 0.1f);
         f.writePoint(inf, nan, -inf);
         f.writeTexCoord(inf, 0.25f);
         f.writeTexCoord(14.2f, 20000.0f);
@@ -387,7 +390,8 @@ TEST_F(Vrml, PointsAreWrittenAsTheyAre) {
     }
     EXPECT_EQ(ReadWholeFile(out / "p.wrl"), "20000 1e-05 1.5,\n"
                                             "14200 -10800 9999,\n"
-                                            "12346 -123457 1235,\n"
+                                            "12345.6 -123456.7 1234.56,\n"
+                                            "100.123 -1234.5 0.1,\n"
                                             "0 0 0,\n"
                                             "0 0.25,\n"
                                             "14.2 20000,\n");
@@ -452,6 +456,69 @@ TEST_F(Vrml, AHouseLongerThanTenMetresKeepsItsFarCorners) {
         std::string read;
         ASSERT_EQ(RunTool("ALSOFT_DRIVERS=null tovrmlx3d " + ShellQuote(path) + " 2>/dev/null", &read), 0);
         expectCorners(CoordinatePoints(read), "tovrmlx3d");
+    }
+}
+
+// The translation and scale of the first Transform that has both.
+bool TranslationAndScale(const std::string& text, Vec3& t, Vec3& s) {
+    static const std::regex pair(R"(translation (\S+) (\S+) (\S+)\s+scale (\S+) (\S+) (\S+))");
+    std::smatch m;
+    if (!std::regex_search(text, m, pair)) return false;
+    t = {std::stof(m[1]), std::stof(m[2]), std::stof(m[3])};
+    s = {std::stof(m[4]), std::stof(m[5]), std::stof(m[6])};
+    return true;
+}
+
+// A wall on a box of the same length, in each unit: the wall's points keep
+// the floats the scene holds, so its ends meet the box's faces, which the
+// box's transform places (a browser would have them 2-4 cm apart at four
+// digits). Checked at the ends as written and as an outside reader reads
+// them back, to a few steps of a float.
+TEST_F(Vrml, WallEndsMeetTheBoxBelowToTheFloat) {
+    struct Case {
+        int32_t unit;
+        float from, to;
+    };
+    for (const Case& c : {Case{2, 100.123f, 103.456f}, Case{2, 1234.5f, 1237.25f}, Case{0, 100123.4f, 103456.7f},
+                          Case{1, 10012.34f, 10345.67f}, Case{3, 3941.85f, 4073.08f}}) {
+        SCOPED_TRACE("unit " + std::to_string(c.unit) + " from " + std::to_string(c.from));
+        ASSERT_EQ(Vxi_SetUnit(c.unit), 0);
+        const int32_t m = Vxi_CreateModel(), p = Vxi_CreateChildParts(0);
+        ASSERT_EQ(Vxi_AddModel(p, m), 0);
+        const float length = c.to - c.from, middle = c.from + length / 2, height = length;
+        const float turn[3] = {0, 0, 0};
+        for (int32_t kind : {kShapeWall, kShapeBox}) {
+            const int32_t s = Vxi_CreateShape(m, kind);
+            const float at[3] = {middle, 0, kind == kShapeWall ? height / 2 : -height / 2},
+                        size[3] = {length, length / 20, height};
+            ASSERT_EQ(Vxi_SetShapeOffset(m, s, at, turn, size), 0);
+            ASSERT_EQ(Vxi_FixShape(m, s), 0);
+        }
+        const std::string path = dir / "wall.wrl";
+        std::vector<std::pair<std::string, std::string>> readings{{"written", Export(p, "wall.wrl")}};
+        if (HaveReader("tovrmlx3d")) {
+            std::string read;
+            ASSERT_EQ(RunTool("ALSOFT_DRIVERS=null tovrmlx3d " + ShellQuote(path) + " 2>/dev/null", &read), 0);
+            readings.emplace_back("tovrmlx3d", read);
+        }
+        for (const auto& [who, text] : readings) {
+            SCOPED_TRACE(who);
+            const std::vector<Vec3> points = CoordinatePoints(text);
+            ASSERT_FALSE(points.empty());
+            float low = points[0].x, high = points[0].x;
+            for (const Vec3& q : points) low = std::min(low, q.x), high = std::max(high, q.x);
+            Vec3 t{}, s{};
+            ASSERT_TRUE(TranslationAndScale(text, t, s));
+            auto expectMeet = [](float wall, float box) {
+                const float step = std::nextafter(std::fabs(box), HUGE_VALF) - std::fabs(box);
+                EXPECT_LE(std::fabs(wall - box), 4 * step) << std::setprecision(9) << wall << " and " << box;
+            };
+            expectMeet(low, t.x - s.x * 0.5f);
+            expectMeet(high, t.x + s.x * 0.5f);
+            expectMeet(low, c.from);
+            expectMeet(high, c.to);
+        }
+        ASSERT_EQ(Vxi_DeleteParts(p), 0);
     }
 }
 

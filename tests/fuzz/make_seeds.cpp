@@ -410,6 +410,9 @@ void ColorSeeds() {
     Vxi_SaveColorFile(headed.c_str(), static_cast<int32_t>(thumbnail.size()), &v, "\x90\xD4");  // CP932 "red"
     Seed("color_file", "bare.bin", Le32(0) + ReadAll(bare));
     Seed("color_file", "headed.bin", Le32(static_cast<int32_t>(thumbnail.size())) + ReadAll(headed));
+    // Zeros as many as a colour file behind its thumbnail has, once read as a
+    // black, transparent colour.
+    Seed("color_file", "zeros.bin", Le32(0) + std::string(12484, '\0'));
 }
 
 // ---- pictures ----------------------------------------------------------------------------------

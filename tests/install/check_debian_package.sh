@@ -39,6 +39,20 @@ if [ -n "$twice" ]; then
   fail=1
 fi
 
+# The extended description is one paragraph: each of its lines begins with
+# one space, so that apt wraps it; a line with two is shown as it stands.
+description=$(dpkg-deb -f "$deb" Description)
+echo "Description: $description"
+if [ "$(wc -l <<<"$description")" -lt 2 ]; then
+  echo "the package has no extended description"
+  fail=1
+fi
+if tail -n +2 <<<"$description" | grep -qv '^ [^ ]'; then
+  echo "lines of the extended description do not begin with one space:"
+  tail -n +2 <<<"$description" | grep -v '^ [^ ]'
+  fail=1
+fi
+
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's:^\./:/:' >"$tmp/files"
 for f in /usr/bin/domora2 /usr/lib/domora2/libvxeng.so.2 /usr/lib/domora2/libvxeng_video.so.2 /usr/share/domora2/ret_code.dat \
   /usr/share/domora2/sample/house/house.vxs /usr/share/applications/domora2.desktop \

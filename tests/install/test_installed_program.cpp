@@ -60,6 +60,26 @@ QStringList DynamicEntries(const QString& file, const QString& kind) {
     return values;
 }
 
+// The environment of a program run by the tests: no X display (offscreen),
+// no machine settings but those its installation finds, and settings, data,
+// temporary and runtime folders of its own in `work` (the runtime folder
+// is where the running program's socket shows).
+QProcessEnvironment ProgramEnvironment(const QTemporaryDir& work) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"VXENG_MACHINE_SETTINGS", "DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), work.path());
+    env.insert(QStringLiteral("VXENG_USER_SETTINGS"), work.filePath(QStringLiteral("settings")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
+    const QString runtime = work.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
 }  // namespace
 
 class InstalledProgramTest : public QObject {
@@ -69,6 +89,7 @@ private slots:
     void layout();
     void desktopEntryAndFileTypes();
     void installedProgramOpensTheSampleHouse();
+    void paletteFollowsTheInstallation();
 
 private:
     QProcessEnvironment DesktopEnvironment() const;
@@ -263,19 +284,8 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
 void InstalledProgramTest::installedProgramOpensTheSampleHouse() {
     QTemporaryDir work;
     const QString sample = prefix_ + QStringLiteral("/share/domora2/sample/house/house.vxs");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"VXENG_MACHINE_SETTINGS", "DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH"})
-        env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), work.path());
-    env.insert(QStringLiteral("VXENG_USER_SETTINGS"), work.filePath(QStringLiteral("settings")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), work.filePath(QStringLiteral("data")));
-    // A runtime folder of its own, where the running program's socket shows.
+    const QProcessEnvironment env = ProgramEnvironment(work);
     const QString runtime = work.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(prefix_ + QStringLiteral("/bin/domora2"), {sample});
@@ -317,6 +327,87 @@ void InstalledProgramTest::installedProgramOpensTheSampleHouse() {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY2(!program.readAllStandardError().contains("ret_code"), "message table not found");
+}
+
+namespace {
+
+// The palette's library folders in the user's settings file, "PartsLibDir0"
+// and the like with their folders, in the order of the file.
+QStringList LibraryRows(const QString& store) {
+    static const QRegularExpression row(QStringLiteral("\"((?:Parts|Texture|Color)LibDir\\d)\"=sz:\"([^\"]*)\""));
+    QStringList rows;
+    for (auto it = row.globalMatch(QString::fromUtf8(ReadAll(store))); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        rows << m.captured(1) + u'=' + m.captured(2);
+    }
+    rows.sort();
+    return rows;
+}
+
+}  // namespace
+
+// The palette's library follows the program when it moves: the build run
+// from the source tree stores the source tree's library; the installed
+// program then names its own installation's, and a copy of that
+// installation, run after the installation it was copied from is gone,
+// its own again. Each program runs until its settings name its library,
+// then ends by a signal, as at a log-out.
+void InstalledProgramTest::paletteFollowsTheInstallation() {
+    QTemporaryDir work;
+    const QProcessEnvironment env = ProgramEnvironment(work);
+    const QString store = work.filePath(QStringLiteral("settings/settings.txt"));
+    const QString sample = QStringLiteral(VX_RESOURCE_DIR "/sample/house/house.vxs");
+
+    // The rows a program whose installation folder is `data` writes.
+    auto rowsOf = [](const QString& data) {
+        return QStringList{QStringLiteral("ColorLibDir0=") + data + QStringLiteral("/palette/color"),
+                           QStringLiteral("PartsLibDir0=") + data + QStringLiteral("/palette/parts"),
+                           QStringLiteral("TextureLibDir0=") + data + QStringLiteral("/palette/texture")};
+    };
+    auto run = [&](const QString& program, const QString& data) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, {sample});
+        QVERIFY(p.waitForStarted());
+        // The parts palette shows at the start: its row is written then.
+        const QString parts = rowsOf(data)[1];
+        QTRY_VERIFY2_WITH_TIMEOUT(LibraryRows(store).contains(parts), qPrintable(LibraryRows(store).join(u' ')), 60000);
+        QCOMPARE(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    };
+
+    // The build, run from the source tree, stores its parts library; its
+    // colour and texture libraries are in the settings already, as a run
+    // that opened those palettes leaves them.
+    const QString source = QDir::cleanPath(QStringLiteral(VX_RESOURCE_DIR));
+    QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("settings"))));
+    {
+        QFile f(store);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[SoftWare\\Orvane\\Domora2\\Directories]\n\"ColorLibDir0\"=sz:\"%1/palette/color\"\n"
+                               "\"TextureLibDir0\"=sz:\"%1/palette/texture\"\n")
+                    .arg(source)
+                    .toUtf8());
+    }
+    run(QStringLiteral(DOMORA2_BINARY), source);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(LibraryRows(store), rowsOf(source));
+
+    // Installed: a copy of the prefix, then a copy of that copy with the
+    // first copy gone.
+    QString previous;
+    for (const char* name : {"first", "moved"}) {
+        const QString copy = work.filePath(QLatin1String(name));
+        const Run cp = RunTool(QStringLiteral("cp"), {QStringLiteral("-a"), previous.isEmpty() ? prefix_ : previous, copy});
+        QVERIFY2(cp.code == 0, qPrintable(cp.err));
+        if (!previous.isEmpty()) QVERIFY(QDir(previous).removeRecursively());
+        run(copy + QStringLiteral("/bin/domora2"), copy + QStringLiteral("/share/domora2"));
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(LibraryRows(store), rowsOf(copy + QStringLiteral("/share/domora2")));
+        previous = copy;
+    }
 }
 
 QTEST_GUILESS_MAIN(InstalledProgramTest)

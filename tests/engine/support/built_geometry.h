@@ -1,7 +1,8 @@
 // Faces and outline lists built by a primitive, owned for a test, and what
 // the tests measure on them: the polygons of a face's index view, area
 // vectors and the volume the faces enclose; a primitive's record written to
-// and read from a file of its own.
+// and read from a file of its own; marked material blocks for its DirectX
+// meshes.
 #ifndef VX_TEST_BUILT_GEOMETRY_H
 #define VX_TEST_BUILT_GEOMETRY_H
 
@@ -13,6 +14,7 @@
 #include "geometry/face_base.h"
 #include "geometry/point_list.h"
 #include "geometry/shape_def.h"
+#include "geometry/x_materials.h"
 #include "base/vector.h"
 
 struct Built {
@@ -87,5 +89,19 @@ inline int32_t LoadPrimitive(Vxc_ShapeDef& p, const std::string& path, int32_t v
     if (rc < 0) return rc;
     return f.status() < 0 ? f.status() : f.finishRead();
 }
+
+// In force while it lives: a mark for the Material block of each colour
+// slot and texture material ("<colour 4>", "<texture 1>"), so that a mesh
+// written alone shows which blocks it carries.
+struct MarkedXMaterials {
+    vx::XMaterials table;
+    vx::XMaterialsInForce inForce{table};
+    MarkedXMaterials() {
+        for (int k = 0; k < 8; ++k) {
+            table.colours.push_back("<colour " + std::to_string(k) + ">\n");
+            table.textures.push_back("<texture " + std::to_string(k) + ">\n");
+        }
+    }
+};
 
 #endif

@@ -1,0 +1,80 @@
+// Where the program may write a file the user names, and what a write that
+// failed says. Every command that writes such a file (scene and parts
+// saves, the outputs, colour files, PDF prints, new folders, palette
+// folders) asks here first and reports here.
+#ifndef DOMORA2_CORE_UTL_WRITE_TARGET_H
+#define DOMORA2_CORE_UTL_WRITE_TARGET_H
+
+#include <QString>
+
+class QFileInfo;
+class QWidget;
+
+// The installation folder holds the program's own files: a target in it is
+// refused with a box naming its folder, even where the folder could be
+// written. True when `target` lies elsewhere.
+bool Utl_OutsideInstallation(QWidget* parent, const QString& target);
+
+// The folder of `target` must be there and take new files; false after the
+// box naming the file and the cause.
+bool Utl_TargetFolderUsable(QWidget* parent, const QString& target);
+
+// A file counts as read-only when its owner may not write it (whoever runs
+// the program) or the running user may not.
+bool Utl_ReadOnlyFile(const QFileInfo& info);
+
+// A chosen target: free (nothing there), agreed to be replaced, or refused
+// (in the installation folder, its folder missing or closed, the file
+// read-only, or the user declined to replace it: the dialog opens again).
+enum class UtlTarget { Free, Replace, Again };
+UtlTarget Utl_CheckTarget(QWidget* parent, const QString& target);
+
+// Why a write into `folder` has just failed: the system's error (`error`,
+// the one a failed call or the engine gave) when it names a cause, else
+// what the folder's disk says now; 0 when nothing tells. A missing file or
+// folder is a cause only outside the work folder (whose own files come and
+// go).
+int Utl_WriteErrorIn(const QString& folder, bool workFolder, int error);
+
+// The line of a failure box that says why a write into `folder` failed.
+QString Utl_WriteFailureCause(const QString& folder, bool workFolder, int error);
+// The box of a write that failed in `folder` (the target's or, with
+// `workFolder`, this run's work folder): it names the user's `file` (when
+// one is chosen yet) and the cause, never a temporary file.
+void Utl_WriteFailed(QWidget* parent, const QString& file, const QString& folder, bool workFolder, int error);
+// The same for a write into the target's own folder.
+void Utl_TargetWriteFailed(QWidget* parent, const QString& file, int error);
+
+// Puts the finished file `finished` in the place of `target`: renamed where
+// both lie on one file system, else copied to a temporary file beside the
+// target and renamed over it. An old target is only ever replaced whole
+// and stays as it was when this fails; `error` then holds the system's
+// reason (0 when it gave none).
+bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& error);
+
+// A name for a new file beside `target` (in its folder) that nothing has
+// yet; removed, with what was written under it, when this goes away
+// without commit(). For writers that make their file by name (the PDF
+// printer).
+class UtlFileBeside {
+public:
+    explicit UtlFileBeside(const QString& target, const QString& suffix = QString());
+    ~UtlFileBeside();
+    UtlFileBeside(const UtlFileBeside&) = delete;
+    UtlFileBeside& operator=(const UtlFileBeside&) = delete;
+
+    // Empty when no name could be made (`error` says why).
+    const QString& path() const { return path_; }
+    int error() const { return error_; }
+    // Flushes what was written under path() to the disk and renames it
+    // over the target; false (the target untouched) with the system's
+    // reason in `error`.
+    bool commit(int& error);
+
+private:
+    QString target_;
+    QString path_;
+    int error_ = 0;
+};
+
+#endif

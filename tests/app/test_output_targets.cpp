@@ -1,0 +1,369 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/drw_redraw.h"
+#include "core/file_dialogs.h"
+#include "core/install_info.h"
+#include "core/utl_fatal.h"
+#include "dialogs/dir_new_form.h"
+#include "dialogs/prn_printers.h"
+#include "mainwindow/main_window.h"
+#include "materials/clr_color_table.h"
+#include "materials/col_main_form.h"
+#include "materials/pal_name_form.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "platform/vx_binding.h"
+#include "support/settings_sandbox.h"
+#include "support/shown_main_window.h"
+#include "support/small_disk.h"
+#include "support/walk_path.h"
+#include "vxeng_api.h"
+
+using Plt::MsgAnswer;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Every file and folder below `folder`, hidden ones too.
+QStringList Tree(const QString& folder) {
+    QStringList all;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) all << it.next();
+    all.sort();
+    return all;
+}
+
+// The box of a target refused for lying in the installation folder.
+QString InstallationRefusal(const QString& folder) {
+    return U("フォルダ「") + QDir::cleanPath(folder) +
+           U("」はプログラムのインストールフォルダのため、保存できません。\n別のフォルダを指定してください。");
+}
+
+// Answers the dialog with `file` the first time it is shown and cancels it
+// after; `shown` counts the times.
+template <class Request>
+std::function<int16_t(Request&)> Once(const QString& file, int& shown,
+                                      std::function<void(Request&)> more = nullptr) {
+    return [file, &shown, more](Request& r) -> int16_t {
+        if (++shown > 1) return 0;
+        r.file = file;
+        if (more) more(r);
+        return 1;
+    };
+}
+
+// The file dialog of an output command (a command name, "_" and its index
+// for a menu array) answered by Once().
+void AnswerOutput(const QString& command, const QString& file, int& shown) {
+    FileDialogSlots& d = FileDialogs();
+    if (command == QLatin1String("ImageWriteMenu")) d.bmpFileInput = Once<BmpFileRequest>(file, shown);
+    if (command == QLatin1String("VrmlWrite")) d.wrlFileInput = Once<WrlFileRequest>(file, shown);
+    if (command == QLatin1String("RayWriteMenu")) d.rayFileInput = Once<RayFileRequest>(file, shown);
+    if (command == QLatin1String("XFileWriteMenu")) d.xFileInput = Once<XFileRequest>(file, shown);
+    if (command.startsWith(QLatin1String("WriteMenu"))) d.qvFileInput = Once<QvFileRequest>(file, shown);
+    if (command == QLatin1String("AVIOutputMenu")) {
+        const int32_t path = TwoKeyWalkPath();
+        d.aviFileInput = Once<AviFileRequest>(file, shown, [path](AviFileRequest& r) {
+            r.walkPath = path;
+            r.startTime = 0;
+            r.endTime = 0.6;
+            r.framesPerSecond = 5;
+            r.width = 160;
+            r.height = 120;
+        });
+    }
+}
+
+bool RunCommand(const QString& command) {
+    const qsizetype cut = command.indexOf(u'_');
+    return Ui().commands().run(command.left(cut), cut < 0 ? -1 : command.mid(cut + 1).toInt());
+}
+
+// The compression dialog of a recording: its first choice.
+void AcceptCompression(QDialog& d) {
+    QCOMPARE(d.objectName(), QStringLiteral("AviCompressForm"));
+    d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+}
+
+}  // namespace
+
+// Where the program writes the files the user names, and what a write that
+// fails says: every write refuses the installation folder with one
+// message; every output, save and print that fails names the file and the
+// cause, and an old file is replaced only by a whole new one. Driven
+// through the main window's commands and the dialogs that write, with a
+// small scene and the engine's boxes shown as the program shows them.
+class OutputTargets : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SettingsSandbox> box_;
+    QTemporaryDir install_;
+    std::unique_ptr<MainWindow> w_;
+    std::unique_ptr<QTemporaryDir> out_;
+
+    QString Out(const QString& name) const { return out_->filePath(name); }
+    QString Installed(const QString& name) const { return install_.filePath(name); }
+    QStringList WorkFiles() const {
+        return QDir(g_mai.g_workDir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+private slots:
+    void initTestCase() {
+        box_ = std::make_unique<SettingsSandbox>();
+        // The installation folder, writable here, named by the settings; the
+        // program's folder holds the engine's message table.
+        box_->WriteMachine({{"Directories",
+                             {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
+                              QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        QCOMPARE(QDir::cleanPath(g_installInfo.InstallDir()), QDir::cleanPath(install_.path()));
+        QVERIFY(QDir().mkpath(Installed(QStringLiteral("palette"))));
+        QVERIFY(WriteFile(Installed(QStringLiteral("palette/red.qvc")), "a colour"));
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        QCOMPARE(Vxi_Initialize(), 0);
+    }
+    void cleanupTestCase() {
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+        box_.reset();
+    }
+
+    void init() {
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
+        FileDialogs() = {};
+        QVERIFY(w_->makeWorkFolder());
+        out_ = std::make_unique<QTemporaryDir>();
+        const int32_t model = Vxi_CreateModel();
+        Vxi_CreateShape(model, 2);
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+        Drw_RedrawAll();
+        Cmd_SetEditState(1);
+    }
+    void cleanup() {
+        FileDialogs() = {};
+        if (w_) w_->removeWorkFolder();
+        w_.reset();
+        out_.reset();
+    }
+
+    // A file or folder the user names inside the installation folder is
+    // refused by the same box, whatever writes it; nothing is written there
+    // and a file dialog comes back for another name.
+    void everyWriteRefusesTheInstallationFolder_data() {
+        QTest::addColumn<QString>("road");   // a command, or a dialog that writes
+        QTest::addColumn<QString>("target");  // below the installation folder
+        QTest::addColumn<QString>("refused");  // the folder the box names
+        QTest::newRow("picture") << "ImageWriteMenu" << "view.bmp" << "";
+        QTest::newRow("VRML") << "VrmlWrite" << "house.wrl" << "";
+        QTest::newRow("render file") << "RayWriteMenu" << "house.qvb" << "";
+        QTest::newRow("render file as text") << "RayWriteMenu" << "house.qva" << "";
+        QTest::newRow("DirectX") << "XFileWriteMenu" << "house.x" << "";
+        QTest::newRow("video") << "AVIOutputMenu" << "walk.avi" << "";
+        QTest::newRow("save as") << "WriteMenu_1" << "plan.vxs" << "";
+        QTest::newRow("level saved as parts") << "WriteMenu_2" << "part.vxs" << "";
+        QTest::newRow("VRML textures") << "VRML textures" << "tex" << "tex";
+        QTest::newRow("PDF print") << "PrintPersMenu" << "house.pdf" << "";
+        QTest::newRow("colour file") << "colour file" << "palette/blue.qvc" << "palette";
+        QTest::newRow("colour file deleted") << "colour file deleted" << "palette/red.qvc" << "palette";
+        QTest::newRow("palette tab") << "palette tab" << "palette/01user" << "palette";
+        QTest::newRow("new folder") << "new folder" << "neu" << "";
+    }
+    void everyWriteRefusesTheInstallationFolder() {
+        QFETCH(QString, road);
+        QFETCH(QString, target);
+        QFETCH(QString, refused);
+        const QString file = Installed(target);
+        const QStringList before = Tree(install_.path());
+        int shown = 0, expectShown = 2;
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms;
+        if (road == QLatin1String("VRML textures")) {
+            FileDialogs().wrlFileInput = Once<WrlFileRequest>(Out(QStringLiteral("house.wrl")), shown, [&](WrlFileRequest& r) {
+                r.textureChoice = 3;
+                r.textureFolder = file;
+            });
+            QVERIFY(RunCommand(QStringLiteral("VrmlWrite")));
+            QVERIFY(!QFileInfo::exists(Out(QStringLiteral("house.wrl"))));
+        } else if (road == QLatin1String("PrintPersMenu")) {
+            FileDialogs().pdfFileInput = Once<PdfFileRequest>(file, shown);
+            forms.push([](QDialog& d) {
+                auto* printers = d.findChild<QComboBox*>(QStringLiteral("PrinterCombo"));
+                printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
+                d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+            });
+            QVERIFY(RunCommand(road));
+            QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を中止しました"));
+        } else if (road == QLatin1String("colour file")) {
+            // OK is refused and the editor stays open; it is then cancelled.
+            expectShown = 0;
+            Clr_LoadColorList();
+            bool openAfterOk = false;
+            forms.push([&](QDialog& d) {
+                d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+                openAfterOk = d.isVisible();
+            });
+            QVERIFY(!Col_MainForm::OpenFilePalette(0, QFileInfo(file).absolutePath(), QFileInfo(file).fileName()));
+            QVERIFY(openAfterOk);
+        } else if (road == QLatin1String("colour file deleted")) {
+            expectShown = 0;
+            QVERIFY(!Clr_DeleteColorFile(file));
+        } else if (road == QLatin1String("palette tab")) {
+            // The folder dialog comes back after the refusal; cancelled.
+            expectShown = 0;
+            forms.push([](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("OkCmd"))->click(); });
+            QCOMPARE(int(Pal_NameForm::Execute(1, Installed(QStringLiteral("palette/x")))), 0);
+            QCOMPARE(forms.shown(), 2);
+        } else if (road == QLatin1String("new folder")) {
+            expectShown = 0;
+            forms.push([](QDialog& d) {
+                d.findChild<QLineEdit*>(QStringLiteral("NewName"))->setText(QStringLiteral("neu"));
+                d.findChild<QPushButton*>(QStringLiteral("OkCmd"))->click();
+            });
+            QString made = QStringLiteral("(none)");
+            Dir_NewForm::SetNewDirName(install_.path(), made, w_.get());
+            QCOMPARE(made, QString());
+        } else {
+            AnswerOutput(road, file, shown);
+            QVERIFY(RunCommand(road));
+        }
+        QCOMPARE(shown, expectShown);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, InstallationRefusal(Installed(refused)));
+        QCOMPARE(Tree(install_.path()), before);
+        QVERIFY(WorkFiles().isEmpty());
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+    }
+
+    // An output, save or print into a folder that is not there, or onto a
+    // disk without room, names the file and the cause. A missing folder is
+    // refused before anything is written and the dialog comes back; on a
+    // full disk the old file stays whole and nothing is left beside it.
+    void failedWriteNamesFileAndCause_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<int>("dialogs");  // file dialogs shown on a full disk
+        const struct {
+            const char* row;
+            const char* command;
+            const char* name;
+            int dialogs;
+        } outputs[] = {{"picture", "ImageWriteMenu", "view.bmp", 1},  {"VRML", "VrmlWrite", "house.wrl", 1},
+                       {"render file", "RayWriteMenu", "house.qvb", 1},   {"render file as text", "RayWriteMenu", "house.qva", 1},
+                       {"DirectX", "XFileWriteMenu", "house.x", 1},     {"video", "AVIOutputMenu", "walk.avi", 1},
+                       {"save as", "WriteMenu_1", "plan.vxs", 2},       {"PDF print", "PrintPersMenu", "house.pdf", 1}};
+        for (const auto& o : outputs)
+            for (const bool full : {false, true})
+                QTest::addRow("%s, %s", o.row, full ? "full disk" : "missing folder")
+                    << QString::fromLatin1(o.command) << QString::fromLatin1(o.name) << full << o.dialogs;
+    }
+    void failedWriteNamesFileAndCause() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(bool, full);
+        QFETCH(int, dialogs);
+        std::unique_ptr<SmallDisk> disk;
+        QString folder = Out(QStringLiteral("gone"));
+        const QByteArray old = "the old file, whole";
+        if (full) {
+            disk = std::make_unique<SmallDisk>(1 << 20);
+            if (!disk->mounted()) QSKIP("no small file system can be mounted here (needs root)");
+            folder = disk->path();
+            QVERIFY(WriteFile(folder + u'/' + name, old));
+            QVERIFY(FillUp(folder + QStringLiteral("/filler")));
+        }
+        const QString target = folder + u'/' + name;
+        int shown = 0;
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // replace the old file: yes
+        Plt::ScriptedModalForms forms;
+        if (command == QLatin1String("PrintPersMenu")) {
+            FileDialogs().pdfFileInput = Once<PdfFileRequest>(target, shown);
+            forms.push([](QDialog& d) {
+                auto* printers = d.findChild<QComboBox*>(QStringLiteral("PrinterCombo"));
+                printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
+                d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+            });
+        } else {
+            AnswerOutput(command, target, shown);
+        }
+        if (full && command == QLatin1String("AVIOutputMenu")) forms.push(AcceptCompression);
+        QVERIFY(RunCommand(command));
+
+        const QString failure = U("「") + target + U("」を保存できませんでした。\n");
+        const QString cause = U("フォルダ「") + folder +
+                              (full ? U("」のディスクの空き容量が足りないためです。") : U("」がありません。"));
+        QCOMPARE(shown, full ? dialogs : 2);
+        QCOMPARE(boxes.asked().size(), full ? 2 : 1);
+        if (full) QCOMPARE(boxes.asked()[0].text, U("同名ファイルが存在します。上書きしますか？"));
+        QCOMPARE(boxes.asked().last().text, failure + cause);
+        if (full) {
+            QCOMPARE(ReadAll(target), old);
+            QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            left.sort();
+            QCOMPARE(left, (QStringList{QStringLiteral("filler"), name}));
+        } else {
+            QVERIFY(!QFileInfo::exists(folder));
+        }
+        QVERIFY(WorkFiles().isEmpty());
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+    }
+
+    // A picture the work folder has no room for is not offered: the box says
+    // that the temporary folder's disk is full.
+    void pictureWithoutRoomInTheWorkFolder() {
+        SmallDisk disk(1 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        w_->removeWorkFolder();
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(disk.path()));
+        const bool made = w_->makeWorkFolder();
+        if (tmp.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", tmp);
+        QVERIFY(made);
+        QCOMPARE(QFileInfo(QDir::cleanPath(g_mai.g_workDir)).absolutePath(), disk.path());
+        QVERIFY(FillUp(disk.path() + QStringLiteral("/filler")));
+        int shown = 0;
+        AnswerOutput(QStringLiteral("ImageWriteMenu"), Out(QStringLiteral("view.bmp")), shown);
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(RunCommand(QStringLiteral("ImageWriteMenu")));
+        QCOMPARE(shown, 0);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("保存できませんでした。\n一時フォルダ「") + disk.path() +
+                                            U("」のディスクの空き容量が足りないためです。"));
+        QVERIFY(WorkFiles().isEmpty());
+        w_->removeWorkFolder();
+    }
+};
+
+QTEST_MAIN(OutputTargets)
+#include "test_output_targets.moc"

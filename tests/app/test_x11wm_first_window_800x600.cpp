@@ -1,0 +1,97 @@
+#include <QtTest>
+
+#include <QScreen>
+#include <QStatusBar>
+
+#include "mainwindow/main_window.h"
+#include "mainwindow/openning_form.h"
+#include "core/set_store.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "platform/single_instance.h"
+#include "platform/sound.h"
+#include "support/settings_sandbox.h"
+#include "support/test_environment.h"
+
+namespace {
+
+QString Describe(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The window manager has framed the window and left it still for 300 ms
+// on end (a busy manager can move it once more after a short pause).
+bool Settled(const QWidget* w) {
+    if (!QTest::qWaitFor([w] { return w->isVisible() && w->frameGeometry() != w->geometry(); }, 15000))
+        return false;
+    QRect last = w->frameGeometry();
+    QSize size = w->size();
+    int still = 0;
+    for (int i = 0; i < 100 && still < 6; ++i) {
+        QTest::qWait(50);
+        still = w->frameGeometry() == last && w->size() == size ? still + 1 : 0;
+        last = w->frameGeometry();
+        size = w->size();
+    }
+    return still >= 6;
+}
+
+}  // namespace
+
+// The program's own start on a screen of 800 x 600 under a window manager,
+// which adds a title bar and borders to the window: the whole window,
+// frame and status bar, lies on the screen, on a first start (the stored
+// size is the client area of 800 x 600) and with a stored placement from a
+// larger screen or one as high as this screen but lower down.
+class FirstWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        const QString problems = TestEnvironmentProblems();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(800, 600));
+    }
+
+    void wholeWindowOnTheScreen_data() {
+        QTest::addColumn<QRect>("stored");  // left, top, width, height; empty: a first start
+        QTest::newRow("first start") << QRect();
+        QTest::newRow("from a larger screen") << QRect(60, 40, 1200, 900);
+        QTest::newRow("as high as the screen, lower down") << QRect(0, 200, 700, 600);
+    }
+    void wholeWindowOnTheScreen() {
+        QFETCH(QRect, stored);
+        SettingsSandbox box;
+        if (!stored.isEmpty()) {
+            setstore::Key env("Environment");
+            env.setNumber("MainWindowLeft", stored.x());
+            env.setNumber("MainWindowTop", stored.y());
+            env.setNumber("MainWindowWidth", stored.width());
+            env.setNumber("MainWindowHeight", stored.height());
+        }
+        Plt::RecordedSounds sounds;
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Yes});
+        Plt::ScriptedModalForms forms;  // the first start's start panel is closed
+        OpnStart start = Opn_Start({});
+        QVERIFY(start.window);
+        MainWindow& w = *start.window;
+        QVERIFY(Settled(&w));
+        const QRect room = w.screen()->availableGeometry();
+        const QRect frame = w.frameGeometry();
+        QVERIFY2(room.contains(frame), qPrintable(Describe(frame) + QStringLiteral(" on ") + Describe(room)));
+        // The frame is the window manager's: wider and higher than the
+        // client area, which the status bar closes at the bottom.
+        QVERIFY(frame.width() > w.width() && frame.height() > w.height());
+        QStatusBar* bar = w.findChild<QStatusBar*>(QStringLiteral("MainStatusBar"));
+        QVERIFY(bar && bar->isVisible());
+        const QRect barOnScreen(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        QVERIFY2(room.contains(barOnScreen), qPrintable(Describe(barOnScreen)));
+        QCOMPARE(barOnScreen.bottom(), w.mapToGlobal(QPoint(0, w.height() - 1)).y());
+        // A first start takes the screen's width, frame and all.
+        if (stored.isEmpty()) QCOMPARE(frame.width(), room.width());
+        QVERIFY(w.quitProgram());
+    }
+};
+
+QTEST_MAIN(FirstWindowTest)
+#include "test_x11wm_first_window_800x600.moc"
