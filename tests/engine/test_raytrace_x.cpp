@@ -780,11 +780,14 @@ protected:
         ASSERT_EQ(Vxi_Initialize(), 0);
         m_pictures = boxes;
         m_pictures.push_back(background);
+        m_parts.clear();
         for (const Picture& p : m_pictures)
             if (p.file) dir.write(p.file, MakeBmpFilled(4, 4, p.colour));
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             const float at[3] = {3.0f * static_cast<float>(i), 0, 0}, size[3] = {1, 1, 1};
-            textureShapeWith(addShape(0, at, 2, at, size), dir / boxes[i].through);
+            int32_t parts = -1;
+            textureShapeWith(addShape(0, at, 2, at, size, &parts), dir / boxes[i].through);
+            m_parts.push_back("part" + std::to_string(parts));
         }
         ASSERT_EQ(Vxi_SetBackImage(vx::Sjis(dir / background.file).c_str()), 0);
     }
@@ -814,6 +817,8 @@ protected:
         return names;
     }
 
+    std::vector<std::string> m_parts;  // the frame of each box: "part<parts>"
+
 private:
     std::vector<Picture> m_pictures;
 };
@@ -837,8 +842,19 @@ TEST_F(PictureOutputs, PicturesOfOneNameGetCopiesOfTheirOwnInEveryOutput) {
         build(boxes, back);
         const std::string out = dir / "house.x";
         ASSERT_EQ(Vxi_XFileOut(0, out.c_str()), 0);
-        EXPECT_EQ(TexturesSeenByAssimp(out, [this](const std::string& b) { return which(b); }),
-                  (std::set<std::string>{"a/wood.bmp", "b/wood.bmp", "c/WOOD.bmp"}));
+        // Each box's mesh, as assimp gives it its material, shows the copy
+        // of its own picture.
+        const auto seen = MaterialsPerPartWithAssimp(out, dir / "house.obj");
+        const std::string pictureKd = "0.800 0.800 0.800 ";
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            SCOPED_TRACE(boxes[i].through);
+            const auto at = seen.find(m_parts[i]);
+            ASSERT_NE(at, seen.end()) << m_parts[i];
+            ASSERT_EQ(at->second.size(), 1u);
+            const std::string& material = *at->second.begin();
+            ASSERT_EQ(material.substr(0, pictureKd.size()), pictureKd) << material;
+            EXPECT_EQ(which(ReadWholeFile(dir / "house/" + material.substr(pictureKd.size()))), which(boxes[i]));
+        }
         EXPECT_EQ(FilesIn(dir / "house"), 3);
     }
     {
