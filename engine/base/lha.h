@@ -43,10 +43,10 @@ bool LhaPackMember(std::vector<uint8_t>& archive, std::string_view name, const u
                    uint32_t mtime, LhaMethod method = LhaMethod::Lh5);
 
 // Packs one file (stored names) into a new archive of one -lh5- member named
-// after the file's base name. 0; -11 the source cannot be opened; -12 it
-// cannot be read whole; -13 the archive cannot be written (the old archive
-// file is then left as it was).
-int32_t LhaPackFile(const char* archive, const char* source);
+// `member` (the file's base name when null). 0; -11 the source cannot be
+// opened; -12 it cannot be read whole; -13 the archive cannot be written
+// (the old archive file is then left as it was).
+int32_t LhaPackFile(const char* archive, const char* source, const char* member = nullptr);
 
 // 1 when the data begin with an LHA header that liblhasa reads (the test an
 // archiver makes before unpacking), else 0.

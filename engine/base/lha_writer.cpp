@@ -482,7 +482,7 @@ bool LhaPackMember(std::vector<uint8_t>& archive, std::string_view name, const u
     return true;
 }
 
-int32_t LhaPackFile(const char* archive, const char* source) {
+int32_t LhaPackFile(const char* archive, const char* source, const char* member) {
     if (!archive || !source) return VXE_CANNOT_OPEN;
     Vxc_File in(source, "rb");
     if (!in.isOpen()) return VXE_CANNOT_OPEN;
@@ -495,7 +495,7 @@ int32_t LhaPackFile(const char* archive, const char* source) {
     in.close();
 
     std::vector<uint8_t> bytes;
-    std::string name(PathBaseName(source));
+    std::string name(member ? std::string_view(member) : PathBaseName(source));
     if (!LhaPackMember(bytes, name, data.data(), data.size(), mtime)) return VXE_SHORT_WRITE;
     Vxc_File out(archive, "wb");
     if (!out.isOpen()) return VXE_SHORT_WRITE;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exchange/exchange_output.h"
+#include "base/copy_names.h"
 #include "base/file.h"
 #include "render/color_index.h"
 #include "render/draw_info.h"
@@ -100,11 +101,15 @@ VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_
     Vxc_TexShadeList& list = Vxc_TexShadeList::instance();
     list.clear();
     p->prepareShapesForExport();
+    // The background picture's copy first, then the textures', as a VRML
+    // world names them.
+    list.nameCopies(true);
     // The text form names the images it copies into the folder beside it;
-    // without the folder it would name images that are not there.
+    // without the folder it would name images that are not there. Their
+    // quoted names begin with the folder, which must fit in them.
     char back[256];
     GetActiveBackImageName(back);
-    if (!binary && (!list.entries().empty() || back[0]) && !EnsureFolder(stem.c_str())) {
+    if (!binary && (!list.entries().empty() || back[0]) && (QuotableName(stem) != stem || !EnsureFolder(stem.c_str()))) {
         list.clear();
         return ReturnError(VXE_CANNOT_OPEN);
     }

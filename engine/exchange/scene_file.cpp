@@ -140,16 +140,18 @@ namespace {
 
 // ---- writing ---------------------------------------------------------------------------
 
-// While the tree is written, images carried in the image block under a
-// name other than their own base name (two files of the same base name,
-// or a name that had to be made safe) are recorded under the carried name,
-// so that a reader finds the extracted file. The names come back after.
+// While the tree is written, images and sounds carried in the file's
+// blocks under a name other than their own base name (two files of the
+// same base name, or a name that had to be made safe) are recorded under
+// the carried name, so that a reader finds the extracted file. The names
+// come back after.
 class CarriedNames {
 public:
     ~CarriedNames() {
         for (auto& [image, name] : m_images)
             if (Vxc_Image* e = g_imageIndex.image(image)) e->setFileName(name.c_str());
         if (m_backImage) g_backImage.setFileName(m_backName.c_str());
+        for (auto& [sound, name] : m_sounds) sound->swap(name);
     }
     void image(int32_t index, const std::string& carried) {
         Vxc_Image* e = g_imageIndex.image(index);
@@ -164,10 +166,38 @@ public:
         g_backImage.setFileName(carried.c_str());
     }
 
+    // The action sounds carried: `files` as the sound block was given them
+    // (CollectSoundFiles), the name of file k there `carried[first + k]`.
+    void sounds(const std::vector<std::string>& files, const std::vector<std::string>& carried, std::size_t first) {
+        if (!g_usedFileSeams.forEachUsedActionSound) return;
+        struct Visit {
+            CarriedNames* self;
+            const std::vector<std::string>* files;
+            const std::vector<std::string>* carried;
+            std::size_t first;
+        } visit{this, &files, &carried, first};
+        // As CollectSoundFiles picks them: switched on, set and found.
+        g_usedFileSeams.forEachUsedActionSound(
+            [](std::string& fileName, int32_t on, void* c) {
+                auto& v = *static_cast<Visit*>(c);
+                std::string resolved = fileName;
+                if (!on || fileName.empty() || !ResolveFilePath(resolved)) return;
+                const auto at = std::find(v.files->begin(), v.files->end(), resolved);
+                if (at == v.files->end()) return;
+                const std::string& name = (*v.carried)[v.first + static_cast<std::size_t>(at - v.files->begin())];
+                if (PathBaseName(resolved) == name) return;
+                v.self->m_sounds.emplace_back(&fileName, name);
+                fileName.swap(v.self->m_sounds.back().second);
+            },
+            &visit);
+    }
+
 private:
     std::vector<std::pair<int32_t, std::string>> m_images;
     bool m_backImage = false;
     std::string m_backName;
+    // Each renamed sound's name in its action and the name it had.
+    std::vector<std::pair<std::string*, std::string>> m_sounds;
 };
 
 class SceneWriter {
@@ -193,8 +223,10 @@ public:
         if (m_flags & kSaveEmbedSounds) {
             std::vector<std::string> sounds;
             CollectSoundFiles(sounds);
+            const std::size_t first = stored.size();
             int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, sounds, &stored) : WriteEmbeddedFiles(m_f, sounds, m_flags, &stored);
             if (r < 0) return r;
+            carried.sounds(sounds, stored, first);
         }
         if (int32_t r = writeData(); r < 0) return r;
         return m_f.status() < 0 ? VXE_SHORT_WRITE : 0;

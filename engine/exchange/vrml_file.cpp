@@ -212,14 +212,6 @@ int32_t IsAsciiName(std::string_view name) {
     return 1;
 }
 
-std::string ReplaceExtension(std::string_view name, std::string_view ext) {
-    std::size_t start = name.size() - PathBaseName(name).size();
-    std::size_t dot = Cp932FindLast(name.substr(start), '.');
-    std::string out(name.substr(0, dot == std::string_view::npos ? name.size() : start + dot));
-    out += ext;
-    return out;
-}
-
 std::string VrmlString(std::string_view cp932) {
     std::string utf8;
     if (!Cp932ToUtf8(cp932, utf8)) {
@@ -248,49 +240,6 @@ std::string VrmlString(std::string_view cp932) {
 
 namespace {
 
-// What identifies a picture file: its device and inode where it is found,
-// else its stored name.
-std::string PictureSource(const std::string& stored) {
-    struct stat st;
-    std::string found = stored;
-    if (::stat(NativePath(stored).c_str(), &st) == 0 ||
-        (ResolveFilePath(found) && ::stat(NativePath(found).c_str(), &st) == 0))
-        return "@" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    return "=" + stored;
-}
-
-// A name with its ASCII letters in lower case (the bytes of double-byte
-// characters kept).
-std::string LowerAscii(std::string out) {
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(out[i]);
-        if (Cp932IsLead(c) && i + 1 < out.size())
-            ++i;
-        else if (c >= 'A' && c <= 'Z')
-            out[i] = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-// A picture's name as names are compared: without its extension, ASCII
-// letters in lower case.
-std::string ComparedName(const std::string& name) { return LowerAscii(ReplaceExtension(name, "")); }
-
-// `wanted`, or the first of "stem_2.ext", "stem_3.ext"... (split at the last
-// period of its last component) whose compared form is not in `taken`; the
-// name returned is taken then.
-std::string TakeFreeName(const std::string& wanted, std::set<std::string, VrmlKeyOrder>& taken,
-                         std::string (*compared)(const std::string&)) {
-    std::string name = wanted;
-    if (taken.count(compared(name))) {
-        const std::string stem = ReplaceExtension(wanted, "");
-        const std::string extension = wanted.substr(stem.size());
-        for (int n = 2; taken.count(compared(name)); ++n) name = stem + "_" + std::to_string(n) + extension;
-    }
-    taken.insert(compared(name));
-    return name;
-}
-
 // The stored name behind the search folder it lies in (as the image's
 // texture node is given it).
 std::string_view BehindSearchFolder(const std::string& stored) {
@@ -305,10 +254,7 @@ std::string_view BehindSearchFolder(const std::string& stored) {
 }  // namespace
 
 const std::string& VrmlPictureNames::claim(const std::string& stored, const std::string& wanted) {
-    const std::string source = PictureSource(stored);
-    auto it = m_bySource.find(source);
-    if (it != m_bySource.end()) return it->second;
-    return m_bySource.emplace(source, TakeFreeName(wanted, m_taken, ComparedName)).first->second;
+    return m_names.claim(CopySource(stored, true), wanted);
 }
 
 const std::string& VrmlPictureNames::background(const std::string& stored, bool rename) {
@@ -346,29 +292,8 @@ void NameWorldPictures(VrmlPictureNames& names, bool rename) {
 
 // ---- the sounds a world's folder receives --------------------------------------------
 
-namespace {
-
-// What identifies a sound file: its device and inode where its stored name
-// resolves, else its stored name.
-std::string SoundSource(const std::string& stored) {
-    std::string found = stored;
-    struct stat st;
-    if (ResolveFilePath(found) && ::stat(NativePath(found).c_str(), &st) == 0)
-        return "@" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    return "=" + stored;
-}
-
-// A sound's name as names are compared: ASCII letters in lower case (the
-// extension counts: copies keep their own).
-std::string ComparedSoundName(const std::string& name) { return LowerAscii(name); }
-
-}  // namespace
-
 const std::string& VrmlSoundNames::sound(const std::string& stored) {
-    const std::string source = SoundSource(stored);
-    auto it = m_bySource.find(source);
-    if (it != m_bySource.end()) return it->second;
-    return m_bySource.emplace(source, TakeFreeName(LastComponent(stored), m_taken, ComparedSoundName)).first->second;
+    return m_names.claim(CopySource(stored, false), LastComponent(stored));
 }
 
 void NameWorldSounds(VrmlSoundNames& names, std::vector<VrmlSoundCopy>* listed) {

@@ -21,11 +21,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/copy_names.h"
 #include "base/file.h"
 #include "scene/vrml_settings.h"
 
@@ -89,24 +89,11 @@ std::string RelativeResourceUrl(std::string_view fileName, std::string_view fold
 int32_t IsAsciiName(std::string_view name);
 // The last component of a name or url ('\' or '/' separated).
 std::string LastComponent(std::string_view name);
-// The name with the extension of its last component (from its last period
-// on) replaced by `ext` (".jpg"); a name without one gets `ext` appended.
-std::string ReplaceExtension(std::string_view name, std::string_view ext);
 // The text of a VRML string literal, without the quotes: CP932 converted to
 // UTF-8 (bytes that do not convert become '?'), '"' and '\' escaped.
 std::string VrmlString(std::string_view cp932);
 
 // ---- the pictures a world's folder receives ---------------------------------------
-
-// The order of the keys of the naming maps and sets below: a type of our
-// own keeps their code inside the library (a container of standard types
-// alone would be exported from it).
-struct VrmlKeyOrder {
-    template <class T>
-    bool operator()(const T& a, const T& b) const {
-        return a < b;
-    }
-};
 
 // The names the copies of a world's pictures (texture images and the
 // background picture) have in its texture folder, which its urls name. A
@@ -127,9 +114,8 @@ public:
 
 private:
     const std::string& claim(const std::string& stored, const std::string& wanted);
-    std::map<std::string, std::string, VrmlKeyOrder> m_bySource;  // the file -> its name
-    std::set<std::string, VrmlKeyOrder> m_taken;                   // names in their compared form
-    std::map<int32_t, std::string, VrmlKeyOrder> m_byImage;
+    CopyNames m_names{CopyNames::kWithoutExtensions};
+    std::map<int32_t, std::string, CopyKeyOrder> m_byImage;
 };
 
 // Names the pictures a world of the numbered subtree shows (its parts were
@@ -154,8 +140,7 @@ public:
     const std::string& sound(const std::string& stored);
 
 private:
-    std::map<std::string, std::string, VrmlKeyOrder> m_bySource;  // the file -> its name
-    std::set<std::string, VrmlKeyOrder> m_taken;                   // names in their compared form
+    CopyNames m_names{CopyNames::kWholeNames};
 };
 
 // One file to copy for a world's sounds: its resolved path (stored form)

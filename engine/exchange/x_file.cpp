@@ -2,7 +2,9 @@
 #include <string>
 
 #include "exchange/exchange_output.h"
+#include "base/copy_names.h"
 #include "base/file.h"
+#include "base/search_path.h"
 #include "geometry/x_materials.h"
 #include "render/color_index.h"
 #include "render/tex_shade_list.h"
@@ -48,8 +50,10 @@ VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName) {
     list.clear();
     p->prepareShapesForExport();
     // The texture materials name images copied into the folder beside the
-    // file; without it they would name images that are not there.
-    if (!list.entries().empty() && !EnsureFolder(stem.c_str())) {
+    // file; without it they would name images that are not there. Their
+    // quoted names begin with the folder's name, which must fit in them.
+    const std::string_view folderName = PathBaseName(stem);
+    if (!list.entries().empty() && (QuotableName(folderName) != folderName || !EnsureFolder(stem.c_str()))) {
         list.clear();
         return ReturnError(VXE_CANNOT_OPEN);
     }

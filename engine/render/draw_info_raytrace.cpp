@@ -54,8 +54,9 @@ void Vxc_DrawInfo::writeRayText(std::ostream& out, const char* folder) {
     char back[256];
     vx::GetActiveBackImageName(back);
     if (back[0] && vx::EnsureFolder(folder)) {
-        vx::CopyIntoFolder(back, folder);
-        out << "#BACKIMAGE\n\"" << vx::JoinStored(folder, vx::PathBaseName(back)) << "\" \n";
+        const std::string& name = Vxc_TexShadeList::instance().backCopyName();
+        vx::CopyIntoFolder(back, folder, name);
+        out << "#BACKIMAGE\n\"" << vx::JoinStored(folder, name) << "\" \n";
     }
     if (st.fogMode != 0)
         out << "#FOG\n" << st.fogMode << ' ' << FogDensity() << ' ' << st.fogParamA << ' ' << st.fogParamB << '\n';
@@ -70,7 +71,7 @@ void Vxc_DrawInfo::writeRayBinary(Vxc_File& file) {
     vx::GetActiveBackImageName(back);
     if (back[0]) {
         SectionName(file, "BACKIMAGE");
-        std::string_view base = vx::PathBaseName(back);
+        const std::string& base = Vxc_TexShadeList::instance().backCopyName();
         file.writeInt32(static_cast<int32_t>(base.size()));
         file.writeBytes(base.data(), static_cast<int32_t>(base.size()));
     }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string_view>
 
 #include "base/file.h"
@@ -29,11 +31,11 @@ bool EnsureFolder(const char* folder) {
     return ::mkdir(native.c_str(), 0777) == 0;
 }
 
-std::string CopyIntoFolder(const char* file, const char* folder) {
+std::string CopyIntoFolder(const char* file, const char* folder, std::string_view name) {
     if (!file || !*file || !folder) return {};
     const int in = OpenRegularForReading(NativePath(file));
     if (in < 0) return {};
-    const std::string to = JoinStored(folder, PathBaseName(file));
+    const std::string to = JoinStored(folder, name);
     Vxc_File out(to.c_str(), "wb");
     bool ok = out.isOpen();
     char buf[65536];
@@ -90,12 +92,12 @@ void WriteLengthText(Vxc_File& f, std::string_view text) {
     f.writeBytes(text.data(), static_cast<int32_t>(text.size()));
 }
 
-// The LHA archive of one file (read back and removed); false when the file
-// cannot be packed or the archive read.
-bool PackedBytes(const char* file, std::string& bytes) {
+// The LHA archive of one file as member `name` (read back and removed);
+// false when the file cannot be packed or the archive read.
+bool PackedBytes(const char* file, std::string_view name, std::string& bytes) {
     if (!file || !*file) return false;
     std::string archive;
-    if (Vxc_TexShadeList::packFile(archive, file) != 0) return false;
+    if (Vxc_TexShadeList::packFile(archive, file, name) != 0) return false;
     std::string native = NativePath(archive);
     bool ok = ReadRegularFile(native, bytes, kMaxPackedBytes) && !bytes.empty();
     RemoveArchive(native);
@@ -142,15 +144,50 @@ int32_t Vxc_TexShadeList::indexOf(int32_t texture) {
     return static_cast<int32_t>(m_entries.size());
 }
 
+void Vxc_TexShadeList::clear() {
+    m_entries.clear();
+    m_copies = CopyNames(CopyNames::kWithoutExtensions);
+    m_imageCopies.clear();
+    m_backNamed = false;
+    m_backCopy.clear();
+}
+
+const std::string& Vxc_TexShadeList::claimCopy(const char* file) const {
+    return m_copies.claim(CopySource(file, true), QuotableName(PathBaseName(file)));
+}
+
+void Vxc_TexShadeList::nameCopies(bool background) const {
+    if (background) backCopyName();
+    for (const Entry& e : m_entries) copyName(e.image);
+}
+
+const std::string& Vxc_TexShadeList::copyName(int32_t image) const {
+    auto it = m_imageCopies.find(image);
+    if (it != m_imageCopies.end()) return it->second;
+    return m_imageCopies.emplace(image, claimCopy(ImageName(image))).first->second;
+}
+
+const std::string& Vxc_TexShadeList::backCopyName() const {
+    if (!m_backNamed) {
+        m_backNamed = true;
+        char back[256] = {};
+        GetActiveBackImageName(back);
+        if (back[0]) m_backCopy = claimCopy(back);
+    }
+    return m_backCopy;
+}
+
 int32_t Vxc_TexShadeList::writeRayText(Vxc_File& f, const char* folder) const {
     if (m_entries.empty() || !EnsureFolder(folder)) return 0;
+    nameCopies(false);
     std::string s = "#IMAGE " + std::to_string(m_entries.size()) + "\n";
     int32_t shaded = 0;
+    std::set<std::string_view, CopyKeyOrder> copied;
     for (const Entry& e : m_entries) {
-        const char* file = ImageName(e.image);
-        CopyIntoFolder(file, folder);
+        const std::string& name = copyName(e.image);
+        if (copied.insert(name).second) CopyIntoFolder(ImageName(e.image), folder, name);
         s += '"';
-        s += JoinStored(folder, PathBaseName(file));
+        s += JoinStored(folder, name);
         s += "\" BMP T M ";
         s += e.decal == 1 ? "M S 0 0 1 255" : e.blackTransparent == 1 ? "B S 0 0 1 255" : "D F";
         s += '\n';
@@ -170,8 +207,9 @@ int32_t Vxc_TexShadeList::writeRayBinary(Vxc_File& f) const {
     WriteLengthText(f, "IMAGE");
     f.writeInt32(static_cast<int32_t>(m_entries.size()));
     int32_t shaded = 0;
+    nameCopies(false);
     for (const Entry& e : m_entries) {
-        WriteLengthText(f, PathBaseName(ImageName(e.image)));
+        WriteLengthText(f, copyName(e.image));
         WriteLengthText(f, "BMP");
         f.writeBytes("TM", 2);
         if (e.decal == 1 || e.blackTransparent == 1) {
@@ -196,18 +234,22 @@ int32_t Vxc_TexShadeList::writeRayBinary(Vxc_File& f) const {
 int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
     char back[256] = {};
     GetActiveBackImageName(back);
-    // Packed first, so that the count names exactly the files that follow.
+    nameCopies(back[0] != 0);
+    // Packed first, so that the count names exactly the files that follow;
+    // each copy once.
     struct Packed {
         std::string_view name;
         std::string bytes;
     };
     std::vector<Packed> packed;
-    auto add = [&packed](const char* file) {
+    std::set<std::string_view, CopyKeyOrder> seen;
+    auto add = [&packed, &seen](const char* file, const std::string& name) {
+        if (!seen.insert(name).second) return;
         std::string bytes;
-        if (PackedBytes(file, bytes)) packed.push_back({PathBaseName(file), std::move(bytes)});
+        if (PackedBytes(file, name, bytes)) packed.push_back({name, std::move(bytes)});
     };
-    for (const Entry& e : m_entries) add(ImageName(e.image));
-    if (back[0]) add(back);
+    for (const Entry& e : m_entries) add(ImageName(e.image), copyName(e.image));
+    if (back[0]) add(back, backCopyName());
     f.writeInt32(static_cast<int32_t>(packed.size()));
     for (const Packed& p : packed) {
         WriteLengthText(f, p.name);
@@ -224,11 +266,15 @@ void Vxc_TexShadeList::writeXMaterials(const Vxc_File& f, const char* folder, st
     // system spells it.
     const std::string& self = f.nativePath();
     const std::string beside = self.substr(0, self.rfind('/') + 1);
+    nameCopies(false);
+    std::map<std::string_view, std::string, CopyKeyOrder> copies;  // name -> path of its copy
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const char* file = ImageName(m_entries[i].image);
-        std::string copy = CopyIntoFolder(file, folder);
+        const std::string& name = copyName(m_entries[i].image);
+        auto [at, fresh] = copies.emplace(name, std::string());
+        if (fresh) at->second = CopyIntoFolder(ImageName(m_entries[i].image), folder, name);
+        std::string copy = at->second;
         // An image that could not be copied is named where its copy belongs.
-        if (copy.empty()) copy = NativePath(JoinStored(folder, PathBaseName(file)));
+        if (copy.empty()) copy = NativePath(JoinStored(folder, name));
         if (!beside.empty() && copy.compare(0, beside.size(), beside) == 0) copy.erase(0, beside.size());
         std::string& s = blocks.emplace_back("Material texture" + std::to_string(i) + " {\n");
         s += "0.8;0.8;0.8;1;;\n0;\n0.5;0.5;0.5;;\n0;0;0;;\nTextureFilename {\n\"";
@@ -237,17 +283,17 @@ void Vxc_TexShadeList::writeXMaterials(const Vxc_File& f, const char* folder, st
     }
 }
 
-int32_t Vxc_TexShadeList::packFile(std::string& archive, const char* file) {
+int32_t Vxc_TexShadeList::packFile(std::string& archive, const char* file, std::string_view name) {
     archive.clear();
     if (!file || !g_packer) return -1;
-    std::string_view base = PathBaseName(file);
+    const std::string base(name.empty() ? PathBaseName(file) : name);
     std::size_t dot = Cp932FindLast(base, '.');
-    if (dot == std::string_view::npos) return -1;
+    if (dot == std::string::npos) return -1;
     std::string folder = PackingFolder();
     if (folder.empty()) return -1;
     // Both names in stored form, as the packer opens them.
-    std::string path = folder + "/" + std::string(base.substr(0, dot)) + ".lzh";
-    if (g_packer(path.c_str(), file) != 0) {
+    std::string path = folder + "/" + base.substr(0, dot) + ".lzh";
+    if (g_packer(path.c_str(), file, base.c_str()) != 0) {
         RemoveArchive(NativePath(path));
         return -1;
     }

@@ -5,27 +5,30 @@
 #define VX_RENDER_TEX_SHADE_LIST_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/copy_names.h"
 
 class Vxc_File;
 
 namespace vx {
 
-// Packs one file into an LHA archive at `archive`: 0, or nonzero when no
-// archive was made. Installed by the archive code; without one nothing is
-// packed.
-using LhaPackFn = int32_t (*)(const char* archive, const char* file);
+// Packs one file into an LHA archive at `archive`, as a member named
+// `member`: 0, or nonzero when no archive was made. Installed by the
+// archive code; without one nothing is packed.
+using LhaPackFn = int32_t (*)(const char* archive, const char* file, const char* member);
 void SetLhaPacker(LhaPackFn fn);
 
 // Files written beside an output (stored names). The folder exists as a
 // folder, or was made now.
 bool EnsureFolder(const char* folder);
-// Copies the file into the folder under its base name (replacing a file of
-// that name): the path of the copy on this system, or "" when the file could
-// not be copied (it is then left out silently).
-std::string CopyIntoFolder(const char* file, const char* folder);
+// Copies the file into the folder under `name` (replacing a file of that
+// name): the path of the copy on this system, or "" when the file could not
+// be copied (it is then left out silently).
+std::string CopyIntoFolder(const char* file, const char* folder, std::string_view name);
 // folder, its own kind of separator ('\\' unless it only has '/'), base name.
 std::string JoinStored(const char* folder, std::string_view base);
 
@@ -50,8 +53,22 @@ public:
     int32_t indexOf(int32_t texture);
     // The number of its combination without appending; 0 when not listed.
     int32_t find(int32_t texture) const;
-    void clear() { m_entries.clear(); }
+    void clear();
     const std::vector<Entry>& entries() const { return m_entries; }
+
+    // The names of the copies of this output's pictures, which its image
+    // sections, copies and packed files use: each file its base name made
+    // quotable (QuotableName), a name that another file already has with
+    // "_2", "_3"... before its extension (CopyNames, extensions left out
+    // of the comparison); one file reached by several images or names has
+    // one copy. With `background` the active background picture is named
+    // first (the ray-trace outputs carry it), then the entries' images in
+    // order; pictures asked for later are named then.
+    void nameCopies(bool background) const;
+    // The name of the copy of image `image` (an entry's).
+    const std::string& copyName(int32_t image) const;
+    // The name of the copy of the active background picture; "" when none.
+    const std::string& backCopyName() const;
 
     // The "#IMAGE" and "#TEXSHADE" sections of the ray-trace text file; the
     // image files are copied into `folder` (made when missing). Nothing
@@ -68,17 +85,24 @@ public:
     // named by the path of the copy from the folder of `f`, in UTF-8. None
     // without entries or when the folder cannot be made.
     void writeXMaterials(const Vxc_File& f, const char* folder, std::vector<std::string>& blocks) const;
-    // Packs `file` into "<packing folder>/<base name>.lzh", the folder a
-    // fresh private one in the temporary folder: 0 and the archive's path
-    // (both stored names; the caller removes the archive and its folder),
-    // or -1 (no dot in the base name, no folder, no packer, packing failed).
-    static int32_t packFile(std::string& archive, const char* file);
+    // Packs `file` as a member `name` (its base name when empty) into
+    // "<packing folder>/<name without extension>.lzh", the folder a fresh
+    // private one in the temporary folder: 0 and the archive's path (both
+    // stored names; the caller removes the archive and its folder), or -1
+    // (no dot in the name, no folder, no packer, packing failed).
+    static int32_t packFile(std::string& archive, const char* file, std::string_view name = {});
 
 private:
     Vxc_TexShadeList() = default;
     static bool entryOf(int32_t texture, Entry& e);
+    const std::string& claimCopy(const char* file) const;
 
     std::vector<Entry> m_entries;
+    // The copies' names of this output (made as they are asked for).
+    mutable vx::CopyNames m_copies{vx::CopyNames::kWithoutExtensions};
+    mutable std::map<int32_t, std::string, vx::CopyKeyOrder> m_imageCopies;
+    mutable bool m_backNamed = false;
+    mutable std::string m_backCopy;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <locale>
 #include <map>
 #include <regex>
@@ -86,7 +87,10 @@ public:
     // projects it onto its faces (planar over its bounds, the texture's
     // defaults).
     void textureShape(int32_t model, const char* imageName) {
-        const std::string image = dir.write(imageName, MakeBmpFilled(4, 4, 0x996633));
+        textureShapeWith(model, dir.write(imageName, MakeBmpFilled(4, 4, 0x996633)));
+    }
+    // The same with the picture file at `image` (its path).
+    void textureShapeWith(int32_t model, const std::string& image) {
         int32_t texture = Vxi_CreateTexture(vx::Sjis(image).c_str());
         ASSERT_GE(texture, 0);
         vx::g_shapeTextureHooks.projectFace = [](Vxc_FaceBase& face, int32_t t, const vx::Vec3& lo,
@@ -637,6 +641,282 @@ TEST_F(ExchangeOutputs, BinaryFileCarriesItsFramingAndPackedTextures) {
     }
 }
 
+// ---- pictures of one name ------------------------------------------------------------------
+
+// What the outputs say of their pictures: the file of each image entry and
+// of the background picture, as paths of their copies (text forms) or as the
+// names of their packed files (binary form).
+struct NamedPictures {
+    std::vector<std::string> images;
+    std::string background;
+};
+
+// The "#IMAGE" and "#BACKIMAGE" sections of a ray-trace text file; every
+// image line is a quoted name followed by its mode, or the test fails.
+NamedPictures ReadRayTextPictures(const std::string& text) {
+    NamedPictures p;
+    std::smatch m;
+    if (std::regex_search(text, m, std::regex("\n#BACKIMAGE\n\"([^\"\n]*)\" \n"))) p.background = m[1];
+    const std::size_t at = text.find("\n#IMAGE ");
+    if (at == std::string::npos) return p;
+    std::istringstream lines(text.substr(at + 1));
+    std::string line;
+    std::getline(lines, line);
+    const int count = std::stoi(line.substr(7));
+    const std::regex image("\"([^\"]*)\" BMP T M (D F|M S 0 0 1 255|B S 0 0 1 255)");
+    for (int i = 0; i < count && std::getline(lines, line); ++i) {
+        EXPECT_TRUE(std::regex_match(line, m, image)) << line;
+        p.images.push_back(m[1]);
+    }
+    EXPECT_EQ(p.images.size(), static_cast<std::size_t>(count));
+    return p;
+}
+
+std::string Utf8Of(const std::string& cp932) {
+    std::string utf8;
+    EXPECT_TRUE(vx::Cp932ToUtf8(cp932, utf8));
+    return utf8;
+}
+
+// A text of the binary form: int32 length, bytes.
+std::string LengthTextAt(const std::string& s, std::size_t& at) {
+    const std::size_t n = static_cast<std::size_t>(Int32At(s, at));
+    std::string text = s.substr(at + 4, n);
+    at += 4 + n;
+    return text;
+}
+
+// The packed files of a binary ray-trace file (name -> archive) and the
+// names its image and background records give.
+struct BinaryPictures {
+    std::vector<std::pair<std::string, std::string>> packed;
+    NamedPictures named;
+};
+
+BinaryPictures ReadRayBinaryPictures(const std::string& s) {
+    BinaryPictures b;
+    std::size_t at = 12;
+    const int32_t files = Int32At(s, at);
+    at += 4;
+    for (int32_t i = 0; i < files; ++i) {
+        std::string name = LengthTextAt(s, at);
+        b.packed.emplace_back(std::move(name), LengthTextAt(s, at));
+    }
+    std::size_t back = s.find(std::string("#\x09\0\0\0BACKIMAGE", 14), at);
+    if (back != std::string::npos) {
+        back += 14;
+        b.named.background = LengthTextAt(s, back);
+    }
+    at = s.find(std::string("#\x05\0\0\0IMAGE", 10), at);
+    if (at == std::string::npos) return b;
+    at += 10;
+    const int32_t count = Int32At(s, at);
+    at += 4;
+    for (int32_t i = 0; i < count; ++i) {
+        b.named.images.push_back(LengthTextAt(s, at));
+        EXPECT_EQ(LengthTextAt(s, at), "BMP");
+        const std::string mode = s.substr(at + 2, 2);
+        at += 4 + (mode == "DF" ? 0 : 16);
+    }
+    return b;
+}
+
+// The members of an LHA archive as the outside readers unpack them: name ->
+// bytes, from lhasa, and the same from jlha where it is installed.
+std::map<std::string, std::string> UnpackWithOutsideReaders(const TempDir& dir, const std::string& archive) {
+    std::map<std::string, std::string> members;
+    const std::string path = dir.write("unpack/archive.lzh", archive);
+    const std::string into = dir.mkdirs("unpack/lhasa");
+    std::string log;
+    EXPECT_EQ(RunTool("lhasa xqw=" + ShellQuote(into) + " " + ShellQuote(path), &log, true), 0) << log;
+    for (const auto& e : std::filesystem::directory_iterator(into))
+        members[e.path().filename().string()] = ReadWholeFile(e.path().string());
+    if (HaveReader("jlha")) {
+        const std::string j = dir.mkdirs("unpack/jlha");
+        EXPECT_EQ(RunTool("cd " + ShellQuote(j) + " && jlha xq ../archive.lzh", &log, true), 0) << log;
+        std::map<std::string, std::string> again;
+        for (const auto& e : std::filesystem::directory_iterator(j))
+            again[e.path().filename().string()] = ReadWholeFile(e.path().string());
+        EXPECT_EQ(again, members);
+    }
+    std::filesystem::remove_all(dir / "unpack");
+    return members;
+}
+
+// Through assimp's OBJ export: the texture file of every material (its path
+// taken from the folder of the .x file), told by `which`.
+template <class Which>
+std::set<std::string> TexturesSeenByAssimp(const std::string& x, Which which) {
+    const std::string obj = x.substr(0, x.rfind('.')) + ".obj", mtl = obj.substr(0, obj.size() - 4) + ".mtl";
+    std::string log;
+    EXPECT_EQ(RunTool("assimp export " + ShellQuote(x) + " " + ShellQuote(obj), &log, true), 0) << log;
+    const std::string materials = ReadWholeFile(mtl);
+    const std::string folder = x.substr(0, x.rfind('/') + 1);
+    std::set<std::string> seen;
+    const std::regex map("map_Kd ([^\n]+)");
+    for (auto it = std::sregex_iterator(materials.begin(), materials.end(), map); it != std::sregex_iterator(); ++it)
+        seen.insert(which(ReadWholeFile(folder + (*it)[1].str())));
+    return seen;
+}
+
+int FilesIn(const std::string& folder) {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// A picture of a scene: the file written (null: none, another's file is
+// reached through `through`), the name the scene gives it, its colour.
+struct Picture {
+    const char* file;
+    const char* through;
+    uint32_t colour;
+};
+
+class PictureOutputs : public ExchangeOutputs {
+protected:
+    // A fresh scene of boxes in a row, each textured with its picture, and
+    // the background picture; the files are written first.
+    void build(const std::vector<Picture>& boxes, const Picture& background) {
+        Vxi_Terminate();
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        m_pictures = boxes;
+        m_pictures.push_back(background);
+        m_parts.clear();
+        for (const Picture& p : m_pictures)
+            if (p.file) dir.write(p.file, MakeBmpFilled(4, 4, p.colour));
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const float at[3] = {3.0f * static_cast<float>(i), 0, 0}, size[3] = {1, 1, 1};
+            int32_t parts = -1;
+            textureShapeWith(addShape(0, at, 2, at, size, &parts), dir / boxes[i].through);
+            m_parts.push_back("part" + std::to_string(parts));
+        }
+        ASSERT_EQ(Vxi_SetBackImage(vx::Sjis(dir / background.file).c_str()), 0);
+    }
+    // Which picture the bytes are: the file of the picture of that colour.
+    std::string which(const std::string& bytes) const {
+        for (const Picture& p : m_pictures)
+            if (p.file && bytes == MakeBmpFilled(4, 4, p.colour)) return p.file;
+        return "no picture (" + std::to_string(bytes.size()) + " bytes)";
+    }
+    std::string which(const Picture& p) const { return which(MakeBmpFilled(4, 4, p.colour)); }
+
+    // The ray-trace text file of the scene: each image entry (numbered in
+    // the order of the boxes) and the background picture name a copy of
+    // their own picture. The names of the copies, background first.
+    std::vector<std::string> expectRayTextNamesItsPictures(const std::vector<Picture>& boxes, const Picture& back) {
+        const std::string out = dir / "render.qva";
+        EXPECT_EQ(Vxi_RaytraceFileOut(0, vx::Sjis(out).c_str(), 64, 48), 0);
+        const NamedPictures named = ReadRayTextPictures(Utf8Of(ReadWholeFile(out)));
+        EXPECT_EQ(which(ReadWholeFile(named.background)), which(back));
+        std::vector<std::string> names{named.background.substr(named.background.rfind('/') + 1)};
+        EXPECT_EQ(named.images.size(), boxes.size());
+        for (std::size_t i = 0; i < named.images.size() && i < boxes.size(); ++i) {
+            EXPECT_EQ(which(ReadWholeFile(named.images[i])), which(boxes[i])) << named.images[i];
+            EXPECT_EQ(named.images[i].substr(0, named.images[i].rfind('/')), dir / "render");
+            names.push_back(named.images[i].substr(named.images[i].rfind('/') + 1));
+        }
+        return names;
+    }
+
+    std::vector<std::string> m_parts;  // the frame of each box: "part<parts>"
+
+private:
+    std::vector<Picture> m_pictures;
+};
+
+// Pictures whose copies would share a name (one file name in two folders, a
+// name that differs in the case of its letters, and the background picture
+// of that name) get copies of their own in every output, named as a VRML
+// world names them; one file reached by two names has one copy. Each image
+// entry and the background picture name a copy of their own picture.
+TEST_F(PictureOutputs, PicturesOfOneNameGetCopiesOfTheirOwnInEveryOutput) {
+    VX_REQUIRE_TOOL("assimp");
+    VX_REQUIRE_TOOL("lhasa");
+    const std::vector<Picture> boxes = {{"a/wood.bmp", "a/wood.bmp", 0x996633},
+                                        {"b/wood.bmp", "b/wood.bmp", 0x336699},
+                                        {"c/WOOD.bmp", "c/WOOD.bmp", 0x669933},
+                                        {nullptr, "link/wood.bmp", 0x996633}};  // a's file through a link
+    const Picture back{"d/wood.bmp", "d/wood.bmp", 0x123456};
+    std::filesystem::create_directory_symlink(dir / "a", dir / "link");
+    {
+        SCOPED_TRACE("DirectX");
+        build(boxes, back);
+        const std::string out = dir / "house.x";
+        ASSERT_EQ(Vxi_XFileOut(0, out.c_str()), 0);
+        // Each box's mesh, as assimp gives it its material, shows the copy
+        // of its own picture.
+        const auto seen = MaterialsPerPartWithAssimp(out, dir / "house.obj");
+        const std::string pictureKd = "0.800 0.800 0.800 ";
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            SCOPED_TRACE(boxes[i].through);
+            const auto at = seen.find(m_parts[i]);
+            ASSERT_NE(at, seen.end()) << m_parts[i];
+            ASSERT_EQ(at->second.size(), 1u);
+            const std::string& material = *at->second.begin();
+            ASSERT_EQ(material.substr(0, pictureKd.size()), pictureKd) << material;
+            EXPECT_EQ(which(ReadWholeFile(dir / "house/" + material.substr(pictureKd.size()))), which(boxes[i]));
+        }
+        EXPECT_EQ(FilesIn(dir / "house"), 3);
+    }
+    {
+        SCOPED_TRACE("ray-trace text");
+        build(boxes, back);
+        EXPECT_EQ(expectRayTextNamesItsPictures(boxes, back),
+                  (std::vector<std::string>{"wood.bmp", "wood_2.bmp", "wood_3.bmp", "WOOD_4.bmp", "wood_2.bmp"}));
+        EXPECT_EQ(FilesIn(dir / "render"), 4);
+    }
+    {
+        SCOPED_TRACE("ray-trace binary");
+        build(boxes, back);
+        const std::string out = dir / "render.qvb";
+        ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 64, 48), 0);
+        const BinaryPictures b = ReadRayBinaryPictures(ReadWholeFile(out));
+        // Each file once, its archive holding it under the name it is packed by.
+        std::map<std::string, std::string> packed;  // name -> picture
+        for (const auto& [name, archive] : b.packed) {
+            SCOPED_TRACE(name);
+            const std::map<std::string, std::string> members = UnpackWithOutsideReaders(dir, archive);
+            ASSERT_EQ(members.size(), 1u);
+            EXPECT_EQ(members.begin()->first, name);
+            EXPECT_TRUE(packed.emplace(name, which(members.begin()->second)).second) << "packed twice";
+        }
+        EXPECT_EQ(packed.size(), 4u);
+        EXPECT_EQ(packed[b.named.background], which(back));
+        ASSERT_EQ(b.named.images.size(), boxes.size());
+        for (std::size_t i = 0; i < b.named.images.size(); ++i)
+            EXPECT_EQ(packed[b.named.images[i]], which(boxes[i])) << b.named.images[i];
+    }
+}
+
+// Picture names that a quoted name cannot hold (a quotation mark, a line
+// break)
+// give copies with '_' in their place, kept apart from a picture that has
+// that name already: assimp reads the whole DirectX file with every texture,
+// and every image line of the ray-trace text is well formed.
+TEST_F(PictureOutputs, PictureNamesWithQuotationMarksGiveFilesThatRead) {
+    VX_REQUIRE_TOOL("assimp");
+    const std::vector<Picture> boxes = {{"q/say \"hi\".bmp", "q/say \"hi\".bmp", 0x996633},
+                                        {"r/say _hi_.bmp", "r/say _hi_.bmp", 0x336699},
+                                        {"t/two\nlines.bmp", "t/two\nlines.bmp", 0x669933},
+                                        {"u/\"家\".bmp", "u/\"家\".bmp", 0x202020}};
+    const Picture back{"d/back \"b\".bmp", "d/back \"b\".bmp", 0x123456};
+    {
+        SCOPED_TRACE("DirectX");
+        build(boxes, back);
+        const std::string out = dir / "house.x";
+        ASSERT_EQ(Vxi_XFileOut(0, out.c_str()), 0);
+        const AssimpView v = ReadWithAssimp(out);
+        EXPECT_EQ(v.faces, 12 * static_cast<int>(boxes.size()));
+        EXPECT_EQ(TexturesSeenByAssimp(out, [this](const std::string& b) { return which(b); }),
+                  (std::set<std::string>{boxes[0].file, boxes[1].file, boxes[2].file, boxes[3].file}));
+    }
+    {
+        SCOPED_TRACE("ray-trace text");
+        build(boxes, back);
+        EXPECT_EQ(expectRayTextNamesItsPictures(boxes, back),
+                  (std::vector<std::string>{"back _b_.bmp", "say _hi_.bmp", "say _hi__2.bmp", "two_lines.bmp", "_家_.bmp"}));
+    }
+}
+
 // ---- what a parts export writes -----------------------------------------------------------
 
 int Occurrences(const std::string& s, const std::string& what) {
@@ -732,6 +1012,18 @@ TEST_F(ExchangeOutputs, FailuresLeaveNoFileOrTheOldOne) {
     EXPECT_EQ(Vxi_XFileOut(0, (dir / "blocked.x").c_str()), -11);
     EXPECT_EQ(ReadWholeFile(dir / "blocked.qva") + ReadWholeFile(dir / "blocked.x"), "");
     EXPECT_EQ(Vxi_RaytraceFileOut(0, (dir / "blocked.qvb").c_str(), 10, 10), 0);
+    // The folder's name begins the quoted names of the copies: one that a
+    // quoted name cannot hold is refused, and nothing is made. A DirectX
+    // file names its copies from its own folder on.
+    const std::string quoted = dir.mkdirs("say \"hi\"");
+    EXPECT_EQ(Vxi_RaytraceFileOut(0, (quoted + ".qva").c_str(), 10, 10), -11);
+    EXPECT_EQ(Vxi_RaytraceFileOut(0, (quoted + "/scene.qva").c_str(), 10, 10), -11);
+    EXPECT_EQ(Vxi_XFileOut(0, (quoted + ".x").c_str()), -11);
+    EXPECT_EQ(ListFolder(quoted), "");
+    EXPECT_FALSE(std::filesystem::exists(quoted + ".qva"));
+    EXPECT_FALSE(std::filesystem::exists(quoted + ".x"));
+    EXPECT_EQ(Vxi_XFileOut(0, (quoted + "/scene.x").c_str()), 0);
+    EXPECT_NE(ReadWholeFile(quoted + "/scene.x").find("\"scene/wood.bmp\";"), std::string::npos);
 }
 
 }  // namespace

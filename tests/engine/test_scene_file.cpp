@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "base/file_header.h"
 #include "base/search_path.h"
 #include "platform/cp932.h"
+#include "platform/path.h"
 #include "render/bitmap.h"
 #include "render/color_index.h"
 #include "base/gl_layer.h"
@@ -31,6 +33,7 @@
 #include "geometry/shape_def.h"
 #include "render/view_index.h"
 #include "base/boundary.h"
+#include "scene/action.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/parts.h"
@@ -410,6 +413,88 @@ TEST_F(SceneFiles, CarriedFilesOfTheSameBaseNameStayApart) {
     char* name = nullptr;
     ASSERT_EQ(Vxi_GetTextureFilename(t, &name), 0);
     EXPECT_EQ(std::string(PathBaseName(Take(name))), "wood_2.bmp");
+}
+
+// Sounds of one base name from two folders are carried under names of their
+// own, and each action names its sound's carried name, so that where the
+// originals are gone each plays its own file; the scene keeps its own names.
+// With packing and in the older layout alike.
+std::vector<std::string> g_played;
+void RecordPlayed(const char* file) { g_played.push_back(file); }
+
+TEST_F(SceneFiles, CarriedSoundsOfTheSameBaseNamePlayTheirOwnFiles) {
+    struct Case {
+        const char* what;
+        int32_t flags;
+    } cases[] = {{"carried", kSaveEmbedSounds},
+                 {"packed", kSaveEmbedSounds | kSavePackSounds},
+                 {"older layout", kSaveEmbedSounds | kSaveVersion8}};
+    // Per model, the sounds of its first two events: the name the action
+    // is given and the file it reaches (the last one reaches a file of the
+    // first model by another name).
+    struct Sound {
+        const char* name;
+        const char* file;
+    };
+    const Sound none{nullptr, nullptr};
+    const Sound sounds[3][2] = {{{"s1/ring.wav", "s1/ring.wav"}, {"s1/door.wav", "s1/door.wav"}},
+                                {{"s2/ring.wav", "s2/ring.wav"}, none},
+                                {{"s3/RING.WAV", "s3/RING.WAV"}, {"s1/../s1/ring.wav", "s1/ring.wav"}}};
+    const vx::EventSoundPlayer oldPlayer = g_eventSoundPlayer;
+    g_eventSoundPlayer = RecordPlayed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const std::string from = dir.mkdirs(std::string("from ") + c.what);
+        for (const char* file : {"s1/ring.wav", "s1/door.wav", "s2/ring.wav", "s3/RING.WAV"})
+            dir.write(std::string("from ") + c.what + "/" + file, std::string("RIFF of ") + file);
+        std::vector<int32_t> models;
+        for (const auto& events : sounds) {
+            const int32_t m = Vxi_CreateModel();
+            Box(m, {0, 0, 0}, {1, 1, 1}, "bell");
+            ASSERT_EQ(Vxi_CreateNewAction(m), 0);
+            ASSERT_EQ(Vxi_SetSoundSwitch(m, 1), 0);
+            for (int32_t e = 0; e < 2; ++e)
+                if (events[e].name) {
+                    ASSERT_EQ(Vxi_SetSound(m, e, 1, (from + "/" + events[e].name).c_str()), 0);
+                }
+            Child(0, "bell", m, {0, 0, 0});
+            models.push_back(m);
+        }
+        const std::string saved = Save(0, (std::string(c.what) + ".vxs").c_str(), c.flags);
+        // Sounds carried under their own base names are written as before.
+        const std::string written = ReadWholeFile(saved);
+        for (const char* own : {"s1/ring.wav", "s1/door.wav"})
+            EXPECT_NE(written.find(from + "/" + own), std::string::npos) << own;
+        for (std::size_t k = 0; k < models.size(); ++k)
+            for (int32_t e = 0; e < 2; ++e) {
+                int32_t on = 0;
+                char* name = nullptr;
+                ASSERT_EQ(Vxi_GetSound(models[k], e, &on, &name), 0);
+                EXPECT_EQ(Take(name), sounds[k][e].name ? from + "/" + sounds[k][e].name : "");
+            }
+
+        // The originals go away; the work folder is empty before the load.
+        ASSERT_EQ(std::rename(from.c_str(), (from + " gone").c_str()), 0);
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directory(work);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, saved), 0);
+        for (std::size_t k = 0; k < models.size(); ++k) {
+            const int32_t m = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, static_cast<int32_t>(k)));
+            ASSERT_NE(ModelAt(m), nullptr);
+            ASSERT_NE(ModelAt(m)->action(), nullptr);
+            for (int32_t e = 0; e < 2; ++e) {
+                if (!sounds[k][e].name) continue;
+                SCOPED_TRACE(sounds[k][e].name);
+                g_played.clear();
+                ModelAt(m)->action()->playEventSound(e);
+                ASSERT_EQ(g_played.size(), 1u);
+                EXPECT_EQ(ReadWholeFile(NativePath(g_played[0])), std::string("RIFF of ") + sounds[k][e].file);
+            }
+        }
+    }
+    g_eventSoundPlayer = oldPlayer;
 }
 
 // ---- parts files and units ------------------------------------------------------------
