@@ -1418,6 +1418,12 @@ VXEXPORT int32_t Vxi_GetFileComment(const char* fileName, int32_t offset, char**
 // parts, model and shape without creating any.
 VXEXPORT int32_t Vxi_LoadScript(int32_t parts, const char* name, int32_t offset);
 VXEXPORT int32_t Vxi_LoadWizardScript(int32_t parts, const char* name, int32_t offset);
+// Reads a script as LoadWizardScript would, into a parts of its own below
+// the root, and takes back everything the read made or changed (parts,
+// colours, textures, lights, views, draw settings, background, grid lines,
+// house values): the scene stays as it was. 0 when the script reads whole,
+// else the code LoadWizardScript would give, its first fault reported.
+VXEXPORT int32_t Vxi_CheckWizardScript(const char* name, int32_t offset);
 VXEXPORT int32_t Vxi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape, const char* name,
                                       int32_t offset);
 
