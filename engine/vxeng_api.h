@@ -899,6 +899,9 @@ VXEXPORT int32_t Vxi_ThinningBMP(const char* source, const char* destination, in
 // the picture on. 0; a picture that cannot be read is kept switched on
 // without pixels and gives -11 (cannot open), -12, -2200 .. -2203 or -16.
 VXEXPORT int32_t Vxi_SetBackImage(const char* fileName);
+// Reads the picture as SetBackImage would, into a picture of its own: the
+// background stays as it is. 0, or the code SetBackImage would give.
+VXEXPORT int32_t Vxi_CheckBackImage(const char* fileName);
 // Draws the picture into the current area now; 0.
 VXEXPORT int32_t Vxi_DrawBackImage(void);
 // Switches the picture off and forgets it; 0.

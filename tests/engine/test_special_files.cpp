@@ -116,6 +116,7 @@ TEST_F(SpecialFiles, EveryReaderRefusesThemWithTheMissingFileCode) {
         {"thumbnail", [](const char* f, const std::string& out) { return Vxi_SaveThumbnail(f, out.c_str()); }},
         {"texture", [](const char* f, const std::string&) { return Vxi_CreateTexture(f); }},
         {"background picture", [](const char* f, const std::string&) { return Vxi_SetBackImage(f); }},
+        {"background picture check", [](const char* f, const std::string&) { return Vxi_CheckBackImage(f); }},
         {"sound", [](const char* f, const std::string&) { return Vxi_PlaySound(f, 1); }},
         {"URL file",
          [](const char* f, const std::string&) {
