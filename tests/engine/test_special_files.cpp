@@ -101,6 +101,7 @@ TEST_F(SpecialFiles, EveryReaderRefusesThemWithTheMissingFileCode) {
          }},
         {"DXF", [](const char* f, const std::string&) { return Vxi_DXFRead(f, 1, 1, 1, 0, 0); }},
         {"script", [](const char* f, const std::string&) { return Vxi_LoadScript(0, f, 0); }},
+        {"wizard script check", [](const char* f, const std::string&) { return Vxi_CheckWizardScript(f, 0); }},
         {"colour file",
          [](const char* f, const std::string&) {
              ColorValues v{};
