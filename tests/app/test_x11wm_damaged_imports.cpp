@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QWindow>
 
@@ -220,14 +221,15 @@ private:
 };
 
 // What a user sees of the program: the edit state, which menu items and
-// tool buttons can be used, the scene, the selection and the title.
+// tool buttons can be used, the scene and its background picture, the
+// selection and the title.
 struct Seen {
     int16_t state = 0;
     QStringList usable;
     int32_t children = 0, rootModel = -1, colours = 0;
     int32_t shapeColour = -1, shapeTexture = -1, selectedParts = -1;
     int16_t modified = 0;
-    QString title;
+    QString title, background;
     bool operator==(const Seen&) const = default;
 };
 
@@ -246,6 +248,7 @@ QString Differences(const Seen& a, const Seen& b) {
     field("selected parts", a.selectedParts, b.selectedParts);
     field("modified", a.modified, b.modified);
     if (a.title != b.title) d << QStringLiteral("title %1 -> %2").arg(a.title, b.title);
+    if (a.background != b.background) d << QStringLiteral("background %1 -> %2").arg(a.background, b.background);
     for (const QString& n : a.usable)
         if (!b.usable.contains(n)) d << n + QStringLiteral(" no longer usable");
     for (const QString& n : b.usable)
@@ -257,11 +260,11 @@ QString Differences(const Seen& a, const Seen& b) {
 
 // A file that cannot be read, taken in by each road of the program's
 // imports (parts through the browser's OK, dragged from the browser or
-// dropped from the palette; DXF; colour files; pictures; a plug-in's shape
-// script) on a desktop with
-// a window manager: every box stands in front of whatever window is open,
-// and once the boxes are answered the program is as it was before the
-// command (edit state, menus and tool buttons, scene, selection, title), and
+// dropped from the palette; DXF; colour files; pictures of textures and the
+// background; a plug-in's shape script) on a desktop with a window
+// manager: every box stands in front of whatever window is open, and once
+// the boxes are answered the program is as it was before the command (edit
+// state, menus and tool buttons, scene, background, selection, title), and
 // it saves with Ctrl+S and closes from the window manager.
 class DamagedImportsTest : public QObject {
     Q_OBJECT
@@ -302,6 +305,11 @@ class DamagedImportsTest : public QObject {
         s.selectedParts = g_sel.g_currentParts;
         s.modified = g_mai.g_docModified;
         s.title = w_->windowTitle();
+        int32_t on = 0, mode = 0;
+        Vxi_GetBackInfo(&on, &mode, name.out());
+        int16_t width = 0, height = 0;
+        Vxi_GetBackImageSize(&width, &height);
+        s.background = QStringLiteral("%1 %2 %3x%4").arg(on).arg(name.text()).arg(width).arg(height);
         return s;
     }
 
@@ -349,6 +357,21 @@ class DamagedImportsTest : public QObject {
         if (!browser || !QTest::qWaitForWindowExposed(browser) || browser->fileCount() != 1) return nullptr;
         QTest::mouseClick(browser->findChild<QLabel*>(QStringLiteral("Img_0")), Qt::LeftButton);
         return browser->selectedIndex() == 0 ? browser : nullptr;
+    }
+    // Once the command's modal dialog that holds the control `control`
+    // stands shown, `act` works it as a person does.
+    static void AtDialog(const char* control, std::function<void(QDialog&)> act) {
+        QTimer::singleShot(0, [control, act] {
+            QDialog* dialog = nullptr;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    return dialog && dialog->findChild<QWidget*>(QString::fromLatin1(control));
+                },
+                30000));
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            act(*dialog);
+        });
     }
 
     struct Road {
@@ -570,20 +593,25 @@ const std::vector<DamagedImportsTest::Road>& DamagedImportsTest::Roads() {
              Cmd_SetEditState(4);
          },
          [](T& t) {
-             QTimer::singleShot(0, [&t] {
-                 QDialog* dialog = nullptr;
-                 QVERIFY(QTest::qWaitFor(
-                     [&] {
-                         dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                         return dialog && dialog->findChild<QLineEdit*>(QStringLiteral("filenameText"));
-                     },
-                     30000));
-                 QVERIFY(QTest::qWaitForWindowExposed(dialog));
-                 dialog->findChild<QLineEdit*>(QStringLiteral("filenameText"))->setText(t.Lib("tex/D/cut.bmp"));
-                 dialog->findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
-                 if (dialog->isVisible()) dialog->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+             AtDialog("filenameText", [&t](QDialog& dialog) {
+                 dialog.findChild<QLineEdit*>(QStringLiteral("filenameText"))->setText(t.Lib("tex/D/cut.bmp"));
+                 dialog.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+                 if (dialog.isVisible()) dialog.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
              });
              t.w_->findChild<QAction*>(QStringLiteral("SetTextureMenu"))->trigger();
+         }},
+        // The box of the environment dialog stands over that dialog, which
+        // stays open until it is cancelled.
+        {"background picture, environment dialog", nullptr,
+         [](T& t) {
+             AtDialog("FilenameText", [&t](QDialog& dialog) {
+                 dialog.findChild<QRadioButton*>(QStringLiteral("BackTypeOption_1"))->setChecked(true);
+                 dialog.findChild<QLineEdit*>(QStringLiteral("FilenameText"))->setText(t.Lib("tex/D/cut.bmp"));
+                 dialog.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+                 QVERIFY(dialog.isVisible());
+                 dialog.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+             });
+             t.w_->findChild<QAction*>(QStringLiteral("EnvMenu"))->trigger();
          }},
         // A plug-in whose shape file is damaged.
         {"script of a plug-in shape", nullptr,
