@@ -30,12 +30,15 @@
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
+#include "core/wzl_wizards.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/fdl_install.h"
 #include "dialogs/file_select_form.h"
+#include "hierarchy/prt_allocate_form.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "materials/pal_palette.h"
+#include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
 #include "platform/vx_binding.h"
@@ -95,6 +98,24 @@ QByteArray Drawing() {
     }
     return dxf + "0\nENDSEC\n0\nEOF\n";
 }
+
+// A house as a wizard writes it: a part holding a box, wall sizes and a
+// lamp.
+const QByteArray kHouseScript = "2\nPART 5 house 1 2 3 0 0 0 1 1 1 1"
+                                "\nCUBE 3 box 0 0 0 0 0 0 1 1 1 65535 65535 C Z S 1000 500 M A H 90 0"
+                                "\nTHCK 0.2 2.4 3"
+                                "\nLIGT 1 P 4 lamp 255 255 255 25 25 25 1 0 0 100 200 300 Y"
+                                "\nEXIT\n";
+// The same, cut inside the lamp.
+const QByteArray kCutHouseScript = kHouseScript.left(kHouseScript.indexOf("lamp") + 10);
+
+// The wizards installed here, in the order of the start panel's icons.
+struct InstalledWizard {
+    const char* key;
+    int32_t id;
+    const char* name;
+};
+constexpr InstalledWizard kWizards[] = {{"Shelf", 21, "棚作り"}, {"House", 22, "家作り"}};
 
 // The client windows the window manager stacks, from the bottom up.
 class XDesk {
@@ -261,11 +282,12 @@ QString Differences(const Seen& a, const Seen& b) {
 // A file that cannot be read, taken in by each road of the program's
 // imports (parts through the browser's OK, dragged from the browser or
 // dropped from the palette; DXF; colour files; pictures of textures and the
-// background; a plug-in's shape script) on a desktop with a window
-// manager: every box stands in front of whatever window is open, and once
-// the boxes are answered the program is as it was before the command (edit
-// state, menus and tool buttons, scene, background, selection, title), and
-// it saves with Ctrl+S and closes from the window manager.
+// background; a plug-in's shape script; a house wizard's script) on a
+// desktop with a window manager: every box stands in front of whatever
+// window is open, and once the boxes are answered the program is as it was
+// before the command (edit state, menus and tool buttons, scene,
+// background, selection, title), and it saves with Ctrl+S and closes from
+// the window manager.
 class DamagedImportsTest : public QObject {
     Q_OBJECT
 
@@ -373,11 +395,16 @@ class DamagedImportsTest : public QObject {
             act(*dialog);
         });
     }
+    // The wizard program of an installed wizard.
+    QString WizardProgram(const InstalledWizard& wizard) const {
+        return Lib("wizards/") + QString::fromLatin1(wizard.key) + QStringLiteral(".sh");
+    }
 
     struct Road {
         const char* name;
         std::function<void(DamagedImportsTest&)> prepare;  // the state the command starts from
         std::function<void(DamagedImportsTest&)> run;
+        const char* said = nullptr;  // what a box says, where the command asks a question too
     };
     static const std::vector<Road>& Roads();
 
@@ -401,6 +428,21 @@ private slots:
         // A colour file of zeros only, and one cut inside its colour.
         WriteFile(Lib("colours/zeros.qvc"), QByteArray(12484, '\0'));
         WriteFile(Lib("tex/D/cut.bmp"), Bitmap(64).left(3000));
+        // Two installed wizards, so that the start panel offers its page of
+        // wizards; their programs are never run here.
+        {
+            setstore::Key list("WIZARD");
+            list.setNumber("WizardNum", int(std::size(kWizards)));
+        }
+        for (const InstalledWizard& wizard : kWizards) {
+            WriteFile(WizardProgram(wizard), "#!/bin/sh\n");
+            QFile program(WizardProgram(wizard));
+            QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+            setstore::Key entry(QByteArray("WIZARD\\") + wizard.key);
+            entry.setNumber("WizardID", wizard.id);
+            entry.setText("WizardName", U(wizard.name));
+            entry.setText("ExePath", WizardProgram(wizard));
+        }
         setstore::Key dirs("Directories");
         dirs.setText("PartsLibDir0", Lib("parts"));
         dirs.setText("TextureLibDir0", Lib("tex"));
@@ -487,6 +529,8 @@ private slots:
             // Every box is answered and every dialog of the command gone.
             QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
             QVERIFY2(!person.seen.isEmpty(), "the damaged file went by without a word");
+            if (r.said)
+                QVERIFY2(!person.seen.filter(QString::fromUtf8(r.said)).isEmpty(), qPrintable(person.seen.join(u'\n')));
             QVERIFY2(person.hidden.isEmpty(), qPrintable(person.hidden.join(u'\n')));
         }
         for (QWidget* t : QApplication::topLevelWidgets())
@@ -629,6 +673,58 @@ const std::vector<DamagedImportsTest::Road>& DamagedImportsTest::Roads() {
              Mai_PluginModelCreate();
              g_crtHooks.pluginSelect = chooser;
          }},
+        // New with the start panel on, the second installed wizard chosen
+        // on its page of wizards; the wizard writes its house cut short.
+        // The document is saved first, so that New asks nothing.
+        {"house wizard of the start panel",
+         [](T& t) {
+             // Whole, the house reads.
+             WriteFile(t.Lib("wizards/whole.qvs"), kHouseScript);
+             QCOMPARE(Vxi_CheckWizardScript(vxb::EnginePath(t.Lib("wizards/whole.qvs")).c_str(), 0), 0);
+             Ui().commands().run(QStringLiteral("WriteMenu"), 0);
+         },
+         [](T& t) {
+             setstore::Key("Environment").setNumber("WizardMenuShow", 1);
+             setstore::Key("Environment").setNumber("WizardTabIndex", 1);
+             Plt::FakeProcessRunner wizard;
+             wizard.onRun = [](const Plt::ProcessRequest& r) { WriteFile(r.arguments.value(0), kCutHouseScript); };
+             AtDialog("NewOKCmd", [](QDialog& panel) {
+                 for (int k = 1; k <= int(std::size(kWizards)); ++k)
+                     if (panel.findChild<QLabel*>(QStringLiteral("NewLabel_%1").arg(k))->text() == U(kWizards[1].name))
+                         QTest::mousePress(panel.findChild<QLabel*>(QStringLiteral("NewImg_%1").arg(k)), Qt::LeftButton);
+                 panel.findChild<QPushButton*>(QStringLiteral("NewOKCmd"))->click();
+             });
+             Ui().commands().run(QStringLiteral("InitMenu"), -1);
+             setstore::Key("Environment").setNumber("WizardMenuShow", 0);
+             QCOMPARE(wizard.requests().size(), 1);
+             QCOMPARE(wizard.requests()[0].program, t.WizardProgram(kWizards[1]));
+         }},
+        // The house of a wizard handed back to it from the parts placement
+        // dialog, in a run that has not read the list of wizards yet; the
+        // dialog stays open on the old house until it is cancelled.
+        {"house wizard, re-edit from the parts placement dialog",
+         [selectParts](T& t) {
+             const QString parameters = t.Lib("wizards/house.qvp");
+             WriteFile(parameters, "rooms=3\n");
+             const vxb::EngineText name(U(kWizards[1].name)), program(t.WizardProgram(kWizards[1]));
+             const vxb::EnginePath parametersName(parameters);
+             QCOMPARE(Vxi_SetWizard(t.parts_, kWizards[1].id, name.c_str(), program.c_str(), parametersName.c_str()),
+                      0);
+             selectParts(t);
+             g_wzl = {};
+         },
+         [](T& t) {
+             Plt::FakeProcessRunner wizard;
+             wizard.onRun = [](const Plt::ProcessRequest& r) { WriteFile(r.arguments.value(0), kCutHouseScript); };
+             Ui().commands().run(QStringLiteral("AllocateMenu"), -1);
+             Prt_AllocateForm* form = Prt_AllocateForm::instance();
+             QVERIFY(form && QTest::qWaitForWindowExposed(form));
+             form->findChild<QPushButton*>(QStringLiteral("WizardCmd"))->click();
+             QCOMPARE(wizard.requests().size(), 1);
+             QVERIFY(form->isVisible());
+             form->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+         },
+         "~QVWIZ.QVS"},
     };
     return roads;
 }
