@@ -899,6 +899,9 @@ VXEXPORT int32_t Vxi_ThinningBMP(const char* source, const char* destination, in
 // the picture on. 0; a picture that cannot be read is kept switched on
 // without pixels and gives -11 (cannot open), -12, -2200 .. -2203 or -16.
 VXEXPORT int32_t Vxi_SetBackImage(const char* fileName);
+// Reads the picture as SetBackImage would, into a picture of its own: the
+// background stays as it is. 0, or the code SetBackImage would give.
+VXEXPORT int32_t Vxi_CheckBackImage(const char* fileName);
 // Draws the picture into the current area now; 0.
 VXEXPORT int32_t Vxi_DrawBackImage(void);
 // Switches the picture off and forgets it; 0.
@@ -1418,6 +1421,12 @@ VXEXPORT int32_t Vxi_GetFileComment(const char* fileName, int32_t offset, char**
 // parts, model and shape without creating any.
 VXEXPORT int32_t Vxi_LoadScript(int32_t parts, const char* name, int32_t offset);
 VXEXPORT int32_t Vxi_LoadWizardScript(int32_t parts, const char* name, int32_t offset);
+// Reads a script as LoadWizardScript would, into a parts of its own below
+// the root, and takes back everything the read made or changed (parts,
+// colours, textures, lights, views, draw settings, background, grid lines,
+// house values): the scene stays as it was. 0 when the script reads whole,
+// else the code LoadWizardScript would give, its first fault reported.
+VXEXPORT int32_t Vxi_CheckWizardScript(const char* name, int32_t offset);
 VXEXPORT int32_t Vxi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape, const char* name,
                                       int32_t offset);
 

@@ -9,12 +9,10 @@
 #include "core/crt_create.h"
 #include "core/mai_file_support.h"
 #include "core/mai_shared.h"
-#include "core/mai_shell.h"
 #include "core/utl_fatal.h"
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
 #include "platform/engine_path.h"
-#include "platform/message_box.h"
 #include "platform/vx_binding.h"
 #include "platform/process_runner.h"
 #include "vxeng_api.h"
@@ -88,14 +86,13 @@ void Mai_PluginModelCreate() {
             if (result.ok() && QFile::exists(script)) {
                 UtlEngineBoxesHeld engineSaid;
                 unreadable = !MakePluginShape(*choice, script, params);
-                if (unreadable && engineSaid.texts().isEmpty())
-                    Plt::ShowMessage(Mai_Window(), QString::fromUtf8(kProductName),
-                                     QStringLiteral("プラグイン「") + choice->name +
-                                         QStringLiteral("」が書いた形状のファイルは壊れているか途中で切れているため、"
-                                                        "読み込めません。\n") +
-                                         QDir::toNativeSeparators(script),
-                                     Plt::MsgIcon::Warning);
-                engineSaid.showKept();
+                if (!unreadable)
+                    engineSaid.showKept();
+                else
+                    engineSaid.showKeptOr(QStringLiteral("プラグイン「") + choice->name +
+                                          QStringLiteral("」が書いた形状のファイルは壊れているか途中で切れているため、"
+                                                         "読み込めません。\n") +
+                                          QDir::toNativeSeparators(script));
             }
         }
     }

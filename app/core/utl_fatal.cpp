@@ -214,6 +214,11 @@ void UtlEngineBoxesHeld::showKept() {
     for (const QString& text : kept) ShowEngineBox(text);
 }
 
+void UtlEngineBoxesHeld::showKeptOr(const QString& otherwise) {
+    if (texts_.isEmpty()) texts_.append(otherwise);
+    showKept();
+}
+
 void Utl_ShowEngineMessage(const char* caption, const char* text, void*) {
     // A preview's read: its failure shows as a missing picture or comment.
     if (vxb::EngineQuiet()) return;

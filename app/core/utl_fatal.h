@@ -64,6 +64,9 @@ public:
     const QStringList& texts() const { return texts_; }
     // Shows the kept boxes as they would have been shown, and forgets them.
     void showKept();
+    // As showKept; when the engine said nothing, a box of the same kind
+    // says `otherwise`.
+    void showKeptOr(const QString& otherwise);
 
 private:
     friend void Utl_ShowEngineMessage(const char*, const char*, void*);

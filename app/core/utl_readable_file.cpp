@@ -42,16 +42,34 @@ bool Utl_CheckReadableFile(QWidget* owner, const QString& path) {
     return false;
 }
 
+namespace {
+
+QString Quoted(const QString& path) { return U("「") + QDir::toNativeSeparators(path) + U("」"); }
+
+QString DamagedPictureText(const QString& path) {
+    return Quoted(path) + U("は壊れているか途中で切れているため、画像として読み込めません。");
+}
+
+// The first bytes of a picture: the file header (14 bytes) and the picture
+// header's first fields; empty when the file cannot be opened.
+QByteArray PictureHead(const QString& path) {
+    QFile file;
+    return vxb::OpenRegularFile(file, path) ? file.read(34) : QByteArray();
+}
+
+QString NoBmpText(const QString& path, const char* use) {
+    return Quoted(path) + U("は BMP 形式の画像ではないため、") + U(use) + U("に使えません。");
+}
+
+}  // namespace
+
 QString Utl_UnreadableTextureText(const QString& path) {
     if (QString text = Utl_UnreadableFileText(path); !text.isEmpty()) return text;
-    const QString quoted = U("「") + QDir::toNativeSeparators(path) + U("」");
-    const QString damaged = quoted + U("は壊れているか途中で切れているため、画像として読み込めません。");
-    QFile file;
-    if (!vxb::OpenRegularFile(file, path)) return Utl_UnreadableFileText(path);
-    // The file header (14 bytes) and the picture header's first fields.
-    const QByteArray head = file.read(34);
-    file.close();
-    if (!head.startsWith("BM")) return quoted + U("は BMP 形式の画像ではないため、テクスチャに使えません。");
+    const QString quoted = Quoted(path);
+    const QString damaged = DamagedPictureText(path);
+    const QByteArray head = PictureHead(path);
+    if (head.isEmpty()) return Utl_UnreadableFileText(path);
+    if (!head.startsWith("BM")) return NoBmpText(path, "テクスチャ");
     if (head.size() < 34) return damaged;
     const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
     const int32_t width = qFromLittleEndian<qint32>(bytes + 18), height = qFromLittleEndian<qint32>(bytes + 22);
@@ -78,6 +96,41 @@ QString Utl_UnreadableTextureText(const QString& path) {
 
 bool Utl_CheckTextureImage(QWidget* owner, const QString& path) {
     const QString text = Utl_UnreadableTextureText(path);
+    if (text.isEmpty()) return true;
+    Plt::ShowMessage(owner, U("確認"), text, Plt::MsgIcon::Warning);
+    return false;
+}
+
+QString Utl_UnreadableBackgroundText(const QString& path) {
+    if (QString text = Utl_UnreadableFileText(path); !text.isEmpty()) return text;
+    const vxb::EnginePath name(path);
+    if (!name.ok()) return QString();
+    int32_t code = 0;
+    {
+        const vxb::QuietScope quiet;
+        code = Vxi_CheckBackImage(name.c_str());
+    }
+    constexpr int32_t kCompressed = -2201, kBitCount = -2202, kSize = -2203, kNoMemory = -16;
+    if (code >= 0) return QString();
+    if (!PictureHead(path).startsWith("BM")) return NoBmpText(path, "背景画像");
+    if (code == kCompressed) return Quoted(path) + U("は圧縮された BMP 画像のため、背景画像に使えません。");
+    int32_t width = 0, height = 0, bits = 0, size = 0;
+    {
+        const vxb::QuietScope quiet;
+        Vxi_GetBmpSize(name.c_str(), &width, &height, &bits, &size);
+    }
+    if (code == kBitCount)
+        return Quoted(path) + U("は ") + QString::number(bits) +
+               U(" ビットの BMP 画像のため、背景画像に使えません（使えるのは 1、4、8、24 ビットの画像です）。");
+    if (code == kSize && width > 0 && height > 0)
+        return Quoted(path) + U("は ") + QString::number(width) + U("×") + QString::number(height) +
+               U(" ピクセルと大きすぎるため、背景画像に使えません。");
+    if (code == kNoMemory) return Quoted(path) + U("を読み込むためのメモリが足りません。");
+    return DamagedPictureText(path);
+}
+
+bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path) {
+    const QString text = Utl_UnreadableBackgroundText(path);
     if (text.isEmpty()) return true;
     Plt::ShowMessage(owner, U("確認"), text, Plt::MsgIcon::Warning);
     return false;

@@ -24,4 +24,14 @@ QString Utl_UnreadableTextureText(const QString& path);
 // As Utl_CheckReadableFile, for the picture of a texture.
 bool Utl_CheckTextureImage(QWidget* owner, const QString& path);
 
+// The text that says why the picture `path` cannot be the background
+// picture: the file cannot be read (as above), it is no BMP picture, one of
+// a kind the background does not take, or damaged or cut short; empty when
+// it can be. The engine reads it as it would load it, quietly, and the
+// background stays as it is.
+QString Utl_UnreadableBackgroundText(const QString& path);
+
+// As Utl_CheckReadableFile, for the background picture.
+bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path);
+
 #endif

@@ -35,6 +35,7 @@
 #include "core/set_settings.h"
 #include "core/set_store.h"
 #include "core/utl_input.h"
+#include "core/utl_readable_file.h"
 #include "platform/engine_path.h"
 #include "core/utl_stored_names.h"
 #include "platform/vx_binding.h"
@@ -381,11 +382,17 @@ void Env_MainForm::okClicked() {
         box->setModified(false);
         checkBox(box);
     }
-    // The scene keeps the background picture's name: a picture whose name
-    // it cannot keep is taken in under one it can, before anything changes
-    // (the dialog stays when that fails).
+    // A new background picture that cannot be read says why, and the
+    // dialog stays with nothing changed. The scene keeps the picture's
+    // name: a picture whose name it cannot keep is taken in under one it
+    // can, before anything changes (the dialog stays when that fails).
     if (backTypeOption_[1]->isChecked() && filenameText_->text() != backFile_ &&
         QFile::exists(filenameText_->text())) {
+        if (!Utl_CheckBackgroundImage(this, filenameText_->text())) {
+            envTab_->setCurrentIndex(0);
+            filenameText_->setFocus();
+            return;
+        }
         const std::optional<QString> stored = Utl_StoredFile(this, filenameText_->text());
         if (!stored) return;
         filenameText_->setText(*stored);

@@ -23,6 +23,7 @@
 #include "core/sel_wall.h"
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
+#include "core/wiz_script.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "dialogs/prt_common.h"
@@ -330,7 +331,11 @@ void Prt_AllocateForm::wizard() {
     request.arguments = {QDir::toNativeSeparators(script), QDir::toNativeSeparators(params)};
     request.workingDirectory = QFileInfo(wizardProgram).absolutePath();
     const Plt::ProcessResult result = Plt::Processes().runAndWait(request);
-    if (result.ok() && QFile::exists(script)) {
+    restoreCmd_->setEnabled(false);
+    // Shown again first, so that a box about the script stands in front of
+    // it. A script that cannot be read leaves the item as it was.
+    show();
+    if (result.ok() && QFile::exists(script) && Wiz_CheckScript(wizardName, script)) {
         Vxi_SelectParts(-1);
         Vxi_SetHandleControlSW(7, 7, 7 * g_sel.g_partsSizeChange);
         Vxi_HideParts(oldParts);
@@ -339,12 +344,8 @@ void Prt_AllocateForm::wizard() {
         Cmd_MarkDocModified();
         Sel_Deselect();
         const int32_t parts = Vxi_CreateChildParts(g_sel.g_levelParts);
-        const vxb::EnginePath scriptFile(script);
-        if (parts >= 0 && scriptFile.ok()) {
-            {
-                vxb::SceneLoadScope loading;
-                Vxi_LoadWizardScript(parts, scriptFile.c_str(), 0);
-            }
+        if (parts >= 0) {
+            Wiz_LoadScript(wizardName, parts, script);
             Mai_CheckHouseParameter();
             g_sel.g_currentParts = parts;
             if (Vxi_SelectParts(parts) == 0) {
@@ -361,8 +362,6 @@ void Prt_AllocateForm::wizard() {
             Mai_PrintGridInterval();
         }
     }
-    restoreCmd_->setEnabled(false);
-    show();
     if (g_sel.g_currentParts < 0) return;
     Prt_GetData();
     Sel_StoreObjectFields();

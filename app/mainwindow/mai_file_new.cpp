@@ -12,6 +12,7 @@
 #include "core/drw_redraw.h"
 #include "core/install_info.h"
 #include "core/set_store.h"
+#include "core/wiz_script.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
@@ -30,11 +31,16 @@ void ResetWalkRecorder() {
     if (g_filHooks.resetWalkRecorder) g_filHooks.resetWalkRecorder();
 }
 
+// The wizard's name as the user knows it: its own, else its program's.
+QString WizardName(const WizSelection& wizard) {
+    return wizard.wizardName.isEmpty() ? QFileInfo(wizard.path).fileName() : wizard.wizardName;
+}
+
 // Tells why a wizard gave no house: it could not start, it broke off, or it
 // ended with an error. A wizard the user closed without a house, or a wait
 // the user cancelled, says nothing.
 void ReportWizardFailure(const WizSelection& wizard, const Plt::ProcessResult& run) {
-    const QString name = wizard.wizardName.isEmpty() ? QFileInfo(wizard.path).fileName() : wizard.wizardName;
+    const QString name = WizardName(wizard);
     QString text;
     if (!run.started)
         text = QString::fromUtf8("ウィザード「%1」を起動できません。\nプログラム「%2」が見つからないか、実行できません。")
@@ -51,9 +57,11 @@ void ReportWizardFailure(const WizSelection& wizard, const Plt::ProcessResult& r
 }
 
 // Runs the wizard; its script becomes the first parts of a new scene. A
-// wizard that writes no script leaves the scene as it was.
-void RunWizard(const WizSelection& wizard) {
-    if (g_mai.g_workDir.isEmpty()) return;
+// wizard that writes no script leaves the scene as it was. A script that
+// cannot be read is checked before the scene goes and leaves the program
+// as it was: false then.
+bool RunWizard(const WizSelection& wizard) {
+    if (g_mai.g_workDir.isEmpty()) return true;
     if (MainWindow* w = MainWindow::instance()) {
         setstore::Key env("Environment");
         env.setNumber("MainWindowTop", w->y());
@@ -72,18 +80,16 @@ void RunWizard(const WizSelection& wizard) {
         Plt::Processes().runAndWait({wizard.path, {script, parameters}, g_installInfo.ProgramDir()});
     if (!QFile::exists(script)) {
         ReportWizardFailure(wizard, run);
-        return;
+        return true;
     }
+    if (!Wiz_CheckScript(WizardName(wizard), script)) return false;
 
     g_cmd.g_syncToolbar = 0;
     Mai_NewFile();
     const int32_t parts = Vxi_CreateChildParts(0);
-    const vxb::EnginePath scriptText(script), parametersText(parameters);
+    const vxb::EnginePath parametersText(parameters);
     const vxb::EngineText name(wizard.wizardName), program(wizard.path);
-    {
-        vxb::SceneLoadScope loading;
-        Vxi_LoadWizardScript(parts, scriptText.c_str(), 0);
-    }
+    Wiz_LoadScript(WizardName(wizard), parts, script);
     Mai_CheckHouseParameter();
     Vxi_SetWizard(parts, wizard.wizardId, name.ok() ? name.c_str() : nullptr, program.c_str(),
                   parametersText.c_str());
@@ -95,6 +101,7 @@ void RunWizard(const WizSelection& wizard) {
     Cam_FillViewNameCombo();
     Cmd_FillPartsLayerCombo();
     g_cmd.g_syncToolbar = -1;
+    return true;
 }
 
 }  // namespace
@@ -141,9 +148,10 @@ void Mai_InitMenuClick() {
         Mai_SceneReplaced();
         Drw_RedrawAll();
     } else if (result == 1 && choice.choice == 1) {
-        RunWizard(choice);
-        ResetWalkRecorder();
-        Mai_SceneReplaced();
+        if (RunWizard(choice)) {
+            ResetWalkRecorder();
+            Mai_SceneReplaced();
+        }
         Drw_RedrawAll();
     } else if (result == 1 && choice.choice == 2) {
         QString folder = choice.path;

@@ -194,8 +194,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     g_wlkHooks.nameWalkPath = [] { return Viw_WalkNameForm::showViewWalkNameForm(g_wlk.g_recordLead) != 0; };
     g_wlkHooks.removeWalk = [] { Viw_RemoveForm::RemoveWalk(); };
     Wlk_RefreshHookCommands();
+    // The list is read at the first look-up of a run, when the start panel
+    // has not read it yet.
     g_prtHooks.findWizard = [](int32_t id, QString& name, QString& program) {
-        return Wzl_FindWizard(id, name, program);
+        return Wzl_LoadWizardList() && Wzl_FindWizard(id, name, program);
     };
     Ui().commands().setHandler(QStringLiteral("QuitMenu"), [this](int) { quitProgram(); });
 

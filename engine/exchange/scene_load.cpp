@@ -1,9 +1,10 @@
 // Reading scene and parts files (layout in scene_file.h).
 //
 // A load either succeeds whole or leaves the scene as it was: the parts
-// loader removes what it read itself; SceneLoadGuard takes back everything
-// else a failed load made or changed (parts read before the failure,
-// colours, textures and images, lights, views, draw settings and unit).
+// loader removes what it read itself; SceneLoadGuard (load_guard.h) takes
+// back everything else a failed load made or changed (parts read before the
+// failure, colours, textures and images, lights, views, draw settings and
+// unit).
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "base/embedded_files.h"
 #include "base/file_header.h"
 #include "base/keyed_file.h"
+#include "exchange/load_guard.h"
 #include "exchange/scene_file.h"
 #include "platform/fpflags.h"
 #include "render/bitmap.h"
@@ -39,129 +41,6 @@ constexpr int32_t kFirstFlagsVersion = 3;
 // The code of a failed read: the stream's hard failure, else -2000 (a
 // record that ended before its fields did).
 int32_t ReadFailure(Vxc_File& f) { return f.status() < 0 ? f.status() : VXE_DAMAGED; }
-
-std::vector<char> UsedSlots(int32_t count, bool (*used)(int32_t)) {
-    std::vector<char> out(static_cast<std::size_t>(count > 0 ? count : 0));
-    for (int32_t i = 0; i < count; ++i) out[static_cast<std::size_t>(i)] = used(i) ? 1 : 0;
-    return out;
-}
-
-bool WasUsed(const std::vector<char>& before, int32_t i) {
-    return i >= 0 && static_cast<std::size_t>(i) < before.size() && before[static_cast<std::size_t>(i)];
-}
-
-class SceneLoadGuard {
-public:
-    // whole: a scene read into the root, which replaces lights, views, draw
-    // settings and unit too.
-    explicit SceneLoadGuard(bool whole) : m_whole(whole), m_state(EngineState), m_backImage(g_backImage) {
-        m_colours = UsedSlots(g_colorIndex.capacity(), [](int32_t i) { return g_colorIndex.color(i) != nullptr; });
-        m_textures = UsedSlots(Vxc_TextureIndex::slotCount(),
-                               [](int32_t i) { return Vxc_TextureIndex::texture(i) != nullptr; });
-        m_images = UsedSlots(g_imageIndex.capacity(), [](int32_t i) { return g_imageIndex.image(i) != nullptr; });
-        if (!whole) return;
-        Vxc_Parts* root = PartsAt(0);
-        m_rootChildren = root->childCount();
-        m_rootModel = root->modelIndex();
-        // The root's own data leave it while the file's root record is read.
-        m_root.moveFrom(*root);
-        for (int32_t s = 0; s < g_lightIndex.capacity(); ++s) {
-            const Vxc_Light* l = g_lightIndex.light(s);
-            m_lights.push_back(l ? std::make_unique<Vxc_Light>(*l) : nullptr);
-        }
-        for (int32_t c = 0; c < g_viewIndex.capacity(1); ++c) m_registered.push_back(g_viewIndex.view(1, c) ? 1 : 0);
-        if (const Vxc_View* v = g_viewIndex.currentView()) m_current = std::make_unique<Vxc_View>(*v);
-        for (int32_t r = 2; r < 2 + g_viewIndex.leadSlots(); ++r) m_leads.push_back(g_viewIndex.isLead(r) ? 1 : 0);
-    }
-
-    SceneLoadGuard(const SceneLoadGuard&) = delete;
-    SceneLoadGuard& operator=(const SceneLoadGuard&) = delete;
-
-    // The parts tree has been read; its top parts.
-    void treeRead(int32_t top) { m_top = top; }
-
-    // Takes back what the load did.
-    void undo() {
-        undoParts();
-        for (int32_t i = Vxc_TextureIndex::slotCount() - 1; i >= 0; --i)
-            if (Vxc_TextureIndex::texture(i) && !WasUsed(m_textures, i)) Vxc_TextureIndex::deleteSlot(i);
-        for (int32_t i = 0; i < g_imageIndex.capacity(); ++i)
-            if (g_imageIndex.image(i) && !WasUsed(m_images, i)) g_imageIndex.releaseImage(i);
-        for (int32_t i = 0; i < g_colorIndex.capacity(); ++i)
-            if (g_colorIndex.color(i) && !WasUsed(m_colours, i)) g_colorIndex.remove(i);
-        if (m_whole) {
-            undoLights();
-            undoViews();
-        }
-        EngineState = m_state;
-        g_backImage = m_backImage;
-    }
-
-private:
-    void undoParts() {
-        if (!m_whole) {
-            if (m_top > 0) DeletePartsTree(m_top);
-            return;
-        }
-        Vxc_Parts* root = PartsAt(0);
-        if (m_top == 0) {
-            // The tree was read whole: the parts loader keeps none of it
-            // back, so its children and model go here.
-            while (root->childCount() > m_rootChildren) DeletePartsTree(root->child(root->childCount() - 1));
-            if (root->modelIndex() != m_rootModel) {
-                if (root->modelIndex() >= 0 && g_partsSeams.modelRelease) g_partsSeams.modelRelease(root->modelIndex(), 0);
-                root->setModelIndex(m_rootModel);
-            }
-        }
-        root->moveFrom(m_root);
-        root->markBoundsDirty();
-    }
-
-    void undoLights() {
-        for (int32_t s = 0; s < g_lightIndex.capacity(); ++s) {
-            Vxc_Light* l = g_lightIndex.light(s);
-            const Vxc_Light* before = static_cast<std::size_t>(s) < m_lights.size() ? m_lights[static_cast<std::size_t>(s)].get() : nullptr;
-            if (!l) continue;
-            if (!before) {
-                g_lightIndex.deleteLight(s);
-                continue;
-            }
-            g_lightIndex.switchOff(s);
-            const int32_t unit = l->unit;
-            *l = *before;
-            l->unit = unit;
-            l->on = 0;
-            if (before->on) g_lightIndex.switchOn(s);
-            g_lightIndex.updateUnit(s);
-        }
-    }
-
-    void undoViews() {
-        for (int32_t c = 0; c < g_viewIndex.capacity(1); ++c)
-            if (g_viewIndex.view(1, c) && !WasUsed(m_registered, c)) g_viewIndex.deleteView(1, c);
-        for (int32_t r = 2; r < 2 + g_viewIndex.leadSlots(); ++r)
-            if (g_viewIndex.isLead(r) && !WasUsed(m_leads, r - 2)) g_viewIndex.deleteLead(r);
-        if (Vxc_View* v = g_viewIndex.currentView()) {
-            if (m_current)
-                *v = *m_current;
-            else
-                g_viewIndex.deleteView(0, 0);
-        }
-    }
-
-    bool m_whole;
-    int32_t m_top = -1;
-    EngineStateBlock m_state;
-    Vxc_Bitmap m_backImage;
-    std::vector<char> m_colours, m_textures, m_images;
-    int32_t m_rootChildren = 0;
-    int32_t m_rootModel = -1;
-    Vxc_Parts m_root;
-    std::vector<std::unique_ptr<Vxc_Light>> m_lights;
-    std::vector<char> m_registered;
-    std::unique_ptr<Vxc_View> m_current;
-    std::vector<char> m_leads;
-};
 
 // A parts number read from the file as the index of the parts loaded for
 // it; -1 for none.
@@ -358,7 +237,7 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
     std::string text;
     int32_t word = 0;
     {
-        SceneLoadGuard guard(parts == -1);
+        SceneLoadGuard guard(parts == -1 ? LoadReach::Scene : LoadReach::PartsFile);
         SceneReader reader(f, parts, guard);
         top = reader.read(offset);
         if (top < 0) guard.undo();

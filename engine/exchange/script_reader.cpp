@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include "base/search_path.h"
+#include "exchange/load_guard.h"
 #include "geometry/flagged_outline.h"
 #include "geometry/outline_kind_params.h"
 #include "geometry/polygon.h"
 #include "geometry/shape_lookup.h"
 #include "platform/cp932.h"
+#include "platform/fpflags.h"
 #include "platform/path.h"
 #include "render/light.h"
 #include "render/light_index.h"
@@ -1131,6 +1133,27 @@ VXEXPORT int32_t Vxi_LoadWizardScript(int32_t parts, const char* name, int32_t o
     vx::EngineState.gridInterval = -1.0f;
     Vxc_ScriptReader r(name);
     return RunScript(r, parts, offset);
+}
+
+VXEXPORT int32_t Vxi_CheckWizardScript(const char* name, int32_t offset) {
+    // A read that fails reports its fault where it happens, and only that.
+    vx::OneReportScope oneReport;
+    Vxc_ScriptReader r(name);
+    int32_t code = kScriptFailed;
+    {
+        vx::SceneLoadGuard guard(vx::LoadReach::Script);
+        const int32_t parts = Vxi_CreateChildParts(0);
+        if (parts < 0) return parts;
+        guard.treeRead(parts);
+        for (float& v : vx::EngineState.houseInfo) v = -1.0f;
+        vx::EngineState.gridInterval = -1.0f;
+        vx::g_lastErrorCode = 0;
+        if (r.load(parts, offset) == 0) code = 0;
+        else if (r.failureCode() != 0) code = r.failureCode();
+        guard.undo();
+    }
+    vx::ClearFpFlags();
+    return code == 0 ? vx::ReturnOk() : vx::ReturnError(code);
 }
 
 VXEXPORT int32_t Vxi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape, const char* name,

@@ -215,6 +215,15 @@ VXEXPORT int32_t Vxi_SetBackImage(const char* fileName) {
     return ReturnOk(0);
 }
 
+VXEXPORT int32_t Vxi_CheckBackImage(const char* fileName) {
+    const char* name = fileName ? fileName : "";
+    ErrorFileScope naming(name);
+    Vxc_Bitmap probe;
+    const int32_t rc = probe.load(name);
+    if (rc < 0) return ReturnError(rc == VXE_NONE ? VXE_CANNOT_OPEN : rc);
+    return ReturnOk(0);
+}
+
 VXEXPORT int32_t Vxi_DrawBackImage(void) {
     g_backImage.draw();
     return ReturnOk(0);

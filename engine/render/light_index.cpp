@@ -254,6 +254,24 @@ void Vxc_LightIndex::switchAllOff() {
     disableAllUnits();
 }
 
+Vxc_LightIndex::Copy Vxc_LightIndex::copy() const {
+    Copy c;
+    for (const auto& l : m_slots) c.slots.push_back(l ? std::make_unique<Vxc_Light>(*l) : nullptr);
+    c.unitMap = m_unitMap;
+    c.lightsOn = m_lightsOn;
+    c.currentLight = currentLight;
+    return c;
+}
+
+void Vxc_LightIndex::restore(const Copy& saved) {
+    std::vector<std::unique_ptr<Vxc_Light>> slots;
+    for (const auto& l : saved.slots) slots.push_back(l ? std::make_unique<Vxc_Light>(*l) : nullptr);
+    m_slots = std::move(slots);
+    m_unitMap = saved.unitMap;
+    m_lightsOn = saved.lightsOn;
+    currentLight = saved.currentLight;
+}
+
 // ---- files ------------------------------------------------------------------------
 
 int32_t Vxc_LightIndex::writeAll(Vxc_File& f, bool keyed, bool defaultOnly) const {

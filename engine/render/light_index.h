@@ -56,6 +56,19 @@ public:
     // Every light off and every unit dark.
     void switchAllOff();
 
+    // The whole table as it stands (its lights, the units they hold, the
+    // count of lights on and the current light), for a read that may have
+    // to be taken back; restore() puts it back as it was. The GL units
+    // follow at the next frame (applyUnits).
+    struct Copy {
+        std::vector<std::unique_ptr<Vxc_Light>> slots;
+        std::array<int32_t, kUnitCount> unitMap{};
+        uint16_t lightsOn = 0;
+        int32_t currentLight = -1;
+    };
+    Copy copy() const;
+    void restore(const Copy& saved);
+
     // Light records of scene files (all lights) and parts files (the
     // default light only), in keyed and version-8 form.
     int32_t saveFile(Vxc_File& f) const;

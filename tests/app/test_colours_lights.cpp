@@ -278,6 +278,9 @@ private slots:
         Plt::FakeProcessRunner runner;
         runner.onRun = [](const Plt::ProcessRequest& r) {
             for (const QString& file : r.arguments) QFile(file).open(QIODevice::WriteOnly);
+            // The wizard's house: a script that holds nothing.
+            QFile script(r.arguments.value(0));
+            if (script.open(QIODevice::WriteOnly)) script.write("2\nEXIT\n");
         };
         struct KeepSlot {
             std::function<int16_t(WizSelection&)> kept = g_filHooks.wizardSelect;

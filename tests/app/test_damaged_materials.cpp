@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QToolButton>
+#include <QtEndian>
 
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "mainwindow/main_window.h"
 #include "materials/pal_palette.h"
 #include "platform/drag_pictures.h"
+#include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
@@ -57,6 +60,28 @@ QByteArray Noise(int size) {
     return bytes;
 }
 
+// A picture of 2 x 1 pixels in the BMP form, laid out byte by byte:
+// `bits` per pixel, with a palette of two colours below 16 bits, its rows
+// stored as `compression` says (0 none, 1 run lengths of bytes).
+QByteArray HandMadeBmp(int bits, int compression) {
+    const int palette = bits < 16 ? 2 * 4 : 0, rows = 4;
+    QByteArray b(14 + 40 + palette + rows, '\0');
+    auto* p = reinterpret_cast<uchar*>(b.data());
+    p[0] = 'B';
+    p[1] = 'M';
+    qToLittleEndian<quint32>(quint32(b.size()), p + 2);
+    qToLittleEndian<quint32>(quint32(14 + 40 + palette), p + 10);
+    qToLittleEndian<quint32>(40, p + 14);
+    qToLittleEndian<qint32>(2, p + 18);
+    qToLittleEndian<qint32>(1, p + 22);
+    qToLittleEndian<quint16>(1, p + 26);
+    qToLittleEndian<quint16>(quint16(bits), p + 28);
+    qToLittleEndian<quint32>(quint32(compression), p + 30);
+    qToLittleEndian<quint32>(rows, p + 34);
+    if (palette) p[14 + 40 + 4] = p[14 + 40 + 5] = p[14 + 40 + 6] = 0xFF;
+    return b;
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -83,9 +108,9 @@ void Click(QWidget* form, const char* name) {
 }  // namespace
 
 // Pictures and colour files that cannot be read, taken in by each road a
-// texture or a colour comes in by: a box says what is wrong with the file
-// (not a picture, cut short, empty, no colour file) and the scene stays as
-// it was. A readable file goes the same roads as before. All through a
+// texture, the background picture or a colour comes in by: a box says what
+// is wrong with the file (not a picture, one of a kind not taken, cut
+// short, empty, no colour file) and the scene stays as it was. A readable file goes the same roads as before. All through a
 // started main window over a library made by the test.
 class DamagedMaterialsTest : public QObject {
     Q_OBJECT
@@ -165,6 +190,8 @@ private slots:
         WriteFile(Textures() + QStringLiteral("noise.bmp"), Noise(3000));
         WriteFile(Textures() + QStringLiteral("cut.bmp"), Bitmap(64).left(3000));
         WriteFile(Textures() + QStringLiteral("empty.bmp"), QByteArray());
+        WriteFile(Textures() + QStringLiteral("runs.bmp"), HandMadeBmp(8, 1));
+        WriteFile(Textures() + QStringLiteral("16 bits.bmp"), HandMadeBmp(16, 0));
         // A colour file: a small picture, then the colour.
         const QByteArray head = Bitmap(16);
         const QString good = Colours() + QStringLiteral("good.qvc");
@@ -248,6 +275,56 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.front(), U("「") + named_ + u'」' + fault);
         QCOMPARE(Vxi_GetShapeTexture(model_, shape_), -1);
+        QVERIFY(!Marked());
+    }
+
+    // A background picture chosen in the environment dialog is read when
+    // the dialog's OK is pressed: one that cannot be says what is wrong
+    // with it, and the dialog stays with the background as it was.
+    void damagedBackgroundPicturesSayWhatIsWrong_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("fault");
+        const std::pair<const char*, const char*> files[] = {
+            {"good.bmp", ""},
+            {"noise.bmp", "は BMP 形式の画像ではないため、背景画像に使えません。"},
+            {"cut.bmp", "は壊れているか途中で切れているため、画像として読み込めません。"},
+            {"empty.bmp", "は空のファイル（0 バイト）のため、開けません。"},
+            {"runs.bmp", "は圧縮された BMP 画像のため、背景画像に使えません。"},
+            {"16 bits.bmp",
+             "は 16 ビットの BMP 画像のため、背景画像に使えません（使えるのは 1、4、8、24 ビットの画像です）。"},
+        };
+        for (const auto& [file, fault] : files) QTest::newRow(file) << QString::fromLatin1(file) << U(fault);
+    }
+    void damagedBackgroundPicturesSayWhatIsWrong() {
+        QFETCH(QString, file);
+        QFETCH(QString, fault);
+        const bool readable = fault.isEmpty();
+        bool stayed = false;
+        ScriptedModalForms forms({[&](QDialog& d) {
+            Find<QRadioButton>(&d, QStringLiteral("BackTypeOption_1"))->setChecked(true);
+            Find<QLineEdit>(&d, QStringLiteral("FilenameText"))->setText(Textures() + file);
+            Click(&d, "OKCmd");
+            stayed = d.isVisible();
+            if (stayed) Click(&d, "CancelCmd");
+        }});
+        Choose("EnvMenu");
+        QCOMPARE(forms.shown(), 1);
+        QCOMPARE(stayed, !readable);
+        int32_t on = 0, mode = 0;
+        vxb::EngineString name;
+        Vxi_GetBackInfo(&on, &mode, name.out());
+        int16_t width = 0, height = 0;
+        Vxi_GetBackImageSize(&width, &height);
+        if (readable) {
+            QCOMPARE(Asked(), QStringList());
+            QCOMPARE(on, 1);
+            QCOMPARE(vxb::PathFromEngine(name.bytes()), Textures() + file);
+            QCOMPARE(width, int16_t(64));
+            return;
+        }
+        QCOMPARE(Asked(), QStringList{U("「") + Textures() + file + u'」' + fault});
+        QCOMPARE(on, 0);
+        QCOMPARE(width, int16_t(0));
         QVERIFY(!Marked());
     }
 

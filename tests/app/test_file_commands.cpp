@@ -765,9 +765,10 @@ private slots:
     // New with the start panel's wizard: the wizard gets the script and
     // parameter files of the work folder; its script becomes the first
     // parts of a new, modified scene, its lights the scene's lights. A
-    // wizard that writes no script leaves the scene as it was. The engine's
-    // messages go to the program's boxes: a script that loads shows none,
-    // an empty one tells that it could not be read.
+    // wizard that writes no script, or one that cannot be read, leaves the
+    // scene as it was. The engine's messages go to the program's boxes: a
+    // script that loads shows none, an empty one tells that it could not be
+    // read.
     void wizardNewScene_data() {
         QTest::addColumn<bool>("writesScript");
         QTest::addColumn<QByteArray>("script");
@@ -835,7 +836,7 @@ private slots:
         QCOMPARE(runner.requests()[0].program, QStringLiteral("/opt/wizard/house"));
         QCOMPARE(runner.requests()[0].arguments, (QStringList{g_mai.g_workDir + QStringLiteral("~QVWIZ.QVS"),
                                                               g_mai.g_workDir + QStringLiteral("~QVWIZ.QVP")}));
-        if (!writesScript) {
+        if (!writesScript || script.isEmpty()) {
             QCOMPARE(Signature(), scene);
             return;
         }
@@ -844,7 +845,6 @@ private slots:
         QCOMPARE(int(g_mai.g_docModified), 1);
         QVERIFY(g_mai.g_docPath.isEmpty());
         QCOMPARE(int(g_cmd.g_syncToolbar), -1);
-        if (script.isEmpty()) return;
         // The script's light came in beside the default light, switched on.
         QStringList lights;
         for (int32_t i = 0; i < Vxi_GetMaxLightNum(); ++i) {

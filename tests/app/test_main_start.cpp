@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <csignal>
@@ -24,6 +26,7 @@
 #include "core/control_set.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
+#include "dialogs/wiz_open_form.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/draw_area.h"
@@ -32,6 +35,7 @@
 #include "platform/modal_forms.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
+#include "platform/process_runner.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
 #include "platform/termination_signals.h"
@@ -286,6 +290,61 @@ private slots:
         QVERIFY(Quit(*w));
         QCOMPARE(writes.count(), 3);
         QVERIFY(Stored(box_, "Environment").contains(Dword("SystemAbend", 0)));
+    }
+
+    // The first start's panel runs the house wizard, which writes its house
+    // cut short: one box says so, and the window comes up as after a start
+    // whose panel was cancelled (an empty, untitled, unchanged scene, the
+    // same menus usable).
+    void startPanelWizardWithADamagedScriptStartsAsACancelledPanel() {
+        QVERIFY(QDir(install_.path()).mkpath(QStringLiteral("WIZARD/QVHOUSE")));
+        const auto uninstall =
+            qScopeGuard([this] { QDir(install_.filePath(QStringLiteral("WIZARD"))).removeRecursively(); });
+        QFile program(install_.filePath(QStringLiteral("WIZARD/QVHOUSE/QVHOUSE.EXE")));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\n");
+        program.close();
+        QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+        auto seen = [](MainWindow& w) {
+            QStringList s = {w.windowTitle(),
+                             QStringLiteral("modified %1, state %2, tool bar sync %3")
+                                 .arg(g_mai.g_docModified)
+                                 .arg(g_cmd.g_editState)
+                                 .arg(g_cmd.g_syncToolbar),
+                             QStringLiteral("parts %1, root model %2")
+                                 .arg(Vxi_GetChildPartsNum(0))
+                                 .arg(Vxi_GetPartsModelIndex(0))};
+            for (QAction* a : w.findChildren<QAction*>())
+                if (!a->objectName().isEmpty() && a->isEnabled()) s << a->objectName();
+            return s;
+        };
+        QStringList cancelled;
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            modalForms_.push([](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("MakeCancelCmd"))->click(); });
+            std::unique_ptr<MainWindow> w = Start();
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            cancelled = seen(*w);
+            QVERIFY(Quit(*w));
+        }
+        Plt::FakeProcessRunner wizard;
+        wizard.onRun = [](const Plt::ProcessRequest& r) {
+            QFile script(r.arguments.value(0));
+            if (script.open(QIODevice::WriteOnly)) script.write("2\nPART 5 house 1 2 3 0 0 0 1 1 1 1\nCUBE 3 box 0 0");
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        modalForms_.push([](QDialog& d) {
+            QCOMPARE(static_cast<Wiz_OpenForm&>(d).makeItem(), 0);
+            d.findChild<QPushButton*>(QStringLiteral("MakeOkCmd"))->click();
+        });
+        std::unique_ptr<MainWindow> w = Start();
+        QCOMPARE(wizard.requests().size(), 1);
+        QCOMPARE(QFileInfo(wizard.requests()[0].program).canonicalFilePath(), QFileInfo(program).canonicalFilePath());
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY2(boxes.asked()[0].text.contains(QStringLiteral("~QVWIZ.QVS")), qPrintable(boxes.asked()[0].text));
+        QVERIFY(w->isVisible());
+        QCOMPARE(seen(*w), cancelled);
+        QVERIFY(Quit(*w));
     }
 
     void defaultPlacementBySreen_data() {

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QWindow>
 
@@ -29,12 +30,15 @@
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
+#include "core/wzl_wizards.h"
 #include "dialogs/fdl_common.h"
 #include "dialogs/fdl_install.h"
 #include "dialogs/file_select_form.h"
+#include "hierarchy/prt_allocate_form.h"
 #include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "materials/pal_palette.h"
+#include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
 #include "platform/vx_binding.h"
@@ -94,6 +98,24 @@ QByteArray Drawing() {
     }
     return dxf + "0\nENDSEC\n0\nEOF\n";
 }
+
+// A house as a wizard writes it: a part holding a box, wall sizes and a
+// lamp.
+const QByteArray kHouseScript = "2\nPART 5 house 1 2 3 0 0 0 1 1 1 1"
+                                "\nCUBE 3 box 0 0 0 0 0 0 1 1 1 65535 65535 C Z S 1000 500 M A H 90 0"
+                                "\nTHCK 0.2 2.4 3"
+                                "\nLIGT 1 P 4 lamp 255 255 255 25 25 25 1 0 0 100 200 300 Y"
+                                "\nEXIT\n";
+// The same, cut inside the lamp.
+const QByteArray kCutHouseScript = kHouseScript.left(kHouseScript.indexOf("lamp") + 10);
+
+// The wizards installed here, in the order of the start panel's icons.
+struct InstalledWizard {
+    const char* key;
+    int32_t id;
+    const char* name;
+};
+constexpr InstalledWizard kWizards[] = {{"Shelf", 21, "棚作り"}, {"House", 22, "家作り"}};
 
 // The client windows the window manager stacks, from the bottom up.
 class XDesk {
@@ -220,14 +242,15 @@ private:
 };
 
 // What a user sees of the program: the edit state, which menu items and
-// tool buttons can be used, the scene, the selection and the title.
+// tool buttons can be used, the scene and its background picture, the
+// selection and the title.
 struct Seen {
     int16_t state = 0;
     QStringList usable;
     int32_t children = 0, rootModel = -1, colours = 0;
     int32_t shapeColour = -1, shapeTexture = -1, selectedParts = -1;
     int16_t modified = 0;
-    QString title;
+    QString title, background;
     bool operator==(const Seen&) const = default;
 };
 
@@ -246,6 +269,7 @@ QString Differences(const Seen& a, const Seen& b) {
     field("selected parts", a.selectedParts, b.selectedParts);
     field("modified", a.modified, b.modified);
     if (a.title != b.title) d << QStringLiteral("title %1 -> %2").arg(a.title, b.title);
+    if (a.background != b.background) d << QStringLiteral("background %1 -> %2").arg(a.background, b.background);
     for (const QString& n : a.usable)
         if (!b.usable.contains(n)) d << n + QStringLiteral(" no longer usable");
     for (const QString& n : b.usable)
@@ -257,12 +281,13 @@ QString Differences(const Seen& a, const Seen& b) {
 
 // A file that cannot be read, taken in by each road of the program's
 // imports (parts through the browser's OK, dragged from the browser or
-// dropped from the palette; DXF; colour files; pictures; a plug-in's shape
-// script) on a desktop with
-// a window manager: every box stands in front of whatever window is open,
-// and once the boxes are answered the program is as it was before the
-// command (edit state, menus and tool buttons, scene, selection, title), and
-// it saves with Ctrl+S and closes from the window manager.
+// dropped from the palette; DXF; colour files; pictures of textures and the
+// background; a plug-in's shape script; a house wizard's script) on a
+// desktop with a window manager: every box stands in front of whatever
+// window is open, and once the boxes are answered the program is as it was
+// before the command (edit state, menus and tool buttons, scene,
+// background, selection, title), and it saves with Ctrl+S and closes from
+// the window manager.
 class DamagedImportsTest : public QObject {
     Q_OBJECT
 
@@ -302,6 +327,11 @@ class DamagedImportsTest : public QObject {
         s.selectedParts = g_sel.g_currentParts;
         s.modified = g_mai.g_docModified;
         s.title = w_->windowTitle();
+        int32_t on = 0, mode = 0;
+        Vxi_GetBackInfo(&on, &mode, name.out());
+        int16_t width = 0, height = 0;
+        Vxi_GetBackImageSize(&width, &height);
+        s.background = QStringLiteral("%1 %2 %3x%4").arg(on).arg(name.text()).arg(width).arg(height);
         return s;
     }
 
@@ -350,11 +380,31 @@ class DamagedImportsTest : public QObject {
         QTest::mouseClick(browser->findChild<QLabel*>(QStringLiteral("Img_0")), Qt::LeftButton);
         return browser->selectedIndex() == 0 ? browser : nullptr;
     }
+    // Once the command's modal dialog that holds the control `control`
+    // stands shown, `act` works it as a person does.
+    static void AtDialog(const char* control, std::function<void(QDialog&)> act) {
+        QTimer::singleShot(0, [control, act] {
+            QDialog* dialog = nullptr;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    return dialog && dialog->findChild<QWidget*>(QString::fromLatin1(control));
+                },
+                30000));
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            act(*dialog);
+        });
+    }
+    // The wizard program of an installed wizard.
+    QString WizardProgram(const InstalledWizard& wizard) const {
+        return Lib("wizards/") + QString::fromLatin1(wizard.key) + QStringLiteral(".sh");
+    }
 
     struct Road {
         const char* name;
         std::function<void(DamagedImportsTest&)> prepare;  // the state the command starts from
         std::function<void(DamagedImportsTest&)> run;
+        const char* said = nullptr;  // what a box says, where the command asks a question too
     };
     static const std::vector<Road>& Roads();
 
@@ -378,6 +428,21 @@ private slots:
         // A colour file of zeros only, and one cut inside its colour.
         WriteFile(Lib("colours/zeros.qvc"), QByteArray(12484, '\0'));
         WriteFile(Lib("tex/D/cut.bmp"), Bitmap(64).left(3000));
+        // Two installed wizards, so that the start panel offers its page of
+        // wizards; their programs are never run here.
+        {
+            setstore::Key list("WIZARD");
+            list.setNumber("WizardNum", int(std::size(kWizards)));
+        }
+        for (const InstalledWizard& wizard : kWizards) {
+            WriteFile(WizardProgram(wizard), "#!/bin/sh\n");
+            QFile program(WizardProgram(wizard));
+            QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+            setstore::Key entry(QByteArray("WIZARD\\") + wizard.key);
+            entry.setNumber("WizardID", wizard.id);
+            entry.setText("WizardName", U(wizard.name));
+            entry.setText("ExePath", WizardProgram(wizard));
+        }
         setstore::Key dirs("Directories");
         dirs.setText("PartsLibDir0", Lib("parts"));
         dirs.setText("TextureLibDir0", Lib("tex"));
@@ -464,6 +529,8 @@ private slots:
             // Every box is answered and every dialog of the command gone.
             QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
             QVERIFY2(!person.seen.isEmpty(), "the damaged file went by without a word");
+            if (r.said)
+                QVERIFY2(!person.seen.filter(QString::fromUtf8(r.said)).isEmpty(), qPrintable(person.seen.join(u'\n')));
             QVERIFY2(person.hidden.isEmpty(), qPrintable(person.hidden.join(u'\n')));
         }
         for (QWidget* t : QApplication::topLevelWidgets())
@@ -570,20 +637,25 @@ const std::vector<DamagedImportsTest::Road>& DamagedImportsTest::Roads() {
              Cmd_SetEditState(4);
          },
          [](T& t) {
-             QTimer::singleShot(0, [&t] {
-                 QDialog* dialog = nullptr;
-                 QVERIFY(QTest::qWaitFor(
-                     [&] {
-                         dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                         return dialog && dialog->findChild<QLineEdit*>(QStringLiteral("filenameText"));
-                     },
-                     30000));
-                 QVERIFY(QTest::qWaitForWindowExposed(dialog));
-                 dialog->findChild<QLineEdit*>(QStringLiteral("filenameText"))->setText(t.Lib("tex/D/cut.bmp"));
-                 dialog->findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
-                 if (dialog->isVisible()) dialog->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+             AtDialog("filenameText", [&t](QDialog& dialog) {
+                 dialog.findChild<QLineEdit*>(QStringLiteral("filenameText"))->setText(t.Lib("tex/D/cut.bmp"));
+                 dialog.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+                 if (dialog.isVisible()) dialog.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
              });
              t.w_->findChild<QAction*>(QStringLiteral("SetTextureMenu"))->trigger();
+         }},
+        // The box of the environment dialog stands over that dialog, which
+        // stays open until it is cancelled.
+        {"background picture, environment dialog", nullptr,
+         [](T& t) {
+             AtDialog("FilenameText", [&t](QDialog& dialog) {
+                 dialog.findChild<QRadioButton*>(QStringLiteral("BackTypeOption_1"))->setChecked(true);
+                 dialog.findChild<QLineEdit*>(QStringLiteral("FilenameText"))->setText(t.Lib("tex/D/cut.bmp"));
+                 dialog.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+                 QVERIFY(dialog.isVisible());
+                 dialog.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+             });
+             t.w_->findChild<QAction*>(QStringLiteral("EnvMenu"))->trigger();
          }},
         // A plug-in whose shape file is damaged.
         {"script of a plug-in shape", nullptr,
@@ -601,6 +673,58 @@ const std::vector<DamagedImportsTest::Road>& DamagedImportsTest::Roads() {
              Mai_PluginModelCreate();
              g_crtHooks.pluginSelect = chooser;
          }},
+        // New with the start panel on, the second installed wizard chosen
+        // on its page of wizards; the wizard writes its house cut short.
+        // The document is saved first, so that New asks nothing.
+        {"house wizard of the start panel",
+         [](T& t) {
+             // Whole, the house reads.
+             WriteFile(t.Lib("wizards/whole.qvs"), kHouseScript);
+             QCOMPARE(Vxi_CheckWizardScript(vxb::EnginePath(t.Lib("wizards/whole.qvs")).c_str(), 0), 0);
+             Ui().commands().run(QStringLiteral("WriteMenu"), 0);
+         },
+         [](T& t) {
+             setstore::Key("Environment").setNumber("WizardMenuShow", 1);
+             setstore::Key("Environment").setNumber("WizardTabIndex", 1);
+             Plt::FakeProcessRunner wizard;
+             wizard.onRun = [](const Plt::ProcessRequest& r) { WriteFile(r.arguments.value(0), kCutHouseScript); };
+             AtDialog("NewOKCmd", [](QDialog& panel) {
+                 for (int k = 1; k <= int(std::size(kWizards)); ++k)
+                     if (panel.findChild<QLabel*>(QStringLiteral("NewLabel_%1").arg(k))->text() == U(kWizards[1].name))
+                         QTest::mousePress(panel.findChild<QLabel*>(QStringLiteral("NewImg_%1").arg(k)), Qt::LeftButton);
+                 panel.findChild<QPushButton*>(QStringLiteral("NewOKCmd"))->click();
+             });
+             Ui().commands().run(QStringLiteral("InitMenu"), -1);
+             setstore::Key("Environment").setNumber("WizardMenuShow", 0);
+             QCOMPARE(wizard.requests().size(), 1);
+             QCOMPARE(wizard.requests()[0].program, t.WizardProgram(kWizards[1]));
+         }},
+        // The house of a wizard handed back to it from the parts placement
+        // dialog, in a run that has not read the list of wizards yet; the
+        // dialog stays open on the old house until it is cancelled.
+        {"house wizard, re-edit from the parts placement dialog",
+         [selectParts](T& t) {
+             const QString parameters = t.Lib("wizards/house.qvp");
+             WriteFile(parameters, "rooms=3\n");
+             const vxb::EngineText name(U(kWizards[1].name)), program(t.WizardProgram(kWizards[1]));
+             const vxb::EnginePath parametersName(parameters);
+             QCOMPARE(Vxi_SetWizard(t.parts_, kWizards[1].id, name.c_str(), program.c_str(), parametersName.c_str()),
+                      0);
+             selectParts(t);
+             g_wzl = {};
+         },
+         [](T& t) {
+             Plt::FakeProcessRunner wizard;
+             wizard.onRun = [](const Plt::ProcessRequest& r) { WriteFile(r.arguments.value(0), kCutHouseScript); };
+             Ui().commands().run(QStringLiteral("AllocateMenu"), -1);
+             Prt_AllocateForm* form = Prt_AllocateForm::instance();
+             QVERIFY(form && QTest::qWaitForWindowExposed(form));
+             form->findChild<QPushButton*>(QStringLiteral("WizardCmd"))->click();
+             QCOMPARE(wizard.requests().size(), 1);
+             QVERIFY(form->isVisible());
+             form->findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+         },
+         "~QVWIZ.QVS"},
     };
     return roads;
 }

@@ -1,11 +1,13 @@
 // Script files: the text and binary forms build the same scene, chunk
-// framing and resynchronisation, lights, polygon checks, and truncated
-// scripts.
+// framing and resynchronisation, lights, polygon checks, truncated
+// scripts, and the check of a house wizard's script that leaves the scene
+// as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "exchange/script_reader.h"
 #include "platform/cp932.h"
 #include "base/state.h"
+#include "render/color_index.h"
+#include "render/image_index.h"
+#include "render/texture_index.h"
 #include "support/bmp_make.h"
 #include "support/script_make.h"
 #include "support/temp_dir.h"
@@ -419,6 +424,132 @@ TEST_F(ScriptReader, EveryPrefixFailsCleanly) {
             EXPECT_LT(Load(full.substr(0, n)), 0);
         }
         EXPECT_EQ(Load(full), 0);
+    }
+}
+
+// A house wizard's script that reaches every part of the scene it can: a
+// coloured, textured box, house values, grid interval and lines, two
+// lights, views, a walk path and a background picture.
+std::string HouseScript(bool binary, const std::string& picture, float scale) {
+    Script s(binary);
+    s.tag("SHAP").tag("COLR").u16(1).str("wall").colour(200, 100, 0).colour(51, 0, 0).colour(255, 255, 255)
+        .colour(0, 0, 0).small(255).small(128);
+    s.tag("TXTR").u16(1).str(picture).tag("PART").str("house").offset(1, 2, 3).u16(1).tag("CUBE");
+    s.str("box").offset(0, 0, 0).u16(1).u16(0).ch('C').ch('Z').ch('S').f(1000).f(500).ch('M').ch('A').ch('H')
+        .f(90).u16(0);
+    s.tag("THCK").f(0.2f * scale).f(2.4f * scale).f(3 * scale).tag("GINT").f(scale);
+    s.tag("GRDW").u16(2).f(1).f(2 * scale).u16(1).f(3).u16(1).f(scale);
+    s.tag("LIGT").u16(2).ch('P').str("lamp").colour(255, 255, 255).colour(25, 25, 25).f(1).f(0).f(0).f(100)
+        .f(200).f(300 * scale).ch('Y');
+    s.ch('I').str("sky").colour(0, 0, 255).colour(0, 0, 0).f(1).f(0).f(0).f(0).f(0).f(-scale).ch('N');
+    s.tag("VIEW").f(scale).f(50).u16(2).str("now").f(0).f(0).f(scale).f(0).f(1).f(0).f(45).f(0).f(2).str("saved")
+        .f(1).f(2).f(3 * scale).f(1).f(0).f(0).f(30).f(0).f(4);
+    s.tag("LEAD").u16(1).str("walk").u16(2).f(0).f(0).f(1).f(0).f(1).f(0).f(45).f(0).f(2).f(2).f(1).f(0).f(1)
+        .f(0).f(1).f(0).f(45).f(0).f(2).f(3);
+    s.tag("BACK").ch('I').str(picture).tag("EXIT");
+    return s.text();
+}
+
+// Everything of the scene a script can reach, part by part, as the
+// exports and tables show it.
+std::map<std::string, std::string> Everything() {
+    std::map<std::string, std::string> parts;
+    char* n = nullptr;
+    auto name = [&n] {
+        std::string t = n ? n : "";
+        Vxi_FreeString(n);
+        n = nullptr;
+        return t;
+    };
+    {
+        std::ostringstream o;
+        o << Vxi_GetPartsNum() << " below the root " << Vxi_GetChildPartsNum(0);
+        for (int32_t i = 0; i < Vxi_GetChildPartsNum(0); ++i) {
+            const int32_t p = Vxi_GetChildPartsIndex(0, i);
+            Vxi_GetPartsName(p, &n);
+            o << ", " << name() << " shapes " << Vxi_GetShapeNum(Vxi_GetPartsModelIndex(p));
+        }
+        parts["parts"] = o.str();
+    }
+    int32_t colours = 0, textures = 0, images = 0;
+    for (int32_t i = 0; i < vx::g_colorIndex.capacity(); ++i) colours += vx::g_colorIndex.color(i) != nullptr;
+    for (int32_t i = 0; i < Vxc_TextureIndex::slotCount(); ++i) textures += Vxc_TextureIndex::texture(i) != nullptr;
+    for (int32_t i = 0; i < vx::g_imageIndex.capacity(); ++i) images += vx::g_imageIndex.image(i) != nullptr;
+    parts["colours"] = std::to_string(colours);
+    parts["textures"] = std::to_string(textures) + " on " + std::to_string(images) + " images";
+    for (int32_t i = 0; i < Vxi_GetMaxLightNum(); ++i) {
+        LightValues lv{};
+        if (Vxi_GetLight(i, &lv, &n) != 0) continue;
+        std::ostringstream o;
+        o << parts["lights"] << i << " " << name() << " kind " << lv.kind << " colour " << lv.colour[2] << " at "
+          << lv.location[2] << " on " << Vxi_GetLightSwitch(i) << "; ";
+        parts["lights"] = o.str();
+    }
+    for (int kind : {1, 2})
+        for (int32_t c = Vxi_GetViewNameTop(kind, &n); c >= 0; c = Vxi_GetViewNameNext(kind, &n))
+            parts[kind == 1 ? "views" : "walk paths"] += std::to_string(c) + " " + name() + "; ";
+    float eye[3], dir[3], fov = 0, roll = 0, distance = 0;
+    Vxi_GetView(0, 0, eye, dir, &fov, &roll, &distance, &n);
+    parts["current view"] = name() + " " + std::to_string(eye[2]) + " " + std::to_string(fov);
+    float nearClip = 0, farClip = 0;
+    Vxi_GetNearClip(1, &nearClip);
+    Vxi_GetFarClip(1, &farClip);
+    parts["clipping"] = std::to_string(Vxi_GetClippingMode()) + " " + std::to_string(nearClip) + " " +
+                        std::to_string(farClip);
+    int32_t on = 0, mode = 0;
+    int16_t w = 0, h = 0;
+    Vxi_GetBackInfo(&on, &mode, &n);
+    Vxi_GetBackImageSize(&w, &h);
+    parts["background"] = std::to_string(on) + " " + name() + " " + std::to_string(w) + "x" + std::to_string(h);
+    float house[3], grid = 0;
+    Vxi_GetHouseInfo(house, house + 1, house + 2);
+    Vxi_GetGridInterval(&grid);
+    parts["house"] = std::to_string(house[0]) + " " + std::to_string(house[1]) + " " + std::to_string(house[2]);
+    parts["grid"] = std::to_string(grid);
+    const vx::ScriptGridList* lists[3] = {&vx::g_scriptGridX, &vx::g_scriptGridY, &vx::g_scriptGrid3};
+    for (int l = 0; l < 3; ++l)
+        for (int32_t i = 0; i < lists[l]->count(); ++i) parts["grid lines"] += std::to_string(lists[l]->at(i)) + " ";
+    parts["search row 0"] = std::to_string(Vxi_GetSearchPathNum(0));
+    return parts;
+}
+
+// The check of a wizard's script reads it whole or tells why not, and
+// leaves the scene as it was either way: after every prefix of a script
+// that reaches every part of the scene, and after the whole script, while
+// the script itself, loaded, changes each of those parts.
+TEST_F(ScriptReader, WizardScriptCheckLeavesTheSceneAsItWas) {
+    const std::string before = dir.write("before.bmp", MakeBmpFilled(8, 4, 0x000000FF));
+    const std::string picture = dir.write("wood.bmp", MakeBmpFilled(4, 2, 0x00FF0000));
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        Vxi_Terminate();
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        // The scene a wizard made before, and a colour of the user's.
+        const std::string made = dir.write("made.qvs", HouseScript(binary, before, 2));
+        ASSERT_EQ(Vxi_LoadWizardScript(Vxi_CreateChildParts(0), made.c_str(), 0), 0);
+        ASSERT_GE(Vxi_CreateColor(), 0);
+        const std::map<std::string, std::string> scene = Everything();
+
+        const std::string full = HouseScript(binary, picture, 3);
+        for (size_t size = 0; size <= full.size(); ++size) {
+            SCOPED_TRACE(size);
+            g_reports = 0;
+            const int32_t rc = Vxi_CheckWizardScript(dir.write("s.qvs", full.substr(0, size)).c_str(), 0);
+            if (size < full.size()) {
+                EXPECT_LT(rc, 0);
+                EXPECT_EQ(g_reports, 1);
+            } else {
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(g_reports, 0);
+            }
+            ASSERT_EQ(Everything(), scene);
+        }
+        ASSERT_EQ(Vxi_LoadWizardScript(Vxi_CreateChildParts(0), (dir / "s.qvs").c_str(), 0), 0);
+        const std::map<std::string, std::string> loaded = Everything();
+        for (const auto& [key, value] : scene)
+            if (key != "search row 0") {
+                EXPECT_NE(loaded.at(key), value) << key;
+            }
     }
 }
 

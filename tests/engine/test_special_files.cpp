@@ -101,6 +101,7 @@ TEST_F(SpecialFiles, EveryReaderRefusesThemWithTheMissingFileCode) {
          }},
         {"DXF", [](const char* f, const std::string&) { return Vxi_DXFRead(f, 1, 1, 1, 0, 0); }},
         {"script", [](const char* f, const std::string&) { return Vxi_LoadScript(0, f, 0); }},
+        {"wizard script check", [](const char* f, const std::string&) { return Vxi_CheckWizardScript(f, 0); }},
         {"colour file",
          [](const char* f, const std::string&) {
              ColorValues v{};
@@ -116,6 +117,7 @@ TEST_F(SpecialFiles, EveryReaderRefusesThemWithTheMissingFileCode) {
         {"thumbnail", [](const char* f, const std::string& out) { return Vxi_SaveThumbnail(f, out.c_str()); }},
         {"texture", [](const char* f, const std::string&) { return Vxi_CreateTexture(f); }},
         {"background picture", [](const char* f, const std::string&) { return Vxi_SetBackImage(f); }},
+        {"background picture check", [](const char* f, const std::string&) { return Vxi_CheckBackImage(f); }},
         {"sound", [](const char* f, const std::string&) { return Vxi_PlaySound(f, 1); }},
         {"URL file",
          [](const char* f, const std::string&) {
