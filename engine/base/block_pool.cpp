@@ -1,6 +1,7 @@
 #include "base/block_pool.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <new>
 
@@ -17,8 +18,14 @@ namespace vx {
 
 namespace {
 
+// Sizes in steps of 16 bytes up to kStepMostBytes; above, each doubling of
+// the size in eight steps (a block is at most an eighth larger than asked).
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kSizes = kPoolMostBytes / kGrain;
+constexpr std::size_t kStepMostBytes = 512;
+constexpr std::size_t kSmallSizes = kStepMostBytes / kGrain;
+constexpr std::size_t kStepsPerDoubling = 8;
+static_assert(kPoolMostBytes == kStepMostBytes << 4);
+constexpr std::size_t kSizes = kSmallSizes + 4 * kStepsPerDoubling;
 constexpr std::size_t kSlabBytes = std::size_t{64} << 10;
 // The slab's link to the one made before it, and room to keep its blocks
 // aligned as the general heap aligns.
@@ -32,8 +39,9 @@ struct Slab {
     Slab* next;
 };
 
-// Every slab ever made, newest first.
+// Every slab ever made, newest first, and their bytes.
 std::atomic<Slab*> g_slabs{nullptr};
+std::atomic<std::size_t> g_slabBytes{0};
 
 // A thread's free blocks and the uncut rest of its current slab, per size.
 struct ThreadBlocks {
@@ -62,14 +70,28 @@ ThreadBlocks* Blocks() {
     return t;
 }
 
-std::size_t SizeIndex(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGrain; }
+std::size_t SizeIndex(std::size_t size) {
+    if (size <= kStepMostBytes) return size == 0 ? 0 : (size - 1) / kGrain;
+    // 513..1024 lie in doubling 0, 1025..2048 in doubling 1, ...
+    const std::size_t doubling = static_cast<std::size_t>(std::bit_width(size - 1)) - 10;
+    const std::size_t step = (kStepMostBytes / kStepsPerDoubling) << doubling;
+    return kSmallSizes + doubling * kStepsPerDoubling + (size - 1 - (kStepMostBytes << doubling)) / step;
+}
+
+// The bytes of the blocks of size index k.
+std::size_t SizeBytes(std::size_t k) {
+    if (k < kSmallSizes) return (k + 1) * kGrain;
+    const std::size_t doubling = (k - kSmallSizes) / kStepsPerDoubling;
+    const std::size_t step = (kStepMostBytes / kStepsPerDoubling) << doubling;
+    return (kStepMostBytes << doubling) + ((k - kSmallSizes) % kStepsPerDoubling + 1) * step;
+}
 
 }  // namespace
 
 void* PoolAllocate(std::size_t size) noexcept {
     if (size > kPoolMostBytes) return ::operator new(size, std::nothrow);
     const std::size_t k = SizeIndex(size);
-    const std::size_t bytes = (k + 1) * kGrain;
+    const std::size_t bytes = SizeBytes(k);
     ThreadBlocks* blocks = Blocks();
     if (!blocks) return nullptr;
     ThreadBlocks& t = *blocks;
@@ -82,6 +104,7 @@ void* PoolAllocate(std::size_t size) noexcept {
         char* s = static_cast<char*>(::operator new(kSlabBytes, std::nothrow));
         if (!s) return nullptr;
         Slab* slab = reinterpret_cast<Slab*>(s);
+        g_slabBytes.fetch_add(kSlabBytes, std::memory_order_relaxed);
         slab->next = g_slabs.load(std::memory_order_relaxed);
         while (!g_slabs.compare_exchange_weak(slab->next, slab, std::memory_order_release, std::memory_order_relaxed)) {
         }
@@ -106,13 +129,15 @@ void PoolFree(void* block, std::size_t size) noexcept {
     ThreadBlocks* t = Blocks();
     if (!t) {
         // No room to note it: the block stays in its slab, unused.
-        VX_POISON(block, (k + 1) * kGrain);
+        VX_POISON(block, SizeBytes(k));
         return;
     }
     FreeBlock* b = static_cast<FreeBlock*>(block);
     b->next = t->free[k];
     t->free[k] = b;
-    VX_POISON(b, (k + 1) * kGrain);
+    VX_POISON(b, SizeBytes(k));
 }
+
+std::size_t PoolSlabBytes() noexcept { return g_slabBytes.load(std::memory_order_relaxed); }
 
 }  // namespace vx
