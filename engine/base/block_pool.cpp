@@ -3,7 +3,10 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <mutex>
 #include <new>
+
+#include "base/large_pages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -59,6 +62,40 @@ std::atomic<ThreadBlocks*> g_threads{nullptr};
 // pointer is all the library adds to each thread's static storage.
 __attribute__((tls_model("initial-exec"))) thread_local ThreadBlocks* t_blocks = nullptr;
 
+// Slabs are cut from memory of large pages (base/large_pages.h), taken in
+// pieces that double from one large page up to kMostPieceBytes: a load of
+// many shapes then touches a fresh page every 2 MiB instead of every 4 KiB.
+// Where no such memory comes, slabs come from the general heap.
+constexpr std::size_t kMostPieceBytes = std::size_t{32} << 20;
+
+struct SlabSource {
+    std::mutex lock;
+    char* next = nullptr;
+    char* end = nullptr;
+    std::size_t pieceBytes = kLargePageBytes;
+    bool mapped = true;  // false once the system gave no such memory
+};
+
+char* NewSlab() {
+    static SlabSource* const source = new SlabSource;  // never destroyed
+    {
+        SlabSource& s = *source;
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.next == s.end && s.mapped) {
+            s.next = static_cast<char*>(MapLargePages(s.pieceBytes));
+            s.end = s.next ? s.next + s.pieceBytes : nullptr;
+            s.mapped = s.next != nullptr;
+            if (s.pieceBytes < kMostPieceBytes) s.pieceBytes *= 2;
+        }
+        if (s.next != s.end) {
+            char* slab = s.next;
+            s.next += kSlabBytes;
+            return slab;
+        }
+    }
+    return static_cast<char*>(::operator new(kSlabBytes, std::nothrow));
+}
+
 ThreadBlocks* Blocks() {
     if (ThreadBlocks* t = t_blocks) return t;
     ThreadBlocks* t = new (std::nothrow) ThreadBlocks;
@@ -101,7 +138,7 @@ void* PoolAllocate(std::size_t size) noexcept {
         return b;
     }
     if (static_cast<std::size_t>(t.end[k] - t.next[k]) < bytes) {
-        char* s = static_cast<char*>(::operator new(kSlabBytes, std::nothrow));
+        char* s = NewSlab();
         if (!s) return nullptr;
         Slab* slab = reinterpret_cast<Slab*>(s);
         g_slabBytes.fetch_add(kSlabBytes, std::memory_order_relaxed);

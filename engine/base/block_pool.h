@@ -11,8 +11,10 @@
 // another frees, round after round, are taken by the freeing thread and
 // handed over (scene/shape_build_batch.h), or the maker's slabs grow every
 // round. Slabs stay with the process once made (kept on a list that tools
-// for leaks see). Larger requests go to the general heap. A block must be
-// freed with the size it was asked for.
+// for leaks see); they are cut from memory of large pages where the system
+// gives it (base/large_pages.h), else taken from the general heap. Larger
+// requests go to the general heap. A block must be freed with the size it
+// was asked for.
 #ifndef VX_BASE_BLOCK_POOL_H
 #define VX_BASE_BLOCK_POOL_H
 
