@@ -35,6 +35,37 @@ void* MapLargePages(std::size_t bytes) noexcept;
 // Gives memory of MapLargePages(bytes) back to the system.
 void UnmapLargePages(void* at, std::size_t bytes) noexcept;
 
+// Room for a file's bytes that are read into memory. Large files get memory
+// of MapLargePages, and the largest room given back (up to kKeptMostBytes)
+// is kept for the next one, as the heap keeps what is freed: loading the
+// same scene again, or another one of no larger size, touches no new page.
+// Small files, and every file when large pages cannot be mapped, get the
+// heap.
+class ByteRoom {
+public:
+    ByteRoom() = default;
+    ~ByteRoom() { release(); }
+    ByteRoom(const ByteRoom&) = delete;
+    ByteRoom& operator=(const ByteRoom&) = delete;
+
+    // Room for `size` bytes (its content undefined); false when memory is
+    // short. Gives any room held before back first.
+    bool take(std::size_t size) noexcept;
+    void release() noexcept;
+
+    char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    // Files of at least this many bytes are read into large pages.
+    static constexpr std::size_t kLeastMappedBytes = std::size_t{1} << 20;
+    // The largest room kept for the next file.
+    static constexpr std::size_t kKeptMostBytes = std::size_t{64} << 20;
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_mapped = 0;  // bytes of MapLargePages, or 0 for the heap
+};
+
 }  // namespace vx
 
 #endif
