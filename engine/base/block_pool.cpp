@@ -8,7 +8,7 @@
 
 #include "base/large_pages.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VX_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define VX_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define VX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))

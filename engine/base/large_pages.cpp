@@ -9,7 +9,7 @@
 namespace vx {
 
 void* MapLargePages(std::size_t bytes) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VX_ADDRESS_SANITIZER)
     (void)bytes;
     return nullptr;
 #else

@@ -19,6 +19,16 @@
 
 #include <cstddef>
 
+// Defined in a build under the address sanitizer (GCC's macro, Clang's
+// feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace vx {
 
 constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;

@@ -447,7 +447,7 @@ TEST_F(FileStream, ReadersOfLargeFilesOpenAtOnceEachHoldTheirOwnBytes) {
     ASSERT_NE(fc.memory(), nullptr);
     EXPECT_TRUE(std::string_view(fb.memory()->data(), fb.memory()->size()) == b);
     EXPECT_TRUE(std::string_view(fc.memory()->data(), fc.memory()->size()) == c);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VX_ADDRESS_SANITIZER)
     // (Under the sanitizer every file is read into the heap.)
     EXPECT_EQ(fb.memory()->data(), roomOfA);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(fc.memory()->data()) % vx::kLargePageBytes, 0u);
