@@ -135,6 +135,11 @@ void* PoolAllocate(std::size_t size) noexcept {
     if (FreeBlock* b = t.free[k]) {
         VX_UNPOISON(b, bytes);
         t.free[k] = b->next;
+        // The next free block's link is read when that block is given out:
+        // fetched now, a long list gone cold (the blocks of a cleared scene,
+        // given out again as the next file is read) costs no wait for memory
+        // at every block.
+        if (b->next) __builtin_prefetch(b->next);
         return b;
     }
     if (static_cast<std::size_t>(t.end[k] - t.next[k]) < bytes) {
