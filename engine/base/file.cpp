@@ -513,25 +513,27 @@ bool ReadWholeInPieces(int fd, char* to, std::size_t size, vx::WorkPool& pool) {
 // Readers hop back and forth over a few bytes for every field (record
 // markers); a file read from memory makes those moves cost no system call.
 // Files above g_maxInMemoryRead stay on the disk stream.
-// The buffer is not cleared first: the read fills it whole, or it is
+// The room is not cleared first: the read fills it whole, or it is
 // given up (and the file is read through the stream, from its start).
 void Vxc_File::readIntoMemory() {
     struct stat st;
     const int fd = ::fileno(m_handle);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > vx::g_maxInMemoryRead) return;
     const std::size_t size = static_cast<std::size_t>(st.st_size);
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);
-    if (!bytes) return;
+    vx::ByteRoom& room = m_memory.m_room;
+    if (!room.take(size)) return;
     if (vx::g_beforeReadIntoMemory) vx::g_beforeReadIntoMemory(fd);
     vx::WorkPool* pool = size >= kLeastSplitReadBytes ? vx::WorkPool::shared() : nullptr;
     if (pool) {
-        if (!ReadWholeInPieces(fd, bytes.get(), size, *pool)) return;
-    } else if (std::fread(bytes.get(), 1, size, m_handle) != size) {
+        if (!ReadWholeInPieces(fd, room.data(), size, *pool)) {
+            room.release();
+            return;
+        }
+    } else if (std::fread(room.data(), 1, size, m_handle) != size) {
+        room.release();
         std::rewind(m_handle);
         return;
     }
-    m_memory.m_data = std::move(bytes);
-    m_memory.m_size = size;
     m_inMemory = true;
     m_memPos = 0;
     m_readFields = 1;

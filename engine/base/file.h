@@ -73,6 +73,7 @@
 #include <vector>
 
 #include "base/boundary.h"
+#include "base/large_pages.h"
 
 namespace vx {
 
@@ -583,13 +584,12 @@ protected:
     // A reader's whole file, read into memory when it was opened.
     class Bytes {
     public:
-        const char* data() const { return m_data.get(); }
-        std::size_t size() const { return m_size; }
+        const char* data() const { return m_room.data(); }
+        std::size_t size() const { return m_room.size(); }
 
     private:
         friend class Vxc_File;
-        std::unique_ptr<char[]> m_data;
-        std::size_t m_size = 0;
+        vx::ByteRoom m_room;
     };
     // Hands the bytes gathered by writes to the C library stream and
     // flushes it; false (and status() set) when the system refused them.

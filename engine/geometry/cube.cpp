@@ -139,6 +139,8 @@ int32_t Vxc_Cube::facesBuiltAside() const {
     return CubeLayout().ready() && CubeNameIds() ? kFaceCount : -1;
 }
 
+std::size_t Vxc_Cube::blockBytesBuiltAside() const { return CubeLayout().blockBytes(); }
+
 // The faces and lines of buildFaces and buildLines, the corners placed once.
 bool Vxc_Cube::buildPacked(vx::PackedBuilder& out, PrimitiveTransform t) {
     const uint16_t* nameIds = CubeNameIds();

@@ -36,6 +36,7 @@ public:
     void buildLines(uint16_t& count, Vxc_PointList**& lists, vx::PrimitiveTransform t) override;
     bool buildPacked(vx::PackedBuilder& out, vx::PrimitiveTransform t) override;
     int32_t facesBuiltAside() const override;
+    std::size_t blockBytesBuiltAside() const override;
     // The base record and two reserved words -1 (level 9 / version 8).
     int32_t saveFileV8(Vxc_File& f) override;
     int32_t saveFile(Vxc_File& f) override;

@@ -13,6 +13,7 @@
 #include "geometry/segment_list.h"
 #include "geometry/shape_def.h"
 #include "geometry/strip_face.h"
+#include "base/block_pool.h"
 #include "base/boundary.h"
 #include "platform/cp932.h"
 
@@ -462,7 +463,7 @@ PackedGeometry* PackedGeometry::emit(const Input& in) {
     const Layout l = Layout::of<Header, FaceRecord, ListRecord>(h);
     h.bytes = static_cast<uint32_t>(l.end);
 
-    char* block = static_cast<char*>(::operator new(l.end, std::nothrow));
+    char* block = static_cast<char*>(PoolAllocate(l.end));
     if (!block) return nullptr;
     h.serial = NextSerial();
     std::memset(block, 0, l.end);
@@ -640,7 +641,9 @@ PackedGeometry* PackedBuilder::finishFixed(Vec3& boundsMin, Vec3& boundsMax) {
     const PackedLayout& l = *m_fixed;
     m_fixed = nullptr;
     const std::size_t bytes = l.m_block.size();
-    char* block = static_cast<char*>(::operator new(bytes, std::nothrow));
+    char* block = m_roomBytes == bytes ? static_cast<char*>(m_room) : nullptr;
+    m_room = nullptr;
+    if (!block) block = static_cast<char*>(PoolAllocate(bytes));
     if (!block) return nullptr;
     std::memcpy(block, l.m_block.data(), bytes);
     reinterpret_cast<PackedGeometry::Header*>(block)->serial = m_aside ? 0 : NextSerial();
@@ -740,12 +743,13 @@ PackedGeometry* PackedBuilder::finish(Vec3& boundsMin, Vec3& boundsMax) {
 
 void PackedGeometry::destroy(PackedGeometry* p) {
     if (!p) return;
-    g_liveBytes -= p->bytes();
-    ::operator delete(static_cast<void*>(p));
+    const std::size_t bytes = p->bytes();
+    g_liveBytes -= bytes;
+    PoolFree(p, bytes);
 }
 
 PackedGeometry* PackedGeometry::clone() const {
-    char* block = static_cast<char*>(::operator new(bytes(), std::nothrow));
+    char* block = static_cast<char*>(PoolAllocate(bytes()));
     if (!block) {
         SetLastErrorCode(VXE_NOMEM);
         return nullptr;

@@ -1,6 +1,7 @@
 // vx::PackedGeometry - a shape's built faces and outline lists in one
-// heap block of flat arrays instead of one object (and several arrays) per
-// face and per list: the positions and normals, each kept once, the two
+// block of flat arrays (from the block pool, base/block_pool.h, when it is
+// small enough) instead of one object (and several arrays) per face and
+// per list: the positions and normals, each kept once, the two
 // numbers of each face vertex, the contours or index runs, and the outline
 // points as position numbers. A box takes under half a kilobyte this way.
 //
@@ -124,6 +125,8 @@ std::size_t PackedGeometryBytes();
 class PackedLayout {
 public:
     bool ready() const { return !m_block.empty(); }
+    // The bytes of each block made of it.
+    std::size_t blockBytes() const { return m_block.size(); }
 
 private:
     friend class PackedBuilder;
@@ -154,6 +157,14 @@ public:
     // nothing shared; its blocks count as made (their serial number, the
     // live bytes) once the engine's thread hands them to adopt().
     void setAside(bool aside) { m_aside = aside; }
+    // Memory of PoolAllocate(bytes) (base/block_pool.h) in which the next
+    // block of a ready layout of that many bytes is made, so that a builder
+    // set aside need take none of its own: the block is then `room`. Null
+    // takes it back; memory that no block took stays the caller's.
+    void giveRoom(void* room, std::size_t bytes) {
+        m_room = room;
+        m_roomBytes = bytes;
+    }
     static void adopt(PackedGeometry* block);
     // The same in two steps, so that the engine's thread never touches the
     // block: the serial number is drawn there when the build is handed over
@@ -199,6 +210,8 @@ private:
     std::vector<int32_t> m_pointNumbers, m_normalNumbers;
     bool m_ok = true;
     bool m_aside = false;                     // see setAside
+    void* m_room = nullptr;                   // see giveRoom
+    std::size_t m_roomBytes = 0;
     PackedLayout* m_keep = nullptr;           // see keepLayout
     const PackedLayout* m_fixed = nullptr;    // see beginFixed
     PackedGeometry* finishFixed(Vec3& boundsMin, Vec3& boundsMax);

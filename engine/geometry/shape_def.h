@@ -90,6 +90,9 @@ public:
     // number of faces every build gives whatever the values (a loader reads
     // on with it). -1 when it may not.
     virtual int32_t facesBuiltAside() const { return -1; }
+    // The bytes of the block every such build makes (0: not known before),
+    // so that the thread that hands the build over can take its memory.
+    virtual std::size_t blockBytesBuiltAside() const { return 0; }
     // Version 8: position and size times unitScale, rotation, -1 x 4.
     virtual int32_t saveFileV8(Vxc_File& f);
     // The base record (a level-9 record with the transform, unitScale, a

@@ -29,6 +29,7 @@
 #include "base/file.h"
 #include "geometry/small_array.h"
 #include "base/vector.h"
+#include "base/block_pool.h"
 #include "base/draw_list_cache.h"
 
 class Vxc_File;
@@ -124,7 +125,7 @@ Vxc_Shape* ShapeForExport(int32_t model, int32_t shape);
 
 }  // namespace vx
 
-class Vxc_Shape : public Vxc_Object {
+class Vxc_Shape : public Vxc_Object, public vx::PooledObject {
 public:
     static constexpr int32_t kNameSize = 32;
     static constexpr int32_t kDefaultHandleControl = 0x777;

@@ -4,6 +4,7 @@
 #include <new>
 #include <thread>
 
+#include "base/block_pool.h"
 #include "base/boundary.h"
 #include "base/work_pool.h"
 #include "geometry/packed_geometry.h"
@@ -54,11 +55,15 @@ struct BuildChunk final : WorkPool::Task {
             b.lo = b.hi = Vec3{0.0f, 0.0f, 0.0f};
             b.block = nullptr;
             try {
-                if (builder && b.primitive->buildPacked(*builder, b.primitive->transform))
-                    b.block = builder->finish(b.lo, b.hi);
+                if (builder) {
+                    builder->giveRoom(b.room, b.roomBytes);
+                    if (b.primitive->buildPacked(*builder, b.primitive->transform))
+                        b.block = builder->finish(b.lo, b.hi);
+                }
             } catch (const std::bad_alloc&) {
                 b.block = nullptr;
             }
+            if (builder) builder->giveRoom(nullptr, 0);
             if (b.block) {
                 PackedBuilder::stamp(b.block, b.serial);
                 b.bytes = static_cast<uint32_t>(b.block->bytes());
@@ -86,18 +91,20 @@ ShapeBuildBatch* ShapeBuildBatch::current() { return g_currentBatch; }
 
 bool ShapeBuildBatch::add(Vxc_Shape& shape, int32_t faces) {
     if (!m_pool || g_currentBatch != this || faces < 0 || !shape.m_primitive || shape.m_aside) return false;
-    if (m_chunks.empty() || m_chunks.back()->state != BuildChunk::kFilling) {
-        BuildChunk* c = new (std::nothrow) BuildChunk;
-        if (!c) return false;
-        try {
-            m_chunks.emplace_back(c);
-        } catch (const std::bad_alloc&) {
-            delete c;
-            return false;
-        }
+    // The block's memory is taken here, from this thread's blocks: the
+    // threads of the pool take none of their own, so they neither grow
+    // memory areas of their own nor keep the blocks that this thread frees.
+    const std::size_t roomBytes = shape.m_primitive->blockBytesBuiltAside();
+    void* room = roomBytes > 0 ? PoolAllocate(roomBytes) : nullptr;
+    if (roomBytes > 0 && !room) return false;
+    if ((m_chunks.empty() || m_chunks.back()->state != BuildChunk::kFilling) && !startChunk()) {
+        PoolFree(room, roomBytes);
+        return false;
     }
     BuildChunk& c = *m_chunks.back();
     AsideBuild& b = c.builds[c.count++];
+    b.room = room;
+    b.roomBytes = static_cast<uint32_t>(roomBytes);
     // What the shape's rebuild sets before it builds.
     shape.m_primitive->hasTransparentTexture = shape.hasTransparentTexture();
     b.owner = &shape;
@@ -111,6 +118,31 @@ bool ShapeBuildBatch::add(Vxc_Shape& shape, int32_t faces) {
         m_pool->post(&c);
         if (g_shapeBuildsInStep) WorkPool::wait(&c);
         putInFinished();
+    }
+    return true;
+}
+
+bool ShapeBuildBatch::startChunk() {
+    // The oldest chunk serves again once its builds are in their shapes:
+    // a load goes through a few chunks, whose memory stays in the caches.
+    if (m_putIn > 0 && m_chunks.front()->state == BuildChunk::kPutIn) {
+        std::unique_ptr<BuildChunk> c = std::move(m_chunks.front());
+        m_chunks.erase(m_chunks.begin());
+        --m_putIn;
+        c->count = 0;
+        c->next.store(0, std::memory_order_relaxed);
+        c->finished.store(0, std::memory_order_relaxed);
+        c->state = BuildChunk::kFilling;
+        m_chunks.push_back(std::move(c));
+        return true;
+    }
+    BuildChunk* c = new (std::nothrow) BuildChunk;
+    if (!c) return false;
+    try {
+        m_chunks.emplace_back(c);
+    } catch (const std::bad_alloc&) {
+        delete c;
+        return false;
     }
     return true;
 }
@@ -134,6 +166,8 @@ void ShapeBuildBatch::putIn(BuildChunk& c) {
     for (int32_t i = 0; i < c.count; ++i) {
         AsideBuild& b = c.builds[i];
         if (b.block) PackedBuilder::countAdopted(b.bytes);
+        // Memory taken for a block that was not made there.
+        if (b.room && static_cast<void*>(b.block) != b.room) PoolFree(b.room, b.roomBytes);
         Vxc_Shape* s = b.owner;
         if (!s) {
             PackedGeometry::destroy(b.block);

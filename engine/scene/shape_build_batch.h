@@ -15,6 +15,12 @@
 // bytes, their bounds the same bits (the serial number, a block's key,
 // follows the order they are handed over).
 //
+// The memory of each block whose size its kind knows beforehand is taken by
+// the engine's thread when the build is handed over, from its own blocks of
+// the block pool (base/block_pool.h): the threads of the pool allocate
+// nothing, and the blocks freed later on the engine's thread serve its next
+// load. A chunk whose builds are all put in serves again for the next ones.
+//
 // A shape with a build in flight points at it (Vxc_Shape::m_aside) and the
 // build back at the shape; moving the shape moves the pointers; destroying
 // it, or rebuilding or unpacking its geometry, finishes the batch first.
@@ -69,6 +75,9 @@ public:
     void drop(Vxc_Shape& shape);
 
 private:
+    // Appends a chunk to fill (one put in before, or a new one); false when
+    // memory is short.
+    bool startChunk();
     // Waits until no thread of the pool has a build of this batch.
     void settle();
     // Puts a settled chunk's builds into their shapes.
@@ -93,6 +102,11 @@ struct AsideBuild {
     // Read, then written by the thread that builds it.
     uint32_t serial;  // the block's, drawn when handed over
     Vxc_ShapeDef* primitive;
+    // The memory the block is made in when its size is known beforehand
+    // (Vxc_ShapeDef::blockBytesBuiltAside), taken by the engine's thread,
+    // which also frees it when no block was made there.
+    void* room;
+    uint32_t roomBytes;
     PackedGeometry* block;
     Vec3 lo, hi;
     // The block's own, noted by the thread that made it: the engine's

@@ -118,6 +118,38 @@ TEST(BlockPool, ABlockFreedOnAnotherThreadServesThatThread) {
     for (Block& b : mine) PoolFree(b.at, b.size);
 }
 
+// Sizes go in steps of 16 bytes up to 512, then in eight steps per
+// doubling: a freed block serves every size of its step and none of the
+// next one.
+TEST(BlockPool, AFreedBlockServesTheSizesOfItsStepAndNoOther) {
+    struct Step {
+        std::size_t least, most;
+    };
+    for (const Step s : {Step{1, 16}, Step{17, 32}, Step{497, 512}, Step{513, 576}, Step{961, 1024},
+                         Step{1025, 1152}, Step{2049, 2304}, Step{4097, 4608}, Step{7681, 8192}}) {
+        SCOPED_TRACE(s.least);
+        Block a = Take(s.least, 0x11);
+        ASSERT_NE(a.at, nullptr);
+        PoolFree(a.at, s.least);
+        Block b = Take(s.most, 0x22);
+        EXPECT_EQ(b.at, a.at);
+        Block c = Take(s.most + 1, 0x33);  // the next step, or the heap
+        Block d = Take(s.least, 0x44);
+        ASSERT_NE(c.at, nullptr);
+        ASSERT_NE(d.at, nullptr);
+        EXPECT_TRUE(Intact(b) && Intact(c));
+        PoolFree(b.at, s.most);
+        PoolFree(c.at, s.most + 1);
+        // Freed, the block of the step serves its least size again; the
+        // next step's block does not.
+        Block e = Take(s.least, 0x55);
+        EXPECT_EQ(e.at, b.at);
+        EXPECT_NE(e.at, c.at);
+        PoolFree(d.at, s.least);
+        PoolFree(e.at, s.least);
+    }
+}
+
 class PooledPrimitives : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/large_pages.h"
 #include "base/keyed_file.h"
 #include "platform/cp932.h"
 #include "support/settings_env.h"
@@ -424,6 +425,33 @@ TEST_F(FileStream, AReaderHoldsEveryByteOfItsFileInPlace) {
         ASSERT_EQ(f.memory()->size(), size);
         EXPECT_TRUE(std::string_view(f.memory()->data(), size) == bytes);
     }
+}
+
+// Large files are read into room taken from the system in large pages, and
+// the room of a reader that is done serves the next one: readers open at
+// once each hold their own bytes all the same.
+TEST_F(FileStream, ReadersOfLargeFilesOpenAtOnceEachHoldTheirOwnBytes) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::string a = RandomBytes(3 * kMiB, 1), b = RandomBytes(3 * kMiB + 5, 2), c = RandomBytes(2 * kMiB - 7, 3);
+    const std::string pa = dir.write("a", a), pb = dir.write("b", b), pc = dir.write("c", c);
+    const char* roomOfA = nullptr;
+    {
+        MemoryProbe fa(pa.c_str(), "rb");
+        ASSERT_NE(fa.memory(), nullptr);
+        roomOfA = fa.memory()->data();
+        EXPECT_TRUE(std::string_view(roomOfA, fa.memory()->size()) == a);
+    }
+    MemoryProbe fb(pb.c_str(), "rb");
+    MemoryProbe fc(pc.c_str(), "rb");
+    ASSERT_NE(fb.memory(), nullptr);
+    ASSERT_NE(fc.memory(), nullptr);
+    EXPECT_TRUE(std::string_view(fb.memory()->data(), fb.memory()->size()) == b);
+    EXPECT_TRUE(std::string_view(fc.memory()->data(), fc.memory()->size()) == c);
+#if !defined(VX_ADDRESS_SANITIZER)
+    // (Under the sanitizer every file is read into the heap.)
+    EXPECT_EQ(fb.memory()->data(), roomOfA);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(fc.memory()->data()) % vx::kLargePageBytes, 0u);
+#endif
 }
 
 // A file that another program shortens after the reader took its size is

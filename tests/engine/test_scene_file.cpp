@@ -24,6 +24,7 @@
 #include "platform/path.h"
 #include "render/bitmap.h"
 #include "render/color_index.h"
+#include "base/block_pool.h"
 #include "base/gl_layer.h"
 #include "render/light_index.h"
 #include "base/state.h"
@@ -1138,6 +1139,38 @@ TEST_F(SceneFiles, AFileFailingWhileShapesAreBuiltAsideLeavesTheSceneAsItWas) {
     // The same file whole loads after them.
     WriteFileBytes(cut, bytes);
     EXPECT_GE(Load(-1, cut), 0);
+}
+
+// The memory of the blocks built beside the reading is taken by the
+// reader's thread and goes back to it when the scene is cleared, whether
+// the block was made there or its build failed aside (every other box
+// below is far away and thin): loading the same file again and again takes
+// no new memory for the scene.
+TEST_F(SceneFiles, LoadingAFileAgainTakesNoNewMemory) {
+    const int32_t m = Vxi_CreateModel();
+    for (int32_t i = 0; i < 1200; ++i) {
+        const bool thin = i % 2 == 1;  // its corners round together: built again here
+        const float at = thin ? 1e7f : static_cast<float>(i);
+        Box(m, {at, at, 0}, {thin ? 1e-3f : 0.5f, 0.25f, 1.5f}, "b", static_cast<float>(i % 7) * 11.0f);
+    }
+    Child(0, "boxes", m, {0, 0, 0});
+    const std::string path = Save(0, "boxes.vxs", 0);
+    std::size_t slabs = 0;
+    for (int32_t t = 0; t < 5; ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        gl::InstallRecordingBackend();
+        const uint64_t handed = g_shapeBuildsHandedOver;
+        ASSERT_GE(Load(-1, path), 0);
+        if (SeveralProcessors()) {
+            EXPECT_GE(g_shapeBuildsHandedOver - handed, 1199u);
+        }
+        // The first two loads may take what the tests before left short.
+        if (t == 2) slabs = PoolSlabBytes();
+        if (t > 2) {
+            EXPECT_EQ(PoolSlabBytes(), slabs);
+        }
+    }
 }
 
 // A shape's name as a file stores it keeps up to 31 bytes (its field less

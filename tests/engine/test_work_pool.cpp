@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,11 +45,33 @@ double ProcessCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// The processors this process may run on.
+std::vector<int> AllowedProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    return cpus;
+}
+
+// The pool of the pace tests; in the process that runs them on two
+// processors (below) it must have the one thread that size gives.
+WorkPool* PacePool() {
+    WorkPool* pool = WorkPool::shared();
+    if (const char* want = std::getenv("VX_PACE_POOL_THREADS")) {
+        EXPECT_NE(pool, nullptr);
+        if (pool) EXPECT_EQ(pool->threadCount(), std::atoi(want));
+    }
+    return pool;
+}
+
 // Tasks handed over at any pace run once each: at once one after the other,
 // while the threads are still busy, and after they have gone to sleep (and
 // must be woken).
 TEST(WorkPoolPace, TasksHandedOverAtAnyPaceRunOnceEach) {
-    WorkPool* pool = WorkPool::shared();
+    WorkPool* pool = PacePool();
     if (!pool) GTEST_SKIP() << "one processor: no pool";
     using std::chrono::microseconds;
     for (microseconds gap : {microseconds(0), microseconds(100), microseconds(2000), microseconds(120000)}) {
@@ -67,7 +93,7 @@ TEST(WorkPoolPace, TasksHandedOverAtAnyPaceRunOnceEach) {
 // queued, or an owner left asleep, hangs the test), every task handed over
 // runs once unless it was taken back, and one taken back never runs.
 TEST(WorkPoolPace, OwnersHandingOverTakingBackAndWaitingAreNeverLeftHanging) {
-    WorkPool* pool = WorkPool::shared();
+    WorkPool* pool = PacePool();
     if (!pool) GTEST_SKIP() << "one processor: no pool";
     constexpr int kOwners = 3, kTasks = 600;
     std::vector<std::thread> owners;
@@ -103,6 +129,47 @@ TEST(WorkPoolPace, OwnersHandingOverTakingBackAndWaitingAreNeverLeftHanging) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The pace tests above once more in a process of their own, started afresh
+// and limited to two processors (as `taskset -c` would): its pool then has
+// one thread, and a wake-up that thread misses leaves the task to its owner
+// (with two threads the other one takes it, and such a fault goes unseen).
+TEST(WorkPoolPace, HoldOnTwoProcessors) {
+    const std::vector<int> cpus = AllowedProcessors();
+    if (cpus.size() < 2) GTEST_SKIP() << "fewer than two processors";
+    // Made before the fork: the child only sets its processors and starts.
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    CPU_SET(cpus[cpus.size() - 1], &two);
+    CPU_SET(cpus[cpus.size() - 2], &two);
+    std::string filter = "--gtest_filter=WorkPoolPace.*:-WorkPoolPace.HoldOnTwoProcessors";
+    std::string name = "engine_test_work_pool", expect = "VX_PACE_POOL_THREADS=1";
+    char* argv[] = {name.data(), filter.data(), nullptr};
+    std::vector<char*> env{expect.data()};
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (sched_setaffinity(0, sizeof two, &two) == 0) execve("/proc/self/exe", argv, env.data());
+        _exit(100);
+    }
+    // A lost wake-up may leave the other process asleep for good: it is
+    // ended after a bound far beyond what the tests take on a busy machine.
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the tests on two processors did not end";
+    }
+    ASSERT_EQ(done, child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the pace tests failed on two processors (output above)";
+}
+
 // The pool is as large as the processors the process may run on allow (one
 // less, for the thread that hands work over, and two at most), whatever the
 // machine holds: on one processor there is none. Each size is made in a
@@ -110,12 +177,8 @@ TEST(WorkPoolPace, OwnersHandingOverTakingBackAndWaitingAreNeverLeftHanging) {
 // is first asked for.
 TEST(WorkPoolSize, FollowsTheProcessorsTheProcessMayRunOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    std::vector<int> cpus;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+    const std::vector<int> cpus = AllowedProcessors();
+    ASSERT_FALSE(cpus.empty());
     ASSERT_EQ(WorkPool::usableProcessors(), static_cast<int32_t>(cpus.size()));
     struct Case {
         int processors;  // the last ones allowed now, as `taskset -c 7` would
