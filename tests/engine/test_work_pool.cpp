@@ -62,7 +62,9 @@ WorkPool* PacePool() {
     WorkPool* pool = WorkPool::shared();
     if (const char* want = std::getenv("VX_PACE_POOL_THREADS")) {
         EXPECT_NE(pool, nullptr);
-        if (pool) EXPECT_EQ(pool->threadCount(), std::atoi(want));
+        if (pool) {
+            EXPECT_EQ(pool->threadCount(), std::atoi(want));
+        }
     }
     return pool;
 }
