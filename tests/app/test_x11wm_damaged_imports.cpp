@@ -713,7 +713,7 @@ const std::vector<DamagedImportsTest::Road>& DamagedImportsTest::Roads() {
              selectParts(t);
              g_wzl = {};
          },
-         [](T& t) {
+         [](T&) {
              Plt::FakeProcessRunner wizard;
              wizard.onRun = [](const Plt::ProcessRequest& r) { WriteFile(r.arguments.value(0), kCutHouseScript); };
              Ui().commands().run(QStringLiteral("AllocateMenu"), -1);
