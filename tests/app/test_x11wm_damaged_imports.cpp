@@ -157,6 +157,57 @@ public:
         XFlush(display_);
     }
 
+    // Asks the window manager to bring the window forward, as a click on
+    // it or a pager does.
+    void activate(unsigned long window) const {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;  // from a pager or a person's tool
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &e);
+        XFlush(display_);
+    }
+
+    // The window the window manager keeps `window` in front of.
+    unsigned long transientFor(unsigned long window) const {
+        ::Window owner = 0;
+        return XGetTransientForHint(display_, window, &owner) ? owner : 0;
+    }
+
+    // Waits until the window manager has handled every request sent before:
+    // it answers a request for the frame of a window of our own in turn.
+    bool settle() const {
+        const ::Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = probe;
+        e.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+        e.xclient.format = 32;
+        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &e);
+        XFlush(display_);
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                Atom type = 0;
+                int format = 0;
+                unsigned long count = 0, rest = 0;
+                unsigned char* data = nullptr;
+                const bool has = XGetWindowProperty(display_, probe, atom("_NET_FRAME_EXTENTS"), 0, 4, False,
+                                                    AnyPropertyType, &type, &format, &count, &rest, &data) == Success &&
+                                 count > 0;
+                if (data) XFree(data);
+                return has;
+            },
+            30000);
+        XDestroyWindow(display_, probe);
+        XFlush(display_);
+        return answered;
+    }
+
 private:
     Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
     Display* display_;
@@ -505,6 +556,73 @@ private slots:
             QVERIFY2(person.hidden.isEmpty(), qPrintable(person.hidden.join(u'\n')));
         }
         browser->findChild<QPushButton*>(QStringLiteral("CancelCommand"))->click();
+    }
+
+    // While a modal dialog is open, a box raised for the main window (as
+    // the engine's boxes are) or for no window belongs to the dialog: the
+    // window manager is told to keep it in front of the dialog (some keep a
+    // modal box in front of its whole program anyway, openbox among them,
+    // others only in front of the window it belongs to), and it stays there
+    // when the dialog is brought forward, as a click on the dialog does.
+    void boxStandsInFrontOfTheModalDialog_data() {
+        QTest::addColumn<int>("raiser");
+        QTest::newRow("engine") << 0;
+        QTest::newRow("for the main window") << 1;
+        QTest::newRow("for no window") << 2;
+    }
+    void boxStandsInFrontOfTheModalDialog() {
+        QFETCH(int, raiser);
+        QPointer<QDialog> dialog;
+        bool boxSeen = false;
+        // What the person sees of the box, from inside the box's own loop.
+        auto look = [&](QMessageBox* box) {
+            const bool inFront = QTest::qWaitFor([&] { return StackedWindows(*desk_).back() == box; }, 10000);
+            QVERIFY2(inFront, qPrintable(Describe(StackedWindows(*desk_))));
+            QCOMPARE(desk_->transientFor(XWindowOf(box)), XWindowOf(dialog));
+            desk_->activate(XWindowOf(dialog));
+            QVERIFY(desk_->settle());
+            QVERIFY2(StackedWindows(*desk_).back() == box, qPrintable(Describe(StackedWindows(*desk_))));
+        };
+        QTimer::singleShot(0, [&] {
+            const bool opened = QTest::qWaitFor(
+                [&] {
+                    dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    return dialog && dialog->windowTitle() == U("環境設定");
+                },
+                30000);
+            if (!opened || !QTest::qWaitForWindowActive(dialog)) {
+                if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+                QFAIL("the environment dialog did not open");
+            }
+            QTimer::singleShot(0, [&] {
+                QMessageBox* box = nullptr;
+                const bool shown = QTest::qWaitFor(
+                    [&] {
+                        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                        return box && box->isVisible() && StackedWindows(*desk_).contains(box);
+                    },
+                    30000);
+                if (shown) {
+                    boxSeen = true;
+                    look(box);
+                    box->button(QMessageBox::Ok)->click();
+                } else if (QWidget* modal = QApplication::activeModalWidget()) {
+                    modal->close();
+                }
+            });
+            switch (raiser) {
+            case 0: Utl_ShowEngineMessage("vxeng", "engine box", nullptr); break;
+            case 1: Plt::ShowMessage(w_.get(), U("ドモラ２"), U("main window box")); break;
+            default: Plt::ShowMessage(nullptr, U("ドモラ２"), U("box of no window")); break;
+            }
+            // The dialog goes on after the box.
+            const bool goesOn = dialog && dialog->isVisible();
+            if (dialog) dialog->reject();
+            QVERIFY(goesOn);
+        });
+        Ui().commands().run(QStringLiteral("EnvMenu"), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30000);
+        QVERIFY(boxSeen);
     }
 
     void damagedFileLeavesTheProgramAsItWas_data() {

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Makes the Debian package with CPack from the build folder given and checks
 # it: lintian finds nothing, not even pedantically, the dependencies come
-# from the linked shared libraries and name each package once, and it holds
+# from the linked shared libraries and name each package once (the video
+# libraries only recommended), and it holds
 # the program, its private library, the manual page and the desktop files.
 set -euo pipefail
 build=$1
@@ -18,12 +19,27 @@ fail=0
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 names=$(sed -e 's/([^)]*)//g' -e 's/[,|]/\n/g' <<<"$depends" | tr -d ' ')
-# The video libraries come in with the video module; the engine opens the
-# others itself (dist/CMakeLists.txt names them).
-for needed in libc6 libqt6widgets6 libqt6gui6 libstdc++6 libcups2 libavformat59 libavcodec59 libswscale6 \
+# The engine opens some of these itself (dist/CMakeLists.txt names them).
+for needed in libc6 libqt6widgets6 libqt6gui6 libstdc++6 libcups2 \
   libgd3 liblhasa0 libasound2 libglu1-mesa libegl1 libopengl0; do
   if ! grep -qxF "$needed" <<<"$names"; then
     echo "missing dependency: $needed"
+    fail=1
+  fi
+done
+# The video libraries come in with the video module, which is loaded only
+# when a recording starts: the program installs and works without them, so
+# they are recommended, not required.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+recommended=$(sed -e 's/([^)]*)//g' -e 's/[,|]/\n/g' <<<"$recommends" | tr -d ' ')
+for video in libavformat59 libavcodec59 libswscale6; do
+  if grep -qxF "$video" <<<"$names"; then
+    echo "the video library's package $video is a hard dependency"
+    fail=1
+  fi
+  if ! grep -qxF "$video" <<<"$recommended"; then
+    echo "not recommended: $video"
     fail=1
   fi
 done
@@ -36,6 +52,11 @@ fi
 twice=$(sort <<<"$names" | uniq -d)
 if [ -n "$twice" ]; then
   echo "named more than once in Depends:" $twice
+  fail=1
+fi
+both=$(comm -12 <(sort -u <<<"$names") <(sort -u <<<"$recommended"))
+if [ -n "$both" ]; then
+  echo "both required and recommended:" $both
   fail=1
 fi
 
