@@ -1397,6 +1397,13 @@ VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* c
 // for writing was refused nothing. Read right after a failed save or output,
 // it names the cause.
 VXEXPORT int32_t Vxi_GetLastWriteError(void);
+// Removes from `folder` the temporary files that writers killed half way
+// left there (".vxtmp-<process id>-XXXXXX", unlocked, of this user, of a
+// process that no longer runs or of this one). The engine's writers do so
+// for the folder they write into; the host does so before it writes a file
+// of its own there. A file that may still be written, or of another name,
+// stays.
+VXEXPORT void Vxi_RemoveLeftTemporaries(const char* folder);
 // Loads a whole scene into the root (parts -1: lights, views, draw settings
 // and unit are taken from the file) or a parts file as a new child of
 // `parts` (its lengths converted to the current unit). Carried files are

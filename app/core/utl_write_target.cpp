@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "core/install_info.h"
 #include "platform/message_box.h"
 #include "platform/engine_path.h"
+#include "vxeng_api.h"
 
 namespace {
 
@@ -30,12 +32,19 @@ mode_t NewFileMode() {
 }
 
 // A new file in the folder of the target named by the bytes `to`, with the
-// target's permissions (a new file's where there is none yet); its
-// descriptor (-1 with errno set) and its name in `temp`.
-int MakeBeside(const QByteArray& to, const QByteArray& suffix, QByteArray& temp) {
-    temp = to.left(to.lastIndexOf('/') + 1) + ".~domora2-XXXXXX" + suffix;
-    const int fd = ::mkostemps(temp.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+// target's permissions (a new file's where there is none yet), locked for as
+// long as the descriptor stays open; the descriptor (-1 with errno set) and
+// the file's name in `temp`. It is named and locked as the engine's writers
+// name and lock theirs (".vxtmp-<process id>-XXXXXX"): what a run killed
+// half way leaves goes by the same sweep (Utl_SweepLeftTemporaries), and
+// nothing takes a file of a run still at work.
+int MakeBeside(const QByteArray& to, QByteArray& temp) {
+    temp = to.left(to.lastIndexOf('/') + 1) + ".vxtmp-" + QByteArray::number(::getpid()) + "-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
+    // Where the file system has no locks nobody can take one either, so no
+    // sweeper removes the file.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     struct stat old {};
     ::fchmod(fd, ::stat(to.constData(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode());
     return fd;
@@ -72,19 +81,17 @@ bool CopyInto(int fd, const QString& from) {
 // set) when that fails.
 bool CopyBeside(const QString& finished, const QByteArray& to) {
     QByteArray temp;
-    const int fd = MakeBeside(to, QByteArray(), temp);
+    const int fd = MakeBeside(to, temp);
     if (fd < 0) return false;
-    bool ok = CopyInto(fd, finished) && ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && std::rename(temp.constData(), to.constData()) == 0) return true;
-    if (ok) saved = errno;
-    ::unlink(temp.constData());
+    // Renamed while still open: the copy keeps its lock until it has its
+    // final name. Everything was synced before: the target is whole
+    // whatever the close says.
+    bool ok = CopyInto(fd, finished) && ::fsync(fd) == 0 && std::rename(temp.constData(), to.constData()) == 0;
+    const int saved = errno;
+    if (!ok) ::unlink(temp.constData());
+    ::close(fd);
     errno = saved;
-    return false;
+    return ok;
 }
 
 }  // namespace
@@ -187,8 +194,15 @@ void Utl_TargetWriteFailed(QWidget* parent, const QString& file, int error) {
     Utl_WriteFailed(parent, file, QFileInfo(file).absolutePath(), false, error);
 }
 
+void Utl_SweepLeftTemporaries(const QString& folder) {
+    if (folder.isEmpty()) return;
+    const vxb::EnginePath name(QDir(folder).absolutePath() + u'/');
+    if (name.ok()) Vxi_RemoveLeftTemporaries(name.c_str());
+}
+
 bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& error) {
     error = 0;
+    Utl_SweepLeftTemporaries(QFileInfo(target).absolutePath());
     // A document opened under a name that is not UTF-8 is written back under
     // the bytes of that name.
     const QByteArray to = vxb::LocalName(target).value_or(QFile::encodeName(target));
@@ -205,20 +219,21 @@ bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& erro
     return false;
 }
 
-UtlFileBeside::UtlFileBeside(const QString& target, const QString& suffix)
-    : target_(QFileInfo(target).absoluteFilePath()) {
+UtlFileBeside::UtlFileBeside(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
+    Utl_SweepLeftTemporaries(QFileInfo(target_).absolutePath());
     QByteArray temp;
-    const int fd = MakeBeside(QFile::encodeName(target_), QFile::encodeName(suffix), temp);
-    if (fd < 0) {
+    lock_ = MakeBeside(QFile::encodeName(target_), temp);
+    if (lock_ < 0) {
         error_ = errno;
         return;
     }
-    ::close(fd);
     path_ = QFile::decodeName(temp);
 }
 
 UtlFileBeside::~UtlFileBeside() {
+    // Removed before the close gives up the lock.
     if (!path_.isEmpty()) QFile::remove(path_);
+    if (lock_ >= 0) ::close(lock_);
 }
 
 bool UtlFileBeside::commit(int& error) {
@@ -227,6 +242,9 @@ bool UtlFileBeside::commit(int& error) {
         error = error_;
         return false;
     }
+    // What was written under the name (maybe a file put there in place of
+    // the one made here) goes to the disk before it takes the target's
+    // name.
     const QByteArray temp = QFile::encodeName(path_);
     const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
     bool ok = fd >= 0 && ::fsync(fd) == 0;

@@ -45,20 +45,33 @@ void Utl_WriteFailed(QWidget* parent, const QString& file, const QString& folder
 // The same for a write into the target's own folder.
 void Utl_TargetWriteFailed(QWidget* parent, const QString& file, int error);
 
+// Removes from `folder` the temporary files that writes killed half way
+// left beside their targets: the engine's streams' and this program's own,
+// which share one form and one lock (see Vxi_RemoveLeftTemporaries). A
+// file of a run still at work, or of any other name, stays. Every write
+// into a folder of the user's comes here first; the engine's streams sweep
+// the folder they write into themselves.
+void Utl_SweepLeftTemporaries(const QString& folder);
+
 // Puts the finished file `finished` in the place of `target`: renamed where
 // both lie on one file system, else copied to a temporary file beside the
 // target and renamed over it. An old target is only ever replaced whole
 // and stays as it was when this fails; `error` then holds the system's
-// reason (0 when it gave none).
+// reason (0 when it gave none). What killed runs left in the target's
+// folder goes first.
 bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& error);
 
 // A name for a new file beside `target` (in its folder) that nothing has
 // yet; removed, with what was written under it, when this goes away
 // without commit(). For writers that make their file by name (the PDF
-// printer).
+// printer, the colour file's picture and data). The file made here stays
+// locked while this lives, so no sweep takes it; one a writer puts under
+// the name in its place (the engine's streams rename theirs over it) is
+// not: no other write of this run may go into the folder between such a
+// writer and commit().
 class UtlFileBeside {
 public:
-    explicit UtlFileBeside(const QString& target, const QString& suffix = QString());
+    explicit UtlFileBeside(const QString& target);
     ~UtlFileBeside();
     UtlFileBeside(const UtlFileBeside&) = delete;
     UtlFileBeside& operator=(const UtlFileBeside&) = delete;
@@ -74,6 +87,7 @@ public:
 private:
     QString target_;
     QString path_;
+    int lock_ = -1;  // the file made here, open and locked
     int error_ = 0;
 };
 

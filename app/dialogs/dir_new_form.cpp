@@ -77,6 +77,7 @@ void Dir_NewForm::SetNewDirName(const QString& parentPathName, QString& newDirNa
     const QString name = form.newName_->text();
     const QString path = (parent == QLatin1String("/") ? parent : parent + u'/') + name;
     if (!Utl_OutsideInstallation(&form, path)) return;
+    Utl_SweepLeftTemporaries(parent);
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0777) != 0) {
         const int error = errno;

@@ -808,7 +808,7 @@ void PrintSetForm::ExecutePrint() {
             if (Utl_CheckTarget(this, request.file) != UtlTarget::Again) break;
         }
         pdfTarget = QFileInfo(request.file).absoluteFilePath();
-        pdf = std::make_unique<UtlFileBeside>(pdfTarget, QStringLiteral(".pdf"));
+        pdf = std::make_unique<UtlFileBeside>(pdfTarget);
         if (pdf->path().isEmpty()) {
             Utl_TargetWriteFailed(this, pdfTarget, pdf->error());
             Cmd_ShowMessage(U("印刷を中断しました"));

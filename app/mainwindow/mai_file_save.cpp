@@ -158,6 +158,7 @@ bool CopyUsedFiles(int32_t parts, const UsedFileLists& lists, const SaveTarget& 
         if (!into.endsWith(u'/')) into += u'/';
         if (!Utl_OutsideInstallation(Parent(), into)) return false;
         QDir().mkpath(into);
+        Utl_SweepLeftTemporaries(into);
         const vxb::EnginePath engineFolder(into);
         if (!engineFolder.ok() || Utl_CopyFiles(into, lists.files[kind]) < 0) {
             WriteFailed();

@@ -102,6 +102,7 @@ int16_t Pal_NameForm::Execute(int16_t exectype, const QString& pathname) {
                 continue;
             }
             if (!Utl_OutsideInstallation(&form, folder)) continue;
+            Utl_SweepLeftTemporaries(base);
             errno = 0;
             if (!QDir().mkpath(folder)) {
                 Utl_TargetWriteFailed(&form, folder, errno);
@@ -134,6 +135,7 @@ QString Pal_NameForm::GetTabName(const QString& pathname) { return Pal_ReadTabNa
 
 void Pal_NameForm::SetTabName(const QString& pathname, const QString& tabname) {
     // The old name stays until the new one is whole.
+    Utl_SweepLeftTemporaries(pathname);
     QSaveFile f(pathname + QStringLiteral("/tabname.txt"));
     if (!f.open(QIODevice::WriteOnly)) return;
     f.write(vxb::ToCp932(tabname).value_or(QByteArray()) + "\r\n");

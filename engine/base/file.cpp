@@ -79,7 +79,8 @@ bool copyInto(int fd, const char* from) {
 // held under an exclusive flock(2) lock by the writer for as long as it has
 // the file open. The lock goes with the process, so a file found unlocked
 // whose process is gone (or is this process, which holds every one of its
-// own) belongs to a writer that was killed half way.
+// own) belongs to a writer that was killed half way. The host names and
+// locks the temporary files it makes beside its targets the same way.
 constexpr char kTempPrefix[] = ".vxtmp-";
 
 // The writer's process id in a temporary file's name; 0 when the name is
@@ -862,3 +863,9 @@ int32_t Vxc_File::readObjectCount(int32_t& n, int32_t minItemBytes) {
 }
 
 extern "C" VXEXPORT int32_t Vxi_GetLastWriteError(void) { return g_lastWriteError; }
+
+extern "C" VXEXPORT void Vxi_RemoveLeftTemporaries(const char* folder) {
+    if (!folder || !*folder) return;
+    const std::string native = NativePath(folder);
+    if (!native.empty()) RemoveStaleTemporaries(native);
+}

@@ -23,7 +23,9 @@
 // The temporary file is named ".vxtmp-<process id>-XXXXXX" and locked
 // (flock) while the stream has it; a writer that opens in the same folder
 // removes the ones whose writer was killed half way (unlocked, of a process
-// that is gone), never one that may still be written.
+// that is gone), never one that may still be written. The host's own
+// temporary files beside its targets take the same form and lock, and it
+// sweeps a folder it writes into by Vxi_RemoveLeftTemporaries.
 //
 // Readers open only regular files (platform/open_file.h): a FIFO, a folder
 // or a device reads as a file that is not there, and never blocks.

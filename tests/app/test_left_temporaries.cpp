@@ -1,0 +1,464 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/drw_redraw.h"
+#include "core/file_dialogs.h"
+#include "core/utl_fatal.h"
+#include "dialogs/dir_new_form.h"
+#include "dialogs/prn_printers.h"
+#include "mainwindow/main_window.h"
+#include "materials/clr_color_table.h"
+#include "materials/col_main_form.h"
+#include "materials/pal_name_form.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "support/settings_sandbox.h"
+#include "support/shown_main_window.h"
+#include "support/small_disk.h"
+#include "support/walk_path.h"
+#include "vxeng_api.h"
+
+// A run of this program given to a child process (the test's own program,
+// started with kChildRole set) halts at the first rename of a hidden file
+// into the folder kHaltFolder names: it is killed there, or stopped (and
+// so still runs, holding what it holds) when kHaltSignal is "STOP". That
+// is the step between a write's temporary file and its target.
+namespace {
+constexpr char kChildRole[] = "VX_TEST_KILLED_RUN";
+constexpr char kHaltFolder[] = "VX_TEST_HALT_AT_RENAME_INTO";
+constexpr char kHaltSignal[] = "VX_TEST_HALT_SIGNAL";
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string FolderOf(const char* path) {
+    const std::string p(path);
+    const std::size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const std::string halt = Variable(kHaltFolder);
+    static const int signal = Variable(kHaltSignal) == "STOP" ? SIGSTOP : SIGKILL;
+    if (!halt.empty() && from && to && FolderOf(to) == halt && FolderOf(from) == halt &&
+        std::string(from).compare(halt.size() + 1, 1, ".") == 0)
+        ::raise(signal);
+    return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every entry of `folder`, hidden ones too, sorted.
+QStringList Entries(const QString& folder) {
+    QStringList all = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    all.sort();
+    return all;
+}
+
+QStringList Sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+// The entries of `folder` named as the temporary files of process `pid`
+// are: ".vxtmp-<pid>-" and six characters.
+QStringList TemporariesOf(const QString& folder, qint64 pid) {
+    const QRegularExpression form(QStringLiteral("^\\.vxtmp-%1-.{6}$").arg(pid));
+    return Entries(folder).filter(form);
+}
+
+// A process id that no process has (one that ended and was reaped).
+pid_t GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// The state letter of a process ('T' while stopped); 0 when it has none.
+char ProcessState(qint64 pid) {
+    const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && close + 2 < stat.size() ? stat[close + 2] : '\0';
+}
+
+// The settings of a run: the installation folder `install`, the program's
+// folder holding the engine's message table.
+void WriteInstallation(SettingsSandbox& box, const QString& install) {
+    box.WriteMachine({{"Directories",
+                       {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install),
+                        QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+}
+
+// The main window with a box in the scene and the perspective area drawn;
+// null when it could not be shown or has no work folder.
+MainWindow* SceneWindow() {
+    std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
+    if (!w || !w->makeWorkFolder()) return nullptr;
+    FileDialogs() = {};
+    const int32_t model = Vxi_CreateModel();
+    Vxi_CreateShape(model, 2);
+    Vxi_AddModel(Vxi_CreateChildParts(0), model);
+    Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+    Drw_RedrawAll();
+    Cmd_SetEditState(1);
+    return w.release();
+}
+
+// Answers a file dialog with `file` once and cancels it after.
+template <class Request>
+std::function<int16_t(Request&)> Once(const QString& file, std::function<void(Request&)> more = nullptr) {
+    auto shown = std::make_shared<int>(0);
+    return [file, shown, more](Request& r) -> int16_t {
+        if (++*shown > 1) return 0;
+        r.file = file;
+        if (more) more(r);
+        return 1;
+    };
+}
+
+// The compression dialog of a recording: its first choice.
+void AcceptCompression(QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click(); }
+
+// The PDF printer chosen in the print dialog.
+void PrintToPdf(QDialog& d) {
+    auto* printers = d.findChild<QComboBox*>(QStringLiteral("PrinterCombo"));
+    printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
+    d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+}
+
+// Runs the output or save command `command` ("WriteMenu_1": a menu array's
+// item) with its file dialog answered by `file`; the boxes and forms it
+// shows are answered by the caller's scripts.
+bool RunWrite(const QString& command, const QString& file, Plt::ScriptedModalForms& forms) {
+    FileDialogSlots& d = FileDialogs();
+    if (command == QLatin1String("ImageWriteMenu")) d.bmpFileInput = Once<BmpFileRequest>(file);
+    if (command == QLatin1String("VrmlWrite")) d.wrlFileInput = Once<WrlFileRequest>(file);
+    if (command == QLatin1String("RayWriteMenu")) d.rayFileInput = Once<RayFileRequest>(file);
+    if (command == QLatin1String("XFileWriteMenu")) d.xFileInput = Once<XFileRequest>(file);
+    if (command.startsWith(QLatin1String("WriteMenu"))) d.qvFileInput = Once<QvFileRequest>(file);
+    if (command == QLatin1String("PrintPersMenu")) {
+        d.pdfFileInput = Once<PdfFileRequest>(file);
+        forms.push(PrintToPdf);
+    }
+    if (command == QLatin1String("AVIOutputMenu")) {
+        const int32_t path = TwoKeyWalkPath();
+        d.aviFileInput = Once<AviFileRequest>(file, [path](AviFileRequest& r) {
+            r.walkPath = path;
+            r.startTime = 0;
+            r.endTime = 0.6;
+            r.framesPerSecond = 5;
+            r.width = 160;
+            r.height = 120;
+        });
+        forms.push(AcceptCompression);
+    }
+    const qsizetype cut = command.indexOf(u'_');
+    return Ui().commands().run(command.left(cut), cut < 0 ? -1 : command.mid(cut + 1).toInt());
+}
+
+// The child's part: a run that records a video or saves its scene as
+// `target` and halts (see kHaltFolder) before the write's temporary file
+// takes the target's name. Returns only when it did not halt.
+int KilledRun(const QString& role, const QString& target) {
+    SettingsSandbox box;
+    QTemporaryDir install;
+    WriteInstallation(box, install.path());
+    Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+    if (Vxi_Initialize() != 0) return 2;
+    std::unique_ptr<MainWindow> w(SceneWindow());
+    if (!w) return 3;
+    Plt::ScriptedMessageBoxes boxes;
+    Plt::ScriptedModalForms forms;
+    RunWrite(role == QLatin1String("video") ? QStringLiteral("AVIOutputMenu") : QStringLiteral("WriteMenu_1"), target,
+             forms);
+    return 4;
+}
+
+// A run of the child's part, ended by a kill when this goes.
+class ChildRun {
+public:
+    ChildRun(const QString& role, const QString& target, const char* signal, const QString& tmp) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kChildRole), role);
+        env.insert(QLatin1String(kHaltFolder), QFileInfo(target).absolutePath());
+        env.insert(QLatin1String(kHaltSignal), QLatin1String(signal));
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("VX_TEST_CHILD_TARGET"), target);
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(QCoreApplication::applicationFilePath(), {});
+        if (process_.waitForStarted(60000)) pid_ = process_.processId();
+    }
+    ~ChildRun() { end(); }
+    void end() {
+        if (process_.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(pid_), SIGKILL);
+        process_.waitForFinished(30000);
+    }
+    QProcess& process() { return process_; }
+    // Kept after the run ended (0 when it did not start).
+    qint64 pid() const { return pid_; }
+
+private:
+    QProcess process_;
+    qint64 pid_ = 0;
+};
+
+}  // namespace
+
+// Temporary files that writes leave beside their targets when their run is
+// killed half way, and the writes that remove them: every write into a
+// folder, of any kind, first removes what runs that are gone left there,
+// and never a file a run still at work holds or a file of another name.
+class LeftTemporaries : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SettingsSandbox> box_;
+    QTemporaryDir install_;
+    std::unique_ptr<MainWindow> w_;
+    std::unique_ptr<QTemporaryDir> out_;
+
+private slots:
+    void initTestCase() {
+        box_ = std::make_unique<SettingsSandbox>();
+        WriteInstallation(*box_, install_.path());
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        QCOMPARE(Vxi_Initialize(), 0);
+    }
+    void cleanupTestCase() {
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+        box_.reset();
+    }
+    void init() {
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_.reset(SceneWindow());
+        QVERIFY(w_);
+        out_ = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup() {
+        FileDialogs() = {};
+        if (w_) w_->removeWorkFolder();
+        w_.reset();
+        out_.reset();
+    }
+
+    // A save onto another file system killed between its copy and its
+    // rename, and a video killed as its recording ends, leave their
+    // temporary files (the save's of the scene's size) beside their
+    // targets. The next write into the folder of another kind removes
+    // them, a picture the save's and a scene save the video's, while a
+    // video still being written keeps its file, and names of other forms
+    // stay, whatever they are.
+    void killedRunsLeaveWhatTheNextWriteRemoves() {
+        SmallDisk disk(64 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        const QString folder = disk.path();
+        QTemporaryDir childTmp, outside;
+
+        // Names of other forms, one of them held locked by a run this
+        // process cannot see, and another user's.
+        const QString gone = QString::number(GonePid());
+        const QString precious = outside.filePath(QStringLiteral("precious.txt"));
+        QVERIFY(WriteFile(precious, "keep me"));
+        const QStringList others = {QStringLiteral(".vxtmp-%1-abcde").arg(gone),
+                                    QStringLiteral(".vxtmp-%1-abcdef.avi").arg(gone),
+                                    QStringLiteral(".vxtmp-%1abcdef").arg(gone),
+                                    QStringLiteral(".vxtmp--abcdef"),
+                                    QStringLiteral("vxtmp-%1-abcdef").arg(gone),
+                                    QStringLiteral(".~domora2-abcdef"),
+                                    QStringLiteral(".vxtmp-%1-locked").arg(gone)};
+        for (const QString& name : others) QVERIFY(WriteFile(folder + u'/' + name, "not a left file"));
+        const int lock = ::open(QFile::encodeName(folder + u'/' + others.last()).constData(), O_RDONLY);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        QVERIFY(QDir(folder).mkdir(QStringLiteral(".vxtmp-%1-folder").arg(gone)));
+        QVERIFY(QFile::link(precious, folder + QStringLiteral("/.vxtmp-%1-linkto").arg(gone)));
+        const QString foreign = folder + QStringLiteral("/.vxtmp-%1-others").arg(gone);
+        QVERIFY(WriteFile(foreign, "another user's"));
+        if (::chown(QFile::encodeName(foreign).constData(), 65534, 65534) != 0) QVERIFY(QFile::remove(foreign));
+        const QStringList kept = Entries(folder);
+
+        // A video written while a save runs: stopped as its file is about
+        // to take the video's name, so it holds its file still.
+        ChildRun video(QStringLiteral("video"), folder + QStringLiteral("/walk.avi"), "STOP", childTmp.path());
+        QVERIFY(video.pid() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessState(video.pid()) == 'T' || video.process().state() == QProcess::NotRunning,
+                                 120000);
+        QCOMPARE(ProcessState(video.pid()), 'T');
+        const QStringList recording = TemporariesOf(folder, video.pid());
+        QVERIFY2(recording.size() == 1, qPrintable(Entries(folder).join(u' ')));
+        QCOMPARE(ReadAll(folder + u'/' + recording[0]).left(4), QByteArray("RIFF"));
+
+        // The save is killed; its work folder (on the system's temporary
+        // disk) keeps the scene it was copying.
+        ChildRun save(QStringLiteral("save"), folder + QStringLiteral("/plan.vxs"), "KILL", childTmp.path());
+        QVERIFY(save.pid() > 0);
+        QVERIFY(save.process().waitForFinished(120000));
+        QCOMPARE(save.process().exitStatus(), QProcess::CrashExit);
+        const QStringList saving = TemporariesOf(folder, save.pid());
+        QVERIFY2(saving.size() == 1, qPrintable(Entries(folder).join(u' ')));
+        const QStringList work = QDir(childTmp.path()).entryList({QStringLiteral("domora2-%1-*").arg(save.pid())},
+                                                                 QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(work.size(), 1);
+        const QByteArray scene = ReadAll(childTmp.filePath(work[0] + QStringLiteral("/~tvlsave.tmp")));
+        QVERIFY(scene.size() > 1000);
+        QCOMPARE(ReadAll(folder + u'/' + saving[0]), scene);
+        QCOMPARE(Entries(folder), Sorted(kept + recording + saving));
+
+        // A picture: the save's file goes, the video's stays.
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms;
+        QVERIFY(RunWrite(QStringLiteral("ImageWriteMenu"), folder + QStringLiteral("/view.bmp"), forms));
+        QCOMPARE(Entries(folder), Sorted(kept + recording + QStringList{QStringLiteral("view.bmp")}));
+
+        // The video killed: a scene save takes its file.
+        video.end();
+        QCOMPARE(Entries(folder), Sorted(kept + recording + QStringList{QStringLiteral("view.bmp")}));
+        QVERIFY(RunWrite(QStringLiteral("WriteMenu_1"), folder + QStringLiteral("/house.vxs"), forms));
+        QCOMPARE(g_mai.g_docPath, folder + QStringLiteral("/house.vxs"));
+        QCOMPARE(Entries(folder), Sorted(kept + QStringList{QStringLiteral("house.vxs"), QStringLiteral("view.bmp")}));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QCOMPARE(ReadAll(precious), QByteArray("keep me"));
+        ::close(lock);
+    }
+
+    // Every write into a folder removes first what runs that are gone left
+    // there: the temporary file of a process that no longer runs, and one
+    // named after this process that nothing holds (an earlier run that had
+    // the same process id); a file another process that runs may be
+    // writing, and one this run holds, stay. In a folder whose name the
+    // engine can only take through an alias.
+    void everyWriteRemovesWhatGoneRunsLeft_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("name");  // the file or folder written
+        QTest::newRow("picture") << "ImageWriteMenu" << "view.bmp";
+        QTest::newRow("save as") << "WriteMenu_1" << "plan.vxs";
+        QTest::newRow("save over the open file") << "WriteMenu_0" << "plan.vxs";
+        QTest::newRow("level saved as parts") << "WriteMenu_2" << "part.vxs";
+        QTest::newRow("VRML") << "VrmlWrite" << "house.wrl";
+        QTest::newRow("render file") << "RayWriteMenu" << "house.qvb";
+        QTest::newRow("DirectX") << "XFileWriteMenu" << "house.x";
+        QTest::newRow("video") << "AVIOutputMenu" << "walk.avi";
+        QTest::newRow("PDF print") << "PrintPersMenu" << "house.pdf";
+        QTest::newRow("colour file") << "colour file" << "blue.qvc";
+        QTest::newRow("new folder") << "new folder" << "neu";
+        QTest::newRow("palette tab") << "palette tab" << "";
+    }
+    void everyWriteRemovesWhatGoneRunsLeft() {
+        QFETCH(QString, road);
+        QFETCH(QString, name);
+        const QString folder = out_->filePath(U("zoë дом 🏠"));
+        QVERIFY(QDir().mkpath(folder));
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms;
+        if (road == QLatin1String("WriteMenu_0")) {
+            // The open file saved before: it is written over.
+            QVERIFY(RunWrite(QStringLiteral("WriteMenu_1"), folder + u'/' + name, forms));
+            QCOMPARE(g_mai.g_docPath, folder + u'/' + name);
+        }
+        const QStringList before = Entries(folder);
+
+        const QString self = QString::number(::getpid());
+        const QString dead = QStringLiteral(".vxtmp-%1-dead00").arg(GonePid());
+        const QString mine = QStringLiteral(".vxtmp-%1-mine00").arg(self);
+        const QString held = QStringLiteral(".vxtmp-%1-held00").arg(self);
+        const QString live = QStringLiteral(".vxtmp-1-live00");  // the first process runs
+        for (const QString& n : {dead, mine, held, live}) QVERIFY(WriteFile(folder + u'/' + n, "left"));
+        const int lock = ::open(QFile::encodeName(folder + u'/' + held).constData(), O_RDONLY);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+        if (road == QLatin1String("colour file")) {
+            Clr_LoadColorList();
+            forms.push([](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click(); });
+            QVERIFY(Col_MainForm::OpenFilePalette(0, folder, name));
+        } else if (road == QLatin1String("new folder")) {
+            forms.push([name](QDialog& d) {
+                d.findChild<QLineEdit*>(QStringLiteral("NewName"))->setText(name);
+                d.findChild<QPushButton*>(QStringLiteral("OkCmd"))->click();
+            });
+            QString made;
+            Dir_NewForm::SetNewDirName(folder, made, w_.get());
+            QCOMPARE(made, name);
+        } else if (road == QLatin1String("palette tab")) {
+            forms.push([](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("OkCmd"))->click(); });
+            QCOMPARE(int(Pal_NameForm::Execute(1, folder + QStringLiteral("/x"))), 1);
+        } else {
+            QVERIFY(RunWrite(road, folder + u'/' + name, forms));
+        }
+        ::close(lock);
+        // A video ends with its box; nothing else says anything.
+        for (const Plt::MessageRequest& r : boxes.asked())
+            QVERIFY2(road == QLatin1String("AVIOutputMenu") && r.text == U("ビデオ出力が終了しました。"), qPrintable(r.text));
+
+        QStringList now = Entries(folder);
+        QVERIFY2(!now.contains(dead) && !now.contains(mine), qPrintable(now.join(u' ')));
+        QVERIFY(now.contains(held) && now.contains(live));
+        for (const QString& n : before) QVERIFY2(now.contains(n), qPrintable(n));
+        // What the write made: its file (and a folder of images beside
+        // it), a new folder, or the palette tab's folder.
+        for (const QString& n : before + QStringList{held, live, name}) now.removeAll(n);
+        if (road == QLatin1String("palette tab")) {
+            QCOMPARE(now.size(), 1);
+            QVERIFY(QFileInfo::exists(folder + u'/' + now[0] + QStringLiteral("/tabname.txt")));
+        } else {
+            QVERIFY(QFileInfo::exists(folder + u'/' + name));
+            QVERIFY2(now.isEmpty() || now == QStringList{QFileInfo(name).completeBaseName()}, qPrintable(now.join(u' ')));
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString role = qEnvironmentVariable(kChildRole);
+    if (!role.isEmpty()) return KilledRun(role, qEnvironmentVariable("VX_TEST_CHILD_TARGET"));
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    LeftTemporaries test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_left_temporaries.moc"
