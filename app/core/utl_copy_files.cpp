@@ -76,6 +76,35 @@ bool CopyOver(const QString& source, const QString& target) {
     return Utl_CopyFileWhole(source, target);
 }
 
+// Reads the quoted field that begins at line[i] (its opening '"'): a '"'
+// written twice within it stands for one, a '"' followed by two
+// hexadecimal digits for the character of that code (a line break); `i` is
+// left behind the closing quote. False when the field is not closed.
+bool ReadQuoted(const QString& line, qsizetype& i, QString& field) {
+    auto hex = [&line](qsizetype at) {
+        if (at >= line.size()) return false;
+        const char16_t c = line[at].unicode();
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    };
+    field.clear();
+    for (++i; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c != u'"') {
+            field += c;
+        } else if (i + 1 < line.size() && line[i + 1] == u'"') {
+            field += c;
+            ++i;
+        } else if (hex(i + 1) && hex(i + 2)) {
+            field += QChar(char16_t(line.mid(i + 1, 2).toUShort(nullptr, 16)));
+            i += 2;
+        } else {
+            ++i;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The fields of a line of quoted fields separated by blanks.
 QStringList QuotedFields(const QString& line) {
     QStringList fields;
@@ -84,13 +113,10 @@ QStringList QuotedFields(const QString& line) {
         while (i < line.size() && line[i] == u' ') ++i;
         if (i >= line.size()) break;
         if (line[i] == u'"') {
-            const qsizetype end = line.indexOf(u'"', i + 1);
-            if (end < 0) {
-                fields.append(line.mid(i + 1));
-                break;
-            }
-            fields.append(line.mid(i + 1, end - i - 1));
-            i = end + 1;
+            QString field;
+            const bool closed = ReadQuoted(line, i, field);
+            fields.append(field);
+            if (!closed) break;
         } else {
             qsizetype end = line.indexOf(u',', i);
             if (end < 0) end = line.size();
@@ -142,7 +168,7 @@ struct ListedFile {
 
 // The entry of a line: "%6d  path" (the number, two blanks, the path, which
 // may hold blanks and commas of its own), copied under the path's own name;
-// or "\"path\" \"copy\"", each '"' within the fields written twice.
+// or "\"path\" \"copy\"", quoted as ReadQuoted reads them.
 // Nothing when the line is neither, or names a copy that is no plain file
 // name.
 std::optional<ListedFile> ListedEntry(const QString& line) {
@@ -153,25 +179,16 @@ std::optional<ListedFile> ListedEntry(const QString& line) {
         return ListedFile{path, BaseName(path)};
     }
     QStringList fields;
-    QString field;
-    bool open = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (!open) {
-            if (c == u'"') open = true;
-            else if (c != u' ') return std::nullopt;
-        } else if (c != u'"') {
-            field += c;
-        } else if (i + 1 < line.size() && line[i + 1] == u'"') {
-            field += c;
+    for (qsizetype i = 0; i < line.size();) {
+        if (line[i] == u' ') {
             ++i;
-        } else {
-            fields << field;
-            field.clear();
-            open = false;
+            continue;
         }
+        QString field;
+        if (line[i] != u'"' || !ReadQuoted(line, i, field)) return std::nullopt;
+        fields << field;
     }
-    if (open || fields.size() != 2) return std::nullopt;
+    if (fields.size() != 2) return std::nullopt;
     const QString& copy = fields[1];
     if (copy.isEmpty() || copy == QLatin1String(".") || copy == QLatin1String("..") || copy.contains(u'/') ||
         copy.contains(u'\\'))
@@ -219,16 +236,31 @@ QString Utl_ConvertedImageName(const QString& name, int32_t mode) {
     return (dot < 0 ? last : last.left(dot)) + QLatin1String(mode >= 0 && mode < 4 ? kExtensions[mode] : "");
 }
 
+QString Utl_QuotableName(QString name) {
+    for (QChar& c : name)
+        if (c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7F) c = u'_';
+    return name;
+}
+
 int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode) {
     static const char* const kExtensions[4] = {".jpg", ".bmp", ".gif", ".png"};
     const std::optional<QStringList> lines = ReadList(listFile);
     const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
     if (!count || mode < 0 || mode > 3) return -1;
+    // A line that cannot be read or a copy that fails is passed over: the
+    // others are still copied.
     QString missing;
+    bool failed = false;
     for (int i = 1; i <= *count; ++i) {
-        if (i >= lines->size()) return -1;
+        if (i >= lines->size()) {
+            failed = true;
+            break;
+        }
         const QStringList fields = QuotedFields(lines->at(i));
-        if (fields.size() < 3) return -1;
+        if (fields.size() < 3) {
+            failed = true;
+            continue;
+        }
         const QString& source = fields[0];
         const int32_t sizeCode = fields[1].toInt();
         const QString& newName = fields[2];
@@ -241,18 +273,12 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
         const QString lower = source.toLower();
         for (int k = 0; k < 4 && kind < 0; ++k)
             if (lower.contains(QLatin1String(kExtensions[k]))) kind = k;
-        if (!MadeFolder(folder)) return -1;
-        bool ok = true;
-        if (kind == mode)
-            ok = CopyOver(source, target);
-        else if (mode == 3)
-            ok = Utl_ConvertToPng(source, target, sizeCode);
-        else if (mode == 0)
-            ok = Utl_ConvertToJpeg(source, target);
-        else
-            ok = CopyOver(source, target);
-        if (!ok) return -1;
+        const bool ok = MadeFolder(folder) && (kind == mode   ? CopyOver(source, target)
+                                               : mode == 3   ? Utl_ConvertToPng(source, target, sizeCode)
+                                               : mode == 0   ? Utl_ConvertToJpeg(source, target)
+                                                             : CopyOver(source, target));
+        if (!ok) failed = true;
     }
     ReportMissing(missing);
-    return 1;
+    return failed ? -1 : 1;
 }

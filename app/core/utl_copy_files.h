@@ -15,8 +15,11 @@ bool Utl_CopyFileWhole(const QString& source, const QString& target);
 
 // Copies every file of a used-file list (a count line, then "%6d  path"
 // lines, or in the VRML sound list "\"path\" \"copy\"" lines for files whose
-// copies are named otherwise) into `folder`, made when the first file goes
-// into it, each under its own name or the copy name its line gives.
+// copies are named otherwise or whose names hold control characters) into
+// `folder`, made when the first file goes into it, each under its own name
+// or the copy name its line gives. In the quoted fields of the lists a '"'
+// is written twice and a control character (a line break) as '"' and its
+// code in two hexadecimal digits.
 // Missing sources are named together in one box afterwards. 1; -1 when the
 // list cannot be read or a copy fails.
 int32_t Utl_CopyFiles(const QString& folder, const QString& listFile);
@@ -27,10 +30,17 @@ QStringList Utl_ListedFiles(const QString& listFile);
 // by the format's, as the engine names it in the world's urls
 // ("wood.old.bmp" gives "wood.old.jpg").
 QString Utl_ConvertedImageName(const QString& name, int32_t mode);
+// A file name as the engine names the copies of pictures, which the lists
+// and outputs hold in quotes: each quotation mark and control character
+// made '_' ("say \"hi\".bmp" gives "say _hi_.bmp").
+QString Utl_QuotableName(QString name);
 // Copies every image of a VRML texture list ("\"source\" \"size\" \"name\""
-// lines) into `folder` in the picture format `mode` (0 JPEG, 1 BMP, 2 GIF,
-// 3 PNG), converting to JPEG or PNG where the source is of another kind.
-// 1; -1 as Utl_CopyFiles.
+// lines, quoted as above) into `folder` in the picture format `mode` (0
+// JPEG, 1 BMP, 2 GIF, 3 PNG), converting to JPEG or PNG where the source is
+// of another kind. A line that cannot be read or an image that cannot be
+// copied is passed over and the others are still copied; missing sources
+// are named together in one box afterwards. 1; -1 when the list cannot be
+// read or any line or copy failed.
 int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode);
 
 // Picture conversions: the target is written from the source (any picture

@@ -138,18 +138,23 @@ bool MaiOutputName::finish(int& error) {
         error = errno;
         return false;
     }
-    // Then the images, under their own names, before the file takes its name.
+    // Then the file takes its name, and only then do the images go beside
+    // it, under their own names (as the engine copies them once its file is
+    // written): a file that cannot take its name leaves the folder beside
+    // the target as it was. An image that cannot be moved is left out, as
+    // the engine leaves out a copy it cannot make.
+    if (!Utl_MoveIntoPlace(standIn_, target_, error)) return false;
     const QString images = ImageFolderOf(standIn_);
-    if (QFileInfo(images).isDir()) {
+    standIn_.clear();
+    if (QFileInfo(images).isDir() && !QFileInfo(images).isSymLink()) {
         const QString into = ImageFolderOf(target_);
         QDir().mkpath(into);
         const QDir from(images);
+        int ignored = 0;
         for (const QString& name : from.entryList(QDir::Files | QDir::Hidden))
-            if (!Utl_MoveIntoPlace(from.filePath(name), into + u'/' + name, error)) return false;
+            Utl_MoveIntoPlace(from.filePath(name), into + u'/' + name, ignored);
+        QDir(images).removeRecursively();
     }
-    if (!Utl_MoveIntoPlace(standIn_, target_, error)) return false;
-    standIn_.clear();
-    QDir(images).removeRecursively();
     return true;
 }
 

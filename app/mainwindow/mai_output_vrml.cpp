@@ -113,46 +113,51 @@ int32_t VrmlFlags(const WrlFileRequest& request) {
     return flags;
 }
 
-// Copies what the world refers to into its folders and writes the world
-// under the engine's `file`; false (after the box naming the world and the
-// cause) when the engine did not write it.
-bool WriteWorld(const WrlFileRequest& request, int32_t format, int32_t flags, const QString& textures,
-                const QString& sounds,
-                const QString& scripts, const vxb::EnginePath& searchFolder, const vxb::EnginePath& file,
-                const QByteArray& texName, const QByteArray& soundName, const QByteArray& scriptName) {
-    const QString work = g_mai.g_workDir;
-    if (!textures.isEmpty() || !sounds.isEmpty() || !scripts.isEmpty()) {
-        const QString texList = work + QStringLiteral("texlist.txt"), soundList = work + QStringLiteral("soundlist.txt");
-        const vxb::EnginePath texListName(texList), soundListName(soundList);
-        Vxi_GetUsingFileListForVRML(g_sel.g_levelParts, texListName.c_str(), soundListName.c_str(), request.autoNames);
-        // Each folder is made only when a file goes into it.
-        for (const QString& folder : {textures, sounds, scripts})
-            if (!folder.isEmpty()) Utl_SweepLeftTemporaries(folder);
-        if (!textures.isEmpty()) {
-            const int32_t copied = Utl_CopyImageFiles(textures, texList, format);
-            Mai_CopyBackImage(textures, request.autoNames);
-            if (copied < 0) ReportCopyFailure("テクスチャフォルダ：", textures);
-        }
-        if (!sounds.isEmpty()) {
-            if (Utl_CopyFiles(sounds, soundList) < 0) ReportCopyFailure("効果音フォルダ：", sounds);
-        }
-        if (!scripts.isEmpty()) {
-            const QString program = g_installInfo.ProgramDir();
-            if (Mai_GetVRMLOption() & kClassScripts)
-                CopyMatching(program + QStringLiteral("script/java"), QStringLiteral("*.class"), scripts);
-            else
-                CopyMatching(program + QStringLiteral("script/vs"), QStringLiteral("*PROTO*.wrl"), scripts);
-        }
-        QFile::remove(texList);
-        QFile::remove(soundList);
-    }
+// Writes the world under the engine's `file`; false (after the box naming
+// the world and the cause) when the engine did not write it.
+bool WriteWorld(const QString& world, int32_t format, int32_t flags, const vxb::EnginePath& searchFolder,
+                const vxb::EnginePath& file, const QByteArray& texName, const QByteArray& soundName,
+                const QByteArray& scriptName) {
     Vxi_SetSearchPath(0, 0, searchFolder.c_str());
     UtlEngineBoxesHeld held;
     const bool written = Vxi_SaveVRMLFile(g_sel.g_levelParts, file.c_str(), flags, texName.constData(),
                                           soundName.constData(), scriptName.constData(), format) == 0;
     Vxi_DeleteSearchPath(0, 0);
-    if (!written) Mai_OutputFailed(request.file, held);
+    if (!written) Mai_OutputFailed(world, held);
     return written;
+}
+
+// Copies what the world refers to into its folders (none for an empty
+// folder name), named as its urls name them. Only once the world is in
+// place: an output that fails leaves no copies behind, and the files that
+// were in the folders before stay as they were.
+void CopyResources(const WrlFileRequest& request, int32_t format, const QString& textures, const QString& sounds,
+                   const QString& scripts) {
+    if (textures.isEmpty() && sounds.isEmpty() && scripts.isEmpty()) return;
+    const QString work = g_mai.g_workDir;
+    const QString texList = work + QStringLiteral("texlist.txt"), soundList = work + QStringLiteral("soundlist.txt");
+    const vxb::EnginePath texListName(texList), soundListName(soundList);
+    Vxi_GetUsingFileListForVRML(g_sel.g_levelParts, texListName.c_str(), soundListName.c_str(), request.autoNames);
+    // Each folder is made only when a file goes into it.
+    for (const QString& folder : {textures, sounds, scripts})
+        if (!folder.isEmpty()) Utl_SweepLeftTemporaries(folder);
+    if (!textures.isEmpty()) {
+        const int32_t copied = Utl_CopyImageFiles(textures, texList, format);
+        Mai_CopyBackImage(textures, request.autoNames);
+        if (copied < 0) ReportCopyFailure("テクスチャフォルダ：", textures);
+    }
+    if (!sounds.isEmpty()) {
+        if (Utl_CopyFiles(sounds, soundList) < 0) ReportCopyFailure("効果音フォルダ：", sounds);
+    }
+    if (!scripts.isEmpty()) {
+        const QString program = g_installInfo.ProgramDir();
+        if (Mai_GetVRMLOption() & kClassScripts)
+            CopyMatching(program + QStringLiteral("script/java"), QStringLiteral("*.class"), scripts);
+        else
+            CopyMatching(program + QStringLiteral("script/vs"), QStringLiteral("*PROTO*.wrl"), scripts);
+    }
+    QFile::remove(texList);
+    QFile::remove(soundList);
 }
 
 }  // namespace
@@ -177,12 +182,14 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames) {
     if (format != 0 && format != 1 && format != 3) return;
     // Named as the world's urls name it: "qvtex_bk" stands for a name with
     // a byte outside ASCII when generated names were asked for; any other
-    // keeps its own name with its last extension replaced by the format's.
+    // keeps its own name, made quotable, with its last extension replaced
+    // by the format's.
     const QByteArray stored = name.bytes();
     const bool ascii = std::all_of(stored.cbegin(), stored.cend(),
                                    [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
     const QString target =
-        WithSlash(folder) + Utl_ConvertedImageName(ascNames != 0 && !ascii ? QStringLiteral("qvtex_bk.bmp") : picture,
+        WithSlash(folder) + Utl_ConvertedImageName(ascNames != 0 && !ascii ? QStringLiteral("qvtex_bk.bmp")
+                                                                           : Utl_QuotableName(QFileInfo(picture).fileName()),
                                                    format);
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return;
     switch (format) {
@@ -240,13 +247,15 @@ void Mai_WriteVrmlFile() {
         const auto scriptName =
             soundName ? ResourceFolderName(targetFolder, named(kScriptFolderFlag, scripts), searchFolder) : std::nullopt;
         int error = 0;
-        if (scriptName && (!file.ok() || !searchFolder.ok()))
+        if (scriptName && (!file.ok() || !searchFolder.ok())) {
             Utl_TargetWriteFailed(MainWindow::instance(), request.file, 0);
-        else if (scriptName &&
-                 WriteWorld(request, format, flags, textures, sounds, scripts, searchFolder, file, *texName,
-                            *soundName, *scriptName) &&
-                 written != request.file && !Utl_MoveIntoPlace(written, request.file, error))
-            Utl_TargetWriteFailed(MainWindow::instance(), request.file, error);
+        } else if (scriptName &&
+                   WriteWorld(request.file, format, flags, searchFolder, file, *texName, *soundName, *scriptName)) {
+            if (written == request.file || Utl_MoveIntoPlace(written, request.file, error))
+                CopyResources(request, format, textures, sounds, scripts);
+            else
+                Utl_TargetWriteFailed(MainWindow::instance(), request.file, error);
+        }
         if (written != request.file && QFileInfo::exists(written)) QFile::remove(written);
     }
     Cmd_SetEditState(g_cmd.g_editState);

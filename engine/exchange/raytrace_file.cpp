@@ -109,16 +109,23 @@ VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_
     // quoted names begin with the folder, which must fit in them.
     char back[256];
     GetActiveBackImageName(back);
+    const bool hadFolder = IsFolder(stem.c_str());
     if (!binary && (!list.entries().empty() || back[0]) && (QuotableName(stem) != stem || !EnsureFolder(stem.c_str()))) {
         list.clear();
         return ReturnError(VXE_CANNOT_OPEN);
     }
     const RayJob job{*p, parts, parts == 0, stem, width, height};
     int32_t rc = binary ? WriteRayBinary(f, job) : WriteRayText(f, job);
-    list.clear();
     // A failed write leaves the old file as it was (the stream is dropped
-    // without committing).
-    if (rc < 0 || f.close() != 0) return ReturnError(VXE_SHORT_WRITE);
+    // without committing), and nothing beside it: no copy, and no folder
+    // this output made. The copies are made once the file is in place.
+    if (rc < 0 || f.close() != 0) {
+        list.clear();
+        if (!hadFolder) RemoveEmptyFolder(stem.c_str());
+        return ReturnError(VXE_SHORT_WRITE);
+    }
+    list.makeCopies();
+    list.clear();
     return ReturnOk(0);
 }
 

@@ -7,13 +7,17 @@
 //   "\"%s\" \"%d\" \"%s\"\n"  per image of the VRML texture list: the image's
 //                     file name, the texture's second switch, the name the
 //                     VRML output gives its copy (the same, "qvtex_<image>.bmp",
-//                     or a name made unique: VrmlPictureNames)
+//                     or a name made quotable and unique: VrmlPictureNames)
 //   "\"%s\" \"%s\"\n"   per sound of the VRML sound list whose copy is named
-//                     otherwise than the file (made unique: VrmlSoundNames):
-//                     the file name, the name of its copy, each '"' within
-//                     them written twice; the other sounds of that list are
-//                     "%6d  %s\n" lines as in the plain one (the number is
-//                     the entry's position among all entries, from 0)
+//                     otherwise than the file (made unique: VrmlSoundNames)
+//                     or whose name holds a control character: the file
+//                     name, the name of its copy; the other sounds of that
+//                     list are "%6d  %s\n" lines as in the plain one (the
+//                     number is the entry's position among all entries,
+//                     from 0)
+// Within the quoted names of the VRML lists a '"' is written twice and a
+// control character (a line break) as '"' and its code in two hexadecimal
+// digits ("\"0A"), so that every entry stays on its line.
 #include "base/used_files.h"
 
 #include <algorithm>
@@ -84,27 +88,48 @@ int32_t writeSoundList(const char* path) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// A quoted field that holds any name: a '"' within it is written twice.
+// A control character (0x00-0x1F, 0x7F). Neither it nor '"' is ever the
+// second byte of a double-byte character.
+bool isControl(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+// A quoted field that holds any name: a '"' within it is written twice, a
+// control character as '"' and its code in two hexadecimal digits.
 std::string quotedName(const std::string& s) {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string out = "\"";
     for (char c : s) {
-        if (c == '"') out += '"';
-        out += c;
+        if (c == '"') {
+            out += "\"\"";
+        } else if (isControl(c)) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            out += '"';
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        } else {
+            out += c;
+        }
     }
     return out + "\"";
 }
 
+bool holdsControl(const std::string& s) { return std::any_of(s.begin(), s.end(), isControl); }
+
 // The sound list of a VRML output: the files of the plain list, each file
 // once (one reached by two names is copied once), and with the name of its
-// copy where that is not the file's own name.
+// copy where that is not the file's own name or where a line of the plain
+// form could not hold the file's name.
 int32_t writeVrmlSoundList(const char* path) {
     VrmlSoundNames names;
     std::vector<VrmlSoundCopy> sounds;
     NameWorldSounds(names, &sounds);
     std::vector<std::string> lines;
     for (const VrmlSoundCopy& s : sounds)
-        lines.push_back(s.copy == PathBaseName(s.file) ? numberedLine(static_cast<int32_t>(lines.size()), s.file)
-                                                       : quotedName(s.file) + " " + quotedName(s.copy) + "\n");
+        lines.push_back(s.copy == PathBaseName(s.file) && !holdsControl(s.file)
+                            ? numberedLine(static_cast<int32_t>(lines.size()), s.file)
+                            : quotedName(s.file) + " " + quotedName(s.copy) + "\n");
     return writeList(path, lines.size(), lines);
 }
 
@@ -155,8 +180,8 @@ int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, cons
                 // A copy under the file's own name is listed by the file's name.
                 const std::string& copy = s.names->image(image, name, s.rename);
                 const std::string& target = copy == LastComponent(name) ? name : copy;
-                s.lines.push_back(quoted(name) + " " + quoted(std::to_string(secondSwitch ? 1 : 0)) + " " +
-                                  quoted(target) + "\n");
+                s.lines.push_back(quotedName(name) + " " + quoted(std::to_string(secondSwitch ? 1 : 0)) + " " +
+                                  quotedName(target) + "\n");
             },
             &state);
     if (int32_t r = writeList(textureList, images.size(), state.lines); r < 0) return ReturnError(r);

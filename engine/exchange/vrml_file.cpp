@@ -258,7 +258,8 @@ const std::string& VrmlPictureNames::claim(const std::string& stored, const std:
 }
 
 const std::string& VrmlPictureNames::background(const std::string& stored, bool rename) {
-    return claim(stored, rename && !IsAsciiName(stored) ? std::string("qvtex_bk.bmp") : LastComponent(stored));
+    return claim(stored,
+                 rename && !IsAsciiName(stored) ? std::string("qvtex_bk.bmp") : QuotableName(LastComponent(stored)));
 }
 
 const std::string& VrmlPictureNames::image(int32_t image, const std::string& stored, bool rename) {
@@ -266,7 +267,7 @@ const std::string& VrmlPictureNames::image(int32_t image, const std::string& sto
     if (it != m_byImage.end()) return it->second;
     const bool generated = rename && !IsAsciiName(BehindSearchFolder(stored));
     const std::string& name =
-        claim(stored, generated ? "qvtex_" + std::to_string(image) + ".bmp" : LastComponent(stored));
+        claim(stored, generated ? "qvtex_" + std::to_string(image) + ".bmp" : QuotableName(LastComponent(stored)));
     return m_byImage.emplace(image, name).first->second;
 }
 

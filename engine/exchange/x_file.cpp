@@ -53,13 +53,20 @@ VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName) {
     // file; without it they would name images that are not there. Their
     // quoted names begin with the folder's name, which must fit in them.
     const std::string_view folderName = PathBaseName(stem);
+    const bool hadFolder = IsFolder(stem.c_str());
     if (!list.entries().empty() && (QuotableName(folderName) != folderName || !EnsureFolder(stem.c_str()))) {
         list.clear();
         return ReturnError(VXE_CANNOT_OPEN);
     }
     int32_t rc = WriteX(f, *p, stem);
+    // As the ray-trace files: the copies only beside a file in place.
+    if (rc < 0 || f.close() != 0) {
+        list.clear();
+        if (!hadFolder) RemoveEmptyFolder(stem.c_str());
+        return ReturnError(VXE_SHORT_WRITE);
+    }
+    list.makeCopies();
     list.clear();
-    if (rc < 0 || f.close() != 0) return ReturnError(VXE_SHORT_WRITE);
     return ReturnOk(0);
 }
 

@@ -55,7 +55,7 @@ void Vxc_DrawInfo::writeRayText(std::ostream& out, const char* folder) {
     vx::GetActiveBackImageName(back);
     if (back[0] && vx::EnsureFolder(folder)) {
         const std::string& name = Vxc_TexShadeList::instance().backCopyName();
-        vx::CopyIntoFolder(back, folder, name);
+        Vxc_TexShadeList::instance().queueCopy(back, folder, name);
         out << "#BACKIMAGE\n\"" << vx::JoinStored(folder, name) << "\" \n";
     }
     if (st.fogMode != 0)

@@ -31,6 +31,15 @@ bool EnsureFolder(const char* folder) {
     return ::mkdir(native.c_str(), 0777) == 0;
 }
 
+bool IsFolder(const char* folder) {
+    struct stat st;
+    return folder && *folder && ::stat(NativePath(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void RemoveEmptyFolder(const char* folder) {
+    if (folder && *folder) ::rmdir(NativePath(folder).c_str());
+}
+
 std::string CopyIntoFolder(const char* file, const char* folder, std::string_view name) {
     if (!file || !*file || !folder) return {};
     const int in = OpenRegularForReading(NativePath(file));
@@ -150,6 +159,19 @@ void Vxc_TexShadeList::clear() {
     m_imageCopies.clear();
     m_backNamed = false;
     m_backCopy.clear();
+    m_pending.clear();
+}
+
+void Vxc_TexShadeList::queueCopy(const char* file, const char* folder, const std::string& name) const {
+    if (!file || !*file || !folder) return;
+    for (const PendingCopy& c : m_pending)
+        if (c.folder == folder && c.name == name) return;
+    m_pending.push_back({file, folder, name});
+}
+
+void Vxc_TexShadeList::makeCopies() const {
+    for (const PendingCopy& c : m_pending) CopyIntoFolder(c.file.c_str(), c.folder.c_str(), c.name);
+    m_pending.clear();
 }
 
 const std::string& Vxc_TexShadeList::claimCopy(const char* file) const {
@@ -182,10 +204,9 @@ int32_t Vxc_TexShadeList::writeRayText(Vxc_File& f, const char* folder) const {
     nameCopies(false);
     std::string s = "#IMAGE " + std::to_string(m_entries.size()) + "\n";
     int32_t shaded = 0;
-    std::set<std::string_view, CopyKeyOrder> copied;
     for (const Entry& e : m_entries) {
         const std::string& name = copyName(e.image);
-        if (copied.insert(name).second) CopyIntoFolder(ImageName(e.image), folder, name);
+        queueCopy(ImageName(e.image), folder, name);
         s += '"';
         s += JoinStored(folder, name);
         s += "\" BMP T M ";
@@ -267,14 +288,16 @@ void Vxc_TexShadeList::writeXMaterials(const Vxc_File& f, const char* folder, st
     const std::string& self = f.nativePath();
     const std::string beside = self.substr(0, self.rfind('/') + 1);
     nameCopies(false);
-    std::map<std::string_view, std::string, CopyKeyOrder> copies;  // name -> path of its copy
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const std::string& name = copyName(m_entries[i].image);
-        auto [at, fresh] = copies.emplace(name, std::string());
-        if (fresh) at->second = CopyIntoFolder(ImageName(m_entries[i].image), folder, name);
-        std::string copy = at->second;
-        // An image that could not be copied is named where its copy belongs.
-        if (copy.empty()) copy = NativePath(JoinStored(folder, name));
+        queueCopy(ImageName(m_entries[i].image), folder, name);
+        // The path of the copy on this system: where the file of its name
+        // leads when there is one (as the copy is written through it).
+        std::string copy = NativePath(JoinStored(folder, name));
+        if (char* real = ::realpath(copy.c_str(), nullptr)) {
+            copy = real;
+            std::free(real);
+        }
         if (!beside.empty() && copy.compare(0, beside.size(), beside) == 0) copy.erase(0, beside.size());
         std::string& s = blocks.emplace_back("Material texture" + std::to_string(i) + " {\n");
         s += "0.8;0.8;0.8;1;;\n0;\n0.5;0.5;0.5;;\n0;0;0;;\nTextureFilename {\n\"";

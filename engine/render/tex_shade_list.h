@@ -25,6 +25,10 @@ void SetLhaPacker(LhaPackFn fn);
 // Files written beside an output (stored names). The folder exists as a
 // folder, or was made now.
 bool EnsureFolder(const char* folder);
+// The folder exists as a folder.
+bool IsFolder(const char* folder);
+// Removes the folder when it is empty.
+void RemoveEmptyFolder(const char* folder);
 // Copies the file into the folder under `name` (replacing a file of that
 // name): the path of the copy on this system, or "" when the file could not
 // be copied (it is then left out silently).
@@ -70,9 +74,17 @@ public:
     // The name of the copy of the active background picture; "" when none.
     const std::string& backCopyName() const;
 
+    // The copies of this output's pictures are made only once the output
+    // itself is written whole: the writers below queue them, makeCopies()
+    // makes them (each into its folder under its name; one that cannot be
+    // made is left out silently), clear() drops them. An output that fails
+    // thus leaves no copy, and a file of a copy's name stays as it was.
+    void queueCopy(const char* file, const char* folder, const std::string& name) const;
+    void makeCopies() const;
+
     // The "#IMAGE" and "#TEXSHADE" sections of the ray-trace text file; the
-    // image files are copied into `folder` (made when missing). Nothing
-    // without entries or when the folder cannot be made. 0 or -13.
+    // image files are queued for copying into `folder` (made when missing).
+    // Nothing without entries or when the folder cannot be made. 0 or -13.
     int32_t writeRayText(Vxc_File& f, const char* folder) const;
     // Their binary twins.
     int32_t writeRayBinary(Vxc_File& f) const;
@@ -81,9 +93,9 @@ public:
     // could be packed, then per file its base name and its archive.
     int32_t writeRayBinaryFiles(Vxc_File& f) const;
     // The DirectX Material block of each entry, in order, for the meshes of
-    // the file `f` to carry; the image files are copied into `folder` and
-    // named by the path of the copy from the folder of `f`, in UTF-8. None
-    // without entries or when the folder cannot be made.
+    // the file `f` to carry; the image files are queued for copying into
+    // `folder` and named by the path of the copy from the folder of `f`, in
+    // UTF-8. None without entries or when the folder cannot be made.
     void writeXMaterials(const Vxc_File& f, const char* folder, std::vector<std::string>& blocks) const;
     // Packs `file` as a member `name` (its base name when empty) into
     // "<packing folder>/<name without extension>.lzh", the folder a fresh
@@ -103,6 +115,11 @@ private:
     mutable std::map<int32_t, std::string, vx::CopyKeyOrder> m_imageCopies;
     mutable bool m_backNamed = false;
     mutable std::string m_backCopy;
+    // The copies to make: file, folder, name (stored forms).
+    struct PendingCopy {
+        std::string file, folder, name;
+    };
+    mutable std::vector<PendingCopy> m_pending;
 };
 
 #endif

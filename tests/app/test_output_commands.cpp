@@ -577,6 +577,117 @@ private slots:
         }
     }
 
+    // Pictures whose file names hold a quotation mark or a line break, and
+    // an ordinary one, each on a box of its own: each url of the world names
+    // a copy with '_' in their place, the copy of its own picture (the
+    // background picture's likewise), and both readers accept the world. A
+    // copy that cannot be made (a folder stands in its place) is told by the
+    // box, and the others are still made.
+    void vrmlPicturesWithQuotesAndLineBreaksAreCopied_data() {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("every copy made") << false;
+        QTest::newRow("first copy blocked") << true;
+    }
+    void vrmlPicturesWithQuotesAndLineBreaksAreCopied() {
+        QFETCH(bool, blocked);
+        const QString names[3] = {QStringLiteral("say \"hi\".bmp"), QStringLiteral("two\nlines.bmp"),
+                                  QStringLiteral("good.bmp")};
+        const QString copies[3] = {QStringLiteral("say _hi_.bmp"), QStringLiteral("two_lines.bmp"),
+                                   QStringLiteral("good.bmp")};
+        const QColor colours[3] = {QColor(150, 90, 40), QColor(230, 200, 140), QColor(90, 150, 230)};
+        const int32_t boxes[3] = {Vxi_GetChildPartsIndex(0, 0), Vxi_GetChildPartsIndex(0, 1), BoxParts(2400, 1000)};
+        QByteArray bytes[3];
+        QDir().mkpath(Out(QStringLiteral("lib")));
+        for (int i = 0; i < 3; ++i) {
+            const QString file = Out(QStringLiteral("lib/")) + names[i];
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(colours[i]);
+            QVERIFY(picture.save(file, "BMP"));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bytes[i] = f.readAll();
+            const vxb::EngineText name(file);
+            const int32_t texture = Vxi_CreateTexture(name.c_str());
+            QVERIFY(texture >= 0);
+            const int32_t model = Vxi_GetPartsModelIndex(boxes[i]);
+            QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+            Vxi_CalcShapeTexture(model, 0);
+        }
+        // The background picture's name holds a quotation mark too.
+        const QString back = Out(QStringLiteral("lib/back \"b\".bmp"));
+        QImage sky(16, 8, QImage::Format_RGB32);
+        sky.fill(QColor(90, 140, 220));
+        QVERIFY(sky.save(back, "BMP"));
+        {
+            const vxb::EngineText name(back);
+            const int32_t on = 1, mode = 0;
+            QCOMPARE(Vxi_SetBackInfo(&on, &mode, name.c_str()), 0);
+        }
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", 1);  // copied as they are
+
+        const QString world = Out(QStringLiteral("world/house.wrl")), images = Out(QStringLiteral("world/image/"));
+        QVERIFY(QDir().mkpath(Out(QStringLiteral("world"))));
+        if (blocked) QVERIFY(QDir().mkpath(images + copies[0]));
+        FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
+            r.file = world;
+            r.textureChoice = 3;
+            r.textureFolder = QStringLiteral("image");
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes asked;
+        QVERIFY(Ui().commands().run(QStringLiteral("VrmlWrite"), -1));
+        if (blocked) {
+            QCOMPARE(asked.asked().size(), 1);
+            QVERIFY2(asked.asked()[0].text.startsWith(U("いくつかのファイルを保存できませんでした。\n\nテクスチャフォルダ：") +
+                                                      images),
+                     qPrintable(asked.asked()[0].text));
+        } else {
+            QVERIFY2(asked.asked().isEmpty(), qPrintable(asked.asked().value(0).text));
+        }
+        QVERIFY(WorkFiles().isEmpty());
+        QFile f(world);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QMap<QString, QString> urls;  // texture node -> url
+        const QRegularExpression node(QStringLiteral("DEF (TEXTURE_\\d+) ImageTexture \\{ url \\[\"([^\"]*)\"\\]"));
+        for (auto it = node.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            urls[m.captured(1)] = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+        }
+        for (int i = 0; i < 3; ++i) {
+            const qsizetype at = text.indexOf(QStringLiteral("DEF PARTS_%1 ").arg(boxes[i]));
+            QVERIFY(at >= 0);
+            const auto m = QRegularExpression(QStringLiteral("(TEXTURE_\\d+)")).match(text.mid(at));
+            QVERIFY(m.hasMatch());
+            QCOMPARE(urls.value(m.captured(1)), QStringLiteral("image/") + copies[i]);
+            if (blocked && i == 0) continue;
+            QFile copy(images + copies[i]);
+            QVERIFY2(copy.open(QIODevice::ReadOnly), qPrintable(copies[i]));
+            QVERIFY2(copy.readAll() == bytes[i], qPrintable(copies[i]));
+        }
+        const auto backUrl = QRegularExpression(QStringLiteral("backUrl \\[\"([^\"]*)\"\\]")).match(text);
+        QVERIFY(backUrl.hasMatch());
+        QCOMPARE(QUrl::fromPercentEncoding(backUrl.captured(1).toUtf8()), QStringLiteral("image/back _b_.bmp"));
+        QCOMPARE(QImage(images + QStringLiteral("back _b_.bmp")).pixelColor(3, 3), QColor(90, 140, 220));
+        QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
+        if (blocked) return;
+
+        QProcess reader;
+        reader.start(QStringLiteral("tovrmlx3d"), {world});
+        QVERIFY(reader.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardError()).trimmed(), QString());
+        const QString check = qEnvironmentVariable("VX_VRML_CHECK");
+        if (check.isEmpty()) {
+            if (qEnvironmentVariable("VX_READERS_REQUIRED") == QLatin1String("1")) QFAIL("the Coin checker is not built");
+            QSKIP("the Coin checker is not built");
+        }
+        QProcess checker;
+        checker.start(check, {QStringLiteral("--resources"), world});
+        QVERIFY(checker.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(checker.readAllStandardError()).trimmed(), QString());
+        QCOMPARE(checker.exitCode(), 0);
+    }
+
     // Sounds of one file name from two folders, copied beside the world or
     // into a folder of their own: each action's url leads to a copy of its
     // own file; the file reached by a second name is copied once.
@@ -666,13 +777,14 @@ private slots:
 
     // The sound list of a world: present files are copied (one already in
     // the folder stays as it is), one under the copy name its line gives
-    // (quotes within the names doubled), missing ones are named in one box.
-    // A line naming a copy outside the folder refuses the list.
+    // (quotes within the names doubled, a line break written as '"' and
+    // "0A"), missing ones are named in one box. A line naming a copy
+    // outside the folder refuses the list.
     void copyFilesCopiesTheListAndNamesTheMissing() {
         QDir().mkpath(Out(QStringLiteral("snd")));
         const QString there = Out(QStringLiteral("snd/here.wav")), source = Out(QStringLiteral("door, open.wav")),
-                      quoted = Out(QStringLiteral("say \"hi\".wav"));
-        for (const QString& f : {there, source, quoted}) {
+                      quoted = Out(QStringLiteral("say \"hi\".wav")), broken = Out(QStringLiteral("two\nbells.wav"));
+        for (const QString& f : {there, source, quoted, broken}) {
             QFile file(f);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(f.toUtf8());
@@ -683,9 +795,10 @@ private slots:
             QVERIFY(l.open(QIODevice::WriteOnly));
             l.write(text.toUtf8());
         };
-        writeList(QStringLiteral("4\n     0  %1\n     1  %2\n\"%3\" \"say \"\"hi\"\"_2.wav\"\n     3  %4\n")
+        writeList(QStringLiteral("5\n     0  %1\n     1  %2\n\"%3\" \"say \"\"hi\"\"_2.wav\"\n     3  %4\n"
+                                 "\"%5\" \"two\"0abells.wav\"\n")
                       .arg(source, there, QString(quoted).replace(u'"', QStringLiteral("\"\"")),
-                           Out(QStringLiteral("gone.wav"))));
+                           Out(QStringLiteral("gone.wav")), QString(broken).replace(u'\n', QStringLiteral("\"0A"))));
         Plt::ScriptedMessageBoxes boxes;
         QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), list), 1);
         QFile copy(Out(QStringLiteral("snd/door, open.wav")));
@@ -695,6 +808,9 @@ private slots:
         QVERIFY(renamed.open(QIODevice::ReadOnly));
         QCOMPARE(renamed.readAll(), quoted.toUtf8());
         QVERIFY(!QFileInfo::exists(Out(QStringLiteral("snd/say \"hi\".wav"))));
+        QFile bells(Out(QStringLiteral("snd/two\nbells.wav")));
+        QVERIFY(bells.open(QIODevice::ReadOnly));
+        QCOMPARE(bells.readAll(), broken.toUtf8());
         QCOMPARE(boxes.asked().size(), 1);
         QCOMPARE(boxes.asked()[0].text, U("以下のファイルが見付かりません。\n    「gone.wav」\n"));
         QCOMPARE(Utl_CopyFiles(Out(QStringLiteral("snd")), Out(QStringLiteral("nolist.txt"))), -1);

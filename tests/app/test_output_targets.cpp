@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
+#include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "dialogs/dir_new_form.h"
 #include "dialogs/prn_printers.h"
@@ -336,6 +338,117 @@ private slots:
         }
         QVERIFY(WorkFiles().isEmpty());
         QCOMPARE(g_cmd.g_editState, int16_t(1));
+    }
+
+    // An output that fails on a full disk, with room for the copies of its
+    // pictures but not for its file, leaves none of those copies: the folder
+    // of pictures keeps what it held (a picture under a copy's name as it
+    // was) and nothing is added to the disk.
+    void failedOutputLeavesNoPictureCopies_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pictures");  // the folder of the copies, below the target's
+        QTest::addColumn<QString>("copy");      // the name of the ordinary picture's copy
+        QTest::newRow("VRML") << "VrmlWrite" << "house.wrl" << "image" << "good.jpg";
+        QTest::newRow("render file") << "RayWriteMenu" << "house.qvb" << "house" << "good.bmp";
+        QTest::newRow("render file as text") << "RayWriteMenu" << "house.qva" << "house" << "good.bmp";
+        QTest::newRow("DirectX") << "XFileWriteMenu" << "house.x" << "house" << "good.bmp";
+    }
+    void failedOutputLeavesNoPictureCopies() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, pictures);
+        QFETCH(QString, copy);
+        SmallDisk disk(1 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        // Three pictures (named with a quotation mark, with a line break, and
+        // plainly), each on a box of its own, outside the small disk; many
+        // more boxes make the file larger than the room left.
+        const QString names[3] = {QStringLiteral("say \"hi\".bmp"), QStringLiteral("two\nlines.bmp"),
+                                  QStringLiteral("good.bmp")};
+        for (int i = 0; i < 3; ++i) {
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(QColor(40 * i, 90, 200));
+            QVERIFY(picture.save(Out(names[i]), "BMP"));
+            const vxb::EngineText file(Out(names[i]));
+            const int32_t texture = Vxi_CreateTexture(file.c_str());
+            QVERIFY(texture >= 0);
+            const int32_t model = Vxi_CreateModel();
+            Vxi_CreateShape(model, 2);
+            Vxi_AddModel(Vxi_CreateChildParts(0), model);
+            QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+            Vxi_CalcShapeTexture(model, 0);
+        }
+        for (int i = 0; i < 400; ++i) {
+            const int32_t model = Vxi_CreateModel();
+            Vxi_CreateShape(model, 2);
+            Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        }
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", 0);
+        const QString folder = disk.path(), target = folder + u'/' + name;
+        QVERIFY(QDir().mkpath(folder + u'/' + pictures));
+        const QByteArray old = "a picture that was there before";
+        QVERIFY(WriteFile(folder + u'/' + pictures + u'/' + copy, old));
+        const QStringList before = Tree(folder);
+        // The disk filled up, then 32 KiB given back: room for the copies.
+        const QString filler = folder + QStringLiteral("/filler");
+        QVERIFY(FillUp(filler));
+        QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - 32 * 1024));
+
+        int shown = 0;
+        if (command == QLatin1String("VrmlWrite"))
+            FileDialogs().wrlFileInput = Once<WrlFileRequest>(target, shown, [&](WrlFileRequest& r) {
+                r.textureChoice = 3;
+                r.textureFolder = pictures;
+            });
+        else
+            AnswerOutput(command, target, shown);
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(RunCommand(command));
+        QCOMPARE(shown, 1);
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("「") + target + U("」を保存できませんでした。\n") + U("フォルダ「") + folder +
+                                            U("」のディスクの空き容量が足りないためです。"));
+        QStringList after = Tree(folder);
+        after.removeOne(filler);
+        QCOMPARE(after, before);
+        QCOMPARE(ReadAll(folder + u'/' + pictures + u'/' + copy), old);
+        QVERIFY(WorkFiles().isEmpty());
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+    }
+
+    // A DirectX file whose name the engine's text cannot hold is written
+    // under a stand-in name and then given its own. When that fails (a
+    // folder has the name) its picture is not put beside it either: the
+    // folder of pictures keeps what it held, and no stand-in is left.
+    void outputThatCannotTakeItsNameLeavesNoPictureCopies() {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(QColor(200, 120, 40));
+        QVERIFY(picture.save(Out(QStringLiteral("good.bmp")), "BMP"));
+        const vxb::EngineText file(Out(QStringLiteral("good.bmp")));
+        const int32_t texture = Vxi_CreateTexture(file.c_str());
+        QVERIFY(texture >= 0);
+        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+        QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+        Vxi_CalcShapeTexture(model, 0);
+        const QString target = Out(U("家\U0001F3E0.x")), pictures = Out(U("家\U0001F3E0"));
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QDir().mkpath(pictures));
+        const QByteArray old = "a picture that was there before";
+        QVERIFY(WriteFile(pictures + QStringLiteral("/good.bmp"), old));
+        const QStringList before = Tree(out_->path());
+
+        int shown = 0;
+        AnswerOutput(QStringLiteral("XFileWriteMenu"), target, shown);
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // replace what has the name: yes
+        QVERIFY(RunCommand(QStringLiteral("XFileWriteMenu")));
+        QCOMPARE(shown, 1);
+        QCOMPARE(boxes.asked().size(), 2);
+        QVERIFY2(boxes.asked()[1].text.startsWith(U("「") + target + U("」を保存できませんでした。\n")),
+                 qPrintable(boxes.asked()[1].text));
+        QCOMPARE(Tree(out_->path()), before);
+        QCOMPARE(ReadAll(pictures + QStringLiteral("/good.bmp")), old);
+        QVERIFY(WorkFiles().isEmpty());
     }
 
     // A picture the work folder has no room for is not offered: the box says

@@ -1026,4 +1026,43 @@ TEST_F(ExchangeOutputs, FailuresLeaveNoFileOrTheOldOne) {
     EXPECT_NE(ReadWholeFile(quoted + "/scene.x").find("\"scene/wood.bmp\";"), std::string::npos);
 }
 
+// A text output that fails part way (its picture would fit, the file does
+// not) leaves no copy of its picture and no folder it made; a folder that
+// was there keeps its files as they were, one of the copy's name included.
+// The same output that succeeds puts the copy beside the file.
+TEST_F(ExchangeOutputs, FailedOutputsLeaveNoCopiesBehind) {
+    texturedBoxScene();
+    const std::string picture = ReadWholeFile(dir / "wood.bmp");
+    ASSERT_LT(picture.size(), 600u);
+    const std::string folder = dir / "house";
+    for (const std::string extension : {".qva", ".x"}) {
+        const std::string out = dir / ("house" + extension);
+        auto write = [&] {
+            return extension == ".x" ? Vxi_XFileOut(0, out.c_str()) : Vxi_RaytraceFileOut(0, out.c_str(), 10, 10);
+        };
+        for (const bool folderThere : {false, true}) {
+            SCOPED_TRACE(extension + (folderThere ? ", folder there" : ", no folder"));
+            std::filesystem::remove_all(folder);
+            if (folderThere) {
+                dir.write("house/wood.bmp", "old picture");
+                dir.write("house/notes.txt", "notes");
+            }
+            {
+                ScopedFileSizeLimit limit(600);
+                EXPECT_EQ(write(), -13);
+            }
+            EXPECT_FALSE(std::filesystem::exists(out));
+            if (folderThere) {
+                EXPECT_EQ(ListFolder(folder), "notes.txt wood.bmp");
+                EXPECT_EQ(ReadWholeFile(folder + "/wood.bmp"), "old picture");
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(folder));
+            }
+            ASSERT_EQ(write(), 0);
+            EXPECT_EQ(ReadWholeFile(folder + "/wood.bmp"), picture);
+            std::filesystem::remove(out);
+        }
+    }
+}
+
 }  // namespace

@@ -1010,12 +1010,51 @@ TEST_F(Vrml, PicturesOfOneNameGetCopiesOfTheirOwn) {
     }
 }
 
+// Picture names that a quoted name cannot hold (a quotation mark, a line
+// break): the world's url names a copy with '_' in their place, and the
+// texture list gives each picture one line whose quoted names hold any name
+// (a '"' written twice, a control character as '"' and two hexadecimal
+// digits) and name that copy; an ordinary picture keeps its line.
+TEST_F(Vrml, PictureNamesWithQuotesAndLineBreaksAreListedOnOneLine) {
+    struct Case {
+        const char* file;
+        const char* url;
+        const char* line;  // of the texture list, "@" the test's folder
+    } cases[] = {{"q/say \"hi\".bmp", "say%20_hi_.bmp", "\"@/q/say \"\"hi\"\".bmp\" \"0\" \"say _hi_.bmp\""},
+                 {"t/two\nlines.bmp", "two_lines.bmp", "\"@/t/two\"0Alines.bmp\" \"0\" \"two_lines.bmp\""},
+                 {"t/bell\x7F.bmp", "bell_.bmp", "\"@/t/bell\"7F.bmp\" \"0\" \"bell_.bmp\""},
+                 {"a/plain.bmp", "plain.bmp", "\"@/a/plain.bmp\" \"0\" \"@/a/plain.bmp\""}};
+    std::string expected = std::to_string(std::size(cases)) + "\n";
+    std::vector<int32_t> images;
+    for (const Case& c : cases) {
+        int32_t m = -1;
+        ShapeParts(kShapeBox, 0, &m);
+        const int32_t t = Vxi_CreateTexture(dir.write(c.file, MakeBmpFilled(2, 2, 0x102030)).c_str());
+        ASSERT_GE(t, 0);
+        images.push_back(Vxc_TextureIndex::texture(t)->image);
+        TextureShape(m, t);
+        std::string line = c.line;
+        for (std::size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, dir.path());
+        expected += line + "\n";
+    }
+    const std::string list = dir / "texlist.txt", sounds = dir / "soundlist.txt";
+    ASSERT_EQ(Vxi_GetUsingFileListForVRML(0, list.c_str(), sounds.c_str(), 0), 0);
+    EXPECT_EQ(ReadWholeFile(list), expected);
+    const std::string text = Export(0, "quoted.wrl");
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const std::string node =
+            "DEF TEXTURE_" + std::to_string(images[i]) + " ImageTexture { url [\"" + cases[i].url + "\"] }";
+        EXPECT_NE(text.find(node), std::string::npos) << node << "\n" << text;
+    }
+}
+
 // Sound files whose copies would share one name in the sound folder (one
 // file name in several folders, or names that differ in the case of a
 // letter) get names of their own, and one file reached by two names is
 // copied once. The VRML sound list names each copy as the world's url
 // does: a file copied under its own name by the plain list's line, another
-// by its file and its copy's name (a '"' within them written twice).
+// (or one whose name holds a line break) by its file and its copy's name
+// (a '"' within them written twice, a line break as '"' and "0A").
 TEST_F(Vrml, SoundsOfOneNameGetCopiesOfTheirOwn) {
     struct Case {
         const char* file;  // below the test's folder
@@ -1027,7 +1066,8 @@ TEST_F(Vrml, SoundsOfOneNameGetCopiesOfTheirOwn) {
                  {"a/../a/ring.wav", "ring.wav", ""},
                  {"d/say \"hi\".wav", "say%20%22hi%22.wav", "     3  @/d/say \"hi\".wav"},
                  {"e/say \"hi\".wav", "say%20%22hi%22_2.wav", "\"@/e/say \"\"hi\"\".wav\" \"say \"\"hi\"\"_2.wav\""},
-                 {"a/door.wav", "door.wav", "     5  @/a/door.wav"}};
+                 {"a/door.wav", "door.wav", "     5  @/a/door.wav"},
+                 {"a/two\nbells.wav", "two%0Abells.wav", "\"@/a/two\"0Abells.wav\" \"two\"0Abells.wav\""}};
     std::vector<int32_t> parts;
     std::string expected;
     int listed = 0;
@@ -1061,7 +1101,7 @@ TEST_F(Vrml, SoundsOfOneNameGetCopiesOfTheirOwn) {
     // The plain list stays as it was: every resolved name, numbered.
     ASSERT_EQ(Vxi_GetUsingFileList(0, list.c_str(), sounds.c_str()), 0);
     const std::string plain = ReadWholeFile(sounds);
-    EXPECT_EQ(plain.substr(0, plain.find('\n')), "7") << plain;
+    EXPECT_EQ(plain.substr(0, plain.find('\n')), "8") << plain;
     EXPECT_NE(plain.find("     3  " + (dir / "a/../a/ring.wav") + "\n"), std::string::npos) << plain;
 }
 
