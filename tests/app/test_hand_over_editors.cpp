@@ -272,6 +272,7 @@ class HandOverEditors : public QObject {
     SettingsSandbox box_;
     QTemporaryDir install_;
     QTemporaryDir files_;
+    std::unique_ptr<OpnStart> start_;
 
     QString SaveAs(const QString& path) {
         FileDialogs().qvFileInput = [path](QvFileRequest& r) {
@@ -294,6 +295,22 @@ private slots:
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
     }
 
+    // Every row is a first start of its own.
+    void init() {
+        QFile::remove(box_.path() + QStringLiteral("/user/settings.txt"));
+        ResetAppState();
+    }
+    // A row that failed half-way ends its program without a word.
+    void cleanup() {
+        if (start_ && start_->window && !start_->window->ended()) {
+            Plt::ScriptedMessageBoxes quiet;
+            g_mai.g_docModified = 0;
+            start_->window->endBySignal(0);
+        }
+        start_.reset();
+        FileDialogs().qvFileInput = nullptr;
+    }
+
     // A file handed over while an editor is open waits for the editor's OK
     // or Cancel; the editor acts on scene A, then B opens (after the
     // question about A's changes), and the program quits without a word of
@@ -314,11 +331,10 @@ private slots:
         const QString kept = files_.filePath(QStringLiteral("kept.vxs"));
         for (const QString& f : {a, b, kept}) QFile::remove(f);
 
-        ResetAppState();
         Boxes boxes;
-        OpnStart start = Opn_Start({});
-        QVERIFY(start.window);
-        MainWindow& w = *start.window;
+        start_ = std::make_unique<OpnStart>(Opn_Start({}));
+        QVERIFY(start_->window);
+        MainWindow& w = *start_->window;
         {
             const int32_t parts = Vxi_CreateChildParts(0), model = Vxi_CreateModel();
             Vxi_AddModel(parts, model);
