@@ -372,12 +372,14 @@ private slots:
             if (e.change) e.change(window);
             SecondStart second(b);
             QVERIFY(second.started());
-            QTRY_COMPARE_WITH_TIMEOUT(C("Message").caption(), told, 30000);
+            // Handed over: the file waits, named in the status bar; the
+            // editor is in front and still on A.
+            QTRY_VERIFY_WITH_TIMEOUT(!w.pendingHandOvers().isEmpty() || g_mai.g_docPath != a, 30000);
+            QCOMPARE(g_mai.g_docPath, a);
+            QCOMPARE(w.pendingHandOvers(), QStringList{b});
+            QCOMPARE(C("Message").caption(), told);
             QTRY_VERIFY_WITH_TIMEOUT(second.ended(), 30000);
             QCOMPARE(second.exitCode(), 0);
-            // The file waits; the editor is in front and still on A.
-            QCOMPARE(w.pendingHandOvers(), QStringList{b});
-            QCOMPARE(g_mai.g_docPath, a);
             QVERIFY(window.isVisible());
             QTRY_COMPARE(QApplication::activeWindow(), &window);
             QVERIFY(!C("FileMenu").enabled() || g_drw.g_scheduleActive != 0);
