@@ -313,19 +313,23 @@ private slots:
 
     // A file handed over while an editor is open waits for the editor's OK
     // or Cancel; the editor acts on scene A, then B opens (after the
-    // question about A's changes), and the program quits without a word of
-    // its own.
+    // question about A's changes, saved under a new name, or kept when the
+    // question is cancelled), and the program quits without a word of its
+    // own.
     void handedOverFileWaitsForTheEditor_data() {
         QTest::addColumn<int>("editor");
-        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("ok");       // OK, else Cancel of the editor
+        QTest::addColumn<bool>("saveFirst");  // the question about A's changes: Yes, else Cancel
         for (int i = 0; i < int(Editors().size()); ++i)
-            QTest::newRow(Editors()[std::size_t(i)].name) << i << true;
-        QTest::newRow("light editor, cancelled") << 0 << false;
-        QTest::newRow("placement, cancelled") << 1 << false;
+            QTest::newRow(Editors()[std::size_t(i)].name) << i << true << true;
+        QTest::newRow("light editor, cancelled") << 0 << false << true;
+        QTest::newRow("placement, cancelled") << 1 << false << true;
+        QTest::newRow("light editor, question cancelled") << 0 << true << false;
     }
     void handedOverFileWaitsForTheEditor() {
         QFETCH(int, editor);
         QFETCH(bool, ok);
+        QFETCH(bool, saveFirst);
         const Editor& e = Editors()[std::size_t(editor)];
         const QString a = files_.filePath(QStringLiteral("A.vxs")), b = files_.filePath(QStringLiteral("B.vxs"));
         const QString kept = files_.filePath(QStringLiteral("kept.vxs"));
@@ -384,9 +388,9 @@ private slots:
             QTRY_COMPARE(QApplication::activeWindow(), &window);
             QVERIFY(!C("FileMenu").enabled() || g_drw.g_scheduleActive != 0);
 
-            // The question about A's changes is answered with Yes and a new
-            // name; what it was asked over is kept.
-            boxes.answers = {Plt::MsgAnswer::Yes};
+            // The question about A's changes is answered (Yes with a new
+            // name); what it was asked over is kept.
+            boxes.answers = {saveFirst ? Plt::MsgAnswer::Yes : Plt::MsgAnswer::Cancel};
             boxes.onAsk = [&](const Plt::MessageRequest&) {
                 if (atQuestion.modified >= 0) return;
                 atQuestion = {g_mai.g_docPath, w.windowTitle(), e.fingerprint(), g_mai.g_docModified,
@@ -409,8 +413,7 @@ private slots:
         }
         QVERIFY(!QTest::currentTestFailed());
 
-        QTRY_COMPARE_WITH_TIMEOUT(g_mai.g_docPath, b, 30000);
-        QTRY_VERIFY(w.pendingHandOvers().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(w.pendingHandOvers().isEmpty(), 30000);
         FileDialogs().qvFileInput = nullptr;
         boxes.onAsk = nullptr;
         QVERIFY(!opened || !opened->isVisible());
@@ -426,14 +429,24 @@ private slots:
         } else {
             QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
         }
-        // B as its file holds it, unchanged, and the waiting words gone.
-        QCOMPARE(g_mai.g_docModified, int16_t(0));
-        QCOMPARE(w.windowTitle(), Cmd_WindowCaption(b, 0, 0));
-        QCOMPARE(e.fingerprint(), original);
+        // The waiting words are gone and files can be opened again.
         QVERIFY(C("Message").caption() != told);
         QVERIFY(C("FileMenu").enabled());
+        if (saveFirst) {
+            // B as its file holds it, unchanged.
+            QCOMPARE(g_mai.g_docPath, b);
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+            QCOMPARE(w.windowTitle(), Cmd_WindowCaption(b, 0, 0));
+            QCOMPARE(e.fingerprint(), original);
+        } else {
+            // A stays, changed and marked.
+            QCOMPARE(g_mai.g_docPath, a);
+            QCOMPARE(g_mai.g_docModified, int16_t(1));
+            QCOMPARE(w.windowTitle(), Cmd_WindowCaption(a, 1, 0));
+            QCOMPARE(e.fingerprint(), atQuestion.fingerprint);
+        }
         // A's change went into the file saved at the question.
-        if (ok) {
+        if (ok && saveFirst) {
             g_maiHooks.openFileByPath(kept, 0);
             QCOMPARE(g_mai.g_docPath, kept);
             QCOMPARE(e.fingerprint(), atQuestion.fingerprint);
@@ -444,13 +457,14 @@ private slots:
 
         // The program quits, with its question and nothing else.
         const int before = int(boxes.asked.size());
-        boxes.answers = {Plt::MsgAnswer::Yes};
+        boxes.answers = {saveFirst ? Plt::MsgAnswer::Yes : Plt::MsgAnswer::No};
         QVERIFY(C("QuitMenu").shownEnabled());
         QVERIFY(Run("QuitMenu"));
         QVERIFY(w.ended());
         // Whatever the quit left queued has run.
         QCoreApplication::processEvents();
-        QCOMPARE(Texts(boxes.asked.mid(before)), QStringList{U("終了します。よろしいですか？")});
+        QCOMPARE(Texts(boxes.asked.mid(before)),
+                 QStringList{saveFirst ? U("終了します。よろしいですか？") : U("終了する前に変更を保存しますか？")});
         QVERIFY(!opened || !opened->isVisible());
     }
 };
