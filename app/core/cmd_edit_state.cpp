@@ -397,6 +397,7 @@ void Cmd_SetEditState(int16_t state) {
     // The areas show the pointer of the new state at once, not only at the
     // next move over them.
     if (g_cmdHooks.refreshAreaPointers) g_cmdHooks.refreshAreaPointers();
+    if (g_cmdHooks.stateApplied) g_cmdHooks.stateApplied();
 }
 
 void Cmd_MarkDocModified() {

@@ -22,6 +22,8 @@ struct CmdHooks {
     std::function<void()> refreshAreaPointers;
     // True when the drawing area (0..3) has a width and height above 0.
     std::function<bool(int area)> areaHasSize;
+    // Runs last, once the window is in step with the new state.
+    std::function<void()> stateApplied;
 };
 
 extern CmdHooks g_cmdHooks;

@@ -1,5 +1,6 @@
 #include "mainwindow/main_window.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include "core/app_state.h"
 #include "core/autosave.h"
@@ -147,6 +149,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         return a && a->width() > 0 && a->height() > 0;
     };
     g_cmdHooks.autoSave = [] { Utl_AutoSave(); };
+    // A file handed over while an editor held the scene is tried again once
+    // the state lets files be opened (after the handler that closed the
+    // editor has finished).
+    g_cmdHooks.stateApplied = [this] {
+        if (!pendingHandOvers_.isEmpty()) retryHandOver(0);
+    };
+    // The hand-over brings the window forward and then the window the user
+    // worked in last, an editor say, in front of it.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (!focused) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->windowHandle() == focused) lastOtherWindow_ = w;
+    });
     Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
     Mai_AttachModelling(this);
     Mai_AttachAreaInput(this);
@@ -233,6 +248,7 @@ MainWindow::~MainWindow() {
         Ui().commands().setHandler(QString::fromLatin1(command), nullptr);
     Plt::SetStatusMessageSink(nullptr);
     g_cmdHooks.autoSave = nullptr;
+    g_cmdHooks.stateApplied = nullptr;
     Set_BindFileMenus({});
     Fil_UnregisterCommands();
     g_cmdHooks.resetMousePointer = nullptr;

@@ -6,6 +6,7 @@
 #define DOMORA2_MAINWINDOW_MAIN_WINDOW_H
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <QStringList>
 
@@ -54,9 +55,12 @@ public:
     // command runs without the closing sound. Nothing when already ended.
     void endBySignal(int signalNumber);
     // A file name handed over by a later start of the program. It is opened
-    // at once, or queued while a modal dialog is open, a scene is being
-    // loaded, another hand-over is being opened or the start-up has not
-    // finished, and opened in turn when that is over.
+    // at once, or queued while a modal dialog is open, an editor holds the
+    // scene (an edit state without the File menu, or the timeline editor),
+    // a scene is being loaded, another hand-over is being opened or the
+    // start-up has not finished, and opened in turn when that is over. The
+    // dialog or editor comes to the front; for an editor the status bar
+    // says that the file waits for it.
     void receiveHandOver(const QString& fileName);
     // The handed-over files still waiting to be opened.
     const QStringList& pendingHandOvers() const { return pendingHandOvers_; }
@@ -116,6 +120,11 @@ private:
     // The steps of the shut-down after the questions.
     void shutDown(bool keepAbnormalEndMark, bool playSound);
     void openHandedOver();
+    // Tries the queued hand-overs again after `ms`.
+    void retryHandOver(int ms);
+    // The program's other windows in front of this one, the one last
+    // active among them foremost.
+    void raiseOtherWindows();
     void bindSplitCommands();
     void buildToolBars();
     void buildStatusBar();
@@ -136,6 +145,8 @@ private:
     QStringList pendingHandOvers_;
     bool handingOver_ = false;   // a handed-over file is being opened
     QTimer* handOverTimer_ = nullptr;
+    QString handOverWaitText_;   // what the status bar was told, while it may still show it
+    QPointer<QWidget> lastOtherWindow_;  // the other window of the program active last
 };
 
 #endif

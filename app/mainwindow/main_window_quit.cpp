@@ -1,10 +1,12 @@
 // Shut-down of the main window and the hand-over from a later start.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "core/app_state.h"
 #include "core/autosave.h"
+#include "core/cmd_status.h"
 #include "core/command_help.h"
 #include "core/control_set.h"
 #include "core/install_info.h"
@@ -30,6 +32,24 @@ bool SceneIsEmpty() { return Vxi_GetChildPartsNum(0) == 0 && Vxi_GetPartsModelIn
 
 // How often a queued hand-over looks whether the program is free again.
 constexpr int kHandOverRetryMs = 200;
+
+// An editor of the program works on the open scene: the states without the
+// File menu (the light, placement, shape, colour, viewpoint and sensor
+// editors, the action page, colour picking, new-shape creation, video
+// output, the file browser), and the timeline editor, which leaves the menu
+// on on its walk-path page. Walk-through is no editor: it says itself that
+// it opens no files.
+bool EditorHoldsScene() {
+    if (g_cmd.g_editState == 15) return false;
+    return !Ui()[QStringLiteral("FileMenu")].enabled() || g_drw.g_scheduleActive != 0;
+}
+
+// Windows that can stand in front of the main window.
+bool IsOtherWindow(const QWidget* w, const QWidget* main) {
+    if (w == main || !w->isWindow() || !w->isVisible() || w->isMinimized()) return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
 
 }  // namespace
 
@@ -165,31 +185,75 @@ void MainWindow::receiveHandOver(const QString& fileName) {
     activateWindow();
     // A file waits its turn; without one the window only comes to the front
     // (and says so during walk-through, when it is free to).
-    if (!fileName.isEmpty()) pendingHandOvers_.append(fileName);
-    else if (pendingHandOvers_.isEmpty() && started_ && !handingOver_ && !QApplication::activeModalWidget() &&
-             !vxb::SceneLoading() && g_cmd.g_editState == 15)
+    if (!fileName.isEmpty()) {
+        pendingHandOvers_.append(fileName);
+        // Named anew in the status bar if it has to wait.
+        handOverWaitText_.clear();
+    } else if (pendingHandOvers_.isEmpty() && started_ && !handingOver_ && !QApplication::activeModalWidget() &&
+               !vxb::SceneLoading() && g_cmd.g_editState == 15) {
         Plt::ShowMessage(this, U(kProductName), U("ウォークスルー中はファイル操作はできません"));
+    }
+    // What holds the window stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    } else if (started_ && EditorHoldsScene()) {
+        raiseOtherWindows();
+    }
     openHandedOver();
+}
+
+void MainWindow::raiseOtherWindows() {
+    QWidget* last = lastOtherWindow_;
+    if (last && !IsOtherWindow(last, this)) last = nullptr;
+    QWidget* front = last;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == last || !IsOtherWindow(w, this)) continue;
+        w->raise();
+        if (!last) front = w;
+    }
+    if (!front) return;
+    front->raise();
+    front->activateWindow();
+}
+
+void MainWindow::retryHandOver(int ms) {
+    if (ended_) return;
+    if (!handOverTimer_) {
+        handOverTimer_ = new QTimer(this);
+        handOverTimer_->setObjectName(QStringLiteral("HandOverTimer"));
+        handOverTimer_->setSingleShot(true);
+        connect(handOverTimer_, &QTimer::timeout, this, [this] { openHandedOver(); });
+    }
+    handOverTimer_->start(ms);
 }
 
 void MainWindow::openHandedOver() {
     if (ended_ || handingOver_ || pendingHandOvers_.isEmpty()) return;
-    // While a dialog of the program is open it keeps the front; while the
-    // start-up or a load runs, the file waits as well. Tried again shortly.
+    // While a dialog of the program is open it keeps the front, and while an
+    // editor holds the scene the file waits for its OK or Cancel, which act
+    // on the scene it was opened on; the status bar says so. While the
+    // start-up or a load runs, the file waits as well. Tried again shortly,
+    // and at once when the edit state lets files be opened again.
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal || !started_ || vxb::SceneLoading()) {
+    const bool editor = started_ && EditorHoldsScene();
+    if (modal || editor || !started_ || vxb::SceneLoading()) {
         if (modal) {
             modal->raise();
             modal->activateWindow();
         }
-        if (!handOverTimer_) {
-            handOverTimer_ = new QTimer(this);
-            handOverTimer_->setObjectName(QStringLiteral("HandOverTimer"));
-            handOverTimer_->setSingleShot(true);
-            connect(handOverTimer_, &QTimer::timeout, this, [this] { openHandedOver(); });
+        if (editor && handOverWaitText_.isEmpty()) {
+            handOverWaitText_ = U("編集を終えるとファイル「") + QFileInfo(pendingHandOvers_.first()).fileName() +
+                                U("」を開きます");
+            Cmd_ShowMessage(handOverWaitText_);
         }
-        handOverTimer_->start(kHandOverRetryMs);
+        retryHandOver(kHandOverRetryMs);
         return;
+    }
+    // The waiting is over: its words go from the status bar.
+    if (!handOverWaitText_.isEmpty()) {
+        if (Ui()[QStringLiteral("Message")].caption() == handOverWaitText_) Cmd_ShowMessage(QString());
+        handOverWaitText_.clear();
     }
     handingOver_ = true;
     while (!pendingHandOvers_.isEmpty() && !ended_) {
