@@ -187,10 +187,9 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames) {
     const QByteArray stored = name.bytes();
     const bool ascii = std::all_of(stored.cbegin(), stored.cend(),
                                    [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
-    const QString target =
-        WithSlash(folder) + Utl_ConvertedImageName(ascNames != 0 && !ascii ? QStringLiteral("qvtex_bk.bmp")
-                                                                           : Utl_QuotableName(QFileInfo(picture).fileName()),
-                                                   format);
+    const QString copy = ascNames != 0 && !ascii ? QStringLiteral("qvtex_bk.bmp")
+                                                 : Utl_QuotableName(QFileInfo(picture).fileName());
+    const QString target = WithSlash(folder) + Utl_ConvertedImageName(copy, format);
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return;
     switch (format) {
     case 0:

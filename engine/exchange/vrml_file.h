@@ -101,10 +101,10 @@ std::string VrmlString(std::string_view cp932);
 // (QuotableName: the used-file list and the other outputs hold it in
 // quotes), or a generated one ("qvtex_<image>.bmp", "qvtex_bk.bmp") for a
 // name beyond ASCII when asked for; a name that another file already has
-// gets "_2", "_3"... before its
-// extension. Names are compared without their extensions (every copy gets
-// the world's picture extension) and without the case of ASCII letters. A
-// file shown by several images keeps one name, the first it got.
+// gets "_2", "_3"... before its extension. Names are compared without their
+// extensions (every copy gets the world's picture extension) and without
+// the case of ASCII letters. A file shown by several images keeps one name,
+// the first it got.
 class VrmlPictureNames {
 public:
     // The background picture's name (stored file name).

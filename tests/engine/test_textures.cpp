@@ -4,6 +4,7 @@
 // and binding on the recording GL back end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -400,7 +401,8 @@ TEST_F(Textures, ShadingListNumbersDistinctImageAndSwitchCombinations) {
     EXPECT_EQ(list.find(aShaded), 2);
     EXPECT_EQ(list.entries().size(), 4u);
 
-    // The text sections; the image files land in the folder.
+    // The text sections; the image files land in the folder when the
+    // copies are made (the output does once its file is in place).
     dir.write("a.bmp", "A");
     g_images[0].name = dir / "a.bmp";
     std::string out = dir / "scene.txt";
@@ -416,6 +418,8 @@ TEST_F(Textures, ShadingListNumbersDistinctImageAndSwitchCombinations) {
                                   "\"" + folder + "/b.bmp\" BMP T M M S 0 0 1 255\n"
                                   "\"" + folder + "/b.bmp\" BMP T M B S 0 0 1 255\n"
                                   "#TEXSHADE 1\n2\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/a.bmp"));
+    list.makeCopies();
     EXPECT_EQ(ReadWholeFile(folder + "/a.bmp"), "A");
 
     // Binary twin: the image section of the first entry.
