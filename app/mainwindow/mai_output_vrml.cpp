@@ -138,9 +138,9 @@ void CopyResources(const WrlFileRequest& request, int32_t format, const QString&
     const QString texList = work + QStringLiteral("texlist.txt"), soundList = work + QStringLiteral("soundlist.txt");
     const vxb::EnginePath texListName(texList), soundListName(soundList);
     Vxi_GetUsingFileListForVRML(g_sel.g_levelParts, texListName.c_str(), soundListName.c_str(), request.autoNames);
-    // Each folder is made only when a file goes into it.
     for (const QString& folder : {textures, sounds, scripts})
         if (!folder.isEmpty()) Utl_SweepLeftTemporaries(folder);
+    // Each folder is made only when a file goes into it.
     if (!textures.isEmpty()) {
         const int32_t copied = Utl_CopyImageFiles(textures, texList, format);
         Mai_CopyBackImage(textures, request.autoNames);

@@ -67,10 +67,10 @@ std::string FolderOf(const char* path) {
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const std::string halt = Variable(kHaltFolder);
-    static const int signal = Variable(kHaltSignal) == "STOP" ? SIGSTOP : SIGKILL;
+    static const int haltSignal = Variable(kHaltSignal) == "STOP" ? SIGSTOP : SIGKILL;
     if (!halt.empty() && from && to && FolderOf(to) == halt && FolderOf(from) == halt &&
         std::string(from).compare(halt.size() + 1, 1, ".") == 0)
-        ::raise(signal);
+        ::raise(haltSignal);
     return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
 }
 
