@@ -356,7 +356,7 @@ private slots:
         }
         SaveAs(a);
         QVERIFY(QFile::copy(a, b));
-        // A as a file opens it.
+        // A opened from its file, as a user has it.
         g_maiHooks.openFileByPath(a, 0);
         QCOMPARE(g_mai.g_docPath, a);
         QCOMPARE(g_mai.g_docModified, int16_t(0));
