@@ -1,9 +1,10 @@
 #include "core/drw_picture.h"
 
-#include <QSaveFile>
+#include <cerrno>
 
 #include "core/app_state.h"
 #include "core/drw_redraw.h"
+#include "core/utl_write_target.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -73,13 +74,9 @@ bool Drw_WriteBmp24(const QImage& image, const QString& path) {
         }
         for (uint32_t pad = w * 3; pad < stride; ++pad) b.append('\0');
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(b) != b.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const int error = Utl_WriteFileWhole(path, b);
+    errno = error;
+    return error == 0;
 }
 
 int32_t Drw_SavePersBmp(const QString& path) {

@@ -16,9 +16,11 @@ QImage Drw_CopyPicture(int area);
 // Redraws the perspective area without titles and axis marks and saves it
 // as a 24-bit bitmap file (replacing the file only when the whole picture
 // was written). 0; -1801 no usable perspective area, -11 the file cannot be
-// written.
+// written (errno says why).
 int32_t Drw_SavePersBmp(const QString& path);
-// Writes an image as an uncompressed 24-bit bitmap file, bottom row first.
+// Writes an image as an uncompressed 24-bit bitmap file, bottom row first;
+// the file is replaced only once the picture is whole on the disk. False
+// with the system's reason in errno.
 bool Drw_WriteBmp24(const QImage& image, const QString& path);
 
 #endif

@@ -1,31 +1,29 @@
 #include "core/utl_copy_files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <optional>
 
+#include "core/utl_write_target.h"
 #include "platform/vx_binding.h"
 #include "platform/message_box.h"
 
 bool Utl_CopyFileWhole(const QString& source, const QString& target) {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (out.write(buffer, n) != n) return false;
+    if (!in.open(QIODevice::ReadOnly)) {
+        errno = EIO;
+        return false;
     }
-    return out.commit();
+    const int error = Utl_WriteFileFrom(in, target);
+    errno = error;
+    return error == 0;
 }
 
 namespace {
@@ -138,16 +136,22 @@ QString MissingLine(const QString& name) { return U("    「") + name + U("」\n
 
 bool SaveAs(const QString& source, const QString& target, const char* format) {
     QImage image(source);
-    if (image.isNull()) return false;
-    if (qstrcmp(format, "JPEG") == 0) image = image.convertToFormat(QImage::Format_RGB32);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QImageWriter writer(&file, format);
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    if (image.isNull()) {
+        errno = EIO;
         return false;
     }
-    return file.commit();
+    if (qstrcmp(format, "JPEG") == 0) image = image.convertToFormat(QImage::Format_RGB32);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image)) {
+        errno = EIO;
+        return false;
+    }
+    const int error = Utl_WriteFileWhole(target, bytes);
+    errno = error;
+    return error == 0;
 }
 
 }  // namespace
@@ -223,7 +227,11 @@ int32_t Utl_CopyFiles(const QString& folder, const QString& listFile) {
             missing += MissingLine(name.isEmpty() ? lines->at(i).trimmed() : name);
             continue;
         }
-        if (!MadeFolder(folder) || !CopyOver(entry->path, InFolder(folder, entry->copy))) return -1;
+        errno = 0;
+        if (!MadeFolder(folder) || !CopyOver(entry->path, InFolder(folder, entry->copy))) {
+            if (errno == 0) errno = EIO;
+            return -1;
+        }
     }
     ReportMissing(missing);
     return 1;
@@ -251,6 +259,7 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
     // others are still copied.
     QString missing;
     bool failed = false;
+    int error = 0;
     for (int i = 1; i <= *count; ++i) {
         if (i >= lines->size()) {
             failed = true;
@@ -273,12 +282,17 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
         const QString lower = source.toLower();
         for (int k = 0; k < 4 && kind < 0; ++k)
             if (lower.contains(QLatin1String(kExtensions[k]))) kind = k;
+        errno = 0;
         const bool ok = MadeFolder(folder) && (kind == mode   ? CopyOver(source, target)
                                                : mode == 3   ? Utl_ConvertToPng(source, target, sizeCode)
                                                : mode == 0   ? Utl_ConvertToJpeg(source, target)
                                                              : CopyOver(source, target));
-        if (!ok) failed = true;
+        if (!ok) {
+            failed = true;
+            if (error == 0) error = errno != 0 ? errno : EIO;
+        }
     }
     ReportMissing(missing);
+    errno = error;
     return failed ? -1 : 1;
 }

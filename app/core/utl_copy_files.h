@@ -9,8 +9,9 @@
 
 #include <cstdint>
 
-// Copies one file; the target is replaced only once the copy is whole
-// (false leaves it as it was).
+// Copies one file; the target is replaced only once the copy is whole and
+// on the disk (false leaves it as it was, with the system's reason in
+// errno).
 bool Utl_CopyFileWhole(const QString& source, const QString& target);
 
 // Copies every file of a used-file list (a count line, then "%6d  path"
@@ -40,11 +41,13 @@ QString Utl_QuotableName(QString name);
 // of another kind. A line that cannot be read or an image that cannot be
 // copied is passed over and the others are still copied; missing sources
 // are named together in one box afterwards. 1; -1 when the list cannot be
-// read or any line or copy failed.
+// read or any line or copy failed (errno then holds the reason of the first
+// copy that failed, 0 when only lines failed).
 int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode);
 
 // Picture conversions: the target is written from the source (any picture
-// QImage reads); replaced only when written whole. True on success.
+// QImage reads); replaced only when written whole. True on success, else
+// false with the system's reason in errno.
 bool Utl_ConvertToJpeg(const QString& source, const QString& target);
 bool Utl_ConvertToPng(const QString& source, const QString& target, int32_t sizeCode);
 

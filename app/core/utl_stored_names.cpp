@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/readable_file.h"
@@ -48,16 +48,7 @@ QByteArray ContentHash(const QString& path) {
 int CopyWhole(const QString& source, const QString& target) {
     QFile in;
     if (!vxb::OpenRegularFile(in, source)) return errno != 0 ? errno : EIO;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return errno != 0 ? errno : EIO;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) return EIO;
-        if (n == 0) break;
-        if (out.write(buffer, n) != n) return errno != 0 ? errno : EIO;
-    }
-    return out.commit() ? 0 : (errno != 0 ? errno : EIO);
+    return Utl_WriteFileFrom(in, target);
 }
 
 // Takes `source` in as `target`: a hard link where both lie on one file

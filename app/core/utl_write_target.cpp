@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -50,49 +51,33 @@ int MakeBeside(const QByteArray& to, QByteArray& temp) {
     return fd;
 }
 
-// Writes the whole of `from` to the descriptor; false with errno set.
-bool CopyInto(int fd, const QString& from) {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        errno = EIO;
-        return false;
+// The file a writer of the bytes `path` puts its bytes in: where a
+// symbolic link there leads (a relative link from the link's folder,
+// through further links), else `path` itself.
+QByteArray ThroughLinks(QByteArray path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer);
+        if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) break;
+        QByteArray next(buffer, n);
+        if (!next.startsWith('/')) next.prepend(path.left(path.lastIndexOf('/') + 1));
+        path = next;
     }
-    for (;;) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty()) break;
-        for (qsizetype done = 0; done < chunk.size();) {
-            const ssize_t n = ::write(fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            done += n;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        errno = EIO;
-        return false;
-    }
-    return true;
+    return path;
 }
 
-// Copies `finished` to a new file beside the target named by the bytes
-// `to` and renames the copy over it; false (the target untouched, errno
-// set) when that fails.
-bool CopyBeside(const QString& finished, const QByteArray& to) {
-    QByteArray temp;
-    const int fd = MakeBeside(to, temp);
-    if (fd < 0) return false;
-    // Renamed while still open: the copy keeps its lock until it has its
-    // final name. Everything was synced before: the target is whole
-    // whatever the close says.
-    bool ok = CopyInto(fd, finished) && ::fsync(fd) == 0 && std::rename(temp.constData(), to.constData()) == 0;
-    const int saved = errno;
-    if (!ok) ::unlink(temp.constData());
-    ::close(fd);
-    errno = saved;
-    return ok;
+// The bytes a writer of `target` puts its file under.
+QByteArray WrittenName(const QString& target) {
+    const QString absolute = QFileInfo(target).absoluteFilePath();
+    // A document opened under a name that is not UTF-8 is written back
+    // under the bytes of that name.
+    return ThroughLinks(vxb::LocalName(absolute).value_or(QFile::encodeName(absolute)));
 }
+
+// errno after a call that failed, never 0.
+int Failure() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 
@@ -202,58 +187,104 @@ void Utl_SweepLeftTemporaries(const QString& folder) {
 
 bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& error) {
     error = 0;
-    Utl_SweepLeftTemporaries(QFileInfo(target).absolutePath());
-    // A document opened under a name that is not UTF-8 is written back under
-    // the bytes of that name.
-    const QByteArray to = vxb::LocalName(target).value_or(QFile::encodeName(target));
+    const QByteArray to = WrittenName(target);
+    Utl_SweepLeftTemporaries(QFile::decodeName(to.left(to.lastIndexOf('/'))));
     if (std::rename(QFile::encodeName(finished).constData(), to.constData()) == 0) return true;
     error = errno;
     if (error != EXDEV) return false;
-    errno = 0;
-    if (CopyBeside(finished, to)) {
-        QFile::remove(finished);
-        error = 0;
-        return true;
+    QFile in(finished);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = EIO;
+        return false;
     }
-    error = errno;
-    return false;
+    error = Utl_WriteFileFrom(in, target);
+    if (error != 0) return false;
+    in.close();
+    QFile::remove(finished);
+    return true;
 }
 
-UtlFileBeside::UtlFileBeside(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
-    Utl_SweepLeftTemporaries(QFileInfo(target_).absolutePath());
-    QByteArray temp;
-    lock_ = MakeBeside(QFile::encodeName(target_), temp);
+UtlFileBeside::UtlFileBeside(const QString& target) : to_(WrittenName(target)) {
+    Utl_SweepLeftTemporaries(QFile::decodeName(to_.left(to_.lastIndexOf('/'))));
+    errno = 0;
+    lock_ = MakeBeside(to_, temp_);
     if (lock_ < 0) {
-        error_ = errno;
+        error_ = Failure();
+        temp_.clear();
         return;
     }
-    path_ = QFile::decodeName(temp);
+    path_ = QFile::decodeName(temp_);
 }
 
 UtlFileBeside::~UtlFileBeside() {
     // Removed before the close gives up the lock.
-    if (!path_.isEmpty()) QFile::remove(path_);
+    if (!temp_.isEmpty()) ::unlink(temp_.constData());
     if (lock_ >= 0) ::close(lock_);
 }
 
+bool UtlFileBeside::write(const char* data, qint64 size) {
+    if (error_ != 0) return false;
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::write(lock_, data + done, static_cast<size_t>(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = n < 0 ? Failure() : EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool UtlFileBeside::writeFrom(QIODevice& source) {
+    char buffer[1 << 16];
+    for (;;) {
+        if (error_ != 0) return false;
+        const qint64 n = source.read(buffer, sizeof buffer);
+        if (n < 0) error_ = EIO;
+        if (n <= 0) break;
+        write(buffer, n);
+    }
+    return error_ == 0;
+}
+
 bool UtlFileBeside::commit(int& error) {
-    error = 0;
-    if (path_.isEmpty()) {
-        error = error_;
-        return false;
-    }
-    // What was written under the name (maybe a file put there in place of
-    // the one made here) goes to the disk before it takes the target's
-    // name.
-    const QByteArray temp = QFile::encodeName(path_);
-    const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+    error = error_;
+    if (error_ != 0) return false;
+    // What was written under the name (through the descriptor made here,
+    // or a file a writer put there in its place) goes to the disk, and the
+    // descriptor that synced it is closed, before it takes the target's
+    // name: a disk that fills or fails at the last byte stops it here.
+    errno = 0;
+    const int fd = ::open(temp_.constData(), O_RDONLY | O_CLOEXEC);
     bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (!ok) error = errno;
-    if (fd >= 0) ::close(fd);
-    if (ok && std::rename(temp.constData(), QFile::encodeName(target_).constData()) != 0) {
+    if (!ok) error = Failure();
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
         ok = false;
-        error = errno;
+        error = Failure();
     }
-    if (ok) path_.clear();
-    return ok;
+    if (ok && std::rename(temp_.constData(), to_.constData()) != 0) {
+        ok = false;
+        error = Failure();
+    }
+    if (!ok) return false;
+    temp_.clear();
+    path_.clear();
+    return true;
+}
+
+int Utl_WriteFileWhole(const QString& target, const QByteArray& bytes) {
+    UtlFileBeside file(target);
+    int error = 0;
+    file.write(bytes);
+    file.commit(error);
+    return error;
+}
+
+int Utl_WriteFileFrom(QIODevice& source, const QString& target) {
+    UtlFileBeside file(target);
+    int error = 0;
+    file.writeFrom(source);
+    file.commit(error);
+    return error;
 }

@@ -1,13 +1,16 @@
 // Where the program may write a file the user names, and what a write that
 // failed says. Every command that writes such a file (scene and parts
 // saves, the outputs, colour files, PDF prints, new folders, palette
-// folders) asks here first and reports here.
+// folders) asks here first and reports here; every file the program writes
+// itself goes through UtlFileBeside.
 #ifndef DOMORA2_CORE_UTL_WRITE_TARGET_H
 #define DOMORA2_CORE_UTL_WRITE_TARGET_H
 
+#include <QByteArray>
 #include <QString>
 
 class QFileInfo;
+class QIODevice;
 class QWidget;
 
 // The installation folder holds the program's own files: a target in it is
@@ -58,13 +61,21 @@ void Utl_SweepLeftTemporaries(const QString& folder);
 // target and renamed over it. An old target is only ever replaced whole
 // and stays as it was when this fails; `error` then holds the system's
 // reason (0 when it gave none). What killed runs left in the target's
-// folder goes first.
+// folder goes first. A target that is a symbolic link is replaced where
+// the link leads, as the engine's streams write through links.
 bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& error);
 
-// A name for a new file beside `target` (in its folder) that nothing has
-// yet; removed, with what was written under it, when this goes away
-// without commit(). For writers that make their file by name (the PDF
-// printer, the colour file's picture and data). The file made here stays
+// The one way this program writes a file of its own: a new file beside
+// `target` (in its folder, named and locked as the engine's streams name
+// and lock theirs, so that what a killed run leaves goes at the next
+// sweep), written through its own descriptor without a buffer, so that the
+// system's answer to every byte is seen; commit() syncs it to the disk,
+// closes it and renames it over the target. Whatever fails, the old target
+// stays as it was. A target that is a symbolic link is written where the
+// link leads. Removed, with what was written, when this goes away without
+// commit().
+// Writers that make their file by name (the PDF printer, the engine's
+// colour file writer) write under path() instead; the file made here stays
 // locked while this lives, so no sweep takes it; one a writer puts under
 // the name in its place (the engine's streams rename theirs over it) is
 // not: no other write of this run may go into the folder between such a
@@ -78,17 +89,33 @@ public:
 
     // Empty when no name could be made (`error` says why).
     const QString& path() const { return path_; }
+    // The system's reason of the first failure so far; 0 while none.
     int error() const { return error_; }
-    // Flushes what was written under path() to the disk and renames it
-    // over the target; false (the target untouched) with the system's
-    // reason in `error`.
+    // Appends `size` bytes to the file made here; false once any write has
+    // failed (error() says why, and commit() fails with it).
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Appends what `source` has left to read; a source that cannot be read
+    // to its end fails as a write (EIO).
+    bool writeFrom(QIODevice& source);
+    // Syncs what was written under path() to the disk, closes it and
+    // renames it over the target; false (the target untouched) with the
+    // system's reason in `error`.
     bool commit(int& error);
 
 private:
-    QString target_;
+    QByteArray to_;    // the target's bytes, through any link
+    QByteArray temp_;  // the bytes of path()
     QString path_;
     int lock_ = -1;  // the file made here, open and locked
     int error_ = 0;
 };
+
+// The whole of `bytes` as the new content of `target` (through
+// UtlFileBeside): 0, or the system's reason with the target as it was.
+int Utl_WriteFileWhole(const QString& target, const QByteArray& bytes);
+// What `source` has left to read as the new content of `target`, the same
+// way.
+int Utl_WriteFileFrom(QIODevice& source, const QString& target);
 
 #endif

@@ -160,8 +160,13 @@ bool CopyUsedFiles(int32_t parts, const UsedFileLists& lists, const SaveTarget& 
         QDir().mkpath(into);
         Utl_SweepLeftTemporaries(into);
         const vxb::EnginePath engineFolder(into);
-        if (!engineFolder.ok() || Utl_CopyFiles(into, lists.files[kind]) < 0) {
+        if (!engineFolder.ok()) {
             WriteFailed();
+            return false;
+        }
+        errno = 0;
+        if (Utl_CopyFiles(into, lists.files[kind]) < 0) {
+            Utl_WriteFailed(Parent(), t.file, into, false, errno);
             return false;
         }
         if (kind == 0)
@@ -216,7 +221,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
     const QString bareThumbnail = thumbnail + QStringLiteral(".bare");
     QFile::remove(bareThumbnail);
     errno = 0;
-    if (!overWrite && !QFile::copy(thumbnail, bareThumbnail)) {
+    if (!overWrite && !Utl_CopyFileWhole(thumbnail, bareThumbnail)) {
         Utl_WriteFailed(Parent(), QString(), g_mai.g_workDir, true, errno);
         return -1;
     }
@@ -250,7 +255,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
                  request.textureFolder, request.soundChoice, request.soundFolder};
             QFile::remove(thumbnail);
             errno = 0;
-            if (!QFile::copy(bareThumbnail, thumbnail)) {
+            if (!Utl_CopyFileWhole(bareThumbnail, thumbnail)) {
                 Utl_WriteFailed(Parent(), t.file, g_mai.g_workDir, true, errno);
                 return -1;
             }

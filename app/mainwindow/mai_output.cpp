@@ -85,17 +85,20 @@ QString ImageFolderOf(const QString& file) {
 
 // Rewrites the quoted names in a text file that start with the folder
 // `from` ("\"from/...") to start with `to`; false when the file could not be
-// read or written.
+// read or written (errno says why), the file then as it was.
 bool RenameFolderInText(const QString& file, const QString& from, const QString& to) {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return false;
+    if (!in.open(QIODevice::ReadOnly)) {
+        errno = EIO;
+        return false;
+    }
     QByteArray text = in.readAll();
     in.close();
     const QByteArray old = '"' + from.toUtf8() + '/';
     if (!text.contains(old)) return true;
     text.replace(old, '"' + to.toUtf8() + '/');
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size() && out.flush();
+    errno = Utl_WriteFileWhole(file, text);
+    return errno == 0;
 }
 
 }  // namespace

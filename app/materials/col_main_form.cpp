@@ -1,5 +1,6 @@
 #include "materials/col_main_form.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -681,9 +682,11 @@ bool Col_MainForm::writeColorFile() {
     }
     vxcol::Vxi_DrawColorSample();
     const QImage sample = vxcol::LastSample().convertToFormat(QImage::Format_RGB888);
-    errno = 0;
-    if (!sample.save(temp.path(), "BMP")) {
-        Utl_TargetWriteFailed(this, file, errno);
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    if (!sample.save(&buffer, "BMP") || !temp.write(picture)) {
+        Utl_TargetWriteFailed(this, file, temp.error());
         return false;
     }
     const vxb::EnginePath path(temp.path());

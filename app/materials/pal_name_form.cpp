@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -22,6 +21,8 @@
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
+
+QString TabNameFile(const QString& folder) { return folder + QStringLiteral("/tabname.txt"); }
 
 }  // namespace
 
@@ -108,11 +109,24 @@ int16_t Pal_NameForm::Execute(int16_t exectype, const QString& pathname) {
                 Utl_TargetWriteFailed(&form, folder, errno);
                 continue;
             }
-            if (!form.tabName_->text().isEmpty()) SetTabName(folder, form.tabName_->text());
-        } else if (!Utl_OutsideInstallation(&form, pathname + QStringLiteral("/tabname.txt"))) {
+            // A folder whose tab name could not be written is not kept: the
+            // dialog comes back as it was.
+            if (!form.tabName_->text().isEmpty()) {
+                if (const int error = SetTabName(folder, form.tabName_->text()); error != 0) {
+                    QDir().rmdir(folder);
+                    Utl_TargetWriteFailed(&form, TabNameFile(folder), error);
+                    continue;
+                }
+            }
+        } else if (!Utl_OutsideInstallation(&form, TabNameFile(pathname))) {
             return 0;
         } else if (exectype == 2) {
-            if (!form.tabName_->text().isEmpty()) SetTabName(pathname, form.tabName_->text());
+            if (!form.tabName_->text().isEmpty()) {
+                if (const int error = SetTabName(pathname, form.tabName_->text()); error != 0) {
+                    Utl_TargetWriteFailed(&form, TabNameFile(pathname), error);
+                    continue;
+                }
+            }
         } else {
             const auto answer = Plt::ShowMessage(
                 &form, U("確認"),
@@ -133,13 +147,9 @@ void Pal_NameForm::SplitName(const QString& inputpath, QString& dirname, QString
 
 QString Pal_NameForm::GetTabName(const QString& pathname) { return Pal_ReadTabNameFile(pathname); }
 
-void Pal_NameForm::SetTabName(const QString& pathname, const QString& tabname) {
+int Pal_NameForm::SetTabName(const QString& pathname, const QString& tabname) {
     // The old name stays until the new one is whole.
-    Utl_SweepLeftTemporaries(pathname);
-    QSaveFile f(pathname + QStringLiteral("/tabname.txt"));
-    if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(vxb::ToCp932(tabname).value_or(QByteArray()) + "\r\n");
-    f.commit();
+    return Utl_WriteFileWhole(TabNameFile(pathname), vxb::ToCp932(tabname).value_or(QByteArray()) + "\r\n");
 }
 
 void Pal_NameForm::ClearFiles(const QString& pathname) {

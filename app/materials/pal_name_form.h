@@ -21,7 +21,9 @@ public:
 
     static void SplitName(const QString& inputpath, QString& dirname, QString& pathname);
     static QString GetTabName(const QString& pathname);
-    static void SetTabName(const QString& pathname, const QString& tabname);
+    // 0, or the system's reason why the name could not be written (the
+    // old name then stays).
+    static int SetTabName(const QString& pathname, const QString& tabname);
     static void ClearFiles(const QString& pathname);
     // "NNuser" with the first NN (01..99) that no entry of `parent` starts with.
     static QString MakeNewDirName(const QString& parent);

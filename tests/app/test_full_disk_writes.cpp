@@ -1,0 +1,483 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+#include <sys/statvfs.h>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/drw_redraw.h"
+#include "core/file_dialogs.h"
+#include "core/set_store.h"
+#include "core/utl_fatal.h"
+#include "mainwindow/main_window.h"
+#include "materials/pal_name_form.h"
+#include "materials/pal_palette.h"
+#include "platform/message_box.h"
+#include "platform/modal_forms.h"
+#include "platform/vx_binding.h"
+#include "support/settings_sandbox.h"
+#include "support/shown_main_window.h"
+#include "support/small_disk.h"
+#include "vxeng_api.h"
+
+using Plt::MsgAnswer;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+// What stands in a folder, hidden entries too.
+QStringList Entries(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    names.sort();
+    return names;
+}
+
+// The file that was there before each write: a size of no block's measure.
+const QByteArray kOld(3000, 'o');
+
+// The levels of room a write is given, against the bytes it needs: a
+// byte short of them, 3 KiB short, half of them, none at all; or a disk
+// that is not filled.
+const char* const kLevels[] = {"a byte short", "3 KiB short", "half the room", "no room", "enough room"};
+
+// The room of a level for a write of `need` bytes; -1 a disk left as it is.
+qint64 RoomAt(const QString& level, qint64 need) {
+    if (level == QLatin1String("a byte short")) return need - 1;
+    if (level == QLatin1String("3 KiB short")) return qMax<qint64>(0, need - 3 * 1024);
+    if (level == QLatin1String("half the room")) return need / 2;
+    if (level == QLatin1String("no room")) return 0;
+    return -1;
+}
+
+void AddLevelRows() {
+    QTest::addColumn<QString>("level");
+    for (const char* level : kLevels) QTest::newRow(level) << QString::fromLatin1(level);
+}
+
+// Fills the disk of `folder` and gives back the room of `bytes`, rounded
+// down to the disk's blocks: a write of more than that fails in the block
+// where the room ends. False when the disk would not be brought there.
+bool LeaveRoom(const QString& folder, qint64 bytes) {
+    if (bytes < 0) return true;
+    const QString filler = folder + QStringLiteral("/filler");
+    if (!FillUp(filler)) return false;
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0 || disk.f_bavail != 0) return false;
+    const qint64 block = qint64(disk.f_bsize);
+    const qint64 blocks = bytes / block;
+    const qint64 used = (QFileInfo(filler).size() + block - 1) / block;
+    if (blocks > used || !QFile::resize(filler, (used - blocks) * block)) return false;
+    return ::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 && qint64(disk.f_bavail) == blocks;
+}
+
+// A picture of noise (no format makes it much smaller) saved as a BMP.
+bool SaveNoise(const QString& path, int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    QRandomGenerator noise(width * 1000 + height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture.setPixel(x, y, 0xFF000000u | (noise.generate() & 0xFFFFFFu));
+    return picture.save(path, "BMP");
+}
+
+// The bytes of a picture file written in `format` by the image writer.
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+// Puts the picture `file` on a box of its own in the scene.
+void ShowPictureOnABox(const QString& file) {
+    const vxb::EngineText name(file);
+    const int32_t texture = Vxi_CreateTexture(name.c_str());
+    QVERIFY(texture >= 0);
+    const int32_t model = Vxi_CreateModel();
+    Vxi_CreateShape(model, 2);
+    Vxi_AddModel(Vxi_CreateChildParts(0), model);
+    QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+    Vxi_CalcShapeTexture(model, 0);
+}
+
+// Answers a file dialog with `file` the first time it is shown (after
+// `more`) and cancels it after; `shown` counts the times.
+template <class Request>
+std::function<int16_t(Request&)> Once(const QString& file, int& shown, std::function<void(Request&)> more = nullptr) {
+    return [file, &shown, more](Request& r) -> int16_t {
+        if (++shown > 1) return 0;
+        r.file = file;
+        if (more) more(r);
+        return 1;
+    };
+}
+
+bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }
+
+// The box of a write that failed for want of room.
+QString NoRoom(const QString& file, const QString& folder) {
+    return U("「") + file + U("」を保存できませんでした。\nフォルダ「") + folder +
+           U("」のディスクの空き容量が足りないためです。");
+}
+
+}  // namespace
+
+// Files the program writes itself on a disk that fills up at any byte: at
+// every level of room short of what the write needs, the file that stood at
+// the target keeps its bytes, nothing is left beside it, and the box names
+// the file and the cause; with room, the file gets its bytes. Each writer
+// is reached through the main window's command that uses it, on a small
+// file system of the test's own.
+class FullDiskWrites : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SettingsSandbox> box_;
+    QTemporaryDir install_;
+    std::unique_ptr<MainWindow> w_;
+    std::unique_ptr<QTemporaryDir> out_;
+
+    QString Out(const QString& name) const { return out_->filePath(name); }
+    QStringList WorkFiles() const { return Entries(g_mai.g_workDir); }
+
+private slots:
+    void initTestCase() {
+        box_ = std::make_unique<SettingsSandbox>();
+        box_->WriteMachine({{"Directories",
+                             {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
+                              QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        QCOMPARE(Vxi_Initialize(), 0);
+    }
+    void cleanupTestCase() {
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+        box_.reset();
+    }
+
+    void init() {
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
+        FileDialogs() = {};
+        QVERIFY(w_->makeWorkFolder());
+        out_ = std::make_unique<QTemporaryDir>();
+        const int32_t model = Vxi_CreateModel();
+        Vxi_CreateShape(model, 2);
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+        Drw_RedrawAll();
+        Cmd_SetEditState(1);
+    }
+    void cleanup() {
+        FileDialogs() = {};
+        if (w_) w_->removeWorkFolder();
+        w_.reset();
+        out_.reset();
+    }
+
+    // The picture of the perspective area, written first into the work
+    // folder and then put at the target the user names: a disk that fills
+    // under either leaves the old picture there and says which disk.
+    void pictureOutput_data() {
+        QTest::addColumn<bool>("workFolder");  // the work folder's disk fills, else the target's
+        QTest::addColumn<QString>("level");
+        for (const bool work : {true, false})
+            for (const char* level : kLevels)
+                QTest::addRow("%s, %s", work ? "work folder" : "target", level) << work << QString::fromLatin1(level);
+    }
+    void pictureOutput() {
+        QFETCH(bool, workFolder);
+        QFETCH(QString, level);
+        SmallDisk disk(4 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        if (workFolder) {
+            w_->removeWorkFolder();
+            const QByteArray tmp = qgetenv("TMPDIR");
+            qputenv("TMPDIR", QFile::encodeName(disk.path()));
+            const bool made = w_->makeWorkFolder();
+            if (tmp.isNull()) qunsetenv("TMPDIR");
+            else qputenv("TMPDIR", tmp);
+            QVERIFY(made);
+            QCOMPARE(QFileInfo(QDir::cleanPath(g_mai.g_workDir)).absolutePath(), disk.path());
+        }
+        const QString folder = workFolder ? out_->path() : disk.path();
+        const QString target = folder + QStringLiteral("/view.bmp");
+        QVERIFY(WriteFile(target, kOld));
+        // An uncompressed 24-bit picture of the area, rows padded to 4 bytes.
+        const QSize area = Drw_Host()->areaSize(3);
+        QVERIFY(area.width() > 16 && area.height() > 16);
+        const qint64 need = 54 + qint64((area.width() * 3 + 3) & ~3) * area.height();
+        QVERIFY(LeaveRoom(disk.path(), RoomAt(level, need)));
+        const QStringList before = Entries(folder);
+
+        int shown = 0;
+        FileDialogs().bmpFileInput = Once<BmpFileRequest>(target, shown);
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // replace the old picture: yes
+        QVERIFY(RunCommand(QStringLiteral("ImageWriteMenu")));
+        if (RoomAt(level, need) < 0) {
+            QCOMPARE(shown, 1);
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(QFileInfo(target).size(), need);
+            QCOMPARE(QImage(target).size(), area);
+        } else if (workFolder) {
+            // No picture, no file dialog.
+            QCOMPARE(shown, 0);
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(boxes.asked()[0].text, U("保存できませんでした。\n一時フォルダ「") + disk.path() +
+                                                U("」のディスクの空き容量が足りないためです。"));
+            QCOMPARE(ReadAll(target), kOld);
+        } else {
+            QCOMPARE(shown, 1);
+            QCOMPARE(boxes.asked().size(), 2);
+            QCOMPARE(boxes.asked()[1].text, NoRoom(target, disk.path()));
+            QCOMPARE(ReadAll(target), kOld);
+            QCOMPARE(Entries(folder), before);
+        }
+        QVERIFY(WorkFiles().isEmpty());
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+        w_->removeWorkFolder();
+    }
+
+    // The copies of a VRML world's pictures in a folder on a disk that fills
+    // while they are made, copied as they are or converted: the copy that
+    // cannot be made whole leaves the picture that had its name as it was,
+    // and the world's box says that a copy failed in that folder.
+    void vrmlPictureCopies_data() {
+        QTest::addColumn<int>("format");  // the world's picture format
+        QTest::addColumn<QString>("level");
+        const struct {
+            const char* row;
+            int format;
+        } formats[] = {{"BMP copy", 1}, {"JPEG", 0}, {"PNG", 3}};
+        for (const auto& f : formats)
+            for (const char* level : kLevels) QTest::addRow("%s, %s", f.row, level) << f.format << QString::fromLatin1(level);
+    }
+    void vrmlPictureCopies() {
+        QFETCH(int, format);
+        QFETCH(QString, level);
+        SmallDisk disk(4 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        const QString source = Out(QStringLiteral("plain.bmp"));
+        QVERIFY(SaveNoise(source, 240, 200));
+        ShowPictureOnABox(source);
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", format);
+        const char* const kinds[4] = {"JPEG", "BMP", "GIF", "PNG"};
+        const char* const extensions[4] = {".jpg", ".bmp", ".gif", ".png"};
+        const QImage picture(source);
+        const QByteArray expected = format == 1 ? ReadAll(source) : Encoded(picture, kinds[format]);
+        QVERIFY2(expected.size() > 16 * 1024, qPrintable(QString::number(expected.size())));
+
+        const QString pictures = disk.path() + QStringLiteral("/image");
+        const QString copy = pictures + QStringLiteral("/plain") + QLatin1String(extensions[format]);
+        QVERIFY(QDir().mkpath(pictures));
+        QVERIFY(WriteFile(copy, kOld));
+        QVERIFY(LeaveRoom(disk.path(), RoomAt(level, expected.size())));
+
+        const QString world = Out(QStringLiteral("house.wrl"));
+        int shown = 0;
+        FileDialogs().wrlFileInput = Once<WrlFileRequest>(world, shown, [&](WrlFileRequest& r) {
+            r.textureChoice = 3;
+            r.textureFolder = pictures;
+        });
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(RunCommand(QStringLiteral("VrmlWrite")));
+        QCOMPARE(shown, 1);
+        QVERIFY(QFileInfo(world).isFile());
+        if (RoomAt(level, expected.size()) < 0) {
+            QCOMPARE(boxes.asked().size(), 0);
+            QCOMPARE(ReadAll(copy), expected);
+        } else {
+            QCOMPARE(ReadAll(copy), kOld);
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(boxes.asked()[0].icon, Plt::MsgIcon::Critical);
+            QVERIFY2(boxes.asked()[0].text.contains(pictures), qPrintable(boxes.asked()[0].text));
+        }
+        QCOMPARE(Entries(pictures), QStringList{QFileInfo(copy).fileName()});
+        QVERIFY(WorkFiles().isEmpty());
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+    }
+
+    // The copies of a scene's pictures that a save makes in a folder beside
+    // the file: a copy the disk has no room for stops the save before the
+    // scene is written; the old scene and the old copy keep their bytes,
+    // and the box names the scene and why.
+    void sceneSaveCopies_data() { AddLevelRows(); }
+    void sceneSaveCopies() {
+        QFETCH(QString, level);
+        SmallDisk disk(4 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        const QString source = Out(QStringLiteral("wood.bmp"));
+        QVERIFY(SaveNoise(source, 240, 200));
+        ShowPictureOnABox(source);
+        const QByteArray expected = ReadAll(source);
+
+        const QString scene = disk.path() + QStringLiteral("/house.vxs");
+        const QString pictures = disk.path() + QStringLiteral("/tex");
+        const QString copy = pictures + QStringLiteral("/wood.bmp");
+        QVERIFY(WriteFile(scene, kOld));
+        QVERIFY(QDir().mkpath(pictures));
+        QVERIFY(WriteFile(copy, kOld));
+        QVERIFY(LeaveRoom(disk.path(), RoomAt(level, expected.size())));
+
+        int shown = 0;
+        FileDialogs().qvFileInput = Once<QvFileRequest>(scene, shown, [](QvFileRequest& r) {
+            r.textureChoice = 3;
+            r.textureFolder = QStringLiteral("tex");
+        });
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // replace the old scene: yes
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 1));
+        QCOMPARE(shown, 1);
+        QCOMPARE(boxes.asked().value(0).text, U("同名ファイルが存在します。上書きしますか？"));
+        if (RoomAt(level, expected.size()) < 0) {
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(ReadAll(copy), expected);
+            QVERIFY(ReadAll(scene).startsWith("BM"));
+            QCOMPARE(g_mai.g_docPath, scene);
+        } else {
+            QCOMPARE(boxes.asked().size(), 2);
+            QCOMPARE(boxes.asked()[1].text, NoRoom(scene, pictures));
+            QCOMPARE(ReadAll(copy), kOld);
+            QCOMPARE(ReadAll(scene), kOld);
+            QCOMPARE(Entries(pictures), QStringList{QStringLiteral("wood.bmp")});
+            QCOMPARE(g_mai.g_docPath, QString());
+        }
+        QVERIFY(WorkFiles().isEmpty());
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+    }
+
+    // The name of a palette tab, written into its folder when a tab is
+    // renamed or a folder is added: a name the disk has no room for leaves
+    // the old name (and no new folder), and the dialog comes back after the
+    // box that names the name's file and why.
+    void paletteTabName_data() {
+        QTest::addColumn<int>("command");  // 1 add a folder, 2 rename the tab
+        QTest::addColumn<QString>("level");
+        for (const int command : {2, 1})
+            for (const char* level : kLevels)
+                QTest::addRow("%s, %s", command == 1 ? "add" : "rename", level) << command << QString::fromLatin1(level);
+    }
+    void paletteTabName() {
+        QFETCH(int, command);
+        QFETCH(QString, level);
+        SmallDisk disk(1 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        const QString library = disk.path() + QStringLiteral("/tex");
+        const QString tab = library + QStringLiteral("/B");
+        QVERIFY(QDir().mkpath(tab));
+        const QByteArray oldName = vxb::ToCp932(U("古い棚")).value() + "\r\n";
+        QVERIFY(WriteFile(tab + QStringLiteral("/tabname.txt"), oldName));
+        QCOMPARE(setstore::Key("Directories").setText("TextureLibDir0", library), 0);
+        w_->findChild<QToolButton*>(QStringLiteral("TabStrip1_2"))->click();
+        QCOMPARE(g_pal.tabCaptions, QStringList{U("古い棚")});
+        Pal_TabStrip2Click(1);
+        g_pal.rightClickedTab = g_pal.chosenTab;
+
+        // A long name, whose file spans blocks of the disk.
+        const QString name = QString(3000, QChar(u'棚'));
+        const QByteArray expected = vxb::ToCp932(name).value() + "\r\n";
+        const QString added = library + QStringLiteral("/01user");
+        const QString written = (command == 1 ? added : tab) + QStringLiteral("/tabname.txt");
+        QVERIFY(LeaveRoom(disk.path(), RoomAt(level, expected.size())));
+        const QStringList before = Entries(library), beforeInTab = Entries(tab);
+
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("TabName"))->setText(name);
+            d.findChild<QPushButton*>(QStringLiteral("OkCmd"))->click();
+        }});
+        Plt::ScriptedMessageBoxes boxes;
+        Mai_TabEdit(int16_t(command));
+        if (RoomAt(level, expected.size()) < 0) {
+            QCOMPARE(forms.shown(), 1);
+            QCOMPARE(boxes.asked().size(), 0);
+            QCOMPARE(ReadAll(written), expected);
+            QVERIFY(g_pal.tabCaptions.contains(name));
+        } else {
+            // The dialog again after the box, then cancelled.
+            QCOMPARE(forms.shown(), 2);
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(boxes.asked()[0].text, NoRoom(written, QFileInfo(written).absolutePath()));
+            QCOMPARE(ReadAll(tab + QStringLiteral("/tabname.txt")), oldName);
+            QCOMPARE(Entries(library), before);
+            QCOMPARE(Entries(tab), beforeInTab);
+            QCOMPARE(g_pal.tabCaptions, QStringList{U("古い棚")});
+        }
+    }
+
+    // A file whose name is a symbolic link is written where the link leads,
+    // as the engine's streams write: the link stays a link.
+    void writesGoThroughLinks_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("picture") << "picture";
+        QTest::newRow("tab name") << "tab name";
+    }
+    void writesGoThroughLinks() {
+        QFETCH(QString, writer);
+        const QString real = Out(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(real));
+        const QString library = Out(QStringLiteral("tex")), tab = library + QStringLiteral("/B");
+        QVERIFY(QDir().mkpath(tab));
+        const bool picture = writer == QLatin1String("picture");
+        const QString link = picture ? Out(QStringLiteral("view.bmp")) : tab + QStringLiteral("/tabname.txt");
+        const QString file = real + (picture ? QStringLiteral("/view.bmp") : QStringLiteral("/tabname.txt"));
+        QVERIFY(WriteFile(file, kOld));
+        // Relative, as links beside a file usually are.
+        QVERIFY(QFile::link(QDir(QFileInfo(link).absolutePath()).relativeFilePath(file), link));
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});
+        QByteArray expected;
+        if (picture) {
+            int shown = 0;
+            FileDialogs().bmpFileInput = Once<BmpFileRequest>(link, shown);
+            QVERIFY(RunCommand(QStringLiteral("ImageWriteMenu")));
+            QCOMPARE(shown, 1);
+            const QSize area = Drw_Host()->areaSize(3);
+            QCOMPARE(QImage(file).size(), area);
+        } else {
+            QCOMPARE(setstore::Key("Directories").setText("TextureLibDir0", library), 0);
+            w_->findChild<QToolButton*>(QStringLiteral("TabStrip1_2"))->click();
+            Pal_TabStrip2Click(1);
+            g_pal.rightClickedTab = g_pal.chosenTab;
+            Plt::ScriptedModalForms forms({[](QDialog& d) {
+                d.findChild<QLineEdit*>(QStringLiteral("TabName"))->setText(U("新しい棚"));
+                d.findChild<QPushButton*>(QStringLiteral("OkCmd"))->click();
+            }});
+            Mai_TabEdit(2);
+            QCOMPARE(forms.shown(), 1);
+            QCOMPARE(ReadAll(file), vxb::ToCp932(U("新しい棚")).value() + "\r\n");
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+        QCOMPARE(Entries(real), QStringList{QFileInfo(file).fileName()});
+        QCOMPARE(boxes.asked().size(), picture ? 1 : 0);
+        QVERIFY(WorkFiles().isEmpty());
+    }
+};
+
+QTEST_MAIN(FullDiskWrites)
+#include "test_full_disk_writes.moc"
