@@ -8,6 +8,7 @@
 #include "core/control_set.h"
 #include "core/crt_defaults.h"
 #include "core/set_store.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
@@ -66,7 +67,7 @@ void Mai_QueryUnloadedTexture() {
         // The normal pointer while the user is asked.
         const bool busy = QGuiApplication::overrideCursor() != nullptr;
         if (busy) QGuiApplication::restoreOverrideCursor();
-        g_filHooks.queryUnloadedTexture(texture, name.text());
+        g_filHooks.queryUnloadedTexture(texture, vxb::PathFromEngine(name.bytes()));
         if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
     Vxi_ClearUnloadedTexture(0);

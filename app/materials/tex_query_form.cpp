@@ -12,6 +12,7 @@
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "platform/modal_forms.h"
+#include "platform/readable_file.h"
 #include "vxeng_api.h"
 
 Tex_QueryForm::Tex_QueryForm(int32_t texture, const QString& fileName, QWidget* owner)
@@ -19,7 +20,15 @@ Tex_QueryForm::Tex_QueryForm(int32_t texture, const QString& fileName, QWidget* 
     setObjectName(QStringLiteral("Tex_QueryForm"));
     setWindowTitle(QStringLiteral("テクスチャ"));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("ビットマップファイルが見つかりません。"), this), 0, 0, 1, 2);
+    // The engine names a picture that is there but cannot be read (no
+    // permission, a folder of its name) by its path, a missing one by its
+    // bare name.
+    const bool there = fileName.contains(u'/') && vxb::ReadableFileFault(fileName) != vxb::FileFault::Missing;
+    auto* text = new QLabel(there ? QStringLiteral("ビットマップファイルを読み込めません。")
+                                  : QStringLiteral("ビットマップファイルが見つかりません。"),
+                            this);
+    text->setObjectName(QStringLiteral("MessageLabel"));
+    grid->addWidget(text, 0, 0, 1, 2);
     auto* name = new QLineEdit(fileName, this);
     name->setObjectName(QStringLiteral("FilenameText"));
     name->setReadOnly(true);

@@ -1,6 +1,6 @@
 // The question after a load about one texture whose image file was not
-// found: pick another image ("参照...") or drop the texture ("破棄", also
-// Escape and the close box).
+// found or could not be read: pick another image ("参照...") or drop the
+// texture ("破棄", also Escape and the close box).
 #ifndef DOMORA2_MATERIALS_TEX_QUERY_FORM_H
 #define DOMORA2_MATERIALS_TEX_QUERY_FORM_H
 

@@ -138,16 +138,25 @@ std::string_view PathBaseName(std::string_view path) {
 
 int32_t FileExists(const char* name) { return (name && *name && NativeFileExists(name)) ? 1 : 0; }
 
-static bool existingCandidate(const std::string& candidate) {
+namespace {
+
+bool existingCandidate(const std::string& candidate) {
     return candidate.size() <= kMaxResolvedName && FileExists(candidate.c_str());
 }
 
-int32_t ResolveFilePath(std::string& name, int32_t* row, int32_t* position) {
+bool presentCandidate(const std::string& candidate) {
+    return candidate.size() <= kMaxResolvedName && !candidate.empty() && NativePathPresent(candidate);
+}
+
+// The candidates of ResolveFilePath in their order, the first that `fits`:
+// 1 with `name` replaced by it, row and position set; else 0, name as given.
+template <typename Fits>
+int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits fits) {
     if (name.empty()) return 0;
     std::string base(PathBaseName(name));
     bool hasFolder = Cp932FindFirst(name, ':') != std::string::npos ||
                      Cp932FindFirst(name, '\\') != std::string::npos || name.find('/') != std::string::npos;
-    if (hasFolder && existingCandidate(name)) return 1;
+    if (hasFolder && fits(name)) return 1;
     for (int32_t rw = 0; rw < 2; ++rw) {
         const std::vector<std::string>& folders = Rows()[rw];
         for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -159,11 +168,11 @@ int32_t ResolveFilePath(std::string& name, int32_t* row, int32_t* position) {
             if (folderEnds && startsWithSeparator(name)) candidate.pop_back();
             else if (!folderEnds && !startsWithSeparator(name) && !folder.empty()) candidate += separatorOf(folder);
             candidate += name;
-            if (!existingCandidate(candidate)) {
+            if (!fits(candidate)) {
                 candidate = folder;
                 if (!folderEnds) candidate += separatorOf(folder);
                 candidate += base;
-                if (!existingCandidate(candidate)) continue;
+                if (!fits(candidate)) continue;
             }
             name = candidate;
             if (row) *row = rw;
@@ -171,8 +180,20 @@ int32_t ResolveFilePath(std::string& name, int32_t* row, int32_t* position) {
             return 1;
         }
     }
-    name = base;
     return 0;
+}
+
+}  // namespace
+
+int32_t ResolveFilePath(std::string& name, int32_t* row, int32_t* position) {
+    if (FirstCandidate(name, row, position, existingCandidate)) return 1;
+    name = std::string(PathBaseName(name));
+    return 0;
+}
+
+int32_t FindUnreadableFile(std::string& name) {
+    if (FirstCandidate(name, nullptr, nullptr, existingCandidate)) return 0;
+    return FirstCandidate(name, nullptr, nullptr, presentCandidate);
 }
 
 }  // namespace vx

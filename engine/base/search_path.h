@@ -45,6 +45,12 @@ int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, 
 // name. Candidates longer than kMaxResolvedName bytes are not considered.
 int32_t ResolveFilePath(std::string& name, int32_t* row = nullptr, int32_t* position = nullptr);
 
+// For a stored name that ResolveFilePath finds no file for: 1 with `name`
+// replaced by the first of the same candidates where something of that name
+// is there but cannot be read (no permission, a folder, a device); else 0
+// and `name` as given.
+int32_t FindUnreadableFile(std::string& name);
+
 // 1 when the stored name is a file that opens for reading (not a folder).
 int32_t FileExists(const char* name);
 

@@ -1,6 +1,7 @@
 #include "platform/path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +93,19 @@ std::string NativePath(std::string_view stored) {
 bool NativeFileExists(std::string_view stored) {
     struct stat st;
     std::string p = NativePath(stored);
-    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), R_OK) == 0;
+    if (p.empty() || ::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // Opened as the reader will open it: access() asks for the real user,
+    // whose rights may differ from the process's own.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool NativePathPresent(std::string_view stored) {
+    struct stat st;
+    std::string p = NativePath(stored);
+    return !p.empty() && ::stat(p.c_str(), &st) == 0;
 }
 
 }  // namespace vx

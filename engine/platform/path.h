@@ -30,6 +30,10 @@ std::string NativePath(std::string_view stored);
 // True when `stored` names a regular file (or a link to one) we may read.
 bool NativeFileExists(std::string_view stored);
 
+// True when something of that name is there: a file, readable or not, a
+// folder, a device (a link counts as what it leads to).
+bool NativePathPresent(std::string_view stored);
+
 }  // namespace vx
 
 #endif

@@ -114,8 +114,12 @@ int32_t Vxc_Image::readBody(Vxc_File& f, int32_t number) {
     int32_t reserved[3];
     if (f.readString(name, kMaxStoredName) != 0 || f.readInt32s(reserved, 3) != 0)
         return f.status() ? f.status() : VXE_DAMAGED;
-    // An image that cannot be found keeps its base name, unloaded.
+    // An image that cannot be found keeps its base name, unloaded; one that
+    // is there but cannot be read keeps its path, so that the question about
+    // it can tell the two apart.
+    std::string unreadable = name;
     const bool found = ResolveFilePath(name) == 1;
+    if (!found && FindUnreadableFile(unreadable) == 1) name = unreadable;
     int32_t index = g_imageIndex.acquire(name.c_str(), found ? 0 : 1);
     if (index < 0) return index;
     int32_t rc = g_imageIndex.setSaveIndex(number, index);

@@ -412,6 +412,81 @@ private slots:
         QCOMPARE(Stored("Files", "OpenFile0"), kept);
     }
 
+    // A texture's picture that is gone is called missing when the scene
+    // opens; one that is there but cannot be read (no permission, a folder
+    // under its name) is called unreadable and named by its path. 破棄
+    // drops the texture and the scene opens either way.
+    void unloadedPictureAtOpen_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<bool>("byPath");
+        QTest::newRow("gone") << "gone" << U("ビットマップファイルが見つかりません。") << false;
+        QTest::newRow("no permission") << "locked" << U("ビットマップファイルを読み込めません。") << true;
+        QTest::newRow("a folder of its name") << "folder" << U("ビットマップファイルを読み込めません。") << true;
+    }
+    void unloadedPictureAtOpen() {
+        QFETCH(QString, damage);
+        QFETCH(QString, says);
+        QFETCH(bool, byPath);
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pics")));
+        const QString picture = Path(U("pics/木目.bmp"));
+        QImage image(8, 8, QImage::Format_RGB888);
+        image.fill(Qt::darkYellow);
+        QVERIFY(image.save(picture, "BMP"));
+        MakeScene();
+        const int32_t texture = Vxi_CreateTexture(vxb::EngineText(picture).c_str());
+        QVERIFY(texture >= 0);
+        QCOMPARE(Vxi_SetShapeTexture(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0, texture), 0);
+        const QStringList scene = Signature();
+        // The scene keeps the picture's name, not a copy of the picture.
+        const QString file = Path(QStringLiteral("plan.vxs"));
+        FileDialogs().qvFileInput = [file](QvFileRequest& r) {
+            r.file = file;
+            r.textureChoice = 0;
+            return int16_t(1);
+        };
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QCOMPARE(Mai_WriteQvFile(1), int16_t(0));
+        }
+        FileDialogs().qvFileInput = nullptr;
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Signature(), QStringList());
+
+        if (damage == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(picture));
+        } else if (damage == QLatin1String("locked")) {
+            QVERIFY(QFile::setPermissions(picture, QFileDevice::Permissions()));
+        } else {
+            QVERIFY(QFile::remove(picture));
+            QVERIFY(QDir().mkdir(picture));
+        }
+        QString said, named;
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            QCOMPARE(d.objectName(), QStringLiteral("Tex_QueryForm"));
+            auto* label = d.findChild<QLabel*>(QStringLiteral("MessageLabel"));
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("FilenameText"));
+            auto* discard = d.findChild<QPushButton*>(QStringLiteral("DiscardCmd"));
+            QVERIFY(label && name && discard);
+            said = label->text();
+            named = name->text();
+            discard->click();
+        }});
+        Plt::ScriptedMessageBoxes boxes;
+        {
+            ScopedOwnerPermissions owner;  // the picture's rights bind root too
+            g_maiHooks.openFileByPath(file, 0);
+        }
+        QCOMPARE(forms.shown(), 1);
+        QCOMPARE(said, says);
+        QCOMPARE(named, byPath ? picture : U("木目.bmp"));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QCOMPARE(Signature(), scene);
+        QCOMPARE(g_mai.g_docPath, file);
+        QCOMPARE(Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0), -1);
+        QCOMPARE(int(g_mai.g_docModified), 1);
+    }
+
     // A scene file in the last-used folder that cannot be read: the Open
     // command's browser and the New command's start panel list it without
     // a single box, and chosen it shows no comment; the good file beside

@@ -137,6 +137,8 @@ private slots:
     void newFolderDialog();
     void noFolderWhereNoneCanBeMade();
     void browserListsScenesWithThumbnails();
+    void browserShowsCommentsOfProgramFilesOnly_data();
+    void browserShowsCommentsOfProgramFilesOnly();
     void browserPagingAndTextureTest();
     void dragBrowser();
 
@@ -714,6 +716,60 @@ void FileDialogsTest::browserListsScenesWithThumbnails() {
     });
     QCOMPARE(Fdl_QvmFileSelect(c, 0, 0), int16_t(0));
     QCOMPARE(entry, 0);
+}
+
+// The comment of a scene shows when its 64-byte header is the program's
+// text: printable, with " Version " in it. Any other header is a damaged
+// file, whose comment is not shown, although the engine reads one there.
+void FileDialogsTest::browserShowsCommentsOfProgramFilesOnly_data() {
+    QTest::addColumn<QByteArray>("from");  // replaced in the header ...
+    QTest::addColumn<QByteArray>("to");    // ... by this
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the program's header") << QByteArray() << QByteArray() << QStringLiteral("the house");
+    QTest::newRow("another word for Version") << QByteArray(" Version ") << QByteArray(" Release ") << QString();
+    QTest::newRow("Version without the blank before")
+        << QByteArray(" Version ") << QByteArray("_Version ") << QString();
+    QTest::newRow("version in small letters") << QByteArray(" Version ") << QByteArray(" version ") << QString();
+    QTest::newRow("a tab in the header") << QByteArray(" Version ") << QByteArray(" Version\t") << QString();
+    QTest::newRow("a DEL in the header") << QByteArray("Version") << QByteArray("Versio\x7f") << QString();
+}
+
+void FileDialogsTest::browserShowsCommentsOfProgramFilesOnly() {
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, shown);
+    const QString path = root_ + QStringLiteral("/house.vxs");
+    WriteScene(path, 40, 20, "the house");
+    const qsizetype headerAt = Bitmap(40, 20).size();
+    if (!from.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        QByteArray header = bytes.mid(headerAt, 64);
+        QVERIFY2(header.contains(from), header.constData());
+        header.replace(from, to);
+        QCOMPARE(header.size(), qsizetype(64));
+        bytes.replace(headerAt, 64, header);
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    {
+        setstore::Key key("Directories");
+        key.setText("LastQvmPath", root_);
+        key.setText("LastQvmDrive", Fdl_DriveOf(root_));
+    }
+    QString comment = QStringLiteral("(not read)"), nameShown;
+    ScriptedModalForms forms({[&](QDialog& d) {
+        QCOMPARE(static_cast<FileSelectForm*>(&d)->fileCount(), 1);
+        QTest::mouseClick(Find<QLabel>(d, QStringLiteral("Img_0")), Qt::LeftButton);
+        comment = Find<QPlainTextEdit>(d, QStringLiteral("Filecomment"))->toPlainText();
+        nameShown = Find<QLineEdit>(d, QStringLiteral("FileNameText"))->text();
+        Click(d, "CancelCommand");
+    }});
+    QvmFileChoice c;
+    QCOMPARE(Fdl_QvmFileSelect(c, 0, 0), int16_t(0));
+    QVERIFY(nameShown.endsWith(QStringLiteral("house.vxs")));
+    QCOMPARE(comment, shown);
 }
 
 void FileDialogsTest::browserPagingAndTextureTest() {

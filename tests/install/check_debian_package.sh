@@ -85,6 +85,16 @@ for f in /usr/bin/domora2 /usr/lib/domora2/libvxeng.so.2 /usr/lib/domora2/libvxe
   fi
 done
 
+# The MIME and desktop databases are the system's, brought up to date by
+# dpkg's triggers when the package is installed: the package carries none
+# of their files, only its own type and entry.
+databases=$(grep -E '^/usr/share/(mime|applications)/' "$tmp/files" |
+  grep -vxE '/usr/share/(mime/(packages/(domora2\.xml)?)?|applications/(domora2\.desktop)?)' || true)
+if [ -n "$databases" ]; then
+  echo "the package carries database files:" $databases
+  fail=1
+fi
+
 # The palette's whole library, as the source tree holds it.
 palette=$(cd "$(dirname "$0")/../../resources/palette" && pwd)
 dpkg-deb -x "$deb" "$tmp/root"

@@ -88,6 +88,8 @@ private slots:
     void initTestCase();
     void layout();
     void desktopEntryAndFileTypes();
+    void stagedInstallationUpdatesNothing_data();
+    void stagedInstallationUpdatesNothing();
     void installedProgramOpensTheSampleHouse();
     void paletteFollowsTheInstallation();
 
@@ -100,8 +102,11 @@ private:
 void InstalledProgramTest::initTestCase() {
     QVERIFY(tmp_.isValid());
     prefix_ = tmp_.filePath(QStringLiteral("prefix"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DESTDIR"));
     const Run r = RunTool(QStringLiteral(VX_CMAKE),
-                          {QStringLiteral("--install"), QStringLiteral(VX_BUILD_ROOT), QStringLiteral("--prefix"), prefix_});
+                          {QStringLiteral("--install"), QStringLiteral(VX_BUILD_ROOT), QStringLiteral("--prefix"), prefix_},
+                          env);
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
 }
 
@@ -204,43 +209,34 @@ void InstalledProgramTest::layout() {
     QVERIFY2(man.code == 0 && man.out.contains(QStringLiteral("domora2 - design houses")), qPrintable(man.out + man.err));
 }
 
-// A desktop session of its own: the installed entry and types in
-// XDG_DATA_HOME, no desktop named (xdg-mime then asks the shared MIME
-// database itself).
+// A desktop session of its own whose data home is the prefix's share/ (as
+// ~/.local/share is for an installation into ~/.local), no desktop named
+// (xdg-mime then asks the shared MIME database itself).
 QProcessEnvironment InstalledProgramTest::DesktopEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
                              "MATE_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), tmp_.filePath(QStringLiteral("xdg")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), prefix_ + QStringLiteral("/share"));
     env.insert(QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("/usr/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp_.filePath(QStringLiteral("xdg-config")));
     env.insert(QStringLiteral("HOME"), tmp_.filePath(QStringLiteral("home")));
     return env;
 }
 
-// The entry validates; the types it declares are known to the MIME
-// database by extension, and by the header of a file the engine writes
-// without a thumbnail; the entry then opens scene and parts files, and is
-// offered for no colour file (a start refuses those).
+// The entry validates; the installation alone (nothing run after it) made
+// the types it declares known to the MIME database by extension, also for
+// a scene that begins with its thumbnail, a BMP picture, and by the header
+// of a file the engine writes without a thumbnail; the entry then opens
+// scene and parts files, and is offered for no colour file (a start
+// refuses those).
 void InstalledProgramTest::desktopEntryAndFileTypes() {
     const QString entry = prefix_ + QStringLiteral("/share/applications/domora2.desktop");
     Run r = RunTool(QStringLiteral("desktop-file-validate"), {entry});
     QVERIFY2(r.code == 0 && r.out.isEmpty() && r.err.isEmpty(), qPrintable(r.out + r.err));
 
     const QProcessEnvironment env = DesktopEnvironment();
-    const QString xdg = env.value(QStringLiteral("XDG_DATA_HOME"));
-    QVERIFY(QDir().mkpath(xdg + QStringLiteral("/mime/packages")));
-    QVERIFY(QDir().mkpath(xdg + QStringLiteral("/applications")));
     QVERIFY(QDir().mkpath(env.value(QStringLiteral("HOME"))));
-    QVERIFY(QFile::copy(prefix_ + QStringLiteral("/share/mime/packages/domora2.xml"),
-                        xdg + QStringLiteral("/mime/packages/domora2.xml")));
-    QVERIFY(QFile::copy(entry, xdg + QStringLiteral("/applications/domora2.desktop")));
-    r = RunTool(QStringLiteral("update-mime-database"), {QStringLiteral("-V"), xdg + QStringLiteral("/mime")}, env);
-    QVERIFY2(r.code == 0 && !r.err.contains(QStringLiteral("rror")) && !r.err.contains(QStringLiteral("arning")),
-             qPrintable(r.err));
-    r = RunTool(QStringLiteral("update-desktop-database"), {xdg + QStringLiteral("/applications")}, env);
-    QVERIFY2(r.code == 0 && r.err.isEmpty(), qPrintable(r.err));
 
     // Files the engine writes itself: a colour file, and a scene without a
     // thumbnail (as auto-saves are) under a name without extension, which
@@ -254,10 +250,12 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
     QCOMPARE(Vxi_SaveFile(0, QFile::encodeName(bare).constData(), "", 0, 0), 0);
 
     const QString data = prefix_ + QStringLiteral("/share/domora2/");
+    const QString sample = data + QStringLiteral("sample/house/house.vxs");
+    QVERIFY(ReadAll(sample).startsWith("BM"));
     const struct {
         QString file, type;
     } cases[] = {
-        {data + QStringLiteral("sample/house/house.vxs"), QStringLiteral("application/x-domora2-scene")},
+        {sample, QStringLiteral("application/x-domora2-scene")},
         {data + QString::fromUtf8("palette/parts/05kitchen/椅子.qvm"), QStringLiteral("application/x-domora2-parts")},
         {data + QString::fromUtf8("palette/color/白.qvc"), QStringLiteral("application/x-domora2-color")},
         {colour, QStringLiteral("application/x-domora2-color")},
@@ -284,10 +282,76 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
                     env);
         QCOMPARE(r.out.trimmed(), QLatin1String(d.application));
     }
+    // The desktop database names the entry for the types it opens (xdg-mime
+    // finds it without the database too, other desktops' tools need it).
+    const QByteArray cache = ReadAll(prefix_ + QStringLiteral("/share/applications/mimeinfo.cache"));
+    for (const char* type : {"application/x-domora2-scene", "application/x-domora2-parts"})
+        QVERIFY2(cache.contains(QByteArray("\n") + type + "=domora2.desktop;"), cache.constData());
+    QVERIFY2(!cache.contains("application/x-domora2-color"), cache.constData());
     // The entry starts the installed program by name with the file.
     const QByteArray text = ReadAll(entry);
     QVERIFY(text.contains("\nExec=domora2 %f\n"));
     QVERIFY(QFileInfo(prefix_ + QStringLiteral("/bin/domora2")).isExecutable());
+}
+
+// Files staged for a package update no database: neither in the stage,
+// from where the package would carry it over the database of the machine
+// it is installed on, nor at the prefix named, which belongs to the
+// machine that makes the package. Staged by cmake --install with DESTDIR
+// (as Debian's tools and CPack's DEB generator stage), and by CPack itself
+// (its TGZ generator, which stages without DESTDIR).
+void InstalledProgramTest::stagedInstallationUpdatesNothing_data() {
+    QTest::addColumn<bool>("cpack");
+    QTest::newRow("DESTDIR") << false;
+    QTest::newRow("CPack") << true;
+}
+
+void InstalledProgramTest::stagedInstallationUpdatesNothing() {
+    QFETCH(bool, cpack);
+    QTemporaryDir work;
+    const QString stage = work.filePath(QStringLiteral("stage"));
+    QString prefix = QStringLiteral("/usr");
+    Run r;
+    if (cpack) {
+        const QString tool = QFileInfo(QStringLiteral(VX_CMAKE)).dir().filePath(QStringLiteral("cpack"));
+        const QString out = work.filePath(QStringLiteral("cpack"));
+        r = RunTool(tool, {QStringLiteral("--config"), QStringLiteral(VX_BUILD_ROOT "/CPackConfig.cmake"),
+                           QStringLiteral("-G"), QStringLiteral("TGZ"), QStringLiteral("-B"), out},
+                    QProcessEnvironment::systemEnvironment(), 300000);
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        const QStringList packages = QDir(out).entryList({QStringLiteral("*.tar.gz")}, QDir::Files);
+        QCOMPARE(packages.size(), 1);
+        QVERIFY(QDir().mkpath(stage));
+        r = RunTool(QStringLiteral("tar"), {QStringLiteral("-xzf"), out + u'/' + packages[0], QStringLiteral("-C"), stage});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        // The package's own folder holds the tree under /usr.
+        const QStringList top = QDir(stage).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(top.size(), 1);
+        prefix = u'/' + top[0] + prefix;
+    } else {
+        // The machine's own databases, which the staging must leave alone.
+        prefix = work.filePath(QStringLiteral("machine"));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/mime/packages")));
+        QVERIFY(QDir().mkpath(prefix + QStringLiteral("/share/applications")));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DESTDIR"), stage);
+        r = RunTool(QStringLiteral(VX_CMAKE),
+                    {QStringLiteral("--install"), QStringLiteral(VX_BUILD_ROOT), QStringLiteral("--prefix"), prefix}, env);
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        QCOMPARE(QDir(prefix + QStringLiteral("/share/mime")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("packages")});
+        QCOMPARE(QDir(prefix + QStringLiteral("/share/mime/packages")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(QDir(prefix + QStringLiteral("/share/applications")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+    const QString staged = stage + prefix + QStringLiteral("/share");
+    QCOMPARE(QDir(staged + QStringLiteral("/mime")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("packages")});
+    QCOMPARE(QDir(staged + QStringLiteral("/mime/packages")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("domora2.xml")});
+    QCOMPARE(QDir(staged + QStringLiteral("/applications")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("domora2.desktop")});
 }
 
 // The installed program, started with the installed sample house and handed
