@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <optional>
 
 #include "platform/vx_binding.h"
@@ -209,24 +210,39 @@ QStringList Utl_ListedFiles(const QString& listFile) {
     return out;
 }
 
-int32_t Utl_CopyFiles(const QString& folder, const QString& listFile) {
+int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedCopies* failed) {
     const std::optional<QStringList> lines = ReadList(listFile);
     const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
     if (!count) return -1;
     QString missing;
+    bool copied = true;
     for (int i = 1; i <= *count; ++i) {
         if (i >= lines->size()) return -1;
         const std::optional<ListedFile> entry = ListedEntry(lines->at(i));
         if (!entry) return -1;
         const QString name = BaseName(entry->path);
         if (entry->path.isEmpty() || !QFileInfo::exists(entry->path)) {
-            missing += MissingLine(name.isEmpty() ? lines->at(i).trimmed() : name);
+            if (failed && !entry->path.isEmpty()) failed->append({entry->path, UtlFailedCopy::Unreadable, ENOENT, {}});
+            else missing += MissingLine(name.isEmpty() ? lines->at(i).trimmed() : name);
             continue;
         }
-        if (!MadeFolder(folder) || !CopyOver(entry->path, InFolder(folder, entry->copy))) return -1;
+        // Never opened when it cannot be read: a FIFO would wait for ever.
+        if (const int error = Utl_ReadError(entry->path); error != 0) {
+            if (!failed) return -1;
+            failed->append({entry->path, UtlFailedCopy::Unreadable, error, {}});
+            copied = false;
+            continue;
+        }
+        const QString target = InFolder(folder, entry->copy);
+        errno = 0;
+        if (!MadeFolder(folder) || !CopyOver(entry->path, target)) {
+            if (!failed) return -1;
+            failed->append({entry->path, UtlFailedCopy::Unwritten, Utl_CopyWriteError(errno, entry->path, target), folder});
+            copied = false;
+        }
     }
     ReportMissing(missing);
-    return 1;
+    return copied ? 1 : -1;
 }
 
 QString Utl_ConvertedImageName(const QString& name, int32_t mode) {
@@ -242,7 +258,7 @@ QString Utl_QuotableName(QString name) {
     return name;
 }
 
-int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode) {
+int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode, UtlFailedCopies* failed) {
     static const char* const kExtensions[4] = {".jpg", ".bmp", ".gif", ".png"};
     const std::optional<QStringList> lines = ReadList(listFile);
     const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
@@ -250,15 +266,15 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
     // A line that cannot be read or a copy that fails is passed over: the
     // others are still copied.
     QString missing;
-    bool failed = false;
+    bool anyFailed = false;
     for (int i = 1; i <= *count; ++i) {
         if (i >= lines->size()) {
-            failed = true;
+            anyFailed = true;
             break;
         }
         const QStringList fields = QuotedFields(lines->at(i));
         if (fields.size() < 3) {
-            failed = true;
+            anyFailed = true;
             continue;
         }
         const QString& source = fields[0];
@@ -266,19 +282,30 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
         const QString& newName = fields[2];
         const QString target = InFolder(folder, Utl_ConvertedImageName(newName != source ? newName : source, mode));
         if (!QFileInfo::exists(source)) {
-            missing += MissingLine(source);
+            if (failed) failed->append({source, UtlFailedCopy::Unreadable, ENOENT, {}});
+            else missing += MissingLine(source);
+            continue;
+        }
+        // Never opened when it cannot be read: a FIFO would wait for ever.
+        if (const int error = Utl_ReadError(source); error != 0) {
+            if (failed) failed->append({source, UtlFailedCopy::Unreadable, error, {}});
+            anyFailed = true;
             continue;
         }
         int kind = -1;
         const QString lower = source.toLower();
         for (int k = 0; k < 4 && kind < 0; ++k)
             if (lower.contains(QLatin1String(kExtensions[k]))) kind = k;
+        errno = 0;
         const bool ok = MadeFolder(folder) && (kind == mode   ? CopyOver(source, target)
                                                : mode == 3   ? Utl_ConvertToPng(source, target, sizeCode)
                                                : mode == 0   ? Utl_ConvertToJpeg(source, target)
                                                              : CopyOver(source, target));
-        if (!ok) failed = true;
+        if (!ok) {
+            anyFailed = true;
+            if (failed) failed->append({source, UtlFailedCopy::Unwritten, Utl_CopyWriteError(errno, source, target), folder});
+        }
     }
     ReportMissing(missing);
-    return failed ? -1 : 1;
+    return anyFailed ? -1 : 1;
 }

@@ -236,6 +236,15 @@ UtlFileBeside::~UtlFileBeside() {
     if (lock_ >= 0) ::close(lock_);
 }
 
+void UtlFileBeside::hold() {
+    if (path_.isEmpty()) return;
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = fd;
+}
+
 bool UtlFileBeside::commit(int& error) {
     error = 0;
     if (path_.isEmpty()) {

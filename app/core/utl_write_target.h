@@ -78,6 +78,10 @@ public:
 
     // Empty when no name could be made (`error` says why).
     const QString& path() const { return path_; }
+    // After a writer put a file of its own under path() in place of the one
+    // made here: that file is locked in its turn, so that from now on no
+    // sweep takes it either.
+    void hold();
     int error() const { return error_; }
     // Flushes what was written under path() to the disk and renames it
     // over the target; false (the target untouched) with the system's
