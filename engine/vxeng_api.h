@@ -1272,8 +1272,8 @@ VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName);
 // file, in the order they were tried: its file name (stored form), why
 // (`kind` 1 it could not be read, 2 its copy could not be written, 3 it
 // could not be packed) and the system's error number (`error`, 0 when none
-// told). The file is written all the same and names the picture. 0; -3 no
-// picture at that position.
+// told). The file is written all the same and names the picture. 0; -1 no
+// picture at that position (the end of the list, no error).
 VXEXPORT int32_t Vxi_GetFailedCopy(int32_t position, char** fileName, int32_t* kind, int32_t* error);
 // ---- proximity sensors ---------------------------------------------------------------
 // A sensor is a named box (centre and size, in the coordinates of its parts)

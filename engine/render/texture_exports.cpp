@@ -218,7 +218,8 @@ int32_t Vxi_GetUnloadedImageNext(char** fileName) { return UnloadedFrom(Vxc_Text
 
 int32_t Vxi_GetFailedCopy(int32_t position, char** fileName, int32_t* kind, int32_t* error) {
     const std::vector<vx::FailedCopy>& failed = Vxc_TexShadeList::instance().failedCopies();
-    if (position < 0 || static_cast<std::size_t>(position) >= failed.size()) return ReturnError(vx::VXE_BAD_POSITION);
+    // Past the end of the list is no error: the list has been read.
+    if (position < 0 || static_cast<std::size_t>(position) >= failed.size()) return ReturnOk(-1);
     const vx::FailedCopy& f = failed[static_cast<std::size_t>(position)];
     vx::StrToCallerBstr(fileName, f.file.c_str());
     if (kind) *kind = static_cast<int32_t>(f.why);

@@ -1101,7 +1101,7 @@ TEST_F(ExchangeOutputs, PicturesThatCannotBeCopiedAreNamed) {
             int32_t kind = 0, error = 0;
             const int32_t rc = Vxi_GetFailedCopy(i, &name, &kind, &error);
             if (rc != 0) {
-                EXPECT_EQ(rc, -3);
+                EXPECT_EQ(rc, -1);
                 break;
             }
             all.push_back({name ? name : "", kind, error});
