@@ -47,13 +47,15 @@
 
 // A run of this program given to a child process (the test's own program,
 // started with kChildRole set) halts at the first rename of a hidden file
-// in the folder kHaltFolder names (or in a hidden folder there) to a name
-// that is not hidden in that folder: it is killed there, or stopped (and
-// so still runs, holding what it holds) when kHaltSignal is "STOP". That
-// is the step between a write's temporary file or stand-in and its target.
+// in the folder kHaltFolder names to a name there that is not hidden, or,
+// with kHaltName set, at the first rename of anything to that name in the
+// folder: it is killed there, or stopped (and so still runs, holding what
+// it holds) when kHaltSignal is "STOP". That is the step between a write's
+// temporary file, or an output's stand-in, and its target.
 namespace {
 constexpr char kChildRole[] = "VX_TEST_KILLED_RUN";
 constexpr char kHaltFolder[] = "VX_TEST_HALT_AT_RENAME_INTO";
+constexpr char kHaltName[] = "VX_TEST_HALT_AT_RENAME_TO";
 constexpr char kHaltSignal[] = "VX_TEST_HALT_SIGNAL";
 
 std::string Variable(const char* name) {
@@ -70,9 +72,12 @@ std::string FolderOf(const char* path) {
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const std::string halt = Variable(kHaltFolder);
+    static const std::string haltName = Variable(kHaltName);
     static const int haltSignal = Variable(kHaltSignal) == "STOP" ? SIGSTOP : SIGKILL;
-    if (!halt.empty() && from && to && FolderOf(to) == halt && std::string(from).rfind(halt + "/.", 0) == 0 &&
-        std::string(to).compare(halt.size() + 1, 1, ".") != 0)
+    if (!halt.empty() && from && to && FolderOf(to) == halt &&
+        (haltName.empty() ? FolderOf(from) == halt && std::string(from).compare(halt.size() + 1, 1, ".") == 0 &&
+                                std::string(to).compare(halt.size() + 1, 1, ".") != 0
+                          : std::string(to) == halt + '/' + haltName))
         ::raise(haltSignal);
     return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
 }
@@ -240,10 +245,12 @@ int KilledRun(const QString& role, const QString& target) {
 // A run of the child's part, ended by a kill when this goes.
 class ChildRun {
 public:
-    ChildRun(const QString& role, const QString& target, const char* signal, const QString& tmp) {
+    // With `atTarget` the run halts as its file takes the target's name.
+    ChildRun(const QString& role, const QString& target, const char* signal, const QString& tmp, bool atTarget = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kChildRole), role);
         env.insert(QLatin1String(kHaltFolder), QFileInfo(target).absolutePath());
+        if (atTarget) env.insert(QLatin1String(kHaltName), QFileInfo(target).fileName());
         env.insert(QLatin1String(kHaltSignal), QLatin1String(signal));
         env.insert(QStringLiteral("TMPDIR"), tmp);
         env.insert(QStringLiteral("VX_TEST_CHILD_TARGET"), target);
@@ -471,14 +478,14 @@ private slots:
         };
 
         // A run still at work (stopped at that moment), and one killed there.
-        ChildRun live(command, folder + u'/' + name, "STOP", childTmp.path());
+        ChildRun live(command, folder + u'/' + name, "STOP", childTmp.path(), true);
         QVERIFY(live.pid() > 0);
         QTRY_VERIFY_WITH_TIMEOUT(ProcessState(live.pid()) == 'T' || live.process().state() == QProcess::NotRunning,
                                  120000);
         QCOMPARE(ProcessState(live.pid()), 'T');
         const QString liveStandIn = standInOf(live.pid());
         QVERIFY(!liveStandIn.isEmpty());
-        ChildRun killed(command, folder + u'/' + name, "KILL", childTmp.path());
+        ChildRun killed(command, folder + u'/' + name, "KILL", childTmp.path(), true);
         QVERIFY(killed.pid() > 0);
         QVERIFY(killed.process().waitForFinished(120000));
         QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
