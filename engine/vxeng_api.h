@@ -1267,6 +1267,14 @@ VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_
 // The subtree as a DirectX text file: header, the colours' and textures'
 // materials, and nested frames with one mesh per face. Results as above.
 VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName);
+// The picture at `position` (from 0) among those the last ray-trace or
+// DirectX output could not copy into the folder beside it or pack into its
+// file, in the order they were tried: its file name (stored form), why
+// (`kind` 1 it could not be read, 2 its copy could not be written, 3 it
+// could not be packed) and the system's error number (`error`, 0 when none
+// told). The file is written all the same and names the picture. 0; -1 no
+// picture at that position (the end of the list, no error).
+VXEXPORT int32_t Vxi_GetFailedCopy(int32_t position, char** fileName, int32_t* kind, int32_t* error);
 // ---- proximity sensors ---------------------------------------------------------------
 // A sensor is a named box (centre and size, in the coordinates of its parts)
 // that reacts to the viewer: kind 0 off, 1 toggles the target's action when
@@ -1399,7 +1407,10 @@ VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* c
 VXEXPORT int32_t Vxi_GetLastWriteError(void);
 // Removes from `folder` the temporary files that writers killed half way
 // left there (".vxtmp-<process id>-XXXXXX", unlocked, of this user, of a
-// process that no longer runs or of this one). The engine's writers do so
+// process that no longer runs or of this one), and the host's stand-in
+// folders left likewise (".vxdir-<process id>-XXXXXX", a real folder under
+// the same rule) with the files, links and folders of this user in them; a
+// folder that holds anything else stays with it. The engine's writers do so
 // for the folder they write into; the host does so before it writes a file
 // of its own there. A file that may still be written, or of another name,
 // stays.

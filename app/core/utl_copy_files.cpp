@@ -213,28 +213,43 @@ QStringList Utl_ListedFiles(const QString& listFile) {
     return out;
 }
 
-int32_t Utl_CopyFiles(const QString& folder, const QString& listFile) {
+int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedCopies* failed) {
     const std::optional<QStringList> lines = ReadList(listFile);
     const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
     if (!count) return -1;
     QString missing;
+    bool copied = true;
     for (int i = 1; i <= *count; ++i) {
         if (i >= lines->size()) return -1;
         const std::optional<ListedFile> entry = ListedEntry(lines->at(i));
         if (!entry) return -1;
         const QString name = BaseName(entry->path);
         if (entry->path.isEmpty() || !QFileInfo::exists(entry->path)) {
-            missing += MissingLine(name.isEmpty() ? lines->at(i).trimmed() : name);
+            if (failed && !entry->path.isEmpty()) failed->append({entry->path, UtlFailedCopy::Unreadable, ENOENT, {}});
+            else missing += MissingLine(name.isEmpty() ? lines->at(i).trimmed() : name);
             continue;
         }
+        // Never opened when it cannot be read: a FIFO would wait for ever.
+        if (const int error = Utl_ReadError(entry->path); error != 0) {
+            if (!failed) {
+                errno = error;
+                return -1;
+            }
+            failed->append({entry->path, UtlFailedCopy::Unreadable, error, {}});
+            copied = false;
+            continue;
+        }
+        const QString target = InFolder(folder, entry->copy);
         errno = 0;
-        if (!MadeFolder(folder) || !CopyOver(entry->path, InFolder(folder, entry->copy))) {
+        if (!MadeFolder(folder) || !CopyOver(entry->path, target)) {
             if (errno == 0) errno = EIO;
-            return -1;
+            if (!failed) return -1;
+            failed->append({entry->path, UtlFailedCopy::Unwritten, Utl_CopyWriteError(errno, entry->path, target), folder});
+            copied = false;
         }
     }
     ReportMissing(missing);
-    return 1;
+    return copied ? 1 : -1;
 }
 
 QString Utl_ConvertedImageName(const QString& name, int32_t mode) {
@@ -250,7 +265,7 @@ QString Utl_QuotableName(QString name) {
     return name;
 }
 
-int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode) {
+int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode, UtlFailedCopies* failed) {
     static const char* const kExtensions[4] = {".jpg", ".bmp", ".gif", ".png"};
     const std::optional<QStringList> lines = ReadList(listFile);
     const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
@@ -258,16 +273,16 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
     // A line that cannot be read or a copy that fails is passed over: the
     // others are still copied.
     QString missing;
-    bool failed = false;
+    bool anyFailed = false;
     int error = 0;
     for (int i = 1; i <= *count; ++i) {
         if (i >= lines->size()) {
-            failed = true;
+            anyFailed = true;
             break;
         }
         const QStringList fields = QuotedFields(lines->at(i));
         if (fields.size() < 3) {
-            failed = true;
+            anyFailed = true;
             continue;
         }
         const QString& source = fields[0];
@@ -275,7 +290,14 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
         const QString& newName = fields[2];
         const QString target = InFolder(folder, Utl_ConvertedImageName(newName != source ? newName : source, mode));
         if (!QFileInfo::exists(source)) {
-            missing += MissingLine(source);
+            if (failed) failed->append({source, UtlFailedCopy::Unreadable, ENOENT, {}});
+            else missing += MissingLine(source);
+            continue;
+        }
+        // Never opened when it cannot be read: a FIFO would wait for ever.
+        if (const int unreadable = Utl_ReadError(source); unreadable != 0) {
+            if (failed) failed->append({source, UtlFailedCopy::Unreadable, unreadable, {}});
+            anyFailed = true;
             continue;
         }
         int kind = -1;
@@ -288,11 +310,13 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
                                                : mode == 0   ? Utl_ConvertToJpeg(source, target)
                                                              : CopyOver(source, target));
         if (!ok) {
-            failed = true;
-            if (error == 0) error = errno != 0 ? errno : EIO;
+            const int reason = errno != 0 ? errno : EIO;
+            anyFailed = true;
+            if (error == 0) error = reason;
+            if (failed) failed->append({source, UtlFailedCopy::Unwritten, Utl_CopyWriteError(reason, source, target), folder});
         }
     }
     ReportMissing(missing);
     errno = error;
-    return failed ? -1 : 1;
+    return anyFailed ? -1 : 1;
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "core/utl_failed_copies.h"
+
 // Copies one file; the target is replaced only once the copy is whole and
 // on the disk (false leaves it as it was, with the system's reason in
 // errno).
@@ -22,8 +24,10 @@ bool Utl_CopyFileWhole(const QString& source, const QString& target);
 // is written twice and a control character (a line break) as '"' and its
 // code in two hexadecimal digits.
 // Missing sources are named together in one box afterwards. 1; -1 when the
-// list cannot be read or a copy fails.
-int32_t Utl_CopyFiles(const QString& folder, const QString& listFile);
+// list cannot be read or a copy fails. With `failed` the copying goes on
+// past a file that cannot be read or copied, and every such file (missing
+// ones too) is added there instead, for the caller's box.
+int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedCopies* failed = nullptr);
 // The paths of a used-file list, in order (empty when it cannot be read).
 QStringList Utl_ListedFiles(const QString& listFile);
 // The name of an image's copy in the picture format `mode`: the last
@@ -42,8 +46,11 @@ QString Utl_QuotableName(QString name);
 // copied is passed over and the others are still copied; missing sources
 // are named together in one box afterwards. 1; -1 when the list cannot be
 // read or any line or copy failed (errno then holds the reason of the first
-// copy that failed, 0 when only lines failed).
-int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode);
+// copy that failed, 0 when only lines failed). With `failed` every image that
+// is missing, cannot be read or cannot be copied is added there instead of
+// the box, for the caller's.
+int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode,
+                           UtlFailedCopies* failed = nullptr);
 
 // Picture conversions: the target is written from the source (any picture
 // QImage reads); replaced only when written whole. True on success, else

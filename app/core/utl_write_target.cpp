@@ -222,6 +222,15 @@ UtlFileBeside::~UtlFileBeside() {
     if (lock_ >= 0) ::close(lock_);
 }
 
+void UtlFileBeside::hold() {
+    if (path_.isEmpty()) return;
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = fd;
+}
+
 bool UtlFileBeside::write(const char* data, qint64 size) {
     if (error_ != 0) return false;
     for (qint64 done = 0; done < size;) {

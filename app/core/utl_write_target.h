@@ -89,6 +89,10 @@ public:
 
     // Empty when no name could be made (`error` says why).
     const QString& path() const { return path_; }
+    // After a writer put a file of its own under path() in place of the one
+    // made here: that file is locked in its turn, so that from now on no
+    // sweep takes it either.
+    void hold();
     // The system's reason of the first failure so far; 0 while none.
     int error() const { return error_; }
     // Appends `size` bytes to the file made here; false once any write has

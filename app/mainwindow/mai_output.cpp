@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -25,6 +24,7 @@
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
+#include "platform/run_folder.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -103,6 +103,16 @@ bool RenameFolderInText(const QString& file, const QString& from, const QString&
 
 }  // namespace
 
+namespace {
+
+// The stand-in folders: what the sweep of Vxi_RemoveLeftTemporaries takes.
+constexpr char kStandInPrefix[] = ".vxdir-";
+// The name the file takes in a stand-in folder, without its extension;
+// its images go into the folder of that name there.
+constexpr char kStandInName[] = "output";
+
+}  // namespace
+
 MaiOutputName::MaiOutputName(const QString& target) : target_(QFileInfo(target).absoluteFilePath()) {
     const QFileInfo info(target_);
     if (vxb::UnfitCharacter(info.fileName()).isEmpty()) {
@@ -113,51 +123,49 @@ MaiOutputName::MaiOutputName(const QString& target) : target_(QFileInfo(target).
     }
     const QString extension = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
     if (!vxb::UnfitCharacter(extension).isEmpty()) return;
-    for (int tries = 0; tries < 100 && standIn_.isEmpty(); ++tries) {
-        const QString candidate = info.absolutePath() + QStringLiteral("/.domora2-") +
-                                  QString::number(QRandomGenerator::global()->generate(), 36) + extension;
-        if (!QFileInfo::exists(candidate) && !QFileInfo::exists(ImageFolderOf(candidate))) standIn_ = candidate;
-    }
-    if (standIn_.isEmpty()) return;
-    const vxb::EnginePath name(standIn_);
+    // What a killed run leaves goes with the next write into the folder.
+    Utl_SweepLeftTemporaries(info.absolutePath());
+    standIn_ = std::make_unique<Plt::RunFolder>(info.absolutePath(), QString::fromLatin1(kStandInPrefix));
+    if (!standIn_->isValid()) return;
+    written_ = standIn_->path() + u'/' + QLatin1String(kStandInName) + extension;
+    const vxb::EnginePath name(written_);
     ok_ = name.ok();
     name_ = name.bytes();
 }
 
-MaiOutputName::~MaiOutputName() {
-    if (standIn_.isEmpty()) return;
-    QFile::remove(standIn_);
-    const QString images = ImageFolderOf(standIn_);
-    if (QFileInfo(images).isDir() && !QFileInfo(images).isSymLink()) QDir(images).removeRecursively();
-}
+MaiOutputName::~MaiOutputName() = default;
 
-bool MaiOutputName::finish(int& error) {
+bool MaiOutputName::finish(int& error, UtlFailedCopies& failed) {
     error = 0;
-    if (standIn_.isEmpty()) return true;
+    if (!standIn_) return true;
     // A DirectX file names its images by their path from it, through their
     // folder: the stand-in's folder name in it becomes the target's.
     if (QFileInfo(target_).suffix().compare(QLatin1String("x"), Qt::CaseInsensitive) == 0 &&
-        !RenameFolderInText(standIn_, QFileInfo(standIn_).completeBaseName(), QFileInfo(target_).completeBaseName())) {
+        !RenameFolderInText(written_, QString::fromLatin1(kStandInName), QFileInfo(target_).completeBaseName())) {
         error = errno;
         return false;
     }
     // Then the file takes its name, and only then do the images go beside
     // it, under their own names (as the engine copies them once its file is
     // written): a file that cannot take its name leaves the folder beside
-    // the target as it was. An image that cannot be moved is left out, as
-    // the engine leaves out a copy it cannot make.
-    if (!Utl_MoveIntoPlace(standIn_, target_, error)) return false;
-    const QString images = ImageFolderOf(standIn_);
-    standIn_.clear();
+    // the target as it was. An image that cannot be put there is told.
+    if (!Utl_MoveIntoPlace(written_, target_, error)) return false;
+    const QString images = ImageFolderOf(written_);
     if (QFileInfo(images).isDir() && !QFileInfo(images).isSymLink()) {
         const QString into = ImageFolderOf(target_);
-        QDir().mkpath(into);
         const QDir from(images);
-        int ignored = 0;
-        for (const QString& name : from.entryList(QDir::Files | QDir::Hidden))
-            Utl_MoveIntoPlace(from.filePath(name), into + u'/' + name, ignored);
-        QDir(images).removeRecursively();
+        for (const QString& name : from.entryList(QDir::Files | QDir::Hidden)) {
+            const QString to = into + u'/' + name;
+            int moved = 0;
+            if (QFileInfo(into).isDir() || QDir().mkpath(into)) {
+                if (Utl_MoveIntoPlace(from.filePath(name), to, moved)) continue;
+            } else {
+                moved = errno;
+            }
+            failed.append({to, UtlFailedCopy::Unwritten, Utl_CopyWriteError(moved, from.filePath(name), to), into});
+        }
     }
+    standIn_.reset();
     return true;
 }
 

@@ -9,10 +9,15 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
+#include "core/utl_failed_copies.h"
 #include "core/utl_write_target.h"
 
 class MainWindow;
+namespace Plt {
+class RunFolder;
+}
 class UtlEngineBoxesHeld;
 
 // Registers / removes the handlers of "VrmlWrite" (and its menu item
@@ -26,8 +31,9 @@ void Mai_WriteVrmlFile();
 // "Environment" "VRMLOutput" when stored, else the engine's option word.
 int32_t Mai_GetVRMLOption();
 // Copies the perspective background picture into `folder` in the VRML
-// texture format (named "qvtex_bk" with `ascNames` non-zero).
-void Mai_CopyBackImage(const QString& folder, int32_t ascNames);
+// texture format (named "qvtex_bk" with `ascNames` non-zero); a picture that
+// cannot be read or copied is added to `failed` (when given).
+void Mai_CopyBackImage(const QString& folder, int32_t ascNames, UtlFailedCopies* failed = nullptr);
 
 // The render-file command (RayWriteMenu): the shown level as a binary
 // (".qvb") or text (".qva") file of the outside renderer, which starts
@@ -57,10 +63,12 @@ void Mai_OutputFailed(const QString& file, UtlEngineBoxesHeld& held);
 // The name of a file an engine writer makes beside the folder of images it
 // puts next to the file (named after the file without its extension). A
 // name the engine takes goes as it is (through an alias of a folder above
-// it where needed); one it cannot take is written under a stand-in name in
-// the same folder, and finish() then gives the file, and the folder of
-// images beside it, their real names. What a stand-in left behind goes
-// when this goes away unfinished.
+// it where needed); one it cannot take is written in a stand-in folder
+// beside it (".vxdir-<process id>-XXXXXX", locked while this lives, which a
+// later write into the folder sweeps when this run is killed on its way)
+// under a name it can take, with its images in a folder there, and
+// finish() then gives the file, and the images, their real places. The
+// stand-in folder goes when this goes.
 class MaiOutputName {
 public:
     explicit MaiOutputName(const QString& target);
@@ -72,12 +80,14 @@ public:
     const char* c_str() const { return name_.constData(); }
     // After a successful write; false when the file could not be given its
     // name (the old file then stays as it was), with the system's reason in
-    // `error`.
-    bool finish(int& error);
+    // `error`. An image that cannot be put beside the file is added to
+    // `failed`; the others are put there all the same.
+    bool finish(int& error, UtlFailedCopies& failed);
 
 private:
     QString target_;
-    QString standIn_;  // empty when the engine writes the target itself
+    std::unique_ptr<Plt::RunFolder> standIn_;  // null when the engine writes the target itself
+    QString written_;                          // the file in the stand-in folder
     QByteArray name_;
     bool ok_ = false;
 };

@@ -2,6 +2,7 @@
 // written by the engine straight into the chosen file (the engine writes
 // beside it and replaces the old file only once the new one is whole); a
 // write that fails is named with its cause.
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -10,9 +11,11 @@
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
 #include "core/sel_selection.h"
+#include "core/utl_failed_copies.h"
 #include "core/utl_fatal.h"
 #include "core/utl_stored_names.h"
 #include "core/utl_write_target.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_output.h"
 #include "mainwindow/main_window.h"
@@ -55,9 +58,25 @@ void PerspectiveSize(int32_t& width, int32_t& height) {
     }
 }
 
+// The pictures the engine's last ray-trace or DirectX output could not copy
+// or pack; a copy that could not be written was to go into `folder`.
+UtlFailedCopies EngineFailedCopies(const QString& folder) {
+    UtlFailedCopies failed;
+    for (int32_t i = 0;; ++i) {
+        vxb::EngineString name;
+        int32_t kind = 0, error = 0;
+        if (Vxi_GetFailedCopy(i, name.out(), &kind, &error) != 0) break;
+        const auto why = static_cast<UtlFailedCopy::Why>(kind);
+        failed.append({QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes())), why, error,
+                       why == UtlFailedCopy::Unwritten ? folder : QString()});
+    }
+    return failed;
+}
+
 // Has an engine writer write `target` (under the name it takes) and
 // reports a failure by the file's name and the cause; true when the file
-// was written.
+// was written. The pictures that could not be put beside it or into it are
+// named afterwards in one box; the file is kept and so are the copies made.
 template <typename Writer>
 bool WriteThroughEngine(const QString& target, Writer write) {
     MaiOutputName file(target);
@@ -72,10 +91,15 @@ bool WriteThroughEngine(const QString& target, Writer write) {
             return false;
         }
     }
+    const QFileInfo info(QFileInfo(target).absoluteFilePath());
+    UtlFailedCopies failed = EngineFailedCopies(info.absolutePath() + u'/' + info.completeBaseName());
     int error = 0;
-    if (file.finish(error)) return true;
-    Utl_TargetWriteFailed(MainWindow::instance(), target, error);
-    return false;
+    if (!file.finish(error, failed)) {
+        Utl_TargetWriteFailed(MainWindow::instance(), target, error);
+        return false;
+    }
+    Utl_ShowFailedCopies(MainWindow::instance(), failed);
+    return true;
 }
 
 }  // namespace

@@ -310,16 +310,22 @@ void Mai_WriteAviFile() {
     SavedLayout saved;
     MakeAreaSize(*w, request.width, request.height, overheadW, overheadV, saved);
 
-    const QString temp = QFileInfo(request.file).absolutePath() + QStringLiteral("/~tvlavi.avi");
-    if (QFileInfo::exists(temp)) QFile::remove(temp);
     {
+        // The recording goes to a new file beside the video, named and
+        // locked as the temporary files that a later write into the folder
+        // sweeps when this run is killed on its way; it is removed when it
+        // does not become the video.
+        UtlFileBeside temp(request.file);
         // A write the system refused is told by the video's name and the
         // cause; the engine's words on anything else.
         UtlEngineBoxesHeld held;
-        int error = 0;
-        const Recorded recorded = RecordFrames(request, temp, error);
+        int error = temp.error();
+        const Recorded recorded = temp.path().isEmpty() ? Recorded::Failed : RecordFrames(request, temp.path(), error);
+        // The engine's file now stands under the name: held as the one made
+        // there was.
+        if (recorded == Recorded::Whole) temp.hold();
         // The old video is replaced only by a whole new one.
-        if (recorded == Recorded::Whole && Utl_MoveIntoPlace(temp, request.file, error)) {
+        if (recorded == Recorded::Whole && temp.commit(error)) {
             held.showKept();
             Plt::ShowMessage(w, U("確認"), U("ビデオ出力が終了しました。"), Plt::MsgIcon::Information);
             Drw_RedrawView(3);
@@ -330,8 +336,7 @@ void Mai_WriteAviFile() {
         }
     }
 
-    // The end steps, whatever happened above.
-    if (QFileInfo::exists(temp)) QFile::remove(temp);
+    // The end steps, whatever happened above (the recording's file is gone).
     Cmd_ShowMessage(U("ビデオ出力が終了しました。"));
     Vxi_StopAction(0);
     Cam_SetView();

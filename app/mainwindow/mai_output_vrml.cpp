@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "core/app_state.h"
@@ -15,6 +16,7 @@
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_copy_files.h"
+#include "core/utl_failed_copies.h"
 #include "core/utl_fatal.h"
 #include "core/utl_stored_names.h"
 #include "core/utl_write_target.h"
@@ -26,8 +28,6 @@
 #include "vxeng_api.h"
 
 namespace {
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Bits of the flags word of the engine's VRML writer.
 constexpr int32_t kTextureFolderFlag = 0x800;
@@ -50,13 +50,6 @@ QString ChoiceFolder(int16_t choice, const QString& targetFolder, const QString&
     if (choice != 3) return QString();
     const QString folder = QDir::fromNativeSeparators(named);
     return WithSlash(QDir::isAbsolutePath(folder) ? folder : QDir::cleanPath(targetFolder + folder));
-}
-
-// Names the folder, and why it did not take the files where its disk tells.
-void ReportCopyFailure(const char* label, const QString& folder) {
-    QString text = U("いくつかのファイルを保存できませんでした。\n\n") + U(label) + QDir::toNativeSeparators(folder);
-    if (Utl_WriteErrorIn(folder, false, 0) != 0) text += u'\n' + Utl_WriteFailureCause(folder, false, 0);
-    Plt::ShowMessage(MainWindow::instance(), U("確認"), text, Plt::MsgIcon::Critical);
 }
 
 // Copies the files of the program folder's `from` that match `pattern`
@@ -96,14 +89,6 @@ void ReadTextureFormat() {
     if (env.has("VRMLTextureFormat")) g_mai.g_vrmlTextureFormat = env.number("VRMLTextureFormat", 0);
 }
 
-// A name for a file in `folder` that is not there yet.
-QString FreeNameIn(const QString& folder) {
-    for (int n = 0;; ++n) {
-        const QString name = folder + QStringLiteral("~tvlsave%1.tmp").arg(n == 0 ? QString() : QString::number(n));
-        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink()) return name;
-    }
-}
-
 // The engine's flags for the folders the dialog chose.
 int32_t VrmlFlags(const WrlFileRequest& request) {
     int32_t flags = kAlwaysFlag;
@@ -130,7 +115,9 @@ bool WriteWorld(const QString& world, int32_t format, int32_t flags, const vxb::
 // Copies what the world refers to into its folders (none for an empty
 // folder name), named as its urls name them. Only once the world is in
 // place: an output that fails leaves no copies behind, and the files that
-// were in the folders before stay as they were.
+// were in the folders before stay as they were. The pictures and sounds
+// that could not be copied are named, with why, in one box at the end; the
+// copies made stay.
 void CopyResources(const WrlFileRequest& request, int32_t format, const QString& textures, const QString& sounds,
                    const QString& scripts) {
     if (textures.isEmpty() && sounds.isEmpty() && scripts.isEmpty()) return;
@@ -141,14 +128,12 @@ void CopyResources(const WrlFileRequest& request, int32_t format, const QString&
     for (const QString& folder : {textures, sounds, scripts})
         if (!folder.isEmpty()) Utl_SweepLeftTemporaries(folder);
     // Each folder is made only when a file goes into it.
+    UtlFailedCopies failed;
     if (!textures.isEmpty()) {
-        const int32_t copied = Utl_CopyImageFiles(textures, texList, format);
-        Mai_CopyBackImage(textures, request.autoNames);
-        if (copied < 0) ReportCopyFailure("テクスチャフォルダ：", textures);
+        Utl_CopyImageFiles(textures, texList, format, &failed);
+        Mai_CopyBackImage(textures, request.autoNames, &failed);
     }
-    if (!sounds.isEmpty()) {
-        if (Utl_CopyFiles(sounds, soundList) < 0) ReportCopyFailure("効果音フォルダ：", sounds);
-    }
+    if (!sounds.isEmpty()) Utl_CopyFiles(sounds, soundList, &failed);
     if (!scripts.isEmpty()) {
         const QString program = g_installInfo.ProgramDir();
         if (Mai_GetVRMLOption() & kClassScripts)
@@ -158,6 +143,7 @@ void CopyResources(const WrlFileRequest& request, int32_t format, const QString&
     }
     QFile::remove(texList);
     QFile::remove(soundList);
+    Utl_ShowFailedCopies(MainWindow::instance(), failed);
 }
 
 }  // namespace
@@ -172,14 +158,20 @@ int32_t Mai_GetVRMLOption() {
     return option;
 }
 
-void Mai_CopyBackImage(const QString& folder, int32_t ascNames) {
+void Mai_CopyBackImage(const QString& folder, int32_t ascNames, UtlFailedCopies* failed) {
     int32_t on = 0, mode = 0;
     vxb::EngineString name;
     Vxi_GetBackInfo(&on, &mode, name.out());
     const QString picture = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
-    if (on != 1 || picture.isEmpty() || !QFileInfo(picture).isFile()) return;
+    if (on != 1 || picture.isEmpty()) return;
     const int32_t format = g_mai.g_vrmlTextureFormat;
     if (format != 0 && format != 1 && format != 3) return;
+    // The world names the picture all the same: one that cannot be read is
+    // told, and never opened when it would wait (a FIFO).
+    if (const int error = Utl_ReadError(picture); error != 0) {
+        if (failed) failed->append({picture, UtlFailedCopy::Unreadable, error, {}});
+        return;
+    }
     // Named as the world's urls name it: "qvtex_bk" stands for a name with
     // a byte outside ASCII when generated names were asked for; any other
     // keeps its own name, made quotable, with its last extension replaced
@@ -190,18 +182,17 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames) {
     const QString copy = ascNames != 0 && !ascii ? QStringLiteral("qvtex_bk.bmp")
                                                  : Utl_QuotableName(QFileInfo(picture).fileName());
     const QString target = WithSlash(folder) + Utl_ConvertedImageName(copy, format);
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return;
-    switch (format) {
-    case 0:
-        Utl_ConvertToJpeg(picture, target);
-        break;
-    case 1:
-        Utl_CopyFileWhole(picture, target);
-        break;
-    default:
-        Utl_ConvertToPng(picture, target, 0);
-        break;
+    errno = 0;
+    bool copied = QFileInfo(folder).isDir() || QDir().mkpath(folder);
+    if (copied) {
+        switch (format) {
+        case 0: copied = Utl_ConvertToJpeg(picture, target); break;
+        case 1: copied = Utl_CopyFileWhole(picture, target); break;
+        default: copied = Utl_ConvertToPng(picture, target, 0); break;
+        }
     }
+    if (!copied && failed)
+        failed->append({picture, UtlFailedCopy::Unwritten, Utl_CopyWriteError(errno, picture, target), folder});
 }
 
 void Mai_WriteVrmlFile() {
@@ -236,8 +227,13 @@ void Mai_WriteVrmlFile() {
         // names the world keeps are looked at before anything is written.
         const int32_t flags = VrmlFlags(request);
         auto named = [flags](int32_t flag, const QString& folder) { return flags & flag ? folder : QString(); };
+        // The stand-in is named and locked as the temporary files that a
+        // later write into the folder sweeps when this run is killed on its
+        // way; it goes when it does not become the world.
         const bool nameFits = vxb::UnfitCharacter(QFileInfo(request.file).fileName()).isEmpty();
-        const QString written = nameFits ? request.file : FreeNameIn(targetFolder);
+        std::optional<UtlFileBeside> standIn;
+        if (!nameFits) standIn.emplace(request.file);
+        const QString written = nameFits ? request.file : standIn->path();
         const vxb::EnginePath searchFolder(targetFolder);
         const vxb::EnginePath file(written);
         const auto texName = ResourceFolderName(targetFolder, named(kTextureFolderFlag, textures), searchFolder);
@@ -245,17 +241,19 @@ void Mai_WriteVrmlFile() {
             texName ? ResourceFolderName(targetFolder, named(kSoundFolderFlag, sounds), searchFolder) : std::nullopt;
         const auto scriptName =
             soundName ? ResourceFolderName(targetFolder, named(kScriptFolderFlag, scripts), searchFolder) : std::nullopt;
-        int error = 0;
-        if (scriptName && (!file.ok() || !searchFolder.ok())) {
-            Utl_TargetWriteFailed(MainWindow::instance(), request.file, 0);
+        int error = standIn ? standIn->error() : 0;
+        if (scriptName && (written.isEmpty() || !file.ok() || !searchFolder.ok())) {
+            Utl_TargetWriteFailed(MainWindow::instance(), request.file, error);
         } else if (scriptName &&
                    WriteWorld(request.file, format, flags, searchFolder, file, *texName, *soundName, *scriptName)) {
-            if (written == request.file || Utl_MoveIntoPlace(written, request.file, error))
+            // The engine's file now stands under the stand-in's name: held
+            // as the one made there was until it takes the world's name.
+            if (standIn) standIn->hold();
+            if (!standIn || standIn->commit(error))
                 CopyResources(request, format, textures, sounds, scripts);
             else
                 Utl_TargetWriteFailed(MainWindow::instance(), request.file, error);
         }
-        if (written != request.file && QFileInfo::exists(written)) QFile::remove(written);
     }
     Cmd_SetEditState(g_cmd.g_editState);
 }

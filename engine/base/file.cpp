@@ -82,12 +82,17 @@ bool copyInto(int fd, const char* from) {
 // own) belongs to a writer that was killed half way. The host names and
 // locks the temporary files it makes beside its targets the same way.
 constexpr char kTempPrefix[] = ".vxtmp-";
+// The host's stand-in folders beside a target (an output written under a
+// name of its own first, with the pictures beside it, then moved to the
+// target's name): ".vxdir-<pid>-XXXXXX", made with mkdtemp and held under
+// the same lock on the folder while in use.
+constexpr char kStandInPrefix[] = ".vxdir-";
 
-// The writer's process id in a temporary file's name; 0 when the name is
-// not of that form.
-pid_t TempWriterPid(const char* name) {
-    const std::size_t prefix = sizeof kTempPrefix - 1;
-    if (std::strncmp(name, kTempPrefix, prefix) != 0) return 0;
+// The writer's process id in a name "<prefix><pid>-XXXXXX"; 0 when the name
+// is not of that form.
+pid_t WriterPid(const char* name, const char* prefixText) {
+    const std::size_t prefix = std::strlen(prefixText);
+    if (std::strncmp(name, prefixText, prefix) != 0) return 0;
     const char* p = name + prefix;
     long long pid = 0;
     const char* digits = p;
@@ -98,9 +103,47 @@ pid_t TempWriterPid(const char* name) {
 
 bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// Empties the folder open as `fd` (on the device `dev`) of what this user
+// owns in it: files and links go (a link is removed, never followed),
+// folders are emptied in turn, at most `depth` levels further down, and go
+// when empty. Anything of another owner or another kind, and another file
+// system mounted inside, stays. True when the folder is empty afterwards.
+bool EmptyOwnFolder(int fd, dev_t dev, int depth) {
+    const int scanFd = ::dup(fd);
+    DIR* d = scanFd >= 0 ? ::fdopendir(scanFd) : nullptr;
+    if (!d) {
+        if (scanFd >= 0) ::close(scanFd);
+        return false;
+    }
+    const uid_t me = ::geteuid();
+    bool empty = true;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        struct stat st;
+        bool gone = false;
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == me && st.st_dev == dev) {
+            if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+                gone = ::unlinkat(fd, e->d_name, 0) == 0;
+            } else if (S_ISDIR(st.st_mode) && depth > 0) {
+                const int sub = ::openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                struct stat opened;
+                gone = sub >= 0 && ::fstat(sub, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == dev &&
+                       EmptyOwnFolder(sub, dev, depth - 1) && ::unlinkat(fd, e->d_name, AT_REMOVEDIR) == 0;
+                if (sub >= 0) ::close(sub);
+            }
+        }
+        if (!gone) empty = false;
+    }
+    ::closedir(d);
+    return empty;
+}
+
 // Removes the temporary files in `folder` ("" the current one) that writers
 // killed half way left behind: ours (same owner), unlocked, and of a process
-// that no longer runs. A file whose writer may still be at work stays.
+// that no longer runs. A file whose writer may still be at work stays. The
+// host's stand-in folders go likewise (a real folder of ours, unlocked, of
+// a process that is gone) with what of ours is in them; one that holds
+// anything else stays, with that.
 void RemoveStaleTemporaries(const std::string& folder) {
     const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return;
@@ -113,16 +156,21 @@ void RemoveStaleTemporaries(const std::string& folder) {
     }
     const pid_t self = ::getpid();
     while (const dirent* e = ::readdir(d)) {
-        const pid_t pid = TempWriterPid(e->d_name);
+        const pid_t filePid = WriterPid(e->d_name, kTempPrefix);
+        const pid_t folderPid = filePid == 0 ? WriterPid(e->d_name, kStandInPrefix) : 0;
+        const pid_t pid = filePid != 0 ? filePid : folderPid;
         if (pid == 0 || (pid != self && !ProcessGone(pid))) continue;
-        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int fd = ::openat(dirFd, e->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (folderPid ? O_DIRECTORY : 0));
         if (fd < 0) continue;
         struct stat st;
         // Held under the lock while it goes, so that no other sweeper
         // removes a file twice.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dirFd, e->d_name, 0);
+        if (::fstat(fd, &st) == 0 && (folderPid ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) &&
+            st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // A stand-in folder holds the output and a folder of pictures.
+            if (filePid != 0 || EmptyOwnFolder(fd, st.st_dev, 2)) ::unlinkat(dirFd, e->d_name, folderPid ? AT_REMOVEDIR : 0);
+        }
         ::close(fd);
     }
     ::closedir(d);

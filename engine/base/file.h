@@ -25,7 +25,9 @@
 // removes the ones whose writer was killed half way (unlocked, of a process
 // that is gone), never one that may still be written. The host's own
 // temporary files beside its targets take the same form and lock, and it
-// sweeps a folder it writes into by Vxi_RemoveLeftTemporaries.
+// sweeps a folder it writes into by Vxi_RemoveLeftTemporaries. The host's
+// stand-in folders (".vxdir-<process id>-XXXXXX", locked likewise) go by
+// the same sweep.
 //
 // Readers open only regular files (platform/open_file.h): a FIFO, a folder
 // or a device reads as a file that is not there, and never blocks.

@@ -90,6 +90,8 @@ int32_t WriteRayBinary(Vxc_File& f, const RayJob& job) {
 extern "C" {
 
 VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_t width, int32_t height) {
+    // The pictures this output cannot copy are asked for afterwards.
+    Vxc_TexShadeList::instance().forgetFailedCopies();
     Vxc_Parts* p = PartsAt(parts);
     if (!p) return ReturnError(VXE_BAD_INDEX);
     std::string stem, extension;

@@ -39,6 +39,8 @@ int32_t WriteX(Vxc_File& f, Vxc_Parts& parts, const std::string& stem) {
 extern "C" {
 
 VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName) {
+    // The pictures this output cannot copy are asked for afterwards.
+    Vxc_TexShadeList::instance().forgetFailedCopies();
     Vxc_Parts* p = PartsAt(parts);
     if (!p) return ReturnError(VXE_BAD_INDEX);
     std::string stem, extension;

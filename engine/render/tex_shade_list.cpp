@@ -20,6 +20,7 @@
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
 #include "base/boundary.h"
+#include "vxeng_api.h"
 
 namespace vx {
 
@@ -40,22 +41,42 @@ void RemoveEmptyFolder(const char* folder) {
     if (folder && *folder) ::rmdir(NativePath(folder).c_str());
 }
 
-std::string CopyIntoFolder(const char* file, const char* folder, std::string_view name) {
-    if (!file || !*file || !folder) return {};
+std::string CopyIntoFolder(const char* file, const char* folder, std::string_view name, FailedCopy* failed) {
+    auto fail = [file, failed](CopyFailure why, int error) {
+        if (failed) *failed = {file ? file : "", why, error};
+        return std::string();
+    };
+    if (!file || !*file || !folder) return fail(CopyFailure::Unreadable, ENOENT);
     const int in = OpenRegularForReading(NativePath(file));
-    if (in < 0) return {};
+    if (in < 0) return fail(CopyFailure::Unreadable, errno);
     const std::string to = JoinStored(folder, name);
     Vxc_File out(to.c_str(), "wb");
-    bool ok = out.isOpen();
+    if (!out.isOpen()) {
+        ::close(in);
+        // A folder in the copy's place is refused before anything is made.
+        struct stat st;
+        const int error = Vxi_GetLastWriteError();
+        return fail(CopyFailure::Unwritten,
+                    error != 0 ? error : ::stat(out.nativePath().c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EIO);
+    }
     char buf[65536];
-    while (ok) {
+    for (;;) {
         const ssize_t n = ::read(in, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0 && errno == EINTR) continue;
-        ok = n > 0 && out.writeBytes(buf, static_cast<int32_t>(n)) == 0;
+        if (n < 0) {
+            const int error = errno;
+            ::close(in);
+            return fail(CopyFailure::Unreadable, error);
+        }
+        if (out.writeBytes(buf, static_cast<int32_t>(n)) != 0) {
+            ::close(in);
+            return fail(CopyFailure::Unwritten, Vxi_GetLastWriteError());
+        }
     }
     ::close(in);
-    return ok && out.close() == 0 ? out.nativePath() : std::string();
+    if (out.close() != 0) return fail(CopyFailure::Unwritten, Vxi_GetLastWriteError());
+    return out.nativePath();
 }
 
 std::string JoinStored(const char* folder, std::string_view base) {
@@ -102,13 +123,22 @@ void WriteLengthText(Vxc_File& f, std::string_view text) {
 }
 
 // The LHA archive of one file as member `name` (read back and removed);
-// false when the file cannot be packed or the archive read.
-bool PackedBytes(const char* file, std::string_view name, std::string& bytes) {
+// false when the file cannot be packed or the archive read, with the
+// system's error number in `error` (0 when none told: a name without an
+// extension gives no archive).
+bool PackedBytes(const char* file, std::string_view name, std::string& bytes, int& error) {
+    error = 0;
     if (!file || !*file) return false;
     std::string archive;
-    if (Vxc_TexShadeList::packFile(archive, file, name) != 0) return false;
+    errno = 0;
+    if (Vxc_TexShadeList::packFile(archive, file, name) != 0) {
+        error = errno;
+        return false;
+    }
     std::string native = NativePath(archive);
+    errno = 0;
     bool ok = ReadRegularFile(native, bytes, kMaxPackedBytes) && !bytes.empty();
+    if (!ok) error = errno != 0 ? errno : EIO;
     RemoveArchive(native);
     return ok;
 }
@@ -170,8 +200,17 @@ void Vxc_TexShadeList::queueCopy(const char* file, const char* folder, const std
 }
 
 void Vxc_TexShadeList::makeCopies() const {
-    for (const PendingCopy& c : m_pending) CopyIntoFolder(c.file.c_str(), c.folder.c_str(), c.name);
+    for (const PendingCopy& c : m_pending) {
+        FailedCopy failed;
+        if (CopyIntoFolder(c.file.c_str(), c.folder.c_str(), c.name, &failed).empty()) noteFailure(std::move(failed));
+    }
     m_pending.clear();
+}
+
+void Vxc_TexShadeList::noteFailure(FailedCopy failure) const {
+    for (const FailedCopy& f : m_failed)
+        if (f.file == failure.file) return;
+    m_failed.push_back(std::move(failure));
 }
 
 const std::string& Vxc_TexShadeList::claimCopy(const char* file) const {
@@ -264,10 +303,22 @@ int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
     };
     std::vector<Packed> packed;
     std::set<std::string_view, CopyKeyOrder> seen;
-    auto add = [&packed, &seen](const char* file, const std::string& name) {
-        if (!seen.insert(name).second) return;
+    auto add = [this, &packed, &seen](const char* file, const std::string& name) {
+        if (!file || !*file || !seen.insert(name).second) return;
+        // A picture that cannot be read is told apart from one that cannot
+        // be packed.
+        const int in = OpenRegularForReading(NativePath(file));
+        if (in < 0) {
+            noteFailure({file, CopyFailure::Unreadable, errno});
+            return;
+        }
+        ::close(in);
         std::string bytes;
-        if (PackedBytes(file, name, bytes)) packed.push_back({name, std::move(bytes)});
+        int error = 0;
+        if (PackedBytes(file, name, bytes, error))
+            packed.push_back({name, std::move(bytes)});
+        else
+            noteFailure({file, CopyFailure::Unpacked, error});
     };
     for (const Entry& e : m_entries) add(ImageName(e.image), copyName(e.image));
     if (back[0]) add(back, backCopyName());
@@ -311,13 +362,18 @@ int32_t Vxc_TexShadeList::packFile(std::string& archive, const char* file, std::
     if (!file || !g_packer) return -1;
     const std::string base(name.empty() ? PathBaseName(file) : name);
     std::size_t dot = Cp932FindLast(base, '.');
-    if (dot == std::string::npos) return -1;
+    if (dot == std::string::npos) {
+        errno = 0;
+        return -1;
+    }
     std::string folder = PackingFolder();
-    if (folder.empty()) return -1;
+    if (folder.empty()) return -1;  // errno tells why
     // Both names in stored form, as the packer opens them.
     std::string path = folder + "/" + base.substr(0, dot) + ".lzh";
     if (g_packer(path.c_str(), file, base.c_str()) != 0) {
+        const int error = Vxi_GetLastWriteError();
         RemoveArchive(NativePath(path));
+        errno = error != 0 ? error : EIO;
         return -1;
     }
     archive = path;

@@ -29,10 +29,24 @@ bool EnsureFolder(const char* folder);
 bool IsFolder(const char* folder);
 // Removes the folder when it is empty.
 void RemoveEmptyFolder(const char* folder);
+// Why a picture of an output was not copied beside it or packed into it.
+enum class CopyFailure : int32_t {
+    Unreadable = 1,  // the picture could not be read
+    Unwritten = 2,   // its copy could not be written into the folder
+    Unpacked = 3,    // it could not be packed into the file
+};
+// A picture an output could not copy: its stored name, why, and the
+// system's error number (0 when none told).
+struct FailedCopy {
+    std::string file;
+    CopyFailure why = CopyFailure::Unreadable;
+    int32_t error = 0;
+};
+
 // Copies the file into the folder under `name` (replacing a file of that
 // name): the path of the copy on this system, or "" when the file could not
-// be copied (it is then left out silently).
-std::string CopyIntoFolder(const char* file, const char* folder, std::string_view name);
+// be copied; `failed` (when given) then says why.
+std::string CopyIntoFolder(const char* file, const char* folder, std::string_view name, FailedCopy* failed = nullptr);
 // folder, its own kind of separator ('\\' unless it only has '/'), base name.
 std::string JoinStored(const char* folder, std::string_view base);
 
@@ -76,11 +90,18 @@ public:
 
     // The copies of this output's pictures are made only once the output
     // itself is written whole: the writers below queue them, makeCopies()
-    // makes them (each into its folder under its name; one that cannot be
-    // made is left out silently), clear() drops them. An output that fails
-    // thus leaves no copy, and a file of a copy's name stays as it was.
+    // makes them (each into its folder under its name), clear() drops them.
+    // An output that fails thus leaves no copy, and a file of a copy's name
+    // stays as it was.
     void queueCopy(const char* file, const char* folder, const std::string& name) const;
     void makeCopies() const;
+
+    // The pictures of the last output that could not be copied beside it or
+    // packed into it, in the order they were tried, each once. An output
+    // forgets those of the one before when it starts; clear() keeps them,
+    // so that the caller can ask once the output is done.
+    const std::vector<vx::FailedCopy>& failedCopies() const { return m_failed; }
+    void forgetFailedCopies() { m_failed.clear(); }
 
     // The "#IMAGE" and "#TEXSHADE" sections of the ray-trace text file; the
     // image files are queued for copying into `folder` (made when missing).
@@ -90,7 +111,9 @@ public:
     int32_t writeRayBinary(Vxc_File& f) const;
     // The image files (and the active background picture) packed as LHA
     // archives for the binary ray-trace file: the count of files that
-    // could be packed, then per file its base name and its archive.
+    // could be packed, then per file its base name and its archive. A file
+    // that cannot be read or packed is left out and noted among the failed
+    // copies.
     int32_t writeRayBinaryFiles(Vxc_File& f) const;
     // The DirectX Material block of each entry, in order, for the meshes of
     // the file `f` to carry; the image files are queued for copying into
@@ -101,7 +124,8 @@ public:
     // "<packing folder>/<name without extension>.lzh", the folder a fresh
     // private one in the temporary folder: 0 and the archive's path (both
     // stored names; the caller removes the archive and its folder), or -1
-    // (no dot in the name, no folder, no packer, packing failed).
+    // (no dot in the name, no folder, no packer, packing failed; errno then
+    // holds the system's reason, 0 for a name without a dot).
     static int32_t packFile(std::string& archive, const char* file, std::string_view name = {});
 
 private:
@@ -120,6 +144,8 @@ private:
         std::string file, folder, name;
     };
     mutable std::vector<PendingCopy> m_pending;
+    mutable std::vector<vx::FailedCopy> m_failed;
+    void noteFailure(vx::FailedCopy failure) const;
 };
 
 #endif

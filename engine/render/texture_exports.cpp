@@ -3,6 +3,7 @@
 #include "geometry/face_base.h"
 #include "platform/fpflags.h"
 #include "base/state.h"
+#include "render/tex_shade_list.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
 #include "base/boundary.h"
@@ -214,6 +215,17 @@ int32_t Vxi_ChangeTextureImage(int32_t texture, const char* fileName) {
 int32_t Vxi_GetUnloadedImageTop(char** fileName) { return UnloadedFrom(0, fileName); }
 
 int32_t Vxi_GetUnloadedImageNext(char** fileName) { return UnloadedFrom(Vxc_TextureIndex::cursor(), fileName); }
+
+int32_t Vxi_GetFailedCopy(int32_t position, char** fileName, int32_t* kind, int32_t* error) {
+    const std::vector<vx::FailedCopy>& failed = Vxc_TexShadeList::instance().failedCopies();
+    // Past the end of the list is no error: the list has been read.
+    if (position < 0 || static_cast<std::size_t>(position) >= failed.size()) return ReturnOk(-1);
+    const vx::FailedCopy& f = failed[static_cast<std::size_t>(position)];
+    vx::StrToCallerBstr(fileName, f.file.c_str());
+    if (kind) *kind = static_cast<int32_t>(f.why);
+    if (error) *error = f.error;
+    return ReturnOk();
+}
 
 // ---- shapes ----------------------------------------------------------------------------
 

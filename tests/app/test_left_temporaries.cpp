@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -37,6 +38,7 @@
 #include "materials/pal_name_form.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "platform/vx_binding.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/small_disk.h"
@@ -45,12 +47,15 @@
 
 // A run of this program given to a child process (the test's own program,
 // started with kChildRole set) halts at the first rename of a hidden file
-// into the folder kHaltFolder names: it is killed there, or stopped (and
-// so still runs, holding what it holds) when kHaltSignal is "STOP". That
-// is the step between a write's temporary file and its target.
+// in the folder kHaltFolder names to a name there that is not hidden, or,
+// with kHaltName set, at the first rename of anything to that name in the
+// folder: it is killed there, or stopped (and so still runs, holding what
+// it holds) when kHaltSignal is "STOP". That is the step between a write's
+// temporary file, or an output's stand-in, and its target.
 namespace {
 constexpr char kChildRole[] = "VX_TEST_KILLED_RUN";
 constexpr char kHaltFolder[] = "VX_TEST_HALT_AT_RENAME_INTO";
+constexpr char kHaltName[] = "VX_TEST_HALT_AT_RENAME_TO";
 constexpr char kHaltSignal[] = "VX_TEST_HALT_SIGNAL";
 
 std::string Variable(const char* name) {
@@ -67,9 +72,12 @@ std::string FolderOf(const char* path) {
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const std::string halt = Variable(kHaltFolder);
+    static const std::string haltName = Variable(kHaltName);
     static const int haltSignal = Variable(kHaltSignal) == "STOP" ? SIGSTOP : SIGKILL;
-    if (!halt.empty() && from && to && FolderOf(to) == halt && FolderOf(from) == halt &&
-        std::string(from).compare(halt.size() + 1, 1, ".") == 0)
+    if (!halt.empty() && from && to && FolderOf(to) == halt &&
+        (haltName.empty() ? FolderOf(from) == halt && std::string(from).compare(halt.size() + 1, 1, ".") == 0 &&
+                                std::string(to).compare(halt.size() + 1, 1, ".") != 0
+                          : std::string(to) == halt + '/' + haltName))
         ::raise(haltSignal);
     return ::renameat(AT_FDCWD, from, AT_FDCWD, to);
 }
@@ -104,6 +112,13 @@ QStringList Sorted(QStringList list) {
 // are: ".vxtmp-<pid>-" and six characters.
 QStringList TemporariesOf(const QString& folder, qint64 pid) {
     const QRegularExpression form(QStringLiteral("^\\.vxtmp-%1-.{6}$").arg(pid));
+    return Entries(folder).filter(form);
+}
+
+// The entries of `folder` named as the stand-in folders of process `pid`:
+// ".vxdir-<pid>-" and six characters.
+QStringList StandInFoldersOf(const QString& folder, qint64 pid) {
+    const QRegularExpression form(QStringLiteral("^\\.vxdir-%1-.{6}$").arg(pid));
     return Entries(folder).filter(form);
 }
 
@@ -197,9 +212,11 @@ bool RunWrite(const QString& command, const QString& file, Plt::ScriptedModalFor
     return Ui().commands().run(command.left(cut), cut < 0 ? -1 : command.mid(cut + 1).toInt());
 }
 
-// The child's part: a run that records a video or saves its scene as
-// `target` and halts (see kHaltFolder) before the write's temporary file
-// takes the target's name. Returns only when it did not halt.
+// The child's part: a run that records a video ("video"), saves its scene
+// ("save") or runs the output command `role` as `target` and halts (see
+// kHaltFolder) before the write's temporary file or stand-in takes the
+// target's name. Its box wears a texture, whose picture an output copies
+// beside its file. Returns only when it did not halt.
 int KilledRun(const QString& role, const QString& target) {
     SettingsSandbox box;
     QTemporaryDir install;
@@ -208,20 +225,32 @@ int KilledRun(const QString& role, const QString& target) {
     if (Vxi_Initialize() != 0) return 2;
     std::unique_ptr<MainWindow> w(SceneWindow());
     if (!w) return 3;
+    const QString picture = install.filePath(QStringLiteral("wood.bmp"));
+    QImage wood(8, 8, QImage::Format_RGB32);
+    wood.fill(QColor(150, 90, 40));
+    if (!wood.save(picture, "BMP")) return 5;
+    const vxb::EngineText pictureName(picture);
+    const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+    if (Vxi_SetShapeTexture(model, 0, Vxi_CreateTexture(pictureName.c_str())) != 0) return 6;
+    Vxi_CalcShapeTexture(model, 0);
     Plt::ScriptedMessageBoxes boxes;
     Plt::ScriptedModalForms forms;
-    RunWrite(role == QLatin1String("video") ? QStringLiteral("AVIOutputMenu") : QStringLiteral("WriteMenu_1"), target,
-             forms);
+    const QString command = role == QLatin1String("video")  ? QStringLiteral("AVIOutputMenu")
+                            : role == QLatin1String("save") ? QStringLiteral("WriteMenu_1")
+                                                            : role;
+    RunWrite(command, target, forms);
     return 4;
 }
 
 // A run of the child's part, ended by a kill when this goes.
 class ChildRun {
 public:
-    ChildRun(const QString& role, const QString& target, const char* signal, const QString& tmp) {
+    // With `atTarget` the run halts as its file takes the target's name.
+    ChildRun(const QString& role, const QString& target, const char* signal, const QString& tmp, bool atTarget = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kChildRole), role);
         env.insert(QLatin1String(kHaltFolder), QFileInfo(target).absolutePath());
+        if (atTarget) env.insert(QLatin1String(kHaltName), QFileInfo(target).fileName());
         env.insert(QLatin1String(kHaltSignal), QLatin1String(signal));
         env.insert(QStringLiteral("TMPDIR"), tmp);
         env.insert(QStringLiteral("VX_TEST_CHILD_TARGET"), target);
@@ -319,6 +348,36 @@ private slots:
         const QString foreign = folder + QStringLiteral("/.vxtmp-%1-others").arg(gone);
         QVERIFY(WriteFile(foreign, "another user's"));
         if (::chown(QFile::encodeName(foreign).constData(), 65534, 65534) != 0) QVERIFY(QFile::remove(foreign));
+        // Names of the stand-in folders' form that are no such folder of a
+        // gone run of this user, or hold what is not the user's: a file, a
+        // folder of the wrong length, a link to a folder, another user's
+        // folder, one a run holds locked, and one with another user's file
+        // in it (that file stays, with the folder).
+        QVERIFY(WriteFile(folder + QStringLiteral("/.vxdir-%1-abcdef").arg(gone), "not a left folder"));
+        QVERIFY(QDir(folder).mkdir(QStringLiteral(".vxdir-%1-abcde").arg(gone)));
+        QVERIFY(QDir(outside.path()).mkdir(QStringLiteral("shown")));
+        const QString shown = outside.filePath(QStringLiteral("shown/precious.txt"));
+        QVERIFY(WriteFile(shown, "keep me too"));
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("shown")),
+                            folder + QStringLiteral("/.vxdir-%1-linkto").arg(gone)));
+        const QString foreignFolder = folder + QStringLiteral("/.vxdir-%1-others").arg(gone);
+        QVERIFY(QDir().mkdir(foreignFolder));
+        QVERIFY(WriteFile(foreignFolder + QStringLiteral("/output.x"), "another user's"));
+        const bool otherUser = ::chown(QFile::encodeName(foreignFolder).constData(), 65534, 65534) == 0;
+        if (!otherUser) QVERIFY(QDir(foreignFolder).removeRecursively());
+        const QString lockedFolder = folder + QStringLiteral("/.vxdir-%1-locked").arg(gone);
+        QVERIFY(QDir().mkdir(lockedFolder));
+        QVERIFY(WriteFile(lockedFolder + QStringLiteral("/output.x"), "a run's"));
+        const int folderLock = ::open(QFile::encodeName(lockedFolder).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(folderLock >= 0);
+        QCOMPARE(::flock(folderLock, LOCK_EX | LOCK_NB), 0);
+        const QString mixed = folder + QStringLiteral("/.vxdir-%1-mixed0").arg(gone);
+        QVERIFY(QDir().mkpath(mixed + QStringLiteral("/output")));
+        QVERIFY(WriteFile(mixed + QStringLiteral("/output/theirs.bmp"), "another user's picture"));
+        if (otherUser)
+            QCOMPARE(::chown(QFile::encodeName(mixed + QStringLiteral("/output/theirs.bmp")).constData(), 65534, 65534), 0);
+        else
+            QVERIFY(QDir(mixed).removeRecursively());
         const QStringList kept = Entries(folder);
 
         // A video written while a save runs: stopped as its file is about
@@ -362,7 +421,93 @@ private slots:
         QCOMPARE(Entries(folder), Sorted(kept + QStringList{QStringLiteral("house.vxs"), QStringLiteral("view.bmp")}));
         QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
         QCOMPARE(ReadAll(precious), QByteArray("keep me"));
+        QCOMPARE(ReadAll(shown), QByteArray("keep me too"));
+        QCOMPARE(ReadAll(lockedFolder + QStringLiteral("/output.x")), QByteArray("a run's"));
+        if (otherUser) {
+            QCOMPARE(ReadAll(foreignFolder + QStringLiteral("/output.x")), QByteArray("another user's"));
+            QCOMPARE(ReadAll(mixed + QStringLiteral("/output/theirs.bmp")), QByteArray("another user's picture"));
+        }
         ::close(lock);
+        ::close(folderLock);
+    }
+
+    // An output whose name the engine cannot take goes through a stand-in
+    // beside it (a DirectX or render file in a stand-in folder with its
+    // pictures, a VRML world in a stand-in file), and a video through a
+    // file of its own, until it takes its name. A run killed at that
+    // moment leaves its stand-in; the next write into the folder removes it,
+    // while a run still at work there keeps its own until it is killed too.
+    void killedStandInsGoWithTheNextWrite_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");  // how the stand-in file begins
+        QTest::newRow("DirectX") << "XFileWriteMenu" << U("家\U0001F3E0.x") << "xof 0302txt";
+        QTest::newRow("render file") << "RayWriteMenu" << U("家\U0001F3E0.qvb") << "#RAY";
+        QTest::newRow("VRML") << "VrmlWrite" << U("家\U0001F3E0.wrl") << "#VRML V2.0";
+        QTest::newRow("video") << "AVIOutputMenu" << "walk.avi" << "RIFF";
+    }
+    void killedStandInsGoWithTheNextWrite() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        const QString folder = out_->filePath(QStringLiteral("outputs"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(WriteFile(folder + QStringLiteral("/plan.txt"), "a file of the user's"));
+        const QStringList before = Entries(folder);
+        QTemporaryDir childTmp;
+
+        // What a run leaves at the moment its stand-in takes the target's
+        // name: one stand-in, holding the output (and, in a folder, the
+        // picture copied beside it).
+        auto standInOf = [&](qint64 pid) -> QString {
+            const QStringList files = TemporariesOf(folder, pid), folders = StandInFoldersOf(folder, pid);
+            if (files.size() + folders.size() != 1) {
+                qWarning() << "left:" << Entries(folder);
+                return QString();
+            }
+            if (!folders.isEmpty()) {
+                const QString inside = folder + u'/' + folders[0];
+                const QString file = QStringLiteral("output.") + QFileInfo(name).suffix();
+                if (!ReadAll(inside + u'/' + file).startsWith(content.toUtf8())) return QString();
+                if (name.endsWith(QLatin1String(".x")) &&
+                    !ReadAll(inside + QStringLiteral("/output/wood.bmp")).startsWith("BM"))
+                    return QString();
+                return folders[0];
+            }
+            return ReadAll(folder + u'/' + files[0]).startsWith(content.toUtf8()) ? files[0] : QString();
+        };
+
+        // A run still at work (stopped at that moment), and one killed there.
+        ChildRun live(command, folder + u'/' + name, "STOP", childTmp.path(), true);
+        QVERIFY(live.pid() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessState(live.pid()) == 'T' || live.process().state() == QProcess::NotRunning,
+                                 120000);
+        QCOMPARE(ProcessState(live.pid()), 'T');
+        const QString liveStandIn = standInOf(live.pid());
+        QVERIFY(!liveStandIn.isEmpty());
+        ChildRun killed(command, folder + u'/' + name, "KILL", childTmp.path(), true);
+        QVERIFY(killed.pid() > 0);
+        QVERIFY(killed.process().waitForFinished(120000));
+        QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
+        const QString killedStandIn = standInOf(killed.pid());
+        QVERIFY(!killedStandIn.isEmpty());
+        QCOMPARE(Entries(folder), Sorted(before + QStringList{liveStandIn, killedStandIn}));
+
+        // A picture written there: the killed run's stand-in goes, the live
+        // run's stays.
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms;
+        QVERIFY(RunWrite(QStringLiteral("ImageWriteMenu"), folder + QStringLiteral("/view.bmp"), forms));
+        QCOMPARE(Entries(folder), Sorted(before + QStringList{liveStandIn, QStringLiteral("view.bmp")}));
+        QCOMPARE(standInOf(live.pid()), liveStandIn);
+
+        // That run killed too: the next write takes its stand-in.
+        live.end();
+        QVERIFY(RunWrite(QStringLiteral("ImageWriteMenu"), folder + QStringLiteral("/view2.bmp"), forms));
+        QCOMPARE(Entries(folder),
+                 Sorted(before + QStringList{QStringLiteral("view.bmp"), QStringLiteral("view2.bmp")}));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QCOMPARE(ReadAll(folder + QStringLiteral("/plan.txt")), QByteArray("a file of the user's"));
     }
 
     // Every write into a folder removes first what runs that are gone left

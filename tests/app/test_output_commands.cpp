@@ -638,9 +638,9 @@ private slots:
         QVERIFY(Ui().commands().run(QStringLiteral("VrmlWrite"), -1));
         if (blocked) {
             QCOMPARE(asked.asked().size(), 1);
-            QVERIFY2(asked.asked()[0].text.startsWith(U("いくつかのファイルを保存できませんでした。\n\nテクスチャフォルダ：") +
-                                                      images),
-                     qPrintable(asked.asked()[0].text));
+            // The box names the picture and why.
+            QCOMPARE(asked.asked()[0].text, U("いくつかのファイルを保存できませんでした。\n\n「") + Out(QStringLiteral("lib/")) +
+                                                names[0] + U("」\n    コピー先に同じ名前のフォルダがあるためです。"));
         } else {
             QVERIFY2(asked.asked().isEmpty(), qPrintable(asked.asked().value(0).text));
         }
@@ -946,7 +946,8 @@ private slots:
         QCOMPARE(boxes.asked()[0].text, U("ビデオ出力が終了しました。"));
         QCOMPARE(g_cmd.g_editState, int16_t(1));
         QCOMPARE(w_->drawArea(3)->size(), before);
-        QVERIFY(!QFileInfo::exists(Out(QStringLiteral("~tvlavi.avi"))));
+        // No file of the recording is left beside the video.
+        QCOMPARE(QDir(out_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("walk.avi")});
         QCOMPARE(ProbeVideo(target), QStringLiteral("rawvideo,160,120,5/1,%1").arg(frames));
     }
 

@@ -7,11 +7,16 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
@@ -449,6 +454,202 @@ private slots:
         QCOMPARE(Tree(out_->path()), before);
         QCOMPARE(ReadAll(pictures + QStringLiteral("/good.bmp")), old);
         QVERIFY(WorkFiles().isEmpty());
+    }
+
+    // Pictures an output cannot copy beside it or pack into it: one that
+    // cannot be read (a folder or a FIFO stands at its name), or whose copy
+    // finds the disk full. The output is written and ends with one box that
+    // names each such picture and why; the copies it could make stay, with
+    // their pictures' bytes, and the outside readers take the file.
+    void outputsNameThePicturesTheyCouldNotCopy_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("full");  // the disk full for the large pictures
+        const struct {
+            const char* row;
+            const char* command;
+            const char* name;
+            bool full;
+        } rows[] = {{"VRML", "VrmlWrite", "house.wrl", false},
+                    {"VRML, full disk", "VrmlWrite", "house.wrl", true},
+                    {"render file as text", "RayWriteMenu", "house.qva", false},
+                    {"render file as text, full disk", "RayWriteMenu", "house.qva", true},
+                    {"render file", "RayWriteMenu", "house.qvb", false},
+                    {"DirectX", "XFileWriteMenu", "house.x", false},
+                    {"DirectX, full disk", "XFileWriteMenu", "house.x", true},
+                    {"DirectX under a stand-in name", "XFileWriteMenu", "家\U0001F3E0.x", false},
+                    {"DirectX under a stand-in name, full disk", "XFileWriteMenu", "家\U0001F3E0.x", true}};
+        for (const auto& r : rows)
+            QTest::newRow(r.row) << QString::fromLatin1(r.command) << QString::fromUtf8(r.name) << r.full;
+    }
+    void outputsNameThePicturesTheyCouldNotCopy() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(bool, full);
+        std::unique_ptr<SmallDisk> disk;
+        QString folder = Out(QStringLiteral("out"));
+        if (full) {
+            disk = std::make_unique<SmallDisk>(2 << 20);
+            if (!disk->mounted()) QSKIP("no small file system can be mounted here (needs root)");
+            folder = disk->path();
+        }
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + u'/' + name;
+        const bool vrml = command == QLatin1String("VrmlWrite"), packed = name.endsWith(QLatin1String(".qvb"));
+        const bool background = !name.endsWith(QLatin1String(".x"));  // DirectX files carry none
+        // Where the copies go: a folder named in the VRML dialog, else one
+        // named after the file.
+        const QString pictures = vrml ? folder + QStringLiteral("/image") : folder + u'/' + QFileInfo(name).completeBaseName();
+
+        // The pictures, each on a box of its own; the background picture.
+        // The ordinary one is copied; the others fail.
+        auto picture = [&](const QString& file, int width, const QColor& colour) {
+            QImage image(width, width / 2, QImage::Format_RGB32);
+            image.fill(colour);
+            return image.save(file, "BMP");
+        };
+        auto texture = [&](const QString& file) {
+            const vxb::EngineText engineName(file);
+            const int32_t t = Vxi_CreateTexture(engineName.c_str());
+            const int32_t model = Vxi_CreateModel();
+            Vxi_CreateShape(model, 2);
+            Vxi_AddModel(Vxi_CreateChildParts(0), model);
+            if (t < 0 || Vxi_SetShapeTexture(model, 0, t) != 0) return false;
+            Vxi_CalcShapeTexture(model, 0);
+            return true;
+        };
+        const QString lib = Out(QStringLiteral("lib")), good = lib + QStringLiteral("/good.bmp");
+        QVERIFY(QDir().mkpath(lib));
+        QVERIFY(picture(good, 8, QColor(200, 120, 40)));
+        QVERIFY(texture(good));
+        QStringList failing;  // the pictures the box must name
+        QStringList causes;   // and why, each
+        const QString fullCause = U("フォルダ「") + pictures + U("」のディスクの空き容量が足りないためです。（") +
+                                  QString::fromLocal8Bit(std::strerror(ENOSPC)) + U("）");
+        QString sky;
+        if (full) {
+            // Larger than the room left on the disk.
+            const QString big = lib + QStringLiteral("/big.bmp");
+            QVERIFY(picture(big, 640, QColor(20, 160, 90)));
+            QVERIFY(texture(big));
+            failing << big;
+            causes << fullCause;
+            sky = lib + QStringLiteral("/bigsky.bmp");
+            QVERIFY(picture(sky, 640, QColor(90, 140, 220)));
+            if (background) {
+                failing << sky;
+                causes << fullCause;
+            }
+        } else {
+            // Read once as pictures, then a folder and a FIFO at their names.
+            const QString folderPicture = lib + QStringLiteral("/folder.bmp"), fifo = lib + QStringLiteral("/pipe.bmp");
+            for (const QString& f : {folderPicture, fifo}) {
+                QVERIFY(picture(f, 8, QColor(10, 10, 10)));
+                QVERIFY(texture(f));
+                QVERIFY(QFile::remove(f));
+            }
+            QVERIFY(QDir().mkdir(folderPicture));
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+            failing << folderPicture << fifo;
+            causes << U("ファイルではなくフォルダのため読み込めません。") << U("通常のファイルではないため読み込めません。");
+            sky = lib + QStringLiteral("/sky.bmp");
+            QCOMPARE(::mkfifo(QFile::encodeName(sky).constData(), 0644), 0);
+            if (background) {
+                failing << sky;
+                causes << U("通常のファイルではないため読み込めません。");
+            }
+        }
+        {
+            const vxb::EngineText skyName(sky);
+            const int32_t on = 1, mode = 0;
+            QCOMPARE(Vxi_SetBackInfo(&on, &mode, skyName.c_str()), 0);
+        }
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", 1);  // copied as they are
+        if (full) {
+            // Room for the file and the small copies, not for the large ones.
+            const QString filler = folder + QStringLiteral("/filler");
+            QVERIFY(FillUp(filler));
+            QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - 320 * 1024));
+        }
+
+        int shown = 0;
+        if (vrml)
+            FileDialogs().wrlFileInput = Once<WrlFileRequest>(target, shown, [&](WrlFileRequest& r) {
+                r.textureChoice = 3;
+                r.textureFolder = QStringLiteral("image");
+            });
+        else
+            AnswerOutput(command, target, shown);
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(RunCommand(command));
+        QCOMPARE(shown, 1);
+        QVERIFY(QFileInfo(target).isFile());
+
+        // One box, naming each failing picture once, with its cause.
+        QCOMPARE(boxes.asked().size(), 1);
+        const QString text = boxes.asked()[0].text;
+        QVERIFY2(text.startsWith(U("いくつかのファイルを保存できませんでした。\n")), qPrintable(text));
+        QCOMPARE(text.count(U("「")) - text.count(U("フォルダ「")), failing.size());
+        for (int i = 0; i < failing.size(); ++i)
+            QVERIFY2(text.contains(U("\n「") + failing[i] + U("」\n    ") + causes[i] + u'\n') ||
+                         text.endsWith(U("\n「") + failing[i] + U("」\n    ") + causes[i]),
+                     qPrintable(failing[i] + QStringLiteral(" in: ") + text));
+        QCOMPARE(boxes.asked()[0].title, U("確認"));
+
+        // The copy made stays with its picture's bytes; none of the others.
+        if (packed) {
+            // The pictures packed into the file: the ordinary one alone.
+            const QByteArray file = ReadAll(target);
+            QCOMPARE(file.left(4), QByteArray("#RAY"));
+            int32_t count = -1;
+            std::memcpy(&count, file.constData() + 12, 4);
+            QCOMPARE(count, 1);
+            int32_t length = 0;
+            std::memcpy(&length, file.constData() + 16, 4);
+            QCOMPARE(file.mid(20, length), QByteArray("good.bmp"));
+        } else {
+            QCOMPARE(ReadAll(pictures + QStringLiteral("/good.bmp")), ReadAll(good));
+            QStringList copies = QDir(pictures).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            QCOMPARE(copies, QStringList{QStringLiteral("good.bmp")});
+        }
+        // Nothing left beside the file but what it made.
+        QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("filler"));
+        left.sort();
+        QStringList made{name};
+        if (!packed) made << QFileInfo(pictures).fileName();
+        made.sort();
+        QCOMPARE(left, made);
+        QVERIFY(WorkFiles().isEmpty());
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+
+        // The outside readers take the file.
+        if (vrml) {
+            QProcess reader;
+            reader.start(QStringLiteral("tovrmlx3d"), {target});
+            QVERIFY(reader.waitForFinished(60000));
+            QCOMPARE(reader.exitCode(), 0);
+            QVERIFY(reader.readAllStandardOutput().contains("ImageTexture"));
+            const QString check = qEnvironmentVariable("VX_VRML_CHECK");
+            if (!check.isEmpty()) {
+                QProcess checker;
+                checker.start(check, {target});
+                QVERIFY(checker.waitForFinished(60000));
+                QCOMPARE(QString::fromUtf8(checker.readAllStandardError()).trimmed(), QString());
+                QCOMPARE(checker.exitCode(), 0);
+            } else if (qEnvironmentVariable("VX_READERS_REQUIRED") == QLatin1String("1")) {
+                QFAIL("the Coin checker is not built");
+            }
+        } else if (name.endsWith(QLatin1String(".x"))) {
+            QProcess assimp;
+            assimp.start(QStringLiteral("assimp"), {QStringLiteral("info"), target});
+            QVERIFY(assimp.waitForFinished(60000));
+            QCOMPARE(assimp.exitCode(), 0);
+            QVERIFY(assimp.readAllStandardOutput().contains("Meshes"));
+            // Each material names its picture's copy by its way from the file.
+            const QByteArray x = ReadAll(target);
+            QVERIFY2(x.contains("\"" + QFileInfo(pictures).fileName().toUtf8() + "/good.bmp\";"), x.constData());
+        }
     }
 
     // A picture the work folder has no room for is not offered: the box says

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include <sys/stat.h>
 #include <locale>
 #include <map>
 #include <regex>
@@ -1063,6 +1066,84 @@ TEST_F(ExchangeOutputs, FailedOutputsLeaveNoCopiesBehind) {
             std::filesystem::remove(out);
         }
     }
+}
+
+// Pictures an output cannot copy beside it or pack into it are asked for
+// afterwards, each with why: one that cannot be read (a folder or a FIFO
+// at its name, never waited on), one whose copy cannot be written (the
+// file size limit), one without an extension (not packed). The file is
+// written, the copies that could be made are, and the next output forgets
+// the last one's list.
+TEST_F(ExchangeOutputs, PicturesThatCannotBeCopiedAreNamed) {
+    texturedBoxScene();
+    const float size[3] = {1, 1, 1};
+    const char* names[] = {"folder.bmp", "pipe.bmp", "large.bmp", "plank"};
+    for (int i = 0; i < 4; ++i) {
+        const float at[3] = {float(2 * i + 2), 0, 0};
+        const std::string picture = i == 2 ? MakeBmpFilled(160, 160, 0x336699) : MakeBmpFilled(4, 4, 0x663399);
+        textureShapeWith(addShape(0, at, 2, at, size), dir.write(names[i], picture));
+    }
+    std::filesystem::remove(dir / "folder.bmp");
+    std::filesystem::create_directory(dir / "folder.bmp");
+    std::filesystem::remove(dir / "pipe.bmp");
+    ASSERT_EQ(::mkfifo((dir / "pipe.bmp").c_str(), 0644), 0);
+    ASSERT_GT(ReadWholeFile(dir / "large.bmp").size(), 70000u);
+
+    struct Failed {
+        std::string file;
+        int32_t kind, error;
+        bool operator==(const Failed&) const = default;
+    };
+    auto failedCopies = [] {
+        std::vector<Failed> all;
+        for (int32_t i = 0;; ++i) {
+            char* name = nullptr;
+            int32_t kind = 0, error = 0;
+            const int32_t rc = Vxi_GetFailedCopy(i, &name, &kind, &error);
+            if (rc != 0) {
+                EXPECT_EQ(rc, -1);
+                break;
+            }
+            all.push_back({name ? name : "", kind, error});
+            Vxi_FreeString(name);
+        }
+        return all;
+    };
+    const std::string unreadable[2] = {vx::Sjis(dir / "folder.bmp"), vx::Sjis(dir / "pipe.bmp")};
+    for (const char* extension : {".x", ".qva"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = dir / (std::string("house") + extension);
+        std::filesystem::remove_all(dir / "house");
+        {
+            // The file fits, the large picture's copy does not.
+            ScopedFileSizeLimit limit(60000);
+            ASSERT_EQ(std::string(extension) == ".x" ? Vxi_XFileOut(0, out.c_str())
+                                                      : Vxi_RaytraceFileOut(0, out.c_str(), 10, 10),
+                      0);
+        }
+        const std::vector<Failed> expected = {{unreadable[0], 1, ENOENT},
+                                              {unreadable[1], 1, ENOENT},
+                                              {vx::Sjis(dir / "large.bmp"), 2, EFBIG}};
+        EXPECT_EQ(failedCopies(), expected);
+        EXPECT_EQ(ListFolder(dir / "house"), "plank wood.bmp");
+        EXPECT_EQ(ReadWholeFile(dir / "house/wood.bmp"), ReadWholeFile(dir / "wood.bmp"));
+        // The file names every picture all the same.
+        const std::string text = ReadWholeFile(out);
+        for (const char* name : {"folder.bmp", "pipe.bmp", "large.bmp"})
+            EXPECT_NE(text.find(std::string("house/") + name + "\""), std::string::npos) << name;
+    }
+    // The binary form packs what it can read and has an extension.
+    ASSERT_EQ(Vxi_RaytraceFileOut(0, (dir / "house.qvb").c_str(), 10, 10), 0);
+    const std::vector<Failed> packed = {
+        {unreadable[0], 1, ENOENT}, {unreadable[1], 1, ENOENT}, {vx::Sjis(dir / "plank"), 3, 0}};
+    EXPECT_EQ(failedCopies(), packed);
+    const std::string qvb = ReadWholeFile(dir / "house.qvb");
+    ASSERT_GT(qvb.size(), 16u);
+    EXPECT_EQ(Int32At(qvb, 12), 2);  // wood.bmp and large.bmp
+    // An output that fails forgets them too; one with nothing to copy has
+    // nothing to tell.
+    EXPECT_EQ(Vxi_XFileOut(99, (dir / "none.x").c_str()), -2);
+    EXPECT_TRUE(failedCopies().empty());
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// The files an output could not copy beside itself (pictures, sounds), and
+// the one box that names them all with the cause of each once the output
+// is done. The copies that were made stay.
+#ifndef DOMORA2_CORE_UTL_FAILED_COPIES_H
+#define DOMORA2_CORE_UTL_FAILED_COPIES_H
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+struct UtlFailedCopy {
+    // The engine's kinds (Vxi_GetFailedCopy) and this program's alike.
+    enum Why { Unreadable = 1, Unwritten = 2, Unpacked = 3 };
+    QString file;    // the file that was to be copied
+    Why why = Unreadable;
+    int error = 0;   // the system's error number; 0 when none told
+    QString folder;  // Unwritten: the folder the copy was to go into
+};
+using UtlFailedCopies = QList<UtlFailedCopy>;
+
+// 0 when `path` is a regular file (or a link to one) that opens for reading;
+// else the system's error number (ENOENT for a name that leads nowhere,
+// EISDIR for a folder, EINVAL for a FIFO, socket or device, which are never
+// opened for reading: a FIFO would wait for a writer).
+int Utl_ReadError(const QString& path);
+
+// The error number of a copy of `source` to `target` that has just failed
+// to be written, with `error` the system's error number it left (0 when
+// none): that number where it names a cause of a failed write; else a full
+// disk when the target's disk has less room than the source takes; else
+// what the target's folder tells now (0 when nothing does).
+int Utl_CopyWriteError(int error, const QString& source, const QString& target);
+
+// The box that names each file of `failed` and why it was not copied ("確認",
+// stop icon); nothing when the list is empty.
+void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed);
+
+#endif
