@@ -252,6 +252,16 @@ struct OverTimeline {
     std::function<QString()> fingerprint;
 };
 
+// Runs a command of the main window's menus as a user can: only while the
+// menu and its item are on.
+bool Choose(const char* menu, const char* item) {
+    if (!C(menu).enabled() || !C(item).shownEnabled()) {
+        qWarning("%s > %s is not offered", menu, item);
+        return false;
+    }
+    return Run(item);
+}
+
 QString CurrentView() {
     float eye[3], dir[3], fov, roll, distance;
     vxb::EngineString name;
@@ -262,21 +272,20 @@ QString CurrentView() {
 const std::vector<OverTimeline>& OverTimelineEditors() {
     static const std::vector<OverTimeline> editors = {
         {"light editor", nullptr,
-         [] {
-             Run("LightMenu");
-             return static_cast<QWidget*>(g_lgt.editor);
+         []() -> QWidget* {
+             if (!Choose("EnvironmentMenu", "LightMenu")) return nullptr;
+             return g_lgt.editor;
          },
          false, 6, 14, true, [](QWidget& w) { Type(w, "RGBValue_2", QStringLiteral("17")); }, "OKCmd", FirstLight},
         {"easy viewpoint", nullptr,
-         [] {
-             Run("ViewEasySetMenu");
-             return static_cast<QWidget*>(g_viw.easyForm.data());
+         []() -> QWidget* {
+             if (!Choose("EnvironmentMenu", "ViewEasySetMenu")) return nullptr;
+             return g_viw.easyForm.data();
          },
          false, 7, 14, false, nullptr, "OKCmd", CurrentView},
         {"placement", SelectParts,
-         [] {
-             Run("EditModeMenu");
-             Run("AllocateMenu");
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "AllocateMenu")) return nullptr;
              return static_cast<QWidget*>(Prt_AllocateForm::instance());
          },
          false, 3, 2, true, [](QWidget& w) { Type(w, "LocateText_2", QStringLiteral("750")); }, "OKCmd",
@@ -286,9 +295,8 @@ const std::vector<OverTimeline>& OverTimelineEditors() {
              return Numbers({p[0], p[1], p[2]});
          }},
         {"shape editing", SelectShape,
-         [] {
-             Run("EditModeMenu");
-             Run("AllocateMenu");
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "AllocateMenu")) return nullptr;
              return static_cast<QWidget*>(Mdl_OpenShapeForm());
          },
          false, 5, 4, true,
@@ -304,17 +312,15 @@ const std::vector<OverTimeline>& OverTimelineEditors() {
              return Numbers({p[0], p[1], p[2]});
          }},
         {"sensors", nullptr,
-         [] {
-             Run("EditModeMenu");
-             Run("SensorSet");
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "SensorSet")) return nullptr;
              return static_cast<QWidget*>(SensorDefineForm::instance());
          },
          false, 13, 1, true, [](QWidget& w) { Click(w, "AddCommand"); }, "OKCommand",
          [] { return QString::number(Vxi_GetSensorNum(0)); }},
         {"numeric viewpoint", nullptr,
-         [] {
-             Run("EditModeMenu");
-             Run("ViewNumericSet");
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("ViewMenu", "ViewNumericSet")) return nullptr;
              return static_cast<QWidget*>(g_viw.numericForm.data());
          },
          false, 7, 14, false,
@@ -324,10 +330,9 @@ const std::vector<OverTimeline>& OverTimelineEditors() {
          },
          "OKCmd", CurrentView},
         {"colour editing", SelectShape,
-         [] {
-             Run("EditModeMenu");
-             Run("SetColorMenu");
-             return static_cast<QWidget*>(nullptr);
+         []() -> QWidget* {
+             if (Choose("EditMenu", "EditModeMenu")) Choose("EditMenu", "SetColorMenu");
+             return nullptr;
          },
          true, 8, 4, false, [](QWidget& w) { Type(w, "ValueText_0", QStringLiteral("10")); }, "OKCmd",
          [] {
@@ -337,9 +342,8 @@ const std::vector<OverTimeline>& OverTimelineEditors() {
              return Numbers({v.diffuse[0], v.diffuse[1], v.diffuse[2]});
          }},
         {"colour picking", nullptr,
-         [] {
-             Run("EditModeMenu");
-             Run("ColorPickMenu");
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "ColorPickMenu")) return nullptr;
              return static_cast<QWidget*>(Clr_ShowColorListForm());
          },
          false, 9, 1, true, nullptr, nullptr, [] { return QString(); }},
@@ -677,7 +681,7 @@ private slots:
         QVERIFY(action);
         QVERIFY(action->isEnabled());
 
-        QVERIFY(Run("NewPath"));
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
         QPointer<ScheduleForm> timeline = ScheduleForm::instance();
         QVERIFY(timeline && timeline->isVisible());
         QCOMPARE(Vxi_GetPathNum(), 1);
@@ -742,7 +746,7 @@ private slots:
         MainWindow& w = *start_->window;
         const QString original = e.fingerprint();
         if (e.before) e.before();
-        QVERIFY(Run("NewPath"));
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
         QPointer<ScheduleForm> timeline = ScheduleForm::instance();
         QVERIFY(timeline && timeline->isVisible());
         QCOMPARE(g_cmd.g_editState, int16_t(14));
@@ -832,7 +836,7 @@ private slots:
         StartOnA(A(), B());
         if (QTest::currentTestFailed()) return;
         // A walk path of A's.
-        QVERIFY(Run("NewPath"));
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
         QVERIFY(ScheduleForm::instance());
         Click(*ScheduleForm::instance(), "OKCmd");
         QVERIFY(!ScheduleForm::instance());
