@@ -1,4 +1,5 @@
 #include "core/app_state.h"
+#include "core/edt_editors.h"
 
 CmdGlobals g_cmd;
 SelGlobals g_sel;
@@ -20,4 +21,5 @@ void ResetAppState() {
     g_walk = {};
     g_drw = {};
     g_palSettings = {};
+    Edt_Reset();
 }

@@ -6,6 +6,7 @@
 #include "core/cmd_toolbar.h"
 #include "core/control_set.h"
 #include "core/drw_mode_menu.h"
+#include "core/edt_editors.h"
 #include "platform/vx_binding.h"
 
 CmdHooks g_cmdHooks;
@@ -197,6 +198,10 @@ void InteractionItems(int16_t state) {
     En({"ModelAction", "RouteSet", "SetObject"}, parts);
     // The colour selector and its pick in the drawing areas.
     C("ColorPickMenu").setEnabled(free && noViewDialog);
+    // The walk panel's edit button opens the timeline editor where the menu
+    // item does; in walk-through it is walk-through's own.
+    if (state != 15)
+        C("PathEditCmd").setEnabled(free && noViewDialog && Vxi_GetPathNum() >= 1 && g_mai.g_runMode != 1);
     En({"Anchor", "Inline"}, parts || shape);
 }
 
@@ -319,6 +324,19 @@ void StateChanges(int16_t state) {
     }
 }
 
+// The File menu's items that replace the open scene besides New and Open
+// (which the base set gives their value): the script, the recent files and
+// the auto-saved copies.
+void OtherReplacingItems(bool on) {
+    C("OpenScriptMenu").setEnabled(on);
+    for (int i = 0; i <= 7; ++i) C("OpenFileName", i).setEnabled(on);
+    for (int i = 0; i <= 2; ++i) C("AutoSaveFile", i).setEnabled(on);
+}
+
+// Those items were turned off for an open editor and are given back when
+// the last editor has closed.
+bool g_itemsHeldByEditor = false;
+
 }  // namespace
 
 QString Cmd_CaptionDocumentPart(const QString& docPath) {
@@ -386,8 +404,19 @@ void Cmd_SetEditState(int16_t state) {
 
     // 7, 8, 9.
     BaseSet();
+    if (g_itemsHeldByEditor && !Edt_AnyOpen()) {
+        OtherReplacingItems(true);
+        g_itemsHeldByEditor = false;
+    }
     StateChanges(state);
     InteractionItems(state);
+    // An editor works on the open scene until its OK or Cancel: nothing
+    // replaces the scene meanwhile, whatever the state lets the menus do.
+    if (Edt_AnyOpen()) {
+        En({"InitMenu", "OpenMenu"}, false);
+        OtherReplacingItems(false);
+        g_itemsHeldByEditor = true;
+    }
     if (g_mai.g_runMode == 1) Cmd_ShowDocMenus(0);
 
     // 10 to 12.

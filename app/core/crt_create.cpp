@@ -7,6 +7,7 @@
 #include "core/cmd_status.h"
 #include "core/command_help.h"
 #include "core/control_set.h"
+#include "core/edt_editors.h"
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
 #include "platform/vx_binding.h"
@@ -107,7 +108,10 @@ void Mai_ModelCreateClick(int16_t index) {
     }
     g_sel.g_dragOperation = -1;
     g_mai.g_docModified = 1;
-    Cmd_SetEditState(next);
+    if (next == 5)
+        Edt_Open(EdtEditor::Shape, next);
+    else
+        Cmd_SetEditState(next);
     selseam::RedrawAll();
 }
 

@@ -7,6 +7,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/cmd_status.h"
 #include "core/crt_create.h"
+#include "core/edt_editors.h"
 #include "core/mai_file_support.h"
 #include "core/mai_shared.h"
 #include "core/utl_fatal.h"
@@ -114,13 +115,13 @@ void Mai_AllocateObject(int32_t, int32_t model, int32_t shape, int32_t shapeType
         const bool shown = g_crtHooks.showPartsDialog ? g_crtHooks.showPartsDialog()
                                                       : g_crtHooks.showShapeDialog && g_crtHooks.showShapeDialog(-1);
         if (shown) {
-            Cmd_SetEditState(3);
+            Edt_Open(EdtEditor::Placement, 3);
             g_sel.g_openPartsDialog = 1;
         }
         return;
     }
     if (!g_crtHooks.showShapeDialog || !g_crtHooks.showShapeDialog(static_cast<int16_t>(shapeType))) return;
-    Cmd_SetEditState(5);
+    Edt_Open(EdtEditor::Shape, 5);
     g_crt.g_shapeJustCreated = 0;
     g_crt.g_modelPreexisted = 1;
     g_sel.g_openShapeDialog = static_cast<int16_t>(shapeType);

@@ -14,6 +14,7 @@
 #include "core/control_set.h"
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/utl_helpers.h"
 #include "core/mai_menus.h"
 #include "core/mai_views.h"
@@ -148,7 +149,7 @@ void ViewEasySetMenu() {
     Vxi_SetCameraMode(1);
     g_maiViewHooks.showEasyViewDialog();
     Drw_DrawMarks();
-    Cmd_SetEditState(7);
+    Edt_Open(EdtEditor::Viewpoint, 7);
     Drw_RedrawAll();
 }
 

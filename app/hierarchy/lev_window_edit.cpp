@@ -15,6 +15,7 @@
 #include "core/crt_create.h"
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/sel_paste.h"
 #include "core/sel_selection.h"
 #include "core/command_help.h"
@@ -442,7 +443,7 @@ void Lev_WindowForm::editByKind(const QString& entry) {
 void Lev_WindowForm::openSensorsOf(int32_t parts) {
     Utl_ShowCommandHelp(QStringLiteral("SensorDef"));
     Mai_DispSelectLevel(parts);
-    Cmd_SetEditState(13);
+    Edt_Open(EdtEditor::Sensors, 13);
     g_sel.g_levelParts = parts;
     SetWindowPos(HWND_NOTOPMOST);  // the dialog raises the window again when it closes
     g_levHooks.showSensorDialog();
@@ -565,7 +566,7 @@ bool Lev_WindowForm::editInformation(const QString& key) {
         Vxi_SetCameraMode(1);
         g_levHooks.editView(key.mid(2).toInt());
         Drw_DrawMarks();
-        Cmd_SetEditState(7);
+        Edt_Open(EdtEditor::Viewpoint, 7);
         Drw_RedrawAll();
     } else {
         return false;

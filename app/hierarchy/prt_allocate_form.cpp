@@ -18,6 +18,7 @@
 #include "core/cmd_layer_combo.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/sel_selection.h"
 #include "core/sel_seam.h"
 #include "core/sel_wall.h"
@@ -253,13 +254,13 @@ void Prt_AllocateForm::ok() {
     if (WallHoleMode()) Sel_OpenWallHole(g_sel.g_objLocation, g_sel.g_objRotation, g_sel.g_objSize);
     Drw_RedrawAllForce();
     if (changed) Cmd_MarkDocModified();
-    Cmd_SetEditState(2);
+    Edt_Close(EdtEditor::Placement, 2);
 }
 
 void Prt_AllocateForm::cancel() {
     Sel_RestoreFields();
     Sel_StoreObjectFields();
-    Cmd_SetEditState(2);
+    Edt_Close(EdtEditor::Placement, 2);
     unload();
     g_sel.g_openPartsDialog = 0;
     if (WallHoleMode()) Sel_RestoreWallParameters();

@@ -10,6 +10,7 @@
 #include "core/cmd_layer_combo.h"
 #include "core/command_help.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/wiz_script.h"
@@ -127,6 +128,8 @@ void Mai_NewFile() {
 }
 
 void Mai_InitMenuClick() {
+    // Not under an open editor, which acts on the scene it was opened on.
+    if (Edt_AnyOpen()) return;
     Utl_ShowCommandHelp(QStringLiteral("Init"));
     if (!Mai_AskSaveBeforeOpen()) return;
     g_cmd.g_syncToolbar = 0;

@@ -16,6 +16,7 @@
 #include "core/cmd_status.h"
 #include "core/command_help.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/file_dialogs.h"
 #include "core/sel_selection.h"
 #include "core/set_store.h"
@@ -189,6 +190,7 @@ void Mai_AfterOpen() {
 }
 
 void Mai_OpenMenuClick() {
+    if (Edt_AnyOpen()) return;
     Utl_ShowCommandHelp(QStringLiteral("Open"));
     if (!Mai_AskSaveBeforeOpen()) return;
     QvmFileChoice choice;
@@ -198,6 +200,9 @@ void Mai_OpenMenuClick() {
 }
 
 void Mai_OpenFileByPath(const QString& pathIn, int16_t kind) {
+    // An open editor acts on the scene it was opened on until its OK or
+    // Cancel: nothing replaces that scene meanwhile.
+    if (Edt_AnyOpen()) return;
     const QString path = pathIn.trimmed();
     int32_t offset = 0;
     if (kind == kOpenHandedOverFile) {

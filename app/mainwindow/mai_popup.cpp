@@ -10,6 +10,7 @@
 #include "core/control_set.h"
 #include "core/crt_create.h"
 #include "core/sel_selection.h"
+#include "mainwindow/mai_start.h"
 
 namespace {
 
@@ -224,6 +225,9 @@ bool EnabledOf(const PopupEntry& e) {
 
 PopupList ListNow(bool perspective) { return Mai_PopupListFor(g_cmd.g_editState, perspective); }
 
+// The scene the menu shown last was made for (-1 before the first).
+int32_t g_menuScene = -1;
+
 }  // namespace
 
 PopupList Mai_PopupListFor(int16_t state, bool perspective) {
@@ -258,6 +262,7 @@ const std::vector<PopupEntry>& Mai_PopupEntries(PopupList list) {
 void Mai_PopupMenu(int16_t area) {
     const auto& list = Mai_PopupEntries(ListNow(area == 3));
     if (list.empty()) return;
+    g_menuScene = Mai_SceneSerial();
     for (int i = 1; i <= kEntries; ++i) {
         UiControl& c = Ui()[Ctl("DemandMenuEntry", i)];
         if (i > static_cast<int>(list.size())) {
@@ -278,6 +283,9 @@ void Mai_PopupMenu(int16_t area) {
 }
 
 void Mai_DemandMenuEntryClick(int16_t index) {
+    // An entry acts on the scene its menu was made for: once that scene has
+    // been replaced it does nothing.
+    if (g_menuScene != Mai_SceneSerial()) return;
     const auto& list = Mai_PopupEntries(ListNow(g_drw.g_dragView == 3));
     if (index < 1 || index > static_cast<int>(list.size())) return;
     const PopupEntry& e = list[static_cast<std::size_t>(index - 1)];

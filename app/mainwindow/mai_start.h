@@ -16,6 +16,9 @@
 // Engine start and settings; mode 0 at start-up (with the splash's
 // progress), 1 again for a new or opened scene.
 void Mai_InitSystem(int16_t mode);
+// Grows with every scene the window starts (each Mai_InitSystem): what was
+// made for one scene can tell that another has replaced it.
+int32_t Mai_SceneSerial();
 // Auto-save values, placement and window state of the main window.
 void Mai_LoadWindowSetting();
 

@@ -19,6 +19,7 @@
 #include "core/cmd_hooks.h"
 #include "core/cmd_status.h"
 #include "core/control_set.h"
+#include "core/edt_editors.h"
 #include "core/set_settings.h"
 #include "core/drw_redraw.h"
 #include "core/install_info.h"
@@ -240,6 +241,8 @@ MainWindow::~MainWindow() {
     Mai_DetachPrint();
     Sch_Uninstall();
     Pal_Uninstall();
+    // The editors have gone with their forms.
+    Edt_Reset();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Mai_Shell() == this) Mai_SetShell(nullptr);
     if (Drw_Host() == this) Drw_SetHost(nullptr);

@@ -55,11 +55,11 @@ public:
     // command runs without the closing sound. Nothing when already ended.
     void endBySignal(int signalNumber);
     // A file name handed over by a later start of the program. It is opened
-    // at once, or queued while a modal dialog is open, an editor holds the
-    // scene (an edit state without the File menu, or the timeline editor),
-    // a scene is being loaded, another hand-over is being opened or the
-    // start-up has not finished, and opened in turn when that is over. The
-    // dialog or editor comes to the front; for an editor the status bar
+    // at once, or queued while a modal dialog or a menu is open, an editor
+    // holds the scene (an editor open, or an edit state without the File
+    // menu), a scene is being loaded, another hand-over is being opened or
+    // the start-up has not finished, and opened in turn when that is over.
+    // The dialog or editor comes to the front; for an editor the status bar
     // says that the file waits for it.
     void receiveHandOver(const QString& fileName);
     // The handed-over files still waiting to be opened.

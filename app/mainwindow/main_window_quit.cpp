@@ -9,6 +9,7 @@
 #include "core/cmd_status.h"
 #include "core/command_help.h"
 #include "core/control_set.h"
+#include "core/edt_editors.h"
 #include "core/install_info.h"
 #include "core/set_store.h"
 #include "platform/engine_path.h"
@@ -33,15 +34,16 @@ bool SceneIsEmpty() { return Vxi_GetChildPartsNum(0) == 0 && Vxi_GetPartsModelIn
 // How often a queued hand-over looks whether the program is free again.
 constexpr int kHandOverRetryMs = 200;
 
-// An editor of the program works on the open scene: the states without the
-// File menu (the light, placement, shape, colour, viewpoint and sensor
-// editors, the action page, colour picking, new-shape creation, video
-// output, the file browser), and the timeline editor, which leaves the menu
-// on on its walk-path page. Walk-through is no editor: it says itself that
-// it opens no files.
+// An editor of the program works on the open scene: one of the editors
+// open (the light, placement, shape, viewpoint, sensor and timeline
+// editors, colour picking), or a state without the File menu (the colour
+// and texture dialogs, new-shape creation, video output, the file
+// browser). Walk-through is no editor: it says itself that it opens no
+// files.
 bool EditorHoldsScene() {
+    if (Edt_AnyOpen()) return true;
     if (g_cmd.g_editState == 15) return false;
-    return !Ui()[QStringLiteral("FileMenu")].enabled() || g_drw.g_scheduleActive != 0;
+    return !Ui()[QStringLiteral("FileMenu")].enabled();
 }
 
 // Windows that can stand in front of the main window.
@@ -164,8 +166,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     const bool fileMenu = Ui()[QStringLiteral("FileMenu")].enabled();
     // Closed by the user (close button, window menu, session end): the
-    // quit command decides. Closed by the program itself: let it happen.
-    if (fileMenu && event->spontaneous()) {
+    // quit command decides, once no editor holds the scene; until then the
+    // editor comes to the front and the status bar says why the program
+    // stays. Closed by the program itself: let it happen.
+    if (event->spontaneous() && started_ && EditorHoldsScene()) {
+        raiseOtherWindows();
+        Cmd_ShowMessage(U("編集を終えてから終了してください"));
+    } else if (fileMenu && event->spontaneous()) {
         if (quitProgram()) {
             event->accept();
             return;
@@ -179,10 +186,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::receiveHandOver(const QString& fileName) {
     if (ended_) return;
-    if (isMinimized()) showNormal();
-    show();
-    raise();
-    activateWindow();
+    // An open menu keeps the front; the window is in front with it.
+    QWidget* menu = QApplication::activePopupWidget();
+    if (!menu) {
+        if (isMinimized()) showNormal();
+        show();
+        raise();
+        activateWindow();
+    }
     // A file waits its turn; without one the window only comes to the front
     // (and says so during walk-through, when it is free to).
     if (!fileName.isEmpty()) {
@@ -190,14 +201,16 @@ void MainWindow::receiveHandOver(const QString& fileName) {
         // Named anew in the status bar if it has to wait.
         handOverWaitText_.clear();
     } else if (pendingHandOvers_.isEmpty() && started_ && !handingOver_ && !QApplication::activeModalWidget() &&
-               !vxb::SceneLoading() && g_cmd.g_editState == 15) {
+               !menu && !vxb::SceneLoading() && g_cmd.g_editState == 15) {
         Plt::ShowMessage(this, U(kProductName), U("ウォークスルー中はファイル操作はできません"));
     }
-    // What holds the window stays in front of it.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    // What holds the window stays in front of it (an open menu is there
+    // already).
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!menu && modal) {
         modal->raise();
         modal->activateWindow();
-    } else if (started_ && EditorHoldsScene()) {
+    } else if (!menu && started_ && EditorHoldsScene()) {
         raiseOtherWindows();
     }
     openHandedOver();
@@ -232,12 +245,14 @@ void MainWindow::openHandedOver() {
     if (ended_ || handingOver_ || pendingHandOvers_.isEmpty()) return;
     // While a dialog of the program is open it keeps the front, and while an
     // editor holds the scene the file waits for its OK or Cancel, which act
-    // on the scene it was opened on; the status bar says so. While the
-    // start-up or a load runs, the file waits as well. Tried again shortly,
-    // and at once when the edit state lets files be opened again.
+    // on the scene it was opened on; the status bar says so. While a menu
+    // is open (its entries act on the scene they were made for), the
+    // start-up runs or a load runs, the file waits as well. Tried again
+    // shortly, and at once when the edit state lets files be opened again.
     QWidget* modal = QApplication::activeModalWidget();
+    const bool menu = QApplication::activePopupWidget() != nullptr;
     const bool editor = started_ && EditorHoldsScene();
-    if (modal || editor || !started_ || vxb::SceneLoading()) {
+    if (modal || menu || editor || !started_ || vxb::SceneLoading()) {
         if (modal) {
             modal->raise();
             modal->activateWindow();

@@ -107,8 +107,15 @@ bool Mai_HasSceneExtension(const QString& fileName) {
 
 int64_t Mai_DayNumber(const QDate& date) { return QDate(1899, 12, 30).daysTo(date); }
 
+namespace {
+int32_t g_sceneSerial = 0;
+}  // namespace
+
+int32_t Mai_SceneSerial() { return g_sceneSerial; }
+
 void Mai_InitSystem(int16_t mode) {
     MainWindow* w = MainWindow::instance();
+    ++g_sceneSerial;
 
     Progress(mode, 10, "グラフィックライブラリを初期化しています");
     g_mai.engineStarted = Vxi_Initialize() == 0;

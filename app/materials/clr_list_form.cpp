@@ -12,6 +12,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/mai_shell.h"
 #include "core/sel_selection.h"
 #include "materials/clr_color_table.h"
@@ -81,8 +82,11 @@ void Clr_ListForm::startPick(int16_t stateBefore) {
 void Clr_ListForm::closeEvent(QCloseEvent* event) {
     if (picking_ && g_cmd.g_editState == 9) {
         Sel_Deselect();
-        Cmd_SetEditState(stateBefore_);
+        Edt_Close(EdtEditor::ColourPick, stateBefore_);
         Drw_RedrawAll();
+    } else if (picking_) {
+        // The state moved on meanwhile (measuring): it stays.
+        Edt_Close(EdtEditor::ColourPick, g_cmd.g_editState);
     }
     picking_ = false;
     QWidget::closeEvent(event);
@@ -91,7 +95,7 @@ void Clr_ListForm::closeEvent(QCloseEvent* event) {
 void Clr_StartColorPick() {
     const int16_t before = g_cmd.g_editState;
     Sel_Deselect();
-    Cmd_SetEditState(9);
+    Edt_Open(EdtEditor::ColourPick, 9);
     Drw_RedrawAll();
     Clr_ShowColorListForm()->startPick(before);
 }

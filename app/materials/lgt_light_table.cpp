@@ -7,6 +7,7 @@
 #include "core/drw_redraw.h"
 #include "platform/vx_binding.h"
 #include "dialogs/fdl_common.h"
+#include "core/edt_editors.h"
 #include "core/mai_input_hooks.h"
 #include "core/mai_shell.h"
 #include "materials/lit_main_form.h"
@@ -37,7 +38,7 @@ void ReadEntry(LightTableEntry& entry) {
 }
 
 void Open(int32_t level) {
-    Cmd_SetEditState(6);
+    Edt_Open(EdtEditor::Light, 6);
     if (!g_lgt.editor) g_lgt.editor = new Lit_MainForm(Mai_Window());
     Lgt_LoadLightTable(level);
     g_lgt.g_lightPanelOpen = true;
@@ -104,7 +105,7 @@ void Lgt_OpenLightPanelAt(int32_t level, int32_t light) {
 }
 
 void Lgt_CloseLightPanel() {
-    Cmd_SetEditState(0);
+    Edt_Close(EdtEditor::Light, 0);
     Vxi_SetCurrentLight(-1);
     if (Lit_MainForm* form = g_lgt.editor) {
         g_lgt.editor = nullptr;

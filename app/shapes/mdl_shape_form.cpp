@@ -22,6 +22,7 @@
 #include "core/crt_create.h"
 #include "core/crt_defaults.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/sel_selection.h"
 #include "core/utl_input.h"
 #include "dialogs/fdl_common.h"
@@ -173,7 +174,7 @@ void Mdl_ShapeForm::okClick() {
     Crt_SaveFormPos(this);
     closeByProgram();
     if (changed) Cmd_MarkDocModified();
-    Cmd_SetEditState(4);
+    Edt_Close(EdtEditor::Shape, 4);
     g_sel.g_openShapeDialog = -1;
     if (g_mai.g_levWindowOpen != 0 && g_mdlHooks.syncCurrentShape) g_mdlHooks.syncCurrentShape();
     Drw_RedrawAllForce();
@@ -195,7 +196,7 @@ void Mdl_ShapeForm::cancelClick() {
         Mdl_ApplyShapeParam();
         Sel_StoreObjectFields();
     }
-    Cmd_SetEditState(state);
+    Edt_Close(EdtEditor::Shape, state);
     Crt_SaveFormPos(this);
     closeByProgram();
     g_sel.g_openShapeDialog = -1;

@@ -30,6 +30,7 @@
 #include "core/control_set.h"
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/sel_selection.h"
 #include "core/utl_input.h"
 #include "platform/vx_binding.h"
@@ -575,7 +576,7 @@ void ScheduleForm::ActionSet() {
     menuAction(QStringLiteral("ViewEditMenu"))->setVisible(false);
     menuAction(QStringLiteral("RouteDisplayMenu"))->setVisible(false);
     menuAction(QStringLiteral("SoundMenu"))->setEnabled(true);
-    Cmd_SetEditState(3);
+    Edt_Open(EdtEditor::Timeline, 3);
     checkOverlappedKeys();
 }
 
@@ -846,7 +847,7 @@ void ScheduleForm::viewEditCommand() {
         const int key = walkHit(KeyTrack, walkCursorX_, 0);
         if (Viw_EasyForm* form = Viw_EasyForm::Open()) form->ShowForm(lead_, key);
         Drw_DrawMarks();
-        Cmd_SetEditState(7);
+        Edt_Open(EdtEditor::Viewpoint, 7);
         Drw_RedrawAll();
         return;
     }
@@ -1140,7 +1141,7 @@ void ScheduleForm::switchPage(int page) {
         menuAction(QStringLiteral("DeleteAll"))->setText(U("導線削除"));
         menuAction(QStringLiteral("SoundMenu"))->setEnabled(false);
         menuAction(QStringLiteral("SoundSetMenu"))->setEnabled(false);
-        Cmd_SetEditState(14);
+        Edt_SetState(EdtEditor::Timeline, 14);
     } else {
         actionCursorX_ = -ch_;
         setMenus(false, false, false, false);
@@ -1155,7 +1156,7 @@ void ScheduleForm::switchPage(int page) {
             g_sel.g_currentParts = part_;
             Vxi_SelectParts(part_);
             Drw_ApplyPartsHandles(part_);
-            Cmd_SetEditState(3);
+            Edt_SetState(EdtEditor::Timeline, 3);
             loadAction();
             readBaseOffset();
             Drw_RefreshViews(5);
@@ -1514,11 +1515,11 @@ void ScheduleForm::closeEvent(QCloseEvent* event) {
         }
         stopPreview();
         if (openKind_ == 2 && g_cmd.g_editState != 3)
-            Cmd_SetEditState(g_cmd.g_editState);
+            Edt_Close(EdtEditor::Timeline, g_cmd.g_editState);
         else if (openKind_ == 2 && g_sel.g_currentParts < 0)
-            Cmd_SetEditState(1);  // the part was deselected above: nothing is selected
+            Edt_Close(EdtEditor::Timeline, 1);  // the part was deselected above: nothing is selected
         else
-            Cmd_SetEditState(int16_t(openKind_));
+            Edt_Close(EdtEditor::Timeline, int16_t(openKind_));
         Fdl_LevWindowStacking(false);
     }
     // A closed editor is gone for its callers at once; the next opening
@@ -1574,8 +1575,9 @@ void Sch_Install(QWidget* owner) {
     // The walk-path page: -2 a new path, -1 the first path, n >= 0 the path
     // of engine row n + 2.
     auto openOnPath = [owner](int which) {
-        if (ScheduleForm::instance()) return;
-        Cmd_SetEditState(14);
+        // Not over another editor, which holds the window in its own state.
+        if (ScheduleForm::instance() || Edt_AnyOpen()) return;
+        Edt_Open(EdtEditor::Timeline, 14);
         g_drw.g_overlayKind = int16_t(g_drw.g_overlayKind + 3);
         ScheduleForm* form = ScheduleForm::Open(owner);
         if (which == -2)

@@ -9,6 +9,7 @@
 #include "core/command_help.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/sel_seam.h"
 #include "core/utl_run_object.h"
 #include "core/form_hooks.h"
@@ -31,7 +32,7 @@ const char* const kCommands[] = {"SensorSet", "RouteSet", "SetObject", "Anchor",
 
 void OpenSensors() {
     Utl_ShowCommandHelp(QStringLiteral("SensorDef"));
-    Cmd_SetEditState(13);
+    Edt_Open(EdtEditor::Sensors, 13);
     SensorDefineForm::Open();
 }
 

@@ -20,6 +20,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/drw_coords.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/sel_selection.h"
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
@@ -460,7 +461,7 @@ void SensorDefineForm::finish(bool ok) {
     Utl_SetTopMost(this, HWND_NOTOPMOST);
     g_sen.g_sensorDialogOpen = 0;
     hide();
-    Cmd_SetEditState(1);
+    Edt_Close(EdtEditor::Sensors, 1);
     Drw_RedrawAllForce();
     if (changed) Cmd_MarkDocModified();
     Fdl_LevWindowStacking(false);

@@ -16,6 +16,7 @@
 #include "core/cam_drag.h"
 #include "core/cmd_edit_state.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
 #include "platform/vx_binding.h"
@@ -350,10 +351,10 @@ void Viw_EasyForm::finish(bool applied) {
     restoreCenter();
     if (applied && !(working_ == opening_)) Cmd_MarkDocModified();
     if (keyMode_ == -1) {
-        Cmd_SetEditState(14);
+        Edt_Close(EdtEditor::Viewpoint, 14);
         if (g_viwHooks.keyEditClosed) g_viwHooks.keyEditClosed();
     } else {
-        Cmd_SetEditState(0);
+        Edt_Close(EdtEditor::Viewpoint, 0);
     }
     if (g_viw.easyForm == this) g_viw.easyForm = nullptr;
     unload();

@@ -14,6 +14,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/utl_helpers.h"
 #include "core/utl_input.h"
 #include "dialogs/fdl_common.h"
@@ -203,7 +204,7 @@ void Viw_NumericForm::finish() {
     Vxi_SetCameraMode(0);
     Ui()[QStringLiteral("ViewEasySetMenu")].setEnabled(true);
     restoreCenter();
-    Cmd_SetEditState(0);
+    Edt_Close(EdtEditor::Viewpoint, 0);
     Fdl_LevWindowStacking(false);
     Drw_RedrawAllForce();
 }

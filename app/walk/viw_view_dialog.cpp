@@ -16,6 +16,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/drw_redraw.h"
 #include "platform/vx_binding.h"
+#include "core/edt_editors.h"
 #include "core/mai_menus.h"
 #include "platform/modal_forms.h"
 #include "walk/viw_name_form.h"
@@ -90,7 +91,7 @@ void ViwViewDialog::buildFrame(const char* comboLabel, const char* registerName,
     connect(cancelCmd_, &QPushButton::clicked, this, [this] { cancel(); });
     connect(registerCmd_, &QPushButton::clicked, this, [this] { registerView(); });
     connect(deleteCmd_, &QPushButton::clicked, this, [this] { deleteView(); });
-    connect(cameraCheck_, &QCheckBox::clicked, this, [](bool on) { Cmd_SetEditState(on ? 7 : 0); });
+    connect(cameraCheck_, &QCheckBox::clicked, this, [](bool on) { Edt_SetState(EdtEditor::Viewpoint, on ? 7 : 0); });
     connect(combo_, &QComboBox::activated, this, [this] { comboClick(); });
     connect(combo_, &QComboBox::currentIndexChanged, this,
             [this](int at) { deleteCmd_->setEnabled(at > 0); });

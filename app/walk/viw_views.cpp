@@ -10,6 +10,7 @@
 #include "core/control_set.h"
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/sel_seam.h"
 #include "platform/vx_binding.h"
 #include "core/mai_input_hooks.h"
@@ -72,7 +73,7 @@ void Viw_ViewNumericSet() {
     Vxi_SetCameraMode(1);
     Viw_NumericForm::Open();
     Drw_DrawMarks();
-    Cmd_SetEditState(7);
+    Edt_Open(EdtEditor::Viewpoint, 7);
     Drw_RedrawAll();
 }
 

@@ -553,6 +553,9 @@ private slots:
         AddBox(m, {-5, -5, -1}, {5, 5, -0.5f});
         const int32_t s = AddBox(m, {0, 0, 0}, {1, 1, 1});
         SelectShape(m, s);
+        // The menu made for this scene (its entries act on no other).
+        Mai_PopupMenu(2);
+        qobject_cast<QMenu*>(C("DemandMenu").object())->hide();
         // Entry 19: align downwards.
         Run("DemandMenuEntry", 19);
         float loc[3];

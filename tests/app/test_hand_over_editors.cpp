@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <QProcess>
 #include <QTreeWidgetItem>
@@ -7,17 +8,23 @@
 #include <memory>
 
 #include "core/app_state.h"
+#include "core/autosave.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
+#include "core/mai_file_support.h"
 #include "core/mai_shared.h"
 #include "core/sel_selection.h"
+#include "core/set_settings.h"
+#include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/prt_allocate_form.h"
 #include "hierarchy/tre_tree.h"
+#include "mainwindow/draw_area.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
+#include "materials/clr_list_form.h"
 #include "materials/lgt_light_table.h"
 #include "materials/lit_main_form.h"
 #include "platform/message_box.h"
@@ -30,6 +37,7 @@
 #include "vxeng_api.h"
 #include "walk/schedule_form.h"
 #include "walk/sensor_define_form.h"
+#include "walk/viw_easy_form.h"
 #include "walk/viw_numeric_form.h"
 #include "walk/viw_views.h"
 
@@ -224,6 +232,125 @@ const std::vector<Editor>& Editors() {
     return editors;
 }
 
+// An editor that the program lets open while the timeline editor works on
+// a walk path, and how: the selection made before the timeline editor
+// opens, the commands that open it there, the state it holds, the state
+// the window is in when it closes while the timeline editor stays, whether
+// the timeline editor can close while it is open, its change, its OK (none:
+// its window is closed) and the part of the scene it changes. The commands
+// of a modal dialog return when it has closed: its window is null then.
+struct OverTimeline {
+    const char* name;
+    std::function<void()> before;
+    std::function<QWidget*()> open;
+    bool modal;
+    int16_t holds;
+    int16_t after;
+    bool timelineClosesFirst;
+    std::function<void(QWidget&)> change;
+    const char* ok;
+    std::function<QString()> fingerprint;
+};
+
+// Runs a command of the main window's menus as a user can: only while the
+// menu and its item are on.
+bool Choose(const char* menu, const char* item) {
+    if (!C(menu).enabled() || !C(item).shownEnabled()) {
+        qWarning("%s > %s is not offered", menu, item);
+        return false;
+    }
+    return Run(item);
+}
+
+QString CurrentView() {
+    float eye[3], dir[3], fov, roll, distance;
+    vxb::EngineString name;
+    Vxi_GetView(0, 0, eye, dir, &fov, &roll, &distance, name.out());
+    return Numbers({eye[0], eye[1], eye[2]});
+}
+
+const std::vector<OverTimeline>& OverTimelineEditors() {
+    static const std::vector<OverTimeline> editors = {
+        {"light editor", nullptr,
+         []() -> QWidget* {
+             if (!Choose("EnvironmentMenu", "LightMenu")) return nullptr;
+             return g_lgt.editor;
+         },
+         false, 6, 14, true, [](QWidget& w) { Type(w, "RGBValue_2", QStringLiteral("17")); }, "OKCmd", FirstLight},
+        {"easy viewpoint", nullptr,
+         []() -> QWidget* {
+             if (!Choose("EnvironmentMenu", "ViewEasySetMenu")) return nullptr;
+             return g_viw.easyForm.data();
+         },
+         false, 7, 14, false, nullptr, "OKCmd", CurrentView},
+        {"placement", SelectParts,
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "AllocateMenu")) return nullptr;
+             return static_cast<QWidget*>(Prt_AllocateForm::instance());
+         },
+         false, 3, 2, true, [](QWidget& w) { Type(w, "LocateText_2", QStringLiteral("750")); }, "OKCmd",
+         [] {
+             float p[3], r[3], s[3];
+             Vxi_GetPartsOffset(Parts(), p, r, s);
+             return Numbers({p[0], p[1], p[2]});
+         }},
+        {"shape editing", SelectShape,
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "AllocateMenu")) return nullptr;
+             return static_cast<QWidget*>(Mdl_OpenShapeForm());
+         },
+         false, 5, 4, true,
+         [](QWidget& w) {
+             QLineEdit* box = Find<QLineEdit>(w, "LocateText_2");
+             box->setText(QStringLiteral("150"));
+             QTest::keyClick(box, Qt::Key_Return);
+         },
+         "OKCmd",
+         [] {
+             float p[3], r[3], s[3];
+             Vxi_GetShapeOffset(Model(), 0, p, r, s);
+             return Numbers({p[0], p[1], p[2]});
+         }},
+        {"sensors", nullptr,
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "SensorSet")) return nullptr;
+             return static_cast<QWidget*>(SensorDefineForm::instance());
+         },
+         false, 13, 1, true, [](QWidget& w) { Click(w, "AddCommand"); }, "OKCommand",
+         [] { return QString::number(Vxi_GetSensorNum(0)); }},
+        {"numeric viewpoint", nullptr,
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("ViewMenu", "ViewNumericSet")) return nullptr;
+             return static_cast<QWidget*>(g_viw.numericForm.data());
+         },
+         false, 7, 14, false,
+         [](QWidget& w) {
+             auto& form = static_cast<Viw_NumericForm&>(w);
+             form.viewDataText(0)->setText(QString::number(form.viewDataText(0)->text().toDouble() + 2000));
+         },
+         "OKCmd", CurrentView},
+        {"colour editing", SelectShape,
+         []() -> QWidget* {
+             if (Choose("EditMenu", "EditModeMenu")) Choose("EditMenu", "SetColorMenu");
+             return nullptr;
+         },
+         true, 8, 4, false, [](QWidget& w) { Type(w, "ValueText_0", QStringLiteral("10")); }, "OKCmd",
+         [] {
+             ColorValues v{};
+             vxb::EngineString name;
+             Vxi_GetColor(Vxi_GetShapeColor(Model(), 0), &v, name.out());
+             return Numbers({v.diffuse[0], v.diffuse[1], v.diffuse[2]});
+         }},
+        {"colour picking", nullptr,
+         []() -> QWidget* {
+             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "ColorPickMenu")) return nullptr;
+             return static_cast<QWidget*>(Clr_ShowColorListForm());
+         },
+         false, 9, 1, true, nullptr, nullptr, [] { return QString(); }},
+    };
+    return editors;
+}
+
 // Answers the program's boxes from a list and records each with what it
 // was asked over.
 class Boxes : public Plt::MessageBoxService {
@@ -244,6 +371,29 @@ QStringList Texts(const QList<Plt::MessageRequest>& boxes) {
     QStringList out;
     for (const Plt::MessageRequest& r : boxes) out << r.text;
     return out;
+}
+
+// The window manager's close button on `w` (a close event from outside the
+// program): whether the window let itself be closed.
+bool CloseButton(QWidget& w) {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    qApp->notify(&w, &close);  // as it comes from outside (sendEvent would make it the program's own)
+    return close.isAccepted();
+}
+
+// A right click in drawing area `area` of `w`: the menu it opens, or null.
+QMenu* OpenMenuOfArea(MainWindow& w, int area) {
+    DrawArea* widget = w.drawArea(area);
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    auto* menu = qobject_cast<QMenu*>(Ui()[QStringLiteral("DemandMenu")].object());
+    return menu && menu->isVisible() ? menu : nullptr;
 }
 
 // A later start of the program, handing `file` over.
@@ -283,6 +433,38 @@ class HandOverEditors : public QObject {
         FileDialogs().qvFileInput = nullptr;
         return path;
     }
+
+    // A first start of the program on scene A (one parts item with a box of
+    // a colour of its own, saved through the program and opened from its
+    // file, as a user has it) and B, a copy of A's file.
+    void StartOnA(const QString& a, const QString& b) {
+        for (const QString& f : {a, b}) QFile::remove(f);
+        start_ = std::make_unique<OpnStart>(Opn_Start({}));
+        QVERIFY(start_->window);
+        {
+            const int32_t parts = Vxi_CreateChildParts(0), model = Vxi_CreateModel();
+            Vxi_AddModel(parts, model);
+            const int32_t shape = Vxi_CreateShape(model, 2);
+            const float at[3] = {0, 0, 0}, turn[3] = {0, 0, 0}, size[3] = {1000, 1000, 1000};
+            Vxi_SetShapeOffset(model, shape, at, turn, size);
+            const int32_t colour = Vxi_CreateColor();
+            ColorValues v{};
+            vxb::EngineString none;
+            Vxi_GetColor(colour, &v, none.out());
+            v.diffuse[0] = v.diffuse[1] = v.diffuse[2] = 0.5f;
+            v.opacity = 1;
+            Vxi_SetColor(colour, &v, vxb::EngineText(U("壁")).c_str());
+            Vxi_SetShapeColor(model, shape, colour);
+        }
+        SaveAs(a);
+        QVERIFY(QFile::copy(a, b));
+        g_maiHooks.openFileByPath(a, 0);
+        QCOMPARE(g_mai.g_docPath, a);
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+    }
+
+    QString A() const { return files_.filePath(QStringLiteral("A.vxs")); }
+    QString B() const { return files_.filePath(QStringLiteral("B.vxs")); }
 
 private slots:
     void initTestCase() {
@@ -336,30 +518,9 @@ private slots:
         for (const QString& f : {a, b, kept}) QFile::remove(f);
 
         Boxes boxes;
-        start_ = std::make_unique<OpnStart>(Opn_Start({}));
-        QVERIFY(start_->window);
+        StartOnA(a, b);
+        if (QTest::currentTestFailed()) return;
         MainWindow& w = *start_->window;
-        {
-            const int32_t parts = Vxi_CreateChildParts(0), model = Vxi_CreateModel();
-            Vxi_AddModel(parts, model);
-            const int32_t shape = Vxi_CreateShape(model, 2);
-            const float at[3] = {0, 0, 0}, turn[3] = {0, 0, 0}, size[3] = {1000, 1000, 1000};
-            Vxi_SetShapeOffset(model, shape, at, turn, size);
-            const int32_t colour = Vxi_CreateColor();
-            ColorValues v{};
-            vxb::EngineString none;
-            Vxi_GetColor(colour, &v, none.out());
-            v.diffuse[0] = v.diffuse[1] = v.diffuse[2] = 0.5f;
-            v.opacity = 1;
-            Vxi_SetColor(colour, &v, vxb::EngineText(U("壁")).c_str());
-            Vxi_SetShapeColor(model, shape, colour);
-        }
-        SaveAs(a);
-        QVERIFY(QFile::copy(a, b));
-        // A opened from its file, as a user has it.
-        g_maiHooks.openFileByPath(a, 0);
-        QCOMPARE(g_mai.g_docPath, a);
-        QCOMPARE(g_mai.g_docModified, int16_t(0));
         const QString original = e.fingerprint();
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
 
@@ -466,6 +627,367 @@ private slots:
         QCOMPARE(Texts(boxes.asked.mid(before)),
                  QStringList{saveFirst ? U("終了します。よろしいですか？") : U("終了する前に変更を保存しますか？")});
         QVERIFY(!opened || !opened->isVisible());
+    }
+
+    // While the timeline editor works on a walk path the File menu stays on
+    // for saving, outputs and printing, but what would replace the scene the
+    // editor works on is off: New, Open, the recent files, the auto-saved
+    // copies. Run all the same (a key, an action left from before), such a
+    // command does nothing. After the editor's Cancel they are back.
+    void replacingCommandsWaitForTheTimeline_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("index");
+        QTest::newRow("new") << QStringLiteral("InitMenu") << -1;
+        QTest::newRow("open") << QStringLiteral("OpenMenu") << -1;
+        QTest::newRow("recent file") << QStringLiteral("OpenFileName") << 1;
+        QTest::newRow("auto-saved copy") << QStringLiteral("AutoSaveFile") << 0;
+    }
+    void replacingCommandsWaitForTheTimeline() {
+        QFETCH(QString, item);
+        QFETCH(int, index);
+        const QByteArray name = item.toLatin1();
+        const QString copy = files_.filePath(QStringLiteral("copy.vxs"));
+        QFile::remove(copy);
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        // B among the recent files after A; an auto-saved copy of A's scene.
+        g_maiHooks.openFileByPath(B(), 0);
+        g_maiHooks.openFileByPath(A(), 0);
+        QCOMPARE(g_mai.g_docPath, A());
+        // (The copy is offered as after a run that ended abnormally.)
+        QCOMPARE(Vxi_SaveFile(0, QFile::encodeName(copy).constData(), "", 0, 0), 0);
+        {
+            setstore::Key files("Files");
+            files.setPath("AutoSaveFile0", copy);
+            files.setText("AutoSaveDate0", QStringLiteral("2026/12/10"));
+            files.setText("AutoSaveTime0", QStringLiteral("18:00:00"));
+        }
+        AutoSave().g_systemAbend = 1;
+        Set_LoadFileMenus();
+        // New makes an empty scene without the start panel.
+        setstore::Key("Environment").setNumber("WizardMenuShow", 0);
+        int browsed = 0;
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice& choice, int16_t, int16_t) {
+            ++browsed;
+            choice.folder = files_.path() + u'/';
+            choice.fileName = QStringLiteral("B.vxs");
+            choice.dataOffset = fil::LeadingBitmapSize(B());
+            return int16_t(1);
+        };
+        UiControl& control = Ui()[Ctl(name.constData(), index)];
+        auto* action = qobject_cast<QAction*>(control.object());
+        QVERIFY(action);
+        QVERIFY(action->isEnabled());
+
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
+        QPointer<ScheduleForm> timeline = ScheduleForm::instance();
+        QVERIFY(timeline && timeline->isVisible());
+        QCOMPARE(Vxi_GetPathNum(), 1);
+        QVERIFY(C("FileMenu").enabled());
+        for (const char* on : {"WriteMenu_0", "WriteMenu_1", "ImageWriteMenu", "OutputFileMenu", "CopyClipboardMenu",
+                               "PrintMenu", "PrintPersMenu", "QuitMenu"})
+            QVERIFY2(C(on).shownEnabled(), on);
+        QVERIFY(!control.enabled());
+        QVERIFY(!action->isEnabled());
+        Run(name.constData(), index);
+        QCOMPARE(g_mai.g_docPath, A());
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        QCOMPARE(Vxi_GetPathNum(), 1);
+        QVERIFY(timeline && timeline->isVisible());
+        QCOMPARE(browsed, 0);
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+
+        // The editor's Cancel: the path goes, the command is back and acts.
+        Click(*timeline, "CancelCmd");
+        QVERIFY(!timeline || !timeline->isVisible());
+        QCOMPARE(Vxi_GetPathNum(), 0);
+        QVERIFY(control.enabled());
+        QVERIFY(action->isEnabled());
+        Run(name.constData(), index);
+        if (item == QLatin1String("InitMenu")) {
+            QCOMPARE(g_mai.g_docPath, QString());
+            QCOMPARE(Vxi_GetChildPartsNum(0), 0);
+        } else if (item == QLatin1String("AutoSaveFile")) {
+            QCOMPARE(g_mai.g_docPath, QString());
+            QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        } else {
+            QCOMPARE(g_mai.g_docPath, B());
+        }
+        QCOMPARE(browsed, item == QLatin1String("OpenMenu") ? 1 : 0);
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+        FileDialogs().qvmFileSelect = nullptr;
+        Q_UNUSED(w);
+    }
+
+    // Two editors open together, the timeline editor on a walk path and one
+    // opened over it, closed in either order: a file handed over meanwhile
+    // waits until both have closed, the File menu stays without its
+    // replacing commands, and the editor that stays keeps its state. Then
+    // the file opens, after the question about A's changes, and holds what
+    // its own file holds.
+    void editorsOpenTogetherHoldTheFile_data() {
+        QTest::addColumn<int>("editor");
+        QTest::addColumn<bool>("timelineFirst");
+        for (int i = 0; i < int(OverTimelineEditors().size()); ++i) {
+            const OverTimeline& e = OverTimelineEditors()[std::size_t(i)];
+            QTest::addRow("%s closes first", e.name) << i << false;
+            if (e.timelineClosesFirst) QTest::addRow("%s, the timeline editor closes first", e.name) << i << true;
+        }
+    }
+    void editorsOpenTogetherHoldTheFile() {
+        QFETCH(int, editor);
+        QFETCH(bool, timelineFirst);
+        const OverTimeline& e = OverTimelineEditors()[std::size_t(editor)];
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        const QString original = e.fingerprint();
+        if (e.before) e.before();
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
+        QPointer<ScheduleForm> timeline = ScheduleForm::instance();
+        QVERIFY(timeline && timeline->isVisible());
+        QCOMPARE(g_cmd.g_editState, int16_t(14));
+        // The other editor opens, makes its change, and a file is handed
+        // over; then one of the two closes with its OK. A modal dialog (one
+        // whose window is null) does all of it while it is open.
+        QPointer<QWidget> other;
+        QPointer<QTimer> retries;
+        std::unique_ptr<QSignalSpy> tries;
+        auto whileBothOpen = [&](QWidget& window) {
+            other = &window;
+            QVERIFY2(window.isVisible(), e.name);
+            QCOMPARE(g_cmd.g_editState, e.holds);
+            if (e.change) e.change(window);
+            SecondStart second(B());
+            QVERIFY(second.started());
+            QTRY_VERIFY_WITH_TIMEOUT(!w.pendingHandOvers().isEmpty() || g_mai.g_docPath != A(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(second.ended(), 30000);
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(w.pendingHandOvers(), QStringList{B()});
+            retries = w.findChild<QTimer*>(QStringLiteral("HandOverTimer"));
+            QVERIFY(retries);
+            tries = std::make_unique<QSignalSpy>(retries.data(), &QTimer::timeout);
+            if (timelineFirst)
+                Click(*timeline, "OKCmd");
+            else if (e.ok)
+                Click(window, e.ok);
+            else
+                window.close();
+        };
+        if (!e.modal) {
+            QWidget* window = e.open();
+            QVERIFY2(window, e.name);
+            whileBothOpen(*window);
+        } else {
+            Plt::ScriptedModalForms dialog({[&](QDialog& d) { whileBothOpen(d); }});
+            e.open();
+            QCOMPARE(dialog.shown(), 1);
+        }
+        QVERIFY(!QTest::currentTestFailed());
+        QPointer<QWidget> staying = timelineFirst ? other.data() : static_cast<QWidget*>(timeline.data());
+        QVERIFY(staying && staying->isVisible());
+        QVERIFY(timelineFirst ? (!timeline || !timeline->isVisible()) : (!other || !other->isVisible()));
+        QCOMPARE(g_cmd.g_editState, timelineFirst ? e.holds : e.after);
+        // The waiting file has been tried again meanwhile, and still waits.
+        QTRY_VERIFY_WITH_TIMEOUT(tries->count() >= 2, 30000);
+        QCOMPARE(w.pendingHandOvers(), QStringList{B()});
+        QCOMPARE(g_mai.g_docPath, A());
+        for (const char* item : {"InitMenu", "OpenMenu", "OpenFileName_0"}) QVERIFY2(!C(item).enabled(), item);
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+
+        // The other one closes: B opens after the question about A's changes.
+        boxes.answers = {Plt::MsgAnswer::No};
+        if (!timelineFirst)
+            Click(*staying, "OKCmd");
+        else if (e.ok)
+            Click(*staying, e.ok);
+        else
+            staying->close();
+        QVERIFY(!staying || !staying->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w.pendingHandOvers().isEmpty(), 30000);
+        QCOMPARE(Texts(boxes.asked), QStringList{U("ファイルを開く前に、変更を保存しますか？")});
+        QCOMPARE(g_mai.g_docPath, B());
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        // B as its file holds it: nothing of A's editors went into it.
+        QCOMPARE(e.fingerprint(), original);
+        QCOMPARE(Vxi_GetPathNum(), 0);
+        QVERIFY(C("FileMenu").enabled());
+        for (const char* item : {"InitMenu", "OpenMenu", "OpenFileName_0"}) QVERIFY2(C(item).enabled(), item);
+    }
+
+    // The timeline editor does not open over another editor, which holds the
+    // window in its own state: the walk panel's edit button is off while one
+    // is open, and the commands that open the timeline editor do nothing.
+    void timelineWaitsForAnotherEditor_data() {
+        QTest::addColumn<int>("editor");
+        for (int i = 0; i < int(Editors().size()); ++i) {
+            const Editor& e = Editors()[std::size_t(i)];
+            if (!e.modal && QByteArray(e.name) != "timeline" && QByteArray(e.name) != "action editor")
+                QTest::newRow(e.name) << i;
+        }
+    }
+    void timelineWaitsForAnotherEditor() {
+        QFETCH(int, editor);
+        const Editor& e = Editors()[std::size_t(editor)];
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        // A walk path of A's.
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
+        QVERIFY(ScheduleForm::instance());
+        Click(*ScheduleForm::instance(), "OKCmd");
+        QVERIFY(!ScheduleForm::instance());
+        QCOMPARE(Vxi_GetPathNum(), 1);
+        QVERIFY(C("PathEditCmd").shownEnabled());
+
+        QPointer<QWidget> window = e.open();
+        QVERIFY2(window && window->isVisible(), e.name);
+        const int16_t state = g_cmd.g_editState;
+        QVERIFY(!C("PathEditCmd").shownEnabled());
+        Run("PathBy", 0);
+        Run("Path");
+        Run("NewPath");
+        QVERIFY(!ScheduleForm::instance());
+        QCOMPARE(g_cmd.g_editState, state);
+        QVERIFY(window && window->isVisible());
+
+        Click(*window, e.cancel);
+        QVERIFY(!window || !window->isVisible());
+        QVERIFY(C("PathEditCmd").shownEnabled());
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+    }
+
+    // The close button of the main window while an editor is open: the
+    // program stays, the editor comes to the front and the status bar says
+    // why. Once the editor has closed, the button quits as ever.
+    void closeButtonWaitsForTheEditor_data() {
+        QTest::addColumn<int>("editor");
+        for (int i = 0; i < int(Editors().size()); ++i)
+            if (!Editors()[std::size_t(i)].modal) QTest::newRow(Editors()[std::size_t(i)].name) << i;
+    }
+    void closeButtonWaitsForTheEditor() {
+        QFETCH(int, editor);
+        const Editor& e = Editors()[std::size_t(editor)];
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        QPointer<QWidget> window = e.open();
+        QVERIFY2(window && window->isVisible(), e.name);
+        w.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QVERIFY(!CloseButton(w));
+        QVERIFY(!w.ended());
+        QVERIFY(w.isVisible());
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(C("Message").caption(), U("編集を終えてから終了してください"));
+        QTRY_COMPARE(QApplication::activeWindow(), window.data());
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+
+        Click(*window, e.cancel);
+        QVERIFY(!window || !window->isVisible());
+        boxes.answers = {Plt::MsgAnswer::Yes};
+        QVERIFY(CloseButton(w));
+        QVERIFY(w.ended());
+        QCOMPARE(Texts(boxes.asked), QStringList{U("終了します。よろしいですか？")});
+    }
+
+    // A right-click menu open when a file is handed over: the file waits
+    // until the menu has gone, and the entry chosen acts on the scene the
+    // menu was made for.
+    void handedOverFileWaitsForAnOpenMenu() {
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        SelectParts();
+        QMenu* menu = OpenMenuOfArea(w, 3);
+        QVERIFY(menu);
+        auto* remove = qobject_cast<QAction*>(C("DemandMenuEntry_13").object());
+        QVERIFY(remove && remove->isVisible());
+        QCOMPARE(remove->text(), U("削除"));
+
+        SecondStart second(B());
+        QVERIFY(second.started());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.pendingHandOvers().isEmpty() || g_mai.g_docPath != A(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(second.ended(), 30000);
+        QCOMPARE(second.exitCode(), 0);
+        auto* retries = w.findChild<QTimer*>(QStringLiteral("HandOverTimer"));
+        QVERIFY(retries);
+        QSignalSpy tries(retries, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(tries.count() >= 2, 30000);
+        QCOMPARE(w.pendingHandOvers(), QStringList{B()});
+        QCOMPARE(g_mai.g_docPath, A());
+        QVERIFY(menu->isVisible());
+
+        // The entry deletes A's parts item; then B opens (A, empty now, asks
+        // nothing).
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+        QVERIFY(!menu->isVisible());
+        QCOMPARE(g_mai.g_docPath, A());
+        QCOMPARE(Vxi_GetChildPartsNum(0), 0);
+        QCOMPARE(g_mai.g_docModified, int16_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(w.pendingHandOvers().isEmpty(), 30000);
+        QCOMPARE(g_mai.g_docPath, B());
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        QVERIFY(g_cmd.g_editState != 15);
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+    }
+
+    // A menu made for a scene that was replaced while it was open (by any
+    // road): its entry does nothing to the scene now open.
+    void menuOfAReplacedSceneDoesNothing() {
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        SelectParts();
+        QMenu* menu = OpenMenuOfArea(w, 3);
+        QVERIFY(menu);
+        auto* remove = qobject_cast<QAction*>(C("DemandMenuEntry_13").object());
+        QVERIFY(remove && remove->isVisible());
+        g_maiHooks.openFileByPath(B(), 0);
+        QCOMPARE(g_mai.g_docPath, B());
+        const int16_t state = g_cmd.g_editState;
+        if (menu->isVisible())
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+        else
+            remove->trigger();
+        QCOMPARE(g_cmd.g_editState, state);
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+    }
+
+    // Walk-through opens no files: a file handed over while a walk path is
+    // being recorded (walk-through and the recording started by their
+    // commands) is refused with the program's words and not kept waiting.
+    void handOverDuringARecordingIsRefused() {
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        QVERIFY(C("StartWalkThrough").shownEnabled());
+        QVERIFY(Run("StartWalkThrough"));
+        QCOMPARE(g_cmd.g_editState, int16_t(15));
+        QVERIFY(C("RegisterWalkThrough").shownEnabled());
+        QVERIFY(Run("RegisterWalkThrough"));
+        QVERIFY(g_walk.g_walkRecording != 0);
+        QVERIFY(!C("FileMenu").enabled());
+
+        SecondStart second(B());
+        QVERIFY(second.started());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.asked.size(), 1, 30000);
+        QCOMPARE(boxes.asked[0].text, U("ウォークスルー中はファイル操作はできません"));
+        QVERIFY(w.pendingHandOvers().isEmpty());
+        QCOMPARE(g_mai.g_docPath, A());
+        QCOMPARE(g_cmd.g_editState, int16_t(15));
+        QVERIFY(g_walk.g_walkRecording != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(second.ended(), 30000);
+        QCOMPARE(second.exitCode(), 0);
     }
 };
 
