@@ -317,7 +317,11 @@ private slots:
             QCOMPARE(ReadAll(copy), kOld);
             QCOMPARE(boxes.asked().size(), 1);
             QCOMPARE(boxes.asked()[0].icon, Plt::MsgIcon::Critical);
-            QVERIFY2(boxes.asked()[0].text.contains(pictures), qPrintable(boxes.asked()[0].text));
+            // The picture that was not copied, and why.
+            const QString& text = boxes.asked()[0].text;
+            QVERIFY2(text.contains(U("「") + source + U("」")), qPrintable(text));
+            QVERIFY2(text.contains(U("フォルダ「") + pictures + U("」のディスクの空き容量が足りないためです。")),
+                     qPrintable(text));
         }
         QCOMPARE(Entries(pictures), QStringList{QFileInfo(copy).fileName()});
         QVERIFY(WorkFiles().isEmpty());
