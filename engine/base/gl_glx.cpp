@@ -259,6 +259,14 @@ public:
         // goes with the process. Registered by the first start only, so a
         // program that never starts one runs nothing at exit.
         [[maybe_unused]] static const bool waitAtExit = std::atexit(WaitAtExit) == 0;
+        // The compiler the warm-up drives makes some of its tables on first
+        // use, and their destructors, registered then, would run at exit
+        // before any handler registered earlier: an exit during the warm-up
+        // would pull them from under it. The destructors of the exiting
+        // thread's thread-locals run before every exit handler, so the
+        // thread that started the preload (the program's main thread, which
+        // is the one that ends it) waits there first.
+        thread_local const WaitAtThreadEnd waitFirst;
         return true;
     }
     void finish() {
@@ -304,6 +312,12 @@ public:
 
 private:
     static void WaitAtExit() { Preload().endWarmUp(); }
+    struct WaitAtThreadEnd {
+        WaitAtThreadEnd() = default;
+        WaitAtThreadEnd(const WaitAtThreadEnd&) = delete;
+        WaitAtThreadEnd& operator=(const WaitAtThreadEnd&) = delete;
+        ~WaitAtThreadEnd() { WaitAtExit(); }
+    };
 
     bool takesWindowLocked(Display* d) const { return loading_ && !job_ && host_ && host_ == d; }
 
