@@ -111,7 +111,9 @@ protected:
     void Screenshot(const std::string& world, Picture& picture) {
         const std::string shot = dir / "shot.png";
         std::string log;
-        const int rc = RunTool("ALSOFT_DRIVERS=null timeout 120 xvfb-run -a -s '-screen 0 640x480x24' view3dscene " +
+        const char* onXvfb = std::getenv("VX_ON_XVFB");
+        ASSERT_TRUE(onXvfb && *onXvfb) << "VX_ON_XVFB names no display starter";
+        const int rc = RunTool("ALSOFT_DRIVERS=null " + ShellQuote(onXvfb) + " -s '-screen 0 640x480x24' timeout 120 view3dscene " +
                                    ShellQuote(world) + " --geometry " + std::to_string(kW) + "x" + std::to_string(kH) +
                                    " --screenshot 0 " + ShellQuote(shot),
                                &log, true);
@@ -131,7 +133,7 @@ protected:
 // floor, seen from 9 m away through a landscape area.
 TEST_F(VrmlView, BrowserShowsTheEnginesFramingAndLight) {
     VX_REQUIRE_TOOL("view3dscene");
-    VX_REQUIRE_TOOL("xvfb-run");
+    VX_REQUIRE_TOOL("Xvfb");
     VX_REQUIRE_TOOL("convert");
     ASSERT_EQ(Vxi_InitDrawOffscreen(3, kW, kH), 0);
     ASSERT_EQ(Vxi_SetClippingVolume(kW, kH, kW, kH, kW, kH, kW, kH), 0);
@@ -199,7 +201,7 @@ TEST_F(VrmlView, BrowserShowsTheEnginesFramingAndLight) {
 // name stands would lead.
 TEST_F(VrmlView, BrowserFindsTexturesWhoseNamesNeedEscaping) {
     VX_REQUIRE_TOOL("view3dscene");
-    VX_REQUIRE_TOOL("xvfb-run");
+    VX_REQUIRE_TOOL("Xvfb");
     VX_REQUIRE_TOOL("convert");
     EngineState.perspBackColour = kSky;
     struct Box {
