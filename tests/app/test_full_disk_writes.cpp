@@ -25,6 +25,8 @@
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "mainwindow/main_window.h"
+#include "materials/col_main_form.h"
+#include "materials/clr_color_table.h"
 #include "materials/pal_name_form.h"
 #include "materials/pal_palette.h"
 #include "platform/message_box.h"
@@ -431,6 +433,54 @@ private slots:
             QCOMPARE(Entries(library), before);
             QCOMPARE(Entries(tab), beforeInTab);
             QCOMPARE(g_pal.tabCaptions, QStringList{U("古い棚")});
+        }
+    }
+
+    // A colour file (its sample picture, then the colour), written when a
+    // colour is added to the palette: a disk that fills anywhere in it
+    // leaves the old file, the box names the file and why, and the dialog
+    // stays open for another name.
+    void colourFile_data() { AddLevelRows(); }
+    void colourFile() {
+        QFETCH(QString, level);
+        SmallDisk disk(1 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        Clr_LoadColorList();
+        const QString name = QStringLiteral("blue.qvc");
+        // What the write makes, written first where there is room.
+        QByteArray expected;
+        {
+            Plt::ScriptedModalForms forms({[](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click(); }});
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(Col_MainForm::OpenFilePalette(0, out_->path(), name));
+            QCOMPARE(boxes.asked().size(), 0);
+            expected = ReadAll(Out(name));
+            QVERIFY(expected.size() > 4096);
+        }
+        const QString target = disk.path() + u'/' + name;
+        QVERIFY(WriteFile(target, kOld));
+        QVERIFY(LeaveRoom(disk.path(), RoomAt(level, expected.size())));
+        const QStringList before = Entries(disk.path());
+
+        bool openAfterOk = false;
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+            openAfterOk = d.isVisible();
+        }});
+        Plt::ScriptedMessageBoxes boxes;
+        const bool added = Col_MainForm::OpenFilePalette(0, disk.path(), name);
+        if (RoomAt(level, expected.size()) < 0) {
+            QVERIFY(added);
+            QVERIFY(!openAfterOk);
+            QCOMPARE(boxes.asked().size(), 0);
+            QCOMPARE(ReadAll(target), expected);
+        } else {
+            QVERIFY(!added);
+            QVERIFY(openAfterOk);
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(boxes.asked()[0].text, NoRoom(target, disk.path()));
+            QCOMPARE(ReadAll(target), kOld);
+            QCOMPARE(Entries(disk.path()), before);
         }
     }
 
