@@ -58,6 +58,7 @@ struct MaiGlobals {
     bool engineStarted = false;   // between Vxi_Initialize and Vxi_Terminate
     QString g_docPath;            // empty for a new document
     int16_t g_docModified = 0;    // 1 with unsaved changes
+    uint32_t docSaves = 0;        // how often the document was written to its file
     int32_t g_runMode = 0;        // 0 normal, 1 walk-through only, 2 walk-through start
     int16_t g_splitMode = 4;      // 0..3 one area, 4 four areas, 5 top and perspective
     int32_t g_partsDispMode = 2;  // 0 all, 1 semi-transparent, 2 hidden

@@ -319,6 +319,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
         g_mai.g_docComment = t.comment;
         g_mai.g_docSaveFlags = flags;
         g_mai.g_docModified = 0;
+        ++g_mai.docSaves;
     }
     fil::AddRecentFile(t.file);
     return 0;

@@ -150,12 +150,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         return a && a->width() > 0 && a->height() > 0;
     };
     g_cmdHooks.autoSave = [] { Utl_AutoSave(); };
-    // A file handed over while an editor held the scene is tried again once
-    // the state lets files be opened (after the handler that closed the
-    // editor has finished).
-    g_cmdHooks.stateApplied = [this] {
-        if (!pendingHandOvers_.isEmpty()) retryHandOver(0);
-    };
+    g_cmdHooks.stateApplied = [this] { editStateApplied(); };
     // The hand-over brings the window forward and then the window the user
     // worked in last, an editor say, in front of it.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
@@ -163,7 +158,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != this && w->windowHandle() == focused) lastOtherWindow_ = w;
     });
-    Plt::SetStatusMessageSink([](const QString& text) { Cmd_ShowMessage(text); });
+    Plt::SetStatusMessageSink([this](const QString& text) { showCoreMessage(text); });
     Mai_AttachModelling(this);
     Mai_AttachAreaInput(this);
     Mai_AttachEditing(this);

@@ -120,6 +120,14 @@ private:
     // The steps of the shut-down after the questions.
     void shutDown(bool keepAbnormalEndMark, bool playSound);
     void openHandedOver();
+    // After every change of the edit state: the status bar's words about
+    // waiting for the editors go once no editor holds the scene, and a
+    // file handed over meanwhile is tried again.
+    void editStateApplied();
+    // A text of the application core's own work (auto-save) in the status
+    // bar: it stands there a while before the words about a waiting file
+    // come back.
+    void showCoreMessage(const QString& text);
     // Tries the queued hand-overs again after `ms`.
     void retryHandOver(int ms);
     // The program's other windows in front of this one, the one last
@@ -146,6 +154,9 @@ private:
     bool handingOver_ = false;   // a handed-over file is being opened
     QTimer* handOverTimer_ = nullptr;
     QString handOverWaitText_;   // what the status bar was told, while it may still show it
+    bool quitWaitShown_ = false; // the status bar was told that the editors hold the program
+    QString coreMessage_;        // the core's last text in the status bar, and when it came
+    qint64 coreMessageAtMs_ = 0;
     QPointer<QWidget> lastOtherWindow_;  // the other window of the program active last
 };
 

@@ -33,6 +33,11 @@ bool SceneIsEmpty() { return Vxi_GetChildPartsNum(0) == 0 && Vxi_GetPartsModelIn
 
 // How often a queued hand-over looks whether the program is free again.
 constexpr int kHandOverRetryMs = 200;
+// How long a text of the core's own work (auto-save) stands in the status
+// bar before the words about a waiting file come back.
+constexpr qint64 kCoreMessageMs = 3000;
+
+constexpr char kQuitWaitText[] = "編集を終えてから終了してください";
 
 // An editor of the program works on the open scene: one of the editors
 // open (the light, placement, shape, viewpoint, sensor and timeline
@@ -171,7 +176,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // stays. Closed by the program itself: let it happen.
     if (event->spontaneous() && started_ && EditorHoldsScene()) {
         raiseOtherWindows();
-        Cmd_ShowMessage(U("編集を終えてから終了してください"));
+        Cmd_ShowMessage(U(kQuitWaitText));
+        quitWaitShown_ = true;
     } else if (fileMenu && event->spontaneous()) {
         if (quitProgram()) {
             event->accept();
@@ -261,6 +267,11 @@ void MainWindow::openHandedOver() {
             handOverWaitText_ = U("編集を終えるとファイル「") + QFileInfo(pendingHandOvers_.first()).fileName() +
                                 U("」を開きます");
             Cmd_ShowMessage(handOverWaitText_);
+        } else if (editor && !coreMessage_.isEmpty() && Ui()[QStringLiteral("Message")].caption() == coreMessage_ &&
+                   Plt::TheClock().elapsedMs() - coreMessageAtMs_ >= kCoreMessageMs) {
+            // The file still waits: its words come back after the auto-save's.
+            coreMessage_.clear();
+            Cmd_ShowMessage(handOverWaitText_);
         }
         retryHandOver(kHandOverRetryMs);
         return;
@@ -283,4 +294,23 @@ void MainWindow::openHandedOver() {
     }
     handingOver_ = false;
     if (!pendingHandOvers_.isEmpty()) openHandedOver();
+}
+
+void MainWindow::editStateApplied() {
+    if (quitWaitShown_ && !(started_ && EditorHoldsScene())) {
+        // The editors have let the program go: the words that it waits for
+        // them go with them.
+        if (Ui()[QStringLiteral("Message")].caption() == U(kQuitWaitText)) Cmd_ShowMessage(QString());
+        quitWaitShown_ = false;
+    }
+    // A file handed over while an editor held the scene is tried again once
+    // the state lets files be opened (after the handler that closed the
+    // editor has finished).
+    if (!pendingHandOvers_.isEmpty()) retryHandOver(0);
+}
+
+void MainWindow::showCoreMessage(const QString& text) {
+    Cmd_ShowMessage(text);
+    coreMessage_ = text;
+    coreMessageAtMs_ = Plt::TheClock().elapsedMs();
 }

@@ -431,7 +431,10 @@ void ScheduleForm::buildControls() {
             auto* edit = new QLineEdit(actionPage);
             edit->setObjectName(Ctl(names[r], i));
             connect(edit, &QLineEdit::editingFinished, this, [this] {
-                if (guard_ || part_ < 0) return;
+                // A closed editor leaves its fields as they are: the focus
+                // leaving a field of it (the window hidden, the scene
+                // replaced) stores nothing.
+                if (guard_ || closing_ || part_ < 0) return;
                 commitKeyFields();
                 if (menuAction(QStringLiteral("SyncMenu"))->isChecked() && actionCursorX_ >= 0)
                     showPartAt(double(actionCursorX_) / cw_ / fps_);
@@ -485,6 +488,7 @@ void ScheduleForm::buildControls() {
 }
 
 void ScheduleForm::load() {
+    savesAtOpen_ = g_mai.docSaves;
     Vxi_CheckProfile(0, 1);
     g_drw.g_scheduleActive = -1;
     g_sel.g_openPartsDialog = 2;
@@ -641,6 +645,7 @@ void ScheduleForm::createNewPath() {
         WriteKey(lead_, key, v, time);
     }
     Vxi_SavePath(lead_);
+    pathAtLoad_ = readPathState(lead_);
     pathActions_.clear();
     pathSnapshot_.clear();
     partRows_.clear();
@@ -696,10 +701,14 @@ void ScheduleForm::walkPathChosen() {
             const vxb::EngineText name(walkNameCombo_->currentText());
             Vxi_SetView(lead_, 0, v.eye, v.dir, v.fov, v.roll, v.distance, name.c_str());
             Cmd_MarkDocModified();
-        } else if (newPath_) {
-            Vxi_DeleteLead(lead_);
         } else {
-            Vxi_RestorePath(lead_);
+            // The path goes back to its load; a file written meanwhile
+            // holds it as it was edited.
+            if (savedMeanwhile() && pathEdited()) Cmd_MarkDocModified();
+            if (newPath_)
+                Vxi_DeleteLead(lead_);
+            else
+                Vxi_RestorePath(lead_);
         }
         changed_ = false;
         if (newPath_) fillWalkNames();
@@ -713,6 +722,7 @@ void ScheduleForm::walkPathChosen() {
     lead_ = at < 0 ? -1 : walkNameCombo_->itemData(at).toInt();
     if (lead_ >= 0) {
         Vxi_SavePath(lead_);
+        pathAtLoad_ = readPathState(lead_);
         loadPathActions();
         double total = 0;
         Vxi_GetPathTime(lead_, &total);
@@ -872,6 +882,7 @@ void ScheduleForm::loadAction() {
     QString name;
     vxb::GetPartsName(part_, &name);
     partsNameText_->setText(name + QLatin1Char('(') + QString::number(part_) + QLatin1Char(')'));
+    rememberAction(part_);
     model_ = Vxi_GetPartsModelIndex(part_);
     created_ = 0;
     if (model_ == -1) {
@@ -1438,24 +1449,94 @@ void ScheduleForm::previewStep() {
 
 // ---- closing ----------------------------------------------------------------------------------------
 
+ScheduleForm::PathState ScheduleForm::readPathState(int32_t lead) {
+    PathState state;
+    ViewRecord v;
+    for (int32_t key = 0; ReadKey(lead, key, v); ++key) {
+        state.keys.insert(state.keys.end(), {v.eye[0], v.eye[1], v.eye[2], v.dir[0], v.dir[1], v.dir[2], v.fov,
+                                             v.roll, v.distance});
+        state.times.push_back(v.time);
+        vxb::EngineString name;
+        Vxi_GetView(lead, key, v.eye, v.dir, &v.fov, &v.roll, &v.distance, name.out());
+        state.names.push_back(name.text());
+    }
+    const int32_t n = Vxi_GetPathActionNum(lead);
+    for (int32_t i = 0; i < n; ++i) {
+        double time = 0;
+        int32_t parts = -1;
+        // Starts as the editor keeps them (single precision), so that a
+        // path action put back by Cancel counts as the same.
+        if (Vxi_GetPathAction(lead, i, &time, &parts) == 0 && parts != -1) state.actions.emplace_back(float(time), parts);
+    }
+    std::sort(state.actions.begin(), state.actions.end());
+    return state;
+}
+
+ScheduleForm::ActionState ScheduleForm::readActionState(int32_t part) {
+    ActionState state;
+    state.part = part;
+    const int32_t model = Vxi_GetPartsModelIndex(part);
+    state.model = model >= 0;
+    state.action = state.model && Vxi_CheckAction(model) == 0;
+    if (!state.action) return state;
+    const int32_t n = Vxi_GetActionNum(model);
+    state.keys.assign(std::size_t(std::max(0, n)), SchActionKey{});
+    for (int32_t i = 0; i < n; ++i) {
+        SchActionKey& k = state.keys[std::size_t(i)];
+        Vxi_GetActionOffset(model, i, &k.time, k.position, k.rotation, k.size);
+    }
+    int32_t type = 0;
+    int16_t loop = 0;
+    Vxi_GetActionType(model, &type, &loop);
+    state.type = type;
+    state.loop = loop;
+    state.sound = Vxi_GetSoundSwitch(model);
+    return state;
+}
+
+void ScheduleForm::rememberAction(int32_t part) {
+    if (part < 0) return;
+    for (const ActionState& a : actionsAtOpen_)
+        if (a.part == part) return;
+    actionsAtOpen_.push_back(readActionState(part));
+}
+
+std::vector<ScheduleForm::ActionState> ScheduleForm::actionsNow() const {
+    std::vector<ActionState> now;
+    for (const ActionState& a : actionsAtOpen_) now.push_back(readActionState(a.part));
+    return now;
+}
+
+bool ScheduleForm::pathEdited() const { return lead_ >= 0 && (newPath_ || readPathState(lead_) != pathAtLoad_); }
+
+bool ScheduleForm::actionsEdited() const { return actionsNow() != actionsAtOpen_; }
+
+bool ScheduleForm::savedMeanwhile() const { return g_mai.docSaves != savesAtOpen_; }
+
+bool ScheduleForm::nameLeadFromCombo() {
+    ViewRecord v;
+    vxb::EngineString old;
+    Vxi_GetView(lead_, 0, v.eye, v.dir, &v.fov, &v.roll, &v.distance, old.out());
+    const vxb::EngineText name(walkNameCombo_->currentText());
+    Vxi_SetView(lead_, 0, v.eye, v.dir, v.fov, v.roll, v.distance, name.c_str());
+    return old.text() != walkNameCombo_->currentText();
+}
+
 void ScheduleForm::ok() {
     if (g_viewModes.g_viewDialogMode != 0) return;
     g_sel.g_openPartsDialog = 0;
     bool changed = false;
     if (lead_ >= 0) {
-        ViewRecord v;
-        vxb::EngineString old;
-        Vxi_GetView(lead_, 0, v.eye, v.dir, &v.fov, &v.roll, &v.distance, old.out());
-        const vxb::EngineText name(walkNameCombo_->currentText());
-        Vxi_SetView(lead_, 0, v.eye, v.dir, v.fov, v.roll, v.distance, name.c_str());
-        changed = changed_ || newPath_ || old.text() != walkNameCombo_->currentText();
+        const bool renamed = nameLeadFromCombo();
+        changed = changed_ || newPath_ || renamed || pathEdited();
     }
     if (page_ == 1 && part_ >= 0 && !keys_.empty()) {
         commitKeyFields();
         changed = changed || created_ >= 1 || keys_ != engineKeys_ || type_ != engineType_ ||
                   loop_ != engineLoop_ || sound_ != engineSound_;
     }
-    if (changed) Cmd_MarkDocModified();
+    // The actions of the parts taken up on the way count as well.
+    if (changed || actionsEdited()) Cmd_MarkDocModified();
     Vxi_StopAction(0);
     finishClose();
 }
@@ -1464,6 +1545,10 @@ void ScheduleForm::cancel() {
     if (g_viewModes.g_viewDialogMode != 0) return;
     g_sel.g_openPartsDialog = 0;
     stopPreview();
+    // What the scene holds before Cancel puts it back: a file written during
+    // the editing holds that, and the scene then differs from it.
+    const bool pathBack = pathEdited();
+    const std::vector<ActionState> actionsBefore = actionsNow();
     if (lead_ < 0 && part_ >= 0) {
         if (created_ >= 1 && model_ >= 0) {
             Vxi_DeleteAction(model_);
@@ -1489,13 +1574,27 @@ void ScheduleForm::cancel() {
             }
         }
     }
+    // The actions of parts taken up on a walk path's action page stay as
+    // edited: the document holds changes then.
+    const std::vector<ActionState> actionsAfter = actionsNow();
+    const bool putBack = pathBack || actionsAfter != actionsBefore;
+    if (actionsAfter != actionsAtOpen_ || (putBack && savedMeanwhile())) Cmd_MarkDocModified();
     finishClose();
 }
 
 void ScheduleForm::finishClose() {
     openKind_ = (tab_->count() == 1 && page_ == 1) ? 2 : 0;
+    commandClose_ = true;
     close();
     Drw_RedrawAllForce();
+}
+
+// The close box keeps what already reached the engine: a new walk path stays
+// under the name OK would give it, and the document holds changes when
+// anything stays edited.
+void ScheduleForm::keepCloseBoxEdits() {
+    if (lead_ >= 0 && newPath_) nameLeadFromCombo();
+    if (pathEdited() || actionsEdited()) Cmd_MarkDocModified();
 }
 
 void ScheduleForm::closeEvent(QCloseEvent* event) {
@@ -1505,6 +1604,7 @@ void ScheduleForm::closeEvent(QCloseEvent* event) {
     }
     if (!closing_) {
         closing_ = true;
+        if (!commandClose_) keepCloseBoxEdits();
         Vxi_SetHandleSW(1);
         g_drw.g_scheduleActive = 0;
         g_sel.g_openPartsDialog = 0;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -222,6 +223,34 @@ private:
     double now() const;
 
     void finishClose();
+    // What this opening found in the engine, to tell when it closes whether
+    // edits stay in the scene. A walk path: its keys with their names and
+    // times, and its path actions (start, parts). A part's action: whether
+    // the part had a model and an action, and the action's keys and
+    // settings.
+    struct PathState {
+        std::vector<float> keys;     // per key: eye, direction, field of view, roll, distance
+        std::vector<double> times;   // per key
+        std::vector<QString> names;  // per key
+        std::vector<std::pair<float, int32_t>> actions;  // sorted
+        bool operator==(const PathState&) const = default;
+    };
+    struct ActionState {
+        int32_t part = -1;
+        bool model = false, action = false;
+        std::vector<SchActionKey> keys;
+        int type = 0, loop = 0, sound = 0;
+        bool operator==(const ActionState&) const = default;
+    };
+    static PathState readPathState(int32_t lead);
+    static ActionState readActionState(int32_t part);
+    void rememberAction(int32_t part);  // the first time this opening takes the part up
+    std::vector<ActionState> actionsNow() const;
+    bool pathEdited() const;     // the current walk path differs from its load, or is new
+    bool actionsEdited() const;  // an action taken up differs from its first reading
+    bool savedMeanwhile() const; // the document was written to its file during this opening
+    bool nameLeadFromCombo();    // key 0 named by the combo text; whether the name changed
+    void keepCloseBoxEdits();
     void repaintTracks();
     void drawRuler(QPainter& painter, int page) const;
     // After a frame-rate change: the cursor's new cell in the middle of the
@@ -267,6 +296,10 @@ private:
     bool routeDisplay_ = false;
     bool openedOnPath_ = false;
     bool closing_ = false;
+    bool commandClose_ = false;  // closed by OK or Cancel, not by the close box
+    uint32_t savesAtOpen_ = 0;
+    PathState pathAtLoad_;
+    std::vector<ActionState> actionsAtOpen_;
 
     // Walk path.
     int32_t lead_ = -1;

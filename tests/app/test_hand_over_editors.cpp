@@ -27,6 +27,7 @@
 #include "materials/clr_list_form.h"
 #include "materials/lgt_light_table.h"
 #include "materials/lit_main_form.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/sound.h"
@@ -889,10 +890,49 @@ private slots:
 
         Click(*window, e.cancel);
         QVERIFY(!window || !window->isVisible());
+        // The editor has gone, and with it the words that the program waits.
+        QVERIFY(C("Message").caption() != U("編集を終えてから終了してください"));
         boxes.answers = {Plt::MsgAnswer::Yes};
         QVERIFY(CloseButton(w));
         QVERIFY(w.ended());
         QCOMPARE(Texts(boxes.asked), QStringList{U("終了します。よろしいですか？")});
+    }
+
+    // An auto-save while a handed-over file waits for the timeline editor:
+    // its words stand in the status bar a while, then the words about the
+    // waiting file come back; they go once the file opens.
+    void waitingFileIsNamedAgainAfterAnAutoSave() {
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        Plt::ManualClock clock;
+        QVERIFY(Run("NewPath"));
+        QPointer<ScheduleForm> form = ScheduleForm::instance();
+        QVERIFY(form && form->isVisible());
+        w.receiveHandOver(B());
+        const QString told = U("編集を終えるとファイル「B.vxs」を開きます");
+        QCOMPARE(C("Message").caption(), told);
+
+        // Unsaved changes and a due auto-save, which the next change of the
+        // edit state runs.
+        Cmd_MarkDocModified();
+        AutoSave().g_autoSaveDue = 1;
+        Cmd_SetEditState(g_cmd.g_editState);
+        QCOMPARE(AutoSave().g_autoSaveDue, int16_t(0));
+        QVERIFY2(C("Message").caption().startsWith(U("自動保存しました[")), qPrintable(C("Message").caption()));
+        QCOMPARE(w.pendingHandOvers(), QStringList{B()});
+        clock.advance(3000);
+        QTRY_COMPARE_WITH_TIMEOUT(C("Message").caption(), told, 30000);
+        QVERIFY(form && form->isVisible());
+
+        // Cancel: the file opens (A's changes not saved) and the words go.
+        boxes.answers = {Plt::MsgAnswer::No};
+        Click(*form, "CancelCmd");
+        QTRY_VERIFY_WITH_TIMEOUT(w.pendingHandOvers().isEmpty(), 30000);
+        QCOMPARE(Texts(boxes.asked), QStringList{U("ファイルを開く前に、変更を保存しますか？")});
+        QCOMPARE(g_mai.g_docPath, B());
+        QVERIFY(C("Message").caption() != told);
     }
 
     // A right-click menu open when a file is handed over: the file waits
