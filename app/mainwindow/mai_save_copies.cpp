@@ -219,6 +219,8 @@ MaiSaveCopies::Result MaiSaveCopies::write() {
         if (copy->self) continue;
         // Never opened when it cannot be read: a FIFO would wait for ever.
         int error = Utl_ReadError(copy->source);
+        // A folder of the copy's name is never put aside.
+        if (error == 0 && QFileInfo(copy->target).isDir()) error = EISDIR;
         QFile in(copy->source);
         if (error == 0 && !in.open(QIODevice::ReadOnly)) error = EIO;
         if (error == 0) {
