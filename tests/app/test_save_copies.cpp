@@ -163,7 +163,8 @@ class SaveCopies : public QObject {
     // Save as `scene` with the choices of the dialog; the dialog is
     // cancelled when it comes again. The boxes shown.
     QList<Plt::MessageRequest> SaveAs(const QString& scene, int textureChoice, const QString& textureFolder,
-                                      int soundChoice, const QString& soundFolder, int& shown) {
+                                      int soundChoice, const QString& soundFolder, int& shown,
+                                      QList<MsgAnswer> answers = {}) {
         shown = 0;
         FileDialogs().qvFileInput = [&](QvFileRequest& r) {
             if (++shown > 1) return int16_t(0);
@@ -174,7 +175,7 @@ class SaveCopies : public QObject {
             r.soundFolder = soundFolder;
             return int16_t(1);
         };
-        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedMessageBoxes boxes(answers);
         Ui().commands().run(QStringLiteral("WriteMenu"), 1);
         FileDialogs().qvFileInput = nullptr;
         return boxes.asked();
@@ -264,15 +265,29 @@ private slots:
         QCOMPARE(g_mai.g_docPath, scene);
         if (choice >= 2) {
             const QString copies = QFileInfo(scene).absolutePath() + (choice == 3 ? u'/' + folder : QString());
-            QStringList names = {QStringLiteral("wood.bmp"), QStringLiteral("wood_2.bmp"), QStringLiteral("WOOD_3.BMP"),
-                                 QStringLiteral("ring.wav"), QStringLiteral("ring_2.wav"), QStringLiteral("RING_3.WAV")};
-            for (int i = 0; i < 3; ++i) {
-                QCOMPARE(ReadAll(copies + u'/' + names[i]), ReadAll(pictures[i]));
-                QCOMPARE(ReadAll(copies + u'/' + names[3 + i]), ReadAll(sounds[i]));
-            }
-            if (choice == 2) names << QStringLiteral("house.vxs");
-            names.sort();
-            QCOMPARE(Entries(copies), names);
+            const QStringList names = {QStringLiteral("wood.bmp"),   QStringLiteral("wood_2.bmp"),
+                                       QStringLiteral("WOOD_3.BMP"), QStringLiteral("ring.wav"),
+                                       QStringLiteral("ring_2.wav"), QStringLiteral("RING_3.WAV")};
+            QStringList there = names;
+            if (choice == 2) there << QStringLiteral("house.vxs");
+            there.sort();
+            const auto copiesAreTheFiles = [&] {
+                for (int i = 0; i < 3; ++i) {
+                    QCOMPARE(ReadAll(copies + u'/' + names[i]), ReadAll(pictures[i]));
+                    QCOMPARE(ReadAll(copies + u'/' + names[3 + i]), ReadAll(sounds[i]));
+                }
+                QCOMPARE(Entries(copies), there);
+            };
+            copiesAreTheFiles();
+            if (QTest::currentTestFailed()) return;
+
+            // Saved again into the same place, each copy is its file's own
+            // and keeps its name.
+            const auto again = SaveAs(scene, choice, folder, choice, folder, shown, {MsgAnswer::Yes});
+            QCOMPARE(shown, 1);
+            QCOMPARE(again.size(), 1);  // replace the scene: yes
+            copiesAreTheFiles();
+            if (QTest::currentTestFailed()) return;
         }
 
         // The originals go; a run of its own opens the scene.
