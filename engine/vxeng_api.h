@@ -1111,6 +1111,13 @@ VXEXPORT int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureL
 // the subtree at the folder (ending in a backslash) + its base name. 0, -2.
 VXEXPORT int32_t Vxi_ChangeTexturePath(int32_t parts, const char* folder);
 VXEXPORT int32_t Vxi_ChangeSoundPath(int32_t parts, const char* folder);
+// Points the used image `image` of the subtree (its number in the texture
+// list) at fileName, as it stands and without reading it. 0; -2 parts not
+// in use or an image the subtree does not use.
+VXEXPORT int32_t Vxi_ChangeTextureFile(int32_t parts, int32_t image, const char* fileName);
+// Points every event sound of a used action of the subtree that is named
+// `file` or resolves to it (a path of the sound list) at fileName. 0; -2.
+VXEXPORT int32_t Vxi_ChangeSoundFile(int32_t parts, const char* file, const char* fileName);
 
 
 // ---- DXF import ---------------------------------------------------------------------

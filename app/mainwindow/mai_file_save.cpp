@@ -23,6 +23,7 @@
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/mai_file.h"
+#include "mainwindow/mai_save_copies.h"
 #include "core/mai_file_support.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
@@ -144,37 +145,32 @@ bool AliasedNamesKept(const UsedFileLists& lists, const SaveTarget& t, const QSt
     return true;
 }
 
-// Copies the textures and sounds whose choice is a folder and points the
-// scene at the copies. False (after the box) when a copy failed or a
-// folder's name cannot be kept.
-bool CopyUsedFiles(int32_t parts, const UsedFileLists& lists, const SaveTarget& t, const QString& folder) {
+// Plans and writes the copies of the textures and sounds whose choice is a
+// folder (they take their names only once the scene is written). Again
+// after a box when a copy cannot be named so that the file finds it (the
+// dialog may be answered otherwise); Failed after the box when a copy
+// failed or a folder's name cannot be kept.
+MaiSaveCopies::Result CopyUsedFiles(MaiSaveCopies& copies, const UsedFileLists& lists, const SaveTarget& t,
+                                    const QString& folder) {
     const int16_t choices[2] = {t.textureChoice, t.soundChoice};
     const QString named[2] = {t.textureFolder, t.soundFolder};
     for (int kind = 0; kind < 2; ++kind) {
         if (choices[kind] < 2) continue;
         // The file names the copies relative to its own folder.
-        if (choices[kind] == 3 && !Utl_CheckStoredName(Parent(), named[kind])) return false;
+        if (choices[kind] == 3 && !Utl_CheckStoredName(Parent(), named[kind])) return MaiSaveCopies::Result::Failed;
         QString into = choices[kind] == 2 ? folder : QDir(folder).filePath(named[kind]);
         if (!into.endsWith(u'/')) into += u'/';
-        if (!Utl_OutsideInstallation(Parent(), into)) return false;
-        QDir().mkpath(into);
-        Utl_SweepLeftTemporaries(into);
+        if (!Utl_OutsideInstallation(Parent(), into)) return MaiSaveCopies::Result::Failed;
         const vxb::EnginePath engineFolder(into);
         if (!engineFolder.ok()) {
             WriteFailed();
-            return false;
+            return MaiSaveCopies::Result::Failed;
         }
-        errno = 0;
-        if (Utl_CopyFiles(into, lists.files[kind]) < 0) {
-            Utl_WriteFailed(Parent(), t.file, into, false, errno);
-            return false;
-        }
-        if (kind == 0)
-            Vxi_ChangeTexturePath(parts, engineFolder.c_str());
-        else
-            Vxi_ChangeSoundPath(parts, engineFolder.c_str());
+        if (const auto r = copies.plan(kind, lists.files[kind], into, engineFolder.bytes());
+            r != MaiSaveCopies::Result::Done)
+            return r;
     }
-    return true;
+    return copies.write();
 }
 
 // Extra folders at the head of the engine's first search row while this
@@ -271,6 +267,9 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
             continue;
         }
         QStringList carried;
+        // Until the scene takes its place: what is copied is put back when
+        // the save fails.
+        MaiSaveCopies copies(Parent(), parts, t.file);
         {
             const UsedFileLists lists(parts);
             if (!AliasedNamesKept(lists, t, folder, carried)) {
@@ -278,7 +277,14 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
                 if (overWrite) return -1;
                 continue;
             }
-            if (!CopyUsedFiles(parts, lists, t, folder)) return -1;
+            const MaiSaveCopies::Result copied = CopyUsedFiles(copies, lists, t, folder);
+            if (copied == MaiSaveCopies::Result::Again) {
+                busy.release();
+                if (overWrite) return -1;
+                continue;
+            }
+            if (copied == MaiSaveCopies::Result::Failed) return -1;
+            copies.repoint();
         }
 
         flags = (t.textureChoice == 1 ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
@@ -307,10 +313,19 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
             return -1;
         }
         int error = 0;
-        if (Utl_MoveIntoPlace(thumbnail, t.file, error)) break;
+        if (QString into; !copies.commit(error, into)) {
+            busy.release();
+            Utl_WriteFailed(Parent(), t.file, into, false, error);
+            return -1;
+        }
+        if (Utl_MoveIntoPlace(thumbnail, t.file, error)) {
+            copies.keep();
+            break;
+        }
         busy.release();
-        // The cause is named; a target chosen in the dialog may be chosen
-        // again.
+        // The copies' folders as they were before the box; the cause is
+        // named; a target chosen in the dialog may be chosen again.
+        copies.putBack();
         Utl_WriteFailed(Parent(), t.file, QFileInfo(t.file).absolutePath(), false, error);
         if (overWrite) return -1;
     }

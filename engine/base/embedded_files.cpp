@@ -6,6 +6,7 @@
 #include <climits>
 #include <new>
 
+#include "base/copy_names.h"
 #include "base/file.h"
 #include "base/lha.h"
 #include "base/search_path.h"
@@ -100,18 +101,20 @@ public:
     }
 
 private:
-    // A distinct stored name for the file; the same file named twice keeps
-    // its first name.
+    // A distinct stored name for the file; the same file named twice (by
+    // another spelling too) keeps its first name. Files are told apart as
+    // they lie on the disk: two names that differ only in letter case are
+    // two files wherever the disk keeps both.
     std::string chooseName(const std::string& name) {
-        std::string full = foldName(name);
+        const std::string source = CopySource(name, false);
         for (const auto& [src, stored] : m_sources)
-            if (src == full) return stored;
+            if (src == source) return stored;
         std::string base = EmbeddedSafeName(name);
         std::string candidate = base;
         for (int k = 2; std::find(m_taken.begin(), m_taken.end(), foldName(candidate)) != m_taken.end(); ++k)
             candidate = numberedName(base, k);
         m_taken.push_back(foldName(candidate));
-        m_sources.emplace_back(full, candidate);
+        m_sources.emplace_back(source, candidate);
         return candidate;
     }
 

@@ -217,4 +217,39 @@ int32_t Vxi_ChangeSoundPath(int32_t parts, const char* folder) {
     return ReturnOk(0);
 }
 
+int32_t Vxi_ChangeTextureFile(int32_t parts, int32_t image, const char* fileName) {
+    if (int32_t r = numberUsed(parts); r < 0) return ReturnError(r);
+    struct Change {
+        int32_t image;
+        std::string name;
+        bool done;
+    } change{image, fileName ? fileName : "", false};
+    if (g_usedFileSeams.forEachUsedImage)
+        g_usedFileSeams.forEachUsedImage(
+            [](int32_t index, std::string& name, void* c) {
+                auto& change = *static_cast<Change*>(c);
+                if (index != change.image) return;
+                name = change.name;
+                change.done = true;
+            },
+            &change);
+    return change.done ? ReturnOk(0) : ReturnError(VXE_BAD_INDEX);
+}
+
+int32_t Vxi_ChangeSoundFile(int32_t parts, const char* file, const char* fileName) {
+    if (int32_t r = numberUsed(parts); r < 0) return ReturnError(r);
+    if (!file || !*file) return ReturnOk(0);
+    std::pair<std::string, std::string> change{file, fileName ? fileName : ""};
+    if (g_usedFileSeams.forEachUsedActionSound)
+        g_usedFileSeams.forEachUsedActionSound(
+            [](std::string& name, int32_t, void* c) {
+                const auto& [from, to] = *static_cast<const std::pair<std::string, std::string>*>(c);
+                if (name.empty()) return;
+                std::string resolved = name;
+                if (name == from || (ResolveFilePath(resolved) && resolved == from)) name = to;
+            },
+            &change);
+    return ReturnOk(0);
+}
+
 }  // extern "C"

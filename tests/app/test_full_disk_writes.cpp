@@ -378,6 +378,86 @@ private slots:
         QCOMPARE(g_cmd.g_editState, int16_t(1));
     }
 
+    // A save whose copies of the pictures fit on the disk but whose scene
+    // does not: the copies take their names only with the scene, so the old
+    // copy and the old scene keep their bytes, nothing new is left beside
+    // them, the scene's textures still name the pictures they named, and
+    // the box names the scene and why; the dialog then comes again. With
+    // room, the copy and the scene get their bytes.
+    void sceneAfterCopies_data() { AddLevelRows(); }
+    void sceneAfterCopies() {
+        QFETCH(QString, level);
+        SmallDisk disk(4 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        const QString picture = Out(QStringLiteral("wood.bmp"));
+        QVERIFY(SaveNoise(picture, 240, 200));
+        ShowPictureOnABox(picture);
+        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 1));
+        const auto shown = [model] {
+            vxb::EngineString name;
+            Vxi_GetTextureFilename(Vxi_GetShapeTexture(model, 0), name.out());
+            return name.text();
+        };
+        const QByteArray expected = ReadAll(picture);
+
+        // The bytes the scene takes: the same save elsewhere, whose copy is
+        // then the picture the scene shows.
+        const QString first = Out(QStringLiteral("first/house.vxs"));
+        QVERIFY(QDir().mkpath(Out(QStringLiteral("first"))));
+        const auto inTex = [](QvFileRequest& r) {
+            r.textureChoice = 3;
+            r.textureFolder = QStringLiteral("tex");
+        };
+        int shownFirst = 0;
+        FileDialogs().qvFileInput = Once<QvFileRequest>(first, shownFirst, inTex);
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 1));
+        QCOMPARE(g_mai.g_docPath, first);
+        const QString source = Out(QStringLiteral("first/tex/wood.bmp"));
+        QCOMPARE(shown(), source);
+        const qint64 sceneBytes = QFileInfo(first).size();
+
+        const QString scene = disk.path() + QStringLiteral("/house.vxs");
+        const QString pictures = disk.path() + QStringLiteral("/tex");
+        const QString copy = pictures + QStringLiteral("/wood.bmp");
+        QVERIFY(WriteFile(scene, kOld));
+        QVERIFY(QDir().mkpath(pictures));
+        QVERIFY(WriteFile(copy, kOld));
+        struct statvfs fs {};
+        QCOMPARE(::statvfs(QFile::encodeName(disk.path()).constData(), &fs), 0);
+        const qint64 block = qint64(fs.f_bsize);
+        const qint64 copyRoom = (expected.size() + block - 1) / block * block;
+        const qint64 sceneRoom = RoomAt(level, sceneBytes);
+        QVERIFY(LeaveRoom(disk.path(), sceneRoom < 0 ? -1 : copyRoom + sceneRoom));
+
+        int shownAgain = 0;
+        FileDialogs().qvFileInput = Once<QvFileRequest>(scene, shownAgain, inTex);
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // replace the old scene: yes
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 1));
+        QCOMPARE(boxes.asked().value(0).text, U("同名ファイルが存在します。上書きしますか？"));
+        if (sceneRoom < 0) {
+            QCOMPARE(shownAgain, 1);
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(ReadAll(copy), expected);
+            QVERIFY(ReadAll(scene).startsWith("BM"));
+            QCOMPARE(g_mai.g_docPath, scene);
+            QCOMPARE(shown(), copy);
+        } else {
+            QCOMPARE(shownAgain, 2);
+            QCOMPARE(boxes.asked().size(), 2);
+            QCOMPARE(boxes.asked()[1].text, NoRoom(scene, disk.path()));
+            QCOMPARE(ReadAll(copy), kOld);
+            QCOMPARE(ReadAll(scene), kOld);
+            QCOMPARE(Entries(pictures), QStringList{QStringLiteral("wood.bmp")});
+            QCOMPARE(g_mai.g_docPath, first);
+            QCOMPARE(shown(), source);
+        }
+        QStringList there = {QStringLiteral("house.vxs"), QStringLiteral("tex")};
+        if (sceneRoom >= 0) there.prepend(QStringLiteral("filler"));
+        QCOMPARE(Entries(disk.path()), there);
+        QVERIFY(WorkFiles().isEmpty());
+        QCOMPARE(g_cmd.g_editState, int16_t(1));
+    }
+
     // The name of a palette tab, written into its folder when a tab is
     // renamed or a folder is added: a name the disk has no room for leaves
     // the old name (and no new folder), and the dialog comes back after the

@@ -137,6 +137,29 @@ TEST_F(EmbeddedFiles, RoundTripsByteExact) {
     }
 }
 
+// Two files of one folder whose names differ only in letter case are two
+// files: each is carried under a name of its own (compared without case),
+// with and without packing, and comes back with its own bytes; the same
+// file by another spelling keeps its first name.
+TEST_F(EmbeddedFiles, NamesThatDifferOnlyInCaseAreTwoFiles) {
+    const std::string a = pattern(900, 5), b = pattern(800, 6), c = pattern(700, 7);
+    dir.write("lib/one/wood.bmp", a);
+    dir.write("lib/two/wood.bmp", b);
+    dir.write("lib/two/WOOD.BMP", c);
+    const std::vector<std::string> names = {lib + "/one/wood.bmp", lib + "/two/wood.bmp", lib + "/two/WOOD.BMP",
+                                            lib + "/two/../two/WOOD.BMP"};
+    for (const int32_t flags : {int32_t(kSaveEmbedImages), int32_t(kSaveEmbedImages | kSavePackImages)}) {
+        SCOPED_TRACE(flags);
+        std::vector<std::string> stored;
+        const std::string bytes = writeBlock(names, flags, false, &stored);
+        EXPECT_EQ(stored, (std::vector<std::string>{"wood.bmp", "wood_2.bmp", "WOOD_3.BMP", "WOOD_3.BMP"}));
+        ASSERT_EQ(readBlock(bytes), 0);
+        EXPECT_TRUE(ReadWholeFile(work + "/wood.bmp") == a);
+        EXPECT_TRUE(ReadWholeFile(work + "/wood_2.bmp") == b);
+        EXPECT_TRUE(ReadWholeFile(work + "/WOOD_3.BMP") == c);
+    }
+}
+
 TEST_F(EmbeddedFiles, HostileNamesStayInTheWorkFolder) {
     struct Case {
         std::string name;

@@ -862,6 +862,42 @@ TEST_F(SceneFiles, UsedFileListsNameTheSavedImages) {
     EXPECT_EQ(ReadWholeFile(tex).substr(0, 2), "1\n");
 }
 
+// One image of the list is pointed at another name by its number, the
+// others stay; a sound is pointed at another name by the file it resolves
+// to, and back by its new name. A number the subtree does not use is -2.
+TEST_F(SceneFiles, OneUsedFileIsPointedAtAnotherName) {
+    Scene s = Build();
+    dir.write("snd/ring.wav", "RIFF");
+    ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
+    ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, (dir / "snd/ring.wav").c_str()), 0);
+    const std::string tex = dir / "tex.txt", snd = dir / "snd.txt";
+    ASSERT_EQ(Vxi_GetUsingFileList(0, tex.c_str(), snd.c_str()), 0);
+    // "2\n", then "%6d  name" for the wood and the tile.
+    const std::string list = ReadWholeFile(tex);
+    const int32_t wood = std::stoi(list.substr(2, 6));
+    const int32_t tile = std::stoi(list.substr(list.find('\n', 2) + 1, 6));
+    ASSERT_EQ(Vxi_ChangeTextureFile(0, wood, "D:\\new\\oak.bmp"), 0);
+    ASSERT_EQ(Vxi_GetUsingFileList(0, tex.c_str(), snd.c_str()), 0);
+    const std::string changed = ReadWholeFile(tex);
+    EXPECT_NE(changed.find("D:\\new\\oak.bmp"), std::string::npos) << changed;
+    EXPECT_NE(changed.find(lib + "/tile.bmp"), std::string::npos) << changed;
+    EXPECT_EQ(changed.find(lib + "/wood.bmp"), std::string::npos) << changed;
+    EXPECT_EQ(Vxi_ChangeTextureFile(s.p1, tile, "x.bmp"), -2);  // p1 shows only the wood
+    EXPECT_EQ(Vxi_ChangeTextureFile(0, 999, "x.bmp"), -2);
+
+    const auto sound = [&] {
+        int32_t on = 0;
+        char* name = nullptr;
+        EXPECT_EQ(Vxi_GetSound(s.b, 0, &on, &name), 0);
+        return Take(name);
+    };
+    const std::string ring = dir / "snd/ring.wav";
+    ASSERT_EQ(Vxi_ChangeSoundFile(0, ring.c_str(), "E:\\bells\\ring.wav"), 0);
+    EXPECT_EQ(sound(), "E:\\bells\\ring.wav");
+    ASSERT_EQ(Vxi_ChangeSoundFile(0, "E:\\bells\\ring.wav", ring.c_str()), 0);
+    EXPECT_EQ(sound(), ring);
+}
+
 }  // namespace
 
 // ---- geometry of every kind through a file ---------------------------------------------------
