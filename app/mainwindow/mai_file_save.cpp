@@ -165,8 +165,12 @@ bool CopyUsedFiles(int32_t parts, const UsedFileLists& lists, const SaveTarget& 
             return false;
         }
         errno = 0;
-        if (Utl_CopyFiles(into, lists.files[kind]) < 0) {
-            Utl_WriteFailed(Parent(), t.file, into, false, errno);
+        UtlFailedCopy stopped;
+        if (Utl_CopyFiles(into, lists.files[kind], nullptr, &stopped) < 0) {
+            if (!stopped.file.isEmpty() && stopped.why == UtlFailedCopy::Unreadable)
+                Utl_SourceReadFailed(Parent(), t.file, stopped.file, stopped.error);
+            else
+                Utl_WriteFailed(Parent(), t.file, into, false, errno);
             return false;
         }
         if (kind == 0)
