@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "core/file_dialogs.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
+#include "dialogs/prn_printers.h"
 #include "mainwindow/main_window.h"
 #include "materials/clr_color_table.h"
 #include "materials/col_main_form.h"
@@ -36,6 +40,7 @@
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/small_disk.h"
+#include "support/walk_path.h"
 #include "vxeng_api.h"
 
 // Faults of the system planted for a test. This program's own read(),
@@ -184,9 +189,9 @@ bool SavePicture(const QString& path, QColor colour) {
 
 // The writers of files the user names, each reached through the command
 // that uses it.
-const char* const kWriters[] = {"scene, save as",  "scene, over-write", "picture",  "VRML world",
-                                "DirectX mesh",    "colour file",       "tab name", "copied texture",
-                                "picture onto another disk"};
+const char* const kWriters[] = {"scene, save as", "scene, over-write", "picture",        "VRML world",
+                                "DirectX mesh",   "PDF print",         "video",          "colour file",
+                                "tab name",       "copied texture",    "picture onto another disk"};
 
 // Faults planted while this lives (see above).
 class PlantedFaults {
@@ -242,6 +247,8 @@ class ReplacedFiles : public QObject {
         if (writer == QLatin1String("picture") || writer == QLatin1String("picture onto another disk"))
             return folder + QStringLiteral("/view.bmp");
         if (writer == QLatin1String("VRML world")) return folder + QStringLiteral("/house.wrl");
+        if (writer == QLatin1String("PDF print")) return folder + QStringLiteral("/house.pdf");
+        if (writer == QLatin1String("video")) return folder + QStringLiteral("/walk.avi");
         // A name the engine cannot take: written beside it first.
         if (writer == QLatin1String("DirectX mesh")) return folder + U("/家\U0001F3E0.x");
         if (writer == QLatin1String("colour file")) {
@@ -284,6 +291,28 @@ class ReplacedFiles : public QObject {
         } else if (writer == QLatin1String("DirectX mesh")) {
             d.xFileInput = Once<XFileRequest>(target);
             QVERIFY(RunCommand(QStringLiteral("XFileWriteMenu")));
+        } else if (writer == QLatin1String("PDF print")) {
+            d.pdfFileInput = Once<PdfFileRequest>(target);
+            Plt::ScriptedModalForms forms({[](QDialog& dialog) {
+                auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("PrinterCombo"));
+                printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
+                dialog.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+            }});
+            QVERIFY(RunCommand(QStringLiteral("PrintPersMenu")));
+        } else if (writer == QLatin1String("video")) {
+            const int32_t path = TwoKeyWalkPath();
+            QVERIFY(path >= 0);
+            d.aviFileInput = Once<AviFileRequest>(target, [path](AviFileRequest& r) {
+                r.walkPath = path;
+                r.startTime = 0;
+                r.endTime = 0.4;
+                r.framesPerSecond = 5;
+                r.width = 64;
+                r.height = 48;
+            });
+            Plt::ScriptedModalForms forms(
+                {[](QDialog& dialog) { dialog.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click(); }});
+            QVERIFY(RunCommand(QStringLiteral("AVIOutputMenu")));
         } else if (writer == QLatin1String("colour file")) {
             Plt::ScriptedModalForms forms(
                 {[](QDialog& dialog) { dialog.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click(); }});
@@ -398,8 +427,11 @@ private slots:
 
         Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes, MsgAnswer::Yes});  // replace the old file: yes
         Write(writer, target);
+        // No box but the question and a video's end.
         for (const auto& asked : boxes.asked())
-            QVERIFY2(asked.text == U("同名ファイルが存在します。上書きしますか？"), qPrintable(asked.text));
+            QVERIFY2(asked.text == U("同名ファイルが存在します。上書きしますか？") ||
+                         asked.text == U("ビデオ出力が終了しました。"),
+                     qPrintable(asked.text));
         const QByteArray written = ReadAll(target);
         QVERIFY2(!written.isEmpty() && written != kOld, qPrintable(writer));
         struct stat st {};

@@ -379,10 +379,7 @@ TEST_F(FileStream, WritesThroughLinksToNewAndOldFiles) {
 // may give any; another user those it belongs to); -1 when there is none.
 gid_t AnotherGroupOfMine() {
     const gid_t mine = ::getegid();
-    if (::geteuid() == 0) {
-        for (gid_t g : {gid_t(65534), gid_t(100), gid_t(1)})
-            if (g != mine) return g;
-    }
+    if (::geteuid() == 0) return mine == 65534 ? 100 : 65534;
     gid_t groups[256];
     const int n = ::getgroups(256, groups);
     for (int i = 0; i < n; ++i)
