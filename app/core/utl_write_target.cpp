@@ -42,8 +42,8 @@ void TakeOver(int fd, const struct stat& old) {
 
 // A new file in the folder of the target named by the bytes `to`, with the
 // target's group and permissions (a new file's where there is none yet),
-// locked for as long as the descriptor stays open; the descriptor (-1 with errno set) and
-// the file's name in `temp`. It is named and locked as the engine's writers
+// locked for as long as the descriptor stays open; the descriptor (-1 with
+// errno set) and the file's name in `temp`. It is named and locked as the engine's writers
 // name and lock theirs (".vxtmp-<process id>-XXXXXX"): what a run killed
 // half way leaves goes by the same sweep (Utl_SweepLeftTemporaries), and
 // nothing takes a file of a run still at work.

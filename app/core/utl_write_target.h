@@ -59,9 +59,9 @@ void Utl_SweepLeftTemporaries(const QString& folder);
 // Puts the finished file `finished` in the place of `target`: renamed where
 // both lie on one file system, else copied to a temporary file beside the
 // target and renamed over it. A file it replaces leaves it its permissions
-// and, where the user may give it that, its group. An old target is only ever replaced whole
-// and stays as it was when this fails; `error` then holds the system's
-// reason (0 when it gave none). What killed runs left in the target's
+// and, where the user may give it that, its group. An old target is only
+// ever replaced whole and stays as it was when this fails; `error` then
+// holds the system's reason (0 when it gave none). What killed runs left in the target's
 // folder goes first. A target that is a symbolic link is replaced where
 // the link leads, as the engine's streams write through links.
 bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& error);
@@ -70,8 +70,8 @@ bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& erro
 // `target` (in its folder, named and locked as the engine's streams name
 // and lock theirs, so that what a killed run leaves goes at the next
 // sweep; with the permissions and, where the user may give it that, the
-// group of the file it replaces), written through its own descriptor without a buffer, so that the
-// system's answer to every byte is seen; commit() syncs it to the disk,
+// group of the file it replaces), written through its own descriptor
+// without a buffer, so that the system's answer to every byte is seen; commit() syncs it to the disk,
 // closes it and renames it over the target. Whatever fails, the old target
 // stays as it was. A target that is a symbolic link is written where the
 // link leads. Removed, with what was written, when this goes away without
