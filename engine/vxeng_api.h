@@ -1417,7 +1417,8 @@ VXEXPORT int32_t Vxi_GetLastWriteError(void);
 // process that no longer runs or of this one), and the host's stand-in
 // folders left likewise (".vxdir-<process id>-XXXXXX", a real folder under
 // the same rule) with the files, links and folders of this user in them; a
-// folder that holds anything else stays with it. The engine's writers do so
+// folder that holds anything else, or a mount point (a bind mount too),
+// stays with it, and a mount point is never entered. The engine's writers do so
 // for the folder they write into; the host does so before it writes a file
 // of its own there. A file that may still be written, or of another name,
 // stays.

@@ -15,13 +15,15 @@
 #include "platform/vx_binding.h"
 #include "platform/message_box.h"
 
-bool Utl_CopyFileWhole(const QString& source, const QString& target) {
+bool Utl_CopyFileWhole(const QString& source, const QString& target, bool* sourceFailed) {
+    if (sourceFailed) *sourceFailed = false;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
+        if (sourceFailed) *sourceFailed = true;
         errno = EIO;
         return false;
     }
-    const int error = Utl_WriteFileFrom(in, target);
+    const int error = Utl_WriteFileFrom(in, target, sourceFailed);
     errno = error;
     return error == 0;
 }
@@ -68,10 +70,12 @@ QString InFolder(const QString& folder, const QString& name) {
 // receives nothing is not made.
 bool MadeFolder(const QString& folder) { return QFileInfo(folder).isDir() || QDir().mkpath(folder); }
 
-// Copies over the target; false when the copy failed.
-bool CopyOver(const QString& source, const QString& target) {
+// Copies over the target; false when the copy failed (`sourceFailed` set
+// when it was the source that could not be read).
+bool CopyOver(const QString& source, const QString& target, bool& sourceFailed) {
+    sourceFailed = false;
     if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) return true;
-    return Utl_CopyFileWhole(source, target);
+    return Utl_CopyFileWhole(source, target, &sourceFailed);
 }
 
 // Reads the quoted field that begins at line[i] (its opening '"'): a '"'
@@ -213,7 +217,7 @@ QStringList Utl_ListedFiles(const QString& listFile) {
     return out;
 }
 
-int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedCopies* failed) {
+int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedCopies* failed, UtlFailedCopy* stopped) {
     const std::optional<QStringList> lines = ReadList(listFile);
     const std::optional<int> count = lines ? Count(*lines) : std::nullopt;
     if (!count) return -1;
@@ -232,6 +236,7 @@ int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedC
         // Never opened when it cannot be read: a FIFO would wait for ever.
         if (const int error = Utl_ReadError(entry->path); error != 0) {
             if (!failed) {
+                if (stopped) *stopped = {entry->path, UtlFailedCopy::Unreadable, error, {}};
                 errno = error;
                 return -1;
             }
@@ -241,10 +246,19 @@ int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedC
         }
         const QString target = InFolder(folder, entry->copy);
         errno = 0;
-        if (!MadeFolder(folder) || !CopyOver(entry->path, target)) {
-            if (errno == 0) errno = EIO;
-            if (!failed) return -1;
-            failed->append({entry->path, UtlFailedCopy::Unwritten, Utl_CopyWriteError(errno, entry->path, target), folder});
+        bool unread = false;
+        if (!MadeFolder(folder) || !CopyOver(entry->path, target, unread)) {
+            const int reason = errno != 0 ? errno : EIO;
+            const UtlFailedCopy copy =
+                unread ? UtlFailedCopy{entry->path, UtlFailedCopy::Unreadable, reason, {}}
+                       : UtlFailedCopy{entry->path, UtlFailedCopy::Unwritten,
+                                       Utl_CopyWriteError(reason, entry->path, target), folder};
+            if (!failed) {
+                if (stopped) *stopped = copy;
+                errno = reason;
+                return -1;
+            }
+            failed->append(copy);
             copied = false;
         }
     }
@@ -305,15 +319,18 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
         for (int k = 0; k < 4 && kind < 0; ++k)
             if (lower.contains(QLatin1String(kExtensions[k]))) kind = k;
         errno = 0;
-        const bool ok = MadeFolder(folder) && (kind == mode   ? CopyOver(source, target)
+        bool unread = false;
+        const bool ok = MadeFolder(folder) && (kind == mode   ? CopyOver(source, target, unread)
                                                : mode == 3   ? Utl_ConvertToPng(source, target, sizeCode)
                                                : mode == 0   ? Utl_ConvertToJpeg(source, target)
-                                                             : CopyOver(source, target));
+                                                             : CopyOver(source, target, unread));
         if (!ok) {
             const int reason = errno != 0 ? errno : EIO;
             anyFailed = true;
             if (error == 0) error = reason;
-            if (failed) failed->append({source, UtlFailedCopy::Unwritten, Utl_CopyWriteError(reason, source, target), folder});
+            if (failed && unread) failed->append({source, UtlFailedCopy::Unreadable, reason, {}});
+            else if (failed)
+                failed->append({source, UtlFailedCopy::Unwritten, Utl_CopyWriteError(reason, source, target), folder});
         }
     }
     ReportMissing(missing);

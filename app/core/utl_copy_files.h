@@ -13,8 +13,9 @@
 
 // Copies one file; the target is replaced only once the copy is whole and
 // on the disk (false leaves it as it was, with the system's reason in
-// errno).
-bool Utl_CopyFileWhole(const QString& source, const QString& target);
+// errno, and `sourceFailed`, when given, set when it was the source that
+// could not be read).
+bool Utl_CopyFileWhole(const QString& source, const QString& target, bool* sourceFailed = nullptr);
 
 // Copies every file of a used-file list (a count line, then "%6d  path"
 // lines, or in the VRML sound list "\"path\" \"copy\"" lines for files whose
@@ -26,8 +27,12 @@ bool Utl_CopyFileWhole(const QString& source, const QString& target);
 // Missing sources are named together in one box afterwards. 1; -1 when the
 // list cannot be read or a copy fails. With `failed` the copying goes on
 // past a file that cannot be read or copied, and every such file (missing
-// ones too) is added there instead, for the caller's box.
-int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedCopies* failed = nullptr);
+// ones too) is added there instead, for the caller's box; without it, the
+// file whose copy stopped the list goes to `stopped`, when given (a source
+// that could not be read, or a copy that could not be written, as `failed`
+// would hold it).
+int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedCopies* failed = nullptr,
+                      UtlFailedCopy* stopped = nullptr);
 // The paths of a used-file list, in order (empty when it cannot be read).
 QStringList Utl_ListedFiles(const QString& listFile);
 // The name of an image's copy in the picture format `mode`: the last

@@ -90,6 +90,13 @@ int Utl_CopyWriteError(int error, const QString& source, const QString& target) 
     return Utl_WriteErrorIn(folder, false, 0);
 }
 
+void Utl_SourceReadFailed(QWidget* parent, const QString& file, const QString& source, int error) {
+    Plt::ShowMessage(parent, U("確認"),
+                     U("「") + Shown(file) + U("」を保存できませんでした。\n「") + Shown(source) + U("」\n    ") +
+                         ReadCause(source, error),
+                     Plt::MsgIcon::Critical);
+}
+
 void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed) {
     if (failed.isEmpty()) return;
     QString text = U("いくつかのファイルを保存できませんでした。\n");

@@ -32,6 +32,11 @@ int Utl_ReadError(const QString& path);
 // what the target's folder tells now (0 when nothing does).
 int Utl_CopyWriteError(int error, const QString& source, const QString& target);
 
+// The box of a write of the user's `file` that stopped because `source`,
+// which was to be copied beside it, could not be read (`error` the
+// system's reason): it names both and why ("確認", stop icon).
+void Utl_SourceReadFailed(QWidget* parent, const QString& file, const QString& source, int error);
+
 // The box that names each file of `failed` and why it was not copied ("確認",
 // stop icon); nothing when the list is empty.
 void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed);

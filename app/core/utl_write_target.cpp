@@ -32,10 +32,18 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// Gives the file open as `fd` what the file `old` it replaces had: its
+// group, where the user may give it that group (first: a change of group
+// clears the set-id bits), and its permissions.
+void TakeOver(int fd, const struct stat& old) {
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) { /* the user's own group then */ }
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
 // A new file in the folder of the target named by the bytes `to`, with the
-// target's permissions (a new file's where there is none yet), locked for as
-// long as the descriptor stays open; the descriptor (-1 with errno set) and
-// the file's name in `temp`. It is named and locked as the engine's writers
+// target's group and permissions (a new file's where there is none yet),
+// locked for as long as the descriptor stays open; the descriptor (-1 with
+// errno set) and the file's name in `temp`. It is named and locked as the engine's writers
 // name and lock theirs (".vxtmp-<process id>-XXXXXX"): what a run killed
 // half way leaves goes by the same sweep (Utl_SweepLeftTemporaries), and
 // nothing takes a file of a run still at work.
@@ -47,7 +55,10 @@ int MakeBeside(const QByteArray& to, QByteArray& temp) {
     // sweeper removes the file.
     (void)::flock(fd, LOCK_EX | LOCK_NB);
     struct stat old {};
-    ::fchmod(fd, ::stat(to.constData(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode());
+    if (::stat(to.constData(), &old) == 0)
+        TakeOver(fd, old);
+    else
+        ::fchmod(fd, NewFileMode());
     return fd;
 }
 
@@ -189,7 +200,17 @@ bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& erro
     error = 0;
     const QByteArray to = WrittenName(target);
     Utl_SweepLeftTemporaries(QFile::decodeName(to.left(to.lastIndexOf('/'))));
-    if (std::rename(QFile::encodeName(finished).constData(), to.constData()) == 0) return true;
+    const QByteArray from = QFile::encodeName(finished);
+    // A file it replaces leaves it its group and permissions.
+    struct stat old {};
+    if (::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            TakeOver(fd, old);
+            ::close(fd);
+        }
+    }
+    if (std::rename(from.constData(), to.constData()) == 0) return true;
     error = errno;
     if (error != EXDEV) return false;
     QFile in(finished);
@@ -250,7 +271,10 @@ bool UtlFileBeside::writeFrom(QIODevice& source) {
     for (;;) {
         if (error_ != 0) return false;
         const qint64 n = source.read(buffer, sizeof buffer);
-        if (n < 0) error_ = EIO;
+        if (n < 0) {
+            error_ = EIO;
+            sourceFailed_ = true;
+        }
         if (n <= 0) break;
         write(buffer, n);
     }
@@ -290,10 +314,11 @@ int Utl_WriteFileWhole(const QString& target, const QByteArray& bytes) {
     return error;
 }
 
-int Utl_WriteFileFrom(QIODevice& source, const QString& target) {
+int Utl_WriteFileFrom(QIODevice& source, const QString& target, bool* sourceFailed) {
     UtlFileBeside file(target);
     int error = 0;
     file.writeFrom(source);
     file.commit(error);
+    if (sourceFailed) *sourceFailed = file.sourceFailed();
     return error;
 }

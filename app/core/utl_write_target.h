@@ -58,9 +58,10 @@ void Utl_SweepLeftTemporaries(const QString& folder);
 
 // Puts the finished file `finished` in the place of `target`: renamed where
 // both lie on one file system, else copied to a temporary file beside the
-// target and renamed over it. An old target is only ever replaced whole
-// and stays as it was when this fails; `error` then holds the system's
-// reason (0 when it gave none). What killed runs left in the target's
+// target and renamed over it. A file it replaces leaves it its permissions
+// and, where the user may give it that, its group. An old target is only
+// ever replaced whole and stays as it was when this fails; `error` then
+// holds the system's reason (0 when it gave none). What killed runs left in the target's
 // folder goes first. A target that is a symbolic link is replaced where
 // the link leads, as the engine's streams write through links.
 bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& error);
@@ -68,8 +69,9 @@ bool Utl_MoveIntoPlace(const QString& finished, const QString& target, int& erro
 // The one way this program writes a file of its own: a new file beside
 // `target` (in its folder, named and locked as the engine's streams name
 // and lock theirs, so that what a killed run leaves goes at the next
-// sweep), written through its own descriptor without a buffer, so that the
-// system's answer to every byte is seen; commit() syncs it to the disk,
+// sweep; with the permissions and, where the user may give it that, the
+// group of the file it replaces), written through its own descriptor
+// without a buffer, so that the system's answer to every byte is seen; commit() syncs it to the disk,
 // closes it and renames it over the target. Whatever fails, the old target
 // stays as it was. A target that is a symbolic link is written where the
 // link leads. Removed, with what was written, when this goes away without
@@ -100,8 +102,9 @@ public:
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
     // Appends what `source` has left to read; a source that cannot be read
-    // to its end fails as a write (EIO).
+    // to its end fails as a write (EIO), and sourceFailed() then tells.
     bool writeFrom(QIODevice& source);
+    bool sourceFailed() const { return sourceFailed_; }
     // Syncs what was written under path() to the disk, closes it and
     // renames it over the target; false (the target untouched) with the
     // system's reason in `error`.
@@ -113,13 +116,15 @@ private:
     QString path_;
     int lock_ = -1;  // the file made here, open and locked
     int error_ = 0;
+    bool sourceFailed_ = false;
 };
 
 // The whole of `bytes` as the new content of `target` (through
 // UtlFileBeside): 0, or the system's reason with the target as it was.
 int Utl_WriteFileWhole(const QString& target, const QByteArray& bytes);
 // What `source` has left to read as the new content of `target`, the same
-// way.
-int Utl_WriteFileFrom(QIODevice& source, const QString& target);
+// way; `sourceFailed`, when given, tells whether it was the source that
+// could not be read.
+int Utl_WriteFileFrom(QIODevice& source, const QString& target, bool* sourceFailed = nullptr);
 
 #endif

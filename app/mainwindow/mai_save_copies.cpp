@@ -227,6 +227,11 @@ MaiSaveCopies::Result MaiSaveCopies::write() {
             copy->staged = std::make_unique<UtlFileBeside>(copy->target);
             copy->staged->writeFrom(in);
             error = copy->staged->error();
+            // A source that fails part way is named, not the target's disk.
+            if (error != 0 && copy->staged->sourceFailed()) {
+                Utl_SourceReadFailed(parent_, file_, copy->source, error);
+                return Result::Failed;
+            }
         }
         if (error != 0) {
             Utl_WriteFailed(parent_, file_, copy->folder->path, false, error);

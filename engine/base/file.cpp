@@ -103,11 +103,44 @@ pid_t WriterPid(const char* name, const char* prefixText) {
 
 bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// The mount a descriptor's file lies on: the system's mount id (statx, else
+// the mnt_id line of /proc/self/fdinfo); false when neither tells.
+bool MountOf(int fd, uint64_t& id) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID)) {
+        id = sx.stx_mnt_id;
+        return true;
+    }
+    const std::string info = "/proc/self/fdinfo/" + std::to_string(fd);
+    const int in = ::open(info.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    char text[1024];
+    const ssize_t n = ::read(in, text, sizeof text - 1);
+    ::close(in);
+    if (n <= 0) return false;
+    text[n] = 0;
+    const char* at = std::strstr(text, "\nmnt_id:");
+    if (!at) return false;
+    char* end = nullptr;
+    id = std::strtoull(at + 8, &end, 10);
+    return end != at + 8;
+}
+
+// True when the folder open as `inner` lies on the same mount as the folder
+// open as `outer`, so that it is no mount point (a bind mount of the same
+// file system shares its device number with the folder it is mounted in,
+// not its mount). False when either cannot be told.
+bool SameMount(int outer, int inner) {
+    uint64_t a = 0, b = 0;
+    return MountOf(outer, a) && MountOf(inner, b) && a == b;
+}
+
 // Empties the folder open as `fd` (on the device `dev`) of what this user
 // owns in it: files and links go (a link is removed, never followed),
 // folders are emptied in turn, at most `depth` levels further down, and go
 // when empty. Anything of another owner or another kind, and another file
-// system mounted inside, stays. True when the folder is empty afterwards.
+// system or any mount point inside (a bind mount of the same file system
+// too), stays. True when the folder is empty afterwards.
 bool EmptyOwnFolder(int fd, dev_t dev, int depth) {
     const int scanFd = ::dup(fd);
     DIR* d = scanFd >= 0 ? ::fdopendir(scanFd) : nullptr;
@@ -128,7 +161,8 @@ bool EmptyOwnFolder(int fd, dev_t dev, int depth) {
                 const int sub = ::openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 struct stat opened;
                 gone = sub >= 0 && ::fstat(sub, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == dev &&
-                       EmptyOwnFolder(sub, dev, depth - 1) && ::unlinkat(fd, e->d_name, AT_REMOVEDIR) == 0;
+                       SameMount(fd, sub) && EmptyOwnFolder(sub, dev, depth - 1) &&
+                       ::unlinkat(fd, e->d_name, AT_REMOVEDIR) == 0;
                 if (sub >= 0) ::close(sub);
             }
         }
@@ -169,7 +203,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
         if (::fstat(fd, &st) == 0 && (folderPid ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) &&
             st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // A stand-in folder holds the output and a folder of pictures.
-            if (filePid != 0 || EmptyOwnFolder(fd, st.st_dev, 2)) ::unlinkat(dirFd, e->d_name, folderPid ? AT_REMOVEDIR : 0);
+            if (filePid != 0 || (SameMount(dirFd, fd) && EmptyOwnFolder(fd, st.st_dev, 2)))
+                ::unlinkat(dirFd, e->d_name, folderPid ? AT_REMOVEDIR : 0);
         }
         ::close(fd);
     }
@@ -281,6 +316,10 @@ Vxc_File::Vxc_File(const char* path, const char* mode) : m_errorScope(path) {
     // nobody can take one either, so no sweeper removes the file.
     (void)::flock(fd, LOCK_EX | LOCK_NB);
     bool keep = std::strchr(mode, 'a') || (mode[0] == 'r');
+    // A file replaced keeps its group where the user may give it that
+    // group (before the mode: a change of group clears the set-id bits),
+    // and its mode; a new one gets what new files get.
+    if (exists && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) { /* the user's own group then */ }
     bool ok = ::fchmod(fd, exists ? (st.st_mode & 07777) : defaultFileMode()) == 0;
     if (ok && keep && exists) ok = copyInto(fd, target.c_str()) && ::lseek(fd, 0, SEEK_SET) == 0;
     if (ok) m_handle = ::fdopen(fd, mode);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -371,6 +372,127 @@ TEST_F(FileStream, WritesThroughLinksToNewAndOldFiles) {
         EXPECT_TRUE(S_ISLNK(st.st_mode));
         EXPECT_EQ(Temporaries(dir / "alias").size(), 0u);
         EXPECT_EQ(Temporaries(dir / "real").size(), 0u);
+    }
+}
+
+// A group other than the process's own that it may give its files (root
+// may give any; another user those it belongs to); -1 when there is none.
+gid_t AnotherGroupOfMine() {
+    const gid_t mine = ::getegid();
+    if (::geteuid() == 0) return mine == 65534 ? 100 : 65534;
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != mine) return groups[i];
+    return gid_t(-1);
+}
+
+// A file a writer replaces keeps its permissions and its group, whatever
+// the process's file-creation mask; a new file gets the mask's mode and the
+// process's group. So for the plain stream, the keyed stream and an
+// appending writer.
+TEST_F(FileStream, AReplacedFileKeepsItsModeAndGroup) {
+    const gid_t other = AnotherGroupOfMine();
+    struct Mask {
+        mode_t old = ::umask(002);
+        ~Mask() { ::umask(old); }
+    } mask;
+    struct Case {
+        const char* name;
+        mode_t mode;  // 0: no file before
+        bool otherGroup;
+    };
+    const Case cases[] = {
+        {"mode 600", 0600, false}, {"mode 640", 0640, false}, {"mode 600, another group", 0600, true},
+        {"mode 640, another group", 0640, true}, {"new file", 0, false},
+    };
+    const char* const modes[] = {"wb", "ab"};
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const char* mode : modes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            if (c.otherGroup && other == gid_t(-1)) continue;  // no other group to give
+            const std::string target = dir / ("kept" + std::to_string(++n) + ".vxs");
+            const gid_t group = c.otherGroup ? other : ::getegid();
+            if (c.mode != 0) {
+                dir.write("kept" + std::to_string(n) + ".vxs", "old");
+                ASSERT_EQ(::chown(target.c_str(), static_cast<uid_t>(-1), group), 0);
+                ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+            }
+            {
+                Vxc_File w(target.c_str(), mode);
+                ASSERT_TRUE(w.isOpen());
+                w.writeBytes("new", 3);
+                ASSERT_EQ(w.close(), 0);
+            }
+            struct stat st;
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode != 0 ? c.mode : mode_t(0664));
+            EXPECT_EQ(st.st_gid, group);
+            EXPECT_EQ(ReadWholeFile(target), std::string(c.mode != 0 && mode[0] == 'a' ? "oldnew" : "new"));
+        }
+    }
+}
+
+// A folder bound at `target` (a bind mount of the same file system) while
+// this lives; mounted() false where mounting is not allowed.
+class BindMount {
+public:
+    BindMount(const std::string& source, const std::string& target) : m_target(target) {
+        m_mounted = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount() {
+        if (m_mounted) ::umount2(m_target.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    std::string m_target;
+    bool m_mounted = false;
+};
+
+// A process id that no process has (one that ended and was reaped).
+pid_t GonePid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// The sweep of the stand-in folders a gone run left never goes into a
+// mount: a folder of the user's bound inside such a folder (or bound as
+// the stand-in folder itself) keeps everything, a bind mount sharing the
+// device number of the folder it is mounted in; the stand-in then stays,
+// while one beside it without a mount goes.
+TEST_F(FileStream, TheSweepOfStandInFoldersNeverEntersAMount) {
+    struct Case {
+        const char* name;
+        const char* mountAt;  // below the stand-in folder; "" the folder itself
+    };
+    const Case cases[] = {{"inside", "/output"}, {"one deeper", "/output/image"}, {"the stand-in itself", ""}};
+    const std::string gone = std::to_string(GonePid());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = dir.mkdirs("case" + std::to_string(++n));
+        const std::string mine = root + "/documents";
+        dir.write("case" + std::to_string(n) + "/documents/plan.txt", "the user's");
+        dir.write("case" + std::to_string(n) + "/documents/sub/notes.txt", "the user's too");
+        const std::string folder = dir.mkdirs("case" + std::to_string(n) + "/outputs");
+        const std::string standIn = folder + "/.vxdir-" + gone + "-abcdef";
+        dir.mkdirs("case" + std::to_string(n) + "/outputs/.vxdir-" + gone + "-abcdef/output/image");
+        const std::string plain = folder + "/.vxdir-" + gone + "-plain0";
+        dir.write("case" + std::to_string(n) + "/outputs/.vxdir-" + gone + "-plain0/output/left.bmp", "left");
+        BindMount bound(mine, standIn + c.mountAt);
+        if (!bound.mounted()) GTEST_SKIP() << "no folder can be mounted here (needs root)";
+        ASSERT_EQ(ReadWholeFile(standIn + c.mountAt + "/plan.txt"), "the user's");
+
+        Vxi_RemoveLeftTemporaries((folder + "/").c_str());
+        EXPECT_EQ(ReadWholeFile(mine + "/plan.txt"), "the user's");
+        EXPECT_EQ(ReadWholeFile(mine + "/sub/notes.txt"), "the user's too");
+        EXPECT_EQ(ListFolder(folder), ".vxdir-" + gone + "-abcdef");
     }
 }
 
