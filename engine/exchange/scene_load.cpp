@@ -195,9 +195,12 @@ private:
         if (f.readInt32s(reserved, 2) < 0) return ReadFailure(f);
         const EngineStateBlock state = EngineState;
         const Vxc_Bitmap picture = g_backImage;
+        const std::size_t unread = UnreadImages().size();
         int32_t r = Vxc_DrawInfo::loadFile(f);
         EngineState = state;
         g_backImage = picture;
+        // Nor does it take the file's background picture, read or not.
+        UnreadImages().resize(unread);
         return r;
     }
 
@@ -232,6 +235,7 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
     if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
     if (offset < 0) return ReturnError(VXE_SEEK);
     ResetLoadNumbers();
+    UnreadImages().clear();
 
     int32_t top = 0;
     std::string text;
@@ -245,6 +249,7 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
         word = reader.flags;
     }
     ClearFpFlags();
+    if (top < 0) UnreadImages().clear();
     if (top < 0) return ReturnError(top);
     if (comment) StrToCallerBstr(comment, text.data(), text.size());
     if (flags) *flags = word;
