@@ -128,6 +128,9 @@ int32_t Vxc_Image::readBody(Vxc_File& f, int32_t number) {
         // named after the load.
         NoteUnreadImage(UnreadImage::Texture, name, index);
         index = g_imageIndex.acquire(name.c_str(), 1);
+    } else if (index >= 0 && found && !g_imageIndex.image(index)->image()) {
+        // Already in the table unloaded, and still not readable.
+        NoteUnreadImage(UnreadImage::Texture, name, VXE_DAMAGED);
     }
     if (index < 0) return index;
     int32_t rc = g_imageIndex.setSaveIndex(number, index);
