@@ -138,13 +138,18 @@ bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path) {
 }
 
 void Utl_ShowUnreadImages(QWidget* owner) {
-    constexpr int32_t kTexture = 1, kNoMemory = -16;
+    constexpr int32_t kTexture = 1, kCarried = 3, kNoMemory = -16;
     QString list;
     for (int32_t i = 0;; ++i) {
         vxb::EngineString name;
         int32_t kind = 0, error = 0;
         if (Vxi_GetUnreadImage(i, name.out(), &kind, &error) != 0) break;
         const QString path = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
+        if (kind == kCarried) {
+            list += u'\n' + U("埋め込み画像：ファイルに埋め込まれた「") + path +
+                    U("」は壊れているため、取り出せませんでした。");
+            continue;
+        }
         QString why = error == kNoMemory ? Quoted(path) + U("を読み込むためのメモリが足りません。")
                       : kind == kTexture ? Utl_UnreadableTextureText(path)
                                          : Utl_UnreadableBackgroundText(path);

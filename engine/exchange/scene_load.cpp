@@ -124,8 +124,13 @@ public:
         f.setVersion(version);
         if (version >= kFirstFlagsVersion) {
             if (f.readInt32(flags) < 0) return ReadFailure(f);
-            if (flags & kSaveEmbedImages)
-                if (int32_t r = ReadEmbeddedFiles(f); r < 0) return r;
+            if (flags & kSaveEmbedImages) {
+                // A carried picture whose archive is damaged costs the scene
+                // only that picture.
+                std::vector<std::string> damaged;
+                if (int32_t r = ReadEmbeddedFiles(f, nullptr, &damaged); r < 0) return r;
+                for (const std::string& name : damaged) NoteUnreadImage(UnreadImage::Carried, name, VXE_SHORT_READ);
+            }
             if (flags & kSaveEmbedSounds)
                 if (int32_t r = ReadEmbeddedFiles(f); r < 0) return r;
         }

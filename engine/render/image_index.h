@@ -88,8 +88,8 @@ namespace vx {
 // a picture: the scene was loaded without it. Kinds as Vxi_GetUnreadImage
 // hands them out.
 struct UnreadImage {
-    enum Kind : int32_t { Texture = 1, Background = 2 };
-    std::string file;  // the path it was found at (stored form)
+    enum Kind : int32_t { Texture = 1, Background = 2, Carried = 3 };
+    std::string file;  // the path it was found at (stored form); Carried: its carried name
     Kind kind = Texture;
     int32_t error = 0;  // the reader's code (-2000, -2200 .. -2203, -16)
 };

@@ -485,6 +485,52 @@ TEST_F(SceneFiles, APictureThatCannotBeReadCostsTheLoadOnlyThatPicture) {
     }
 }
 
+// A picture the file carries packed whose archive is damaged costs the load
+// only that picture: nothing is unpacked for it, the load names it, and the
+// texture takes the picture where it is still found, else is missing.
+TEST_F(SceneFiles, ACarriedPictureWhoseArchiveIsDamagedCostsOnlyThatPicture) {
+    for (const bool originalThere : {true, false}) {
+        SCOPED_TRACE(originalThere ? "original there" : "original gone");
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        dir.write("lib/wood.bmp", MakeBmpFilled(4, 4, 0x804020));
+        Build();
+        const std::string file = Save(0, "packed.vxs", kSaveEmbedImages | kSavePackImages);
+        std::string bytes = ReadWholeFile(file);
+        // The wood picture's entry: name, size, then the archive.
+        const std::size_t entry = bytes.find("wood.bmp");
+        ASSERT_NE(entry, std::string::npos);
+        const std::size_t archive = entry + 8 + 4;
+        ASSERT_EQ(bytes.compare(archive + 2, 3, "-lh"), 0);
+        const uint32_t size = static_cast<uint8_t>(bytes[archive - 4]) | static_cast<uint8_t>(bytes[archive - 3]) << 8;
+        // A byte of the packed data turned over.
+        bytes[archive + size - 8] = static_cast<char>(~bytes[archive + size - 8]);
+        WriteFileBytes(file, bytes);
+        if (!originalThere) std::filesystem::remove(lib + "/wood.bmp");
+
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, file), 0);
+        char* name = nullptr;
+        int32_t kind = 0, error = 0;
+        ASSERT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), 0);
+        EXPECT_EQ(Take(name), "wood.bmp");
+        EXPECT_EQ(kind, 3);
+        EXPECT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), -1);
+        Take(name);
+        EXPECT_FALSE(std::filesystem::exists(work + "/wood.bmp"));
+        EXPECT_TRUE(std::filesystem::exists(work + "/tile.bmp"));
+        EXPECT_EQ(Vxi_GetChildPartsNum(0), 3);
+        const int32_t texture = Vxi_GetUnloadedImageTop(&name);
+        if (originalThere) {
+            EXPECT_EQ(texture, -1);
+        } else {
+            EXPECT_GE(texture, 0);
+            EXPECT_EQ(Take(name), "wood.bmp");
+        }
+        Take(name);
+        for (const auto& e : std::filesystem::directory_iterator(work)) std::filesystem::remove(e.path());
+    }
+}
+
 // Sounds of one base name from two folders are carried under names of their
 // own, and each action names its sound's carried name, so that where the
 // originals are gone each plays its own file; the scene keeps its own names.
