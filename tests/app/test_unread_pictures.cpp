@@ -285,6 +285,62 @@ private slots:
         QCOMPARE(kept, damagedAt);
         QCOMPARE(Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0), -1);
     }
+
+    // A picture carried packed whose archive is damaged: the scene opens,
+    // the box names the carried picture, and the texture, whose picture is
+    // found nowhere else, is asked about as a missing one.
+    void damagedCarriedArchiveOpens() {
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pics")));
+        const QString picture = Path(U("pics/木目.bmp"));
+        QVERIFY(WriteAll(picture, Picture("BMP", Qt::darkYellow)));
+        const int32_t top = Vxi_CreateChildParts(0);
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(top, model);
+        const int32_t shape = Vxi_CreateShape(model, 2);
+        const int32_t texture = Vxi_CreateTexture(vxb::EngineText(picture).c_str());
+        QVERIFY(texture >= 0);
+        QCOMPARE(Vxi_SetShapeTexture(model, shape, texture), 0);
+        const QStringList scene = Signature();
+        // Packed copies come from files this program reads but does not
+        // write itself: the engine writes one here.
+        const QString file = Path(QStringLiteral("packed.vxs"));
+        constexpr int32_t kEmbedImages = 1, kPackImages = 4;
+        QCOMPARE(Vxi_SaveFile(0, vxb::EngineText(file).c_str(), "", 0, kEmbedImages | kPackImages), 0);
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QByteArray bytes = ReadAll(file);
+        const QByteArray carried = vxb::EngineText(U("木目.bmp")).c_str();
+        const qsizetype archive = bytes.indexOf(carried) + carried.size() + 4;
+        QVERIFY(archive > carried.size() + 4);
+        QCOMPARE(bytes.mid(archive + 2, 3), QByteArray("-lh"));
+        const qint32 size = qFromLittleEndian<qint32>(bytes.constData() + archive - 4);
+        bytes[archive + size - 8] = char(~bytes[archive + size - 8]);  // one packed byte turned over
+        QVERIFY(WriteAll(file, bytes));
+        QVERIFY(QFile::remove(picture));
+
+        Plt::ScriptedMessageBoxes boxes;
+        QString said, named;
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            said = d.findChild<QLabel*>(QStringLiteral("MessageLabel"))->text();
+            named = d.findChild<QLineEdit*>(QStringLiteral("FilenameText"))->text();
+            d.findChild<QPushButton*>(QStringLiteral("DiscardCmd"))->click();
+        }});
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t, int16_t) {
+            c.folder = dir_->path() + u'/';
+            c.fileName = QStringLiteral("packed.vxs");
+            c.dataOffset = 0;
+            return int16_t(1);
+        };
+        QVERIFY(Ui().commands().run(QStringLiteral("OpenMenu"), -1));
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みが終了しました"));
+        QCOMPARE(Signature(), scene);
+        QVERIFY2(boxes.asked().size() == 1, qPrintable(boxes.asked().value(1).text));
+        const QString text = boxes.asked()[0].text;
+        QVERIFY2(text.contains(U("埋め込み画像：ファイルに埋め込まれた「木目.bmp」は壊れているため")), qPrintable(text));
+        QCOMPARE(forms.shown(), 1);
+        QCOMPARE(said, U("ビットマップファイルが見つかりません。"));
+        QCOMPARE(named, U("木目.bmp"));
+        QVERIFY(!QFileInfo::exists(g_mai.g_workDir + U("木目.bmp")));
+    }
 };
 
 QTEST_MAIN(UnreadPicturesTest)
