@@ -1046,6 +1046,16 @@ VXEXPORT int32_t Vxi_ChangeTextureImage(int32_t texture, const char* fileName);
 // and the image's file name; -1 and an empty text when there is none.
 VXEXPORT int32_t Vxi_GetUnloadedImageTop(char** fileName);
 VXEXPORT int32_t Vxi_GetUnloadedImageNext(char** fileName);
+// The picture at `position` (from 0) among those the last Vxi_LoadFile found
+// but could not read as a picture (empty, cut short, no BMP the reader
+// takes), in the order they were met: its path (stored form), what it was
+// for (`kind` 1 a texture's image, which stays unloaded under that path; 2
+// the background picture, which is switched off; 3 a picture the file
+// carries packed whose archive is damaged: `fileName` is its carried name,
+// and no file is unpacked for it) and the reader's code (`error`: -2000,
+// -2200 .. -2203, -16, -12). The load went on without it. 0; -1 no picture
+// at that position (the end of the list, no error).
+VXEXPORT int32_t Vxi_GetUnreadImage(int32_t position, char** fileName, int32_t* kind, int32_t* error);
 VXEXPORT int32_t Vxi_GetShapeTexture(int32_t model, int32_t shape);  // texture, -1 none
 VXEXPORT int32_t Vxi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture);
 VXEXPORT int32_t Vxi_CalcShapeTexture(int32_t model, int32_t shape);

@@ -7,7 +7,9 @@
 #include "core/command_help.h"
 #include "core/control_set.h"
 #include "core/crt_defaults.h"
+#include "core/mai_shell.h"
 #include "core/set_store.h"
+#include "core/utl_readable_file.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "vxeng_api.h"
@@ -60,6 +62,14 @@ void Mai_CheckHouseParameter() {
 
 void Mai_QueryUnloadedTexture() {
     g_mai.arrangingAreas = 1;
+    {
+        // The pictures that were there but could not be read are named
+        // first, the normal pointer over their box.
+        const bool busy = QGuiApplication::overrideCursor() != nullptr;
+        if (busy) QGuiApplication::restoreOverrideCursor();
+        Utl_ShowUnreadImages(Mai_Window());
+        if (busy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
     vxb::EngineString name;
     for (int32_t texture = Vxi_GetUnloadedImageTop(name.out()); texture >= 0;
          texture = Vxi_GetUnloadedImageNext(name.out())) {

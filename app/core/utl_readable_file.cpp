@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include "core/app_state.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/readable_file.h"
@@ -134,4 +135,34 @@ bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path) {
     if (text.isEmpty()) return true;
     Plt::ShowMessage(owner, U("確認"), text, Plt::MsgIcon::Warning);
     return false;
+}
+
+void Utl_ShowUnreadImages(QWidget* owner) {
+    constexpr int32_t kTexture = 1, kCarried = 3, kNoMemory = -16;
+    QString list;
+    for (int32_t i = 0;; ++i) {
+        vxb::EngineString name;
+        int32_t kind = 0, error = 0;
+        if (Vxi_GetUnreadImage(i, name.out(), &kind, &error) != 0) break;
+        const QString path = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
+        if (kind == kCarried) {
+            list += u'\n' + U("埋め込み画像：ファイルに埋め込まれた「") + path +
+                    U("」は壊れているため、取り出せませんでした。");
+            continue;
+        }
+        QString why = error == kNoMemory ? Quoted(path) + U("を読み込むためのメモリが足りません。")
+                      : kind == kTexture ? Utl_UnreadableTextureText(path)
+                                         : Utl_UnreadableBackgroundText(path);
+        // Read whole now (put right since the load): it was damaged then.
+        if (why.isEmpty()) why = DamagedPictureText(path);
+        // A carried picture lies in the work folder under its own name.
+        const QString work = g_mai.g_workDir;
+        if (!work.isEmpty() && path.startsWith(work) && !path.mid(work.size()).contains(u'/'))
+            why.replace(Quoted(path), U("ファイルに埋め込まれた「") + path.mid(work.size()) + U("」"));
+        list += u'\n' + (kind == kTexture ? U("テクスチャ：") : U("背景画像：")) + why;
+    }
+    if (list.isEmpty()) return;
+    Plt::ShowMessage(owner, U("確認"),
+                     U("次の画像を読み込めなかったため、画像なしで読み込みました。\n") + list,
+                     Plt::MsgIcon::Warning);
 }

@@ -34,4 +34,11 @@ QString Utl_UnreadableBackgroundText(const QString& path);
 // As Utl_CheckReadableFile, for the background picture.
 bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path);
 
+// After a load: the one box (over `owner`) that names each picture the
+// engine found but could not read as a picture (Vxi_GetUnreadImage), what
+// it was for and what is wrong with it, and each picture the file carried
+// that could not be taken out of it; a picture the file carried is named
+// by its own name. Nothing when every picture was read.
+void Utl_ShowUnreadImages(QWidget* owner);
+
 #endif

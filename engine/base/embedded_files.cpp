@@ -209,7 +209,7 @@ int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
     return BlockWriter(f, false, storedNames).write(names);
 }
 
-int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted) {
+int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted, std::vector<std::string>* damaged) {
     const char* folder = SearchPathGet(0, 0);
     int32_t count = 0;
     if (int32_t r = f.readInt32(count); r < 0) return r;
@@ -239,7 +239,10 @@ int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted) {
         if (!folder || !*folder) return VXE_CANNOT_OPEN;
 
         if (LhaIsArchive(data.data(), data.size())) {
-            if (int32_t r = LhaUnpack(data.data(), data.size(), folder, extracted); r < 0) return r;
+            if (int32_t r = LhaUnpack(data.data(), data.size(), folder, extracted); r < 0) {
+                if (r != VXE_SHORT_READ || !damaged) return r;
+                damaged->push_back(EmbeddedSafeName(name));
+            }
             continue;
         }
         std::string safe = EmbeddedSafeName(name);

@@ -63,11 +63,15 @@ int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
                              std::vector<std::string>* storedNames = nullptr);
 
 // Reads one block and extracts its files. extracted (may be null): the
-// names of the files written, in order. 0; -11 no row-0 folder or a target
-// cannot be created; -12 the block ends early, or a carried archive cannot
-// be unpacked; -13 a target cannot be written; -2000 a negative count,
-// length or size, or a name above 1,024 bytes.
-int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted = nullptr);
+// names of the files written, in order. damaged (may be null): a carried
+// archive that cannot be unpacked (a damaged member) is then passed over,
+// leaving no file for it, and its entry's name appended here. 0; -11 no
+// row-0 folder or a target cannot be created; -12 the block ends early, or
+// (without `damaged`) a carried archive cannot be unpacked; -13 a target
+// cannot be written; -2000 a negative count, length or size, or a name
+// above 1,024 bytes.
+int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted = nullptr,
+                          std::vector<std::string>* damaged = nullptr);
 
 // The distinct sound files of the saved models (resolved paths, in model
 // order, each once), as the sound block and the sound list carry them.

@@ -56,7 +56,7 @@ int32_t LhaIsArchive(const uint8_t* data, std::size_t n);
 // name; the names written are appended to `names`. 0; -11 a target cannot
 // be created; -12 no member, a damaged member (length or CRC), an unknown
 // method or a member above 1 GiB; -13 a target cannot be written. Files
-// unpacked before a failure stay.
+// unpacked before a failure stay; the member that failed leaves no file.
 int32_t LhaUnpack(const uint8_t* data, std::size_t n, const std::string& folder,
                   std::vector<std::string>* names = nullptr);
 

@@ -124,8 +124,13 @@ public:
         f.setVersion(version);
         if (version >= kFirstFlagsVersion) {
             if (f.readInt32(flags) < 0) return ReadFailure(f);
-            if (flags & kSaveEmbedImages)
-                if (int32_t r = ReadEmbeddedFiles(f); r < 0) return r;
+            if (flags & kSaveEmbedImages) {
+                // A carried picture whose archive is damaged costs the scene
+                // only that picture.
+                std::vector<std::string> damaged;
+                if (int32_t r = ReadEmbeddedFiles(f, nullptr, &damaged); r < 0) return r;
+                for (const std::string& name : damaged) NoteUnreadImage(UnreadImage::Carried, name, VXE_SHORT_READ);
+            }
             if (flags & kSaveEmbedSounds)
                 if (int32_t r = ReadEmbeddedFiles(f); r < 0) return r;
         }
@@ -195,9 +200,12 @@ private:
         if (f.readInt32s(reserved, 2) < 0) return ReadFailure(f);
         const EngineStateBlock state = EngineState;
         const Vxc_Bitmap picture = g_backImage;
+        const std::size_t unread = UnreadImages().size();
         int32_t r = Vxc_DrawInfo::loadFile(f);
         EngineState = state;
         g_backImage = picture;
+        // Nor does it take the file's background picture, read or not.
+        UnreadImages().resize(unread);
         return r;
     }
 
@@ -232,6 +240,7 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
     if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
     if (offset < 0) return ReturnError(VXE_SEEK);
     ResetLoadNumbers();
+    UnreadImages().clear();
 
     int32_t top = 0;
     std::string text;
@@ -245,6 +254,7 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
         word = reader.flags;
     }
     ClearFpFlags();
+    if (top < 0) UnreadImages().clear();
     if (top < 0) return ReturnError(top);
     if (comment) StrToCallerBstr(comment, text.data(), text.size());
     if (flags) *flags = word;

@@ -4,6 +4,7 @@
 
 #include "base/file.h"
 #include "render/bitmap.h"
+#include "render/image_index.h"
 #include "base/state.h"
 
 using vx::EngineState;
@@ -139,6 +140,11 @@ int32_t Vxc_DrawInfo::loadFile(Vxc_File& f) {
     if (read.rc != 0) return read.rc;
 
     EngineState = s;
-    if (g_backImage.takeRecord(picture) != 0) EngineState.backImageOn = 0;
+    if (int32_t rc = g_backImage.takeRecord(picture); rc != 0) {
+        EngineState.backImageOn = 0;
+        // Found but not readable as a picture: the scene goes on without it,
+        // and the picture is named after the load.
+        if (!picture.empty()) vx::NoteUnreadImage(vx::UnreadImage::Background, picture, rc);
+    }
     return 0;
 }

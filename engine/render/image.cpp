@@ -121,6 +121,17 @@ int32_t Vxc_Image::readBody(Vxc_File& f, int32_t number) {
     const bool found = ResolveFilePath(name) == 1;
     if (!found && FindUnreadableFile(unreadable) == 1) name = unreadable;
     int32_t index = g_imageIndex.acquire(name.c_str(), found ? 0 : 1);
+    if (index < 0 && found && index != VXE_COUNT_LIMIT) {
+        // A file that is there but cannot be read as a picture (empty, cut
+        // short, no BMP) costs the scene only that picture: it is kept
+        // unloaded under its path, as one without read permission is, and
+        // named after the load.
+        NoteUnreadImage(UnreadImage::Texture, name, index);
+        index = g_imageIndex.acquire(name.c_str(), 1);
+    } else if (index >= 0 && found && !g_imageIndex.image(index)->image()) {
+        // Already in the table unloaded, and still not readable.
+        NoteUnreadImage(UnreadImage::Texture, name, VXE_DAMAGED);
+    }
     if (index < 0) return index;
     int32_t rc = g_imageIndex.setSaveIndex(number, index);
     // The caller takes the reference itself.

@@ -63,9 +63,10 @@ public:
     // image already read for that number, else one acquired from the name:
     // loaded when the name resolves through the search paths, by its base
     // name and unloaded otherwise), or -1 for a record without an image.
-    // The index carries no reference: the caller takes its own
-    // (addReference). Failure: the stream's code, -2000 for a damaged record
-    // or a file that cannot be read, -2200 .. -2203 for a damaged image, -16.
+    // A file that is there but cannot be read as a picture is acquired
+    // unloaded under its path and noted (vx::UnreadImages). The index
+    // carries no reference: the caller takes its own (addReference).
+    // Failure: the stream's code, -2000 for a damaged record, -16.
     static int32_t loadFile(Vxc_File& f);
 
 private:

@@ -3,6 +3,7 @@
 #include "geometry/face_base.h"
 #include "platform/fpflags.h"
 #include "base/state.h"
+#include "render/image_index.h"
 #include "render/tex_shade_list.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
@@ -215,6 +216,17 @@ int32_t Vxi_ChangeTextureImage(int32_t texture, const char* fileName) {
 int32_t Vxi_GetUnloadedImageTop(char** fileName) { return UnloadedFrom(0, fileName); }
 
 int32_t Vxi_GetUnloadedImageNext(char** fileName) { return UnloadedFrom(Vxc_TextureIndex::cursor(), fileName); }
+
+int32_t Vxi_GetUnreadImage(int32_t position, char** fileName, int32_t* kind, int32_t* error) {
+    const std::vector<vx::UnreadImage>& unread = vx::UnreadImages();
+    // Past the end of the list is no error: the list has been read.
+    if (position < 0 || static_cast<std::size_t>(position) >= unread.size()) return ReturnOk(-1);
+    const vx::UnreadImage& u = unread[static_cast<std::size_t>(position)];
+    vx::StrToCallerBstr(fileName, u.file.c_str());
+    if (kind) *kind = static_cast<int32_t>(u.kind);
+    if (error) *error = u.error;
+    return ReturnOk();
+}
 
 int32_t Vxi_GetFailedCopy(int32_t position, char** fileName, int32_t* kind, int32_t* error) {
     const std::vector<vx::FailedCopy>& failed = Vxc_TexShadeList::instance().failedCopies();

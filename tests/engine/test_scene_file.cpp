@@ -416,6 +416,121 @@ TEST_F(SceneFiles, CarriedFilesOfTheSameBaseNameStayApart) {
     EXPECT_EQ(std::string(PathBaseName(Take(name))), "wood_2.bmp");
 }
 
+// A texture's picture or the background picture that is there but is no
+// readable picture costs the load only that picture: the texture keeps it
+// unloaded under its path, the background is switched off, and the load
+// names both; saved again the scene writes what it read. A parts file's
+// own background is not named, and a load that fails names nothing.
+TEST_F(SceneFiles, APictureThatCannotBeReadCostsTheLoadOnlyThatPicture) {
+    const std::string good = MakeBmpFilled(4, 4, 0x804020);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"empty", ""},
+                          {"cut", good.substr(0, good.size() / 2)},
+                          {"text", "This is no picture.\n"},
+                          {"header cut short", good.substr(0, 20)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        dir.write("lib/wood.bmp", good);
+        dir.write("lib/back.bmp", MakeBmpFilled(8, 8, 0x102030));
+        Build();
+        const std::string plain = Save(0, "plain.vxs", 0);
+        ASSERT_EQ(Vxi_SetBackImage((lib + "/back.bmp").c_str()), 0);
+        const std::string backed = Save(0, "backed.vxs", 0);
+        const std::string plainBytes = ReadWholeFile(plain);
+        dir.write("lib/wood.bmp", c.bytes);
+        dir.write("lib/back.bmp", c.bytes);
+
+        const auto unread = [](int32_t position, int32_t* kind = nullptr) {
+            char* name = nullptr;
+            int32_t k = 0, error = 0;
+            if (Vxi_GetUnreadImage(position, &name, &k, &error) != 0) return std::string("none");
+            EXPECT_LT(error, 0);
+            if (kind) *kind = k;
+            return Take(name);
+        };
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, backed), 0);
+        int32_t kind = 0;
+        EXPECT_EQ(unread(0, &kind), lib + "/wood.bmp");
+        EXPECT_EQ(kind, 1);
+        EXPECT_EQ(unread(1, &kind), lib + "/back.bmp");
+        EXPECT_EQ(kind, 2);
+        EXPECT_EQ(unread(2), "none");
+        EXPECT_EQ(EngineState.backImageOn, 0);
+        EXPECT_EQ(Vxi_GetChildPartsNum(0), 3);
+        char* name = nullptr;
+        const int32_t texture = Vxi_GetUnloadedImageTop(&name);
+        EXPECT_EQ(Take(name), lib + "/wood.bmp");
+        EXPECT_EQ(Vxi_GetUnloadedImageNext(&name), -1);
+        Take(name);
+        ASSERT_EQ(Vxi_GetTextureFilename(texture, &name), 0);
+        EXPECT_EQ(Take(name), lib + "/wood.bmp");
+
+        // A parts file's background stays out of the scene and the list.
+        EXPECT_GT(Load(0, backed), 0);
+        EXPECT_EQ(unread(0), lib + "/wood.bmp");
+        EXPECT_EQ(unread(1), "none");
+
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, plain), 0);
+        EXPECT_EQ(ReadWholeFile(Save(0, "again.vxs", 0)), plainBytes);
+
+        dir.write("cut.vxs", plainBytes.substr(0, plainBytes.size() / 2));
+        EXPECT_LT(Load(-1, dir / "cut.vxs"), 0);
+        EXPECT_EQ(unread(0), "none");
+    }
+}
+
+// A picture the file carries packed whose archive is damaged costs the load
+// only that picture: nothing is unpacked for it, the load names it, and the
+// texture takes the picture where it is still found, else is missing.
+TEST_F(SceneFiles, ACarriedPictureWhoseArchiveIsDamagedCostsOnlyThatPicture) {
+    for (const bool originalThere : {true, false}) {
+        SCOPED_TRACE(originalThere ? "original there" : "original gone");
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        dir.write("lib/wood.bmp", MakeBmpFilled(4, 4, 0x804020));
+        Build();
+        const std::string file = Save(0, "packed.vxs", kSaveEmbedImages | kSavePackImages);
+        std::string bytes = ReadWholeFile(file);
+        // The wood picture's entry: name, size, then the archive.
+        const std::size_t entry = bytes.find("wood.bmp");
+        ASSERT_NE(entry, std::string::npos);
+        const std::size_t archive = entry + 8 + 4;
+        ASSERT_EQ(bytes.compare(archive + 2, 3, "-lh"), 0);
+        const uint32_t size = static_cast<uint8_t>(bytes[archive - 4]) | static_cast<uint8_t>(bytes[archive - 3]) << 8;
+        // A byte of the packed data turned over.
+        bytes[archive + size - 8] = static_cast<char>(~bytes[archive + size - 8]);
+        WriteFileBytes(file, bytes);
+        if (!originalThere) std::filesystem::remove(lib + "/wood.bmp");
+
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, file), 0);
+        char* name = nullptr;
+        int32_t kind = 0, error = 0;
+        ASSERT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), 0);
+        EXPECT_EQ(Take(name), "wood.bmp");
+        EXPECT_EQ(kind, 3);
+        EXPECT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), -1);
+        Take(name);
+        EXPECT_FALSE(std::filesystem::exists(work + "/wood.bmp"));
+        EXPECT_TRUE(std::filesystem::exists(work + "/tile.bmp"));
+        EXPECT_EQ(Vxi_GetChildPartsNum(0), 3);
+        const int32_t texture = Vxi_GetUnloadedImageTop(&name);
+        if (originalThere) {
+            EXPECT_EQ(texture, -1);
+        } else {
+            EXPECT_GE(texture, 0);
+            EXPECT_EQ(Take(name), "wood.bmp");
+        }
+        Take(name);
+        for (const auto& e : std::filesystem::directory_iterator(work)) std::filesystem::remove(e.path());
+    }
+}
+
 // Sounds of one base name from two folders are carried under names of their
 // own, and each action names its sound's carried name, so that where the
 // originals are gone each plays its own file; the scene keeps its own names.

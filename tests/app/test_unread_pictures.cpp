@@ -1,0 +1,347 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/control_set.h"
+#include "core/file_dialogs.h"
+#include "core/utl_fatal.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/main_window.h"
+#include "platform/message_box.h"
+#include "platform/engine_path.h"
+#include "platform/modal_forms.h"
+#include "platform/vx_binding.h"
+#include "support/settings_sandbox.h"
+#include "support/shown_main_window.h"
+#include "vxeng_api.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+int32_t BitmapSize(const QString& path) {
+    int32_t w = 0, h = 0, bits = 0, size = 0;
+    if (Vxi_GetBmpSize(vxb::EngineText(path).c_str(), &w, &h, &bits, &size) < 0) return -1;
+    return size;
+}
+
+// A picture of 16 x 16 pixels in a format QImage writes.
+QByteArray Picture(const char* format, Qt::GlobalColor colour) {
+    QImage image(16, 16, QImage::Format_RGB888);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// What a damaged picture holds in place of the BMP `good`.
+QByteArray Damaged(const QString& damage, const QByteArray& good) {
+    if (damage == QLatin1String("empty")) return QByteArray();
+    if (damage == QLatin1String("cut")) return good.left(good.size() / 2);
+    if (damage == QLatin1String("text")) return "This is no picture, only a note.\n";
+    const QByteArray jpeg = Picture("JPEG", Qt::darkRed);
+    return jpeg.left(jpeg.size() / 2);
+}
+
+// Words of the cause the box gives for each damage.
+QString Cause(const QString& damage) {
+    if (damage == QLatin1String("empty")) return U("空のファイル（0 バイト）");
+    if (damage == QLatin1String("cut")) return U("壊れているか途中で切れているため、画像として読み込めません");
+    return U("BMP 形式の画像ではないため");
+}
+
+// The shapes of every parts under the root: kind, name and size.
+QStringList Signature() {
+    QStringList out;
+    for (int i = 0; i < Vxi_GetChildPartsNum(0); ++i) {
+        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, i));
+        for (int s = 0; model >= 0 && s < Vxi_GetShapeNum(model); ++s) {
+            QString name;
+            vxb::GetShapeName(model, s, &name);
+            float at[3], turn[3], size[3];
+            Vxi_GetShapeOffset(model, s, at, turn, size);
+            out << QStringLiteral("%1 %2 %3,%4,%5").arg(Vxi_GetShapeType(model, s)).arg(name).arg(size[0]).arg(size[1]).arg(size[2]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A scene, a parts file or a background whose picture is there but is no
+// readable picture opens through the real commands: the picture is kept
+// unloaded under its path, one box names it with what is wrong with it, and
+// the texture's question calls it unreadable.
+class UnreadPicturesTest : public QObject {
+    Q_OBJECT
+
+    SettingsSandbox box_;
+    std::unique_ptr<MainWindow> w_;
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+
+private slots:
+    void initTestCase() { QCOMPARE(Vxi_Initialize(), 0); }
+    void cleanupTestCase() {
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+    }
+    void init() {
+        ResetAppState();
+        g_filHooks = {};
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        // The engine's messages come from the installation's table.
+        box_.WriteMachine({{QStringLiteral("Directories"),
+                            {QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
+        QVERIFY(w_->makeWorkFolder());
+        dir_ = std::make_unique<QTemporaryDir>();
+        // The engine's boxes come up as the program shows them.
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+    }
+    void cleanup() {
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        FileDialogs() = {};
+        if (w_) w_->removeWorkFolder();
+        w_.reset();
+        dir_.reset();
+    }
+
+    void damagedPictureOpens_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("damage");
+        for (const char* road : {"scene", "parts file", "background", "carried"})
+            for (const char* damage : {"empty", "cut", "text", "cut JPEG"}) {
+                // A carried picture of 0 bytes is one that was not found
+                // when the scene was saved: a missing one.
+                if (QByteArray(road) == "carried" && QByteArray(damage) == "empty") continue;
+                QTest::addRow("%s, %s", road, damage) << QString::fromLatin1(road) << QString::fromLatin1(damage);
+            }
+    }
+    void damagedPictureOpens() {
+        QFETCH(QString, road);
+        QFETCH(QString, damage);
+        const bool parts = road == QLatin1String("parts file"), background = road == QLatin1String("background"),
+                   carried = road == QLatin1String("carried");
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pics")));
+        const QString picture = Path(U("pics/木目.bmp")), backPicture = Path(U("pics/敷地.bmp"));
+        const QByteArray good = Picture("BMP", Qt::darkYellow);
+        QVERIFY(WriteAll(picture, good));
+        QVERIFY(WriteAll(backPicture, Picture("BMP", Qt::darkCyan)));
+
+        // A box and a sphere; the box wears the picture, or the view shows
+        // it behind the scene.
+        const int32_t top = Vxi_CreateChildParts(0);
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(top, model);
+        const float turn[3] = {0, 0, 0}, boxAt[3] = {1000, 2000, 0}, boxSize[3] = {2000, 1500, 1000};
+        const int32_t shape = Vxi_CreateShape(model, 2);
+        Vxi_SetShapeOffset(model, shape, boxAt, turn, boxSize);
+        Vxi_SetShapeName(model, shape, vxb::EngineText(U("箱")).c_str());
+        Vxi_CreateShape(model, 1);
+        if (!background) {
+            const int32_t texture = Vxi_CreateTexture(vxb::EngineText(picture).c_str());
+            QVERIFY(texture >= 0);
+            QCOMPARE(Vxi_SetShapeTexture(model, shape, texture), 0);
+        }
+        // A parts file carries a background of its own, which an import
+        // does not take: it is not named even when it cannot be read.
+        if (background || parts) QCOMPARE(Vxi_SetBackImage(vxb::EngineText(backPicture).c_str()), 0);
+        // A parts file holds the shown level.
+        if (parts) {
+            g_sel.g_levelParts = top;
+            QCOMPARE(Vxi_SetCurrentParts(top), 0);
+        }
+        const QStringList scene = Signature();
+
+        const QString file = Path(parts ? QStringLiteral("annex.qvm") : QStringLiteral("plan.vxs"));
+        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+            r.file = file;
+            r.textureChoice = carried ? 1 : 0;
+            return int16_t(1);
+        };
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QCOMPARE(Mai_WriteQvFile(parts ? 2 : 1), int16_t(0));
+            QVERIFY(boxes.asked().isEmpty());
+        }
+        FileDialogs().qvFileInput = nullptr;
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Signature(), QStringList());
+
+        QString damagedAt = background ? backPicture : picture;
+        if (carried) {
+            // The file carries the picture; its bytes there are damaged and
+            // the picture itself is gone, as on another machine.
+            QByteArray bytes = ReadAll(file);
+            const qsizetype at = bytes.indexOf(good);
+            QVERIFY(at > 4);
+            QCOMPARE(qFromLittleEndian<qint32>(bytes.constData() + at - 4), qint32(good.size()));
+            const QByteArray damaged = Damaged(damage, good);
+            QByteArray size(4, '\0');
+            qToLittleEndian<qint32>(qint32(damaged.size()), size.data());
+            bytes.replace(at - 4, good.size() + 4, size + damaged);
+            QVERIFY(WriteAll(file, bytes));
+            QVERIFY(QFile::remove(picture));
+            damagedAt = g_mai.g_workDir + U("木目.bmp");
+        } else {
+            QVERIFY(WriteAll(damagedAt, Damaged(damage, ReadAll(damagedAt))));
+            if (parts) QVERIFY(WriteAll(backPicture, Damaged(damage, ReadAll(backPicture))));
+        }
+        const QByteArray fileBytes = ReadAll(file);
+
+        // The box comes first; then the texture's question, which finds
+        // the texture kept with the picture's path, and drops it.
+        Plt::ScriptedMessageBoxes boxes;
+        QString said, named, kept;
+        int boxesBeforeQuestion = -1;
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            QCOMPARE(d.objectName(), QStringLiteral("Tex_QueryForm"));
+            boxesBeforeQuestion = boxes.asked().size();
+            said = d.findChild<QLabel*>(QStringLiteral("MessageLabel"))->text();
+            named = d.findChild<QLineEdit*>(QStringLiteral("FilenameText"))->text();
+            const int32_t m = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+            vxb::EngineString name;
+            if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(m, 0), name.out()) == 0)
+                kept = vxb::PathFromEngine(name.bytes());
+            d.findChild<QPushButton*>(QStringLiteral("DiscardCmd"))->click();
+        }});
+        const int32_t offset = BitmapSize(file);
+        QVERIFY(offset > 0);
+        if (parts) {
+            FileDialogs().qvmFileSelect = [&](QvmFileChoice&, int16_t, int16_t) {
+                Mai_ReadQvFile(dir_->path() + u'/', QStringLiteral("annex.qvm"), offset);
+                return int16_t(2);
+            };
+            QVERIFY(Ui().commands().run(QStringLiteral("ReadQvMenu"), -1));
+        } else {
+            FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t, int16_t) {
+                c.folder = dir_->path() + u'/';
+                c.fileName = QStringLiteral("plan.vxs");
+                c.dataOffset = offset;
+                return int16_t(1);
+            };
+            QVERIFY(Ui().commands().run(QStringLiteral("OpenMenu"), -1));
+        }
+
+        // The house is there, the file untouched.
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みが終了しました"));
+        QCOMPARE(Signature(), scene);
+        if (!parts) QCOMPARE(g_mai.g_docPath, file);
+        QCOMPARE(ReadAll(file), fileBytes);
+
+        // One box names the picture, what it was for and what is wrong;
+        // the engine's box about a damaged file is not among them.
+        QVERIFY2(boxes.asked().size() == 1, qPrintable(boxes.asked().value(1).text));
+        const QString text = boxes.asked()[0].text;
+        QCOMPARE(boxes.asked()[0].title, U("確認"));
+        const QString shownAs = carried ? U("ファイルに埋め込まれた「木目.bmp」") : U("「") + damagedAt + U("」");
+        QVERIFY2(text.contains((background ? U("背景画像：") : U("テクスチャ：")) + shownAs), qPrintable(text));
+        QVERIFY2(text.contains(Cause(damage)), qPrintable(text));
+        QCOMPARE(text.count(U("：")), 1);  // a parts file's own background is not named
+        if (carried) QVERIFY2(!text.contains(g_mai.g_workDir), qPrintable(text));
+
+        if (background) {
+            // Switched off, as a missing picture is; nothing is asked.
+            QCOMPARE(forms.shown(), 0);
+            int32_t on = -1, mode = -1;
+            vxb::EngineString name;
+            QCOMPARE(Vxi_GetBackInfo(&on, &mode, name.out()), 0);
+            QCOMPARE(on, 0);
+            return;
+        }
+        QCOMPARE(forms.shown(), 1);
+        QCOMPARE(boxesBeforeQuestion, 1);
+        QCOMPARE(said, U("ビットマップファイルを読み込めません。"));
+        QCOMPARE(named, damagedAt);
+        QCOMPARE(kept, damagedAt);
+        QCOMPARE(Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0), -1);
+    }
+
+    // A picture carried packed whose archive is damaged: the scene opens,
+    // the box names the carried picture, and the texture, whose picture is
+    // found nowhere else, is asked about as a missing one.
+    void damagedCarriedArchiveOpens() {
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pics")));
+        const QString picture = Path(U("pics/木目.bmp"));
+        QVERIFY(WriteAll(picture, Picture("BMP", Qt::darkYellow)));
+        const int32_t top = Vxi_CreateChildParts(0);
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(top, model);
+        const int32_t shape = Vxi_CreateShape(model, 2);
+        const int32_t texture = Vxi_CreateTexture(vxb::EngineText(picture).c_str());
+        QVERIFY(texture >= 0);
+        QCOMPARE(Vxi_SetShapeTexture(model, shape, texture), 0);
+        const QStringList scene = Signature();
+        // Packed copies come from files this program reads but does not
+        // write itself: the engine writes one here.
+        const QString file = Path(QStringLiteral("packed.vxs"));
+        constexpr int32_t kEmbedImages = 1, kPackImages = 4;
+        QCOMPARE(Vxi_SaveFile(0, vxb::EngineText(file).c_str(), "", 0, kEmbedImages | kPackImages), 0);
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QByteArray bytes = ReadAll(file);
+        const QByteArray carried = vxb::EngineText(U("木目.bmp")).c_str();
+        const qsizetype archive = bytes.indexOf(carried) + carried.size() + 4;
+        QVERIFY(archive > carried.size() + 4);
+        QCOMPARE(bytes.mid(archive + 2, 3), QByteArray("-lh"));
+        const qint32 size = qFromLittleEndian<qint32>(bytes.constData() + archive - 4);
+        bytes[archive + size - 8] = char(~bytes[archive + size - 8]);  // one packed byte turned over
+        QVERIFY(WriteAll(file, bytes));
+        QVERIFY(QFile::remove(picture));
+
+        Plt::ScriptedMessageBoxes boxes;
+        QString said, named;
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            said = d.findChild<QLabel*>(QStringLiteral("MessageLabel"))->text();
+            named = d.findChild<QLineEdit*>(QStringLiteral("FilenameText"))->text();
+            d.findChild<QPushButton*>(QStringLiteral("DiscardCmd"))->click();
+        }});
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t, int16_t) {
+            c.folder = dir_->path() + u'/';
+            c.fileName = QStringLiteral("packed.vxs");
+            c.dataOffset = 0;
+            return int16_t(1);
+        };
+        QVERIFY(Ui().commands().run(QStringLiteral("OpenMenu"), -1));
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みが終了しました"));
+        QCOMPARE(Signature(), scene);
+        QVERIFY2(boxes.asked().size() == 1, qPrintable(boxes.asked().value(1).text));
+        const QString text = boxes.asked()[0].text;
+        QVERIFY2(text.contains(U("埋め込み画像：ファイルに埋め込まれた「木目.bmp」は壊れているため")), qPrintable(text));
+        QCOMPARE(forms.shown(), 1);
+        QCOMPARE(said, U("ビットマップファイルが見つかりません。"));
+        QCOMPARE(named, U("木目.bmp"));
+        QVERIFY(!QFileInfo::exists(g_mai.g_workDir + U("木目.bmp")));
+    }
+};
+
+QTEST_MAIN(UnreadPicturesTest)
+#include "test_unread_pictures.moc"
