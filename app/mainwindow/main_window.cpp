@@ -50,7 +50,6 @@
 #include "mainwindow/mai_print.h"
 #include "core/main_window_tables.h"
 #include "mainwindow/split.h"
-#include "platform/run_folder.h"
 #include "dialogs/tool_tip_form.h"
 #include "materials/clr_color_table.h"
 #include "materials/lgt_light_table.h"
