@@ -82,7 +82,7 @@ namespace {
 // Writes a copy of the scene into the auto-save folder as the newest
 // generation of the list ("Files" "AutoSaveFile0"...); its path, or empty
 // when it could not be written (nothing changed then): `tried` names the
-// file (empty when there was no folder for it) and `why` says why.
+// file (empty when there is no folder for the copies) and `why` says why.
 QString SaveCopy(const QString& kind, QString& tried, QString& why) {
     AutoSaveState& st = AutoSave();
     // One moment, cut to whole seconds, for the name and the texts alike.
@@ -95,6 +95,8 @@ QString SaveCopy(const QString& kind, QString& tried, QString& why) {
     why.clear();
     const QString folder = Utl_AutoSaveDir();
     if (folder.isEmpty()) return QString();
+    const QString path = folder + Utl_AutoSaveFileName(now);
+    tried = path;
     errno = 0;
     if (!QDir().mkpath(folder)) {
         // Something else than a folder in its place: there is no folder.
@@ -103,9 +105,7 @@ QString SaveCopy(const QString& kind, QString& tried, QString& why) {
         return QString();
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString path = folder + Utl_AutoSaveFileName(now);
     const QString comment = kind + QStringLiteral("  (") + dateText + u' ' + timeText + u')';
-    tried = path;
     if (st.hooks.saveScene(path, comment, why) != 0) {
         if (why.isEmpty()) why = Utl_WriteFailureCause(QDir::cleanPath(folder), false, 0);
         return QString();
