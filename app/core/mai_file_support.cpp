@@ -39,6 +39,7 @@ void BusyCursor::again() {
 SearchPathScope::SearchPathScope(const QString& folder, const QString& extractInto) {
     // Pictures and sounds a file carries are taken out into the work folder
     // (made anew when a cleaner took it away).
+    intoWorkFolder_ = extractInto.isEmpty();
     for (const QString& f : {folder, extractInto.isEmpty() ? Mai_WorkFolder() : extractInto}) {
         const vxb::EnginePath text(f);
         if (f.isEmpty() || !text.ok()) continue;
@@ -49,6 +50,8 @@ SearchPathScope::SearchPathScope(const QString& folder, const QString& extractIn
 
 SearchPathScope::~SearchPathScope() {
     for (int i = 0; i < pushed_; ++i) Vxi_DeleteSearchPath(0, 0);
+    // What a load took out into the work folder is kept for the scene.
+    if (intoWorkFolder_) Mai_HoldWorkFiles();
 }
 
 QString FolderOf(const QString& path) {

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/app_state.h"
@@ -16,10 +18,20 @@
 
 namespace {
 
+// A file of the work folder, open for reading while it is held.
+struct HeldFile {
+    QString name;
+    int fd = -1;
+};
+
 struct WorkFolder {
     std::unique_ptr<Plt::RunFolder> folder;
     bool wanted = false;  // made at start-up: made anew whenever it is gone
+    std::vector<HeldFile> held;
 };
+
+// Files held at most: each keeps a descriptor open.
+constexpr std::size_t kMostHeld = 256;
 
 WorkFolder& Work() {
     static WorkFolder work;
@@ -37,6 +49,44 @@ QString TemporaryFolder(int& error) {
     return QString();
 }
 
+void ReleaseHeld() {
+    for (const HeldFile& f : Work().held) ::close(f.fd);
+    Work().held.clear();
+}
+
+// Writes the held files into the folder `into` (with a closing separator)
+// under their names; a file that cannot be written back is left out.
+void RestoreHeld(const QString& into) {
+    for (const HeldFile& f : Work().held) {
+        const int out = ::open(QFile::encodeName(into + f.name).constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0) continue;
+        bool whole = true;
+        char buffer[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(f.fd, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                whole = n == 0;
+                break;
+            }
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) {
+                    whole = false;
+                    break;
+                }
+                done += w;
+            }
+            if (!whole) break;
+            at += n;
+        }
+        if (::close(out) != 0) whole = false;
+        if (!whole) ::unlink(QFile::encodeName(into + f.name).constData());
+    }
+}
+
 bool MakeFolder(int& error) {
     WorkFolder& work = Work();
     error = 0;
@@ -49,9 +99,12 @@ bool MakeFolder(int& error) {
     }
     // A folder gone from under the old name is not this run's any more:
     // whatever stands there now is left alone.
+    const bool again = work.folder != nullptr;
     if (work.folder) work.folder->abandon();
     work.folder = std::move(made);
     g_mai.g_workDir = work.folder->path() + u'/';
+    // What the scene names in the work folder comes back.
+    if (again) RestoreHeld(g_mai.g_workDir);
     return true;
 }
 
@@ -89,6 +142,18 @@ QString Mai_WorkFolder(int* error) {
     return MakeFolder(e) ? g_mai.g_workDir : QString();
 }
 
+void Mai_HoldWorkFiles() {
+    ReleaseHeld();
+    WorkFolder& work = Work();
+    if (!work.folder || !work.folder->present()) return;
+    const QDir folder(g_mai.g_workDir);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
+        if (name.startsWith(u'~') || work.held.size() >= kMostHeld) continue;
+        const int fd = ::open(QFile::encodeName(folder.filePath(name)).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) work.held.push_back({name, fd});
+    }
+}
+
 void Mai_WorkFolderFailed(QWidget* parent, const QString& file, int error) {
     int none = 0;
     QString base = TemporaryFolder(none);
@@ -101,6 +166,7 @@ void Mai_WorkFolderFailed(QWidget* parent, const QString& file, int error) {
 void Mai_RemoveWorkFolder() {
     WorkFolder& work = Work();
     work.wanted = false;
+    ReleaseHeld();
     if (!work.folder) return;
     // Whatever cannot be deleted stays; the rest goes. A folder that is no
     // longer the one made here is not touched.

@@ -30,6 +30,14 @@ bool Mai_MakeWorkFolder();
 // no work folder (before start-up, after shut-down).
 QString Mai_WorkFolder(int* error = nullptr);
 
+// The files that loads took out into the work folder (the pictures and
+// sounds a scene file carries, which the scene names there until it is
+// saved again) are held open from then on: a work folder removed from
+// under the run gets them back when it is made anew, and a save does not
+// lose them. Called at the end of every load; takes the place of what was
+// held. The program's own files there ("~...") are not held.
+void Mai_HoldWorkFiles();
+
 // The box of a work folder that could not be made: names the user's `file`
 // (when one is chosen yet) and the cause in the temporary folder.
 void Mai_WorkFolderFailed(QWidget* parent, const QString& file, int error);

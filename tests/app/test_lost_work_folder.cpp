@@ -137,7 +137,8 @@ private slots:
     void commandsWorkAfterTheFolderWentAway_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("duringDialog");  // removed while the dialog is open
-        for (const char* c : {"save as", "save", "view picture", "VRML world", "open carried pictures", "hierarchy"})
+        for (const char* c : {"save as", "save", "view picture", "VRML world", "open carried pictures",
+                              "save carried pictures", "hierarchy"})
             QTest::newRow(c) << QString::fromLatin1(c) << false;
         for (const char* c : {"save as", "view picture", "VRML world"})
             QTest::addRow("%s, removed while the dialog is open", c) << QString::fromLatin1(c) << true;
@@ -149,7 +150,10 @@ private slots:
         QString removed;
         const auto take = [&removed] { removed = TakeWorkFolder(); };
 
-        if (command == QLatin1String("open carried pictures")) {
+        const QByteArray pictureBytes = ReadAll(Out(QStringLiteral("brick.bmp")));
+        QVERIFY(pictureBytes.startsWith("BM"));
+        const bool carried = command.endsWith(QLatin1String("carried pictures"));
+        if (carried) {
             // A scene that carries its picture, which is gone from its own
             // place: the picture comes out of the file into the work folder.
             FileDialogs().qvFileInput = [&scene](QvFileRequest& r) {
@@ -162,6 +166,16 @@ private slots:
             QVERIFY(QFile::remove(Out(QStringLiteral("brick.bmp"))));
             g_mai.g_docModified = 0;
         }
+        if (command == QLatin1String("save carried pictures")) {
+            // Opened, its picture in the work folder that goes away: the
+            // scene saved again still carries the picture.
+            Plt::ScriptedMessageBoxes boxes;
+            g_maiHooks.openFileByPath(scene, 0);
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docSaveFlags & 1, 1);
+            QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), pictureBytes);
+            QVERIFY(WriteFile(scene, "old"));
+        }
         if (command == QLatin1String("save")) {
             // A document with a path: over-written without a dialog.
             QVERIFY(WriteFile(scene, "old"));
@@ -173,13 +187,13 @@ private slots:
 
         Plt::ScriptedMessageBoxes boxes;
         g_mai.g_docModified = 1;
-        if (command == QLatin1String("save as") || command == QLatin1String("save")) {
+        if (command == QLatin1String("save as") || command.startsWith(QLatin1String("save"))) {
             FileDialogs().qvFileInput = [&](QvFileRequest& r) {
                 if (duringDialog) take();
                 r.file = scene;
                 return int16_t(1);
             };
-            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), command == QLatin1String("save") ? 0 : 1));
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), command == QLatin1String("save as") ? 1 : 0));
             QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
             QCOMPARE(g_mai.g_docPath, scene);
             QCOMPARE(g_mai.g_docModified, int16_t(0));
@@ -194,6 +208,12 @@ private slots:
             const fil::SearchPathScope paths(out_->path() + u'/');
             const int32_t read = Vxi_LoadFile(-1, name.c_str(), nullptr, offset, nullptr);
             QVERIFY2(read >= 0, qPrintable(QString::number(read)));
+            if (carried) {
+                // The picture's bytes went into the file, and the work
+                // folder has the picture back.
+                QVERIFY(bytes.contains(pictureBytes));
+                QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), pictureBytes);
+            }
         } else if (command == QLatin1String("view picture")) {
             const QString picture = Out(QStringLiteral("view.bmp"));
             FileDialogs().bmpFileInput = [&](BmpFileRequest& r) {
