@@ -18,6 +18,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/cmd_hooks.h"
 #include "core/cmd_status.h"
+#include "core/mai_work_folder.h"
 #include "core/control_set.h"
 #include "core/edt_editors.h"
 #include "core/set_settings.h"
@@ -242,6 +243,8 @@ MainWindow::~MainWindow() {
     Pal_Uninstall();
     // The editors have gone with their forms.
     Edt_Reset();
+    // The work folder its start-up made goes with it.
+    Mai_RemoveWorkFolder();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Mai_Shell() == this) Mai_SetShell(nullptr);
     if (Drw_Host() == this) Drw_SetHost(nullptr);
