@@ -87,6 +87,19 @@ bool RunFolder::present() const {
     return ::fstat(lock_, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+bool RunFolder::makeAgain() {
+    if (path_.isEmpty()) return false;
+    const QByteArray name = QFile::encodeName(path_);
+    // A name another took in the meantime is not entered.
+    if (::mkdir(name.constData(), 0700) != 0) return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = fd;
+    return true;
+}
+
 void RunFolder::abandon() {
     path_.clear();
     if (lock_ >= 0) ::close(lock_);

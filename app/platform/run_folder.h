@@ -36,6 +36,9 @@ public:
     // Gives the folder up without touching what stands under its name (a
     // folder that is no longer the one made here).
     void abandon();
+    // Makes the folder again under its name after it was removed from
+    // under the run; false when the name is taken or cannot be made.
+    bool makeAgain();
 
 private:
     QString path_;

@@ -27,6 +27,7 @@
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"
 #include "mainwindow/main_window.h"
+#include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/vx_binding.h"
 #include "support/settings_sandbox.h"
@@ -266,6 +267,41 @@ private slots:
         // It goes at the end of the run as the first one did.
         w_->removeWorkFolder();
         QVERIFY(!QFileInfo::exists(now));
+    }
+
+    // The folder of the names the engine takes a path through (a folder
+    // named with a character it cannot hold) removed from under the run:
+    // it is made again with its names, and a scene there opens again.
+    void namesFolderMadeAgain() {
+        const QString folder = Out(QStringLiteral("zoë"));
+        QVERIFY(!vxb::UnfitCharacter(folder).isEmpty());
+        QVERIFY(QDir().mkpath(folder));
+        const QString scene = folder + QStringLiteral("/house.vxs");
+        FileDialogs().qvFileInput = [&scene](QvFileRequest& r) {
+            r.file = scene;
+            r.textureChoice = r.soundChoice = 1;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 1));
+        g_mai.g_docModified = 0;
+        g_maiHooks.openFileByPath(scene, 0);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(g_mai.g_docPath, scene);
+        // The names folder of this run goes.
+        const QDir temporary(QFileInfo(QDir::cleanPath(g_mai.g_workDir)).absolutePath());
+        const QStringList names =
+            temporary.entryList({QStringLiteral("domora2-names-%1-*").arg(::getpid())}, QDir::Dirs);
+        QCOMPARE(names.size(), 1);
+        QVERIFY(QDir(temporary.filePath(names[0])).removeRecursively());
+
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Vxi_GetChildPartsNum(0), 0);
+        g_maiHooks.openFileByPath(scene, 0);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(g_mai.g_docPath, scene);
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        QVERIFY(QFileInfo(temporary.filePath(names[0])).isDir());
     }
 
     // The temporary folder turned read-only after the work folder went
