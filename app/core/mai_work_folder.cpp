@@ -129,6 +129,9 @@ QString Mai_WorkFolder(int* error) {
     int ignored = 0;
     int& e = error ? *error : ignored;
     e = 0;
+    // The names the engine keeps through aliases must resolve as well
+    // wherever the work folder is used (a save carries the pictures).
+    vxb::RestoreAliases();
     WorkFolder& work = Work();
     const QString& current = g_mai.g_workDir;
     if (work.folder && current == work.folder->path() + u'/') {

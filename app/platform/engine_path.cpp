@@ -250,6 +250,8 @@ bool IsAliasName(const QString& path) {
            IsSeparator(path[a.root.size()]);
 }
 
+void RestoreAliases() { Aliases().restore(); }
+
 void RemoveAliases() { Aliases().remove(); }
 
 }  // namespace vxb

@@ -295,6 +295,11 @@ private slots:
         QCOMPARE(names.size(), 1);
         QVERIFY(QDir(temporary.filePath(names[0])).removeRecursively());
 
+        // Any use of the work folder brings it back.
+        QVERIFY(!Mai_WorkFolder().isEmpty());
+        QVERIFY(QFileInfo(temporary.filePath(names[0])).isDir());
+        QVERIFY(QDir(temporary.filePath(names[0])).removeRecursively());
+
         QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
         QCOMPARE(Vxi_GetChildPartsNum(0), 0);
         g_maiHooks.openFileByPath(scene, 0);
