@@ -11,8 +11,13 @@
 
 #include <utility>
 
+#include <cerrno>
+
+#include "core/mai_shell.h"
 #include "core/set_settings.h"
 #include "core/set_store.h"
+#include "core/utl_write_target.h"
+#include "platform/message_box.h"
 #include "platform/clock.h"
 #include "platform/status_sink.h"
 
@@ -76,8 +81,9 @@ namespace {
 
 // Writes a copy of the scene into the auto-save folder as the newest
 // generation of the list ("Files" "AutoSaveFile0"...); its path, or empty
-// when it could not be written (nothing changed then).
-QString SaveCopy(const QString& kind) {
+// when it could not be written (nothing changed then): `tried` names the
+// file (empty when there is no folder for the copies) and `why` says why.
+QString SaveCopy(const QString& kind, QString& tried, QString& why) {
     AutoSaveState& st = AutoSave();
     // One moment, cut to whole seconds, for the name and the texts alike.
     QDateTime now = Plt::TheClock().now();
@@ -85,12 +91,25 @@ QString SaveCopy(const QString& kind) {
     const QString dateText = now.date().toString(QStringLiteral("yyyy/MM/dd"));
     const QString timeText = now.time().toString(QStringLiteral("HH:mm:ss"));
 
+    tried.clear();
+    why.clear();
     const QString folder = Utl_AutoSaveDir();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) return QString();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (folder.isEmpty()) return QString();
     const QString path = folder + Utl_AutoSaveFileName(now);
+    tried = path;
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        // Something else than a folder in its place: there is no folder.
+        const int error = QFileInfo(folder).exists() || errno == EEXIST ? ENOTDIR : errno;
+        why = Utl_WriteFailureCause(QDir::cleanPath(folder), false, error);
+        return QString();
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString comment = kind + QStringLiteral("  (") + dateText + u' ' + timeText + u')';
-    if (st.hooks.saveScene(path, comment) != 0) return QString();
+    if (st.hooks.saveScene(path, comment, why) != 0) {
+        if (why.isEmpty()) why = Utl_WriteFailureCause(QDir::cleanPath(folder), false, 0);
+        return QString();
+    }
 
     setstore::Key key("Files");
     const SetFileMenuItems& menus = Set_State().menus;
@@ -131,17 +150,38 @@ void Utl_AutoSave() {
 
     Plt::ShowStatusMessage(QStringLiteral("自動保存中．．．しばらくお待ちください。"));
     BusyCursor();
-    if (!SaveCopy(QStringLiteral("自動保存ファイル")).isEmpty()) {
+    QString tried, why;
+    const bool saved = !SaveCopy(QStringLiteral("自動保存ファイル"), tried, why).isEmpty();
+    NormalCursor();
+    if (saved) {
         st.g_autoSaveMinutes = 0;
         st.g_autoSaveDue = 0;
+        st.toldFailure.clear();
+        return;
     }
-    NormalCursor();
+    // The save stays due and is tried again at the next call. The user is
+    // stopped once for a cause; while it lasts, the status bar tells.
+    QString line = why;
+    line.replace(u'\n', u' ');
+    Plt::ShowStatusMessage(QStringLiteral("自動保存できませんでした。") + line);
+    if (why == st.toldFailure) return;
+    st.toldFailure = why;
+    const QString head = tried.isEmpty() ? QStringLiteral("自動保存できませんでした。")
+                                         : QStringLiteral("自動保存ファイル「") + QDir::toNativeSeparators(tried) +
+                                               QStringLiteral("」を保存できませんでした。");
+    Plt::ShowMessage(Mai_Window(), QStringLiteral("自動保存"),
+                     head + u'\n' + why + u'\n' +
+                         QStringLiteral("原因が解消されるまで、自動保存の失敗はステータスバーでお知らせします。"),
+                     Plt::MsgIcon::Warning);
 }
 
-QString Utl_SaveRecoveryCopy() {
+QString Utl_SaveRecoveryCopy(QString* why) {
     AutoSaveState& st = AutoSave();
     if (!st.hooks.saveScene) return QString();
-    return SaveCopy(QStringLiteral("復旧用ファイル"));
+    QString tried, cause;
+    const QString path = SaveCopy(QStringLiteral("復旧用ファイル"), tried, cause);
+    if (why) *why = cause;
+    return path;
 }
 
 void Utl_AutoSaveTimerTick() {

@@ -12,8 +12,9 @@
 
 // Writes the whole scene to `path` as a scene file without a thumbnail,
 // textures and sounds embedded, with `comment`; 0 on success, otherwise the
-// engine's negative code.
-using AutoSaveSceneWriter = std::function<int32_t(const QString& path, const QString& comment)>;
+// engine's negative code with the lines that say why in `why` (empty when
+// nothing told). The writer shows no box of its own.
+using AutoSaveSceneWriter = std::function<int32_t(const QString& path, const QString& comment, QString& why)>;
 
 struct AutoSaveHooks {
     AutoSaveSceneWriter saveScene;       // supplied by the scene-file commands
@@ -27,6 +28,9 @@ struct AutoSaveState {
     int32_t g_autoSaveMinutes = 0;     // minutes since start-up or the last save
     int16_t g_autoSaveDue = 0;         // non-zero when a save is due
     int32_t g_systemAbend = 0;         // the previous run ended abnormally
+    // Why the saves fail, as the one box of this run of failures told it;
+    // empty since the last save that succeeded.
+    QString toldFailure;
     AutoSaveHooks hooks;
 };
 AutoSaveState& AutoSave();
@@ -34,13 +38,16 @@ AutoSaveState& AutoSave();
 void Utl_SetAutoSaveHooks(AutoSaveHooks hooks);
 
 // Makes a due save of a modified document; does nothing otherwise. A failed
-// save leaves everything as it was and stays due.
+// save leaves everything as it was and stays due; it is told in one box
+// that names the file and why, and then, while the saves fail for that same
+// reason, in the status bar only.
 void Utl_AutoSave();
 
 // After an unexpected error: the scene, modified or not, as the newest
 // auto-save copy, so that the next start offers it. Its path, or empty when
-// it could not be written. The user's own file is never touched.
-QString Utl_SaveRecoveryCopy();
+// it could not be written (`why` then says why, when given). The user's own
+// file is never touched.
+QString Utl_SaveRecoveryCopy(QString* why = nullptr);
 
 // One minute of the main timer outside walk-through: counts, marks the save
 // due at the interval and, with exec timing 0, saves at once.

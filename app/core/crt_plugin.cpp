@@ -13,6 +13,7 @@
 #include "core/utl_fatal.h"
 #include "core/sel_seam.h"
 #include "core/sel_selection.h"
+#include "core/mai_work_folder.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "platform/process_runner.h"
@@ -66,7 +67,7 @@ void Mai_PluginModelCreate() {
     bool unreadable = false;
     std::optional<CrtHooks::PluginChoice> choice;
     if (g_crtHooks.pluginSelect) choice = g_crtHooks.pluginSelect();
-    const QString work = g_mai.g_workDir;
+    const QString work = choice ? Mai_WorkFolder() : QString();
     if (choice && !work.isEmpty()) {
         const QString script = work + QStringLiteral("~QVPLG.QVS");
         const QString params = work + QStringLiteral("~QVPLG.QVP");

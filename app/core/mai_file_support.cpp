@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "core/app_state.h"
+#include "core/mai_work_folder.h"
 #include "core/set_settings.h"
 #include "platform/engine_path.h"
 #include "platform/readable_file.h"
@@ -36,7 +37,10 @@ void BusyCursor::again() {
 }
 
 SearchPathScope::SearchPathScope(const QString& folder, const QString& extractInto) {
-    for (const QString& f : {folder, extractInto.isEmpty() ? g_mai.g_workDir : extractInto}) {
+    // Pictures and sounds a file carries are taken out into the work folder
+    // (made anew when a cleaner took it away).
+    intoWorkFolder_ = extractInto.isEmpty();
+    for (const QString& f : {folder, extractInto.isEmpty() ? Mai_WorkFolder() : extractInto}) {
         const vxb::EnginePath text(f);
         if (f.isEmpty() || !text.ok()) continue;
         Vxi_SetSearchPath(0, 0, text.c_str());
@@ -46,6 +50,8 @@ SearchPathScope::SearchPathScope(const QString& folder, const QString& extractIn
 
 SearchPathScope::~SearchPathScope() {
     for (int i = 0; i < pushed_; ++i) Vxi_DeleteSearchPath(0, 0);
+    // What a load took out into the work folder is kept for the scene.
+    if (intoWorkFolder_) Mai_HoldWorkFiles();
 }
 
 QString FolderOf(const QString& path) {
@@ -70,8 +76,9 @@ int32_t LeadingBitmapSize(const QString& path) {
 }
 
 int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset) {
-    if (g_mai.g_workDir.isEmpty()) return vxb::kNotInEngine;
-    const QString unpacked = g_mai.g_workDir + QStringLiteral("trial/");
+    const QString work = Mai_WorkFolder();
+    if (work.isEmpty()) return vxb::kNotInEngine;
+    const QString unpacked = work + QStringLiteral("trial/");
     QDir(unpacked).removeRecursively();
     if (!QDir().mkpath(unpacked)) return vxb::kNotInEngine;
     int32_t r = 0;

@@ -35,6 +35,7 @@ public:
 
 private:
     int pushed_ = 0;
+    bool intoWorkFolder_ = false;
 };
 
 // The folder part of a path, up to and including its last '/' (empty when

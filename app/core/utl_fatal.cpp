@@ -49,9 +49,12 @@ void OfferRecoveryCopy() {
                              U("（開いているファイルはそのまま残ります）"),
                          Plt::MsgIcon::Question, Plt::MsgButtons::YesNo, Plt::MsgAnswer::Yes) != Plt::MsgAnswer::Yes)
         return;
-    const QString path = Utl_SaveRecoveryCopy();
+    QString why;
+    const QString path = Utl_SaveRecoveryCopy(&why);
     if (path.isEmpty())
-        Plt::ShowMessage(nullptr, U("エラー"), U("復旧用ファイルを保存できませんでした。"), Plt::MsgIcon::Warning);
+        Plt::ShowMessage(nullptr, U("エラー"),
+                         U("復旧用ファイルを保存できませんでした。") + (why.isEmpty() ? QString() : u'\n' + why),
+                         Plt::MsgIcon::Warning);
     else
         Plt::ShowMessage(nullptr, U("エラー"),
                          U("復旧用ファイルを保存しました。") + u'\n' + QDir::toNativeSeparators(path) + u'\n' +

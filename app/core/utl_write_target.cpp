@@ -147,12 +147,15 @@ int Utl_WriteErrorIn(const QString& folder, bool workFolder, int error) {
         return error;
     case ENOENT:
     case ENOTDIR:
-        if (!workFolder) return error;
+        // The work folder's own files come and go; the folder gone is a
+        // cause.
+        if (!workFolder || !QFileInfo(folder).isDir()) return error;
         break;
     default: break;
     }
     struct statvfs disk;
-    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0) return workFolder ? 0 : ENOENT;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return workFolder && QFileInfo(folder).isDir() ? 0 : ENOENT;
     if (disk.f_flag & ST_RDONLY) return EROFS;
     if (disk.f_bavail == 0 || (disk.f_files > 0 && disk.f_favail == 0)) return ENOSPC;
     return 0;
@@ -171,7 +174,12 @@ QString Utl_WriteFailureCause(const QString& folder, bool workFolder, int error)
     case EACCES:
     case EPERM: return where + U("に書き込む権限がないためです。");
     case ENOENT:
-    case ENOTDIR: return where + U("がありません。");
+    case ENOTDIR:
+        // The temporary folder stands, and the work folder in it was
+        // removed (by a cleaner of the temporary folder).
+        if (workFolder && QFileInfo(QFileInfo(Shown(folder)).absolutePath()).isDir())
+            return U("作業フォルダ「") + Shown(folder) + U("」が") + where + U("から削除されたためです。");
+        return where + U("がありません。");
     case EIO: return where + U("のディスクで読み書きのエラーが起きたためです。");
     default:
         return where + U("に書き込めませんでした。") + u'\n' + U("書き込み禁止になっていないか、") +

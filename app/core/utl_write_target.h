@@ -34,9 +34,9 @@ UtlTarget Utl_CheckTarget(QWidget* parent, const QString& target);
 
 // Why a write into `folder` has just failed: the system's error (`error`,
 // the one a failed call or the engine gave) when it names a cause, else
-// what the folder's disk says now; 0 when nothing tells. A missing file or
-// folder is a cause only outside the work folder (whose own files come and
-// go).
+// what the folder's disk says now; 0 when nothing tells. A missing file is
+// a cause only outside the work folder (whose own files come and go); the
+// folder missing is one everywhere.
 int Utl_WriteErrorIn(const QString& folder, bool workFolder, int error);
 
 // The line of a failure box that says why a write into `folder` failed.

@@ -35,6 +35,7 @@
 #include "dialogs/fdl_common.h"
 #include "core/mai_shared.h"
 #include "core/mai_shell.h"
+#include "core/mai_work_folder.h"
 #include "platform/drag_pictures.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
@@ -502,7 +503,7 @@ int32_t FileSelectForm::gap() const {
 QImage FileSelectForm::cellPicture(const FileRow& row, int32_t& cacheNumber) const {
     const QString file = folder_ + row.name;
     const qint64 size = QFileInfo(file).size();
-    if (size <= kDirectLoadLimit || g_mai.g_workDir.isEmpty()) {
+    if (size <= kDirectLoadLimit || Mai_WorkFolder().isEmpty()) {
         // A plain bitmap may leave its length field 0: then it is the whole file.
         const int32_t length =
             row.length > 0 || row.format != 2 ? row.length : int32_t(std::min<qint64>(size, INT32_MAX));

@@ -30,6 +30,7 @@
 #include "dialogs/prt_common.h"
 #include "core/mai_shared.h"
 #include "core/mai_menus.h"
+#include "core/mai_work_folder.h"
 #include "platform/message_box.h"
 #include "platform/process_runner.h"
 #include "vxeng_api.h"
@@ -308,7 +309,7 @@ void Prt_AllocateForm::wizard() {
                          QStringLiteral("このパーツを再編集しますか？\n(テクスチャや色情報等は削除されます。)"),
                          Plt::MsgIcon::Question, Plt::MsgButtons::YesNo, Plt::MsgAnswer::Yes) != Plt::MsgAnswer::Yes)
         return;
-    const QString work = g_mai.g_workDir;
+    const QString work = Mai_WorkFolder();
     if (work.isEmpty()) return;
     const QString script = work + QStringLiteral("~QVWIZ.QVS");
     const QString params = work + QStringLiteral("~QVWIZ.QVP");

@@ -10,6 +10,7 @@
 #include "core/cmd_layer_combo.h"
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
+#include "core/mai_work_folder.h"
 #include "core/sel_selection.h"
 #include "core/utl_helpers.h"
 #include "platform/engine_path.h"
@@ -349,7 +350,8 @@ void Tre_RemoveNodeAndTidyParent(QTreeWidgetItem* node) {
 QString Tre_ListingPath() { return g_mai.g_workDir + QStringLiteral("PLEVEL.DAT"); }
 
 bool Tre_WriteListing(int32_t parts) {
-    if (g_mai.g_workDir.isEmpty()) return false;
+    // Into the work folder, made anew when a cleaner took it away.
+    if (Mai_WorkFolder().isEmpty()) return false;
     const vxb::EnginePath path(Tre_ListingPath());
     return path.ok() && Vxi_PartsDirInfFileOut(parts, path.c_str()) == 0;
 }

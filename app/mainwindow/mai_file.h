@@ -73,7 +73,8 @@ int32_t Mai_ThumbnailFactor(int32_t width, int32_t height);
 // save needs its picture.
 void Mai_ShowPerspectiveForSave();
 // The auto-save writer: the whole scene to `path` without a thumbnail,
-// textures and sounds embedded; 0 or the engine's negative code.
-int32_t Mai_AutoSaveScene(const QString& path, const QString& comment);
+// textures and sounds embedded; 0, or the engine's negative code with why
+// in `why` (the engine's boxes are not shown).
+int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& why);
 
 #endif

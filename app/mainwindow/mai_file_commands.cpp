@@ -46,7 +46,9 @@ void Fil_RegisterCommands() {
     g_maiHooks.writeQvFile = [](int16_t mode) { return Mai_WriteQvFile(mode); };
     g_maiHooks.openFileByPath = [](const QString& path, int16_t kind) { Mai_OpenFileByPath(path, kind); };
     AutoSaveHooks autoSave;
-    autoSave.saveScene = [](const QString& path, const QString& comment) { return Mai_AutoSaveScene(path, comment); };
+    autoSave.saveScene = [](const QString& path, const QString& comment, QString& why) {
+        return Mai_AutoSaveScene(path, comment, why);
+    };
     autoSave.docModified = [] { return g_mai.g_docModified > 0; };
     Utl_SetAutoSaveHooks(std::move(autoSave));
 }

@@ -20,6 +20,7 @@
 #include "core/mai_file_support.h"
 #include "mainwindow/mai_layout.h"
 #include "core/mai_menus.h"
+#include "core/mai_work_folder.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
@@ -62,7 +63,7 @@ void ReportWizardFailure(const WizSelection& wizard, const Plt::ProcessResult& r
 // cannot be read is checked before the scene goes and leaves the program
 // as it was: false then.
 bool RunWizard(const WizSelection& wizard) {
-    if (g_mai.g_workDir.isEmpty()) return true;
+    if (Mai_WorkFolder().isEmpty()) return true;
     if (MainWindow* w = MainWindow::instance()) {
         setstore::Key env("Environment");
         env.setNumber("MainWindowTop", w->y());

@@ -25,6 +25,7 @@
 #include "mainwindow/mai_file.h"
 #include "mainwindow/mai_save_copies.h"
 #include "core/mai_file_support.h"
+#include "core/mai_work_folder.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/split.h"
@@ -195,36 +196,60 @@ private:
     int pushed_ = 0;
 };
 
+// The files of one save in the work folder: the picture of the
+// perspective area, the thumbnail the engine writes the scene behind, and
+// the thumbnail alone for a second try after a target that would not take
+// the file.
+struct SaveFiles {
+    QString work, picture, thumbnail, bare;
+    SaveFiles() = default;
+    SaveFiles(const SaveFiles&) = delete;
+    SaveFiles& operator=(const SaveFiles&) = delete;
+    ~SaveFiles() { remove(); }
+    void remove() {
+        for (const QString& f : {picture, thumbnail, bare})
+            if (!f.isEmpty()) QFile::remove(f);
+    }
+    // The thumbnail of the perspective area as it is shown now, in the work
+    // folder (made anew when it is gone), and its bare copy when `bareCopy`.
+    // False after the box naming `file` (when one is chosen yet) and the
+    // cause.
+    bool make(const QString& file, bool bareCopy) {
+        remove();
+        int error = 0;
+        work = Mai_WorkFolder(&error);
+        if (work.isEmpty()) {
+            Mai_WorkFolderFailed(Parent(), file, error);
+            return false;
+        }
+        picture = work + QStringLiteral("~tvlimg.tmp");
+        thumbnail = work + QStringLiteral("~tvlsave.tmp");
+        bare = thumbnail + QStringLiteral(".bare");
+        remove();
+        if (!MakeThumbnail(picture, thumbnail, error)) {
+            Utl_WriteFailed(Parent(), file, work, true, error);
+            return false;
+        }
+        errno = 0;
+        if (bareCopy && !Utl_CopyFileWhole(thumbnail, bare)) {
+            Utl_WriteFailed(Parent(), file, work, true, errno);
+            return false;
+        }
+        return true;
+    }
+};
+
 // The save steps from the picture to the move; the result of the save.
-int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QString& thumbnail, BusyCursor& busy) {
+int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& busy) {
     // A document of the installation folder (a sample) is saved as a new
     // file: over-writing it asks for a name as save-as does.
     const bool overWrite = mode == 0 && !g_mai.g_docPath.isEmpty() && !Inst_IsInstallPath(g_mai.g_docPath);
     const bool asNew = mode == 1 || (mode == 0 && !g_mai.g_docPath.isEmpty() && !overWrite);
-    if (g_mai.g_workDir.isEmpty()) {
-        WriteFailed();
-        return -1;
-    }
-    if (int error = 0; !MakeThumbnail(picture, thumbnail, error)) {
+    if (!files.make(overWrite ? g_mai.g_docPath : QString(), !overWrite)) {
         busy.release();
-        Utl_WriteFailed(Parent(), overWrite ? g_mai.g_docPath : QString(), g_mai.g_workDir, true, error);
         return -1;
     }
     busy.release();
-
-    // The thumbnail alone, for a second try after a target that would not
-    // take the file.
-    const QString bareThumbnail = thumbnail + QStringLiteral(".bare");
-    QFile::remove(bareThumbnail);
-    errno = 0;
-    if (!overWrite && !Utl_CopyFileWhole(thumbnail, bareThumbnail)) {
-        Utl_WriteFailed(Parent(), QString(), g_mai.g_workDir, true, errno);
-        return -1;
-    }
-    struct BareCleanup {
-        QString path;
-        ~BareCleanup() { QFile::remove(path); }
-    } cleanup{bareThumbnail};
 
     SaveTarget t;
     QvFileRequest request;
@@ -236,7 +261,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
         t.soundChoice = static_cast<int16_t>((g_mai.g_docSaveFlags >> 1) & 1);
     } else {
         Utl_ShowCommandHelp(asNew ? QStringLiteral("Write") : QStringLiteral("PartsWrite"));
-        request.preview = thumbnail;
+        request.preview = files.thumbnail;
         if (asNew) {
             request.file = g_mai.g_docPath;
             request.comment = g_mai.g_docComment;
@@ -249,10 +274,19 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
             if (!AskTarget(request)) return -1;
             t = {request.file,          request.comment,     request.textureChoice,
                  request.textureFolder, request.soundChoice, request.soundFolder};
-            QFile::remove(thumbnail);
+            // The dialog may have been open for long: a work folder removed
+            // meanwhile is made anew, with the thumbnail in it.
+            if (Mai_WorkFolder() != files.work || !QFileInfo::exists(files.bare)) {
+                busy.again();
+                const bool made = files.make(t.file, true);
+                busy.release();
+                if (!made) return -1;
+                request.preview = files.thumbnail;
+            }
+            QFile::remove(files.thumbnail);
             errno = 0;
-            if (!Utl_CopyFileWhole(bareThumbnail, thumbnail)) {
-                Utl_WriteFailed(Parent(), t.file, g_mai.g_workDir, true, errno);
+            if (!Utl_CopyFileWhole(files.bare, files.thumbnail)) {
+                Utl_WriteFailed(Parent(), t.file, files.work, true, errno);
                 return -1;
             }
         }
@@ -288,7 +322,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
         }
 
         flags = (t.textureChoice == 1 ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
-        const vxb::EnginePath file(thumbnail);
+        const vxb::EnginePath file(files.thumbnail);
         if (!file.ok()) {
             WriteFailed();
             return -1;
@@ -301,7 +335,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
             // The engine writes into the work folder: its box would name
             // the temporary file there.
             UtlEngineBoxesHeld held;
-            r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(thumbnail), flags);
+            r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(files.thumbnail), flags);
             if (r != 0) writeError = Vxi_GetLastWriteError();
             // Any other fault (a carried file that cannot be read) in the
             // engine's own words.
@@ -309,7 +343,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
         }
         if (r != 0) {
             busy.release();
-            if (writeError != 0) Utl_WriteFailed(Parent(), t.file, g_mai.g_workDir, true, writeError);
+            if (writeError != 0) Utl_WriteFailed(Parent(), t.file, files.work, true, writeError);
             return -1;
         }
         int error = 0;
@@ -318,7 +352,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, const QString& picture, const QSt
             Utl_WriteFailed(Parent(), t.file, into, false, error);
             return -1;
         }
-        if (Utl_MoveIntoPlace(thumbnail, t.file, error)) {
+        if (Utl_MoveIntoPlace(files.thumbnail, t.file, error)) {
             copies.keep();
             break;
         }
@@ -387,23 +421,37 @@ int16_t Mai_WriteQvFile(int16_t mode) {
         }
         parts = 0;
     }
-    const QString picture = g_mai.g_workDir + QStringLiteral("~tvlimg.tmp");
-    const QString thumbnail = g_mai.g_workDir + QStringLiteral("~tvlsave.tmp");
-    const int16_t result = SaveSteps(mode, parts, picture, thumbnail, busy);
-
-    if (!g_mai.g_workDir.isEmpty()) {
-        QFile::remove(picture);
-        QFile::remove(thumbnail);
-    }
+    SaveFiles files;
+    const int16_t result = SaveSteps(mode, parts, files, busy);
+    files.remove();
     busy.release();
     Cmd_SetEditState(g_cmd.g_editState);
     Drw_RedrawAll();
     return result;
 }
 
-int32_t Mai_AutoSaveScene(const QString& path, const QString& comment) {
+int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& why) {
+    why.clear();
+    const QString folder = QFileInfo(path).absolutePath();
     const vxb::EnginePath file(path);
     const vxb::EngineText text(comment);
-    if (!file.ok() || !text.ok()) return -11;
-    return Vxi_SaveFile(0, file.c_str(), text.c_str(), 0, 3);
+    if (!file.ok() || !text.ok()) {
+        why = Utl_WriteFailureCause(folder, false, errno);
+        return -11;
+    }
+    // The engine's boxes are kept: the caller tells the failure once, with
+    // its cause, however often the engine said it.
+    UtlEngineBoxesHeld held;
+    const int32_t r = Vxi_SaveFile(0, file.c_str(), text.c_str(), 0, 3);
+    if (r == 0) return 0;
+    if (const int error = Vxi_GetLastWriteError(); error != 0) {
+        why = Utl_WriteFailureCause(folder, false, error);
+    } else {
+        // Not a write the system refused (a picture to embed that cannot be
+        // read): the engine's own words, each once.
+        QStringList said = held.texts();
+        said.removeDuplicates();
+        why = said.join(u'\n');
+    }
+    return r;
 }

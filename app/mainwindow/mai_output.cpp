@@ -17,6 +17,7 @@
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
 #include "core/mai_shared.h"
+#include "core/mai_work_folder.h"
 #include "core/utl_fatal.h"
 #include "core/utl_write_target.h"
 #include "mainwindow/main_window.h"
@@ -178,11 +179,16 @@ void Mai_WriteImageFile() {
                          Plt::MsgIcon::Critical);
         return;
     }
-    if (g_mai.g_workDir.isEmpty()) return;
+    int error = 0;
+    const QString work = Mai_WorkFolder(&error);
+    if (work.isEmpty()) {
+        Mai_WorkFolderFailed(MainWindow::instance(), QString(), error);
+        return;
+    }
     const int16_t showAxes = g_drw.g_showAxes;
     g_drw.g_showAxes = 0;
     Drw_RedrawView(3);
-    const QString picture = g_mai.g_workDir + QStringLiteral("~tvlimg.tmp");
+    QString picture = work + QStringLiteral("~tvlimg.tmp");
     BmpFileRequest request;
     request.preview = picture;
     const QSize size = Drw_Host() ? Drw_Host()->areaSize(3) : QSize();
@@ -193,11 +199,26 @@ void Mai_WriteImageFile() {
     errno = 0;
     const int32_t drawn = Drw_SavePersBmp(picture);
     if (drawn != 0) {
-        if (drawn != -1801) Utl_WriteFailed(MainWindow::instance(), QString(), g_mai.g_workDir, true, errno);
+        if (drawn != -1801) Utl_WriteFailed(MainWindow::instance(), QString(), work, true, errno);
     } else {
         while (Fdl_BmpFileInput(request) == 1 && !request.file.isEmpty()) {
             if (Mai_CheckTarget(request.file) == UtlTarget::Again) continue;
-            int error = 0;
+            // The dialog may have been open for long: a picture whose work
+            // folder was removed meanwhile is drawn anew (the view is as it
+            // was) into the folder made in its place.
+            if (!QFileInfo::exists(picture)) {
+                const QString again = Mai_WorkFolder(&error);
+                if (again.isEmpty()) {
+                    Mai_WorkFolderFailed(MainWindow::instance(), request.file, error);
+                    break;
+                }
+                picture = again + QStringLiteral("~tvlimg.tmp");
+                errno = 0;
+                if (Drw_SavePersBmp(picture) != 0) {
+                    Utl_WriteFailed(MainWindow::instance(), request.file, again, true, errno);
+                    break;
+                }
+            }
             if (!Utl_MoveIntoPlace(picture, request.file, error))
                 Utl_TargetWriteFailed(MainWindow::instance(), request.file, error);
             break;

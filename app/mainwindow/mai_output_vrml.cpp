@@ -13,6 +13,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
+#include "core/mai_work_folder.h"
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_copy_files.h"
@@ -121,7 +122,13 @@ bool WriteWorld(const QString& world, int32_t format, int32_t flags, const vxb::
 void CopyResources(const WrlFileRequest& request, int32_t format, const QString& textures, const QString& sounds,
                    const QString& scripts) {
     if (textures.isEmpty() && sounds.isEmpty() && scripts.isEmpty()) return;
-    const QString work = g_mai.g_workDir;
+    // The engine's lists go into the work folder, made anew when it is gone.
+    int error = 0;
+    const QString work = Mai_WorkFolder(&error);
+    if (work.isEmpty()) {
+        Mai_WorkFolderFailed(MainWindow::instance(), request.file, error);
+        return;
+    }
     const QString texList = work + QStringLiteral("texlist.txt"), soundList = work + QStringLiteral("soundlist.txt");
     const vxb::EnginePath texListName(texList), soundListName(soundList);
     Vxi_GetUsingFileListForVRML(g_sel.g_levelParts, texListName.c_str(), soundListName.c_str(), request.autoNames);
@@ -196,13 +203,14 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames, UtlFailedCopies*
 }
 
 void Mai_WriteVrmlFile() {
-    const QString work = g_mai.g_workDir;
+    // The work folder is needed only for the lists of what is copied beside
+    // the world (CopyResources).
     Sel_Deselect();
     WrlFileRequest request;
     request.textureChoice = request.soundChoice = request.scriptChoice = 1;
     bool chosen = false;
     QString targetFolder, textures, sounds, scripts;
-    while (!work.isEmpty() && Fdl_WrlFileInput(request) == 1 && !request.file.isEmpty()) {
+    while (Fdl_WrlFileInput(request) == 1 && !request.file.isEmpty()) {
         if (Mai_CheckTarget(request.file) == UtlTarget::Again) continue;
         targetFolder = WithSlash(QFileInfo(request.file).absolutePath());
         textures = ChoiceFolder(request.textureChoice, targetFolder, request.textureFolder);

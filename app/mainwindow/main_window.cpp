@@ -18,6 +18,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/cmd_hooks.h"
 #include "core/cmd_status.h"
+#include "core/mai_work_folder.h"
 #include "core/control_set.h"
 #include "core/edt_editors.h"
 #include "core/set_settings.h"
@@ -50,7 +51,6 @@
 #include "mainwindow/mai_print.h"
 #include "core/main_window_tables.h"
 #include "mainwindow/split.h"
-#include "platform/run_folder.h"
 #include "dialogs/tool_tip_form.h"
 #include "materials/clr_color_table.h"
 #include "materials/lgt_light_table.h"
@@ -238,6 +238,8 @@ MainWindow::~MainWindow() {
     Pal_Uninstall();
     // The editors have gone with their forms.
     Edt_Reset();
+    // The work folder its start-up made goes with it.
+    Mai_RemoveWorkFolder();
     if (g_mainWindow == this) g_mainWindow = nullptr;
     if (Mai_Shell() == this) Mai_SetShell(nullptr);
     if (Drw_Host() == this) Drw_SetHost(nullptr);

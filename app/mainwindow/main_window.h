@@ -23,9 +23,6 @@ class QMenu;
 class QTimer;
 class QToolBar;
 class UiControl;
-namespace Plt {
-class RunFolder;
-}
 
 class MainWindow : public QMainWindow, public DrwAreaHost, public MaiShell {
     Q_OBJECT
@@ -147,7 +144,6 @@ private:
     Split* split_ = nullptr;
     QTimer* mainTimer_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
-    std::unique_ptr<Plt::RunFolder> workDir_;
     bool ended_ = false;
     bool started_ = false;       // load() has finished
     QStringList pendingHandOvers_;

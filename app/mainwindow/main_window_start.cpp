@@ -22,6 +22,7 @@
 #include "core/drw_redraw.h"
 #include "core/install_info.h"
 #include "core/mai_file_support.h"
+#include "core/mai_work_folder.h"
 #include "core/set_settings.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
@@ -42,15 +43,11 @@
 #include "mainwindow/wait_form.h"
 #include "materials/pal_palette.h"
 #include "platform/message_box.h"
-#include "platform/run_folder.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
 #include "core/wzl_wizards.h"
 
 namespace {
-
-// The work folders of runs: "domora2-<process id>-XXXXXX".
-constexpr char kWorkFolderPrefix[] = "domora2-";
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -392,33 +389,9 @@ bool Mai_OpenStartFile(const QString& path) {
     return true;
 }
 
-bool MainWindow::makeWorkFolder() {
-    // A private folder of this run (mode 0700), never a fixed shared name.
-    // Its own name goes to the engine as it is: a system temporary folder
-    // whose name the engine takes. What runs that were killed or crashed
-    // left there (a half-written save can be megabytes) goes first.
-    const QString base = vxb::EngineTempFolder();
-    if (!base.isEmpty()) {
-        Plt::SweepLeftRunFolders(base, QString::fromLatin1(kWorkFolderPrefix));
-        Plt::SweepLeftRunFolders(base, QString::fromLatin1(vxb::kAliasFolderPrefix));
-        workDir_ = std::make_unique<Plt::RunFolder>(base, QString::fromLatin1(kWorkFolderPrefix));
-    }
-    if (!workDir_ || !workDir_->isValid()) {
-        workDir_.reset();
-        g_mai.g_workDir.clear();
-        return false;
-    }
-    g_mai.g_workDir = workDir_->path() + u'/';
-    return true;
-}
+bool MainWindow::makeWorkFolder() { return Mai_MakeWorkFolder(); }
 
-void MainWindow::removeWorkFolder() {
-    if (!workDir_) return;
-    // Whatever cannot be deleted stays; the rest goes.
-    workDir_->remove();
-    workDir_.reset();
-    g_mai.g_workDir.clear();
-}
+void MainWindow::removeWorkFolder() { Mai_RemoveWorkFolder(); }
 
 void MainWindow::load(const QStringList& arguments, OpenningForm* splash) {
     // What the start-up writes into the settings reaches the file in one

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "core/mai_work_folder.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "materials/clr_color_table.h"
@@ -130,7 +131,7 @@ QImage DxfPicture(int size) {
 QImage CellPicture(const PalItem& item) {
     const QString path = g_pal.currentFolder + item.name;
     if (item.format == -1) return DxfPicture(g_pal.cellSize);
-    if (item.format == 1 && QFileInfo(path).size() > kDirectLoadLimit && !g_mai.g_workDir.isEmpty()) {
+    if (item.format == 1 && QFileInfo(path).size() > kDirectLoadLimit && !Mai_WorkFolder().isEmpty()) {
         // Large parts files: a copy of the head bitmap below the work folder.
         QString folder = g_pal.currentFolder;
         while (folder.startsWith(u'/')) folder.remove(0, 1);

@@ -62,8 +62,32 @@ struct AliasFolder {
         byName.clear();
     }
 
+    // A folder removed from under the run (a cleaner of the temporary
+    // folder) is made again under its name with every link in it: the
+    // engine keeps the names it was given. When that cannot be, the aliases
+    // start anew.
+    void restore() {
+        if (root.isEmpty() || folder->present()) return;
+        if (folder->makeAgain()) {
+            // A link that cannot be made again leaves its name unresolved,
+            // as a path that went away would.
+            for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+                const std::optional<QByteArray> target = LocalName(it.value());
+                if (target && ::symlink(target->constData(), QFile::encodeName(root + u'/' + it.key()).constData()) != 0)
+                    continue;
+            }
+            return;
+        }
+        folder->abandon();
+        folder.reset();
+        root.clear();
+        byPath.clear();
+        byName.clear();
+    }
+
     // The alias of `path` (absolute, clean), made when there is none yet.
     QString aliasOf(const QString& path) {
+        restore();
         if (auto it = byPath.constFind(path); it != byPath.constEnd()) return root + u'/' + it.value();
         // The link leads to the bytes that name the path.
         const std::optional<QByteArray> target = LocalName(path);
@@ -225,6 +249,8 @@ bool IsAliasName(const QString& path) {
     return !a.root.isEmpty() && path.startsWith(a.root) && path.size() > a.root.size() &&
            IsSeparator(path[a.root.size()]);
 }
+
+void RestoreAliases() { Aliases().restore(); }
 
 void RemoveAliases() { Aliases().remove(); }
 

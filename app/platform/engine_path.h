@@ -71,6 +71,10 @@ QString RealPathsIn(const QString& text);
 // resolved through one).
 bool IsAliasName(const QString& path);
 
+// Makes the folder of the aliases again, with every alias in it, when it
+// was removed from under the run (a cleaner of the temporary folder).
+void RestoreAliases();
+
 // Removes the aliases and their folder (at the end of the run). Aliases
 // last until then: the engine keeps names it was given (search paths, the
 // files of a scene) and resolves names through them.

@@ -55,9 +55,15 @@ bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 }  // namespace
 
 RunFolder::RunFolder(const QString& base, const QString& prefix) {
+    error_ = ENOENT;
     if (base.isEmpty()) return;
     QByteArray pattern = QFile::encodeName(base + u'/' + prefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
-    if (!::mkdtemp(pattern.data())) return;  // mode 0700
+    errno = 0;
+    if (!::mkdtemp(pattern.data())) {  // mode 0700
+        error_ = errno != 0 ? errno : EIO;
+        return;
+    }
+    error_ = 0;
     // Until the lock is taken the process id in the name keeps the folder
     // from a sweeper: this process runs.
     lock_ = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -68,6 +74,37 @@ RunFolder::RunFolder(const QString& base, const QString& prefix) {
 }
 
 RunFolder::~RunFolder() { remove(); }
+
+bool RunFolder::present() const {
+    if (path_.isEmpty()) return false;
+    struct stat named;
+    if (::lstat(QFile::encodeName(path_).constData(), &named) != 0 || !S_ISDIR(named.st_mode)) return false;
+    // The folder this run holds open is the one under the name: a removed
+    // folder lives on only in the open descriptor, and one made anew under
+    // the same name is another.
+    struct stat held;
+    if (lock_ < 0) return named.st_uid == ::geteuid();
+    return ::fstat(lock_, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool RunFolder::makeAgain() {
+    if (path_.isEmpty()) return false;
+    const QByteArray name = QFile::encodeName(path_);
+    // A name another took in the meantime is not entered.
+    if (::mkdir(name.constData(), 0700) != 0) return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = fd;
+    return true;
+}
+
+void RunFolder::abandon() {
+    path_.clear();
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+}
 
 void RunFolder::remove() {
     if (!path_.isEmpty()) RemoveTree(QFile::encodeName(path_));

@@ -13,7 +13,7 @@ namespace Plt {
 class RunFolder {
 public:
     // Makes the folder in `base`; isValid() is false when it could not be
-    // made.
+    // made, and error() tells the system's reason.
     RunFolder(const QString& base, const QString& prefix);
     // Removes the folder with what is in it.
     ~RunFolder();
@@ -21,6 +21,11 @@ public:
     RunFolder& operator=(const RunFolder&) = delete;
 
     bool isValid() const { return !path_.isEmpty(); }
+    // The system's reason why the folder could not be made; 0 once it was.
+    int error() const { return error_; }
+    // True while the folder made here still stands under its name (not
+    // removed by someone else, nor another folder put in its place).
+    bool present() const;
     // Without a closing separator; empty when not valid.
     const QString& path() const { return path_; }
     // The folder and everything in it, depth first; a symbolic link inside
@@ -28,10 +33,17 @@ public:
     // not entered. What cannot be removed stays. The folder is given up
     // either way.
     void remove();
+    // Gives the folder up without touching what stands under its name (a
+    // folder that is no longer the one made here).
+    void abandon();
+    // Makes the folder again under its name after it was removed from
+    // under the run; false when the name is taken or cannot be made.
+    bool makeAgain();
 
 private:
     QString path_;
     int lock_ = -1;
+    int error_ = 0;
 };
 
 // Removes the folders "<prefix><process id>-XXXXXX" in `base` that earlier

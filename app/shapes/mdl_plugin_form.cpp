@@ -20,6 +20,7 @@
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shared.h"
+#include "core/mai_work_folder.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"
@@ -150,7 +151,7 @@ int Mdl_PluginForm::PluginSelect(QWidget* parent, QString& exeName, QString& scr
 void Mdl_PluginForm::PluginShowPanel(QWidget* parent) {
     Mdl_LoadPluginInfo();
     // Without a work folder there is nowhere to exchange files: nothing runs.
-    if (!g_mai.g_workDir.isEmpty()) runAgain(parent);
+    if (!Mai_WorkFolder().isEmpty()) runAgain(parent);
     Cmd_SetEditState(4);
     g_sel.g_openShapeDialog = -1;
     Drw_RedrawAllForce();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "base/file.h"
@@ -98,10 +99,13 @@ const char* ImageName(int32_t image) {
     return name ? name : "";
 }
 
-// A fresh private folder for one archive; "" when none can be made.
+// A fresh private folder for one archive; "" when none can be made. Its
+// name carries the process id ("vxpack-<pid>-XXXXXX"), so that the folder
+// of a run killed while it packed can be told from one in use and swept.
 std::string PackingFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vxpack-XXXXXX";
+    std::string pattern =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/vxpack-" + std::to_string(::getpid()) + "-XXXXXX";
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 

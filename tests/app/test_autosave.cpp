@@ -7,6 +7,7 @@
 #include "core/set_settings.h"
 #include "core/set_store.h"
 #include "platform/clock.h"
+#include "platform/message_box.h"
 #include "platform/status_sink.h"
 #include "support/file_menu_fixture.h"
 #include "support/settings_sandbox.h"
@@ -28,6 +29,7 @@ private slots:
     void intervalZeroNeverDue();
     void waitsForNextActionWhenAsked();
     void failedSaveChangesNothing();
+    void failureToldOncePerCause();
     void abnormalEndCopiesMoveDown();
 
 private:
@@ -39,6 +41,7 @@ private:
     QStringList written_, comments_, messages_;
     bool modified_ = true;
     int32_t writerResult_ = 0;
+    QString writerWhy_;
 };
 
 void AutoSaveTest::init() {
@@ -49,6 +52,8 @@ void AutoSaveTest::init() {
     messages_.clear();
     modified_ = true;
     writerResult_ = 0;
+    writerWhy_.clear();
+    AutoSave().toldFailure.clear();
     menus_ = std::make_unique<FileMenuFixture>();
 
     AutoSaveState& st = AutoSave();
@@ -57,8 +62,11 @@ void AutoSaveTest::init() {
     st.g_autoSaveMinutes = 0;
     st.g_autoSaveDue = 0;
     st.g_systemAbend = 0;
-    Utl_SetAutoSaveHooks({[this](const QString& path, const QString& comment) {
-                              if (writerResult_ != 0) return writerResult_;
+    Utl_SetAutoSaveHooks({[this](const QString& path, const QString& comment, QString& why) {
+                              if (writerResult_ != 0) {
+                                  why = writerWhy_;
+                                  return writerResult_;
+                              }
                               QFile f(path);
                               if (!f.open(QIODevice::WriteOnly)) return int32_t(-11);
                               f.write("scene");
@@ -190,15 +198,58 @@ void AutoSaveTest::failedSaveChangesNothing() {
     Save();
     const QString first = Entry("AutoSaveFile", 0);
     writerResult_ = -13;
+    writerWhy_ = QStringLiteral("disk full");
+    Plt::ScriptedMessageBoxes boxes;
     Save();
     QCOMPARE(AutoSave().g_autoSaveDue, int16_t(1));
     QCOMPARE(Entry("AutoSaveFile", 0), first);
     QCOMPARE(Entry("AutoSaveFile", 1), QStringLiteral("-"));
-    QCOMPARE(messages_.last(), QStringLiteral("自動保存中．．．しばらくお待ちください。"));
+    QCOMPARE(messages_.last(), QStringLiteral("自動保存できませんでした。disk full"));
+    QCOMPARE(boxes.asked().size(), 1);
     // Without a writer nothing is attempted and the save stays due.
     Utl_SetAutoSaveHooks({nullptr, [] { return true; }});
     Utl_AutoSave();
     QCOMPARE(AutoSave().g_autoSaveDue, int16_t(1));
+}
+
+// A failed save is told once per cause, in a box that names the file and
+// the cause; while that cause lasts, the next saves tell it in the status
+// bar only. A new cause, or the same one after a save that succeeded, is
+// told again.
+void AutoSaveTest::failureToldOncePerCause() {
+    Plt::ScriptedMessageBoxes boxes;
+    const struct {
+        int32_t result;
+        const char* why;
+        bool box;
+    } saves[] = {{-13, "disk full", true},  {-13, "disk full", false}, {-13, "disk full", false},
+                 {-13, "read-only", true},  {-13, "read-only", false}, {0, "", false},
+                 {-13, "read-only", true}, {0, "", false}};
+    int boxesBefore = 0;
+    for (const auto& save : saves) {
+        writerResult_ = save.result;
+        writerWhy_ = QString::fromUtf8(save.why);
+        const int writtenBefore = written_.size();
+        Save();
+        QCOMPARE(boxes.asked().size(), boxesBefore + (save.box ? 1 : 0));
+        if (save.result == 0) {
+            QCOMPARE(written_.size(), writtenBefore + 1);
+            QCOMPARE(AutoSave().g_autoSaveDue, int16_t(0));
+            QVERIFY(messages_.last().startsWith(QStringLiteral("自動保存しました[")));
+            continue;
+        }
+        QCOMPARE(AutoSave().g_autoSaveDue, int16_t(1));
+        QCOMPARE(messages_.last(), QStringLiteral("自動保存できませんでした。") + writerWhy_);
+        if (save.box) {
+            const Plt::MessageRequest& box = boxes.asked().last();
+            const QString file = QDir::toNativeSeparators(Utl_AutoSaveDir() + Utl_AutoSaveFileName(clock_->now()));
+            QCOMPARE(box.text, QStringLiteral("自動保存ファイル「") + file + QStringLiteral("」を保存できませんでした。\n") +
+                                   writerWhy_ +
+                                   QStringLiteral("\n原因が解消されるまで、自動保存の失敗はステータスバーでお知らせします。"));
+            QCOMPARE(box.icon, Plt::MsgIcon::Warning);
+        }
+        boxesBefore = boxes.asked().size();
+    }
 }
 
 void AutoSaveTest::abnormalEndCopiesMoveDown() {

@@ -326,7 +326,9 @@ private slots:
         g_mai.g_docModified = 1;
         QVERIFY(AutoSave().hooks.docModified());
         const QString copy = Path(QStringLiteral("~qvtmp4636938107"));
-        QCOMPARE(AutoSave().hooks.saveScene(copy, U("自動保存ファイル")), 0);
+        QString why;
+        QCOMPARE(AutoSave().hooks.saveScene(copy, U("自動保存ファイル"), why), 0);
+        QVERIFY(why.isEmpty());
         g_mai.g_docModified = 0;
         QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
         g_maiHooks.openFileByPath(QStringLiteral("  ") + copy + QStringLiteral(" "), 1);

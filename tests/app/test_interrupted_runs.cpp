@@ -47,6 +47,11 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // The program as a process of its own: offscreen, with its own settings
 // store (so that it runs as a first instance) and temporary folder.
 class Program {
@@ -131,8 +136,9 @@ class InterruptedRuns : public QObject {
 
 private slots:
     // The work folder of a run that was killed (a save half written in it)
-    // is swept by the next start; the folders of runs still going, of other
-    // users, of another name and links are left alone.
+    // and the engine's packing folder of a run that ended are swept by the
+    // next start; the folders of runs still going, of other users, of
+    // another name and links are left alone.
     void leftWorkFoldersAreSwept() {
         QTemporaryDir tmp, outside;
         const QString precious = outside.filePath(QStringLiteral("precious.txt"));
@@ -185,6 +191,16 @@ private slots:
         QVERIFY(t.mkdir(names));
         QVERIFY(QFile::link(precious, t.filePath(names + QStringLiteral("/1.bmp"))));
         QVERIFY(QFile::link(outside.path(), t.filePath(names + QStringLiteral("/2"))));
+        // The engine's packing folders of picture archives: of a run that
+        // ended (its half-made archive in it), of a run still going, and of
+        // a name without a process id.
+        const QString packed = QStringLiteral("vxpack-%1-abcdef").arg(gone);
+        QVERIFY(t.mkdir(packed));
+        QVERIFY(WriteFile(t.filePath(packed + QStringLiteral("/brick.lzh")), QByteArray(4096, 'l')));
+        QVERIFY(QFile::link(precious, t.filePath(packed + QStringLiteral("/brick.bmp"))));
+        const QString packing = QStringLiteral("vxpack-%1-ghijkl").arg(live.pid());
+        QVERIFY(t.mkdir(packing));
+        QVERIFY(t.mkdir(QStringLiteral("vxpack-Ab3dE9")));
 
         const QStringList before = WorkFolders(tmp.path());
         Program next(tmp.path(), Store(QStringLiteral("next")));
@@ -208,6 +224,9 @@ private slots:
         QVERIFY(QFileInfo(t.filePath(QStringLiteral("domora2-%1-linkto").arg(gone))).isSymLink());
         QVERIFY(t.exists(QStringLiteral("domora2x-%1-qqqqqq").arg(gone)));
         QVERIFY(QFileInfo(t.filePath(QStringLiteral("domora2-%1-afile0").arg(gone))).isFile());
+        QVERIFY(!t.exists(packed));
+        QVERIFY(t.exists(packing));
+        QVERIFY(t.exists(QStringLiteral("vxpack-Ab3dE9")));
         QCOMPARE(ReadAll(precious), QByteArray("keep me"));
         QVERIFY(QFileInfo(outside.path()).isDir());
         ::close(lock);

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
+#include <unistd.h>
+
 #include "base/keyed_file.h"
+#include "base/lha.h"
 #include "geometry/face_mesh.h"
 #include "platform/vxstr.h"
 #include "base/gl_layer.h"
@@ -446,6 +451,30 @@ TEST_F(Textures, ShadingListNumbersDistinctImageAndSwitchCombinations) {
     std::string archive;
     EXPECT_EQ(Vxc_TexShadeList::packFile(archive, "noextension"), -1);
     list.clear();
+}
+
+// The folder of a picture's archive is named after the process, so that
+// the folder of a run killed while it packed can be told from one in use.
+TEST_F(Textures, PackingFolderNamesTheProcess) {
+    TempDir tmp;
+    const std::string picture = tmp.write("pictures/brick.bmp", std::string(600, 'b'));
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    SetLhaPacker(LhaPackFile);
+    std::string archive;
+    const int32_t packed = Vxc_TexShadeList::packFile(archive, picture.c_str());
+    if (before) ::setenv("TMPDIR", kept.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    ASSERT_EQ(packed, 0);
+    const std::filesystem::path folder = std::filesystem::path(archive).parent_path();
+    EXPECT_EQ(folder.parent_path().string(), tmp.path());
+    const std::string name = folder.filename().string();
+    const std::string stem = "vxpack-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(name.substr(0, stem.size()), stem);
+    EXPECT_EQ(name.size(), stem.size() + 6);
+    EXPECT_TRUE(std::filesystem::is_regular_file(archive));
+    std::filesystem::remove_all(folder);
 }
 
 // ---- exports --------------------------------------------------------------------------------

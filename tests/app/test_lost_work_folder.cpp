@@ -1,0 +1,380 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "core/app_state.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/drw_redraw.h"
+#include "core/file_dialogs.h"
+#include "core/mai_file_support.h"
+#include "core/mai_shared.h"
+#include "core/mai_work_folder.h"
+#include "core/set_store.h"
+#include "core/utl_fatal.h"
+#include "core/utl_write_target.h"
+#include "hierarchy/lev_window_form.h"
+#include "hierarchy/tre_tree.h"
+#include "mainwindow/main_window.h"
+#include "platform/engine_path.h"
+#include "platform/message_box.h"
+#include "platform/vx_binding.h"
+#include "support/settings_sandbox.h"
+#include "support/shown_main_window.h"
+#include "vxeng_api.h"
+
+// The work folder of a running main window removed from under it (a
+// cleaner of the temporary folder, the user's own clean-up): every command
+// that writes into it makes it anew and works, and a work folder that
+// cannot be made anew is told with its cause.
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString Texts(const Plt::ScriptedMessageBoxes& boxes) {
+    QStringList texts;
+    for (const Plt::MessageRequest& r : boxes.asked()) texts << r.text;
+    return texts.join(QStringLiteral(" | "));
+}
+
+// The work folder goes, as a cleaner takes it: with what is in it.
+QString TakeWorkFolder() {
+    const QString work = QDir::cleanPath(g_mai.g_workDir);
+    if (work.isEmpty() || !QFileInfo(work).isDir() || !QDir(work).removeRecursively()) return QString();
+    return work;
+}
+
+bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }
+
+}  // namespace
+
+class LostWorkFolder : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SettingsSandbox> box_;
+    std::unique_ptr<MainWindow> w_;
+    std::unique_ptr<QTemporaryDir> out_;
+    int32_t parts_ = -1;
+
+    QString Out(const QString& name) const { return out_->filePath(name); }
+
+    // A box with the picture `bmp` (an 8 x 8 BMP of one colour) on it.
+    void TexturedBox(const QString& bmp) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 40));
+        QVERIFY(picture.save(bmp, "BMP"));
+        const int32_t texture = Vxi_CreateTexture(vxb::EngineText(bmp).c_str());
+        QVERIFY(texture >= 0);
+        const int32_t model = Vxi_CreateModel();
+        Vxi_CreateShape(model, 2);
+        parts_ = Vxi_CreateChildParts(0);
+        Vxi_AddModel(parts_, model);
+        QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+        Vxi_CalcShapeTexture(model, 0);
+    }
+
+private slots:
+    void initTestCase() {
+        box_ = std::make_unique<SettingsSandbox>();
+        // The program's folder holds the engine's message table.
+        box_->WriteMachine({{"Directories",
+                             {QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        // The engine's boxes come to the test's answerer.
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        QCOMPARE(Vxi_Initialize(), 0);
+    }
+    void cleanupTestCase() {
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+        box_.reset();
+    }
+
+    void init() {
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
+        FileDialogs() = {};
+        QVERIFY(w_->makeWorkFolder());
+        out_ = std::make_unique<QTemporaryDir>();
+        TexturedBox(Out(QStringLiteral("brick.bmp")));
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", 1);
+        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+        Drw_RedrawAll();
+        Cmd_SetEditState(1);
+    }
+    void cleanup() {
+        FileDialogs() = {};
+        if (Lev_WindowForm* tree = Lev_WindowForm::instance()) tree->close();
+        if (w_) w_->removeWorkFolder();
+        w_.reset();
+        out_.reset();
+    }
+
+    // Each command that writes into the work folder, with the folder
+    // removed before the command or while its dialog is open: the command
+    // does its work with no box, in a new work folder of this run.
+    void commandsWorkAfterTheFolderWentAway_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("duringDialog");  // removed while the dialog is open
+        for (const char* c : {"save as", "save", "view picture", "VRML world", "open carried pictures",
+                              "save carried pictures", "hierarchy"})
+            QTest::newRow(c) << QString::fromLatin1(c) << false;
+        for (const char* c : {"save as", "view picture", "VRML world"})
+            QTest::addRow("%s, removed while the dialog is open", c) << QString::fromLatin1(c) << true;
+    }
+    void commandsWorkAfterTheFolderWentAway() {
+        QFETCH(QString, command);
+        QFETCH(bool, duringDialog);
+        const QString scene = Out(QStringLiteral("house.vxs"));
+        QString removed;
+        const auto take = [&removed] { removed = TakeWorkFolder(); };
+
+        const QByteArray pictureBytes = ReadAll(Out(QStringLiteral("brick.bmp")));
+        QVERIFY(pictureBytes.startsWith("BM"));
+        const bool carried = command.endsWith(QLatin1String("carried pictures"));
+        if (carried) {
+            // A scene that carries its picture, which is gone from its own
+            // place: the picture comes out of the file into the work folder.
+            FileDialogs().qvFileInput = [&scene](QvFileRequest& r) {
+                r.file = scene;
+                r.textureChoice = r.soundChoice = 1;
+                return int16_t(1);
+            };
+            QCOMPARE(RunCommand(QStringLiteral("WriteMenu"), 1), true);
+            QVERIFY(QFileInfo(scene).size() > 0);
+            QVERIFY(QFile::remove(Out(QStringLiteral("brick.bmp"))));
+            g_mai.g_docModified = 0;
+        }
+        if (command == QLatin1String("save carried pictures")) {
+            // Opened, its picture in the work folder that goes away: the
+            // scene saved again still carries the picture.
+            Plt::ScriptedMessageBoxes boxes;
+            g_maiHooks.openFileByPath(scene, 0);
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docSaveFlags & 1, 1);
+            QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), pictureBytes);
+            QVERIFY(WriteFile(scene, "old"));
+        }
+        if (command == QLatin1String("save")) {
+            // A document with a path: over-written without a dialog.
+            QVERIFY(WriteFile(scene, "old"));
+            g_mai.g_docPath = scene;
+            g_mai.g_docSaveFlags = 0;
+        }
+        if (!duringDialog) take();
+        if (!duringDialog) QVERIFY(!removed.isEmpty());
+
+        Plt::ScriptedMessageBoxes boxes;
+        g_mai.g_docModified = 1;
+        if (command == QLatin1String("save as") || command.startsWith(QLatin1String("save"))) {
+            FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+                if (duringDialog) take();
+                r.file = scene;
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), command == QLatin1String("save as") ? 1 : 0));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docPath, scene);
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+            // A thumbnail, then the scene the engine reads back.
+            const QByteArray bytes = ReadAll(scene);
+            QVERIFY(bytes.startsWith("BM"));
+            QVERIFY(!QImage::fromData(bytes, "BMP").isNull());
+            const vxb::EngineText name(scene);
+            int32_t width = 0, height = 0, bits = 0, offset = 0;
+            QVERIFY(Vxi_GetBmpSize(name.c_str(), &width, &height, &bits, &offset) >= 0);
+            // What the file carries comes out into the work folder.
+            const fil::SearchPathScope paths(out_->path() + u'/');
+            const int32_t read = Vxi_LoadFile(-1, name.c_str(), nullptr, offset, nullptr);
+            QVERIFY2(read >= 0, qPrintable(QString::number(read)));
+            if (carried) {
+                // The picture's bytes went into the file, and the work
+                // folder has the picture back.
+                QVERIFY(bytes.contains(pictureBytes));
+                QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), pictureBytes);
+            }
+        } else if (command == QLatin1String("view picture")) {
+            const QString picture = Out(QStringLiteral("view.bmp"));
+            FileDialogs().bmpFileInput = [&](BmpFileRequest& r) {
+                if (duringDialog) take();
+                r.file = picture;
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("ImageWriteMenu")));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(QImage(picture).size(), Drw_Host()->areaSize(3));
+        } else if (command == QLatin1String("VRML world")) {
+            // Its picture copied beside it: the engine's list of the
+            // pictures goes through the work folder.
+            const QString world = Out(QStringLiteral("house.wrl"));
+            FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
+                if (duringDialog) take();
+                r.file = world;
+                r.textureChoice = 2;
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("VrmlWrite")));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QVERIFY(ReadAll(world).startsWith("#VRML V2.0"));
+            QVERIFY(ReadAll(world).contains("brick.bmp"));
+            QCOMPARE(QImage(Out(QStringLiteral("brick.bmp"))).size(), QSize(8, 8));
+        } else if (command == QLatin1String("open carried pictures")) {
+            g_mai.g_docModified = 0;
+            g_maiHooks.openFileByPath(scene, 0);
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docPath, scene);
+            QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+            // The picture came out of the file into the new work folder.
+            QCOMPARE(QImage(g_mai.g_workDir + QStringLiteral("brick.bmp")).size(), QSize(8, 8));
+        } else {
+            QAction* menu = w_->findChild<QAction*>(QStringLiteral("PartsLevelViewMenu"));
+            QVERIFY(menu);
+            menu->trigger();
+            QVERIFY(Lev_WindowForm::instance());
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            // The listing of the parts went through the work folder.
+            QVERIFY(Tre_FindPartsNode(0, parts_));
+        }
+        QVERIFY(!removed.isEmpty());
+        // A new folder of this run, in the same temporary folder.
+        const QString now = QDir::cleanPath(g_mai.g_workDir);
+        QVERIFY(QFileInfo(now).isDir());
+        QVERIFY(now != removed);
+        QCOMPARE(QFileInfo(now).absolutePath(), QFileInfo(removed).absolutePath());
+        QVERIFY(QFileInfo(now).fileName().startsWith(QStringLiteral("domora2-%1-").arg(::getpid())));
+        // It goes at the end of the run as the first one did.
+        w_->removeWorkFolder();
+        QVERIFY(!QFileInfo::exists(now));
+    }
+
+    // The folder of the names the engine takes a path through (a folder
+    // named with a character it cannot hold) removed from under the run:
+    // it is made again with its names, and a scene there opens again.
+    void namesFolderMadeAgain() {
+        const QString folder = Out(QStringLiteral("zoë"));
+        QVERIFY(!vxb::UnfitCharacter(folder).isEmpty());
+        QVERIFY(QDir().mkpath(folder));
+        const QString scene = folder + QStringLiteral("/house.vxs");
+        FileDialogs().qvFileInput = [&scene](QvFileRequest& r) {
+            r.file = scene;
+            r.textureChoice = r.soundChoice = 1;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 1));
+        g_mai.g_docModified = 0;
+        g_maiHooks.openFileByPath(scene, 0);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(g_mai.g_docPath, scene);
+        // The names folder of this run goes.
+        const QDir temporary(QFileInfo(QDir::cleanPath(g_mai.g_workDir)).absolutePath());
+        const QStringList names =
+            temporary.entryList({QStringLiteral("domora2-names-%1-*").arg(::getpid())}, QDir::Dirs);
+        QCOMPARE(names.size(), 1);
+        QVERIFY(QDir(temporary.filePath(names[0])).removeRecursively());
+
+        // Any use of the work folder brings it back.
+        QVERIFY(!Mai_WorkFolder().isEmpty());
+        QVERIFY(QFileInfo(temporary.filePath(names[0])).isDir());
+        QVERIFY(QDir(temporary.filePath(names[0])).removeRecursively());
+
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Vxi_GetChildPartsNum(0), 0);
+        g_maiHooks.openFileByPath(scene, 0);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(g_mai.g_docPath, scene);
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+        QVERIFY(QFileInfo(temporary.filePath(names[0])).isDir());
+    }
+
+    // The temporary folder turned read-only after the work folder went
+    // away: the new one is made in the next temporary folder that takes it,
+    // and the command works.
+    void readOnlyTemporaryFolder_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("save as") << QStringLiteral("WriteMenu");
+        QTest::newRow("view picture") << QStringLiteral("ImageWriteMenu");
+    }
+    void readOnlyTemporaryFolder() {
+        QFETCH(QString, command);
+        // A temporary folder of the test's own, mounted over itself so that
+        // it can be turned read-only alone.
+        QTemporaryDir temporary;
+        const QByteArray path = QFile::encodeName(temporary.path());
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("no folder can be mounted here (needs root)");
+        struct Unmount {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{path};
+        w_->removeWorkFolder();
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", path);
+        const bool made = w_->makeWorkFolder();
+        const QString first = TakeWorkFolder();
+        const bool readOnly =
+            ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        const QString target = Out(QStringLiteral("written"));
+        FileDialogs().qvFileInput = [&target](QvFileRequest& r) {
+            r.file = target;
+            return int16_t(1);
+        };
+        FileDialogs().bmpFileInput = [&target](BmpFileRequest& r) {
+            r.file = target;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        if (readOnly) RunCommand(command, 1);
+        if (tmp.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", tmp);
+        QVERIFY(made);
+        QCOMPARE(QFileInfo(first).absolutePath(), temporary.path());
+        QVERIFY(readOnly);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QVERIFY(ReadAll(target).startsWith("BM"));
+        const QString now = QDir::cleanPath(g_mai.g_workDir);
+        QVERIFY(QFileInfo(now).isDir());
+        QVERIFY(QFileInfo(now).absolutePath() != temporary.path());
+    }
+
+    // A write into the work folder that failed because the folder went
+    // away names that, not a full or write-protected disk; a work folder
+    // that cannot be made anew names the temporary folder's cause.
+    void causesAreNamed() {
+        const QString work = QDir::cleanPath(g_mai.g_workDir);
+        const QString temporary = QFileInfo(work).absolutePath();
+        QVERIFY(!TakeWorkFolder().isEmpty());
+        for (const int error : {ENOENT, 0})
+            QCOMPARE(Utl_WriteFailureCause(work, true, error),
+                     U("作業フォルダ「") + work + U("」が一時フォルダ「") + temporary + U("」から削除されたためです。"));
+        Plt::ScriptedMessageBoxes boxes;
+        Mai_WorkFolderFailed(w_.get(), Out(QStringLiteral("house.vxs")), EROFS);
+        QCOMPARE(Texts(boxes), U("「") + Out(QStringLiteral("house.vxs")) + U("」を保存できませんでした。\n一時フォルダ「") +
+                                   temporary + U("」が書き込みのできないディスクにあるためです。"));
+    }
+};
+
+QTEST_MAIN(LostWorkFolder)
+#include "test_lost_work_folder.moc"
