@@ -381,6 +381,9 @@ QString Cmd_UndoCaption(int16_t undoKind) {
 }
 
 void Cmd_SetEditState(int16_t state) {
+    // While an editor holds the window the state stays the editor's.
+    state = Edt_StateFor(state);
+
     // 1. A measuring line left on screen is drawn once more, which removes it.
     if (g_cmd.g_editState == 19 && g_mai.measureCount == 1 && g_cmdHooks.eraseMeasureLine)
         g_cmdHooks.eraseMeasureLine();
@@ -406,6 +409,7 @@ void Cmd_SetEditState(int16_t state) {
     BaseSet();
     if (g_itemsHeldByEditor && !Edt_AnyOpen()) {
         OtherReplacingItems(true);
+        C("EditModeMenu").setEnabled(true);
         g_itemsHeldByEditor = false;
     }
     StateChanges(state);
@@ -416,6 +420,10 @@ void Cmd_SetEditState(int16_t state) {
         En({"InitMenu", "OpenMenu"}, false);
         OtherReplacingItems(false);
         g_itemsHeldByEditor = true;
+        // Select mode would take the window out of the editor's state.
+        C("EditModeMenu").setEnabled(false);
+        // The timeline editor lists every walk path and edits one of them.
+        if (Edt_HoldsPaths()) C("RemoveLead").setEnabled(false);
     }
     if (g_mai.g_runMode == 1) Cmd_ShowDocMenus(0);
 

@@ -12,6 +12,8 @@
 #define DOMORA2_CORE_EDT_EDITORS_H
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 enum class EdtEditor {
     Light,       // the light editor
@@ -37,13 +39,40 @@ void Edt_SetState(EdtEditor editor, int16_t state);
 // `endState`, the state the editor ends in on its own (a selection state,
 // the view state). When others stay open the window takes the state of the
 // one now in front, or keeps its state when an editor under that one
-// closed. The timeline editor on a walk path leaves the window free, so an
-// editor that closes over it ends in its own state, its view state being
-// the timeline editor's.
+// closed.
 void Edt_Close(EdtEditor editor, int16_t endState);
 
 bool Edt_AnyOpen();
 bool Edt_IsOpen(EdtEditor editor);
+
+// The state the window takes when a command asks for `requested`. While an
+// editor holds the window, a command that ends in the view state or a
+// selection state (a print, an import, the end of walk-through, a pick in
+// the hierarchy window) leaves the window in the state of the editor in
+// front: the editor's menus and its mouse handling stay in force. The
+// viewpoint dialogs have the view state as a state of their own (the
+// camera not draggable). Any other state passes: the modes that end by
+// themselves (measuring, walk-through, the file dialog) and the editors'
+// own states.
+int16_t Edt_StateFor(int16_t requested);
+
+// What an open editor works on besides the scene as a whole, which nothing
+// may delete while it is open: the walk paths (the timeline editor lists
+// them all and edits one) and parts (the part whose action it edits, the
+// parts its path actions start).
+struct EdtHeldHooks {
+    std::function<bool()> holdsPaths;
+    std::function<std::vector<int32_t>()> heldParts;
+    // An editor opened or closed: the commands that delete follow.
+    std::function<void()> editorsChanged;
+};
+EdtHeldHooks& Edt_HeldHooks();
+
+// Whether an open editor holds the walk paths.
+bool Edt_HoldsPaths();
+// Whether deleting `parts` would delete what an open editor holds: a part
+// it holds, or one that such a part lies in.
+bool Edt_HoldsParts(int32_t parts);
 
 // No editor open any more (the window that held them has gone).
 void Edt_Reset();

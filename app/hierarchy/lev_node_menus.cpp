@@ -5,6 +5,7 @@
 #include <QTreeWidgetItem>
 
 #include "core/app_state.h"
+#include "core/edt_editors.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/tre_tree.h"
 #include "vxeng_api.h"
@@ -73,6 +74,8 @@ void PartsRules(const Menus& m, QTreeWidgetItem* node, const QString& key) {
                            (g_sel.g_bufferKind == 1 && Vxi_CheckShapeBuffer() == 1));
     const bool root = key == QLatin1String("P0");
     m.on({"Copy", "LInkCopy", "PartsAttri", "PartsCut", "DeleteMenu", "PartsAttri2"}, !root);
+    // What an open editor works on is not deleted under it.
+    if (Edt_HoldsParts(parts)) m.on({"PartsCut", "DeleteMenu"}, false);
     if (root) {
         m["PartsSelect"]->setEnabled(false);
     } else {
@@ -115,6 +118,7 @@ void OtherRules(const Menus& m, QTreeWidgetItem* node, const QString& key) {
     } else if (key.startsWith(QLatin1String("WP"))) {
         attri = false;
         m.on({"NameEdit", "DeleteMenu"}, true);
+        if (Edt_HoldsPaths()) m["DeleteMenu"]->setEnabled(false);
     } else if (key.startsWith(QLatin1String("DP"))) {
         attri = node->parent() && node->parent()->parent() &&
                 Tre_NodeKey(node->parent()->parent()) == QStringLiteral("P%1").arg(g_sel.g_levelParts);

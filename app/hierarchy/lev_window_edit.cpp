@@ -267,8 +267,10 @@ void Lev_WindowForm::deleteSelected() {
         Cmd_MarkDocModified();
         Cmd_SetEditState(g_cmd.g_editState);
     } else if (key.startsWith(u'P') && key != QLatin1String("P0")) {
+        if (Edt_HoldsParts(Tre_NodePartsIndex(node))) return;
         Vxb_Delete();
     } else if (key.startsWith(QLatin1String("WP")) && key.size() > 2) {
+        if (Edt_HoldsPaths()) return;
         const int32_t row = key.mid(2).toInt();
         Cmd_MarkDocModified();
         if (auto* combo = qobject_cast<QComboBox*>(Ui()[QStringLiteral("WalkNameCombo")].object())) {

@@ -24,6 +24,7 @@
 #include "core/utl_helpers.h"
 #include "dialogs/fdl_common.h"
 #include "hierarchy/lev_item_select_form.h"
+#include "core/edt_editors.h"
 #include "hierarchy/tre_tree.h"
 #include "core/mai_edit_hooks.h"
 #include "core/mai_shared.h"
@@ -450,6 +451,8 @@ void Lev_WindowForm::runCommand(const QString& name) {
     else if (name == QLatin1String("AddPartsToListMenu")) toggleLevelList();
     else if (name == QLatin1String("LockMenu")) toggleLock();
     else if (name == QLatin1String("PartsCut")) {
+        const QString key = Tre_NodeKey(selectedNode());
+        if (key.startsWith(u'P') && Edt_HoldsParts(Tre_NodePartsIndex(selectedNode()))) return;
         Vxb_Cut();
         Cmd_MarkDocModified();
     } else if (name == QLatin1String("Copy")) Vxb_copy(0);
@@ -526,6 +529,14 @@ void Lev_Install(QMainWindow* window) {
     g_fdlHooks.levSetWindowPos = [](int32_t insertAfter) {
         WithWindow([insertAfter](Lev_WindowForm* w) { w->SetWindowPos(insertAfter); });
     };
+    // An editor opened or closed: the delete and cut entries of a parts or
+    // walk-path node follow what the open editors hold.
+    Edt_HeldHooks().editorsChanged = [] {
+        WithWindow([](Lev_WindowForm* w) {
+            const QString key = Tre_NodeKey(w->selectedNode());
+            if (key.startsWith(u'P') || key.startsWith(QLatin1String("WP"))) Tre_UpdateNodeMenus(0);
+        });
+    };
 }
 
 void Lev_Uninstall() {
@@ -539,4 +550,5 @@ void Lev_Uninstall() {
     g_edmHooks.showHierarchyWindow = nullptr;
     g_cmdHooks.hierarchyMoveUpEnabled = nullptr;
     g_fdlHooks.levSetWindowPos = nullptr;
+    Edt_HeldHooks().editorsChanged = nullptr;
 }

@@ -40,6 +40,9 @@ bool PressSelect(int16_t area, int16_t shift, float x, float y) {
     const float off = wallHole ? kWallHoleHotSpot : 0;
     g_press.selectionChanged = false;
     int32_t result = Mai_PickObject(area, x - off, y - off, mode, shift, &g_press.selectionChanged);
+    // A pick that may not change the selection (under the timeline editor)
+    // and found nothing selected has nothing to drag.
+    if (result == 0 && g_sel.g_currentParts == -1 && !Sel_ShapeSelected()) result = -1;
     int32_t move = 7, rotate = 7, resize = 7;
     if (Sel_ShapeSelected() && g_sel.g_currentParts == -1) {
         Vxi_GetShapeHandleControlSW(g_sel.g_currentModel, g_sel.g_currentShape, &move, &rotate, &resize);
@@ -266,6 +269,9 @@ int16_t ShiftOf(Qt::KeyboardModifiers m) {
                                 (m & Qt::AltModifier ? 4 : 0));
 }
 
+// The buttons held down in the drawing areas.
+Qt::MouseButtons g_areaButtons;
+
 // Forwards the mouse events of the drawing areas.
 class AreaMouseFilter : public QObject {
 public:
@@ -283,6 +289,15 @@ protected:
         const float y = static_cast<float>(me->position().y() * ratio);
         const int16_t n = static_cast<int16_t>(area->area());
         const int16_t shift = ShiftOf(me->modifiers());
+        // A move from the window system tells which buttons are still down
+        // (a release may have gone elsewhere); the moves Qt makes up itself
+        // may not know.
+        if (t == QEvent::MouseButtonPress)
+            g_areaButtons |= me->button();
+        else if (t == QEvent::MouseButtonRelease)
+            g_areaButtons &= ~me->button();
+        else if (me->spontaneous())
+            g_areaButtons &= me->buttons();
         if (t == QEvent::MouseButtonPress)
             Mai_AreaMouseDown(n, ButtonOf(me->button()), shift, x, y);
         else if (t == QEvent::MouseMove)
@@ -295,7 +310,18 @@ protected:
 
 }  // namespace
 
+bool Mai_AreaButtonHeld() { return g_areaButtons != Qt::NoButton; }
+
+void Mai_ResetPress() {
+    MaiPressRecord& press = Mai_PressRecord();
+    press.drag = MaiDragState::Idle;
+    press.buttonHeld = false;
+    press.selectionChanged = false;
+    selseam::SetButtonHeld(false);
+}
+
 void Mai_AttachModelling(MainWindow* window) {
+    g_areaButtons = Qt::NoButton;
     auto* filter = new AreaMouseFilter(window);
     for (int i = 0; i < 4; ++i)
         if (DrawArea* a = window->drawArea(i)) a->installEventFilter(filter);

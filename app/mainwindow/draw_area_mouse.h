@@ -21,6 +21,12 @@ void Mai_AreaMouseDown(int16_t area, int16_t button, int16_t shift, float x, flo
 void Mai_AreaMouseMove(int16_t area, int16_t button, int16_t shift, float x, float y);
 void Mai_AreaMouseUp(int16_t area, int16_t button, int16_t shift, float x, float y);
 
+// Whether a mouse button pressed in a drawing area is still down.
+bool Mai_AreaButtonHeld();
+
+// A new scene starts with no press under way: no drag carries over into it.
+void Mai_ResetPress();
+
 // Connects the window's drawing areas and modelling tool buttons to the
 // handlers and registers the modelling commands.
 void Mai_AttachModelling(MainWindow* window);

@@ -99,7 +99,7 @@ std::vector<PopupEntry> PerspectiveList() {
             E("ウォークスルー", "StartWalkThrough"),
             E("全体表示", "AllViewMenu", 1),
             Sep(),
-            E("選択モードへ", "EditModeMenu")};
+            E("選択モードへ", "EditModeMenu").enabledAs("EditModeMenu")};
 }
 
 std::vector<PopupEntry> OrthogonalList() {
@@ -113,7 +113,7 @@ std::vector<PopupEntry> OrthogonalList() {
             E("視点ドラッグ", "OrthogonalViewChange", 2).check(R::OrthoDrag, 2),
             Sep(),
             E("全体表示", "AllViewMenu", 2),
-            E("選択モードへ", "EditModeMenu")};
+            E("選択モードへ", "EditModeMenu").enabledAs("EditModeMenu")};
 }
 
 std::vector<PopupEntry> NothingList() {

@@ -19,6 +19,7 @@
 #include "mainwindow/split.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/mai_start.h"
+#include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/main_window.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -252,11 +253,14 @@ void MainWindow::openHandedOver() {
     // While a dialog of the program is open it keeps the front, and while an
     // editor holds the scene the file waits for its OK or Cancel, which act
     // on the scene it was opened on; the status bar says so. While a menu
-    // is open (its entries act on the scene they were made for), the
-    // start-up runs or a load runs, the file waits as well. Tried again
+    // is open (its entries act on the scene they were made for), a mouse
+    // button is held in a drawing area, the start-up runs or a load runs,
+    // the file waits as well. Tried again
     // shortly, and at once when the edit state lets files be opened again.
     QWidget* modal = QApplication::activeModalWidget();
-    const bool menu = QApplication::activePopupWidget() != nullptr;
+    // A button held in a drawing area is a press under way on this scene:
+    // its drag and release belong to it.
+    const bool menu = QApplication::activePopupWidget() != nullptr || Mai_AreaButtonHeld();
     const bool editor = started_ && EditorHoldsScene();
     if (modal || menu || editor || !started_ || vxb::SceneLoading()) {
         if (modal) {

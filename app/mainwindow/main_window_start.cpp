@@ -38,6 +38,7 @@
 #include "core/mai_menus.h"
 #include "core/mai_views.h"
 #include "mainwindow/mai_start.h"
+#include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "mainwindow/wait_form.h"
@@ -113,6 +114,7 @@ int32_t Mai_SceneSerial() { return g_sceneSerial; }
 void Mai_InitSystem(int16_t mode) {
     MainWindow* w = MainWindow::instance();
     ++g_sceneSerial;
+    Mai_ResetPress();
 
     Progress(mode, 10, "グラフィックライブラリを初期化しています");
     g_mai.engineStarted = Vxi_Initialize() == 0;

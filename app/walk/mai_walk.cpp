@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/app_state.h"
+#include "core/edt_editors.h"
 #include "core/autosave.h"
 #include "core/cam_camera.h"
 #include "core/cam_drag.h"
@@ -405,6 +406,8 @@ void Wlk_RefreshHookCommands() {
         return;
     }
     Run(QStringLiteral("RemoveLead"), [](int) {
+        // Not under the timeline editor, which lists every walk path.
+        if (Edt_HoldsPaths()) return;
         g_drw.g_overlayKind = 4;
         if (g_wlkHooks.removeWalk) g_wlkHooks.removeWalk();
         if (Vxi_GetPathNum() < 1)

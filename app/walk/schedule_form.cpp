@@ -1665,6 +1665,22 @@ void Sch_Install(QWidget* owner) {
         if (ScheduleForm* f = ScheduleForm::instance()) f->drawPath(area);
     };
     g_levHooks.showActionDialog = [owner] { ScheduleForm::Open(owner)->ActionSet(); };
+    // What the editor works on stays while it is open: the walk paths it
+    // lists (from the moment it is registered on them, before its window
+    // exists), the part whose action it edits and the parts its path
+    // actions start.
+    Edt_HeldHooks().holdsPaths = [] {
+        const ScheduleForm* f = ScheduleForm::instance();
+        return Edt_IsOpen(EdtEditor::Timeline) && (!f || f->onWalkPaths());
+    };
+    Edt_HeldHooks().heldParts = [] {
+        std::vector<int32_t> held;
+        const ScheduleForm* f = ScheduleForm::instance();
+        if (!f || !Edt_IsOpen(EdtEditor::Timeline)) return held;
+        if (f->part() >= 0) held.push_back(f->part());
+        held.insert(held.end(), f->partRows().begin(), f->partRows().end());
+        return held;
+    };
     g_viwHooks.keyEditClosed = [] {
         if (ScheduleForm* f = ScheduleForm::instance()) {
             f->findChild<QPushButton*>(QStringLiteral("OKCmd"))->setEnabled(true);
@@ -1709,5 +1725,7 @@ void Sch_Uninstall() {
     g_drwOverlayHooks.schedulePaths = nullptr;
     g_levHooks.showActionDialog = nullptr;
     g_viwHooks.keyEditClosed = nullptr;
+    Edt_HeldHooks().holdsPaths = nullptr;
+    Edt_HeldHooks().heldParts = nullptr;
     g_owner = nullptr;
 }

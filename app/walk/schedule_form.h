@@ -92,6 +92,7 @@ public:
 
     // Walk-path page.
     int32_t lead() const { return lead_; }
+    bool onWalkPaths() const { return openedOnPath_; }
     QComboBox* walkNameCombo() const { return walkNameCombo_; }
     void walkPathChosen();                      // WalkNameCombo click
     const std::vector<double>& keyStarts();     // rebuilt from the engine

@@ -11,8 +11,10 @@
 #include "core/autosave.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
+#include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/mai_file_support.h"
+#include "core/mai_pick.h"
 #include "core/mai_shared.h"
 #include "core/sel_selection.h"
 #include "core/set_settings.h"
@@ -22,6 +24,7 @@
 #include "hierarchy/prt_allocate_form.h"
 #include "hierarchy/tre_tree.h"
 #include "mainwindow/draw_area.h"
+#include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "materials/clr_list_form.h"
@@ -35,6 +38,7 @@
 #include "shapes/mdl_dialogs.h"
 #include "shapes/mdl_shape_form.h"
 #include "support/settings_sandbox.h"
+#include "support/walk_path.h"
 #include "vxeng_api.h"
 #include "walk/schedule_form.h"
 #include "walk/sensor_define_form.h"
@@ -236,10 +240,11 @@ const std::vector<Editor>& Editors() {
 // An editor that the program lets open while the timeline editor works on
 // a walk path, and how: the selection made before the timeline editor
 // opens, the commands that open it there, the state it holds, the state
-// the window is in when it closes while the timeline editor stays, whether
-// the timeline editor can close while it is open, its change, its OK (none:
-// its window is closed) and the part of the scene it changes. The commands
-// of a modal dialog return when it has closed: its window is null then.
+// the window is in when it closes while the timeline editor stays (the
+// timeline editor's), whether the timeline editor can close while it is
+// open, its change, its OK (none: its window is closed) and the part of the
+// scene it changes. The commands of a modal dialog return when it has
+// closed: its window is null then.
 struct OverTimeline {
     const char* name;
     std::function<void()> before;
@@ -284,70 +289,6 @@ const std::vector<OverTimeline>& OverTimelineEditors() {
              return g_viw.easyForm.data();
          },
          false, 7, 14, false, nullptr, "OKCmd", CurrentView},
-        {"placement", SelectParts,
-         []() -> QWidget* {
-             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "AllocateMenu")) return nullptr;
-             return static_cast<QWidget*>(Prt_AllocateForm::instance());
-         },
-         false, 3, 2, true, [](QWidget& w) { Type(w, "LocateText_2", QStringLiteral("750")); }, "OKCmd",
-         [] {
-             float p[3], r[3], s[3];
-             Vxi_GetPartsOffset(Parts(), p, r, s);
-             return Numbers({p[0], p[1], p[2]});
-         }},
-        {"shape editing", SelectShape,
-         []() -> QWidget* {
-             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "AllocateMenu")) return nullptr;
-             return static_cast<QWidget*>(Mdl_OpenShapeForm());
-         },
-         false, 5, 4, true,
-         [](QWidget& w) {
-             QLineEdit* box = Find<QLineEdit>(w, "LocateText_2");
-             box->setText(QStringLiteral("150"));
-             QTest::keyClick(box, Qt::Key_Return);
-         },
-         "OKCmd",
-         [] {
-             float p[3], r[3], s[3];
-             Vxi_GetShapeOffset(Model(), 0, p, r, s);
-             return Numbers({p[0], p[1], p[2]});
-         }},
-        {"sensors", nullptr,
-         []() -> QWidget* {
-             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "SensorSet")) return nullptr;
-             return static_cast<QWidget*>(SensorDefineForm::instance());
-         },
-         false, 13, 1, true, [](QWidget& w) { Click(w, "AddCommand"); }, "OKCommand",
-         [] { return QString::number(Vxi_GetSensorNum(0)); }},
-        {"numeric viewpoint", nullptr,
-         []() -> QWidget* {
-             if (!Choose("EditMenu", "EditModeMenu") || !Choose("ViewMenu", "ViewNumericSet")) return nullptr;
-             return static_cast<QWidget*>(g_viw.numericForm.data());
-         },
-         false, 7, 14, false,
-         [](QWidget& w) {
-             auto& form = static_cast<Viw_NumericForm&>(w);
-             form.viewDataText(0)->setText(QString::number(form.viewDataText(0)->text().toDouble() + 2000));
-         },
-         "OKCmd", CurrentView},
-        {"colour editing", SelectShape,
-         []() -> QWidget* {
-             if (Choose("EditMenu", "EditModeMenu")) Choose("EditMenu", "SetColorMenu");
-             return nullptr;
-         },
-         true, 8, 4, false, [](QWidget& w) { Type(w, "ValueText_0", QStringLiteral("10")); }, "OKCmd",
-         [] {
-             ColorValues v{};
-             vxb::EngineString name;
-             Vxi_GetColor(Vxi_GetShapeColor(Model(), 0), &v, name.out());
-             return Numbers({v.diffuse[0], v.diffuse[1], v.diffuse[2]});
-         }},
-        {"colour picking", nullptr,
-         []() -> QWidget* {
-             if (!Choose("EditMenu", "EditModeMenu") || !Choose("EditMenu", "ColorPickMenu")) return nullptr;
-             return static_cast<QWidget*>(Clr_ShowColorListForm());
-         },
-         false, 9, 1, true, nullptr, nullptr, [] { return QString(); }},
     };
     return editors;
 }
@@ -413,6 +354,43 @@ public:
 private:
     QProcess process_;
 };
+
+// A point of drawing area `area` at which the part of scene A lies, found
+// through the program's own pick; null when none.
+QPoint PartPoint(MainWindow& w, int area) {
+    DrawArea* widget = w.drawArea(area);
+    for (int y = widget->height() / 8; y < widget->height(); y += widget->height() / 8)
+        for (int x = widget->width() / 8; x < widget->width(); x += widget->width() / 8) {
+            PickHit hit;
+            if (Mai_SelectAtPoint(int16_t(area), float(x), float(y), &hit, 0, 0, 0) == 0 && hit.parts == Parts())
+                return {x, y};
+        }
+    return {};
+}
+
+// After a forced redraw a view takes presses again once it is drawn in the
+// ordinary way (as when it is uncovered).
+void AreasTakePresses(MainWindow& w, int area) {
+    if (g_drw.g_forceRedraw == 1) Drw_RedrawView(int16_t(area));
+    QVERIFY(w.drawArea(area)->isVisible());
+    QVERIFY(!(g_drw.g_forceRedraw == 1 && g_drw.g_viewDirty[area] == 0));
+}
+
+// A click of the left button in drawing area `area` at `at`, as the
+// window system delivers it.
+void ClickArea(MainWindow& w, int area, QPoint at) {
+    AreasTakePresses(w, area);
+    QTest::mousePress(w.drawArea(area), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w.drawArea(area), Qt::LeftButton, {}, at);
+}
+
+// The pointer moved over drawing area `area` with no button down.
+void HoverArea(MainWindow& w, int area, QPoint at) {
+    DrawArea* widget = w.drawArea(area);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
 
 }  // namespace
 
@@ -819,6 +797,44 @@ private slots:
         for (const char* item : {"InitMenu", "OpenMenu", "OpenFileName_0"}) QVERIFY2(C(item).enabled(), item);
     }
 
+    // The editors of select mode and of the view state (placement, shape
+    // editing, sensors, the numeric viewpoint, colour editing and picking)
+    // are not offered while the timeline editor holds the window in its view
+    // state, whatever was selected before it opened; nor is select mode.
+    void selectModeEditorsWaitForTheTimeline_data() {
+        QTest::addColumn<int>("selection");  // 0 none, 1 the parts item, 2 its shape
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("placement") << 1 << "EditMenu" << "AllocateMenu";
+        QTest::newRow("shape editing") << 2 << "EditMenu" << "AllocateMenu";
+        QTest::newRow("sensors") << 0 << "EditMenu" << "SensorSet";
+        QTest::newRow("numeric viewpoint") << 0 << "ViewMenu" << "ViewNumericSet";
+        QTest::newRow("colour editing") << 2 << "EditMenu" << "SetColorMenu";
+        QTest::newRow("colour picking") << 0 << "EditMenu" << "ColorPickMenu";
+    }
+    void selectModeEditorsWaitForTheTimeline() {
+        QFETCH(int, selection);
+        QFETCH(QString, menu);
+        QFETCH(QString, item);
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        if (selection == 1) SelectParts();
+        if (selection == 2) SelectShape();
+        QVERIFY(C(item.toLatin1().constData()).shownEnabled());
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
+        QPointer<ScheduleForm> timeline = ScheduleForm::instance();
+        QVERIFY(timeline && timeline->isVisible());
+        QCOMPARE(g_cmd.g_editState, int16_t(14));
+        QVERIFY(C(menu.toLatin1().constData()).enabled());
+        QVERIFY(!C(item.toLatin1().constData()).shownEnabled());
+        QVERIFY(!C("EditModeMenu").shownEnabled());
+        Click(*timeline, "CancelCmd");
+        QVERIFY(!timeline || !timeline->isVisible());
+        QVERIFY(C("EditModeMenu").shownEnabled());
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+    }
+
     // The timeline editor does not open over another editor, which holds the
     // window in its own state: the walk panel's edit button is off while one
     // is open, and the commands that open the timeline editor do nothing.
@@ -1000,6 +1016,320 @@ private slots:
         QCOMPARE(Vxi_GetChildPartsNum(0), 1);
         QCOMPARE(g_mai.g_docModified, int16_t(0));
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+    }
+
+    // Under the timeline editor on a walk path the window stays in the
+    // editor's view state: select mode is not offered, and a print (even a
+    // cancelled one), a parts import and walk-through return to it when
+    // they end. The Edit menu then offers no shape or sensor command, and a
+    // click on a part asks the engine about no part: no box, no mark.
+    void commandsUnderTheTimelineKeepItsState_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("select mode") << QStringLiteral("EditModeMenu");
+        QTest::newRow("print, cancelled") << QStringLiteral("PrintPersMenu");
+        QTest::newRow("parts import") << QStringLiteral("ReadQvMenu");
+        QTest::newRow("walk-through") << QStringLiteral("StartWalkThrough");
+    }
+    void commandsUnderTheTimelineKeepItsState() {
+        QFETCH(QString, command);
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        const QPoint part = PartPoint(w, 3);
+        QVERIFY(!part.isNull());
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
+        QPointer<ScheduleForm> timeline = ScheduleForm::instance();
+        QVERIFY(timeline && timeline->isVisible());
+        QCOMPARE(g_cmd.g_editState, int16_t(14));
+        const int16_t modified = g_mai.g_docModified;
+
+        if (command == QLatin1String("EditModeMenu")) {
+            // Not offered (menu, tool button; the views have no menu in this
+            // state); run all the same, it leaves the state alone.
+            QVERIFY(C("EditMenu").enabled());
+            QVERIFY(!C("EditModeMenu").shownEnabled());
+            QVERIFY(!C("EditModeMenuTB").shownEnabled());
+            AreasTakePresses(w, 3);
+            QVERIFY(!OpenMenuOfArea(w, 3));
+            Run("EditModeMenu");
+        } else if (command == QLatin1String("PrintPersMenu")) {
+            QVERIFY(C("FileMenu").enabled() && C("PrintPersMenu").shownEnabled());
+            Plt::ScriptedModalForms print({[](QDialog& d) { d.reject(); }});
+            Run("PrintPersMenu");
+            QCOMPARE(print.shown(), 1);
+        } else if (command == QLatin1String("ReadQvMenu")) {
+            QVERIFY(C("FileMenu").enabled() && C("ReadQvMenu").shownEnabled());
+            FileDialogs().qvmFileSelect = [this](QvmFileChoice&, int16_t, int16_t) {
+                Mai_ReadQvFile(files_.path() + u'/', QStringLiteral("B.vxs"), fil::LeadingBitmapSize(B()));
+                return int16_t(2);
+            };
+            Run("ReadQvMenu");
+            FileDialogs().qvmFileSelect = nullptr;
+            QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        } else {
+            QVERIFY(C("WalkThroughMenu").enabled() && C("StartWalkThrough").shownEnabled());
+            Run("StartWalkThrough");
+            QCOMPARE(g_cmd.g_editState, int16_t(15));
+            QVERIFY(C("StopWalkThrough").shownEnabled());
+            Run("StopWalkThrough");
+        }
+        QVERIFY(timeline && timeline->isVisible());
+        const int16_t before = g_mai.g_docModified;
+        QVERIFY(command == QLatin1String("ReadQvMenu") || before == modified);
+        const QString title = w.windowTitle();
+        ClickArea(w, 3, part);
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+        QCOMPARE(g_mai.g_docModified, before);
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(g_cmd.g_editState, int16_t(14));
+        for (const char* item : {"ModelCreateMenu", "OpenWindowMode", "SetColorMenu", "SensorSet", "EditModeMenu"})
+            QVERIFY2(!C(item).shownEnabled(), item);
+
+        // The editor's OK ends it as ever: the window is free again.
+        Click(*timeline, "OKCmd");
+        QVERIFY(!timeline || !timeline->isVisible());
+        QVERIFY(C("EditModeMenu").shownEnabled());
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+    }
+
+    // What the timeline editor works on is not deleted under it: with the
+    // editor open on a walk path, the Walk-through menu's path removal and
+    // the hierarchy window's Delete on that path are off and do nothing;
+    // with the editor on a part's action, the hierarchy window's Cut and
+    // Delete on that part (and on the parts it lies in) are off and do
+    // nothing. Once the editor has closed they act again.
+    void whatTheTimelineHoldsIsNotDeleted() {
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
+        Click(*ScheduleForm::instance(), "OKCmd");
+        QCOMPARE(Vxi_GetPathNum(), 1);
+        QVERIFY(C("RemoveLead").shownEnabled());
+
+        // The walk path.
+        QVERIFY(Choose("WalkThroughMenu", "Path"));
+        QPointer<ScheduleForm> timeline = ScheduleForm::instance();
+        QVERIFY(timeline && timeline->isVisible());
+        const int32_t lead = timeline->lead();
+        QVERIFY(lead >= 2);
+        QVERIFY(C("WalkThroughMenu").enabled());
+        QVERIFY(!C("RemoveLead").shownEnabled());
+        {
+            Plt::ScriptedModalForms removal({[](QDialog& d) { Click(d, "RemoveCmd"); }});
+            Run("RemoveLead");
+            QCOMPARE(removal.shown(), 0);
+        }
+        QVERIFY(Choose("LevelMenu", "PartsLevelViewMenu"));
+        Lev_WindowForm* tree = Lev_WindowForm::instance();
+        QVERIFY(tree);
+        QTreeWidgetItem* path = Tre_FindNode(QStringLiteral("WP%1").arg(lead));
+        QVERIFY(path);
+        tree->selectNode(path);
+        Tre_UpdateNodeMenus(0);
+        QVERIFY(!tree->action(QStringLiteral("DeleteMenu"))->isEnabled());
+        tree->runCommand(QStringLiteral("DeleteMenu"));
+        QCOMPARE(Vxi_GetPathNum(), 1);
+        QVERIFY(Tre_FindNode(QStringLiteral("WP%1").arg(lead)));
+        // The editor goes on with its path: its OK asks nothing.
+        Click(*timeline, "OKCmd");
+        QVERIFY(!timeline || !timeline->isVisible());
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+        QCOMPARE(Vxi_GetPathNum(), 1);
+        QVERIFY(tree->action(QStringLiteral("DeleteMenu"))->isEnabled());
+
+        // The part's action: the part and the root it lies in.
+        SelectParts();
+        QVERIFY(C("ModelAction").shownEnabled());
+        Run("ModelAction");
+        timeline = ScheduleForm::instance();
+        QVERIFY(timeline && timeline->isVisible());
+        QCOMPARE(timeline->part(), Parts());
+        QTreeWidgetItem* node = Tre_FindNode(QStringLiteral("P%1").arg(Parts()));
+        QVERIFY(node);
+        tree->selectNode(node);
+        Tre_UpdateNodeMenus(0);
+        for (const char* entry : {"DeleteMenu", "PartsCut"}) {
+            QVERIFY2(!tree->action(QString::fromLatin1(entry))->isEnabled(), entry);
+            tree->runCommand(QString::fromLatin1(entry));
+            QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+            int32_t shown = 0;
+            Vxi_GetPartsDisp(Parts(), &shown);
+            QCOMPARE(shown, 1);
+        }
+        Click(*timeline, "OKCmd");
+        QVERIFY(!timeline || !timeline->isVisible());
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+        // Free again: the part goes.
+        QVERIFY(tree->action(QStringLiteral("DeleteMenu"))->isEnabled());
+        tree->runCommand(QStringLiteral("DeleteMenu"));
+        QCOMPARE(Vxi_GetChildPartsNum(0), 0);
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+    }
+
+    // A file handed over while a mouse button is held in a view waits for
+    // the button's release, as it waits for an open menu: the drag belongs
+    // to the scene it began on. And a scene that loads while a button is
+    // down starts with no drag: moving the pointer over it afterwards flies
+    // no camera and marks nothing.
+    void handedOverFileWaitsForAHeldButton() {
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        DrawArea* perspective = w.drawArea(3);
+        const QPoint from = perspective->rect().center();
+        AreasTakePresses(w, 3);
+        QTest::mousePress(perspective, Qt::LeftButton, {}, from);
+
+        SecondStart second(B());
+        QVERIFY(second.started());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.pendingHandOvers().isEmpty() || g_mai.g_docPath != A(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(second.ended(), 30000);
+        auto* retries = w.findChild<QTimer*>(QStringLiteral("HandOverTimer"));
+        QVERIFY(retries);
+        QSignalSpy tries(retries, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(tries.count() >= 2, 30000);
+        QCOMPARE(w.pendingHandOvers(), QStringList{B()});
+        QCOMPARE(g_mai.g_docPath, A());
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+
+        // The drag flies A's camera; the release lets B in, after the
+        // question about A's changes.
+        QTest::mouseMove(perspective, from + QPoint(40, 25));
+        QCOMPARE(g_mai.g_docModified, int16_t(1));
+        boxes.answers = {Plt::MsgAnswer::No};
+        QTest::mouseRelease(perspective, Qt::LeftButton, {}, from + QPoint(40, 25));
+        QTRY_VERIFY_WITH_TIMEOUT(w.pendingHandOvers().isEmpty(), 30000);
+        QCOMPARE(Texts(boxes.asked), QStringList{U("ファイルを開く前に、変更を保存しますか？")});
+        QCOMPARE(g_mai.g_docPath, B());
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        const QString view = CurrentView();
+        HoverArea(w, 3, from + QPoint(-30, 10));
+        HoverArea(w, 3, from + QPoint(20, -15));
+        QCOMPARE(CurrentView(), view);
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+
+        // A scene opened (by a road that does not wait) while the button is
+        // down: the press stays with the scene it was made on.
+        AreasTakePresses(w, 3);
+        QTest::mousePress(perspective, Qt::LeftButton, {}, from);
+        QTest::mouseMove(perspective, from + QPoint(30, 0));
+        QCOMPARE(g_mai.g_docModified, int16_t(1));
+        boxes.answers = {Plt::MsgAnswer::No};
+        g_maiHooks.openFileByPath(A(), 0);
+        QCOMPARE(g_mai.g_docPath, A());
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        const QString opened = CurrentView();
+        QTest::mouseMove(perspective, from + QPoint(-30, 20));
+        QTest::mouseRelease(perspective, Qt::LeftButton, {}, from + QPoint(-30, 20));
+        HoverArea(w, 3, from + QPoint(10, 30));
+        QCOMPARE(CurrentView(), opened);
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        QCOMPARE(w.windowTitle(), Cmd_WindowCaption(A(), 0, 0));
+        QCOMPARE(boxes.asked.size(), 2);
+    }
+
+    // The timeline editor's page switched while another editor is open over
+    // it: the window stays in the front editor's state (its menus), and
+    // takes the page's state when that editor closes.
+    void timelinePageSwitchUnderAnotherEditor() {
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        const int32_t lead = TwoKeyWalkPath();
+        QVERIFY(lead >= 2);
+        Vxi_SetPathAction(lead, Vxi_CreatePathAction(lead), 0.5, Parts());
+        QVERIFY(C("WalkThroughMenu").enabled());
+        Run("Path");
+        QPointer<ScheduleForm> timeline = ScheduleForm::instance();
+        QVERIFY(timeline && timeline->isVisible());
+        QCOMPARE(timeline->partRows(), (std::vector<int32_t>{Parts()}));
+        QCOMPARE(g_cmd.g_editState, int16_t(14));
+        QVERIFY(Choose("EnvironmentMenu", "LightMenu"));
+        QPointer<QWidget> light = g_lgt.editor;
+        QVERIFY(light && light->isVisible());
+        QCOMPARE(g_cmd.g_editState, int16_t(6));
+
+        for (int page : {1, 0, 1}) {
+            timeline->switchPage(page);
+            QCOMPARE(timeline->page(), page);
+            QCOMPARE(g_cmd.g_editState, int16_t(6));
+            for (const char* menu : {"FileMenu", "EditMenu", "ViewMenu", "WalkThroughMenu"})
+                QVERIFY2(!C(menu).enabled(), menu);
+        }
+        Click(*light, "OKCmd");
+        QVERIFY(!light || !light->isVisible());
+        QCOMPARE(g_cmd.g_editState, int16_t(3));
+        QVERIFY(!C("FileMenu").enabled());
+        timeline->switchPage(0);
+        QCOMPARE(g_cmd.g_editState, int16_t(14));
+        QVERIFY(C("FileMenu").enabled());
+        Click(*timeline, "CancelCmd");
+        QVERIFY(!timeline || !timeline->isVisible());
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+    }
+
+    // The easy viewpoint opened from the timeline editor's key track twice
+    // (its Edit command, then a double click on the key while it is open)
+    // and closed once: the timeline editor still holds the scene (the
+    // replacing commands stay off, a handed-over file waits, the close
+    // button does not quit); its own OK then lets the file in.
+    void viewpointOpenedTwiceOverTheTimeline() {
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
+        QPointer<ScheduleForm> timeline = ScheduleForm::instance();
+        QVERIFY(timeline && timeline->isVisible());
+        timeline->trackPress(ScheduleForm::KeyTrack, 0);
+        QAction* edit = timeline->menuAction(QStringLiteral("ViewEditMenu"));
+        QVERIFY(edit->isEnabled());
+        edit->trigger();
+        QPointer<Viw_EasyForm> easy = g_viw.easyForm.data();
+        QVERIFY(easy && easy->isVisible());
+        QCOMPARE(g_cmd.g_editState, int16_t(7));
+        auto* keys = timeline->findChild<QWidget*>(QStringLiteral("RoutePicture_0"));
+        QVERIFY(keys);
+        const QPoint key(timeline->cellWidth() / 2, timeline->cellHeight() / 2);
+        // A double click as the window system delivers it: press, release,
+        // the second press, release.
+        QTest::mouseClick(keys, Qt::LeftButton, {}, key);
+        QTest::mouseDClick(keys, Qt::LeftButton, {}, key);
+        QTest::mouseRelease(keys, Qt::LeftButton, {}, key);
+        QVERIFY(easy && easy->isVisible());
+        QCOMPARE(g_viw.easyForm.data(), easy.data());
+        QCOMPARE(g_cmd.g_editState, int16_t(7));
+
+        Click(*easy, "OKCmd");
+        QTRY_VERIFY(!easy || !easy->isVisible());
+        QVERIFY(timeline && timeline->isVisible());
+        QCOMPARE(g_cmd.g_editState, int16_t(14));
+        for (const char* item : {"InitMenu", "OpenMenu", "OpenFileName_0"}) QVERIFY2(!C(item).enabled(), item);
+        SecondStart second(B());
+        QVERIFY(second.started());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.pendingHandOvers().isEmpty() || g_mai.g_docPath != A(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(second.ended(), 30000);
+        auto* retries = w.findChild<QTimer*>(QStringLiteral("HandOverTimer"));
+        QVERIFY(retries);
+        QSignalSpy tries(retries, &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(tries.count() >= 2, 30000);
+        QCOMPARE(w.pendingHandOvers(), QStringList{B()});
+        QCOMPARE(g_mai.g_docPath, A());
+        w.activateWindow();
+        QVERIFY(!CloseButton(w));
+        QVERIFY(!w.ended());
+        QVERIFY(timeline && timeline->isVisible());
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+
+        boxes.answers = {Plt::MsgAnswer::No};
+        Click(*timeline, "OKCmd");
+        QVERIFY(!timeline || !timeline->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(w.pendingHandOvers().isEmpty(), 30000);
+        QCOMPARE(g_mai.g_docPath, B());
+        for (const char* item : {"InitMenu", "OpenMenu", "OpenFileName_0"}) QVERIFY2(C(item).enabled(), item);
     }
 
     // Walk-through opens no files: a file handed over while a walk path is
