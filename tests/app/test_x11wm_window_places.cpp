@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <memory>
 
@@ -26,7 +27,48 @@
 #include "vxeng_api.h"
 #include "walk/sensor_define_form.h"
 
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
+#undef Status
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#undef Unsorted
+
 namespace {
+
+// Where the window manager has put the top-left corner of the window's
+// frame, read from the X server as a pager does (the client's place on the
+// root less the frame extents the window manager published), not from Qt;
+// (-1, -1) while it is not framed.
+QPoint ServerFrame(const QWidget* w) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {-1, -1};
+    const ::Window id = w->windowHandle() ? w->windowHandle()->winId() : 0;
+    QPoint frame(-1, -1);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, rest = 0;
+    unsigned char* data = nullptr;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (id &&
+        XGetWindowProperty(display, id, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &items, &rest, &data) == Success &&
+        data && format == 32 && items == 4 &&
+        XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+        const auto* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        frame = QPoint(x - int(v[0]), y - int(v[2]));
+    }
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return frame;
+}
 
 // The window manager has framed a shown window once its frame is larger
 // than the window's client area.
@@ -124,6 +166,8 @@ private slots:
             QVERIFY(OnScreen(form));
             if (round == 0) first = form->frameGeometry().topLeft();
             QCOMPARE(form->frameGeometry().topLeft(), first);
+            // Where the user sees it, not only where Qt believes it is.
+            QCOMPARE(ServerFrame(form), first);
             form->findChild<QAbstractButton*>(button)->click();
             QTRY_VERIFY(!Mdl_OpenShapeForm());
         }
@@ -175,6 +219,7 @@ private slots:
             QCOMPARE(picker.shown(), 1);
             QVERIFY(Settled(form));
             QCOMPARE(form->frameGeometry().topLeft(), before);
+            QCOMPARE(ServerFrame(form), before);
         }
         form->findChild<QAbstractButton*>(QStringLiteral("CancelCommand"))->click();
         QTRY_VERIFY(!SensorDefineForm::instance());
@@ -215,6 +260,7 @@ private slots:
         QVERIFY(Settled(w_.get()));
         QTest::qWait(200);
         QCOMPARE(w_->pos(), place);
+        QCOMPARE(ServerFrame(w_.get()), place);
         QCOMPARE(w_->size(), size);
         FileDialogs() = {};
     }
