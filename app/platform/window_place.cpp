@@ -305,6 +305,13 @@ private:
 
 }  // namespace
 
+QPoint FramePlace(const QWidget* window) {
+    if (!window) return {};
+    if (window->isVisible())
+        if (const std::optional<ServerFrame> frame = ReadServerFrame(window)) return frame->place();
+    return window->pos();
+}
+
 void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike) {
     if (!window) return;
     const QPoint on = PlaceOnScreen(place, FrameSizeOf(window, framedLike), ScreenRooms());

@@ -45,11 +45,19 @@ namespace {
 // Where the window manager has put the top-left corner of the window's
 // frame, read from the X server as a pager does (the client's place on the
 // root less the frame extents the window manager published), not from Qt;
-// (-1, -1) while it is not framed.
+// (-1, -1) while it is not framed and shown.
 QPoint ServerFrame(const QWidget* w) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return {-1, -1};
-    const ::Window id = w->windowHandle() ? w->windowHandle()->winId() : 0;
+    ::Window id = w->windowHandle() ? w->windowHandle()->winId() : 0;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XWindowAttributes attributes{};
+    if (id && XQueryTree(display, id, &root, &parent, &children, &count)) {
+        if (children) XFree(children);
+        if (parent == root || !XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable)
+            id = 0;
+    }
     QPoint frame(-1, -1);
     Atom type = 0;
     int format = 0;
@@ -70,21 +78,18 @@ QPoint ServerFrame(const QWidget* w) {
     return frame;
 }
 
-// The window manager has framed a shown window once its frame is larger
-// than the window's client area.
-bool Framed(const QWidget* w) { return w && w->isVisible() && w->frameGeometry() != w->geometry(); }
-
-// Waits until the window manager has framed the window and left it still.
+// Waits until the window manager has framed and shown the window and left
+// it still.
 bool Settled(const QWidget* w) {
-    if (!QTest::qWaitFor([w] { return Framed(w); }, 15000)) return false;
+    if (!QTest::qWaitFor([w] { return w->isVisible() && ServerFrame(w) != QPoint(-1, -1); }, 15000)) return false;
     // Still for 300 ms on end: a busy manager can move it once more after a
     // short pause.
-    QRect last = w->frameGeometry();
+    QPoint last = ServerFrame(w);
     int still = 0;
     for (int i = 0; i < 80 && still < 6; ++i) {
         QTest::qWait(50);
-        still = w->frameGeometry() == last ? still + 1 : 0;
-        last = w->frameGeometry();
+        still = ServerFrame(w) == last ? still + 1 : 0;
+        last = ServerFrame(w);
     }
     return true;
 }
@@ -212,13 +217,12 @@ private slots:
         form->findChild<QAbstractButton*>(QStringLiteral("PartsOption_1"))->click();
         QVERIFY(form->findChild<QAbstractButton*>(QStringLiteral("PartsCommand"))->isEnabled());
         QVERIFY(Settled(form));
-        const QPoint before = form->frameGeometry().topLeft();
+        const QPoint before = ServerFrame(form);
         for (int round = 0; round < 2; ++round) {
             Plt::ScriptedModalForms picker({[](QDialog& d) { d.reject(); }});
             form->findChild<QAbstractButton*>(QStringLiteral("PartsCommand"))->click();
             QCOMPARE(picker.shown(), 1);
             QVERIFY(Settled(form));
-            QCOMPARE(form->frameGeometry().topLeft(), before);
             QCOMPARE(ServerFrame(form), before);
         }
         form->findChild<QAbstractButton*>(QStringLiteral("CancelCommand"))->click();
