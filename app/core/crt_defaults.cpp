@@ -101,8 +101,9 @@ void Crt_SaveAllocateBase() {
 
 void Crt_SaveFormPos(const QWidget* form) {
     if (!form) return;
-    g_crt.g_dialogLeft = form->x();
-    g_crt.g_dialogTop = form->y();
+    const QPoint place = Plt::FramePlace(form);
+    g_crt.g_dialogLeft = place.x();
+    g_crt.g_dialogTop = place.y();
 }
 
 void Crt_RestoreFormPos(QWidget* form) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/window_stacking.h"
+
 float Utl_Distance(const UtlPoint& a, const UtlPoint& b) {
     const double dx = static_cast<double>(a.x) - b.x;
     const double dy = static_cast<double>(a.y) - b.y;
@@ -74,15 +76,5 @@ void Utl_ParseArguments(const QStringList& arguments, QString& switchText, QStri
 }
 
 void Utl_SetTopMost(QWidget* window, int32_t insertAfter) {
-    if (!window) return;
-    const bool top = insertAfter == HWND_TOPMOST;
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == top) return;
-    const bool visible = window->isVisible();
-    const QRect geometry = window->geometry();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, top);
-    // Changing the flags hides a shown window; show it again where it was.
-    if (visible) {
-        window->setGeometry(geometry);
-        window->show();
-    }
+    Plt::KeepInFront(window, insertAfter == HWND_TOPMOST);
 }

@@ -48,8 +48,9 @@ void Utl_ShortPath(const QString& path, int32_t maximum, QString& display);
 // "/home/vera"). Both empty when not given.
 void Utl_ParseArguments(const QStringList& arguments, QString& switchText, QString& fileName);
 
-// Stacking of a floating dialog above the main window; the window keeps its
-// place and size.
+// Stacking of a floating dialog in front of the program's other windows
+// (Plt::KeepInFront: above the main window, beneath the program's modal
+// dialogs and boxes); the window keeps its place and size.
 constexpr int32_t HWND_TOPMOST = -1;
 constexpr int32_t HWND_NOTOPMOST = -2;
 void Utl_SetTopMost(QWidget* window, int32_t insertAfter);

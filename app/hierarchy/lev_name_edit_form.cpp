@@ -8,7 +8,7 @@
 Lev_NameEditForm::Lev_NameEditForm(const QString& proposal, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Lev_NameEditForm"));
     setWindowTitle(QString::fromUtf8("名前の編集"));
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* row = new QHBoxLayout(this);
     nameText_ = new QLineEdit(proposal, this);
     nameText_->setObjectName(QStringLiteral("NameText"));

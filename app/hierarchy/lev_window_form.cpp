@@ -32,6 +32,7 @@
 #include "core/mai_shell.h"
 #include "materials/pal_palette.h"
 #include "platform/drag_pictures.h"
+#include "platform/window_stacking.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -179,9 +180,11 @@ const QList<LevMenuEntry>& Lev_MenuTable() {
 }
 
 Lev_WindowForm::Lev_WindowForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Lev_WindowForm"));
+    // A tool window of the main window: in front of it, never in front of
+    // the program's dialogs.
+    Plt::KeepInFront(this, true);
     setWindowTitle(QString::fromUtf8("パーツ階層図"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* grid = new QGridLayout(this);
@@ -301,9 +304,7 @@ void Lev_WindowForm::SetWindowPos(int32_t insertAfter) {
     const bool top = insertAfter == HWND_TOPMOST;
     if (top == topMost_) return;
     topMost_ = top;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, top);
-    if (visible) show();
+    Plt::KeepInFront(this, top);
 }
 
 void Lev_WindowForm::Vxb_FormInit() {

@@ -30,6 +30,7 @@
 #include "materials/lit_new_form.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "platform/window_stacking.h"
 
 namespace {
 
@@ -102,8 +103,9 @@ private:
     bool drawn_ = false;
 };
 
-Lit_MainForm::Lit_MainForm(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+Lit_MainForm::Lit_MainForm(QWidget* parent) : QDialog(parent, Qt::Tool) {
     setObjectName(QStringLiteral("Lit_MainForm"));
+    Plt::KeepInFront(this, true);
     setWindowTitle(U("光源設定"));
     setModal(false);
     build();

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTranslator>
 
+#include "platform/window_stacking.h"
+
 namespace Plt {
 
 QWidget* BoxOwner(QWidget* asked);
@@ -90,12 +92,13 @@ MessageBoxService* g_service = nullptr;
 
 // The window a box shown for `asked` belongs to, so that it stands in front
 // of every window of the program: the modal dialog that takes the input,
-// else a dialog kept on top of the others (the parts browser), else the
-// window of `asked` while it is shown, else the active window.
+// else a dialog kept in front of the others (the parts browser, a shape
+// dialog: KeepInFront), else the window of `asked` while it is shown, else
+// the active window.
 QWidget* BoxOwner(QWidget* asked) {
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QDialog*>(w) && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        if (qobject_cast<QDialog*>(w) && w->isVisible() && IsKeptInFront(w))
             return w;
     QWidget* window = asked ? asked->window() : nullptr;
     return window && window->isVisible() ? window : QApplication::activeWindow();

@@ -1,15 +1,26 @@
 #include "platform/window_place.h"
 
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
+
+#if __has_include(<QtGui/qguiapplication_platform.h>)
+#include <QtGui/qguiapplication_platform.h>
+#endif
+
+// Xlib's macros (None, Bool, Status ...) stay below every Qt header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace Plt {
 
@@ -113,6 +124,58 @@ QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike) {
 
 namespace {
 
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// A framed window as the X server has it: the client area's top-left corner
+// on the root and the frame's left and top extents that the window manager
+// published.
+struct ServerFrame {
+    unsigned long frame = 0;  // the window manager's frame window
+    QPoint client, extents;
+    QPoint place() const { return client - extents; }  // the frame's top-left corner
+};
+
+// Empty until the window manager has framed the window (taken the client
+// into its frame, published the extents and shown it), and off X11.
+std::optional<ServerFrame> ReadServerFrame(const QWidget* window) {
+#if QT_CONFIG(xcb)
+    if (!OnX11() || !window || !window->windowHandle()) return {};
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display) return {};
+    const ::Window id = static_cast<::Window>(window->windowHandle()->winId());
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, id, &root, &parent, &children, &count)) return {};
+    if (children) XFree(children);
+    if (parent == root) return {};
+    // The frame is made and moved about before it is shown: only a shown
+    // one has its place.
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable) return {};
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, rest = 0;
+    unsigned char* data = nullptr;
+    std::optional<QPoint> extents;
+    if (XGetWindowProperty(display, id, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &items, &rest, &data) == Success &&
+        data && format == 32 && items == 4) {
+        const auto* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        extents = QPoint(int(v[0]), int(v[2]));
+    }
+    if (data) XFree(data);
+    if (!extents) return {};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, id, root, 0, 0, &x, &y, &child)) return {};
+    return ServerFrame{parent, QPoint(x, y), *extents};
+#else
+    Q_UNUSED(window);
+    return {};
+#endif
+}
+
 // Runs a step on a window once the window manager has framed it, then
 // goes: until then neither Qt nor the window knows the frame. A later one
 // of the same name replaces an earlier one that has not run.
@@ -142,7 +205,112 @@ private:
     std::function<void(QWidget*)> step_;
 };
 
+// Puts the frame of a window about to be shown at `place` once the window
+// manager has framed it, and keeps it there until the program sees it there
+// too; then goes.
+//
+// The window manager frames the window in steps (the frame made at the
+// screen's corner, the client taken into it, the extents published, the
+// frame moved to its place), and Qt learns the client area's place (from
+// configure events) and the frame's extents (when it asks for them) at
+// moments of its own among those steps. On a busy machine a move computed
+// from what Qt knows then can put the client area where the frame belongs,
+// a border and a title bar astray. The frame is therefore read from the X
+// server, and the client area is sent where the frame's published extents
+// put it, whatever the order of the window manager's events.
+class FramePlacer : public QObject {
+public:
+    FramePlacer(QWidget* window, QPoint place) : QObject(window), window_(window), place_(place) {
+        // A window hidden a moment ago may still be in the frame it had:
+        // only a frame made for this showing counts.
+        if (const std::optional<ServerFrame> old = ReadServerFrame(window)) oldFrame_ = old->frame;
+        for (QObject* earlier : window->findChildren<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly))
+            delete earlier;
+        setObjectName(QString::fromLatin1(kName));
+        window->installEventFilter(this);
+        // The window manager's last step may come without an event of the
+        // window: look again now and then until the frame is in place.
+        poll_.setInterval(25);
+        connect(&poll_, &QTimer::timeout, this, &FramePlacer::check);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && shown_)
+            // Closed before it was placed: nothing left to do.
+            QTimer::singleShot(0, this, [this] { finish(); });
+        else if (event->type() != QEvent::DeferredDelete && window_->isVisible())
+            check();
+        return false;
+    }
+
+private:
+    static constexpr char kName[] = "vxFramePlacer";
+    // The window manager answers each request (ICCCM); a few are enough for
+    // one that moves the window on its own meanwhile.
+    static constexpr int kMaxRequests = 6;
+    // A window manager that keeps the window elsewhere is left alone then.
+    static constexpr int kGiveUpMs = 15000;
+
+    void check() {
+        if (!shown_) {
+            shown_ = true;
+            since_.start();
+            poll_.start();
+        }
+        std::optional<ServerFrame> frame = ReadServerFrame(window_);
+        if (frame && frame->frame == oldFrame_) frame.reset();
+        const bool qtSees = window_->frameGeometry() != window_->geometry() && window_->pos() == place_;
+        if (frame && frame->place() == place_ && qtSees) {
+            finish();
+            return;
+        }
+        if (frame && requests_ < kMaxRequests) {
+            if (frame->place() != place_) {
+                // Asked for once for each state the frame is seen in, so that
+                // requests do not pile up while the window manager works.
+                if (!asked_ || asked_->client != frame->client || asked_->extents != frame->extents) ask(*frame);
+            } else if (!qtSees && !askedInPlace_) {
+                // In place, but Qt has not seen it (what it took for the frame
+                // came before the frame was done): the same place asked for
+                // once more brings a configure event that shows it.
+                askedInPlace_ = true;
+                ask(*frame);
+            }
+        }
+        if (since_.hasExpired(kGiveUpMs)) finish();
+    }
+
+    void ask(const ServerFrame& seen) {
+        asked_ = seen;
+        ++requests_;
+        // The client area's own place (static gravity): the window manager
+        // keeps the client there and frames it around.
+        if (QWindow* handle = window_->windowHandle()) handle->setPosition(place_ + seen.extents);
+    }
+
+    void finish() {
+        poll_.stop();
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QPoint place_;
+    QTimer poll_;
+    QElapsedTimer since_;
+    bool shown_ = false, askedInPlace_ = false;
+    std::optional<ServerFrame> asked_;
+    unsigned long oldFrame_ = 0;
+    int requests_ = 0;
+};
+
 }  // namespace
+
+QPoint FramePlace(const QWidget* window) {
+    if (!window) return {};
+    if (window->isVisible())
+        if (const std::optional<ServerFrame> frame = ReadServerFrame(window)) return frame->place();
+    return window->pos();
+}
 
 void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike) {
     if (!window) return;
@@ -150,10 +318,7 @@ void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike) {
     window->move(on);
     // The first showing may put the client area where the frame belongs:
     // the frame goes to its place once it is known.
-    if (!window->isVisible() && window->frameGeometry() == window->geometry())
-        new WhenFramed(window, "vxFramePlacer", [on](QWidget* w) {
-            if (w->pos() != on) w->move(on);
-        });
+    if (!window->isVisible() && OnX11()) new FramePlacer(window, on);
 }
 
 void FitWindowOnScreen(QWidget* window, QPoint place) {

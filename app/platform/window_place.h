@@ -49,6 +49,11 @@ QSize FrameSizeOf(const QWidget* window, const QWidget* framedLike = nullptr);
 // and room for the frame's icon and buttons.
 int TitleWidth(const QWidget* window);
 
+// The top-left corner of a shown window's frame where the user sees it:
+// on X11 as the window manager has put it (Qt can miss the frame's extents
+// on a busy machine), else pos().
+QPoint FramePlace(const QWidget* window);
+
 // Moves a top-level window so that its frame's top-left corner stands at
 // `place`, brought onto a screen.
 void PlaceWindow(QWidget* window, QPoint place, const QWidget* framedLike = nullptr);

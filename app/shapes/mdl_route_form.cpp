@@ -13,6 +13,7 @@
 #include "core/drw_redraw.h"
 #include "core/sel_selection.h"
 #include "core/utl_input.h"
+#include "platform/window_stacking.h"
 #include "shapes/mdl_sweep_form.h"
 #include "vxeng_api.h"
 
@@ -21,10 +22,10 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 Mdl_RouteForm::Mdl_RouteForm(Mdl_SweepForm* sweep, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       sweep_(sweep) {
     setObjectName(QStringLiteral("Mdl_RouteForm"));
+    Plt::KeepInFront(this, true);
     setWindowTitle(U("経路編集"));
     setModal(false);
     auto* outer = new QHBoxLayout(this);

@@ -25,6 +25,7 @@
 #include "core/edt_editors.h"
 #include "core/sel_selection.h"
 #include "core/utl_input.h"
+#include "platform/window_stacking.h"
 #include "dialogs/fdl_common.h"
 #include "shapes/mdl_dialogs.h"
 #include "vxeng_api.h"
@@ -48,10 +49,10 @@ const char* const kSizeCaptions[3][3] = {
 
 Mdl_ShapeForm::Mdl_ShapeForm(int16_t shapeType, const char* formName, const char* caption, Mdl_SizeLabels labels,
                              QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       shapeType_(shapeType) {
     setObjectName(QString::fromLatin1(formName));
+    Plt::KeepInFront(this, true);
     setWindowTitle(U(caption));
     setModal(false);
     auto* outer = new QHBoxLayout(this);

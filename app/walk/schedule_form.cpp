@@ -41,6 +41,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/overlay_painter.h"
+#include "platform/window_stacking.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
 #include "walk/schedule_internal.h"
@@ -242,8 +243,9 @@ ScheduleForm* ScheduleForm::Open(QWidget* owner) {
 }
 
 ScheduleForm::ScheduleForm(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    : QWidget(owner, Qt::Tool) {
     setObjectName(QStringLiteral("ScheduleForm"));
+    Plt::KeepInFront(this, true);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(U("導線・動作設定"));
     buildControls();

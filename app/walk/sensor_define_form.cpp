@@ -373,7 +373,7 @@ void SensorDefineForm::checkTargetIndex() {
 void SensorDefineForm::pickTarget() {
     // The dialog steps aside while the picker runs and comes back to the
     // place its frame had.
-    const QPoint place = pos();
+    const QPoint place = Plt::FramePlace(this);
     hide();
     int32_t index = -1;
     PartsListForm::selectPartsIndex(index, parentWidget());

@@ -44,6 +44,7 @@
 #include "platform/drag_pictures.h"
 #include "platform/modal_forms.h"
 #include "platform/message_box.h"
+#include "platform/window_stacking.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "vxeng_api.h"
@@ -288,7 +289,7 @@ private slots:
         QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
         Lev_WindowForm* tree = Lev_WindowForm::instance();
         QVERIFY(tree);
-        QVERIFY(tree->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(Plt::IsKeptInFront(tree));
         QVERIFY(closeBoxOnly(tree));
         auto* button = Find<QPushButton>(QStringLiteral("CommentViewCmd"));
         QVERIFY(!button->isEnabled());
@@ -305,11 +306,11 @@ private slots:
         auto* text = popup->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
         QCOMPARE(text->toPlainText(), U("椅子のサンプル"));
         QVERIFY(text->isReadOnly());
-        QVERIFY(!(tree->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(!Plt::IsKeptInFront(tree));
         QTRY_VERIFY(QApplication::activeWindow() == popup);
         w_->activateWindow();
         QTRY_VERIFY(popup.isNull());
-        QVERIFY(tree->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(Plt::IsKeptInFront(tree));
         QVERIFY(closeBoxOnly(tree));
         tree->close();
     }

@@ -3,6 +3,7 @@
 
 #include "core/mai_shared.h"
 #include "core/utl_helpers.h"
+#include "platform/window_stacking.h"
 
 // Angles, powers of two, short paths, the command line, the top-most
 // switch of floating dialogs and the leading number of stored texts.
@@ -136,11 +137,15 @@ void UtlHelpersTest::topMost() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QRect before = dialog.geometry();
+    // In front of the program's windows, never in the window manager's
+    // layer above every window, where it would hide the program's boxes.
     Utl_SetTopMost(&dialog, HWND_TOPMOST);
-    QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(Plt::IsKeptInFront(&dialog));
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.geometry(), before);
     Utl_SetTopMost(&dialog, HWND_NOTOPMOST);
+    QVERIFY(!Plt::IsKeptInFront(&dialog));
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.geometry(), before);

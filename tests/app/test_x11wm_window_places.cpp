@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <memory>
 
@@ -26,23 +27,69 @@
 #include "vxeng_api.h"
 #include "walk/sensor_define_form.h"
 
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
+#undef Status
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#undef Unsorted
+
 namespace {
 
-// The window manager has framed a shown window once its frame is larger
-// than the window's client area.
-bool Framed(const QWidget* w) { return w && w->isVisible() && w->frameGeometry() != w->geometry(); }
+// Where the window manager has put the top-left corner of the window's
+// frame, read from the X server as a pager does (the client's place on the
+// root less the frame extents the window manager published), not from Qt;
+// (-1, -1) while it is not framed and shown.
+QPoint ServerFrame(const QWidget* w) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {-1, -1};
+    ::Window id = w->windowHandle() ? w->windowHandle()->winId() : 0;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XWindowAttributes attributes{};
+    if (id && XQueryTree(display, id, &root, &parent, &children, &count)) {
+        if (children) XFree(children);
+        if (parent == root || !XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable)
+            id = 0;
+    }
+    QPoint frame(-1, -1);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, rest = 0;
+    unsigned char* data = nullptr;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (id &&
+        XGetWindowProperty(display, id, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                           &type, &format, &items, &rest, &data) == Success &&
+        data && format == 32 && items == 4 &&
+        XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+        const auto* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        frame = QPoint(x - int(v[0]), y - int(v[2]));
+    }
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return frame;
+}
 
-// Waits until the window manager has framed the window and left it still.
+// Waits until the window manager has framed and shown the window and left
+// it still.
 bool Settled(const QWidget* w) {
-    if (!QTest::qWaitFor([w] { return Framed(w); }, 15000)) return false;
+    if (!QTest::qWaitFor([w] { return w->isVisible() && ServerFrame(w) != QPoint(-1, -1); }, 15000)) return false;
     // Still for 300 ms on end: a busy manager can move it once more after a
     // short pause.
-    QRect last = w->frameGeometry();
+    QPoint last = ServerFrame(w);
     int still = 0;
     for (int i = 0; i < 80 && still < 6; ++i) {
         QTest::qWait(50);
-        still = w->frameGeometry() == last ? still + 1 : 0;
-        last = w->frameGeometry();
+        still = ServerFrame(w) == last ? still + 1 : 0;
+        last = ServerFrame(w);
     }
     return true;
 }
@@ -124,6 +171,8 @@ private slots:
             QVERIFY(OnScreen(form));
             if (round == 0) first = form->frameGeometry().topLeft();
             QCOMPARE(form->frameGeometry().topLeft(), first);
+            // Where the user sees it, not only where Qt believes it is.
+            QCOMPARE(ServerFrame(form), first);
             form->findChild<QAbstractButton*>(button)->click();
             QTRY_VERIFY(!Mdl_OpenShapeForm());
         }
@@ -168,13 +217,13 @@ private slots:
         form->findChild<QAbstractButton*>(QStringLiteral("PartsOption_1"))->click();
         QVERIFY(form->findChild<QAbstractButton*>(QStringLiteral("PartsCommand"))->isEnabled());
         QVERIFY(Settled(form));
-        const QPoint before = form->frameGeometry().topLeft();
+        const QPoint before = ServerFrame(form);
         for (int round = 0; round < 2; ++round) {
             Plt::ScriptedModalForms picker({[](QDialog& d) { d.reject(); }});
             form->findChild<QAbstractButton*>(QStringLiteral("PartsCommand"))->click();
             QCOMPARE(picker.shown(), 1);
             QVERIFY(Settled(form));
-            QCOMPARE(form->frameGeometry().topLeft(), before);
+            QCOMPARE(ServerFrame(form), before);
         }
         form->findChild<QAbstractButton*>(QStringLiteral("CancelCommand"))->click();
         QTRY_VERIFY(!SensorDefineForm::instance());
@@ -215,6 +264,7 @@ private slots:
         QVERIFY(Settled(w_.get()));
         QTest::qWait(200);
         QCOMPARE(w_->pos(), place);
+        QCOMPARE(ServerFrame(w_.get()), place);
         QCOMPARE(w_->size(), size);
         FileDialogs() = {};
     }
