@@ -174,9 +174,6 @@ private:
     int still_ = 0;
 };
 
-// Framed by the window manager and left still.
-bool Framed(const QWidget* w) { return w && w->isVisible() && w->frameGeometry() != w->geometry(); }
-
 void SelectShape(int32_t model, int32_t shape) {
     Sel_Deselect();
     g_sel.g_currentModel = model;
@@ -307,7 +304,7 @@ private slots:
         QVERIFY(w_);
         Fdl_InstallDialogs();
         g_mai.g_workDir = work_.path() + u'/';
-        QVERIFY(QTest::qWaitFor([this] { return Framed(w_.get()); }, 15000));
+        QVERIFY(QTest::qWaitFor([this] { return StackedWindows(desk_).contains(w_.get()); }, 15000));
         // A parts item with a cube and a sweep, and a registered viewpoint.
         const int32_t parts = Vxi_CreateChildParts(0);
         model_ = Vxi_CreateModel();
@@ -337,7 +334,7 @@ private slots:
         QFETCH(int, command);
         QPointer<QWidget> window = Editors()[editor].open(model_);
         QVERIFY(window);
-        QVERIFY(QTest::qWaitFor([&] { return Framed(window); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return window && StackedWindows(desk_).contains(window); }, 15000));
         // The editor stands in front of the main window.
         QTRY_VERIFY_WITH_TIMEOUT(StackedWindows(desk_).indexOf(window) > StackedWindows(desk_).indexOf(w_.get()),
                                  15000);
