@@ -9,6 +9,7 @@
 #include "core/mai_work_folder.h"
 #include "core/set_settings.h"
 #include "platform/engine_path.h"
+#include "platform/folder_removal.h"
 #include "platform/readable_file.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shared.h"
@@ -79,7 +80,7 @@ int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset
     const QString work = Mai_WorkFolder();
     if (work.isEmpty()) return vxb::kNotInEngine;
     const QString unpacked = work + QStringLiteral("trial/");
-    QDir(unpacked).removeRecursively();
+    Plt::RemoveFolderTree(unpacked);
     if (!QDir().mkpath(unpacked)) return vxb::kNotInEngine;
     int32_t r = 0;
     {
@@ -87,7 +88,7 @@ int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset
         r = vxb::LoadFile(0, path, nullptr, dataOffset, nullptr);
         if (r > 0) Vxi_DeleteParts(r);
     }
-    QDir(unpacked).removeRecursively();
+    Plt::RemoveFolderTree(unpacked);
     return r;
 }
 

@@ -18,6 +18,7 @@
 #include "core/app_state.h"
 #include "core/install_info.h"
 #include "core/utl_helpers.h"
+#include "platform/bitmap_bytes.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "platform/message_box.h"
@@ -144,7 +145,7 @@ QImage Fdl_ReadHeadBitmap(const QString& file, int32_t length) {
     if (length <= 0 || !f.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = f.read(length);
     if (bytes.size() != length) return {};
-    return QImage::fromData(bytes, "BMP");
+    return Plt::BitmapFromBytes(bytes);
 }
 
 bool Fdl_BmpSize(const QString& file, int32_t& width, int32_t& height, int32_t& bitCount, int32_t& length) {

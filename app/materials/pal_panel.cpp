@@ -28,6 +28,7 @@
 #include "materials/col_main_form.h"
 #include "materials/color_sample.h"
 #include "materials/pal_palette.h"
+#include "platform/bitmap_bytes.h"
 #include "platform/drag_pictures.h"
 #include "platform/message_box.h"
 #include "materials/pal_tex_form.h"
@@ -104,12 +105,13 @@ QIcon KindPicture(int tab, bool chosen) {
     return QIcon(pm);
 }
 
-// The leading bitmap of a file (scene, parts, colour file or image).
+// The leading bitmap of a file (scene, parts, colour file or image) of
+// `length` bytes (0: the whole file); null when the file holds less than
+// all of it.
 QImage LeadingBitmap(const QString& path, int32_t length) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.read(length > 0 ? length : f.size());
-    return QImage::fromData(bytes, "BMP");
+    return Plt::BitmapFromBytes(f.read(length > 0 ? length : f.size()));
 }
 
 QImage DxfPicture(int size) {
@@ -142,7 +144,7 @@ QImage CellPicture(const PalItem& item) {
             const vxb::QuietScope quiet;  // a file that cannot be read shows no picture
             if (!source.ok() || !target.ok() || Vxi_SaveThumbnail(source.c_str(), target.c_str()) < 0) return {};
         }
-        return QImage(cache, "BMP");
+        return LeadingBitmap(cache, 0);
     }
     return LeadingBitmap(path, item.length);
 }

@@ -1,5 +1,7 @@
 #include "platform/run_folder.h"
 
+#include "platform/folder_removal.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,18 +18,6 @@ namespace Plt {
 namespace {
 
 constexpr int kRandomLength = 6;  // the XXXXXX of mkdtemp
-
-int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
-    // Depth first: a folder comes after what is in it. A link is an entry
-    // of its own (the walk does not follow links).
-    if (type == FTW_DP || type == FTW_DNR) ::rmdir(path);
-    else ::unlink(path);
-    return 0;  // what cannot be removed stays; the walk goes on
-}
-
-void RemoveTree(const QByteArray& path) {
-    ::nftw(path.constData(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-}
 
 // The process id in `name` when it is "<prefix><digits>-XXXXXX"; 0 when
 // the name is not of that form.
@@ -107,7 +96,7 @@ void RunFolder::abandon() {
 }
 
 void RunFolder::remove() {
-    if (!path_.isEmpty()) RemoveTree(QFile::encodeName(path_));
+    if (!path_.isEmpty()) RemoveFolderTree(path_);
     path_.clear();
     // Given up only once it is gone.
     if (lock_ >= 0) ::close(lock_);
@@ -138,10 +127,8 @@ int SweepLeftRunFolders(const QString& base, const QString& prefix) {
         // Ours, and no run holds it: a run in another process namespace
         // (whose id means nothing here) still holds its lock.
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            RemoveTree(folder + '/' + name);
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && RemoveFolderTreeAt(baseFd, e->d_name))
             ++removed;
-        }
         ::close(fd);
     }
     ::closedir(dir);

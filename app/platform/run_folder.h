@@ -28,10 +28,10 @@ public:
     bool present() const;
     // Without a closing separator; empty when not valid.
     const QString& path() const { return path_; }
-    // The folder and everything in it, depth first; a symbolic link inside
-    // is removed, never followed, and another file system mounted inside is
-    // not entered. What cannot be removed stays. The folder is given up
-    // either way.
+    // The folder and everything in it, depth first (RemoveFolderTree): a
+    // symbolic link inside is removed, never followed, and no mount is
+    // entered, inside the folder or as the folder itself. What cannot be
+    // removed stays. The folder is given up either way.
     void remove();
     // Gives the folder up without touching what stands under its name (a
     // folder that is no longer the one made here).
@@ -50,7 +50,9 @@ private:
 // runs of this user left behind: a real folder (not a link) owned by this
 // user, whose process no longer runs and which no process holds locked. A
 // folder of another user, of a run still going (under any process
-// namespace), or of another name is left alone. Returns how many went.
+// namespace), or of another name is left alone, and a folder goes as
+// RemoveFolderTree removes one (no mount is entered). Returns how many went
+// whole.
 int SweepLeftRunFolders(const QString& base, const QString& prefix);
 
 }  // namespace Plt

@@ -9,13 +9,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/app_state.h"
+#include "core/control_set.h"
 #include "core/file_dialogs.h"
+#include "core/mai_file_support.h"
 #include "core/utl_fatal.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
@@ -23,6 +24,8 @@
 #include "platform/modal_forms.h"
 #include "platform/sound.h"
 #include "platform/vx_binding.h"
+#include "support/file_size_limit.h"
+#include "support/folder_mount.h"
 #include "support/settings_sandbox.h"
 #include "support/small_disk.h"
 #include "vxeng_api.h"
@@ -104,27 +107,6 @@ ino_t InodeOf(const QString& path) {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
-
-// Writes of this process beyond `bytes` are refused (EFBIG) while it
-// lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -239,6 +221,91 @@ private slots:
         }
         QVERIFY(!t.exists(going));
         QVERIFY(!t.exists(own));
+    }
+
+    // Neither the sweep at the start nor the removal at the end goes into a
+    // mount: the user's folder bound as a left run's folder, inside one or
+    // deeper, and a RAM disk mounted as one keep all they hold (a bind
+    // mount of the same disk shares the device number of the folder it is
+    // mounted in); the rest of such a folder goes, and a left folder
+    // without a mount goes whole. So too the run's own work folder at its
+    // end.
+    void noRemovalEntersAMount() {
+        QTemporaryDir tmp, data;
+        const QDir t(tmp.path());
+        const QString gone = QString::number(GonePid());
+        // The user's files in `folder`.
+        const auto fill = [](const QString& folder) {
+            return QDir().mkpath(folder + QStringLiteral("/notes")) &&
+                   WriteFile(folder + QStringLiteral("/plan.txt"), "the user's") &&
+                   WriteFile(folder + QStringLiteral("/notes/n.txt"), "the user's too");
+        };
+        const auto whole = [](const QString& folder) {
+            return ReadAll(folder + QStringLiteral("/plan.txt")) == "the user's" &&
+                   ReadAll(folder + QStringLiteral("/notes/n.txt")) == "the user's too";
+        };
+        struct Case {
+            const char* name;
+            const char* mountAt;  // below the left folder; "" the folder itself
+            bool ramDisk;
+        };
+        const Case cases[] = {{"bound as the folder", "", false},
+                              {"bound inside", "/sub", false},
+                              {"bound deeper", "/sub/deeper", false},
+                              {"a RAM disk as the folder", "", true}};
+        // Unmounted before the folders go.
+        std::vector<std::unique_ptr<FolderMount>> mounts;
+        QStringList left;
+        for (const Case& c : cases) {
+            const QString folder = t.filePath(QStringLiteral("domora2-%1-mount%2").arg(gone).arg(left.size()));
+            const QString mine = data.filePath(QString::number(left.size()));
+            left << folder;
+            QVERIFY(QDir().mkpath(folder + QLatin1String(c.mountAt)));
+            QVERIFY(WriteFile(folder + QStringLiteral("/left.tmp"), "left"));
+            QVERIFY(c.ramDisk || fill(mine));
+            mounts.push_back(
+                std::make_unique<FolderMount>(c.ramDisk ? QString() : mine, folder + QLatin1String(c.mountAt)));
+            if (!mounts.back()->mounted()) QSKIP("no folder can be mounted here (needs root)");
+            QVERIFY(!c.ramDisk || fill(folder));
+        }
+        const QString plain = t.filePath(QStringLiteral("domora2-%1-plain0").arg(gone));
+        QVERIFY(fill(plain + QStringLiteral("/sub")));
+
+        const QStringList before = WorkFolders(tmp.path());
+        Program next(tmp.path(), Store(QStringLiteral("mounts")));
+        QVERIFY(next.process().waitForStarted());
+        QString own;
+        QTRY_VERIFY_WITH_TIMEOUT(!(own = NewFolder(tmp.path(), before)).isEmpty(), 30000);
+        // The sweep runs before the new folder is made.
+        QVERIFY(!QFileInfo::exists(plain));
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const Case& c = cases[i];
+            const QString mounted = left[i] + QLatin1String(c.mountAt);
+            QVERIFY2(whole(mounted), c.name);
+            if (!c.ramDisk) QVERIFY2(whole(data.filePath(QString::number(i))), c.name);
+            // Only the mount was kept.
+            if (*c.mountAt) {
+                QVERIFY2(!QFileInfo::exists(left[i] + QStringLiteral("/left.tmp")), c.name);
+                QCOMPARE(QDir(left[i]).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                         QStringList{QStringLiteral("sub")});
+            }
+        }
+
+        // The user's folder bound inside the run's own work folder.
+        const QString mine = data.filePath(QStringLiteral("own"));
+        QVERIFY(fill(mine));
+        const QString work = t.filePath(own);
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/sub")));
+        QVERIFY(WriteFile(work + QStringLiteral("/left.tmp"), "left"));
+        FolderMount bound(mine, work + QStringLiteral("/sub"));
+        QVERIFY(bound.mounted());
+        QCOMPARE(::kill(next.pid(), SIGTERM), 0);
+        QVERIFY(next.process().waitForFinished(20000));
+        QCOMPARE(next.process().exitCode(), 0);
+        QVERIFY(whole(mine));
+        QVERIFY(whole(work + QStringLiteral("/sub")));
+        QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("sub")});
     }
 
     // Ended by a signal while a box or panel of the start waits for the
@@ -408,6 +475,74 @@ private slots:
         w.reset();
         if (tmpBefore.isNull()) qunsetenv("TMPDIR");
         else qputenv("TMPDIR", tmpBefore);
+    }
+
+    // A file opened while a scene is open is read once into a folder of
+    // its own in the work folder first, which goes afterwards: without
+    // going into a mount, so that the user's folder bound there keeps all
+    // it holds, and the file opens.
+    void theTrialReadEntersNoMount() {
+        QTemporaryDir files, install, data;
+        SettingsSandbox box;
+        box.WriteMachine({{"Directories",
+                           {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install.path()),
+                            QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        Plt::ScriptedModalForms forms;  // the first start's start panel
+        Plt::RecordedSounds sounds;
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        auto w = std::make_unique<MainWindow>();
+        {
+            Plt::ScriptedMessageBoxes quiet;
+            FileDialogs() = {};
+            w->load({});
+        }
+        // A scene saved; then one more parts in it, not saved.
+        const QString plan = files.filePath(QStringLiteral("plan.vxs"));
+        for (int i = 0; i < 2; ++i) {
+            const int32_t model = Vxi_CreateModel();
+            Vxi_CreateShape(model, 2);
+            Vxi_AddModel(Vxi_CreateChildParts(0), model);
+            if (i > 0) break;
+            FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+                r.file = plan;
+                return int16_t(1);
+            };
+            Plt::ScriptedMessageBoxes quiet;
+            QCOMPARE(int(Mai_WriteQvFile(1)), 0);
+            QVERIFY(quiet.asked().isEmpty());
+        }
+        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        g_mai.g_docModified = 1;
+
+        QVERIFY(WriteFile(data.filePath(QStringLiteral("plan.txt")), "the user's"));
+        const QString bound = g_mai.g_workDir + QStringLiteral("trial/data");
+        QVERIFY(QDir().mkpath(bound));
+        {
+            FolderMount mount(data.path(), bound);
+            if (!mount.mounted()) QSKIP("no folder can be mounted here (needs root)");
+            FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t drag, int16_t) {
+                if (drag != 0) return int16_t(0);
+                c.folder = files.path() + u'/';
+                c.fileName = QStringLiteral("plan.vxs");
+                c.dataOffset = fil::LeadingBitmapSize(plan);
+                return int16_t(1);
+            };
+            Plt::ScriptedMessageBoxes no({Plt::MsgAnswer::No});  // save the changes first: no
+            QVERIFY(Ui().commands().run(QStringLiteral("OpenMenu"), -1));
+            QCOMPARE(ReadAll(bound + QStringLiteral("/plan.txt")), QByteArray("the user's"));
+        }
+        QCOMPARE(ReadAll(data.filePath(QStringLiteral("plan.txt"))), QByteArray("the user's"));
+        QCOMPARE(g_mai.g_docPath, plan);
+        QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+
+        FileDialogs() = {};
+        g_mai.g_docModified = 0;
+        {
+            Plt::ScriptedMessageBoxes yes({Plt::MsgAnswer::Yes});
+            QVERIFY(w->quitProgram());
+        }
+        w.reset();
+        Vxi_SetMessageHandler(nullptr, nullptr);
     }
 };
 

@@ -145,6 +145,54 @@ void WriteColourFile(const QString& path, const QString& name) {
 
 bool Near(float a, float b) { return std::fabs(a - b) < 0.002f; }
 
+void Put32(QByteArray& bytes, int at, quint32 value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (8 * i));
+}
+
+// A bitmap of four colours (black, red, green, blue), 16 by 8 pixels, as
+// 8-bit run-length code: each row one run of red, green or blue by turn,
+// the third row from the bottom only half (the rest left out, so black),
+// then the end mark.
+QByteArray RunLengthBitmap() {
+    QByteArray code;
+    for (int row = 0; row < 8; ++row) {
+        code += char(row == 2 ? 8 : 16);
+        code += char(1 + row % 3);
+        code += row == 7 ? QByteArray("\x00\x01", 2) : QByteArray("\x00\x00", 2);
+    }
+    QByteArray bytes(14 + 40, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put32(bytes, 14, 40);
+    Put32(bytes, 18, 16);
+    Put32(bytes, 22, 8);
+    bytes[26] = 1;  // planes
+    bytes[28] = 8;  // bits
+    Put32(bytes, 30, 1);  // run-length code of 8 bits
+    Put32(bytes, 34, quint32(code.size()));
+    Put32(bytes, 46, 4);  // colours
+    bytes += QByteArray("\x00\x00\x00\x00\x00\x00\xff\x00\x00\xff\x00\x00\xff\x00\x00\x00", 16);
+    Put32(bytes, 10, quint32(bytes.size()));
+    bytes += code;
+    Put32(bytes, 2, quint32(bytes.size()));
+    return bytes;
+}
+
+// A bitmap of 4 bits a pixel (a colour table of four), `width` by
+// `height`, red with a blue left half.
+QByteArray PaletteBitmap(int width, int height) {
+    QImage image(width, height, QImage::Format_Indexed8);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)});
+    image.fill(1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width / 2; ++x) image.setPixel(x, y, 2);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
 // A folder removed when the test ends, passed or not.
 struct ScratchFolder {
     QString path;
@@ -272,6 +320,99 @@ private slots:
         int16_t format = 0;
         QCOMPARE(DragFileInfo(folder, name, w, h, len, format), int16_t(0));
         QCOMPARE(w, -7);
+    }
+
+    // A preview whose picture the file holds only part of shows no picture,
+    // never one drawn partly from memory the file did not fill: parts files
+    // and texture pictures cut within the file header, the bitmap header,
+    // the colour table or the rows, or one byte short, or whose bitmap's
+    // size field says a byte less than it holds (with the parts behind it);
+    // a large parts file, whose head is copied into the work folder first;
+    // run-length code cut before its end mark. A whole picture beside each
+    // shows, with its colours (what run-length code leaves out is black).
+    void cutPreviewsShowNoPicture_data() {
+        QTest::addColumn<int>("kind");  // 1 parts, 2 textures
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<int>("cut");  // the bytes kept; -1 the size field says a byte less
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QColor>("colour");  // of the whole picture there
+        struct Picture {
+            const char* name;
+            QByteArray bytes;
+            int tableOrRows;  // where the colour table or the rows begin
+            QPoint at;
+            QColor colour;
+        };
+        const Picture pictures[] = {
+            {"24-bit", Bitmap(40, 30, QColor(200, 40, 40)), 54, {5, 5}, QColor(200, 40, 40)},
+            {"4-bit", PaletteBitmap(40, 30), 54, {30, 20}, QColor(255, 0, 0)},
+            {"run-length", RunLengthBitmap(), 54, {12, 5}, QColor(0, 0, 0)},
+        };
+        for (const int kind : {1, 2}) {
+            for (const Picture& p : pictures) {
+                const int size = int(p.bytes.size());
+                const std::pair<const char*, int> cuts[] = {{"in the file header", 10},
+                                                             {"in the bitmap header", 30},
+                                                             {"in the table or the rows", p.tableOrRows + 6},
+                                                             {"half", size / 2},
+                                                             {"a byte short", size - 1},
+                                                             {"size field a byte less", -1}};
+                for (const auto& [row, cut] : cuts)
+                    QTest::addRow("%s, %s, %s", kind == 1 ? "parts" : "texture", p.name, row)
+                        << kind << p.bytes << cut << p.at << p.colour;
+            }
+        }
+        // More than 100 KB: the head is copied out of the file.
+        const QByteArray large = Bitmap(200, 180, QColor(30, 160, 60));
+        QVERIFY(large.size() > 102400);
+        QTest::newRow("large parts, a byte short") << 1 << large << int(large.size() - 1) << QPoint(7, 9)
+                                                   << QColor(30, 160, 60);
+        QTest::newRow("large parts, size field a byte less")
+            << 1 << large << -1 << QPoint(7, 9) << QColor(30, 160, 60);
+    }
+    void cutPreviewsShowNoPicture() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, picture);
+        QFETCH(int, cut);
+        QFETCH(QPoint, at);
+        QFETCH(QColor, colour);
+        ScratchFolder library(lib_.path() + QStringLiteral("/cut"));
+        // Textures are listed by the folders below the library's.
+        const QString folder = library.path + (kind == 2 ? QStringLiteral("/pictures") : QString());
+        const QString extension = kind == 1 ? QStringLiteral(".qvm") : QStringLiteral(".bmp");
+        QByteArray cutBytes = picture;
+        if (cut >= 0) {
+            cutBytes.truncate(cut);
+        } else {
+            Put32(cutBytes, 2, quint32(picture.size() - 1));
+            if (kind == 1) cutBytes += QByteArray(64, 'p');  // what a parts file holds behind its head
+        }
+        WriteFile(folder + QStringLiteral("/a_cut") + extension, cutBytes);
+        WriteFile(folder + QStringLiteral("/b_whole") + extension, picture);
+        w_.reset();
+        {
+            setstore::Key dirs("Directories");
+            dirs.setText(kind == 1 ? "PartsLibDir0" : "TextureLibDir0", library.path);
+        }
+        w_.reset(ShowFreshMainWindow());
+        QVERIFY(w_);
+        QVERIFY(w_->makeWorkFolder());
+        Find<QToolButton>(QStringLiteral("TabStrip1_%1").arg(kind == 1 ? 1 : 2))->click();
+        Pal_TabStrip2Click(1);
+        QCOMPARE(g_pal.currentFolder, folder + u'/');
+        QCOMPARE(int(g_pal.items.size()), 2);
+        QCOMPARE(g_pal.items[0].name, QStringLiteral("a_cut") + extension);
+        QCOMPARE(g_pal.firstShown, 0);
+
+        QLabel* cutShown = Find<QLabel>(QStringLiteral("Img_0"));
+        QLabel* wholeShown = Find<QLabel>(QStringLiteral("Img_1"));
+        QVERIFY(cutShown->isVisible() && wholeShown->isVisible());
+        QVERIFY(cutShown->pixmap().isNull());
+        const QImage whole = wholeShown->pixmap().toImage();
+        const QImage expected = QImage::fromData(picture, "BMP");
+        QCOMPARE(whole.size(), expected.size());
+        QCOMPARE(QColor(whole.pixel(at)), colour);
+        w_->removeWorkFolder();
     }
 
     // "コメント表示" shows the comment of the selected parts file in a

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/file_size_limit.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "vxeng_api.h"
@@ -54,6 +56,16 @@ QStringList Entries(const QString& folder) {
 bool SavePicture(const QString& path, QRgb colour) {
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(colour);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && picture.save(path, "BMP");
+}
+
+// A picture of noise (it does not pack smaller), `side` pixels square, as
+// a BMP file.
+bool SaveNoise(const QString& path, int side) {
+    QImage picture(side, side, QImage::Format_RGB888);
+    QRandomGenerator random(7);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) picture.setPixel(x, y, random.generate() | 0xff000000u);
     return QDir().mkpath(QFileInfo(path).absolutePath()) && picture.save(path, "BMP");
 }
 
@@ -358,6 +370,104 @@ private slots:
         QVERIFY(g_mai.g_docPath.isEmpty());
         QCOMPARE(TextureFile(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0))), picture);
         QCOMPARE(SoundFile(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0))), ring);
+    }
+
+    // A folder of the user's where a copy's name goes (a picture's or a
+    // sound's, beside the scene or in the folder named for the copies)
+    // stops the save before anything is written: the box names the scene
+    // and the folder of the copies, the user's folder keeps its name and
+    // what it holds, and nothing else is left there; the scene still names
+    // its files.
+    void aFolderWhereACopysNameGoesStopsTheSave_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("sound");  // the folder has the sound copy's name
+        for (const int choice : {2, 3})
+            for (const bool sound : {false, true})
+                QTest::addRow("%s, %s", choice == 2 ? "beside" : "in a folder", sound ? "sound" : "picture")
+                    << choice << sound;
+    }
+    void aFolderWhereACopysNameGoesStopsTheSave() {
+        QFETCH(int, choice);
+        QFETCH(bool, sound);
+        const QString picture = Out(QStringLiteral("lib/wood.bmp")), ring = Out(QStringLiteral("lib/ring.wav"));
+        QVERIFY(SavePicture(picture, qRgb(10, 120, 30)));
+        QVERIFY(WriteFile(ring, "RIFF of a ring"));
+        AddBox(picture, ring);
+        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+
+        const QString scene = Out(QStringLiteral("house/house.vxs"));
+        const QString copies = Out(QStringLiteral("house")) + (choice == 3 ? QStringLiteral("/tex") : QString());
+        const QString mine = copies + (sound ? QStringLiteral("/ring.wav") : QStringLiteral("/wood.bmp"));
+        QVERIFY(WriteFile(mine + QStringLiteral("/plan.txt"), "the user's"));
+        int shown = 0;
+        const auto boxes = SaveAs(scene, choice, QStringLiteral("tex"), choice, QStringLiteral("tex"), shown);
+        QCOMPARE(shown, 1);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, Plt::MsgIcon::Critical);
+        QVERIFY2(boxes[0].text.contains(U("「") + scene + U("」を保存できませんでした。")), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.contains(U("「") + copies + U("」")), qPrintable(boxes[0].text));
+        QCOMPARE(Entries(mine), QStringList{QStringLiteral("plan.txt")});
+        QCOMPARE(ReadAll(mine + QStringLiteral("/plan.txt")), QByteArray("the user's"));
+        QCOMPARE(Entries(copies), QStringList{QFileInfo(mine).fileName()});
+        if (choice == 3) QCOMPARE(Entries(Out(QStringLiteral("house"))), QStringList{QStringLiteral("tex")});
+        QVERIFY(g_mai.g_docPath.isEmpty());
+        QCOMPARE(TextureFile(model), picture);
+        QCOMPARE(SoundFile(model), ring);
+    }
+
+    // A save that fails after the scene was pointed at the copies (the
+    // scene itself cannot be written: the pictures it carries make it
+    // larger than the system lets the process write) points every sound
+    // back at its file, as every picture: the copies that were never
+    // placed are gone, and the next save copies the sounds again.
+    void aFailedSavePutsEverySoundBack_data() {
+        QTest::addColumn<int>("choice");
+        QTest::newRow("beside the scene") << 2;
+        QTest::newRow("in a folder") << 3;
+    }
+    void aFailedSavePutsEverySoundBack() {
+        QFETCH(int, choice);
+        const QString picture = Out(QStringLiteral("lib/stone.bmp"));
+        QVERIFY(SaveNoise(picture, 500));
+        QVERIFY(QFileInfo(picture).size() > (512 << 10));
+        const QStringList sounds = {Out(QStringLiteral("lib/ring.wav")), Out(QStringLiteral("lib/door.wav"))};
+        for (const QString& sound : sounds) {
+            QVERIFY(WriteFile(sound, "RIFF of " + QFile::encodeName(sound)));
+            AddBox(picture, sound);
+        }
+        const QString scene = Out(QStringLiteral("house/house.vxs"));
+        const QString copies = Out(QStringLiteral("house")) + (choice == 3 ? QStringLiteral("/snd") : QString());
+        QVERIFY(QDir().mkpath(Out(QStringLiteral("house"))));
+        int shown = 0;
+        QList<Plt::MessageRequest> boxes;
+        {
+            const FileSizeLimit limit(512 << 10);
+            // The pictures carried in the file, the sounds copied.
+            boxes = SaveAs(scene, 1, QString(), choice, QStringLiteral("snd"), shown);
+        }
+        QCOMPARE(shown, 1);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].text.contains(U("これほど大きなファイルを書き込めないためです。")), qPrintable(boxes[0].text));
+        QVERIFY(g_mai.g_docPath.isEmpty());
+        for (int i = 0; i < 2; ++i) {
+            const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, i));
+            QCOMPARE(SoundFile(model), sounds[i]);
+            QCOMPARE(TextureFile(model), picture);
+        }
+        QVERIFY(!QFileInfo::exists(copies + QStringLiteral("/ring.wav")));
+        QVERIFY(!QFileInfo::exists(copies + QStringLiteral("/door.wav")));
+
+        // Saved again with room, the sounds are copied and the scene names
+        // the copies.
+        boxes = SaveAs(scene, 1, QString(), choice, QStringLiteral("snd"), shown);
+        QCOMPARE(shown, 1);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
+        QCOMPARE(g_mai.g_docPath, scene);
+        for (int i = 0; i < 2; ++i) {
+            const QString copy = copies + u'/' + QFileInfo(sounds[i]).fileName();
+            QCOMPARE(ReadAll(copy), ReadAll(sounds[i]));
+            QCOMPARE(SoundFile(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, i))), copy);
+        }
     }
 };
 

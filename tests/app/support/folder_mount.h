@@ -1,0 +1,25 @@
+// A mount on a folder for a test: another folder bound there (a bind mount
+// of the same file system, which shares its device number), or a small RAM
+// disk of its own.
+#ifndef DOMORA2_TESTS_FOLDER_MOUNT_H
+#define DOMORA2_TESTS_FOLDER_MOUNT_H
+
+#include <QString>
+
+// Mounted on `target` for as long as this lives: `source` bound there, or a
+// RAM disk when `source` is empty. mounted() false where mounting is not
+// allowed (it needs root).
+class FolderMount {
+public:
+    FolderMount(const QString& source, const QString& target);
+    ~FolderMount();
+    FolderMount(const FolderMount&) = delete;
+    FolderMount& operator=(const FolderMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    QString target_;
+    bool mounted_ = false;
+};
+
+#endif
