@@ -295,10 +295,13 @@ const std::vector<Dialog>& Dialogs() {
         // back to the view the dialog opened on.
         {"other viewpoints", nullptr, [] { Run("OtherViewData"); return static_cast<QWidget*>(nullptr); }, true,
          [](QWidget& w) {
+             // The view from straight above.
              auto* list = Find<QListWidget>(w, "ViewNameList");
-             QVERIFY(list && list->count() > 1);
-             QListWidgetItem* item = list->item(1);
-             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+             const QList<QListWidgetItem*> above = list->findItems(U("真上から"), Qt::MatchExactly);
+             QCOMPARE(above.size(), 1);
+             const QString before = CurrentView();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(above[0]).center());
+             QVERIFY(CurrentView() != before);
          },
          "CancelCmd", kAllWays, CurrentView},
         // The start panel of New remembers the page its Cancel left.
