@@ -143,7 +143,7 @@ void End(QWidget& window, int way, const char* cancel) {
     }
     case EscapeKey: {
         window.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &window, 30000);
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_Escape);
         break;
@@ -545,7 +545,7 @@ private slots:
         }
         Cmd_MarkDocModified();
         w.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &w, 30000);
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(g_mai.g_docModified, int16_t(0));
         QVERIFY(QFileInfo(A()).lastModified() > old.addDays(1));

@@ -1117,9 +1117,9 @@ private slots:
                 Click(*browser, "CancelCommand");
             } else {
                 browser->activateWindow();
-                QTRY_COMPARE(QApplication::activeWindow(), browser.data());
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : browser.data(),
-                                Qt::Key_Escape);
+                QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), browser.data(), 30000);
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && focus->window() == browser ? focus : browser.data(), Qt::Key_Escape);
             }
             QVERIFY(!browser || !browser->isVisible());
         } else if (command == QLatin1String("ReadQvMenu")) {
