@@ -1,7 +1,6 @@
 #include "dialogs/env_main_form.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
@@ -278,7 +277,7 @@ void Env_MainForm::buildPages() {
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
     connect(ok_, &QPushButton::clicked, this, &Env_MainForm::okClicked);
-    connect(cancel_, &QPushButton::clicked, this, &Env_MainForm::cancelClicked);
+    connect(cancel_, &QPushButton::clicked, this, &Env_MainForm::reject);
 
     joyTimer_ = new QTimer(this);
     joyTimer_->setObjectName(QStringLiteral("JoyTimer"));
@@ -343,15 +342,6 @@ bool Env_MainForm::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-void Env_MainForm::closeEvent(QCloseEvent* event) {
-    if (result() != QDialog::Accepted && isVisible()) {
-        event->ignore();
-        cancelClicked();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
 void Env_MainForm::tabClick(int tab) {
     if (tab < 1 || tab > 10) return;
     const int page = kTabs[tab - 1].page;
@@ -414,12 +404,11 @@ void Env_MainForm::okClicked() {
     Drw_RedrawAllForce();
 }
 
-void Env_MainForm::cancelClicked() {
+void Env_MainForm::reject() {
     joyTimer_->stop();
     if (g_joy.g_joystickState > 0) RestoreJoystick();
     Set_LoadSearchPaths();
-    setResult(QDialog::Rejected);
-    reject();
+    QDialog::reject();
     Drw_RedrawAllForce();
 }
 

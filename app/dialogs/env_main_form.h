@@ -66,7 +66,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Cancel, Escape and the window's close box: the joystick's
+    // calibration and the search paths go back to what they were.
+    void reject() override;
 
 private:
     explicit Env_MainForm(QWidget* owner);
@@ -90,7 +92,6 @@ private:
     void showLength(QLineEdit* box, float value);
     void tabClick(int tab);
     void okClicked();
-    void cancelClicked();
 
     // Background, fog and view range.
     void backOptionClick(int index);

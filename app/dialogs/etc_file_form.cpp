@@ -223,7 +223,7 @@ void Etc_FileForm::build() {
         okClicked();
     });
     connect(ok_, &QPushButton::clicked, this, &Etc_FileForm::okClicked);
-    connect(cancel_, &QPushButton::clicked, this, &Etc_FileForm::cancelClicked);
+    connect(cancel_, &QPushButton::clicked, this, &Etc_FileForm::reject);
     connect(newFolder_, &QToolButton::clicked, this, &Etc_FileForm::newFolderClicked);
     connect(testCmd_, &QPushButton::clicked, this, &Etc_FileForm::playSelected);
 }
@@ -540,14 +540,13 @@ void Etc_FileForm::okClicked() {
     accept();
 }
 
-void Etc_FileForm::cancelClicked() {
+void Etc_FileForm::reject() {
     state().result = 0;
-    reject();
+    QDialog::reject();
 }
 
 void Etc_FileForm::closeEvent(QCloseEvent* event) {
-    state().result = 0;
-    if (state().kind == QLatin1String("wrl_i")) SaveVRMLOption();
+    if (isVisible() && state().kind == QLatin1String("wrl_i")) SaveVRMLOption();
     QDialog::closeEvent(event);
 }
 

@@ -62,6 +62,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Cancel and Escape end the dialog with result 0; the close box does
+    // as well, and for the VRML kind it stores the output options first.
+    void reject() override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -111,7 +114,6 @@ private:
     void folderChanged(const QString& folder);
     void nameChanged(const QString& text);
     void okClicked();
-    void cancelClicked();
     void newFolderClicked();
     void playSelected();
     QString resultPath(const QString& extension) const;

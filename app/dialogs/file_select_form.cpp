@@ -1,7 +1,6 @@
 #include "dialogs/file_select_form.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDrag>
@@ -191,7 +190,7 @@ FileSelectForm::FileSelectForm(QWidget* owner) : QDialog(owner) {
     connect(combo1_, &QComboBox::currentIndexChanged, this, &FileSelectForm::comboClick);
     connect(vScroll1_, &QScrollBar::valueChanged, this, &FileSelectForm::scrollChange);
     connect(ok_, &QPushButton::clicked, this, &FileSelectForm::okClicked);
-    connect(cancel_, &QPushButton::clicked, this, &FileSelectForm::cancelClicked);
+    connect(cancel_, &QPushButton::clicked, this, &FileSelectForm::reject);
 
     // Load.
     g_fdl.g_fileBrowserOpen = -1;
@@ -756,21 +755,19 @@ void FileSelectForm::okClicked() {
     accept();
 }
 
-void FileSelectForm::cancelClicked() {
+void FileSelectForm::reject() {
+    if (!isVisible()) {
+        QDialog::reject();
+        return;
+    }
     SaveData(drive1_->drive(), dir1_->path());
     result_ = 0;
     if (isModal()) {
-        reject();
+        QDialog::reject();
     } else {
         if (dragF_) Utl_SetTopMost(this, HWND_NOTOPMOST);
         Fdl_LevWindowStacking(false);
         unload();
     }
     Ui().commands().run(QStringLiteral("EditModeMenu"), -1);
-}
-
-void FileSelectForm::closeEvent(QCloseEvent* event) {
-    // Closing the window from its frame acts as Cancel.
-    event->ignore();
-    cancelClicked();
 }

@@ -60,7 +60,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Cancel, Escape and the window's close box end the browser alike: the
+    // folder shown is kept, the browser goes and the window returns to
+    // select mode. A browser that is not shown has nothing to end.
+    void reject() override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -90,7 +93,6 @@ private:
     int32_t gap() const;
     void ChangeDriveAndFolder(const QString& drive, const QString& folder);
     void okClicked();
-    void cancelClicked();
     void startDrag(int32_t cell);
     QString folderPath() const;
 

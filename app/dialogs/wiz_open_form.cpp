@@ -1,6 +1,5 @@
 #include "dialogs/wiz_open_form.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -584,13 +583,15 @@ bool Wiz_OpenForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void Wiz_OpenForm::closeEvent(QCloseEvent* event) {
-    // The close box runs the cancel of the page shown.
-    if (isVisible() && result_ == 0) {
-        Wiz_SetTabIndex(page_);
-        if (page_ == 2) Wiz_SetFilePath(drive1_->drive(), dir1_->path());
+void Wiz_OpenForm::reject() {
+    if (!isVisible()) {
+        QDialog::reject();
+        return;
     }
-    QDialog::closeEvent(event);
+    if (page_ == 2)
+        fileOk(0);
+    else
+        finish(0);
 }
 
 // ---- page 2 ------------------------------------------------------------------------------

@@ -59,7 +59,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Escape and the window's close box act as the Cancel of the page shown.
+    void reject() override;
 
 private:
     explicit Wiz_OpenForm(QWidget* owner);

@@ -1,7 +1,6 @@
 #include "hierarchy/prt_allocate_form.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,7 +115,7 @@ Prt_AllocateForm::Prt_AllocateForm(QWidget* owner) : QDialog(owner) {
     connect(okCmd_, &QPushButton::clicked, this, &Prt_AllocateForm::ok);
     connect(previewCmd_, &QPushButton::clicked, this, &Prt_AllocateForm::preview);
     connect(restoreCmd_, &QPushButton::clicked, this, &Prt_AllocateForm::restore);
-    connect(cancelCmd_, &QPushButton::clicked, this, &Prt_AllocateForm::cancel);
+    connect(cancelCmd_, &QPushButton::clicked, this, &Prt_AllocateForm::reject);
     connect(wizardCmd_, &QPushButton::clicked, this, &Prt_AllocateForm::wizard);
     connect(sizeChange_, &QCheckBox::clicked, this, &Prt_AllocateForm::sizeChangeClick);
     connect(disp_, &QCheckBox::clicked, this, &Prt_AllocateForm::dispClick);
@@ -211,23 +210,9 @@ bool Prt_AllocateForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void Prt_AllocateForm::keyPressEvent(QKeyEvent* event) {
-    // Escape presses the wizard button (the form's cancel button).
-    if (event->key() == Qt::Key_Escape) {
-        if (wizardCmd_->isEnabled()) wizardCmd_->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void Prt_AllocateForm::closeEvent(QCloseEvent* event) {
-    if (!unloading_) {
-        // The close box acts as Cancel, which unloads the form itself.
-        event->ignore();
-        cancel();
-        return;
-    }
-    QDialog::closeEvent(event);
+void Prt_AllocateForm::reject() {
+    // The dialog unloads itself; an unloading one has ended already.
+    if (!unloading_) cancel();
 }
 
 void Prt_AllocateForm::preview() {

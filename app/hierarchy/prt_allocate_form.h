@@ -27,8 +27,8 @@ public:
     void Prt_SetData();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // Cancel, Escape and the window's close box end the dialog alike.
+    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -7,10 +7,12 @@
 #include "core/app_state.h"
 #include "core/cmd_edit_state.h"
 #include "core/cmd_hooks.h"
+#include "core/cmd_status.h"
 #include "core/command_help.h"
 #include "core/control_set.h"
 #include "core/crt_create.h"
 #include "core/drw_redraw.h"
+#include "core/edt_editors.h"
 #include "core/sel_drag_edit.h"
 #include "core/sel_gravity.h"
 #include "core/sel_wall.h"
@@ -72,13 +74,20 @@ void Mai_DeselectMenuClick() {
 }
 
 void Mai_EditModeMenuClick() {
-    Utl_ShowCommandHelp(QStringLiteral("EditMode"));
-    if (!WallHoleMode()) DefaultPointer();
     int16_t state = 4;
     if (g_sel.g_currentParts != -1)
         state = 2;
     else if (g_sel.g_currentModel == -1)
         state = 1;
+    // An open editor keeps the window in its own state: select mode is not
+    // taken, and the status bar does not say it is. Nor does it keep the
+    // words of the command that ended here (a cancelled parts import).
+    const bool kept = Edt_StateFor(state) != state;
+    if (kept)
+        Cmd_ShowMessage(QString());
+    else
+        Utl_ShowCommandHelp(QStringLiteral("EditMode"));
+    if (!WallHoleMode()) DefaultPointer();
     Cmd_SetEditState(state);
 }
 

@@ -17,6 +17,7 @@
 #include "dialogs/print_set_form.h"
 #include "mainwindow/mai_clicks.h"
 #include "mainwindow/main_window.h"
+#include "platform/status_sink.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -74,6 +75,9 @@ void Mai_ExecPrint(int16_t area) {
     for (const char* progress : {"画面イメージを取得中．．．しばらくお待ちください", "印刷を開始します",
                                  "印刷を実行中．．．しばらくお待ちください"})
         if (Ui()[QStringLiteral("Message")].caption() == QString::fromUtf8(progress)) Cmd_ShowMessage(QString());
+    // The print's last word is a text of the program's own work: a file that
+    // waits for an editor is named again once the word has stood a while.
+    Plt::ShowStatusMessage(Ui()[QStringLiteral("Message")].caption());
 }
 
 void Mai_CopyClipboard(int16_t area) {

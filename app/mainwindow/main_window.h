@@ -121,7 +121,7 @@ private:
     // waiting for the editors go once no editor holds the scene, and a
     // file handed over meanwhile is tried again.
     void editStateApplied();
-    // A text of the application core's own work (auto-save) in the status
+    // A text of the program's own work (auto-save, print) in the status
     // bar: it stands there a while before the words about a waiting file
     // come back.
     void showCoreMessage(const QString& text);

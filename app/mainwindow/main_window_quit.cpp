@@ -34,8 +34,8 @@ bool SceneIsEmpty() { return Vxi_GetChildPartsNum(0) == 0 && Vxi_GetPartsModelIn
 
 // How often a queued hand-over looks whether the program is free again.
 constexpr int kHandOverRetryMs = 200;
-// How long a text of the core's own work (auto-save) stands in the status
-// bar before the words about a waiting file come back.
+// How long a text of the program's own work (auto-save, print) stands in
+// the status bar before the words about a waiting file come back.
 constexpr qint64 kCoreMessageMs = 3000;
 
 constexpr char kQuitWaitText[] = "編集を終えてから終了してください";
@@ -271,11 +271,17 @@ void MainWindow::openHandedOver() {
             handOverWaitText_ = U("編集を終えるとファイル「") + QFileInfo(pendingHandOvers_.first()).fileName() +
                                 U("」を開きます");
             Cmd_ShowMessage(handOverWaitText_);
-        } else if (editor && !coreMessage_.isEmpty() && Ui()[QStringLiteral("Message")].caption() == coreMessage_ &&
-                   Plt::TheClock().elapsedMs() - coreMessageAtMs_ >= kCoreMessageMs) {
-            // The file still waits: its words come back after the auto-save's.
-            coreMessage_.clear();
-            Cmd_ShowMessage(handOverWaitText_);
+        } else if (editor) {
+            // The file still waits: its words come back once the status bar
+            // has nothing else to say, and after a text of the program's own
+            // work (an auto-save, a print) has stood a while.
+            const QString shown = Ui()[QStringLiteral("Message")].caption();
+            const bool passed = !coreMessage_.isEmpty() && shown == coreMessage_ &&
+                                Plt::TheClock().elapsedMs() - coreMessageAtMs_ >= kCoreMessageMs;
+            if (shown.isEmpty() || passed) {
+                coreMessage_.clear();
+                Cmd_ShowMessage(handOverWaitText_);
+            }
         }
         retryHandOver(kHandOverRetryMs);
         return;

@@ -55,7 +55,7 @@ Viw_OtherForm::Viw_OtherForm(QWidget* parent) : QDialog(parent) {
     connect(viewNameList_, &QListWidget::itemClicked, this, [this] { entryClicked(); });
     connect(viewNameList_, &QListWidget::itemDoubleClicked, this, [this] { okClicked(); });
     connect(okCmd_, &QPushButton::clicked, this, [this] { okClicked(); });
-    connect(cancelCmd_, &QPushButton::clicked, this, [this] { cancelClicked(); });
+    connect(cancelCmd_, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 void Viw_OtherForm::ShowOtherViews(QWidget* owner, const QString& caption) {
@@ -98,9 +98,9 @@ void Viw_OtherForm::okClicked() {
     accept();
 }
 
-void Viw_OtherForm::cancelClicked() {
+void Viw_OtherForm::reject() {
     Cam_WriteCurrentView(opening_);
     Drw_RefreshViews(3);
     Drw_DrawOrthoGuides();
-    reject();
+    QDialog::reject();
 }

@@ -20,11 +20,13 @@ public:
 
 protected:
     void done(int result) override;
+    // Cancel, Escape and the window's close box: the view the dialog
+    // opened on comes back.
+    void reject() override;
 
 private:
     void entryClicked();
     void okClicked();
-    void cancelClicked();
 
     QListWidget* viewNameList_ = nullptr;
     QPushButton* okCmd_ = nullptr;

@@ -20,6 +20,8 @@
 #include "core/set_settings.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
+#include "dialogs/file_select_form.h"
+#include "dialogs/prn_printers.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/prt_allocate_form.h"
 #include "hierarchy/tre_tree.h"
@@ -951,6 +953,50 @@ private slots:
         QVERIFY(C("Message").caption() != told);
     }
 
+    // A print made while a handed-over file waits for the timeline editor,
+    // carried out or cancelled: the print's last words stand in the status
+    // bar a while, then the words about the waiting file come back.
+    void waitingFileIsNamedAgainAfterAPrint_data() {
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("printed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void waitingFileIsNamedAgainAfterAPrint() {
+        QFETCH(bool, printed);
+        Boxes boxes;
+        StartOnA(A(), B());
+        if (QTest::currentTestFailed()) return;
+        MainWindow& w = *start_->window;
+        Plt::ManualClock clock;
+        QVERIFY(Choose("WalkThroughMenu", "NewPath"));
+        QPointer<ScheduleForm> form = ScheduleForm::instance();
+        QVERIFY(form && form->isVisible());
+        w.receiveHandOver(B());
+        const QString told = U("編集を終えるとファイル「B.vxs」を開きます");
+        QCOMPARE(C("Message").caption(), told);
+
+        QTemporaryDir out;
+        Prn::PdfPrinters printers({QStringLiteral("pdfA")}, out.path());
+        {
+            Plt::ScriptedModalForms print({[printed](QDialog& d) { Click(d, printed ? "OKCmd" : "CancelCmd"); }});
+            QVERIFY(Choose("FileMenu", "PrintPersMenu"));
+            QCOMPARE(print.shown(), 1);
+        }
+        QCOMPARE(printers.written().size(), printed ? 1 : 0);
+        QCOMPARE(C("Message").caption(), printed ? U("印刷を終了しました") : U("印刷を中止しました"));
+        QCOMPARE(w.pendingHandOvers(), QStringList{B()});
+        QVERIFY(form && form->isVisible());
+        clock.advance(3000);
+        QTRY_COMPARE_WITH_TIMEOUT(C("Message").caption(), told, 30000);
+        QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
+
+        // Cancel: the file opens and the words go.
+        Click(*form, "CancelCmd");
+        QTRY_VERIFY_WITH_TIMEOUT(w.pendingHandOvers().isEmpty(), 30000);
+        QCOMPARE(g_mai.g_docPath, B());
+        QVERIFY(C("Message").caption() != told);
+    }
+
     // A right-click menu open when a file is handed over: the file waits
     // until the menu has gone, and the entry chosen acts on the scene the
     // menu was made for.
@@ -1028,6 +1074,8 @@ private slots:
         QTest::newRow("select mode") << QStringLiteral("EditModeMenu");
         QTest::newRow("print, cancelled") << QStringLiteral("PrintPersMenu");
         QTest::newRow("parts import") << QStringLiteral("ReadQvMenu");
+        QTest::newRow("parts import, cancelled") << QStringLiteral("ReadQvMenu, cancelled");
+        QTest::newRow("parts import, Escape") << QStringLiteral("ReadQvMenu, Escape");
         QTest::newRow("walk-through") << QStringLiteral("StartWalkThrough");
     }
     void commandsUnderTheTimelineKeepItsState() {
@@ -1058,6 +1106,22 @@ private slots:
             Plt::ScriptedModalForms print({[](QDialog& d) { d.reject(); }});
             Run("PrintPersMenu");
             QCOMPARE(print.shown(), 1);
+        } else if (command.startsWith(QLatin1String("ReadQvMenu, "))) {
+            // The parts browser, ended without a file.
+            QVERIFY(C("FileMenu").enabled() && C("ReadQvMenu").shownEnabled());
+            Run("ReadQvMenu");
+            QPointer<FileSelectForm> browser = FileSelectForm::instance();
+            QVERIFY(browser && browser->isVisible());
+            QCOMPARE(g_cmd.g_editState, int16_t(11));
+            if (command.endsWith(QLatin1String("cancelled"))) {
+                Click(*browser, "CancelCommand");
+            } else {
+                browser->activateWindow();
+                QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), browser.data(), 30000);
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && focus->window() == browser ? focus : browser.data(), Qt::Key_Escape);
+            }
+            QVERIFY(!browser || !browser->isVisible());
         } else if (command == QLatin1String("ReadQvMenu")) {
             QVERIFY(C("FileMenu").enabled() && C("ReadQvMenu").shownEnabled());
             FileDialogs().qvmFileSelect = [this](QvmFileChoice&, int16_t, int16_t) {
@@ -1077,6 +1141,10 @@ private slots:
         QVERIFY(timeline && timeline->isVisible());
         const int16_t before = g_mai.g_docModified;
         QVERIFY(command == QLatin1String("ReadQvMenu") || before == modified);
+        // The status bar says nothing of a select mode the window is not in.
+        QCOMPARE(g_cmd.g_editState, int16_t(14));
+        QVERIFY2(C("Message").caption() != U("形状を選択可能なモードに設定しました"),
+                 qPrintable(C("Message").caption()));
         const QString title = w.windowTitle();
         ClickArea(w, 3, part);
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
