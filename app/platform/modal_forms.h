@@ -22,6 +22,14 @@ int RunModal(QDialog& dialog);
 // step per dialog (nested dialogs take the next step while the outer one
 // waits). A dialog met with no step left is closed as by its close box.
 // Installs itself while it lives.
+//
+// A run ends as exec() ends: when the program hides the dialog (hide(),
+// done(), accept(), reject(), close()), also half-way through the step.
+// From then on the step's clicks and keys no longer reach the dialog (its
+// controls take no input and send no signals until the step returns), as a
+// user can no longer reach a dialog whose exec() has returned; a dialog
+// that shows itself again has left its run all the same. The result is the
+// dialog's result code when the step returns.
 class ScriptedModalForms {
 public:
     using Step = std::function<void(QDialog&)>;

@@ -9,12 +9,14 @@
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -81,6 +83,18 @@ QImage Picture(int w, int h) {
 int32_t EnvNumber(const char* name) {
     setstore::Key env("Environment");
     return env.number(name, -99);
+}
+
+// The names of the fonts a PDF carries, as pdffonts reads them.
+QStringList PdfFonts(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {file});
+    p.waitForFinished(20000);
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i)  // after the heading and its rule
+        if (!lines[i].trimmed().isEmpty()) names << lines[i].section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    return names;
 }
 
 // The words of a PDF's first page with their boxes in points, as
@@ -422,16 +436,24 @@ private slots:
 
     // The title prints whole, at its place and in its size: the printer's
     // own font, or the font chosen with "ﾌｫﾝﾄ...", on a PDF page printed
-    // from the main window.
+    // from the main window. The font and printer buttons bring the print
+    // dialog back as it was left, whether their own dialog was confirmed or
+    // cancelled, and the page then prints.
     void titlePrintsWholeAtItsPlaceAndSize_data() {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("points");
-        QTest::newRow("printer's font") << QString() << 0;
-        QTest::newRow("chosen font") << QStringLiteral("IPAGothic") << 24;
+        QTest::addColumn<QString>("button");  // pressed before OK, or none
+        QTest::addColumn<bool>("confirmed");  // how that button's dialog ends
+        QTest::newRow("printer's font") << QString() << 0 << QString() << false;
+        QTest::newRow("chosen font") << QStringLiteral("IPAPGothic") << 24 << QStringLiteral("FontCmd") << true;
+        QTest::newRow("font dialog cancelled") << QString() << 0 << QStringLiteral("FontCmd") << false;
+        QTest::newRow("printer dialog cancelled") << QString() << 0 << QStringLiteral("PrinterCmd") << false;
     }
     void titlePrintsWholeAtItsPlaceAndSize() {
         QFETCH(QString, family);
         QFETCH(int, points);
+        QFETCH(QString, button);
+        QFETCH(bool, confirmed);
         QCOMPARE(Vxi_Initialize(), 0);
         std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
         QVERIFY(w);
@@ -446,7 +468,9 @@ private slots:
             return int16_t(1);
         };
         Plt::ScriptedMessageBoxes boxes;
+        QPointer<QDialog> printDialog;
         ScriptedModalForms forms({[&](QDialog& d) {
+            printDialog = &d;
             auto* printers = Find<QComboBox>(d, "PrinterCombo");
             printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
             QCOMPARE(Find<QComboBox>(d, "UnitCombo")->currentText(), QStringLiteral("cm"));
@@ -454,16 +478,31 @@ private slots:
             QCOMPARE(Find<QLineEdit>(d, "TitleText")->text(), U("図面イメージ"));
             Type(d, "TitleMarginText_0", QStringLiteral("2"));
             Type(d, "TitleMarginText_1", QStringLiteral("3"));
-            if (!family.isEmpty()) Find<QPushButton>(d, "FontCmd")->click();
-            Find<QPushButton>(d, "OKCmd")->click();
+            Find<QPushButton>(d, qPrintable(button.isEmpty() ? QStringLiteral("OKCmd") : button))->click();
         }});
-        if (!family.isEmpty())
+        QString nested;
+        if (!button.isEmpty()) {
             forms.push([&](QDialog& d) {
-                auto* fonts = qobject_cast<QFontDialog*>(&d);
-                QVERIFY(fonts);
-                fonts->setCurrentFont(QFont(family, points));
-                fonts->accept();
+                nested = QString::fromLatin1(d.metaObject()->className());
+                QVERIFY(printDialog);
+                QVERIFY(!printDialog->isVisible());  // stepped aside meanwhile
+                if (auto* fonts = qobject_cast<QFontDialog*>(&d)) fonts->setCurrentFont(QFont(family, points));
+                if (confirmed)
+                    d.accept();
+                else
+                    d.reject();
             });
+            // The print dialog again, as it was left: OK prints.
+            forms.push([&](QDialog& d) {
+                QCOMPARE(&d, printDialog.data());
+                QVERIFY(d.isVisible());
+                QCOMPARE(Find<QComboBox>(d, "PrinterCombo")->currentText(), Prn::PdfPrinterName());
+                QVERIFY(Find<QCheckBox>(d, "TitleCheck")->isChecked());
+                QCOMPARE(Find<QLineEdit>(d, "TitleMarginText_0")->text(), QStringLiteral("2"));
+                QCOMPARE(Find<QLineEdit>(d, "TitleMarginText_1")->text(), QStringLiteral("3"));
+                Find<QPushButton>(d, "OKCmd")->click();
+            });
+        }
         QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));
         QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を終了しました"));
         if (points == 0) points = qRound(QApplication::font().pointSizeF());
@@ -489,6 +528,17 @@ private slots:
         QVERIFY2(box.height() >= 0.8 * points && box.height() <= 1.6 * points, qPrintable(where));
         QVERIFY2(box.width() >= 5 * points && box.width() <= 7 * points, qPrintable(where));
         QVERIFY2(box.right() < printable.right(), qPrintable(where));
+        if (!button.isEmpty()) {
+            QCOMPARE(forms.shown(), 3);
+            QCOMPARE(nested, QString::fromLatin1(button == QLatin1String("FontCmd") ? "QFontDialog" : "QPrintDialog"));
+        }
+        // The page carries the chosen font, and only then.
+        const QStringList fonts = PdfFonts(target);
+        QVERIFY2(!fonts.isEmpty(), qPrintable(target));
+        const bool chosenFont = std::any_of(fonts.begin(), fonts.end(), [](const QString& f) {
+            return f.endsWith(QLatin1String("+IPAPGothic")) || f == QLatin1String("IPAPGothic");
+        });
+        QVERIFY2(chosenFont == !family.isEmpty(), qPrintable(fonts.join(u' ')));
         QVERIFY(boxes.asked().isEmpty());
         w.reset();
         Vxi_Terminate();
