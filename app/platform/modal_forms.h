@@ -24,12 +24,13 @@ int RunModal(QDialog& dialog);
 // Installs itself while it lives.
 //
 // A run ends as exec() ends: when the program hides the dialog (hide(),
-// done(), accept(), reject(), close()), also half-way through the step.
-// From then on the step's clicks and keys no longer reach the dialog (its
-// controls take no input and send no signals until the step returns), as a
-// user can no longer reach a dialog whose exec() has returned; a dialog
-// that shows itself again has left its run all the same. The result is the
-// dialog's result code when the step returns.
+// done(), accept(), reject(), close()), also half-way through the step; a
+// dialog that shows itself again has left its run all the same. From the
+// moment it is hidden until the step returns, the dialog's controls take no
+// input and send no signals, so the step's later clicks and keys no longer
+// reach it, as a user can no longer reach a dialog whose exec() has
+// returned. The result is the dialog's result code when the step returns
+// (exec() returns the one it holds once the handler that hid it is done).
 class ScriptedModalForms {
 public:
     using Step = std::function<void(QDialog&)>;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontDialog>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "core/app_state.h"
@@ -539,6 +541,85 @@ private slots:
             return f.endsWith(QLatin1String("+IPAPGothic")) || f == QLatin1String("IPAPGothic");
         });
         QVERIFY2(chosenFont == !family.isEmpty(), qPrintable(fonts.join(u' ')));
+        QVERIFY(boxes.asked().isEmpty());
+        w.reset();
+        Vxi_Terminate();
+    }
+
+    // The same under the dialogs' own modal loops (no scripted forms): a
+    // user at the print dialog presses the font or printer button, ends that
+    // dialog, finds the print dialog back and prints.
+    void fontAndPrinterButtonsUnderRealModalLoops_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("font chosen") << QStringLiteral("FontCmd") << true;
+        QTest::newRow("printer dialog cancelled") << QStringLiteral("PrinterCmd") << false;
+    }
+    void fontAndPrinterButtonsUnderRealModalLoops() {
+        QFETCH(QString, button);
+        QFETCH(bool, confirmed);
+        QCOMPARE(Vxi_Initialize(), 0);
+        std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w);
+        FileDialogs() = {};
+        const QString target = out_->filePath(QStringLiteral("real.pdf"));
+        FileDialogs().pdfFileInput = [&](PdfFileRequest& r) {
+            r.file = target;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        // The user: acts on whichever modal window is in front, one step
+        // after another; gives up (closing what is open) when a step never
+        // comes, so that the test cannot hang.
+        QStringList seen;
+        int step = 0;
+        QElapsedTimer since;
+        since.start();
+        QObject alive;  // takes the user's pending turns along when the row ends
+        std::function<void()> user = [&] {
+            if (step == 3) return;
+            QTimer::singleShot(5, &alive, user);  // comes again inside nested loops too
+            auto* front = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!front || !front->isVisible()) return;
+            if (since.elapsed() > 120000) {
+                front->reject();
+                return;
+            }
+            seen << QString::fromLatin1(front->metaObject()->className());
+            if (step == 0 && qobject_cast<PrintSetForm*>(front)) {
+                auto* printers = Find<QComboBox>(*front, "PrinterCombo");
+                printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
+                Find<QCheckBox>(*front, "TitleCheck")->setChecked(true);
+                step = 1;
+                Find<QPushButton>(*front, qPrintable(button))->click();
+            } else if (step == 1 && !qobject_cast<PrintSetForm*>(front)) {
+                if (auto* fonts = qobject_cast<QFontDialog*>(front)) fonts->setCurrentFont(QFont(QStringLiteral("IPAPGothic"), 20));
+                step = 2;
+                if (confirmed)
+                    front->accept();
+                else
+                    front->reject();
+            } else if (step == 2 && qobject_cast<PrintSetForm*>(front)) {
+                QVERIFY(Find<QCheckBox>(*front, "TitleCheck")->isChecked());
+                step = 3;
+                Find<QPushButton>(*front, "OKCmd")->click();
+            } else {
+                seen.removeLast();  // the same window again, before its step took
+            }
+        };
+        QTimer::singleShot(0, &alive, user);
+        QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));
+        QCOMPARE(step, 3);
+        QCOMPARE(seen, (QStringList{QStringLiteral("PrintSetForm"),
+                                    QString::fromLatin1(button == QLatin1String("FontCmd") ? "QFontDialog" : "QPrintDialog"),
+                                    QStringLiteral("PrintSetForm")}));
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を終了しました"));
+        QCOMPARE(PdfInfo(target).value(QStringLiteral("Pages")), QStringLiteral("1"));
+        const QStringList fonts = PdfFonts(target);
+        const bool chosenFont = std::any_of(fonts.begin(), fonts.end(), [](const QString& f) {
+            return f.endsWith(QLatin1String("+IPAPGothic")) || f == QLatin1String("IPAPGothic");
+        });
+        QVERIFY2(chosenFont == confirmed, qPrintable(fonts.join(u' ')));
         QVERIFY(boxes.asked().isEmpty());
         w.reset();
         Vxi_Terminate();
