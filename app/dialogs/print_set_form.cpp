@@ -34,6 +34,7 @@
 #include "dialogs/prn_printers.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "platform/window_place.h"
 #include "vxeng_api.h"
 
 // The page preview: the printable area, the margin rectangle and the
@@ -308,7 +309,13 @@ bool PrintSetForm::Execute(int16_t view, const QImage& picture, QWidget* owner) 
         Cmd_ShowMessage(U("印刷できません"));
         return false;
     }
-    Plt::RunModal(form);
+    // The font and printer buttons hide the dialog, which ends its modal
+    // run; once their own dialog is done it runs again where it stood.
+    do {
+        if (form.steppedAside_) Plt::PlaceWindow(&form, form.asidePlace_, owner);
+        form.steppedAside_ = false;
+        Plt::RunModal(form);
+    } while (form.steppedAside_);
     if (form.accepted_) {
         form.SaveSetting();
         form.ExecutePrint();
@@ -496,8 +503,17 @@ void PrintSetForm::printerChosen(int index) {
     Prn::Printers().setDefault(name);
 }
 
-void PrintSetForm::printerSetup() {
+// The dialog steps aside while the font or printer dialog is up; Execute
+// shows it again.
+void PrintSetForm::stepAside() {
+    if (!isVisible()) return;
+    asidePlace_ = Plt::FramePlace(this);
+    steppedAside_ = true;
     hide();
+}
+
+void PrintSetForm::printerSetup() {
+    stepAside();
     QPrintDialog dialog(&printer_, parentWidget());
     dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());  // no page numbers, no selection
     if (Plt::RunModal(dialog) == QDialog::Accepted) {
@@ -512,7 +528,7 @@ void PrintSetForm::printerSetup() {
 }
 
 void PrintSetForm::fontSetup() {
-    hide();
+    stepAside();
     QFont font(fontName_.isEmpty() ? U("ＭＳ ゴシック") : fontName_, fontSize_ < 1 ? 9 : fontSize_);
     font.setBold(fontBold_);
     font.setItalic(fontItalic_);

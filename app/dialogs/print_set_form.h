@@ -77,6 +77,7 @@ private:
     void printerChosen(int index);
     void printerSetup();
     void fontSetup();
+    void stepAside();
     void ok();
     void cancel();
 
@@ -103,6 +104,9 @@ private:
     double previewFact_ = 0;
     int previewShort_ = 140;
     bool accepted_ = false;
+    // Hidden for the font or printer dialog, to be shown again at `asidePlace_`.
+    bool steppedAside_ = false;
+    QPoint asidePlace_;
     bool filling_ = false;  // controls are filled by code
     std::array<bool, 4> marginEdited_{};
     std::array<bool, 2> titleEdited_{};

@@ -117,8 +117,10 @@ void OtherRules(const Menus& m, QTreeWidgetItem* node, const QString& key) {
         attri = false;
     } else if (key.startsWith(QLatin1String("WP"))) {
         attri = false;
-        m.on({"NameEdit", "DeleteMenu"}, true);
-        if (Edt_HoldsPaths()) m["DeleteMenu"]->setEnabled(false);
+        // The timeline editor lists the paths by name and writes the name of
+        // the one it edits back at its end: a path is neither deleted nor
+        // renamed under it.
+        m.on({"NameEdit", "DeleteMenu"}, !Edt_HoldsPaths());
     } else if (key.startsWith(QLatin1String("DP"))) {
         attri = node->parent() && node->parent()->parent() &&
                 Tre_NodeKey(node->parent()->parent()) == QStringLiteral("P%1").arg(g_sel.g_levelParts);

@@ -328,6 +328,7 @@ void Lev_WindowForm::rename() {
     const bool parts = key.startsWith(u'P'), model = key.startsWith(u'M'), shape = key.startsWith(QLatin1String("SH")),
                path = key.startsWith(u'W') && key.size() > 2;
     if (!parts && !model && !shape && !path) return;
+    if (path && Edt_HoldsPaths()) return;
     const QString old = node->text(0);
     const int32_t m = Tre_KeyModelIndex(key), s = Tre_KeyShapeIndex(key);
     if (model) node->setText(0, ModelName(m));

@@ -22,6 +22,15 @@ int RunModal(QDialog& dialog);
 // step per dialog (nested dialogs take the next step while the outer one
 // waits). A dialog met with no step left is closed as by its close box.
 // Installs itself while it lives.
+//
+// A run ends as exec() ends: when the program hides the dialog (hide(),
+// done(), accept(), reject(), close()), also half-way through the step; a
+// dialog that shows itself again has left its run all the same. From the
+// moment it is hidden until the step returns, the dialog's controls take no
+// input and send no signals, so the step's later clicks and keys no longer
+// reach it, as a user can no longer reach a dialog whose exec() has
+// returned. The result is the dialog's result code when the step returns
+// (exec() returns the one it holds once the handler that hid it is done).
 class ScriptedModalForms {
 public:
     using Step = std::function<void(QDialog&)>;

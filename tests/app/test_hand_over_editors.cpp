@@ -270,6 +270,14 @@ bool Choose(const char* menu, const char* item) {
     return Run(item);
 }
 
+// The name of walk path `lead`: the name of its first view.
+QString PathName(int32_t lead) {
+    float eye[3], dir[3], fov, roll, distance;
+    vxb::EngineString name;
+    if (Vxi_GetView(lead, 0, eye, dir, &fov, &roll, &distance, name.out()) < 0) return {};
+    return name.text();
+}
+
 QString CurrentView() {
     float eye[3], dir[3], fov, roll, distance;
     vxb::EngineString name;
@@ -1161,16 +1169,28 @@ private slots:
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
     }
 
-    // What the timeline editor works on is not deleted under it: with the
-    // editor open on a walk path, the Walk-through menu's path removal and
-    // the hierarchy window's Delete on that path are off and do nothing;
-    // with the editor on a part's action, the hierarchy window's Cut and
-    // Delete on that part (and on the parts it lies in) are off and do
-    // nothing. Once the editor has closed they act again.
+    // What the timeline editor works on is not deleted or renamed under it:
+    // with the editor open on a walk path, the Walk-through menu's path
+    // removal and the hierarchy window's Delete and Rename on that path are
+    // off and do nothing, so the editor's OK or Cancel puts back no name
+    // over one the user typed; with the editor on a part's action, the
+    // hierarchy window's Cut and Delete on that part, on the group it lies
+    // in and on that group's parent are off and do nothing. Once the editor
+    // has closed they act again, and the editor opens on the new name.
+    void whatTheTimelineHoldsIsNotDeleted_data() {
+        QTest::addColumn<QString>("ending");  // how the editor on the path ends
+        QTest::newRow("OK") << QStringLiteral("OKCmd");
+        QTest::newRow("Cancel") << QStringLiteral("CancelCmd");
+    }
     void whatTheTimelineHoldsIsNotDeleted() {
+        QFETCH(QString, ending);
         Boxes boxes;
         StartOnA(A(), B());
         if (QTest::currentTestFailed()) return;
+        // The part whose action is edited lies in a group, in the part of A.
+        const int32_t group = Vxi_CreateChildParts(Parts());
+        const int32_t edited = Vxi_CreateChildParts(group);
+        QVERIFY(group >= 0 && edited >= 0);
         QVERIFY(Choose("WalkThroughMenu", "NewPath"));
         Click(*ScheduleForm::instance(), "OKCmd");
         QCOMPARE(Vxi_GetPathNum(), 1);
@@ -1182,6 +1202,8 @@ private slots:
         QVERIFY(timeline && timeline->isVisible());
         const int32_t lead = timeline->lead();
         QVERIFY(lead >= 2);
+        const QString named = PathName(lead);
+        QVERIFY(!named.isEmpty());
         QVERIFY(C("WalkThroughMenu").enabled());
         QVERIFY(!C("RemoveLead").shownEnabled());
         {
@@ -1196,43 +1218,91 @@ private slots:
         QVERIFY(path);
         tree->selectNode(path);
         Tre_UpdateNodeMenus(0);
-        QVERIFY(!tree->action(QStringLiteral("DeleteMenu"))->isEnabled());
-        tree->runCommand(QStringLiteral("DeleteMenu"));
-        QCOMPARE(Vxi_GetPathNum(), 1);
-        QVERIFY(Tre_FindNode(QStringLiteral("WP%1").arg(lead)));
-        // The editor goes on with its path: its OK asks nothing.
-        Click(*timeline, "OKCmd");
+        const auto rename = [&](const QString& name) {
+            return Plt::ScriptedModalForms({[name](QDialog& d) {
+                Find<QLineEdit>(d, "NameText")->setText(name);
+                Click(d, "OKCmd");
+            }});
+        };
+        for (const char* entry : {"DeleteMenu", "NameEdit"}) {
+            QVERIFY2(!tree->action(QString::fromLatin1(entry))->isEnabled(), entry);
+            Plt::ScriptedModalForms forms = rename(U("玄関から"));
+            tree->runCommand(QString::fromLatin1(entry));
+            QCOMPARE(forms.shown(), 0);
+            QCOMPARE(Vxi_GetPathNum(), 1);
+            QCOMPARE(PathName(lead), named);
+            QVERIFY(Tre_FindNode(QStringLiteral("WP%1").arg(lead)));
+        }
+        // The editor goes on with its path: its end asks nothing.
+        Click(*timeline, qPrintable(ending));
         QVERIFY(!timeline || !timeline->isVisible());
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
         QCOMPARE(Vxi_GetPathNum(), 1);
-        QVERIFY(tree->action(QStringLiteral("DeleteMenu"))->isEnabled());
-
-        // The part's action: the part and the root it lies in.
-        SelectParts();
-        QVERIFY(C("ModelAction").shownEnabled());
-        Run("ModelAction");
+        QCOMPARE(PathName(lead), named);
+        for (const char* entry : {"DeleteMenu", "NameEdit"})
+            QVERIFY2(tree->action(QString::fromLatin1(entry))->isEnabled(), entry);
+        // Free again: the rename takes, and the editor opens on the new name
+        // and keeps it.
+        {
+            Plt::ScriptedModalForms forms = rename(U("玄関から"));
+            tree->runCommand(QStringLiteral("NameEdit"));
+            QCOMPARE(forms.shown(), 1);
+        }
+        QCOMPARE(PathName(lead), U("玄関から"));
+        tree->runCommand(QStringLiteral("PartsEnd"));  // the Walk-through menu is off beside it
+        QTRY_VERIFY(!Lev_WindowForm::instance());
+        QVERIFY(Choose("WalkThroughMenu", "Path"));
         timeline = ScheduleForm::instance();
         QVERIFY(timeline && timeline->isVisible());
-        QCOMPARE(timeline->part(), Parts());
-        QTreeWidgetItem* node = Tre_FindNode(QStringLiteral("P%1").arg(Parts()));
-        QVERIFY(node);
-        tree->selectNode(node);
+        QCOMPARE(Find<QComboBox>(*timeline, "WalkNameCombo")->currentText(), U("玄関から"));
+        Click(*timeline, qPrintable(ending));
+        QVERIFY(!timeline || !timeline->isVisible());
+        QCOMPARE(PathName(lead), U("玄関から"));
+
+        // The part's action, opened from the hierarchy window: the part, the
+        // group it lies in and the group's parent.
+        QVERIFY(Choose("LevelMenu", "PartsLevelViewMenu"));
+        tree = Lev_WindowForm::instance();
+        QVERIFY(tree);
+        QTreeWidgetItem* editedNode = Tre_FindNode(QStringLiteral("P%1").arg(edited));
+        QVERIFY(editedNode);
+        tree->selectNode(editedNode);
         Tre_UpdateNodeMenus(0);
-        for (const char* entry : {"DeleteMenu", "PartsCut"}) {
-            QVERIFY2(!tree->action(QString::fromLatin1(entry))->isEnabled(), entry);
-            tree->runCommand(QString::fromLatin1(entry));
-            QCOMPARE(Vxi_GetChildPartsNum(0), 1);
-            int32_t shown = 0;
-            Vxi_GetPartsDisp(Parts(), &shown);
-            QCOMPARE(shown, 1);
+        QVERIFY(tree->action(QStringLiteral("ModelActionMenu"))->isEnabled());
+        tree->runCommand(QStringLiteral("ModelActionMenu"));
+        timeline = ScheduleForm::instance();
+        QVERIFY(timeline && timeline->isVisible());
+        QCOMPARE(timeline->part(), edited);
+        for (const int32_t held : {edited, group, Parts()}) {
+            QTreeWidgetItem* node = Tre_FindNode(QStringLiteral("P%1").arg(held));
+            QVERIFY(node);
+            tree->selectNode(node);
+            Tre_UpdateNodeMenus(0);
+            for (const char* entry : {"DeleteMenu", "PartsCut"}) {
+                const QString what = QStringLiteral("%1 on part %2").arg(QString::fromLatin1(entry)).arg(held);
+                QVERIFY2(!tree->action(QString::fromLatin1(entry))->isEnabled(), qPrintable(what));
+                tree->runCommand(QString::fromLatin1(entry));
+                QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+                QCOMPARE(Vxi_GetChildPartsNum(Parts()), 1);
+                QCOMPARE(Vxi_GetChildPartsIndex(Parts(), 0), group);
+                QCOMPARE(Vxi_GetChildPartsNum(group), 1);
+                QCOMPARE(Vxi_GetChildPartsIndex(group, 0), edited);
+                for (const int32_t p : {edited, group, Parts()}) {
+                    int32_t shown = 0;
+                    Vxi_GetPartsDisp(p, &shown);
+                    QVERIFY2(shown == 1, qPrintable(what));
+                }
+            }
         }
         Click(*timeline, "OKCmd");
         QVERIFY(!timeline || !timeline->isVisible());
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
-        // Free again: the part goes.
+        // Free again: the group goes.
+        tree->selectNode(Tre_FindNode(QStringLiteral("P%1").arg(group)));
+        Tre_UpdateNodeMenus(0);
         QVERIFY(tree->action(QStringLiteral("DeleteMenu"))->isEnabled());
         tree->runCommand(QStringLiteral("DeleteMenu"));
-        QCOMPARE(Vxi_GetChildPartsNum(0), 0);
+        QCOMPARE(Vxi_GetChildPartsNum(Parts()), 0);
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
     }
 

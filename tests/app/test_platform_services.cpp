@@ -1,10 +1,65 @@
 #include <QtTest>
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <functional>
+
 #include "platform/clock.h"
 #include "platform/desktop_apps.h"
 #include "platform/message_box.h"
+#include "platform/modal_forms.h"
 #include "platform/process_runner.h"
 #include "platform/window_place.h"
+
+namespace {
+
+// A dialog with a button whose handler is the row's way of ending it (or
+// not), a text box and an OK button that counts its clicks.
+struct EndingDialog {
+    QDialog dialog;
+    QPushButton* go = new QPushButton(QStringLiteral("Go"), &dialog);
+    QPushButton* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    QLineEdit* text = new QLineEdit(&dialog);
+    int okClicks = 0;
+    explicit EndingDialog(const std::function<void(QDialog&)>& handler) {
+        QObject::connect(go, &QPushButton::clicked, &dialog, [this, handler] { handler(dialog); });
+        QObject::connect(ok, &QPushButton::clicked, &dialog, [this] {
+            ++okClicks;
+            dialog.accept();
+        });
+    }
+    // What a user does: Go, then a word typed and OK, as far as the dialog
+    // still takes them.
+    void goTypeAndOk() {
+        go->click();
+        QTest::keyClicks(text, QStringLiteral("late"));
+        ok->click();
+    }
+};
+
+struct Ending {
+    int result;
+    int okClicks;
+    QString text;
+    bool visible;
+    bool operator==(const Ending&) const = default;
+};
+
+char* toString(const Ending& e) {
+    return QTest::toString(QStringLiteral("result %1, OK clicks %2, text \"%3\", %4")
+                               .arg(e.result).arg(e.okClicks).arg(e.text)
+                               .arg(e.visible ? QStringLiteral("shown") : QStringLiteral("hidden")));
+}
+
+using DialogHandler = std::function<void(QDialog&)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Ending)
+Q_DECLARE_METATYPE(DialogHandler)
 
 // The replaceable services: message boxes, the clock and outside programs.
 class PlatformServices : public QObject {
@@ -53,6 +108,79 @@ private slots:
         QCOMPARE(boxes.asked()[0].title, QString("確認"));
         QCOMPARE(boxes.asked()[1].text, QString("c"));
         QCOMPARE(boxes.asked()[0].buttons, MsgButtons::YesNo);
+    }
+
+    // A scripted dialog ends where exec() ends: on being hidden, with the
+    // result exec() gives, and what the step does after that no longer
+    // reaches it. Each row runs the same user actions through exec() (from
+    // the dialog's event loop) and through the scripted forms.
+    void scriptedDialogsEndAsExecEnds_data() {
+        using Handler = DialogHandler;
+        QTest::addColumn<Handler>("handler");
+        QTest::addColumn<Ending>("ending");
+        const auto row = [](const char* name, Handler h, Ending e) { QTest::newRow(name) << h << e; };
+        row("accept", [](QDialog& d) { d.accept(); }, {QDialog::Accepted, 0, QString(), false});
+        row("reject", [](QDialog& d) { d.reject(); }, {QDialog::Rejected, 0, QString(), false});
+        row("done with a code", [](QDialog& d) { d.done(7); }, {7, 0, QString(), false});
+        row("close", [](QDialog& d) { d.close(); }, {QDialog::Rejected, 0, QString(), false});
+        row("hide", [](QDialog& d) { d.hide(); }, {QDialog::Rejected, 0, QString(), false});
+        row("result, then hide",
+            [](QDialog& d) {
+                d.setResult(QDialog::Accepted);
+                d.hide();
+            },
+            {QDialog::Accepted, 0, QString(), false});
+        row("hide, then done",
+            [](QDialog& d) {
+                d.hide();
+                d.done(QDialog::Accepted);
+            },
+            {QDialog::Accepted, 0, QString(), false});
+        row("hide and show again",
+            [](QDialog& d) {
+                d.hide();
+                d.show();
+            },
+            {QDialog::Rejected, 0, QString(), true});
+        row("stays open", [](QDialog&) {}, {QDialog::Accepted, 1, QStringLiteral("late"), false});
+    }
+    void scriptedDialogsEndAsExecEnds() {
+        QFETCH(DialogHandler, handler);
+        QFETCH(Ending, ending);
+        {
+            EndingDialog real(handler);
+            bool running = true;
+            QTimer::singleShot(0, &real.dialog, [&] {
+                real.go->click();
+                // The user's next actions come from the event loop, if
+                // exec() still runs one.
+                QTimer::singleShot(0, &real.dialog, [&] {
+                    if (!running) return;
+                    QTest::keyClicks(real.text, QStringLiteral("late"));
+                    real.ok->click();
+                });
+            });
+            const int result = real.dialog.exec();
+            running = false;
+            QCOMPARE((Ending{result, real.okClicks, real.text->text(), real.dialog.isVisible()}), ending);
+        }
+        EndingDialog scripted(handler);
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            QCOMPARE(&d, &scripted.dialog);
+            scripted.goTypeAndOk();
+        }});
+        const int result = Plt::RunModal(scripted.dialog);
+        QCOMPARE(forms.shown(), 1);
+        QCOMPARE((Ending{result, scripted.okClicks, scripted.text->text(), scripted.dialog.isVisible()}), ending);
+        // Its controls take input again in a later run.
+        scripted.text->clear();
+        forms.push([&](QDialog&) {
+            QTest::keyClicks(scripted.text, QStringLiteral("again"));
+            scripted.ok->click();
+        });
+        scripted.dialog.hide();
+        QCOMPARE(Plt::RunModal(scripted.dialog), int(QDialog::Accepted));
+        QCOMPARE(scripted.text->text(), QStringLiteral("again"));
     }
 
     void manualClock() {

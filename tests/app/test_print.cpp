@@ -5,17 +5,21 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontDialog>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "core/app_state.h"
@@ -81,6 +85,18 @@ QImage Picture(int w, int h) {
 int32_t EnvNumber(const char* name) {
     setstore::Key env("Environment");
     return env.number(name, -99);
+}
+
+// The names of the fonts a PDF carries, as pdffonts reads them.
+QStringList PdfFonts(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {file});
+    p.waitForFinished(20000);
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < lines.size(); ++i)  // after the heading and its rule
+        if (!lines[i].trimmed().isEmpty()) names << lines[i].section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    return names;
 }
 
 // The words of a PDF's first page with their boxes in points, as
@@ -422,16 +438,24 @@ private slots:
 
     // The title prints whole, at its place and in its size: the printer's
     // own font, or the font chosen with "ﾌｫﾝﾄ...", on a PDF page printed
-    // from the main window.
+    // from the main window. The font and printer buttons bring the print
+    // dialog back as it was left, whether their own dialog was confirmed or
+    // cancelled, and the page then prints.
     void titlePrintsWholeAtItsPlaceAndSize_data() {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("points");
-        QTest::newRow("printer's font") << QString() << 0;
-        QTest::newRow("chosen font") << QStringLiteral("IPAGothic") << 24;
+        QTest::addColumn<QString>("button");  // pressed before OK, or none
+        QTest::addColumn<bool>("confirmed");  // how that button's dialog ends
+        QTest::newRow("printer's font") << QString() << 0 << QString() << false;
+        QTest::newRow("chosen font") << QStringLiteral("IPAPGothic") << 24 << QStringLiteral("FontCmd") << true;
+        QTest::newRow("font dialog cancelled") << QString() << 0 << QStringLiteral("FontCmd") << false;
+        QTest::newRow("printer dialog cancelled") << QString() << 0 << QStringLiteral("PrinterCmd") << false;
     }
     void titlePrintsWholeAtItsPlaceAndSize() {
         QFETCH(QString, family);
         QFETCH(int, points);
+        QFETCH(QString, button);
+        QFETCH(bool, confirmed);
         QCOMPARE(Vxi_Initialize(), 0);
         std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
         QVERIFY(w);
@@ -446,7 +470,9 @@ private slots:
             return int16_t(1);
         };
         Plt::ScriptedMessageBoxes boxes;
+        QPointer<QDialog> printDialog;
         ScriptedModalForms forms({[&](QDialog& d) {
+            printDialog = &d;
             auto* printers = Find<QComboBox>(d, "PrinterCombo");
             printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
             QCOMPARE(Find<QComboBox>(d, "UnitCombo")->currentText(), QStringLiteral("cm"));
@@ -454,16 +480,31 @@ private slots:
             QCOMPARE(Find<QLineEdit>(d, "TitleText")->text(), U("図面イメージ"));
             Type(d, "TitleMarginText_0", QStringLiteral("2"));
             Type(d, "TitleMarginText_1", QStringLiteral("3"));
-            if (!family.isEmpty()) Find<QPushButton>(d, "FontCmd")->click();
-            Find<QPushButton>(d, "OKCmd")->click();
+            Find<QPushButton>(d, qPrintable(button.isEmpty() ? QStringLiteral("OKCmd") : button))->click();
         }});
-        if (!family.isEmpty())
+        QString nested;
+        if (!button.isEmpty()) {
             forms.push([&](QDialog& d) {
-                auto* fonts = qobject_cast<QFontDialog*>(&d);
-                QVERIFY(fonts);
-                fonts->setCurrentFont(QFont(family, points));
-                fonts->accept();
+                nested = QString::fromLatin1(d.metaObject()->className());
+                QVERIFY(printDialog);
+                QVERIFY(!printDialog->isVisible());  // stepped aside meanwhile
+                if (auto* fonts = qobject_cast<QFontDialog*>(&d)) fonts->setCurrentFont(QFont(family, points));
+                if (confirmed)
+                    d.accept();
+                else
+                    d.reject();
             });
+            // The print dialog again, as it was left: OK prints.
+            forms.push([&](QDialog& d) {
+                QCOMPARE(&d, printDialog.data());
+                QVERIFY(d.isVisible());
+                QCOMPARE(Find<QComboBox>(d, "PrinterCombo")->currentText(), Prn::PdfPrinterName());
+                QVERIFY(Find<QCheckBox>(d, "TitleCheck")->isChecked());
+                QCOMPARE(Find<QLineEdit>(d, "TitleMarginText_0")->text(), QStringLiteral("2"));
+                QCOMPARE(Find<QLineEdit>(d, "TitleMarginText_1")->text(), QStringLiteral("3"));
+                Find<QPushButton>(d, "OKCmd")->click();
+            });
+        }
         QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));
         QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を終了しました"));
         if (points == 0) points = qRound(QApplication::font().pointSizeF());
@@ -489,6 +530,96 @@ private slots:
         QVERIFY2(box.height() >= 0.8 * points && box.height() <= 1.6 * points, qPrintable(where));
         QVERIFY2(box.width() >= 5 * points && box.width() <= 7 * points, qPrintable(where));
         QVERIFY2(box.right() < printable.right(), qPrintable(where));
+        if (!button.isEmpty()) {
+            QCOMPARE(forms.shown(), 3);
+            QCOMPARE(nested, QString::fromLatin1(button == QLatin1String("FontCmd") ? "QFontDialog" : "QPrintDialog"));
+        }
+        // The page carries the chosen font, and only then.
+        const QStringList fonts = PdfFonts(target);
+        QVERIFY2(!fonts.isEmpty(), qPrintable(target));
+        const bool chosenFont = std::any_of(fonts.begin(), fonts.end(), [](const QString& f) {
+            return f.endsWith(QLatin1String("+IPAPGothic")) || f == QLatin1String("IPAPGothic");
+        });
+        QVERIFY2(chosenFont == !family.isEmpty(), qPrintable(fonts.join(u' ')));
+        QVERIFY(boxes.asked().isEmpty());
+        w.reset();
+        Vxi_Terminate();
+    }
+
+    // The same under the dialogs' own modal loops (no scripted forms): a
+    // user at the print dialog presses the font or printer button, ends that
+    // dialog, finds the print dialog back and prints.
+    void fontAndPrinterButtonsUnderRealModalLoops_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("font chosen") << QStringLiteral("FontCmd") << true;
+        QTest::newRow("printer dialog cancelled") << QStringLiteral("PrinterCmd") << false;
+    }
+    void fontAndPrinterButtonsUnderRealModalLoops() {
+        QFETCH(QString, button);
+        QFETCH(bool, confirmed);
+        QCOMPARE(Vxi_Initialize(), 0);
+        std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w);
+        FileDialogs() = {};
+        const QString target = out_->filePath(QStringLiteral("real.pdf"));
+        FileDialogs().pdfFileInput = [&](PdfFileRequest& r) {
+            r.file = target;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        // The user: acts on whichever modal window is in front, one step
+        // after another; gives up (closing what is open) when a step never
+        // comes, so that the test cannot hang.
+        QStringList seen;
+        int step = 0;
+        QElapsedTimer since;
+        since.start();
+        QObject alive;  // takes the user's pending turns along when the row ends
+        std::function<void()> user = [&] {
+            if (step == 3) return;
+            QTimer::singleShot(5, &alive, user);  // comes again inside nested loops too
+            auto* front = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!front || !front->isVisible()) return;
+            if (since.elapsed() > 120000) {
+                front->reject();
+                return;
+            }
+            seen << QString::fromLatin1(front->metaObject()->className());
+            if (step == 0 && qobject_cast<PrintSetForm*>(front)) {
+                auto* printers = Find<QComboBox>(*front, "PrinterCombo");
+                printers->setCurrentIndex(printers->findText(Prn::PdfPrinterName()));
+                Find<QCheckBox>(*front, "TitleCheck")->setChecked(true);
+                step = 1;
+                Find<QPushButton>(*front, qPrintable(button))->click();
+            } else if (step == 1 && !qobject_cast<PrintSetForm*>(front)) {
+                if (auto* fonts = qobject_cast<QFontDialog*>(front)) fonts->setCurrentFont(QFont(QStringLiteral("IPAPGothic"), 20));
+                step = 2;
+                if (confirmed)
+                    front->accept();
+                else
+                    front->reject();
+            } else if (step == 2 && qobject_cast<PrintSetForm*>(front)) {
+                QVERIFY(Find<QCheckBox>(*front, "TitleCheck")->isChecked());
+                step = 3;
+                Find<QPushButton>(*front, "OKCmd")->click();
+            } else {
+                seen.removeLast();  // the same window again, before its step took
+            }
+        };
+        QTimer::singleShot(0, &alive, user);
+        QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));
+        QCOMPARE(step, 3);
+        QCOMPARE(seen, (QStringList{QStringLiteral("PrintSetForm"),
+                                    QString::fromLatin1(button == QLatin1String("FontCmd") ? "QFontDialog" : "QPrintDialog"),
+                                    QStringLiteral("PrintSetForm")}));
+        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を終了しました"));
+        QCOMPARE(PdfInfo(target).value(QStringLiteral("Pages")), QStringLiteral("1"));
+        const QStringList fonts = PdfFonts(target);
+        const bool chosenFont = std::any_of(fonts.begin(), fonts.end(), [](const QString& f) {
+            return f.endsWith(QLatin1String("+IPAPGothic")) || f == QLatin1String("IPAPGothic");
+        });
+        QVERIFY2(chosenFont == confirmed, qPrintable(fonts.join(u' ')));
         QVERIFY(boxes.asked().isEmpty());
         w.reset();
         Vxi_Terminate();
