@@ -162,8 +162,8 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, keysToOther);
         Plt::ScriptedMessageBoxes boxes;
-        // A part with a box, saved and opened: the scene has its file and is
-        // among the recent files with another one; an auto-saved copy is
+        // A part with a box, saved as B and then as A: the scene has its file
+        // A, and both are among the recent files; an auto-saved copy is
         // offered, as after a run that ended abnormally.
         const int32_t parts = Vxi_CreateChildParts(0);
         const int32_t model = Vxi_CreateModel();
