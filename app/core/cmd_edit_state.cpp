@@ -325,17 +325,13 @@ void StateChanges(int16_t state) {
 }
 
 // The File menu's items that replace the open scene besides New and Open
-// (which the base set gives their value): the script, the recent files and
+// (which the state gives their value): the script, the recent files and
 // the auto-saved copies.
 void OtherReplacingItems(bool on) {
     C("OpenScriptMenu").setEnabled(on);
     for (int i = 0; i <= 7; ++i) C("OpenFileName", i).setEnabled(on);
     for (int i = 0; i <= 2; ++i) C("AutoSaveFile", i).setEnabled(on);
 }
-
-// Those items were turned off for an open editor and are given back when
-// the last editor has closed.
-bool g_itemsHeldByEditor = false;
 
 }  // namespace
 
@@ -407,24 +403,21 @@ void Cmd_SetEditState(int16_t state) {
 
     // 7, 8, 9.
     BaseSet();
-    if (g_itemsHeldByEditor && !Edt_AnyOpen()) {
-        OtherReplacingItems(true);
-        C("EditModeMenu").setEnabled(true);
-        g_itemsHeldByEditor = false;
-    }
+    // Select mode is given back when the last editor has closed.
+    C("EditModeMenu").setEnabled(!Edt_AnyOpen());
     StateChanges(state);
     InteractionItems(state);
     // An editor works on the open scene until its OK or Cancel: nothing
     // replaces the scene meanwhile, whatever the state lets the menus do.
     if (Edt_AnyOpen()) {
         En({"InitMenu", "OpenMenu"}, false);
-        OtherReplacingItems(false);
-        g_itemsHeldByEditor = true;
-        // Select mode would take the window out of the editor's state.
-        C("EditModeMenu").setEnabled(false);
         // The timeline editor lists every walk path and edits one of them.
         if (Edt_HoldsPaths()) C("RemoveLead").setEnabled(false);
     }
+    // The File menu's commands that replace the scene are on or off
+    // together, as Open is (off while the hierarchy window or an editor is
+    // open, and where the state turns the document commands off).
+    OtherReplacingItems(C("OpenMenu").enabled());
     if (g_mai.g_runMode == 1) Cmd_ShowDocMenus(0);
 
     // 10 to 12.

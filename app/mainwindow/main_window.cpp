@@ -57,6 +57,7 @@
 #include "materials/pal_palette.h"
 #include "platform/pictures.h"
 #include "platform/status_sink.h"
+#include "platform/window_place.h"
 #include "walk/viw_views.h"
 #include "shapes/mdl_dialogs.h"
 #include "walk/mai_walk.h"
@@ -159,6 +160,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             if (w != this && w->windowHandle() == focused) lastOtherWindow_ = w;
     });
     Plt::SetStatusMessageSink([this](const QString& text) { showCoreMessage(text); });
+    // The editors, dialogs and boxes open wholly on the screen, wherever
+    // they would be put.
+    Plt::KeepWindowsOnScreen(this);
     Mai_AttachModelling(this);
     Mai_AttachAreaInput(this);
     Mai_AttachEditing(this);

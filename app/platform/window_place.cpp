@@ -131,8 +131,13 @@ bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 // published.
 struct ServerFrame {
     unsigned long frame = 0;  // the window manager's frame window
-    QPoint client, extents;
+    QPoint client, extents;   // extents: the frame's left and top widths
+    QPoint farExtents;        // its right and bottom widths
+    QSize clientSize;
     QPoint place() const { return client - extents; }  // the frame's top-left corner
+    QRect rect() const {
+        return QRect(place(), clientSize + QSize(extents.x() + farExtents.x(), extents.y() + farExtents.y()));
+    }
 };
 
 // Empty until the window manager has framed the window (taken the client
@@ -158,18 +163,20 @@ std::optional<ServerFrame> ReadServerFrame(const QWidget* window) {
     unsigned long items = 0, rest = 0;
     unsigned char* data = nullptr;
     std::optional<QPoint> extents;
+    QPoint farExtents;
     if (XGetWindowProperty(display, id, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
                            &type, &format, &items, &rest, &data) == Success &&
         data && format == 32 && items == 4) {
         const auto* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
         extents = QPoint(int(v[0]), int(v[2]));
+        farExtents = QPoint(int(v[1]), int(v[3]));
     }
     if (data) XFree(data);
     if (!extents) return {};
     int x = 0, y = 0;
     ::Window child = 0;
     if (!XTranslateCoordinates(display, id, root, 0, 0, &x, &y, &child)) return {};
-    return ServerFrame{parent, QPoint(x, y), *extents};
+    return ServerFrame{parent, QPoint(x, y), *extents, farExtents, QSize(attributes.width, attributes.height)};
 #else
     Q_UNUSED(window);
     return {};
@@ -258,6 +265,9 @@ private:
         }
         std::optional<ServerFrame> frame = ReadServerFrame(window_);
         if (frame && frame->frame == oldFrame_) frame.reset();
+        // The place was brought onto a screen for the frame size expected
+        // before the window was framed; the frame as it is may be larger.
+        if (frame) place_ = PlaceOnScreen(place_, frame->rect().size(), ScreenRooms());
         const bool qtSees = window_->frameGeometry() != window_->geometry() && window_->pos() == place_;
         if (frame && frame->place() == place_ && qtSees) {
             finish();
@@ -303,6 +313,116 @@ private:
     int requests_ = 0;
 };
 
+// Whether a window manager runs on the display (one that frames windows
+// names its own window on the root, EWMH).
+bool WindowManagerRuns() {
+#if QT_CONFIG(xcb)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, rest = 0;
+    unsigned char* data = nullptr;
+    const bool runs = XGetWindowProperty(display, DefaultRootWindow(display),
+                                         XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                         XA_WINDOW, &type, &format, &items, &rest, &data) == Success &&
+                      data && items == 1;
+    if (data) XFree(data);
+    return runs;
+#else
+    return false;
+#endif
+}
+
+// Brings a window that has just been shown wholly onto the screen it
+// opened on, frame included, once the window manager has framed and placed
+// it: wherever the window was put (by the toolkit centred over its owner,
+// by the window manager, by a place of its own), no part of it lies off
+// that screen's available area, and a window larger than that area is made
+// smaller to fit. A window that is being put in a place of its own
+// (FramePlacer) is looked at when that is done. Then goes.
+class ScreenKeeper : public QObject {
+public:
+    explicit ScreenKeeper(QWidget* window) : QObject(window), window_(window) {
+        for (QObject* earlier : window->findChildren<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly))
+            delete earlier;
+        setObjectName(QString::fromLatin1(kName));
+        // The window manager's last step may come without an event of the
+        // window: look now and then until it is framed and placed.
+        poll_.setInterval(25);
+        connect(&poll_, &QTimer::timeout, this, &ScreenKeeper::check);
+        poll_.start();
+        since_.start();
+    }
+
+private:
+    static constexpr char kName[] = "vxScreenKeeper";
+    static constexpr int kMaxRequests = 3;
+    static constexpr int kGiveUpMs = 15000;
+
+    void check() {
+        if (!window_->isVisible() || since_.hasExpired(kGiveUpMs)) {
+            finish();
+            return;
+        }
+        if (window_->findChild<QObject*>(QString::fromLatin1("vxFramePlacer"), Qt::FindDirectChildrenOnly)) return;
+        const std::optional<ServerFrame> seen = ReadServerFrame(window_);
+        if (!seen || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+            if (seen) finish();
+            return;
+        }
+        const QList<QRect> rooms = ScreenRooms();
+        const QRect frame = seen->rect();
+        const QRect fitted = FitFrame(frame, rooms);
+        const QPoint place = PlaceOnScreen(fitted.topLeft(), fitted.size(), rooms);
+        if (rooms.isEmpty() || (place == frame.topLeft() && fitted.size() == frame.size()) ||
+            requests_ >= kMaxRequests) {
+            finish();
+            return;
+        }
+        // Asked once for each frame seen off the screen: the window
+        // manager answers in its own time.
+        if (asked_ == frame) return;
+        asked_ = frame;
+        ++requests_;
+        if (fitted.size() != frame.size()) window_->resize(window_->size() - (frame.size() - fitted.size()));
+        // The client area's own place: the window manager frames it around.
+        if (QWindow* handle = window_->windowHandle()) handle->setPosition(place + seen->extents);
+    }
+
+    void finish() {
+        poll_.stop();
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QTimer poll_;
+    QElapsedTimer since_;
+    QRect asked_;
+    int requests_ = 0;
+};
+
+// Gives each window of the program but `main` a ScreenKeeper when it is
+// shown.
+class ShownWindows : public QObject {
+public:
+    ShownWindows(QWidget* main) : QObject(main), main_(main) { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (w == main_ || !w->isWindow()) return false;
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::SplashScreen) return false;
+        if (WindowManagerRuns()) new ScreenKeeper(w);
+        return false;
+    }
+
+private:
+    QWidget* main_;
+};
+
 }  // namespace
 
 QPoint FramePlace(const QWidget* window) {
@@ -334,6 +454,13 @@ void FitWindowOnScreen(QWidget* window, QPoint place) {
         fit(window);
     else
         new WhenFramed(window, "vxScreenFitter", fit);
+}
+
+void KeepWindowsOnScreen(QWidget* main) {
+    if (!main || !OnX11()) return;
+    for (QObject* earlier : main->findChildren<QObject*>(QStringLiteral("vxShownWindows"), Qt::FindDirectChildrenOnly))
+        delete earlier;
+    (new ShownWindows(main))->setObjectName(QStringLiteral("vxShownWindows"));
 }
 
 void KeepWindowOnScreen(QWidget* window) {

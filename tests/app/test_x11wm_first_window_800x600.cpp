@@ -1,15 +1,20 @@
 #include <QtTest>
 
+#include <QDialog>
 #include <QScreen>
 #include <QStatusBar>
 
+#include <memory>
+
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
+#include "core/control_set.h"
 #include "core/set_store.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
+#include "support/server_frame.h"
 #include "support/settings_sandbox.h"
 #include "support/test_environment.h"
 
@@ -89,6 +94,62 @@ private slots:
         QCOMPARE(barOnScreen.bottom(), w.mapToGlobal(QPoint(0, w.height() - 1)).y());
         // A first start takes the screen's width, frame and all.
         if (stored.isEmpty()) QCOMPARE(frame.width(), room.width());
+        QVERIFY(w.quitProgram());
+    }
+
+    // The program's other windows, opened by its commands over the main
+    // window that fills this small screen, open wholly on it too, frame
+    // included: wherever the toolkit, the window manager or the window's
+    // own place would put them, and smaller when they would not fit.
+    void otherWindowsOnTheScreen_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("hierarchy window") << "PartsLevelViewMenu" << false;
+        QTest::newRow("timeline editor") << "NewPath" << false;
+        QTest::newRow("light editor") << "LightMenu" << false;
+        QTest::newRow("colour selector") << "ColorPickMenu" << false;
+        QTest::newRow("sensors") << "SensorSet" << false;
+        QTest::newRow("numeric viewpoint") << "ViewNumericSet" << false;
+        QTest::newRow("easy viewpoint") << "ViewEasySetMenu" << false;
+        QTest::newRow("environment settings") << "EnvMenu" << true;
+        QTest::newRow("file associations") << "RunEnvSet" << true;
+    }
+    void otherWindowsOnTheScreen() {
+        QFETCH(QString, command);
+        QFETCH(bool, modal);
+        SettingsSandbox box;
+        Plt::RecordedSounds sounds;
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Yes});
+        std::unique_ptr<Plt::ScriptedModalForms> forms = std::make_unique<Plt::ScriptedModalForms>();
+        OpnStart start = Opn_Start({});
+        QVERIFY(start.window);
+        MainWindow& w = *start.window;
+        QVERIFY(Settled(&w));
+        forms.reset();
+        const QRect room = w.screen()->availableGeometry();
+        auto check = [&](QWidget& window) {
+            QVERIFY(Settled(&window));
+            QTRY_VERIFY2_WITH_TIMEOUT(room.contains(ServerFrameRect(&window)),
+                                      qPrintable(window.objectName() + u' ' + Describe(ServerFrameRect(&window)) +
+                                                 QStringLiteral(" on ") + Describe(room)),
+                                      15000);
+        };
+        if (modal) {
+            Plt::ScriptedModalForms dialog({[&](QDialog& d) { check(d); }});
+            QVERIFY(Ui().commands().run(command, -1));
+            QCOMPARE(dialog.shown(), 1);
+        } else {
+            QList<QWidget*> shown;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->isVisible()) shown << t;
+            QVERIFY(Ui().commands().run(command, -1));
+            QWidget* window = nullptr;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (!shown.contains(t) && t->isVisible()) window = t;
+            QVERIFY(window);
+            check(*window);
+        }
+        boxes.push(Plt::MsgAnswer::Yes);
         QVERIFY(w.quitProgram());
     }
 };

@@ -22,60 +22,19 @@
 #include "shapes/mdl_dialogs.h"
 #include "shapes/mdl_shape_form.h"
 #include "support/shown_main_window.h"
+#include "support/server_frame.h"
 #include "support/settings_sandbox.h"
 #include "support/test_environment.h"
 #include "vxeng_api.h"
 #include "walk/sensor_define_form.h"
 
-// Xlib last: its macros clash with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef Bool
-#undef None
-#undef Status
-#undef KeyPress
-#undef KeyRelease
-#undef FocusIn
-#undef FocusOut
-#undef Expose
-#undef Unsorted
-
 namespace {
 
-// Where the window manager has put the top-left corner of the window's
-// frame, read from the X server as a pager does (the client's place on the
-// root less the frame extents the window manager published), not from Qt;
-// (-1, -1) while it is not framed and shown.
+// The top-left corner of the window's frame where the window manager has
+// put it, read from the X server; (-1, -1) while it is not framed and shown.
 QPoint ServerFrame(const QWidget* w) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return {-1, -1};
-    ::Window id = w->windowHandle() ? w->windowHandle()->winId() : 0;
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    XWindowAttributes attributes{};
-    if (id && XQueryTree(display, id, &root, &parent, &children, &count)) {
-        if (children) XFree(children);
-        if (parent == root || !XGetWindowAttributes(display, id, &attributes) || attributes.map_state != IsViewable)
-            id = 0;
-    }
-    QPoint frame(-1, -1);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, rest = 0;
-    unsigned char* data = nullptr;
-    int x = 0, y = 0;
-    ::Window child = 0;
-    if (id &&
-        XGetWindowProperty(display, id, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
-                           &type, &format, &items, &rest, &data) == Success &&
-        data && format == 32 && items == 4 &&
-        XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
-        const auto* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
-        frame = QPoint(x - int(v[0]), y - int(v[2]));
-    }
-    if (data) XFree(data);
-    XCloseDisplay(display);
-    return frame;
+    const QRect frame = ServerFrameRect(w);
+    return frame.isEmpty() ? QPoint(-1, -1) : frame.topLeft();
 }
 
 // Waits until the window manager has framed and shown the window and left

@@ -102,6 +102,13 @@ if ! diff -r "$palette" "$tmp/root/usr/share/domora2/palette"; then
   echo "the package's palette library differs from resources/palette"
   fail=1
 fi
+# The desktop entry starts the program by the full path the package gives
+# it, not by a name looked up on PATH (nor by the folder CPack staged in).
+exec_line=$(grep '^Exec=' "$tmp/root/usr/share/applications/domora2.desktop")
+if [ "$exec_line" != "Exec=/usr/bin/domora2 %f" ]; then
+  echo "the desktop entry runs: $exec_line"
+  fail=1
+fi
 
 # No finding at all, down to lintian's informational and pedantic tags (the
 # fortified C library calls, the compiler's .comment section, documentation

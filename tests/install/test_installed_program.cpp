@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -88,6 +89,8 @@ private slots:
     void initTestCase();
     void layout();
     void desktopEntryAndFileTypes();
+    void fileManagerOpensASceneOffThePath();
+    void desktopEntryOfAPrefixWithABlank();
     void stagedInstallationUpdatesNothing_data();
     void stagedInstallationUpdatesNothing();
     void installedProgramOpensTheSampleHouse();
@@ -288,10 +291,103 @@ void InstalledProgramTest::desktopEntryAndFileTypes() {
     for (const char* type : {"application/x-domora2-scene", "application/x-domora2-parts"})
         QVERIFY2(cache.contains(QByteArray("\n") + type + "=domora2.desktop;"), cache.constData());
     QVERIFY2(!cache.contains("application/x-domora2-color"), cache.constData());
-    // The entry starts the installed program by name with the file.
+    // The entry starts the installed program by its full path with the file.
     const QByteArray text = ReadAll(entry);
-    QVERIFY(text.contains("\nExec=domora2 %f\n"));
-    QVERIFY(QFileInfo(prefix_ + QStringLiteral("/bin/domora2")).isExecutable());
+    const QString program = prefix_ + QStringLiteral("/bin/domora2");
+    QVERIFY2(text.contains("\nExec=" + QFile::encodeName(program) + " %f\n"), text.constData());
+    QVERIFY(QFileInfo(program).isExecutable());
+}
+
+namespace {
+
+// The processes whose parent is `parent`.
+QList<qint64> ChildrenOf(qint64 parent) {
+    QList<qint64> children;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (!number) continue;
+        // pid (name) state ppid ...: the name may hold blanks and brackets.
+        const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> rest = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toLongLong() == parent) children << pid;
+    }
+    return children;
+}
+
+}  // namespace
+
+// A file manager opens a scene through the desktop entry (xdg-open, as on
+// a desktop without a launcher of its own) while the prefix's bin/ is not
+// on PATH, as after an installation into ~/.local before the next log-in:
+// the installed program starts on the scene.
+void InstalledProgramTest::fileManagerOpensASceneOffThePath() {
+    QTemporaryDir work;
+    QProcessEnvironment env = ProgramEnvironment(work);
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "MATE_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP", "BROWSER"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), prefix_ + QStringLiteral("/share:/usr/share"));
+    env.insert(QStringLiteral("HOME"), work.filePath(QStringLiteral("home")));
+    QVERIFY(QDir().mkpath(env.value(QStringLiteral("HOME"))));
+    // xdg-open hands files to applications only where there is a display
+    // to show them on; the program itself draws offscreen here.
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("vx-no-display"));
+    const QString bin = prefix_ + QStringLiteral("/bin");
+    QVERIFY(!env.value(QStringLiteral("PATH")).split(u':').contains(bin));
+
+    const QString sample = prefix_ + QStringLiteral("/share/domora2/sample/house/house.vxs");
+    const QString runtime = work.filePath(QStringLiteral("run"));
+    QProcess opener;
+    opener.setProcessEnvironment(env);
+    opener.start(QStringLiteral("xdg-open"), {sample});
+    QVERIFY(opener.waitForStarted());
+    // Whatever happens below, the program started for the test ends.
+    auto endProgram = qScopeGuard([&] {
+        for (qint64 pid : ChildrenOf(opener.processId())) ::kill(static_cast<pid_t>(pid), SIGTERM);
+        opener.waitForFinished(20000);
+    });
+    auto listening = [&] {
+        for (const QFileInfo& f : QDir(runtime).entryInfoList({QStringLiteral("domora2-*")}, QDir::System | QDir::Files))
+            if (!f.fileName().endsWith(QLatin1String(".lock"))) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening() || opener.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(opener.state() == QProcess::Running,
+             qPrintable(QStringLiteral("xdg-open ended (%1): ").arg(opener.exitCode()) +
+                        QString::fromUtf8(opener.readAllStandardError())));
+    // The installed program, by its path, runs with the scene.
+    const QList<qint64> children = ChildrenOf(opener.processId());
+    QCOMPARE(children.size(), 1);
+    QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/exe").arg(children[0])).symLinkTarget(),
+             QFileInfo(bin + QStringLiteral("/domora2")).canonicalFilePath());
+    const QList<QByteArray> arguments = ReadAll(QStringLiteral("/proc/%1/cmdline").arg(children[0])).split('\0');
+    QVERIFY2(arguments.size() >= 2 && arguments[1] == QFile::encodeName(sample), arguments.join(' ').constData());
+
+    QCOMPARE(::kill(static_cast<pid_t>(children[0]), SIGTERM), 0);
+    QVERIFY(opener.waitForFinished(20000));
+    QCOMPARE(opener.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(opener.exitCode(), 0);
+}
+
+// Installed into a prefix whose path holds a blank and a name in UTF-8, the
+// entry names the program in double quotes, as the desktop entry
+// specification asks, and validates.
+void InstalledProgramTest::desktopEntryOfAPrefixWithABlank() {
+    QTemporaryDir work;
+    const QString prefix = work.filePath(QString::fromUtf8("my programs/zoë"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DESTDIR"));
+    Run r = RunTool(QStringLiteral(VX_CMAKE),
+                    {QStringLiteral("--install"), QStringLiteral(VX_BUILD_ROOT), QStringLiteral("--prefix"), prefix}, env);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    const QString entry = prefix + QStringLiteral("/share/applications/domora2.desktop");
+    r = RunTool(QStringLiteral("desktop-file-validate"), {entry});
+    QVERIFY2(r.code == 0 && r.out.isEmpty() && r.err.isEmpty(), qPrintable(r.out + r.err));
+    const QByteArray text = ReadAll(entry);
+    QVERIFY2(text.contains("\nExec=\"" + (prefix + QStringLiteral("/bin/domora2")).toUtf8() + "\" %f\n"),
+             text.constData());
+    QVERIFY(QFileInfo(prefix + QStringLiteral("/bin/domora2")).isExecutable());
 }
 
 // Files staged for a package update no database: neither in the stage,
