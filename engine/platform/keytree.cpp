@@ -589,21 +589,21 @@ bool SaveStore(Store& s, int dirFd) {
     if (fd < 0) return false;
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    std::string kept;
     if (ok && s.damaged && s.id.present) {
         // Keep the old file, with what could not be read, beside the new
         // one. A file that takes no second name (a file system without
         // links) is moved aside: it is replaced in a moment all the same.
         std::string bad = s.file + ".bad";
         ::unlink(bad.c_str());
-        if (::link(s.file.c_str(), bad.c_str()) == 0 || ::rename(s.file.c_str(), bad.c_str()) == 0) {
-            if (Damage().state != kStoreWhole && Damage().file == s.file) Damage().kept = bad;
-        }
+        if (::link(s.file.c_str(), bad.c_str()) == 0 || ::rename(s.file.c_str(), bad.c_str()) == 0) kept = bad;
     }
     if (ok) ok = ::rename(tmp.c_str(), s.file.c_str()) == 0;
     if (!ok) {
         ::unlink(tmp.c_str());
         return false;
     }
+    if (!kept.empty() && Damage().state != kStoreWhole && Damage().file == s.file) Damage().kept = kept;
     ::fsync(dirFd);
     ++g_storeWrites;
     s.id = IdOf(s.file);

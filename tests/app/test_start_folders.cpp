@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -133,6 +134,7 @@ private slots:
     void scenesKeepTheirFilesWhereverTheProgramStarts() {
         QTemporaryDir root, tmp;
         qputenv(kRoot, QFile::encodeName(root.path()));
+        const auto unset = qScopeGuard([] { qunsetenv(kRoot); });
         QVERIFY(WriteBitmap(Wood(), QColor(150, 90, 40)));
         QVERIFY(WriteBitmap(Sky(), Qt::blue));
         QVERIFY(WriteWave(Door()));
@@ -146,7 +148,6 @@ private slots:
         QVERIFY(QDir().rename(Project('a'), Project('c')));
         QCOMPARE(RunHalf(QStringLiteral("openFromAnotherFolder"), root.filePath(QStringLiteral("b")), tmp.path()),
                  0);
-        qunsetenv(kRoot);
     }
 
     // The first half: a scene of three textured boxes, a sound and a
