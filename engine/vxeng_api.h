@@ -105,6 +105,15 @@ VXEXPORT int32_t Vxi_RegSetWalkToolbar(void);
 // 1013 when the file could not be written (it stays as it was). Begin: 0.
 VXEXPORT int32_t Vxi_RegBeginBatch(void);
 VXEXPORT int32_t Vxi_RegEndBatch(void);
+// The user's settings file as last read: 0 it was whole (or its damage was
+// told already); 1 some of its lines could not be read and were left out;
+// 2 nothing in it could be read (or it could not be read at all), so the
+// settings start afresh. For 1 and 2, `file` receives the file and `kept`
+// the name the damaged file was kept under beside it once a write has
+// replaced it (empty before that); handed back with that name, the damage
+// is told and forgotten. Both are the system's own file names (the bytes
+// the file system holds, not CP932).
+VXEXPORT int32_t Vxi_RegGetDamagedStore(char** file, char** kept);
 
 // ---- search paths -----------------------------------------------------------
 // Two rows of folders that resolve stored file names: row 0 the engine's

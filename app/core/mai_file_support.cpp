@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 #include "core/app_state.h"
 #include "core/mai_work_folder.h"
 #include "core/set_settings.h"
@@ -21,6 +23,8 @@ namespace {
 // The bytes of a bitmap's file header and the fields of its information
 // header that the engine reads.
 constexpr qint64 kBitmapHeaderBytes = 30;
+// The text that begins the data of a scene or parts file.
+constexpr qint64 kSceneHeaderBytes = 64;
 }  // namespace
 
 BusyCursor::BusyCursor() { again(); }
@@ -74,6 +78,14 @@ int32_t LeadingBitmapSize(const QString& path) {
     int32_t width = 0, height = 0, bits = 0, size = 0;
     if (!name.ok() || Vxi_GetBmpSize(name.c_str(), &width, &height, &bits, &size) < 0) return 0;
     return size;
+}
+
+bool BeginsWithSceneData(const QString& path) {
+    QFile file;
+    if (!vxb::OpenRegularFile(file, path)) return false;
+    const QByteArray head = file.read(kSceneHeaderBytes);
+    return head.size() == kSceneHeaderBytes &&
+           std::none_of(head.begin(), head.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7F; });
 }
 
 int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset) {

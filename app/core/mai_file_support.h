@@ -46,6 +46,10 @@ QString NameOf(const QString& path);
 // The size stated in the header of the bitmap a file begins with; 0 when it
 // does not begin with one.
 int32_t LeadingBitmapSize(const QString& path);
+// True when a file begins as the data of a scene or parts file does behind
+// its picture (as an auto-saved copy begins): with a header of 64 bytes of
+// text without a control character.
+bool BeginsWithSceneData(const QString& path);
 
 // Reads a scene or parts file into a new parts under the root and takes it
 // out again: a check that the file loads, which leaves the scene as it was

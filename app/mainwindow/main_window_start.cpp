@@ -1,13 +1,14 @@
 // Start-up of the main window: the engine and its settings, the window
 // placement, the command line.
 #include <QApplication>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <optional>
 
 #include "core/app_state.h"
@@ -239,10 +240,14 @@ void Mai_InitSystem(int16_t mode) {
 
     if (mode == 0) {
         Progress(mode, 55, "パスを初期化しています");
-        const vxb::EnginePath here(QDir::currentPath() + u'/');
-        if (here.ok()) Vxi_SetSearchPath(0, 0, here.c_str());
+        // The engine writes a name that begins with a folder of its search
+        // paths without that folder. The folder the program happened to be
+        // started in is none of them: a scene saved then would name its
+        // pictures and sounds relative to it, and lose them when opened by
+        // a program started anywhere else. The installation folder is one,
+        // so that scenes made with its library open with any installation.
         const vxb::EnginePath install(g_installInfo.InstallDir());
-        if (install.ok()) Vxi_SetSearchPath(0, 1, install.c_str());
+        if (install.ok()) Vxi_SetSearchPath(0, 0, install.c_str());
         // Pictures and sounds taken in are found by their names alone.
         const QString takenInFolder = Utl_TakenInFolder();
         const vxb::EnginePath takenIn(takenInFolder);
@@ -349,11 +354,44 @@ int32_t Mai_CheckStartFile(const QString& path) {
     if (!Utl_CheckReadableFile(w, path)) return 0;
     // A scene or parts file by its name, and by its head: it must begin
     // with a bitmap picture.
-    const int32_t bmpSize = Mai_HasSceneExtension(path) ? fil::LeadingBitmapSize(path) : 0;
+    const bool sceneName = Mai_HasSceneExtension(path);
+    const int32_t bmpSize = sceneName ? fil::LeadingBitmapSize(path) : 0;
     if (bmpSize > 0) return bmpSize;
-    Plt::ShowMessage(w, U("起動ファイル"), U("不正なファイル名が渡されました ") + path, Plt::MsgIcon::Information);
+    // A name of a scene on a file that holds none (text, noise): the file
+    // is at fault, not its name.
+    const bool noScene = sceneName && !fil::BeginsWithSceneData(path);
+    Plt::ShowMessage(w, U("起動ファイル"),
+                     noScene ? U("「") + path + U("」は、シーンまたはパーツのファイルではありません。")
+                             : U("不正なファイル名が渡されました ") + path,
+                     Plt::MsgIcon::Information);
     return 0;
 }
+
+namespace {
+
+// A settings file that could not be read, wholly or in part, has been read
+// as far as it could be; once the settings are written (which keeps the
+// damaged file aside) one box names the file and where it was kept.
+void TellDamagedSettings(QWidget* owner, const std::function<void()>& storeNow) {
+    vxb::EngineString file, kept;
+    int32_t state = Vxi_RegGetDamagedStore(file.out(), kept.out());
+    if (state <= 0) return;
+    if (kept.bytes().isEmpty()) {
+        storeNow();
+        state = Vxi_RegGetDamagedStore(file.out(), kept.out());
+        if (state <= 0) return;
+    }
+    const QString name = QFile::decodeName(file.bytes());
+    QString text = state == 1 ? U("設定ファイル「") + name + U("」の一部が壊れていて読み込めなかったため、") + u'\n' +
+                                    U("その部分の設定を初期状態に戻しました。")
+                              : U("設定ファイル「") + name + U("」が壊れていて読み込めなかったため、") + u'\n' +
+                                    U("設定を初期状態に戻しました。");
+    if (!kept.bytes().isEmpty())
+        text += u'\n' + U("壊れていたファイルは「") + QFile::decodeName(kept.bytes()) + U("」として残してあります。");
+    Plt::ShowMessage(owner, U(kProductName), text, Plt::MsgIcon::Warning);
+}
+
+}  // namespace
 
 bool Mai_OpenStartFile(const QString& path) {
     MainWindow* w = MainWindow::instance();
@@ -464,6 +502,7 @@ void MainWindow::load(const QStringList& arguments, OpenningForm* splash) {
     g_mai.splitCrossX = g_mai.splitCrossY = 0;
 
     Cmd_InitUserVersion();
+    TellDamagedSettings(this, storeNow);
     if (AutoSave().g_systemAbend == 1) {
         storeNow();
         Plt::ShowMessage(this, U("データの復旧"),

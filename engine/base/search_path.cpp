@@ -2,8 +2,10 @@
 #include "base/search_path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -148,15 +150,36 @@ bool presentCandidate(const std::string& candidate) {
     return candidate.size() <= kMaxResolvedName && !candidate.empty() && NativePathPresent(candidate);
 }
 
+// A name that begins at the root or with a drive: it names the same file
+// whatever folder the process works in.
+bool isAbsoluteName(std::string_view name) {
+    return startsWithSeparator(name) || Cp932FindFirst(name, ':') != std::string_view::npos;
+}
+
+// The folder the process was started in, in stored form with a closing
+// '/'; empty when it cannot be told or CP932 cannot hold its name.
+std::string workingFolder() {
+    std::string native(4096, '\0');
+    while (!::getcwd(native.data(), native.size())) {
+        if (errno != ERANGE || native.size() > (1u << 20)) return {};
+        native.resize(native.size() * 2);
+    }
+    native.resize(std::strlen(native.c_str()));
+    std::string stored;
+    if (native.empty() || native[0] != '/' || !Utf8ToCp932(native, stored)) return {};
+    if (stored.back() != '/') stored += '/';
+    return stored;
+}
+
 // The candidates of ResolveFilePath in their order, the first that `fits`:
-// 1 with `name` replaced by it, row and position set; else 0, name as given.
+// 1 with `name` replaced by it, row and position set (not for a name taken
+// as it is); else 0, name as given.
 template <typename Fits>
 int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits fits) {
     if (name.empty()) return 0;
     std::string base(PathBaseName(name));
-    bool hasFolder = Cp932FindFirst(name, ':') != std::string::npos ||
-                     Cp932FindFirst(name, '\\') != std::string::npos || name.find('/') != std::string::npos;
-    if (hasFolder && fits(name)) return 1;
+    const bool absolute = isAbsoluteName(name);
+    if (absolute && fits(name)) return 1;
     for (int32_t rw = 0; rw < 2; ++rw) {
         const std::vector<std::string>& folders = Rows()[rw];
         for (std::size_t i = 0; i < folders.size(); ++i) {
@@ -179,6 +202,17 @@ int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits 
             if (position) *position = static_cast<int32_t>(i);
             return 1;
         }
+    }
+    // A relative name that no search folder holds, as scenes saved relative
+    // to the folder their program was started in name their files: taken
+    // from the folder this process was started in, and named by its full
+    // path from then on, so that a scene saved again names it wherever it
+    // is opened.
+    if (!absolute && fits(name)) {
+        const std::string here = workingFolder();
+        std::string full = here + name;
+        if (!here.empty() && fits(full)) name = std::move(full);
+        return 1;
     }
     return 0;
 }

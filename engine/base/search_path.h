@@ -38,11 +38,15 @@ void SearchPathClear(int32_t row);
 // length; else 0 with row -1, position 0xFFFF, length 0.
 int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, int32_t* length);
 
-// Resolves a stored file name: the name itself when it holds a folder part
-// and exists; else folder + name, then folder + base name, for each folder
-// of row 0 then row 1. Found: 1, name replaced by the existing path (stored
-// form), row and position set. Not found: 0 and name replaced by its base
-// name. Candidates longer than kMaxResolvedName bytes are not considered.
+// Resolves a stored file name: the name itself when it begins at the root
+// or with a drive and exists; else folder + name, then folder + base name,
+// for each folder of row 0 then row 1; else, for a relative name, the file
+// of that name in the folder the process was started in, named by its full
+// path (a relative name is never taken relative to that folder before the
+// search paths had their turn). Found: 1, name replaced by the existing
+// path (stored form), row and position set when a search folder held it.
+// Not found: 0 and name replaced by its base name. Candidates longer than
+// kMaxResolvedName bytes are not considered.
 int32_t ResolveFilePath(std::string& name, int32_t* row = nullptr, int32_t* position = nullptr);
 
 // For a stored name that ResolveFilePath finds no file for: 1 with `name`

@@ -234,4 +234,12 @@ VXEXPORT int32_t Vxi_RegBeginBatch(void) {
 
 VXEXPORT int32_t Vxi_RegEndBatch(void) { return ReturnOk(keytree::EndBatch()); }
 
+VXEXPORT int32_t Vxi_RegGetDamagedStore(char** file, char** kept) {
+    std::string damaged, keptAs;
+    const int32_t state = keytree::TakeDamageReport(&damaged, &keptAs);
+    StrToCallerBstr(file, damaged.data(), damaged.size());
+    StrToCallerBstr(kept, keptAs.data(), keptAs.size());
+    return ReturnOk(state);
+}
+
 }  // extern "C"

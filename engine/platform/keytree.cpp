@@ -481,7 +481,7 @@ struct Store {
     bool loaded = false;
     std::string file;
     FileId id;
-    bool damaged = false;  // lines were skipped while reading
+    bool damaged = false;  // lines were skipped while reading, or the file could not be read
     Key tree;
     // Changes of the open batch not written yet (user root only).
     std::vector<Change> pending;
@@ -495,6 +495,16 @@ Store& StoreOf(Root root) {
 }
 int g_batchDepth = 0;
 uint64_t g_storeWrites = 0;
+
+// What became of the last user store found damaged, until it is told.
+struct DamageReport {
+    int32_t state = kStoreWhole;
+    std::string file, kept;
+};
+DamageReport& Damage() {
+    static NeverDestroyed<DamageReport> report;
+    return *report;
+}
 
 int32_t Apply(Key& tree, const Change& c, bool& changed, bool* created);
 
@@ -523,7 +533,18 @@ Store& Refresh(Root root) {
     s.tree = Key{};
     s.damaged = false;
     std::string text;
-    if (id.present && ReadWholeFile(file, text)) s.damaged = !ParseStore(text, s.tree);
+    if (id.present) {
+        // A file that is there but cannot be read counts as damaged as a
+        // whole: it is kept aside before the first write replaces it.
+        const bool read = ReadWholeFile(file, text);
+        s.damaged = !read || !ParseStore(text, s.tree);
+    }
+    if (root == kUserRoot && s.damaged) {
+        Damage() = DamageReport{s.tree.keys.empty() && s.tree.values.empty() ? kStoreUnreadable : kStorePartly,
+                                file, {}};
+    } else if (root == kUserRoot && Damage().kept.empty()) {
+        Damage() = DamageReport{};  // whole again before anything was kept: nothing to tell
+    }
     s.id = id;
     s.loaded = true;
     // The open batch's changes stay in force over what another writer saved.
@@ -568,17 +589,21 @@ bool SaveStore(Store& s, int dirFd) {
     if (fd < 0) return false;
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    std::string kept;
     if (ok && s.damaged && s.id.present) {
-        // Keep the unreadable lines of the old file for whoever looks.
+        // Keep the old file, with what could not be read, beside the new
+        // one. A file that takes no second name (a file system without
+        // links) is moved aside: it is replaced in a moment all the same.
         std::string bad = s.file + ".bad";
         ::unlink(bad.c_str());
-        if (::link(s.file.c_str(), bad.c_str()) != 0) { /* the copy is a courtesy only */ }
+        if (::link(s.file.c_str(), bad.c_str()) == 0 || ::rename(s.file.c_str(), bad.c_str()) == 0) kept = bad;
     }
     if (ok) ok = ::rename(tmp.c_str(), s.file.c_str()) == 0;
     if (!ok) {
         ::unlink(tmp.c_str());
         return false;
     }
+    if (!kept.empty() && Damage().state != kStoreWhole && Damage().file == s.file) Damage().kept = kept;
     ::fsync(dirFd);
     ++g_storeWrites;
     s.id = IdOf(s.file);
@@ -930,5 +955,14 @@ int32_t EndBatch() {
 bool InBatch() { return g_batchDepth > 0; }
 
 uint64_t StoreWriteCount() { return g_storeWrites; }
+
+int32_t TakeDamageReport(std::string* file, std::string* kept) {
+    DamageReport& d = Damage();
+    const int32_t state = d.state;
+    if (file) *file = d.file;
+    if (kept) *kept = d.kept;
+    if (!d.kept.empty()) d = DamageReport{};
+    return state;
+}
 
 }  // namespace vx::keytree

@@ -28,7 +28,8 @@
 // that is not printable ASCII and not part of a character that converts
 // both ways is written %HH, as are '%' and '"' (and '\', '[' and ']' inside
 // a section's names). A line that cannot be read is skipped; a file with
-// skipped lines is kept as settings.txt.bad before it is first rewritten.
+// skipped lines, or one that cannot be read at all, is kept as
+// settings.txt.bad before it is first rewritten (see TakeDamageReport).
 //
 // Names of keys and values compare without regard to the case of the ASCII
 // letters and keep the spelling they were created with. Sub-keys enumerate
@@ -131,6 +132,18 @@ bool InBatch();
 
 // Writes of the user root's file so far (tests count them).
 uint64_t StoreWriteCount();
+
+// The user root's file as last read: whole, partly read (lines that could
+// not be read were skipped) or unreadable (nothing in it could be read, or
+// it could not be read at all). A damaged file is kept as settings.txt.bad
+// beside the new one by the first write that replaces it.
+enum : int32_t { kStoreWhole = 0, kStorePartly = 1, kStoreUnreadable = 2 };
+
+// The state of the last user file found damaged, with that file and the
+// name it was kept under (empty while no write has replaced it);
+// kStoreWhole when none was found damaged. Once handed back with the name
+// it was kept under, a damage is forgotten (it is told once).
+int32_t TakeDamageReport(std::string* file, std::string* kept);
 
 }  // namespace vx::keytree
 

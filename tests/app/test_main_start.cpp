@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -41,6 +42,7 @@
 #include "platform/termination_signals.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
+#include "../common/owner_permissions.h"
 
 using Plt::MsgAnswer;
 
@@ -475,6 +477,67 @@ private slots:
         QVERIFY(Quit(*next));
     }
 
+    // A settings file that cannot be read, in part or at all: the start
+    // reads what it can, keeps the damaged file beside the new one and says
+    // so in one box; the next start says nothing.
+    void damagedSettingsAreKeptAndNamedOnce_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("readable");  // by its owner
+        QTest::addColumn<bool>("partly");    // a line of it could be read
+        QByteArray noise(4096, '\0');
+        QRandomGenerator(20240).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        const QByteArray grid("[SoftWare\\Orvane\\Domora2\\Environment]\n\"GridMode\"=dword:00000005\n");
+        QTest::newRow("random bytes") << noise << true << false;
+        QTest::newRow("text of another kind") << QByteArray("<settings>\n  <grid>5</grid>\n</settings>\n") << true
+                                              << false;
+        QTest::newRow("damaged lines") << grid + "\"Unit\"=dword:zz\n\x01\x02 cut he" << true << true;
+        QTest::newRow("no permission to read") << grid << false << false;
+    }
+    void damagedSettingsAreKeptAndNamedOnce() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, readable);
+        QFETCH(bool, partly);
+        const QString file = box_.path() + QStringLiteral("/user/settings.txt");
+        const QString kept = file + QStringLiteral(".bad");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(content), content.size());
+        }
+        if (!readable) QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::remove(kept);
+        });
+        Plt::ScriptedMessageBoxes boxes;
+        std::unique_ptr<MainWindow> w;
+        {
+            ScopedOwnerPermissions asOwner;
+            w = Start();
+        }
+        QCOMPARE(boxes.asked().size(), 1);
+        const Plt::MessageRequest box = boxes.asked()[0];
+        QCOMPARE(box.title, U("ドモラ２"));
+        QCOMPARE(int(box.icon), int(Plt::MsgIcon::Warning));
+        QCOMPARE(box.text, U("設定ファイル「") + file +
+                               (partly ? U("」の一部が壊れていて読み込めなかったため、\nその部分の設定")
+                                       : U("」が壊れていて読み込めなかったため、\n設定")) +
+                               U("を初期状態に戻しました。\n壊れていたファイルは「") + kept +
+                               U("」として残してあります。"));
+        QVERIFY(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QFile old(kept);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), content);
+        // The settings file is whole again, with what could be read of the
+        // old one.
+        QVERIFY(Stored(box_, "Environment").contains(Dword("SystemAbend", 1)));
+        QCOMPARE(StoredLong("Environment", "GridMode"), partly ? 5 : 11);
+        QVERIFY(Quit(*w));
+        auto next = Start();
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(Quit(*next));
+    }
+
     // The quit questions and what each answer leaves.
     void quitAsksAndSaves_data() {
         QTest::addColumn<bool>("modified");
@@ -678,7 +741,10 @@ private slots:
             QCOMPARE(boxes.asked()[0].title, message);
             QVERIFY(boxes.asked()[0].text.contains(path));
         }
-        if (message == U("起動ファイル")) QVERIFY(boxes.asked()[0].text.startsWith(U("不正なファイル名が渡されました ")));
+        if (message == U("起動ファイル") && !Mai_HasSceneExtension(file))
+            QCOMPARE(boxes.asked()[0].text, U("不正なファイル名が渡されました ") + path);
+        if (message == U("起動ファイル") && Mai_HasSceneExtension(file))  // text
+            QCOMPARE(boxes.asked()[0].text, U("「") + path + U("」は、シーンまたはパーツのファイルではありません。"));
         if (message == U("確認")) QCOMPARE(boxes.asked()[0].text, U("ファイル [") + path + U("] は存在しません"));
         if (message == U("ドモラ２")) QCOMPARE(int(boxes.asked()[0].icon), int(Plt::MsgIcon::Warning));
         QCOMPARE(g_mai.g_docPath, loaded ? path : QString());
@@ -1077,15 +1143,26 @@ private slots:
         const QString missing = dir.filePath(QStringLiteral("missing.vxs"));
         const QString folder = dir.filePath(QStringLiteral("folder.vxs"));
         QVERIFY(QDir().mkpath(folder));
+        const QString text = dir.filePath(QStringLiteral("text.vxs"));
+        {
+            QFile f(text);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("rooms:\n  kitchen 3.6 x 2.7\n  hall 2.0 x 4.5\n");
+        }
         struct Case {
             QString file;
             QString title;
             QString text;
+            Plt::MsgIcon icon;
         };
         const Case cases[] = {
-            {empty, U("確認"), U("「") + empty + U("」は空のファイル（0 バイト）のため、開けません。")},
-            {missing, U("確認"), U("ファイル [") + missing + U("] は存在しません")},
-            {folder, U("確認"), U("「") + folder + U("」はフォルダです。開くファイルを指定してください。")},
+            {empty, U("確認"), U("「") + empty + U("」は空のファイル（0 バイト）のため、開けません。"),
+             Plt::MsgIcon::Warning},
+            {missing, U("確認"), U("ファイル [") + missing + U("] は存在しません"), Plt::MsgIcon::Warning},
+            {folder, U("確認"), U("「") + folder + U("」はフォルダです。開くファイルを指定してください。"),
+             Plt::MsgIcon::Warning},
+            {text, U("起動ファイル"), U("「") + text + U("」は、シーンまたはパーツのファイルではありません。"),
+             Plt::MsgIcon::Information},
         };
         for (const Case& c : cases) {
             const int before = int(boxes.asked().size());
@@ -1103,7 +1180,7 @@ private slots:
             const Plt::MessageRequest& shown = boxes.asked().last();
             QCOMPARE(shown.title, c.title);
             QCOMPARE(shown.text, c.text);
-            QCOMPARE(int(shown.icon), int(Plt::MsgIcon::Warning));
+            QCOMPARE(int(shown.icon), int(c.icon));
             QCOMPARE(Vxi_GetChildPartsNum(0), 1);
             QCOMPARE(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), model);
             QCOMPARE(g_mai.g_docPath, kept);

@@ -439,8 +439,8 @@ private slots:
         QTest::newRow("empty file") << "empty" << U("は空のファイル（0 バイト）");
         QTest::newRow("pipe") << "pipe" << U("は通常のファイルではない");
         QTest::newRow("no permission") << "unreadable" << U("を読み込む権限がない");
-        // Refused as the start refuses it: no bitmap at its head.
-        QTest::newRow("random bytes") << "random" << U("不正なファイル名が渡されました");
+        // Refused as the start refuses it: no scene in it.
+        QTest::newRow("random bytes") << "random" << U("は、シーンまたはパーツのファイルではありません。");
         QTest::newRow("Latin-1 names alike") << "twins" << U("名前が UTF-8 でないファイル");
         QTest::newRow("Latin-1 name") << "latin1" << QString();
     }

@@ -1,6 +1,8 @@
 // Search paths, resolution of stored file names and the path layer beneath.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -164,6 +166,73 @@ TEST_F(SearchPaths, ResolvedNameKeepsTheStoredForm) {
     name = "\\tex\\wood.bmp";
     EXPECT_EQ(ResolveFilePath(name), 1);
     EXPECT_EQ(name, lib + "tex\\wood.bmp");
+}
+
+// The folder the process works in while it lives, the one before after.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) {
+        char before[4096];
+        if (::getcwd(before, sizeof before)) m_before = before;
+        m_changed = ::chdir(folder.c_str()) == 0;
+    }
+    ~WorkingFolder() {
+        if (!m_before.empty() && ::chdir(m_before.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << m_before;
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    bool changed() const { return m_changed; }
+
+private:
+    std::string m_before;
+    bool m_changed = false;
+};
+
+// A relative name is sought in the search folders before the folder the
+// process was started in, which a scene saved by a program started there
+// names its files relative to; found only there, it is named by its full
+// path from then on.
+TEST_F(SearchPaths, RelativeNamesComeFromTheStartFolderLastByTheirFullNames) {
+    TempDir tree;
+    tree.write("start/pictures/wood.bmp", "1");
+    tree.write("start/bare.bmp", "2");
+    tree.write("scene/pictures/wood.bmp", "3");
+    WorkingFolder here(tree / "start");
+    ASSERT_TRUE(here.changed());
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const std::string start = cwd;
+
+    SearchPathInsert(0, 0, (tree / "scene/").c_str());
+    std::string name = "pictures\\wood.bmp";
+    int32_t r = -5, pos = -5;
+    EXPECT_EQ(ResolveFilePath(name, &r, &pos), 1);
+    EXPECT_EQ(name, tree / "scene/pictures\\wood.bmp");
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(pos, 0);
+    clear();
+
+    struct Case {
+        std::string stored, full;
+    };
+    const Case cases[] = {
+        {"pictures\\wood.bmp", start + "/pictures\\wood.bmp"},
+        {"pictures/wood.bmp", start + "/pictures/wood.bmp"},
+        {"bare.bmp", start + "/bare.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        name = c.stored;
+        r = pos = -5;
+        EXPECT_EQ(ResolveFilePath(name, &r, &pos), 1);
+        EXPECT_EQ(name, c.full);
+        EXPECT_EQ(ReadWholeFile(NativePath(name)), c.stored == "bare.bmp" ? "2" : "1");
+        EXPECT_EQ(r, -5);
+        EXPECT_EQ(pos, -5);
+    }
+    name = "other\\wood.bmp";
+    EXPECT_EQ(ResolveFilePath(name), 0);
+    EXPECT_EQ(name, "wood.bmp");
 }
 
 TEST_F(SearchPaths, ResolvedNamesLongerThan255BytesAreNotUsed) {

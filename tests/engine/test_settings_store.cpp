@@ -18,6 +18,7 @@
 #include "base/settings_store.h"
 #include "support/settings_env.h"
 #include "vxeng_api.h"
+#include "../common/owner_permissions.h"
 
 using namespace vx;
 
@@ -482,6 +483,55 @@ TEST(SettingsStore, DamagedStoreFilesReadWhatIsWholeAndNeverCrash) {
     WriteLong("Environment", "Unit", 4);
     EXPECT_EQ(ReadFileBytes(file + ".bad"), damaged[1] + good);
     EXPECT_EQ(ReadLong("Environment", "Unit", -1), 4);
+}
+
+// A damaged user store is told with its file, and once a write has
+// replaced it with the name it is kept under; then it is forgotten. A file
+// that cannot be read at all counts as damaged as a whole and is kept too.
+TEST(SettingsStore, DamagedStoreIsToldOnceWithTheNameItIsKeptUnder) {
+    ScopedSettings env;
+    std::filesystem::create_directories(env.userDir);
+    const std::string file = env.userDir + "/settings.txt";
+    const std::string good = "[SoftWare\\Orvane\\Domora2\\Environment]\n\"Unit\"=dword:00000002\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool readable;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"lines damaged", good + "\"b\"=sz:\"open\n", true, 1},
+        {"nothing readable", std::string("\x89PNG\r\n\x1a\n\0\0", 10), true, 2},
+        {"no permission to read", good, false, 2},
+    };
+    Vxi_RegGetDamagedStore(nullptr, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file + ".bad");
+        WriteFileBytes(file, c.bytes);
+        if (!c.readable) std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+        CallerString damaged, kept;
+        {
+            ScopedOwnerPermissions asOwner;
+            EXPECT_EQ(Vxi_RegCheckKey("Environment"), c.state == 1 ? 0 : 1);  // read, nothing written
+            EXPECT_EQ(Vxi_RegGetDamagedStore(&damaged.s, &kept.s), c.state);
+            EXPECT_EQ(damaged.str(), file);
+            EXPECT_EQ(kept.str(), "");
+            WriteLong("Environment", "Grid", 3);
+        }
+        EXPECT_EQ(Vxi_RegGetDamagedStore(&damaged.s, &kept.s), c.state);
+        EXPECT_EQ(damaged.str(), file);
+        EXPECT_EQ(kept.str(), file + ".bad");
+        EXPECT_EQ(Vxi_RegGetDamagedStore(&damaged.s, &kept.s), 0);
+        std::filesystem::permissions(file + ".bad", std::filesystem::perms::owner_read);
+        EXPECT_EQ(ReadFileBytes(file + ".bad"), c.bytes);
+        EXPECT_EQ(ReadLong("Environment", "Grid", -1), 3);
+        EXPECT_EQ(Vxi_RegGetDamagedStore(&damaged.s, &kept.s), 0);
+    }
+    // A whole store tells nothing.
+    WriteFileBytes(file, good);
+    EXPECT_EQ(ReadLong("Environment", "Unit", -1), 2);
+    EXPECT_EQ(Vxi_RegGetDamagedStore(nullptr, nullptr), 0);
 }
 
 TEST(SettingsStore, StoreTextRoundTripsAnyBytes) {
