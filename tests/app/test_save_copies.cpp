@@ -330,7 +330,7 @@ private slots:
         QFETCH(int, length);
         const QString picture = Out(QStringLiteral("lib/wood.bmp")), ring = Out(QStringLiteral("lib/ring.wav"));
         QVERIFY(SavePicture(picture, qRgb(10, 120, 30)));
-        QVERIFY(WriteFile(ring, "RIFF of a ring"));
+        QVERIFY(WriteFile(ring, Wave("a ring")));
         AddBox(picture, ring);
         const QString expected = Digest(ReadAll(picture)) + u' ' + Digest(ReadAll(ring));
 
