@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAction>
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
@@ -411,8 +412,11 @@ private slots:
         QFETCH(QString, fault);
         const bool background = road == QLatin1String("background"), carried = road.startsWith(QLatin1String("carried")),
                    parts = road.endsWith(QLatin1String("parts file"));
-        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("sounds")) && QDir(dir_->path()).mkpath(QStringLiteral("pics")));
-        const QString sound = Path(U("sounds/扉.wav")), backPicture = Path(U("pics/敷地.bmp"));
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("sounds")));
+        // The background lies elsewhere: the scene names it by its whole
+        // path; the sound beside the scene by its place there.
+        QTemporaryDir elsewhere;
+        const QString sound = Path(U("sounds/扉.wav")), backPicture = elsewhere.filePath(U("敷地.bmp"));
         QVERIFY(WriteAll(sound, Wave()));
         QVERIFY(WriteAll(backPicture, Picture("BMP", Qt::darkCyan)));
 
@@ -520,7 +524,7 @@ private slots:
         };
         // The scene names what lies beside it by its place there; a file
         // the engine wrote names the sound as it was given.
-        const QString keptName = carried ? sound : background ? U("pics/敷地.bmp") : U("sounds/扉.wav");
+        const QString keptName = carried || background ? faulty : U("sounds/扉.wav");
         {
             Plt::ScriptedMessageBoxes boxes;
             Plt::ScriptedModalForms forms;
@@ -574,6 +578,21 @@ private slots:
             const QString text = boxes.asked()[0].text;
             QVERIFY2(text.contains(background ? U("背景画像：「") : U("効果音：「")), qPrintable(text));
             QCOMPARE(kept(), U("1 ") + (carried ? U("sounds/扉.wav") : keptName));
+        }
+        if (background) {
+            // The settings dialog shows the name kept, and looks at the file
+            // without waiting on it (a pipe).
+            QString shown;
+            Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                shown = d.findChild<QLineEdit*>(QStringLiteral("FilenameText"))->text();
+                d.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+            }});
+            auto* settings = w_->findChild<QAction*>(QStringLiteral("EnvMenu"));
+            QVERIFY(settings && settings->isEnabled());
+            settings->trigger();
+            QCOMPARE(forms.shown(), 1);
+            QCOMPARE(shown, keptName);
+            QCOMPARE(kept(), U("1 ") + keptName);
         }
     }
 };
