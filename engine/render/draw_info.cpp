@@ -147,9 +147,9 @@ int32_t Vxc_DrawInfo::loadFile(Vxc_File& f) {
         // use is named after the load. Without a name there is nothing to
         // show.
         if (picture.empty()) EngineState.backImageOn = 0;
-        else if (EngineState.backImageOn == 1 && rc == vx::VXE_NONE)
+        else if (EngineState.backImageOn != 0 && rc == vx::VXE_NONE)
             vx::NoteUnfoundFile(vx::UnreadImage::Background, picture);
-        else if (EngineState.backImageOn == 1)
+        else if (EngineState.backImageOn != 0)
             vx::NoteUnreadImage(vx::UnreadImage::Background, g_backImage.fileName(), rc);
     }
     return 0;
