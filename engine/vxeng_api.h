@@ -1055,15 +1055,23 @@ VXEXPORT int32_t Vxi_ChangeTextureImage(int32_t texture, const char* fileName);
 // and the image's file name; -1 and an empty text when there is none.
 VXEXPORT int32_t Vxi_GetUnloadedImageTop(char** fileName);
 VXEXPORT int32_t Vxi_GetUnloadedImageNext(char** fileName);
-// The picture at `position` (from 0) among those the last Vxi_LoadFile found
-// but could not read as a picture (empty, cut short, no BMP the reader
-// takes), in the order they were met: its path (stored form), what it was
-// for (`kind` 1 a texture's image, which stays unloaded under that path; 2
-// the background picture, which is switched off; 3 a picture the file
-// carries packed whose archive is damaged: `fileName` is its carried name,
-// and no file is unpacked for it) and the reader's code (`error`: -2000,
-// -2200 .. -2203, -16, -12). The load went on without it. 0; -1 no picture
-// at that position (the end of the list, no error).
+// The file at `position` (from 0) among the pictures and sounds the last
+// Vxi_LoadFile could not read, in the order they were met: its path (stored
+// form), what it was for (`kind`) and the reader's code (`error`). Kinds:
+// 1 a texture's image found but not readable as a picture (empty, cut
+// short, no BMP the reader takes), which stays unloaded under that path;
+// 2 the background picture, found but not readable as a picture, or found
+// nowhere (`fileName` the name the scene stores, `error` -1) or there but
+// not to be opened (a folder, a pipe or device, no permission: -11), which
+// keeps its name and its switch and draws nothing; 3 a picture the file
+// carries that cannot be taken out of it: its archive is damaged (-12) or
+// its bytes are neither an archive nor the whole picture (-2000):
+// `fileName` is its carried name, and no file is written for it; 4 a sound
+// the file carries that cannot be taken out of it, as 3; 5 a sound of a
+// part's action found nowhere (-1) or not to be opened (-11), which keeps
+// its name and its event switch and plays nothing. Other codes: -2000,
+// -2200 .. -2203, -16, -12. The load went on without it. 0; -1 no file at
+// that position (the end of the list, no error).
 VXEXPORT int32_t Vxi_GetUnreadImage(int32_t position, char** fileName, int32_t* kind, int32_t* error);
 VXEXPORT int32_t Vxi_GetShapeTexture(int32_t model, int32_t shape);  // texture, -1 none
 VXEXPORT int32_t Vxi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture);

@@ -138,31 +138,68 @@ bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path) {
 }
 
 void Utl_ShowUnreadImages(QWidget* owner) {
-    constexpr int32_t kTexture = 1, kCarried = 3, kNoMemory = -16;
-    QString list;
+    constexpr int32_t kTexture = 1, kBackground = 2, kCarried = 3, kCarriedSound = 4, kSound = 5;
+    constexpr int32_t kFoundNowhere = -1, kNoMemory = -16;
+    struct Unread {
+        QString path;
+        int32_t kind = 0, error = 0;
+    };
+    QList<Unread> unread;
     for (int32_t i = 0;; ++i) {
         vxb::EngineString name;
-        int32_t kind = 0, error = 0;
-        if (Vxi_GetUnreadImage(i, name.out(), &kind, &error) != 0) break;
-        const QString path = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
-        if (kind == kCarried) {
-            list += u'\n' + U("埋め込み画像：ファイルに埋め込まれた「") + path +
-                    U("」は壊れているため、取り出せませんでした。");
+        Unread u;
+        if (Vxi_GetUnreadImage(i, name.out(), &u.kind, &u.error) != 0) break;
+        u.path = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
+        unread << u;
+    }
+    // A sound found nowhere because the file carried it damaged is named
+    // once, as the carried sound.
+    QStringList carriedSounds;
+    for (const Unread& u : unread)
+        if (u.kind == kCarriedSound) carriedSounds << u.path;
+    QString list;
+    bool pictures = false, sounds = false, namesKept = false;
+    for (const Unread& u : unread) {
+        const QString& path = u.path;
+        if (u.kind == kCarried || u.kind == kCarriedSound) {
+            list += u'\n' + (u.kind == kCarried ? U("埋め込み画像") : U("埋め込み効果音")) +
+                    U("：ファイルに埋め込まれた「") + path + U("」は壊れているため、取り出せませんでした。");
+            (u.kind == kCarried ? pictures : sounds) = true;
+            namesKept = namesKept || u.kind == kCarriedSound;
             continue;
         }
-        QString why = error == kNoMemory ? Quoted(path) + U("を読み込むためのメモリが足りません。")
-                      : kind == kTexture ? Utl_UnreadableTextureText(path)
-                                         : Utl_UnreadableBackgroundText(path);
+        const QString notFound = Quoted(path) + U("が見つかりません。");
+        if (u.kind == kSound) {
+            if (u.error == kFoundNowhere &&
+                carriedSounds.contains(path.mid(path.lastIndexOf(u'/') + 1), Qt::CaseInsensitive))
+                continue;
+            QString why = u.error == kFoundNowhere ? notFound : Utl_UnreadableFileText(path);
+            // Readable now (put right since the load): it could not be opened then.
+            if (why.isEmpty()) why = Quoted(path) + U("を開けませんでした。");
+            list += u'\n' + U("効果音：") + why;
+            sounds = namesKept = true;
+            continue;
+        }
+        QString why = u.error == kNoMemory        ? Quoted(path) + U("を読み込むためのメモリが足りません。")
+                      : u.error == kFoundNowhere ? notFound
+                      : u.kind == kTexture       ? Utl_UnreadableTextureText(path)
+                                                 : Utl_UnreadableBackgroundText(path);
         // Read whole now (put right since the load): it was damaged then.
         if (why.isEmpty()) why = DamagedPictureText(path);
         // A carried picture lies in the work folder under its own name.
         const QString work = g_mai.g_workDir;
         if (!work.isEmpty() && path.startsWith(work) && !path.mid(work.size()).contains(u'/'))
             why.replace(Quoted(path), U("ファイルに埋め込まれた「") + path.mid(work.size()) + U("」"));
-        list += u'\n' + (kind == kTexture ? U("テクスチャ：") : U("背景画像：")) + why;
+        list += u'\n' + (u.kind == kTexture ? U("テクスチャ：") : U("背景画像：")) + why;
+        pictures = true;
+        namesKept = namesKept || u.kind == kBackground;
     }
     if (list.isEmpty()) return;
-    Plt::ShowMessage(owner, U("確認"),
-                     U("次の画像を読み込めなかったため、画像なしで読み込みました。\n") + list,
-                     Plt::MsgIcon::Warning);
+    const QString lead = !sounds    ? U("次の画像を読み込めなかったため、画像なしで読み込みました。")
+                         : !pictures ? U("次の効果音を読み込めなかったため、効果音なしで読み込みました。")
+                                     : U("次の画像と効果音を読み込めなかったため、それらなしで読み込みました。");
+    // The background and the sounds stay named in the scene: put back, they
+    // are found again, and a save keeps them.
+    const QString kept = namesKept ? U("\n\n背景画像と効果音は、ファイル名をそのまま残してあります。") : QString();
+    Plt::ShowMessage(owner, U("確認"), lead + u'\n' + list + kept, Plt::MsgIcon::Warning);
 }

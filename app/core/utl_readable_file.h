@@ -34,11 +34,14 @@ QString Utl_UnreadableBackgroundText(const QString& path);
 // As Utl_CheckReadableFile, for the background picture.
 bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path);
 
-// After a load: the one box (over `owner`) that names each picture the
-// engine found but could not read as a picture (Vxi_GetUnreadImage), what
-// it was for and what is wrong with it, and each picture the file carried
-// that could not be taken out of it; a picture the file carried is named
-// by its own name. Nothing when every picture was read.
+// After a load: the one box (over `owner`) that names each picture and
+// sound the engine could not read (Vxi_GetUnreadImage), what it was for and
+// what is wrong with it: a texture's picture or the background found but
+// not readable, a background or an action's sound found nowhere or not to
+// be opened, and each picture or sound the file carried that could not be
+// taken out of it (named by its carried name). The box says that the
+// background and the sounds keep their names. Nothing when every file was
+// read.
 void Utl_ShowUnreadImages(QWidget* owner);
 
 #endif

@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include "core/utl_input.h"
 #include "core/utl_readable_file.h"
 #include "platform/engine_path.h"
+#include "platform/readable_file.h"
 #include "core/utl_stored_names.h"
 #include "platform/vx_binding.h"
 #include "dialogs/dir_select_form.h"
@@ -172,6 +175,15 @@ QPixmap FogCurve(int mode) {
 void MissingImage(QWidget* parent) {
     Plt::ShowMessage(parent, U("確認"), U("ファイルがありません。"), Plt::MsgIcon::Warning, Plt::MsgButtons::RetryCancel,
                      Plt::MsgAnswer::Cancel);
+}
+
+// The picture of `path` for the preview, read only from a regular file (a
+// pipe or device is never opened, so nothing waits on it); none otherwise.
+QPixmap PreviewOf(const QString& path) {
+    QFile file;
+    if (!vxb::OpenRegularFile(file, path)) return QPixmap();
+    QImageReader reader(&file);
+    return QPixmap::fromImage(reader.read());
 }
 
 }  // namespace
@@ -335,7 +347,7 @@ bool Env_MainForm::event(QEvent* event) {
                 activationMessage_ = true;  // the box's own return activates the dialog again
                 MissingImage(this);
             } else {
-                previewPicture_->setPixmap(QPixmap(filenameText_->text()));
+                previewPicture_->setPixmap(PreviewOf(filenameText_->text()));
             }
         }
     }
@@ -489,7 +501,7 @@ void Env_MainForm::Env_LoadBack() {
             const vxb::EnginePath file(backFile_);
             const vxb::QuietScope quiet;
             if (file.ok() && Vxi_GetBmpSize(file.c_str(), &w, &h, &bits, &size) >= 0) Env_ResizePreviewPicture(w, h);
-            previewPicture_->setPixmap(QPixmap(backFile_));
+            previewPicture_->setPixmap(PreviewOf(backFile_));
         } else {
             filenameText_->clear();
         }
@@ -536,7 +548,7 @@ void Env_MainForm::browseClick() {
     if (FileSelectForm::ImgFileSelect(file, w, h, length, ftype, 0, 0, 0) != 1) return;
     filenameText_->setText(file);
     Env_ResizePreviewPicture(w, h);
-    previewPicture_->setPixmap(QPixmap(file));
+    previewPicture_->setPixmap(PreviewOf(file));
 }
 
 void Env_MainForm::Env_UpdateBack() {

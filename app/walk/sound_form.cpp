@@ -65,6 +65,7 @@ void SoundForm::SoundSet(int32_t modelindex, int32_t actionNum, QWidget* owner) 
         vxb::EngineString name;
         if (Vxi_GetSound(modelindex, i, &on, name.out()) == 0) {
             form.openingNames_[i] = name.bytes();
+            form.openingOn_[i] = on;
             form.opening_[i] = vxb::PathFromEngine(name.bytes());
         }
         form.names_[i]->setText(form.opening_[i]);
@@ -94,6 +95,9 @@ void SoundForm::okClicked() {
     }
     bool changed = false;
     for (int i = 0; i < 4; ++i) {
+        // A sound left as it was and already on stays as the action holds
+        // it, also one that is not found now (it keeps its name).
+        if (!stored[i].isEmpty() && stored[i] == openingNames_[i] && openingOn_[i] == 1) continue;
         Vxi_SetSound(model_, i, 1, stored[i].constData());
         changed = changed || stored[i] != openingNames_[i];
     }

@@ -29,6 +29,7 @@ private:
     int32_t model_;
     QString opening_[4];
     QByteArray openingNames_[4];
+    int32_t openingOn_[4] = {0, 0, 0, 0};  // each event's switch at opening
     QLineEdit* names_[4] = {};
     QPushButton* refs_[4] = {};
 };

@@ -155,6 +155,24 @@ private:
     std::vector<std::pair<std::string, std::string>> m_sources;
 };
 
+uint32_t le32At(const std::vector<uint8_t>& d, std::size_t at) {
+    return uint32_t{d[at]} | uint32_t{d[at + 1]} << 8 | uint32_t{d[at + 2]} << 16 | uint32_t{d[at + 3]} << 24;
+}
+
+// Whether a carried entry that is no archive is the whole file its block
+// carries (see CarriedKind).
+bool wholeFileOfKind(const std::vector<uint8_t>& d, CarriedKind kind) {
+    switch (kind) {
+    case CarriedKind::Any: return true;
+    case CarriedKind::Picture:
+        return d.size() >= 6 && d[0] == 'B' && d[1] == 'M' && le32At(d, 2) <= d.size();
+    case CarriedKind::Sound:
+        return d.size() >= 12 && std::equal(d.begin(), d.begin() + 4, "RIFF") &&
+               std::equal(d.begin() + 8, d.begin() + 12, "WAVE");
+    }
+    return false;
+}
+
 std::string joinFolder(const char* folder, const std::string& name) {
     std::string out(folder);
     if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
@@ -209,7 +227,8 @@ int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
     return BlockWriter(f, false, storedNames).write(names);
 }
 
-int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted, std::vector<std::string>* damaged) {
+int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted, std::vector<DamagedEntry>* damaged,
+                          CarriedKind kind) {
     const char* folder = SearchPathGet(0, 0);
     int32_t count = 0;
     if (int32_t r = f.readInt32(count); r < 0) return r;
@@ -238,14 +257,22 @@ int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted, std:
         if (int32_t r = f.readBytes(data.data(), size); r < 0) return r;
         if (!folder || !*folder) return VXE_CANNOT_OPEN;
 
+        // An entry that cannot be taken out as what it claims to be (a
+        // damaged archive, or bytes that are neither an archive nor the
+        // whole file) is never written out as if it were the file.
+        std::string safe = EmbeddedSafeName(name);
         if (LhaIsArchive(data.data(), data.size())) {
             if (int32_t r = LhaUnpack(data.data(), data.size(), folder, extracted); r < 0) {
                 if (r != VXE_SHORT_READ || !damaged) return r;
-                damaged->push_back(EmbeddedSafeName(name));
+                damaged->push_back(DamagedEntry{safe, r});
             }
             continue;
         }
-        std::string safe = EmbeddedSafeName(name);
+        if (!wholeFileOfKind(data, kind)) {
+            if (!damaged) return VXE_DAMAGED;
+            damaged->push_back(DamagedEntry{safe, VXE_DAMAGED});
+            continue;
+        }
         Vxc_File out(joinFolder(folder, safe).c_str(), "wb");
         if (!out.isOpen()) return VXE_CANNOT_OPEN;
         if (out.writeBytes(data.data(), size) < 0 || out.close() < 0) return VXE_SHORT_WRITE;

@@ -62,16 +62,31 @@ int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, i
 int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
                              std::vector<std::string>* storedNames = nullptr);
 
+// What a block carries: an entry that is no LHA archive must be a file of
+// this kind, as its reader takes it. A picture begins with "BM" and holds
+// at least the size its file header announces (0 announces none: a cut
+// picture cannot be read); a sound begins with "RIFF" and holds "WAVE" at
+// byte 8 (a cut wave plays what it holds). Any takes every entry as it is.
+enum class CarriedKind { Any, Picture, Sound };
+
+// A carried entry that was passed over: its carried (safe) name and why:
+// -12 an archive that cannot be unpacked (a damaged member), -2000 neither
+// an archive nor a whole file of the block's kind.
+struct DamagedEntry {
+    std::string name;
+    int32_t error = 0;
+};
+
 // Reads one block and extracts its files. extracted (may be null): the
 // names of the files written, in order. damaged (may be null): a carried
-// archive that cannot be unpacked (a damaged member) is then passed over,
-// leaving no file for it, and its entry's name appended here. 0; -11 no
+// entry that is neither an archive that unpacks nor a whole file of `kind`
+// is then passed over, leaving no file for it, and noted here. 0; -11 no
 // row-0 folder or a target cannot be created; -12 the block ends early, or
 // (without `damaged`) a carried archive cannot be unpacked; -13 a target
-// cannot be written; -2000 a negative count, length or size, or a name
-// above 1,024 bytes.
+// cannot be written; -2000 a negative count, length or size, a name above
+// 1,024 bytes, or (without `damaged`) an entry that is not of `kind`.
 int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted = nullptr,
-                          std::vector<std::string>* damaged = nullptr);
+                          std::vector<DamagedEntry>* damaged = nullptr, CarriedKind kind = CarriedKind::Any);
 
 // The distinct sound files of the saved models (resolved paths, in model
 // order, each once), as the sound block and the sound list carry them.

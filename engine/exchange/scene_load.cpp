@@ -124,15 +124,19 @@ public:
         f.setVersion(version);
         if (version >= kFirstFlagsVersion) {
             if (f.readInt32(flags) < 0) return ReadFailure(f);
+            // A carried picture or sound that cannot be taken out (a damaged
+            // archive, or bytes that are not the file) costs the scene only
+            // that file; whatever names it keeps the name.
+            std::vector<DamagedEntry> damaged;
             if (flags & kSaveEmbedImages) {
-                // A carried picture whose archive is damaged costs the scene
-                // only that picture.
-                std::vector<std::string> damaged;
-                if (int32_t r = ReadEmbeddedFiles(f, nullptr, &damaged); r < 0) return r;
-                for (const std::string& name : damaged) NoteUnreadImage(UnreadImage::Carried, name, VXE_SHORT_READ);
+                if (int32_t r = ReadEmbeddedFiles(f, nullptr, &damaged, CarriedKind::Picture); r < 0) return r;
+                for (const DamagedEntry& e : damaged) NoteUnreadImage(UnreadImage::Carried, e.name, e.error);
             }
-            if (flags & kSaveEmbedSounds)
-                if (int32_t r = ReadEmbeddedFiles(f); r < 0) return r;
+            if (flags & kSaveEmbedSounds) {
+                damaged.clear();
+                if (int32_t r = ReadEmbeddedFiles(f, nullptr, &damaged, CarriedKind::Sound); r < 0) return r;
+                for (const DamagedEntry& e : damaged) NoteUnreadImage(UnreadImage::CarriedSound, e.name, e.error);
+            }
         }
 
         f.syncRecord(1);

@@ -179,16 +179,20 @@ int32_t Vxc_Bitmap::readRecord(Vxc_File& f, std::string& name, int32_t& mode) {
     f.syncRecord(1);
     f.trace("Vxc_Bitmap::loadFile2");
     if (rc != 0) return rc;
-    if (stored.empty() || vx::ResolveFilePath(stored) != 1 || stored.size() >= kNameSize) stored.clear();
     name = stored;
     mode = m;
     return 0;
 }
 
-int32_t Vxc_Bitmap::takeRecord(const std::string& name) {
-    setFileName(name.c_str());
+int32_t Vxc_Bitmap::takeRecord(const std::string& stored) {
     modeValue_ = 0;
-    return load(fileName_);
+    std::string found = stored;
+    if (!found.empty() && vx::ResolveFilePath(found) == 1 && found.size() < kNameSize) return load(found.c_str());
+    // Found nowhere, or there but not to be opened: the name stays as the
+    // record gives it, without a picture.
+    setFileName(stored.c_str());
+    freePixels();
+    return -1;
 }
 
 int32_t Vxc_Bitmap::loadFile(Vxc_File& f) {

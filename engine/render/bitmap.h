@@ -55,15 +55,17 @@ public:
     // The picture's url fields of the VRML Background.
     void writeVrml(Vxc_VrmlFile& file) const;
     int32_t saveFileV8(Vxc_File& file) const;
-    // Reads either form into `name` (resolved through the search paths,
-    // empty when it cannot be found) and `mode`: 0, or the stream's code
-    // for a damaged record, with nothing of the picture changed.
+    // Reads either form into `name` (as the record stores it) and `mode`:
+    // 0, or the stream's code for a damaged record, with nothing of the
+    // picture changed.
     static int32_t readRecord(Vxc_File& file, std::string& name, int32_t& mode);
     // readRecord, then the picture is taken from the name and the mode value
-    // cleared: the result of load, or the stream's code.
+    // cleared: the result of takeRecord, or the stream's code.
     int32_t loadFile(Vxc_File& file);
-    // Takes a record read by readRecord: name, mode value 0, the picture
-    // loaded; the result of load.
+    // Takes a name read by readRecord, mode value 0: resolved through the
+    // search paths, the picture is loaded from the path found (the result of
+    // load). A name found nowhere, or there but not to be opened, is kept as
+    // given, without pixels: -1 (an empty name too).
     int32_t takeRecord(const std::string& name);
 
     uint16_t width(int which) const { return width_[which]; }

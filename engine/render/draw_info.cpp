@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/boundary.h"
 #include "base/file.h"
 #include "render/bitmap.h"
 #include "render/image_index.h"
@@ -141,10 +142,15 @@ int32_t Vxc_DrawInfo::loadFile(Vxc_File& f) {
 
     EngineState = s;
     if (int32_t rc = g_backImage.takeRecord(picture); rc != 0) {
-        EngineState.backImageOn = 0;
-        // Found but not readable as a picture: the scene goes on without it,
-        // and the picture is named after the load.
-        if (!picture.empty()) vx::NoteUnreadImage(vx::UnreadImage::Background, picture, rc);
+        // A picture that cannot be read keeps its name and its switch (so
+        // that the scene is saved as it was read) and draws nothing; one in
+        // use is named after the load. Without a name there is nothing to
+        // show.
+        if (picture.empty()) EngineState.backImageOn = 0;
+        else if (EngineState.backImageOn != 0 && rc == vx::VXE_NONE)
+            vx::NoteUnfoundFile(vx::UnreadImage::Background, picture);
+        else if (EngineState.backImageOn != 0)
+            vx::NoteUnreadImage(vx::UnreadImage::Background, g_backImage.fileName(), rc);
     }
     return 0;
 }

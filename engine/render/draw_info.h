@@ -24,8 +24,9 @@ public:
     // Reads either form by the stream's version: baseSizeMode from version
     // 10, baseSize from version 4 (else 5 grid intervals), fixedNear and
     // fixedFar from version 8, these three only when the record holds them.
-    // A picture that cannot be loaded switches backImageOn off; one that is
-    // there but cannot be read is noted (vx::UnreadImages). Returns 0, or
+    // A picture that cannot be loaded keeps its name and backImageOn as
+    // read (no name switches it off); one in use is noted
+    // (vx::UnreadImages). Returns 0, or
     // the stream's code for a damaged record, leaving the state and the
     // picture as they were.
     static int32_t loadFile(Vxc_File& file);

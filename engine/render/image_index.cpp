@@ -4,29 +4,8 @@
 #include <new>
 
 #include "base/boundary.h"
-#include "platform/never_destroyed.h"
 
 using namespace vx;
-
-namespace vx {
-
-std::vector<UnreadImage>& UnreadImages() {
-    static NeverDestroyed<std::vector<UnreadImage>> list;
-    return *list;
-}
-
-void NoteUnreadImage(UnreadImage::Kind kind, const std::string& file, int32_t error) {
-    std::vector<UnreadImage>& list = UnreadImages();
-    for (const UnreadImage& u : list)
-        if (u.kind == kind && u.file == file) return;
-    try {
-        list.push_back(UnreadImage{file, kind, error});
-    } catch (const std::bad_alloc&) {
-        // The picture stays unloaded; it only goes unnamed.
-    }
-}
-
-}  // namespace vx
 
 Vxc_ImageIndex::~Vxc_ImageIndex() {
     for (std::unique_ptr<Vxc_Image>& e : m_slots)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unread_files.h"
 #include "render/image.h"
 
 class Vxc_ImageIndex {
@@ -83,21 +84,6 @@ private:
 };
 
 namespace vx {
-
-// A picture that the last scene or parts load found but could not read as
-// a picture: the scene was loaded without it. Kinds as Vxi_GetUnreadImage
-// hands them out.
-struct UnreadImage {
-    enum Kind : int32_t { Texture = 1, Background = 2, Carried = 3 };
-    std::string file;  // the path it was found at (stored form); Carried: its carried name
-    Kind kind = Texture;
-    int32_t error = 0;  // the reader's code (-2000, -2200 .. -2203, -16)
-};
-
-// The pictures of the last load, in the order they were met, each file and
-// kind once. A load empties the list as it starts and when it fails.
-std::vector<UnreadImage>& UnreadImages();
-void NoteUnreadImage(UnreadImage::Kind kind, const std::string& file, int32_t error);
 
 extern Vxc_ImageIndex& g_imageIndex;  // never destroyed: its memory goes with the process
 

@@ -16,6 +16,7 @@
 #include "scene/model_index.h"
 #include "scene/parts.h"
 #include "base/stored_name.h"
+#include "base/unread_files.h"
 
 using vx::Vec3;
 
@@ -189,7 +190,10 @@ int32_t Vxc_Action::copyFrom(const Vxc_Action& src) {
         for (int32_t e = 0; e < kEventCount; ++e) {
             m_soundFile[e].swap(files[e]);
             m_eventSwitch[e] = src.m_eventSwitch[e];
-            if (!m_soundFile[e].empty() && !vx::ResolveFilePath(m_soundFile[e])) m_eventSwitch[e] = 0;
+            // A sound found again takes its path; one that is not keeps its
+            // name and switch, as the original does.
+            std::string resolved = m_soundFile[e];
+            if (!resolved.empty() && vx::ResolveFilePath(resolved)) m_soundFile[e].swap(resolved);
         }
     } catch (const std::bad_alloc&) {
         return vx::SetLastErrorCode(vx::VXE_NOMEM);
@@ -309,7 +313,12 @@ int32_t Vxc_Action::loadFile(Vxc_File& f, Vxc_Action*& action) {
             continue;
         }
         anyFile = true;
-        if (!vx::ResolveFilePath(name)) a->m_eventSwitch[e] = 0;
+        // A sound found nowhere, or there but not to be opened, keeps the
+        // name the file gives it and its switch (it plays nothing until it
+        // is put back), and one that should play is named after the load.
+        std::string resolved = name;
+        if (vx::ResolveFilePath(resolved)) name.swap(resolved);
+        else if (a->m_eventSwitch[e] == 1) vx::NoteUnfoundFile(vx::UnreadImage::Sound, name);
         a->m_soundFile[e].swap(name);
     }
     int32_t reserved[3];

@@ -109,7 +109,8 @@ public:
     void writeVrmlRoutes(Vxc_VrmlFile& file, int32_t parts) const;
 
     // ---- copies -----------------------------------------------------------------------
-    // Deep copy; the files are resolved again. 0, or -16 with this unchanged.
+    // Deep copy; the files are resolved again, and one that is not found
+    // keeps its name and switch. 0, or -16 with this unchanged.
     int32_t copyFrom(const Vxc_Action& source);
     // A deep copy, null (-16 reported) when memory runs out.
     Vxc_Action* clone() const;
@@ -123,7 +124,9 @@ public:
     // without keys.
     int32_t saveFileV8(Vxc_File& file) const;
     // Reads either form into a new action, or null for the "none" record
-    // and for an action that holds nothing worth keeping. 0, -2000 for a
+    // and for an action that holds nothing worth keeping. A sound found
+    // nowhere or not to be opened keeps its stored name and its switch; one
+    // switched on is noted (vx::UnreadImages, kind Sound). 0, -2000 for a
     // damaged record (times negative, not ascending, counts beyond the
     // file), -16, or the stream's code.
     static int32_t loadFile(Vxc_File& file, Vxc_Action*& action);

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAction>
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
@@ -14,9 +15,12 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "core/app_state.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
+#include "core/mai_file_support.h"
 #include "core/utl_fatal.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
@@ -25,8 +29,10 @@
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
 #include "support/settings_sandbox.h"
+#include "../common/owner_permissions.h"
 #include "support/shown_main_window.h"
 #include "vxeng_api.h"
+#include "walk/sound_form.h"
 
 namespace {
 
@@ -66,6 +72,27 @@ QByteArray Damaged(const QString& damage, const QByteArray& good) {
     if (damage == QLatin1String("text")) return "This is no picture, only a note.\n";
     const QByteArray jpeg = Picture("JPEG", Qt::darkRed);
     return jpeg.left(jpeg.size() / 2);
+}
+
+// A short wave file: 8-bit mono samples at 8,000 per second.
+QByteArray Wave() {
+    const QByteArray samples(64, '\x80');
+    QByteArray bytes("RIFF....WAVEfmt ....\x01\x00\x01\x00........\x01\x00\x08\x00data....", 44);
+    qToLittleEndian<quint32>(quint32(36 + samples.size()), bytes.data() + 4);
+    qToLittleEndian<quint32>(16, bytes.data() + 16);
+    qToLittleEndian<quint32>(8000, bytes.data() + 24);
+    qToLittleEndian<quint32>(8000, bytes.data() + 28);
+    qToLittleEndian<quint32>(quint32(samples.size()), bytes.data() + 40);
+    return bytes + samples;
+}
+
+// The words after the file's name with which the box says why a file that
+// cannot be opened is without it.
+QString OpenFault(const QString& fault) {
+    if (fault == QLatin1String("missing")) return U("が見つかりません。");
+    if (fault == QLatin1String("folder")) return U("はフォルダです。");
+    if (fault == QLatin1String("pipe")) return U("は通常のファイルではない（パイプや装置などの）ため、開けません。");
+    return U("を読み込む権限がないため、開けません。");
 }
 
 // Words of the cause the box gives for each damage.
@@ -197,7 +224,7 @@ private slots:
         QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
         QCOMPARE(Signature(), QStringList());
 
-        QString damagedAt = background ? backPicture : picture;
+        const QString damagedAt = background ? backPicture : picture;
         if (carried) {
             // The file carries the picture; its bytes there are damaged and
             // the picture itself is gone, as on another machine.
@@ -211,7 +238,6 @@ private slots:
             bytes.replace(at - 4, good.size() + 4, size + damaged);
             QVERIFY(WriteAll(file, bytes));
             QVERIFY(QFile::remove(picture));
-            damagedAt = g_mai.g_workDir + U("木目.bmp");
         } else {
             QVERIFY(WriteAll(damagedAt, Damaged(damage, ReadAll(damagedAt))));
             if (parts) QVERIFY(WriteAll(backPicture, Damaged(damage, ReadAll(backPicture))));
@@ -219,7 +245,8 @@ private slots:
         const QByteArray fileBytes = ReadAll(file);
 
         // The box comes first; then the texture's question, which finds
-        // the texture kept with the picture's path, and drops it.
+        // the texture kept with the picture's path (a carried one, which is
+        // not taken out of the file, under its name), and drops it.
         Plt::ScriptedMessageBoxes boxes;
         QString said, named, kept;
         int boxesBeforeQuestion = -1;
@@ -259,37 +286,55 @@ private slots:
         QCOMPARE(ReadAll(file), fileBytes);
 
         // One box names the picture, what it was for and what is wrong;
-        // the engine's box about a damaged file is not among them.
+        // the engine's box about a damaged file is not among them. A
+        // carried picture that is not whole is never taken out of the file.
         QVERIFY2(boxes.asked().size() == 1, qPrintable(boxes.asked().value(1).text));
         const QString text = boxes.asked()[0].text;
         QCOMPARE(boxes.asked()[0].title, U("確認"));
-        const QString shownAs = carried ? U("ファイルに埋め込まれた「木目.bmp」") : U("「") + damagedAt + U("」");
-        QVERIFY2(text.contains((background ? U("背景画像：") : U("テクスチャ：")) + shownAs), qPrintable(text));
-        QVERIFY2(text.contains(Cause(damage)), qPrintable(text));
+        if (carried) {
+            QVERIFY2(text.contains(U("埋め込み画像：ファイルに埋め込まれた「木目.bmp」は壊れているため、取り出せませんでした。")),
+                     qPrintable(text));
+            QVERIFY2(!text.contains(g_mai.g_workDir), qPrintable(text));
+            QVERIFY(!QFileInfo::exists(g_mai.g_workDir + U("木目.bmp")));
+        } else {
+            QVERIFY2(text.contains((background ? U("背景画像：「") : U("テクスチャ：「")) + damagedAt + U("」")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(Cause(damage)), qPrintable(text));
+        }
         QCOMPARE(text.count(U("：")), 1);  // a parts file's own background is not named
-        if (carried) QVERIFY2(!text.contains(g_mai.g_workDir), qPrintable(text));
 
         if (background) {
-            // Switched off, as a missing picture is; nothing is asked.
+            // Kept by name and switched on, drawing nothing; nothing is
+            // asked.
             QCOMPARE(forms.shown(), 0);
             int32_t on = -1, mode = -1;
             vxb::EngineString name;
             QCOMPARE(Vxi_GetBackInfo(&on, &mode, name.out()), 0);
-            QCOMPARE(on, 0);
+            QCOMPARE(on, 1);
+            QCOMPARE(vxb::PathFromEngine(name.bytes()), damagedAt);
+            QVERIFY2(text.contains(U("背景画像と効果音は、ファイル名をそのまま残してあります。")), qPrintable(text));
             return;
         }
         QCOMPARE(forms.shown(), 1);
         QCOMPARE(boxesBeforeQuestion, 1);
-        QCOMPARE(said, U("ビットマップファイルを読み込めません。"));
-        QCOMPARE(named, damagedAt);
-        QCOMPARE(kept, damagedAt);
+        QCOMPARE(said, carried ? U("ビットマップファイルが見つかりません。") : U("ビットマップファイルを読み込めません。"));
+        QCOMPARE(named, carried ? U("木目.bmp") : damagedAt);
+        QCOMPARE(kept, carried ? U("木目.bmp") : damagedAt);
         QCOMPARE(Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0), -1);
     }
 
-    // A picture carried packed whose archive is damaged: the scene opens,
-    // the box names the carried picture, and the texture, whose picture is
-    // found nowhere else, is asked about as a missing one.
+    // A picture carried packed whose archive is damaged (a packed byte, or
+    // the archive's header, which leaves bytes that are no picture either):
+    // the scene opens, the box names the carried picture, nothing is taken
+    // out for it, and the texture, whose picture is found nowhere else, is
+    // asked about as a missing one.
+    void damagedCarriedArchiveOpens_data() {
+        QTest::addColumn<bool>("header");
+        QTest::newRow("a packed byte turned over") << false;
+        QTest::newRow("the archive's header") << true;
+    }
     void damagedCarriedArchiveOpens() {
+        QFETCH(bool, header);
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pics")));
         const QString picture = Path(U("pics/木目.bmp"));
         QVERIFY(WriteAll(picture, Picture("BMP", Qt::darkYellow)));
@@ -313,7 +358,8 @@ private slots:
         QVERIFY(archive > carried.size() + 4);
         QCOMPARE(bytes.mid(archive + 2, 3), QByteArray("-lh"));
         const qint32 size = qFromLittleEndian<qint32>(bytes.constData() + archive - 4);
-        bytes[archive + size - 8] = char(~bytes[archive + size - 8]);  // one packed byte turned over
+        if (header) bytes.replace(archive, 7, QByteArray(7, '\0'));
+        else bytes[archive + size - 8] = char(~bytes[archive + size - 8]);  // one packed byte turned over
         QVERIFY(WriteAll(file, bytes));
         QVERIFY(QFile::remove(picture));
 
@@ -340,6 +386,214 @@ private slots:
         QCOMPARE(said, U("ビットマップファイルが見つかりません。"));
         QCOMPARE(named, U("木目.bmp"));
         QVERIFY(!QFileInfo::exists(g_mai.g_workDir + U("木目.bmp")));
+    }
+
+    // A background or a sound of a part's action that cannot be opened
+    // (found nowhere, a folder, a pipe, no read permission), and a sound the
+    // file carries that cannot be taken out of it (a damaged archive or
+    // archive header, text in place of the wave), in a scene opened or a
+    // parts file read: the house opens, one box names the file and why and
+    // says that the names are kept, nothing is asked, and the background
+    // and the sound's event keep their names and switches. The sound form's
+    // OK leaves an unchanged sound as it is. Saved, the house names them as
+    // it read them, and opened again it still does.
+    void unreadSoundOrBackgroundKeepsItsName_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("fault");
+        for (const char* road : {"sound", "background"})
+            for (const char* fault : {"missing", "folder", "pipe", "no permission"})
+                QTest::addRow("%s, %s", road, fault) << QString::fromLatin1(road) << QString::fromLatin1(fault);
+        for (const char* road : {"carried sound", "carried sound, parts file"})
+            for (const char* fault : {"packed byte", "archive header", "text"})
+                QTest::addRow("%s, %s", road, fault) << QString::fromLatin1(road) << QString::fromLatin1(fault);
+    }
+    void unreadSoundOrBackgroundKeepsItsName() {
+        QFETCH(QString, road);
+        QFETCH(QString, fault);
+        const bool background = road == QLatin1String("background"), carried = road.startsWith(QLatin1String("carried")),
+                   parts = road.endsWith(QLatin1String("parts file"));
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("sounds")));
+        // The background lies elsewhere: the scene names it by its whole
+        // path; the sound beside the scene by its place there.
+        QTemporaryDir elsewhere;
+        const QString sound = Path(U("sounds/扉.wav")), backPicture = elsewhere.filePath(U("敷地.bmp"));
+        QVERIFY(WriteAll(sound, Wave()));
+        QVERIFY(WriteAll(backPicture, Picture("BMP", Qt::darkCyan)));
+
+        // A box whose action sounds as it starts, or the view shows the
+        // picture behind the scene.
+        const int32_t top = Vxi_CreateChildParts(0);
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(top, model);
+        Vxi_CreateShape(model, 2);
+        if (background) {
+            QCOMPARE(Vxi_SetBackImage(vxb::EngineText(backPicture).c_str()), 0);
+        } else {
+            QCOMPARE(Vxi_CreateNewAction(model), 0);
+            QCOMPARE(Vxi_SetSoundSwitch(model, 1), 0);
+            QCOMPARE(Vxi_SetSound(model, 0, 1, vxb::EngineText(sound).c_str()), 0);
+        }
+        const QStringList scene = Signature();
+        const QString file = Path(parts ? QStringLiteral("annex.qvm") : QStringLiteral("plan.vxs"));
+        if (carried) {
+            // Packed copies come from files this program reads but does not
+            // write itself: the engine writes the file here.
+            constexpr int32_t kEmbedSounds = 2, kPackSounds = 8;
+            const int32_t flags = kEmbedSounds | (fault == QLatin1String("text") ? 0 : kPackSounds);
+            QCOMPARE(Vxi_SaveFile(parts ? top : 0, vxb::EngineText(file).c_str(), "", 0, flags), 0);
+        } else {
+            FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+                r.file = file;
+                r.textureChoice = r.soundChoice = 0;
+                return int16_t(1);
+            };
+            Plt::ScriptedMessageBoxes boxes;
+            QCOMPARE(Mai_WriteQvFile(1), int16_t(0));
+            QVERIFY(boxes.asked().isEmpty());
+            FileDialogs().qvFileInput = nullptr;
+        }
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        QCOMPARE(Signature(), QStringList());
+
+        // Opened (or read as parts) through the real commands, the file's
+        // rights binding root too.
+        const auto open = [&] {
+            ScopedOwnerPermissions owner;
+            if (parts) {
+                FileDialogs().qvmFileSelect = [&](QvmFileChoice&, int16_t, int16_t) {
+                    Mai_ReadQvFile(dir_->path() + u'/', QStringLiteral("annex.qvm"), 0);
+                    return int16_t(2);
+                };
+                return Ui().commands().run(QStringLiteral("ReadQvMenu"), -1);
+            }
+            FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t, int16_t) {
+                c.folder = dir_->path() + u'/';
+                c.fileName = QStringLiteral("plan.vxs");
+                c.dataOffset = fil::LeadingBitmapSize(file);
+                return int16_t(1);
+            };
+            return Ui().commands().run(QStringLiteral("OpenMenu"), -1);
+        };
+        // Opened and saved once, the scene holds what an open makes of it:
+        // saved again after the next open, it is the same.
+        if (!carried) {
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(open());
+            QCOMPARE(Signature(), scene);
+            QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 0));
+            QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        }
+        const QString faulty = background ? backPicture : sound;
+        if (carried) {
+            QByteArray bytes = ReadAll(file);
+            const QByteArray name = vxb::EngineText(U("扉.wav")).c_str();
+            const qsizetype at = bytes.indexOf(name) + name.size() + 4;
+            QVERIFY(at > name.size() + 4);
+            const qint32 size = qFromLittleEndian<qint32>(bytes.constData() + at - 4);
+            if (fault == QLatin1String("text")) {
+                QCOMPARE(bytes.mid(at, size), Wave());
+                const QByteArray note = "This is no sound, only a note.\n";
+                QByteArray sizeField(4, '\0');
+                qToLittleEndian<qint32>(qint32(note.size()), sizeField.data());
+                bytes.replace(at - 4, size + 4, sizeField + note);
+            } else {
+                QCOMPARE(bytes.mid(at + 2, 3), QByteArray("-lh"));
+                if (fault == QLatin1String("archive header")) bytes.replace(at, 7, QByteArray(7, '\0'));
+                else bytes[at + size - 8] = char(~bytes[at + size - 8]);
+            }
+            QVERIFY(WriteAll(file, bytes));
+            QVERIFY(QFile::remove(sound));  // as on another machine
+        } else if (fault == QLatin1String("no permission")) {
+            QVERIFY(QFile::setPermissions(faulty, QFileDevice::WriteOwner));
+        } else {
+            QVERIFY(QFile::remove(faulty));
+            if (fault == QLatin1String("folder")) QVERIFY(QDir().mkdir(faulty));
+            if (fault == QLatin1String("pipe")) QCOMPARE(::mkfifo(QFile::encodeName(faulty).constData(), 0600), 0);
+        }
+        const QByteArray fileBytes = ReadAll(file);
+        const int32_t offset = fil::LeadingBitmapSize(file);
+
+        // The sound's event or the background: its switch and name.
+        const auto kept = [&] {
+            int32_t on = -1, mode = 0;
+            vxb::EngineString name;
+            if (background) Vxi_GetBackInfo(&on, &mode, name.out());
+            else Vxi_GetSound(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0, &on, name.out());
+            return QString::number(on) + u' ' + vxb::PathFromEngine(name.bytes());
+        };
+        // The scene names what lies beside it by its place there; a file
+        // the engine wrote names the sound as it was given.
+        const QString keptName = carried || background ? faulty : U("sounds/扉.wav");
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            Plt::ScriptedModalForms forms;
+            QVERIFY(open());
+            QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みが終了しました"));
+            QCOMPARE(Signature(), scene);
+            QCOMPARE(ReadAll(file), fileBytes);
+            QCOMPARE(forms.shown(), 0);
+            QVERIFY2(boxes.asked().size() == 1, qPrintable(boxes.asked().value(1).text));
+            QCOMPARE(boxes.asked()[0].title, U("確認"));
+            const QString text = boxes.asked()[0].text;
+            const QString line =
+                carried ? U("埋め込み効果音：ファイルに埋め込まれた「扉.wav」は壊れているため、取り出せませんでした。")
+                        : (background ? U("背景画像：「") : U("効果音：「")) +
+                              (fault == QLatin1String("missing") ? keptName : faulty) + U("」") + OpenFault(fault);
+            QVERIFY2(text.contains(line), qPrintable(text));
+            QCOMPARE(text.count(U("：")), 1);
+            QVERIFY2(text.contains(U("背景画像と効果音は、ファイル名をそのまま残してあります。")), qPrintable(text));
+            QVERIFY(!QFileInfo::exists(g_mai.g_workDir + U("扉.wav")));
+            QCOMPARE(kept(), U("1 ") + keptName);
+        }
+        if (!background) {
+            // The sound form shows the name; OK leaves it as it is.
+            Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                QCOMPARE(static_cast<SoundForm&>(d).fileNameText(0)->text(), keptName);
+                d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+            }});
+            SoundForm::SoundSet(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 1);
+            QCOMPARE(forms.shown(), 1);
+            QCOMPARE(kept(), U("1 ") + keptName);
+        }
+        if (parts) return;
+
+        // Saved, the scene names them as it read them: the same data
+        // behind the thumbnail, but for the carried sound, which is carried
+        // no more; the next open names them again.
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 0));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        }
+        const QByteArray saved = ReadAll(file);
+        if (!carried) QVERIFY(saved.mid(fil::LeadingBitmapSize(file)) == fileBytes.mid(offset));
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            Plt::ScriptedModalForms forms;
+            QVERIFY(open());
+            QCOMPARE(Signature(), scene);
+            QCOMPARE(boxes.asked().size(), 1);
+            const QString text = boxes.asked()[0].text;
+            QVERIFY2(text.contains(background ? U("背景画像：「") : U("効果音：「")), qPrintable(text));
+            QCOMPARE(kept(), U("1 ") + (carried ? U("sounds/扉.wav") : keptName));
+        }
+        if (background) {
+            // The settings dialog shows the name kept, and looks at the file
+            // without waiting on it (a pipe).
+            QString shown;
+            Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                shown = d.findChild<QLineEdit*>(QStringLiteral("FilenameText"))->text();
+                d.findChild<QPushButton*>(QStringLiteral("CancelCmd"))->click();
+            }});
+            auto* settings = w_->findChild<QAction*>(QStringLiteral("EnvMenu"));
+            QVERIFY(settings && settings->isEnabled());
+            settings->trigger();
+            QCOMPARE(forms.shown(), 1);
+            QCOMPARE(shown, keptName);
+            QCOMPARE(kept(), U("1 ") + keptName);
+        }
     }
 };
 

@@ -228,7 +228,9 @@ TEST_F(DrawInfoFile, OlderVersionsAndShortTails) {
     }
 }
 
-TEST_F(DrawInfoFile, PictureModeValueClearedAndMissingPictureSwitchedOff) {
+// A picture that is gone keeps its name (as the record stores it) and its
+// switch, without pixels, so that the scene is saved as it was read.
+TEST_F(DrawInfoFile, PictureModeValueClearedAndMissingPictureKeptByName) {
     setSettings();
     g_backImage.setFileName(picture.c_str());
     g_backImage.setModeValue(4);
@@ -243,8 +245,9 @@ TEST_F(DrawInfoFile, PictureModeValueClearedAndMissingPictureSwitchedOff) {
     fs::remove(picture);
     ResetEngineState();
     ASSERT_EQ(load(a, 10), 0);
-    EXPECT_EQ(EngineState.backImageOn, 0);
-    EXPECT_STREQ(g_backImage.fileName(), "");
+    EXPECT_EQ(EngineState.backImageOn, 1);
+    EXPECT_STREQ(g_backImage.fileName(), "site.bmp");
+    EXPECT_EQ(g_backImage.width(0), 0);
     EXPECT_EQ(EngineState.fogMode, 2);  // the rest is loaded
 }
 

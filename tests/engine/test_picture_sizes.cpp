@@ -134,8 +134,9 @@ TEST_F(PictureSizes, ABmpClaimingMoreRowsThanItHoldsIsRefusedOnEveryRoad) {
         EXPECT_TRUE(vx::g_backImage.pixels(0).empty());
         EXPECT_EQ(0, vx::g_backImage.width(0));
     }
-    // The scene loaded without its picture, and with the picture switched off.
-    EXPECT_EQ(0, vx::EngineState.backImageOn);
+    // The scene loaded without its picture, which keeps its switch (and its
+    // name) and draws nothing.
+    EXPECT_EQ(1, vx::EngineState.backImageOn);
 }
 
 // The background picture also stays within what the drawing can use: no side

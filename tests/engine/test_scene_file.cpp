@@ -3,6 +3,7 @@
 // damaged and cut files, and the file comment.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "../common/owner_permissions.h"
 #include "support/bmp_make.h"
 #include "base/embedded_files.h"
 #include "base/file.h"
@@ -64,6 +66,15 @@ std::string Le32(int32_t v) {
     std::string s(4, '\0');
     for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
     return s;
+}
+
+// A wave file whose 8-bit samples are the bytes of `samples`.
+std::string Wave(const std::string& samples) {
+    const std::string format = Le32(16) + std::string("\x01\x00\x01\x00", 4) + Le32(8000) + Le32(8000) +
+                               std::string("\x01\x00\x08\x00", 4);
+    const std::string body =
+        "WAVEfmt " + format + "data" + Le32(static_cast<int32_t>(samples.size())) + samples;
+    return "RIFF" + Le32(static_cast<int32_t>(body.size())) + body;
 }
 
 int32_t UsedModels() {
@@ -440,7 +451,7 @@ TEST_F(SceneFiles, APictureThatCannotBeReadCostsTheLoadOnlyThatPicture) {
         const std::string plain = Save(0, "plain.vxs", 0);
         ASSERT_EQ(Vxi_SetBackImage((lib + "/back.bmp").c_str()), 0);
         const std::string backed = Save(0, "backed.vxs", 0);
-        const std::string plainBytes = ReadWholeFile(plain);
+        const std::string plainBytes = ReadWholeFile(plain), backedBytes = ReadWholeFile(backed);
         dir.write("lib/wood.bmp", c.bytes);
         dir.write("lib/back.bmp", c.bytes);
 
@@ -460,7 +471,10 @@ TEST_F(SceneFiles, APictureThatCannotBeReadCostsTheLoadOnlyThatPicture) {
         EXPECT_EQ(unread(1, &kind), lib + "/back.bmp");
         EXPECT_EQ(kind, 2);
         EXPECT_EQ(unread(2), "none");
-        EXPECT_EQ(EngineState.backImageOn, 0);
+        // The background keeps its switch and name, without a picture.
+        EXPECT_EQ(EngineState.backImageOn, 1);
+        EXPECT_EQ(std::string(g_backImage.fileName()), lib + "/back.bmp");
+        EXPECT_EQ(g_backImage.width(0), 0);
         EXPECT_EQ(Vxi_GetChildPartsNum(0), 3);
         char* name = nullptr;
         const int32_t texture = Vxi_GetUnloadedImageTop(&name);
@@ -469,6 +483,7 @@ TEST_F(SceneFiles, APictureThatCannotBeReadCostsTheLoadOnlyThatPicture) {
         Take(name);
         ASSERT_EQ(Vxi_GetTextureFilename(texture, &name), 0);
         EXPECT_EQ(Take(name), lib + "/wood.bmp");
+        EXPECT_EQ(ReadWholeFile(Save(0, "backed again.vxs", 0)), backedBytes);
 
         // A parts file's background stays out of the scene and the list.
         EXPECT_GT(Load(0, backed), 0);
@@ -485,50 +500,83 @@ TEST_F(SceneFiles, APictureThatCannotBeReadCostsTheLoadOnlyThatPicture) {
     }
 }
 
-// A picture the file carries packed whose archive is damaged costs the load
-// only that picture: nothing is unpacked for it, the load names it, and the
-// texture takes the picture where it is still found, else is missing.
-TEST_F(SceneFiles, ACarriedPictureWhoseArchiveIsDamagedCostsOnlyThatPicture) {
-    for (const bool originalThere : {true, false}) {
-        SCOPED_TRACE(originalThere ? "original there" : "original gone");
-        ASSERT_EQ(Vxi_Initialize(), 0);
-        dir.write("lib/wood.bmp", MakeBmpFilled(4, 4, 0x804020));
-        Build();
-        const std::string file = Save(0, "packed.vxs", kSaveEmbedImages | kSavePackImages);
-        std::string bytes = ReadWholeFile(file);
-        // The wood picture's entry: name, size, then the archive.
-        const std::size_t entry = bytes.find("wood.bmp");
-        ASSERT_NE(entry, std::string::npos);
-        const std::size_t archive = entry + 8 + 4;
-        ASSERT_EQ(bytes.compare(archive + 2, 3, "-lh"), 0);
-        const uint32_t size = static_cast<uint8_t>(bytes[archive - 4]) | static_cast<uint8_t>(bytes[archive - 3]) << 8;
-        // A byte of the packed data turned over.
-        bytes[archive + size - 8] = static_cast<char>(~bytes[archive + size - 8]);
-        WriteFileBytes(file, bytes);
-        if (!originalThere) std::filesystem::remove(lib + "/wood.bmp");
+// What a carried entry can hold in place of its file: packed, a byte of the
+// packed data turned over or the archive's header damaged; plain, the file
+// cut short or text in its place.
+enum class Damage { PackedByte, ArchiveHeader, Cut, Text };
+struct CarriedDamage {
+    const char* what;
+    Damage damage;
+    int32_t error;  // the code the load names it with
+    bool packed() const { return damage == Damage::PackedByte || damage == Damage::ArchiveHeader; }
+};
+const CarriedDamage kCarriedDamages[] = {{"a packed byte turned over", Damage::PackedByte, -12},
+                                         {"the archive's header damaged", Damage::ArchiveHeader, -2000},
+                                         {"cut short", Damage::Cut, -2000},
+                                         {"text in its place", Damage::Text, -2000}};
 
-        ASSERT_EQ(Vxi_Initialize(), 0);
-        ASSERT_EQ(Load(-1, file), 0);
-        char* name = nullptr;
-        int32_t kind = 0, error = 0;
-        ASSERT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), 0);
-        EXPECT_EQ(Take(name), "wood.bmp");
-        EXPECT_EQ(kind, 3);
-        EXPECT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), -1);
-        Take(name);
-        EXPECT_FALSE(std::filesystem::exists(work + "/wood.bmp"));
-        EXPECT_TRUE(std::filesystem::exists(work + "/tile.bmp"));
-        EXPECT_EQ(Vxi_GetChildPartsNum(0), 3);
-        const int32_t texture = Vxi_GetUnloadedImageTop(&name);
-        if (originalThere) {
-            EXPECT_EQ(texture, -1);
-        } else {
-            EXPECT_GE(texture, 0);
-            EXPECT_EQ(Take(name), "wood.bmp");
-        }
-        Take(name);
-        for (const auto& e : std::filesystem::directory_iterator(work)) std::filesystem::remove(e.path());
+// The scene file `bytes` with the data of its carried entry `name` damaged
+// as `d` says; `file` is what the entry carries when it is plain.
+std::string DamageCarried(std::string bytes, const std::string& name, const std::string& file,
+                          const CarriedDamage& d) {
+    const std::size_t entry = bytes.find(Le32(static_cast<int32_t>(name.size())) + name);
+    EXPECT_NE(entry, std::string::npos) << name;
+    if (entry == std::string::npos) return bytes;
+    const std::size_t at = entry + 4 + name.size() + 4;
+    uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<uint8_t>(bytes[at - 4 + static_cast<std::size_t>(i)]);
+    if (d.packed()) {
+        EXPECT_EQ(bytes.compare(at + 2, 3, "-lh"), 0);
+        if (d.damage == Damage::PackedByte) bytes[at + size - 8] = static_cast<char>(~bytes[at + size - 8]);
+        else bytes.replace(at, 7, 7, '\0');
+        return bytes;
     }
+    EXPECT_EQ(bytes.compare(at, size, file), 0);
+    const std::string damaged =
+        d.damage == Damage::Cut ? file.substr(0, file.size() / 2) : std::string("This is a note, no file.\n");
+    return bytes.replace(at - 4, 4 + size, Le32(static_cast<int32_t>(damaged.size())) + damaged);
+}
+
+// A picture the file carries that cannot be taken out of it (a damaged
+// archive, or bytes that are not the whole picture) costs the load only
+// that picture: nothing is written for it, the load names it, and the
+// texture takes the picture where it is still found, else is missing.
+TEST_F(SceneFiles, ACarriedPictureThatCannotBeTakenOutCostsOnlyThatPicture) {
+    for (const CarriedDamage& d : kCarriedDamages)
+        for (const bool originalThere : {true, false}) {
+            SCOPED_TRACE(std::string(d.what) + (originalThere ? ", original there" : ", original gone"));
+            ASSERT_EQ(Vxi_Initialize(), 0);
+            const std::string wood = MakeBmpFilled(4, 4, 0x804020);
+            dir.write("lib/wood.bmp", wood);
+            Build();
+            const int32_t flags = kSaveEmbedImages | (d.packed() ? kSavePackImages : 0);
+            const std::string file = Save(0, "carried.vxs", flags);
+            WriteFileBytes(file, DamageCarried(ReadWholeFile(file), "wood.bmp", wood, d));
+            if (!originalThere) std::filesystem::remove(lib + "/wood.bmp");
+
+            ASSERT_EQ(Vxi_Initialize(), 0);
+            ASSERT_EQ(Load(-1, file), 0);
+            char* name = nullptr;
+            int32_t kind = 0, error = 0;
+            ASSERT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), 0);
+            EXPECT_EQ(Take(name), "wood.bmp");
+            EXPECT_EQ(kind, 3);
+            EXPECT_EQ(error, d.error);
+            EXPECT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), -1);
+            Take(name);
+            EXPECT_FALSE(std::filesystem::exists(work + "/wood.bmp"));
+            EXPECT_TRUE(std::filesystem::exists(work + "/tile.bmp"));
+            EXPECT_EQ(Vxi_GetChildPartsNum(0), 3);
+            const int32_t texture = Vxi_GetUnloadedImageTop(&name);
+            if (originalThere) {
+                EXPECT_EQ(texture, -1);
+            } else {
+                EXPECT_GE(texture, 0);
+                EXPECT_EQ(Take(name), "wood.bmp");
+            }
+            Take(name);
+            for (const auto& e : std::filesystem::directory_iterator(work)) std::filesystem::remove(e.path());
+        }
 }
 
 // Sounds of one base name from two folders are carried under names of their
@@ -563,7 +611,7 @@ TEST_F(SceneFiles, CarriedSoundsOfTheSameBaseNamePlayTheirOwnFiles) {
         ASSERT_EQ(Vxi_Initialize(), 0);
         const std::string from = dir.mkdirs(std::string("from ") + c.what);
         for (const char* file : {"s1/ring.wav", "s1/door.wav", "s2/ring.wav", "s3/RING.WAV"})
-            dir.write(std::string("from ") + c.what + "/" + file, std::string("RIFF of ") + file);
+            dir.write(std::string("from ") + c.what + "/" + file, Wave(std::string("of ") + file));
         std::vector<int32_t> models;
         for (const auto& events : sounds) {
             const int32_t m = Vxi_CreateModel();
@@ -606,11 +654,164 @@ TEST_F(SceneFiles, CarriedSoundsOfTheSameBaseNamePlayTheirOwnFiles) {
                 g_played.clear();
                 ModelAt(m)->action()->playEventSound(e);
                 ASSERT_EQ(g_played.size(), 1u);
-                EXPECT_EQ(ReadWholeFile(NativePath(g_played[0])), std::string("RIFF of ") + sounds[k][e].file);
+                EXPECT_EQ(ReadWholeFile(NativePath(g_played[0])), Wave(std::string("of ") + sounds[k][e].file));
             }
         }
     }
     g_eventSoundPlayer = oldPlayer;
+}
+
+// A sound the file carries that cannot be taken out of it (a damaged
+// archive, or bytes that are no wave) costs the scene only that sound, in a
+// scene and a parts file alike: nothing is written for it, the load names
+// it by its carried name, and the action keeps its name and its switch, so
+// that the sound plays once it is put back. Saved again, the file carries
+// nothing in its place. A wave cut short is taken out: it plays what it
+// holds.
+TEST_F(SceneFiles, ACarriedSoundThatCannotBeTakenOutCostsOnlyThatSound) {
+    const vx::EventSoundPlayer oldPlayer = g_eventSoundPlayer;
+    g_eventSoundPlayer = RecordPlayed;
+    const std::string door = Wave(std::string(300, '\x80'));
+    for (const CarriedDamage& d : kCarriedDamages) {
+        SCOPED_TRACE(d.what);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const std::string sound = dir.write("snd/door.wav", door);
+        Scene s = Build();
+        ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
+        ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
+        ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, sound.c_str()), 0);
+        const int32_t flags = kSaveEmbedSounds | (d.packed() ? kSavePackSounds : 0);
+        const std::string file = Save(0, "carried.vxs", flags);
+        WriteFileBytes(file, DamageCarried(ReadWholeFile(file), "door.wav", door, d));
+        // On another machine: the sound is nowhere else.
+        std::filesystem::remove(sound);
+        const bool takenOut = d.damage == Damage::Cut;
+
+        for (const int32_t into : {-1, 0}) {
+            SCOPED_TRACE(into == -1 ? "scene" : "parts file");
+            ASSERT_EQ(Vxi_Initialize(), 0);
+            const int32_t top = Load(into, file);
+            ASSERT_GE(top, 0);
+            const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(top, 2));
+            int32_t on = 0;
+            char* name = nullptr;
+            ASSERT_EQ(Vxi_GetSound(model, 0, &on, &name), 0);
+            EXPECT_EQ(on, 1);
+            const std::string kept = Take(name);
+            int32_t kind = 0, error = 0;
+            if (takenOut) {
+                EXPECT_EQ(ReadWholeFile(work + "/door.wav"), door.substr(0, door.size() / 2));
+                EXPECT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), -1);
+                Take(name);
+                continue;
+            }
+            EXPECT_EQ(kept, sound);
+            EXPECT_FALSE(std::filesystem::exists(work + "/door.wav"));
+            ASSERT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), 0);
+            EXPECT_EQ(Take(name), "door.wav");
+            EXPECT_EQ(kind, 4);
+            EXPECT_EQ(error, d.error);
+            // The action's sound, found nowhere, is named too.
+            ASSERT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), 0);
+            EXPECT_EQ(Take(name), sound);
+            EXPECT_EQ(kind, 5);
+            EXPECT_EQ(error, -1);
+            EXPECT_EQ(Vxi_GetUnreadImage(2, &name, &kind, &error), -1);
+            Take(name);
+            if (into != -1) continue;
+
+            // Saved again: the sound block is empty, and the action names it.
+            const std::string again = ReadWholeFile(Save(0, "again.vxs", flags));
+            EXPECT_NE(again.find("a comment" + Le32(10) + Le32(flags) + Le32(0)), std::string::npos);
+            EXPECT_NE(again.find(Le32(static_cast<int32_t>(sound.size())) + sound), std::string::npos);
+            // Put back, it plays.
+            dir.write("snd/door.wav", door);
+            g_played.clear();
+            ModelAt(model)->action()->playEventSound(0);
+            EXPECT_EQ(g_played, std::vector<std::string>{sound});
+            std::filesystem::remove(sound);
+        }
+        for (const auto& e : std::filesystem::directory_iterator(work)) std::filesystem::remove(e.path());
+    }
+    g_eventSoundPlayer = oldPlayer;
+}
+
+// A background picture or an action's sound found nowhere, or there but not
+// to be opened (a folder, a pipe, no read permission), keeps its name and
+// its switch: the load names it (the pipe is never opened), and saved again
+// the scene is the file it was read from. A copy of the part keeps it too.
+TEST_F(SceneFiles, ABackgroundOrSoundThatCannotBeOpenedKeepsItsName) {
+    const std::string door = Wave("knock"), site = MakeBmpFilled(8, 8, 0x102030);
+    for (const char* fault : {"missing", "a folder", "a pipe", "no read permission"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const std::string sound = dir.write("snd/door.wav", door), picture = dir.write("pics/site.bmp", site);
+        Scene s = Build();
+        ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
+        ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
+        ASSERT_EQ(Vxi_SetSound(s.b, 1, 1, sound.c_str()), 0);
+        ASSERT_EQ(Vxi_SetBackImage(picture.c_str()), 0);
+        const std::string file = Save(0, "kept.vxs", 0);
+        const std::string bytes = ReadWholeFile(file);
+        for (const std::string& path : {sound, picture}) {
+            const std::string what = fault;
+            if (what == "no read permission") {
+                ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+                continue;
+            }
+            std::filesystem::remove(path);
+            if (what == "a folder") std::filesystem::create_directory(path);
+            if (what == "a pipe") {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            }
+        }
+        const bool missing = std::string(fault) == "missing";
+
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        {
+            ScopedOwnerPermissions owner;  // the rights bind root too
+            ASSERT_EQ(Load(-1, file), 0);
+        }
+        const auto unread = [](int32_t position, int32_t& kind, int32_t& error) {
+            char* name = nullptr;
+            if (Vxi_GetUnreadImage(position, &name, &kind, &error) != 0) return std::string("none");
+            return Take(name);
+        };
+        int32_t kind = 0, error = 0;
+        EXPECT_EQ(unread(0, kind, error), sound);
+        EXPECT_EQ(kind, 5);
+        EXPECT_EQ(error, missing ? -1 : -11);
+        EXPECT_EQ(unread(1, kind, error), picture);
+        EXPECT_EQ(kind, 2);
+        EXPECT_EQ(error, missing ? -1 : -11);
+        EXPECT_EQ(unread(2, kind, error), "none");
+
+        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 2));
+        int32_t on = 0, mode = 0;
+        char* name = nullptr;
+        ASSERT_EQ(Vxi_GetSound(model, 1, &on, &name), 0);
+        EXPECT_EQ(on, 1);
+        EXPECT_EQ(Take(name), sound);
+        ASSERT_EQ(Vxi_GetBackInfo(&on, &mode, &name), 0);
+        EXPECT_EQ(on, 1);
+        EXPECT_EQ(Take(name), picture);
+        std::unique_ptr<Vxc_Action> copy(ModelAt(model)->action()->clone());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->soundFile(1), sound);
+        EXPECT_EQ(copy->eventSwitch(1), 1);
+
+        EXPECT_EQ(ReadWholeFile(Save(0, "again.vxs", 0)), bytes);
+
+        // A parts file names its sound; its background is not the scene's.
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        {
+            ScopedOwnerPermissions owner;
+            ASSERT_GT(Load(0, file), 0);
+        }
+        EXPECT_EQ(unread(0, kind, error), sound);
+        EXPECT_EQ(unread(1, kind, error), "none");
+        for (const std::string& path : {sound, picture}) std::filesystem::remove(path);
+    }
 }
 
 // ---- parts files and units ------------------------------------------------------------

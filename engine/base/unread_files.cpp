@@ -1,0 +1,34 @@
+#include "base/unread_files.h"
+
+#include <new>
+
+#include "base/boundary.h"
+#include "base/file.h"
+#include "base/search_path.h"
+#include "platform/never_destroyed.h"
+
+namespace vx {
+
+std::vector<UnreadImage>& UnreadImages() {
+    static NeverDestroyed<std::vector<UnreadImage>> list;
+    return *list;
+}
+
+void NoteUnreadImage(UnreadImage::Kind kind, const std::string& file, int32_t error) {
+    std::vector<UnreadImage>& list = UnreadImages();
+    for (const UnreadImage& u : list)
+        if (u.kind == kind && u.file == file) return;
+    try {
+        list.push_back(UnreadImage{file, kind, error});
+    } catch (const std::bad_alloc&) {
+        // The file stays unread; it only goes unnamed.
+    }
+}
+
+void NoteUnfoundFile(UnreadImage::Kind kind, const std::string& stored) {
+    std::string present = stored;
+    if (FindUnreadableFile(present) == 1) NoteUnreadImage(kind, present, VXE_CANNOT_OPEN);
+    else NoteUnreadImage(kind, stored, VXE_NONE);
+}
+
+}  // namespace vx

@@ -1,0 +1,39 @@
+// What the last scene or parts load found but could not read: pictures and
+// sounds the scene goes on without, each kept under its name so that it can
+// be put back, and named to the user after the load (Vxi_GetUnreadImage).
+#ifndef VX_BASE_UNREAD_FILES_H
+#define VX_BASE_UNREAD_FILES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// One file the scene was loaded without. Kinds as Vxi_GetUnreadImage hands
+// them out.
+struct UnreadImage {
+    enum Kind : int32_t { Texture = 1, Background = 2, Carried = 3, CarriedSound = 4, Sound = 5 };
+    // The path it was found at (stored form); a file found nowhere: the name
+    // as the scene stores it; Carried and CarriedSound: the carried name.
+    std::string file;
+    Kind kind = Texture;
+    // The reader's code (-2000, -2200 .. -2203, -16, -12); for a file found
+    // nowhere -1, for one that is there but cannot be opened (a folder, a
+    // pipe or device, no permission) -11.
+    int32_t error = 0;
+};
+
+// The files of the last load, in the order they were met, each file and
+// kind once. A load empties the list as it starts and when it fails.
+std::vector<UnreadImage>& UnreadImages();
+void NoteUnreadImage(UnreadImage::Kind kind, const std::string& file, int32_t error);
+
+// For a stored name that ResolveFilePath does not find: notes it as `kind`
+// under the path where something of that name is there but cannot be
+// opened (-11), else under the stored name (-1).
+void NoteUnfoundFile(UnreadImage::Kind kind, const std::string& stored);
+
+}  // namespace vx
+
+#endif
