@@ -221,6 +221,9 @@ private slots:
         QVERIFY(w_);
         FileDialogs() = {};
         QVERIFY(w_->makeWorkFolder());
+        // No auto-save is due from a test before.
+        AutoSave().g_autoSaveDue = 0;
+        AutoSave().toldFailure.clear();
         out_ = std::make_unique<QTemporaryDir>();
         TexturedBox(Out(QStringLiteral("brick.bmp")));
         setstore::Key("Environment").setNumber("VRMLTextureFormat", 1);
