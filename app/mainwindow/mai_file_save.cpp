@@ -452,8 +452,9 @@ int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& 
     {
         // The pictures and sounds the scene carries lie in the work folder
         // (made anew, with them, when a cleaner took it away): found there
-        // as a save finds them.
-        const fil::SearchPathScope paths{QString()};
+        // as a save finds them. What the run holds of them stays held.
+        const QString work = Mai_WorkFolder();
+        const ExtraSearchFolders carried(work.isEmpty() ? QStringList() : QStringList{work});
         r = Vxi_SaveFile(0, file.c_str(), text.c_str(), 0, 3);
     }
     if (r == 0) return 0;
