@@ -1297,8 +1297,9 @@ VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName);
 // (`kind` 1 it could not be read, 2 its copy could not be written, 3 it
 // could not be packed, 4 it could not be packed for want of the temporary
 // folder: none could be used (Vxi_GetTemporaryFolder) or its disk refused
-// the archive) and the system's error number (`error`, 0 when none told). The file is written all the same and names the picture. 0; -1 no
-// picture at that position (the end of the list, no error).
+// the archive) and the system's error number (`error`, 0 when none told).
+// The file is written all the same and names the picture. 0; -1 no picture
+// at that position (the end of the list, no error).
 VXEXPORT int32_t Vxi_GetFailedCopy(int32_t position, char** fileName, int32_t* kind, int32_t* error);
 // ---- proximity sensors ---------------------------------------------------------------
 // A sensor is a named box (centre and size, in the coordinates of its parts)

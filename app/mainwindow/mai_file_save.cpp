@@ -348,7 +348,8 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
             if (writeError != 0) Utl_WriteFailed(Parent(), t.file, files.work, true, writeError);
             // The files the scene was to carry and could not, each named.
             if (!uncarried.isEmpty())
-                Refuse(U("確認"), U("「") + QDir::toNativeSeparators(t.file) + U("」を保存できませんでした。\n") + uncarried,
+                Refuse(U("確認"),
+                       U("「") + QDir::toNativeSeparators(t.file) + U("」を保存できませんでした。\n") + uncarried,
                        Plt::MsgIcon::Critical);
             return -1;
         }

@@ -661,7 +661,8 @@ private slots:
     // folder and its cause, not the picture.
     void renderFilePacksInTheTemporaryFolderOfTheRule_data() {
         QTest::addColumn<QString>("tmpdir");
-        for (const char* row : {"missing", "read-only", "full", "little room"}) QTest::newRow(row) << QString::fromLatin1(row);
+        for (const char* row : {"missing", "read-only", "full", "little room"})
+            QTest::newRow(row) << QString::fromLatin1(row);
     }
     void renderFilePacksInTheTemporaryFolderOfTheRule() {
         QFETCH(QString, tmpdir);
@@ -707,7 +708,8 @@ private slots:
             const QString filler = folder + QStringLiteral("/filler");
             QVERIFY(FillUp(filler));
             // Room for the packing folder, not for the picture's archive.
-            if (tmpdir == QLatin1String("little room")) QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - 32 * 1024));
+            if (tmpdir == QLatin1String("little room"))
+                QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - 32 * 1024));
         }
         const QByteArray tmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(folder));

@@ -505,7 +505,8 @@ TEST_F(Textures, PicturesArePackedInTheTemporaryFolderOfTheOneRule) {
         mounts.points.push_back(full);
         FILE* filler = std::fopen((full + "/filler").c_str(), "wb");
         const std::string block(4096, 'f');
-        while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
         }
         if (filler) std::fclose(filler);
     }
