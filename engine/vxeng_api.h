@@ -1145,6 +1145,13 @@ VXEXPORT int32_t Vxi_ChangeTextureFile(int32_t parts, int32_t image, const char*
 // Points every event sound of a used action of the subtree that is named
 // `file` or resolves to it (a path of the sound list) at fileName. 0; -2.
 VXEXPORT int32_t Vxi_ChangeSoundFile(int32_t parts, const char* file, const char* fileName);
+// Points every file name the engine holds that lies in the folder `from`
+// (stored form: the pictures of the image table, read or not, the
+// background picture, the sounds of every action, also of what is cut or
+// copied) at the same name in the folder `to`, as it stands and without
+// reading it: for files moved into another folder (the host's work folder
+// made anew under another name). The number of names changed.
+VXEXPORT int32_t Vxi_ChangeFileFolder(const char* from, const char* to);
 
 
 // ---- DXF import ---------------------------------------------------------------------
@@ -1305,9 +1312,11 @@ VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName);
 // DirectX output could not copy into the folder beside it or pack into its
 // file, in the order they were tried: its file name (stored form), why
 // (`kind` 1 it could not be read, 2 its copy could not be written, 3 it
-// could not be packed) and the system's error number (`error`, 0 when none
-// told). The file is written all the same and names the picture. 0; -1 no
-// picture at that position (the end of the list, no error).
+// could not be packed, 4 it could not be packed for want of the temporary
+// folder: none could be used (Vxi_GetTemporaryFolder) or its disk refused
+// the archive) and the system's error number (`error`, 0 when none told).
+// The file is written all the same and names the picture. 0; -1 no picture
+// at that position (the end of the list, no error).
 VXEXPORT int32_t Vxi_GetFailedCopy(int32_t position, char** fileName, int32_t* kind, int32_t* error);
 // ---- proximity sensors ---------------------------------------------------------------
 // A sensor is a named box (centre and size, in the coordinates of its parts)
@@ -1428,17 +1437,37 @@ VXEXPORT int32_t Vxi_IsRenderRunning(void);
 // write the older layout (version 8).
 // Saving keeps the first `offset` bytes of the file (the thumbnail written
 // before) and replaces the rest; the file is renamed into place only when
-// everything was written. 0; -2 parts not in use; -11 cannot open; -14 the
-// file holds fewer than `offset` bytes; -13 cannot write (the old file stays
-// whole); -12 a carried file cannot be read.
+// everything was written. 0; -2 parts not in use; -11 cannot open, or a
+// file to carry is not found or cannot be opened; -14 the file holds fewer
+// than `offset` bytes; -13 cannot write (the old file stays whole); -12 a
+// carried file cannot be read whole. A file to carry that fails is named by
+// Vxi_GetUncarriedFile.
 VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, int32_t offset,
                               int32_t flags);
+// The file at `position` (from 0) among those the last Vxi_SaveFile was to
+// carry and could not, in the order they were met: a texture's picture that
+// the scene holds read, the background picture shown or the sound of an
+// event switched on, that is not found (`error` 2, ENOENT: its name as the
+// scene holds it), cannot be opened or read whole, or is too large for the
+// file (`error` the system's error number: its path). The save failed and
+// the old file stays whole; a picture the scene holds unread (not found or
+// not a picture when it got it) is no such file: it is carried empty. 0; -1
+// no file at that position (the end of the list, no error).
+VXEXPORT int32_t Vxi_GetUncarriedFile(int32_t position, char** fileName, int32_t* error);
 // The system's error number (errno: 28 for a full disk, 122 over the quota,
 // 30 a read-only file system, 5 an input/output error) of the last file the
 // engine wrote or made that the system refused; 0 when the last file opened
 // for writing was refused nothing. Read right after a failed save or output,
 // it names the cause.
 VXEXPORT int32_t Vxi_GetLastWriteError(void);
+// The folder for temporary files that the engine and its host share (the
+// engine packs pictures there; the host makes its work folders there): the
+// first of $TMPDIR (when it is set), /tmp and /var/tmp that is a folder,
+// whose name CP932 holds, where this user may make files and whose disk has
+// room. 0 with its name (stored form, no closing separator) and `error` 0;
+// -1 when none is, with an empty text and the system's reason why the first
+// of them is not in `error` (no box).
+VXEXPORT int32_t Vxi_GetTemporaryFolder(char** folder, int32_t* error);
 // Removes from `folder` the temporary files that writers killed half way
 // left there (".vxtmp-<process id>-XXXXXX", unlocked, of this user, of a
 // process that no longer runs or of this one), and the host's stand-in

@@ -15,6 +15,7 @@
 #include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/run_folder.h"
+#include "vxeng_api.h"
 
 namespace {
 
@@ -41,12 +42,9 @@ WorkFolder& Work() {
 // The temporary folder that new work folders go into; empty when there is
 // none this run may use, with the reason in `error`.
 QString TemporaryFolder(int& error) {
-    const QString base = vxb::EngineTempFolder();
-    if (!base.isEmpty()) return base;
-    const QByteArray system = QFile::encodeName(QDir::tempPath());
-    errno = 0;
-    error = ::access(system.constData(), W_OK | X_OK) != 0 && errno != 0 ? errno : EACCES;
-    return QString();
+    const QString base = vxb::EngineTempFolder(&error);
+    if (base.isEmpty() && error == 0) error = EACCES;
+    return base;
 }
 
 void ReleaseHeld() {
@@ -100,11 +98,17 @@ bool MakeFolder(int& error) {
     // A folder gone from under the old name is not this run's any more:
     // whatever stands there now is left alone.
     const bool again = work.folder != nullptr;
+    const QString before = again ? work.folder->path() + u'/' : QString();
     if (work.folder) work.folder->abandon();
     work.folder = std::move(made);
     g_mai.g_workDir = work.folder->path() + u'/';
-    // What the scene names in the work folder comes back.
-    if (again) RestoreHeld(g_mai.g_workDir);
+    if (again) {
+        // What the scene names in the work folder comes back, and the
+        // engine's names lead to it there: every writer finds it.
+        RestoreHeld(g_mai.g_workDir);
+        const vxb::EnginePath from(before), to(g_mai.g_workDir);
+        if (from.ok() && to.ok()) Vxi_ChangeFileFolder(from.c_str(), to.c_str());
+    }
     return true;
 }
 

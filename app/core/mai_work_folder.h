@@ -33,8 +33,9 @@ QString Mai_WorkFolder(int* error = nullptr);
 // The files that loads took out into the work folder (the pictures and
 // sounds a scene file carries, which the scene names there until it is
 // saved again) are held open from then on: a work folder removed from
-// under the run gets them back when it is made anew, and a save does not
-// lose them. Called at the end of every load; takes the place of what was
+// under the run gets them back when it is made anew, the engine's names
+// are pointed at them there (Vxi_ChangeFileFolder), and no save or output
+// loses them. Called at the end of every load; takes the place of what was
 // held. The program's own files there ("~...") are not held.
 void Mai_HoldWorkFiles();
 

@@ -12,8 +12,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "core/app_state.h"
 #include "core/utl_write_target.h"
+#include "platform/engine_path.h"
 #include "platform/message_box.h"
+#include "platform/vx_binding.h"
+#include "vxeng_api.h"
 
 namespace {
 
@@ -44,6 +48,27 @@ QString WriteCause(const UtlFailedCopy& f) {
 QString PackCause(const UtlFailedCopy& f) {
     if (f.error == 0) return U("名前に拡張子がないため、ファイルに埋め込めません。");
     return U("ファイルに埋め込めません（") + SystemText(f.error) + U("）。");
+}
+
+// A picture that could not be packed because the temporary folder, where
+// its archive is made, could not take it: the folder and why.
+QString TemporaryFolderCause(const UtlFailedCopy& f) {
+    int none = 0;
+    QString folder = vxb::EngineTempFolder(&none);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    // Told as a write into a folder of this run's there.
+    return U("ファイルに埋め込めません。") +
+           Utl_WriteFailureCause(folder + QStringLiteral("/vxpack-"), true, f.error != 0 ? f.error : EIO);
+}
+
+// The name a box gives a file that a scene carries (one in the work folder
+// under its own name), and why it cannot be read; false for any other file.
+bool CarriedFile(const QString& file, int error, QString& shown, QString& why) {
+    const QString work = g_mai.g_workDir;
+    if (work.isEmpty() || !file.startsWith(work) || file.mid(work.size()).contains(u'/')) return false;
+    shown = U("ファイルに埋め込まれた「") + file.mid(work.size()) + U("」");
+    why = QFileInfo::exists(file) ? ReadCause(file, error) : Utl_WriteFailureCause(QDir::cleanPath(work), true, ENOENT);
+    return true;
 }
 
 }  // namespace
@@ -97,15 +122,35 @@ void Utl_SourceReadFailed(QWidget* parent, const QString& file, const QString& s
                      Plt::MsgIcon::Critical);
 }
 
+QString Utl_UncarriedFilesText() {
+    QString text;
+    for (int32_t i = 0;; ++i) {
+        vxb::EngineString name;
+        int32_t error = 0;
+        if (Vxi_GetUncarriedFile(i, name.out(), &error) != 0) break;
+        const QString file = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
+        QString shown, why;
+        if (!CarriedFile(file, error, shown, why)) {
+            shown = Shown(file);
+            why = ReadCause(file, error);
+        }
+        text += U("\n「") + shown + U("」\n    ") + why;
+    }
+    return text.isEmpty() ? text : U("ファイルに埋め込むファイルを読み込めませんでした。\n") + text;
+}
+
 void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed) {
     if (failed.isEmpty()) return;
     QString text = U("いくつかのファイルを保存できませんでした。\n");
     for (const UtlFailedCopy& f : failed) {
-        text += U("\n「") + Shown(f.file) + U("」\n    ");
+        QString shown, carriedWhy;
+        const bool carried = CarriedFile(f.file, f.error, shown, carriedWhy);
+        text += U("\n「") + (carried ? shown : Shown(f.file)) + U("」\n    ");
         switch (f.why) {
-        case UtlFailedCopy::Unreadable: text += ReadCause(f.file, f.error); break;
+        case UtlFailedCopy::Unreadable: text += carried ? carriedWhy : ReadCause(f.file, f.error); break;
         case UtlFailedCopy::Unwritten: text += WriteCause(f); break;
         case UtlFailedCopy::Unpacked: text += PackCause(f); break;
+        case UtlFailedCopy::TemporaryFolder: text += TemporaryFolderCause(f); break;
         }
     }
     Plt::ShowMessage(parent, U("確認"), text, Plt::MsgIcon::Critical);

@@ -11,7 +11,7 @@ class QWidget;
 
 struct UtlFailedCopy {
     // The engine's kinds (Vxi_GetFailedCopy) and this program's alike.
-    enum Why { Unreadable = 1, Unwritten = 2, Unpacked = 3 };
+    enum Why { Unreadable = 1, Unwritten = 2, Unpacked = 3, TemporaryFolder = 4 };
     QString file;    // the file that was to be copied
     Why why = Unreadable;
     int error = 0;   // the system's error number; 0 when none told
@@ -40,5 +40,11 @@ void Utl_SourceReadFailed(QWidget* parent, const QString& file, const QString& s
 // The box that names each file of `failed` and why it was not copied ("確認",
 // stop icon); nothing when the list is empty.
 void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed);
+
+// The lines that tell why the engine's last save failed when it was for the
+// files it was to carry (Vxi_GetUncarriedFile): each file (one the work
+// folder held, by its carried name) and why; empty when the save failed
+// for none.
+QString Utl_UncarriedFilesText();
 
 #endif

@@ -17,6 +17,7 @@
 #include "core/install_info.h"
 #include "core/sel_selection.h"
 #include "core/utl_copy_files.h"
+#include "core/utl_failed_copies.h"
 #include "core/utl_fatal.h"
 #include "core/utl_stored_names.h"
 #include "core/utl_write_target.h"
@@ -329,6 +330,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         }
         int32_t r = 0;
         int writeError = 0;
+        QString uncarried;
         {
             fil::SearchPathScope paths(folder);
             const ExtraSearchFolders carriedFrom(carried);
@@ -337,13 +339,18 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
             UtlEngineBoxesHeld held;
             r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(files.thumbnail), flags);
             if (r != 0) writeError = Vxi_GetLastWriteError();
-            // Any other fault (a carried file that cannot be read) in the
-            // engine's own words.
-            if (r != 0 && writeError == 0) held.showKept();
+            if (r != 0 && writeError == 0) uncarried = Utl_UncarriedFilesText();
+            // Any other fault in the engine's own words.
+            if (r != 0 && writeError == 0 && uncarried.isEmpty()) held.showKept();
         }
         if (r != 0) {
             busy.release();
             if (writeError != 0) Utl_WriteFailed(Parent(), t.file, files.work, true, writeError);
+            // The files the scene was to carry and could not, each named.
+            if (!uncarried.isEmpty())
+                Refuse(U("確認"),
+                       U("「") + QDir::toNativeSeparators(t.file) + U("」を保存できませんでした。\n") + uncarried,
+                       Plt::MsgIcon::Critical);
             return -1;
         }
         int error = 0;
@@ -442,13 +449,24 @@ int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& 
     // The engine's boxes are kept: the caller tells the failure once, with
     // its cause, however often the engine said it.
     UtlEngineBoxesHeld held;
-    const int32_t r = Vxi_SaveFile(0, file.c_str(), text.c_str(), 0, 3);
+    int32_t r = 0;
+    {
+        // The pictures and sounds the scene carries lie in the work folder
+        // (made anew, with them, when a cleaner took it away): found there
+        // as a save finds them. What the run holds of them stays held.
+        const QString work = Mai_WorkFolder();
+        const ExtraSearchFolders carried(work.isEmpty() ? QStringList() : QStringList{work});
+        r = Vxi_SaveFile(0, file.c_str(), text.c_str(), 0, 3);
+    }
     if (r == 0) return 0;
     if (const int error = Vxi_GetLastWriteError(); error != 0) {
         why = Utl_WriteFailureCause(folder, false, error);
-    } else {
-        // Not a write the system refused (a picture to embed that cannot be
-        // read): the engine's own words, each once.
+        return r;
+    }
+    // Not a write the system refused: the files it was to carry and could
+    // not, each named; any other fault in the engine's own words, each once.
+    why = Utl_UncarriedFilesText();
+    if (why.isEmpty()) {
         QStringList said = held.texts();
         said.removeDuplicates();
         why = said.join(u'\n');

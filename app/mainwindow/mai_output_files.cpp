@@ -10,6 +10,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
+#include "core/mai_work_folder.h"
 #include "core/sel_selection.h"
 #include "core/utl_failed_copies.h"
 #include "core/utl_fatal.h"
@@ -79,6 +80,9 @@ UtlFailedCopies EngineFailedCopies(const QString& folder) {
 // named afterwards in one box; the file is kept and so are the copies made.
 template <typename Writer>
 bool WriteThroughEngine(const QString& target, Writer write) {
+    // The pictures a scene carries lie in the work folder: one a cleaner
+    // took away is made anew with them before they are copied or packed.
+    Mai_WorkFolder();
     MaiOutputName file(target);
     if (!file.ok()) {
         Utl_TargetWriteFailed(MainWindow::instance(), target, 0);

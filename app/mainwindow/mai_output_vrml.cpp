@@ -104,6 +104,9 @@ int32_t VrmlFlags(const WrlFileRequest& request) {
 bool WriteWorld(const QString& world, int32_t format, int32_t flags, const vxb::EnginePath& searchFolder,
                 const vxb::EnginePath& file, const QByteArray& texName, const QByteArray& soundName,
                 const QByteArray& scriptName) {
+    // The pictures and sounds a scene carries lie in the work folder: one a
+    // cleaner took away is made anew with them before the world names them.
+    Mai_WorkFolder();
     Vxi_SetSearchPath(0, 0, searchFolder.c_str());
     UtlEngineBoxesHeld held;
     const bool written = Vxi_SaveVRMLFile(g_sel.g_levelParts, file.c_str(), flags, texName.constData(),
@@ -203,8 +206,8 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames, UtlFailedCopies*
 }
 
 void Mai_WriteVrmlFile() {
-    // The work folder is needed only for the lists of what is copied beside
-    // the world (CopyResources).
+    // The work folder holds the lists of what is copied beside the world
+    // (CopyResources) and the pictures and sounds the scene carries.
     Sel_Deselect();
     WrlFileRequest request;
     request.textureChoice = request.soundChoice = request.scriptChoice = 1;

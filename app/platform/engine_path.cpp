@@ -15,6 +15,7 @@
 
 #include "platform/run_folder.h"
 #include "platform/vx_binding.h"
+#include "vxeng_api.h"
 
 namespace vxb {
 
@@ -180,13 +181,13 @@ QString UnfitCharacter(const QString& text) {
     return QString();
 }
 
-QString EngineTempFolder() {
-    for (const QString& folder : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
-        const QString clean = QDir::cleanPath(folder);
-        if (clean.isEmpty() || !Fits(clean) || !QFileInfo(clean).isDir()) continue;
-        if (::access(QFile::encodeName(clean).constData(), W_OK | X_OK) == 0) return clean;
-    }
-    return QString();
+QString EngineTempFolder(int* error) {
+    // The engine's rule, which its own temporary files follow.
+    EngineString folder;
+    int32_t why = 0;
+    const bool found = Vxi_GetTemporaryFolder(folder.out(), &why) == 0;
+    if (error) *error = found ? 0 : why;
+    return found ? FromCp932(folder.bytes()) : QString();
 }
 
 EnginePath::EnginePath(const QString& path) {

@@ -39,10 +39,12 @@ QString FittingText(const QString& text);
 // or several.
 std::optional<QByteArray> LocalName(const QString& path, int* matches = nullptr);
 
-// A folder for the program's temporary files whose own name the engine can
-// take: the system's temporary folder, else /tmp, else /var/tmp, the first
-// that fits and that this user may write in; empty when none does.
-QString EngineTempFolder();
+// The folder for the program's temporary files, by the engine's rule
+// (Vxi_GetTemporaryFolder), which the engine's own follow: $TMPDIR, else
+// /tmp, else /var/tmp, the first that is a folder whose name the engine can
+// take, that this user may write in and whose disk has room; empty when
+// none is, with the system's reason why the first is not in `error`.
+QString EngineTempFolder(int* error = nullptr);
 
 // A path of this system as a name the engine takes. ok() is false only when
 // the path needs an alias and none can be made; c_str() is then empty.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <new>
 
@@ -62,21 +63,27 @@ struct SourceFile {
     uint32_t mtime = 0;
 };
 
-// Reads the whole file; its size is what the file really holds.
-int32_t readSource(const std::string& path, SourceFile& out) {
+// Reads the whole file; its size is what the file really holds. A failure
+// leaves the system's reason in `error` (EIO when it told none).
+int32_t readSource(const std::string& path, SourceFile& out, int& error) {
+    errno = 0;
     Vxc_File in(path.c_str(), "rb");
+    error = errno != 0 ? errno : EIO;
     if (!in.isOpen()) return VXE_CANNOT_OPEN;
     int64_t size = in.fileRemaining();
+    error = EFBIG;
     if (size > INT32_MAX - 64) return VXE_SHORT_WRITE;  // cannot be carried in a 32-bit size
     try {
         out.data.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         return VXE_NOMEM;
     }
+    error = EIO;
     if (size > 0 && in.readBytes(out.data.data(), static_cast<int32_t>(size)) < 0) return VXE_SHORT_READ;
     // Nothing may follow: a file that grew while it was read is not whole.
     char extra;
     if (in.read(&extra, 1, 1, 1) != 0) return VXE_SHORT_READ;
+    error = 0;
     struct stat st;
     if (::stat(in.nativePath().c_str(), &st) == 0) out.mtime = static_cast<uint32_t>(st.st_mtime);
     return 0;
@@ -127,8 +134,16 @@ private:
         SourceFile src;
         bool found = ResolveFilePath(resolved) != 0;
         if (found) {
-            int32_t r = readSource(resolved, src);
-            if (r < 0) return r;
+            // A file that cannot be read whole is noted and carried empty:
+            // the writer goes on, so that every such file is named, and the
+            // scene writer fails at the end.
+            int error = 0;
+            if (int32_t r = readSource(resolved, src, error); r < 0) {
+                if (r == VXE_NOMEM) return r;
+                NoteUncarriedFile(resolved, r, error);
+                src = SourceFile();
+                found = false;
+            }
         }
         const std::vector<uint8_t>* payload = &src.data;
         std::vector<uint8_t> archive;
@@ -180,6 +195,17 @@ std::string joinFolder(const char* folder, const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<UncarriedFile>& UncarriedFiles() {
+    static std::vector<UncarriedFile> files;
+    return files;
+}
+
+void NoteUncarriedFile(const std::string& file, int32_t code, int error) {
+    for (const UncarriedFile& f : UncarriedFiles())
+        if (f.file == file) return;
+    UncarriedFiles().push_back({file, code, error});
+}
 
 bool EmbedPacking(int32_t flags) {
     return ((flags & kSaveEmbedImages) && (flags & kSavePackImages)) ||

@@ -7,7 +7,8 @@
 //   count N
 //   N times: name length L, L name bytes (a base name, no terminator),
 //            size S, S data bytes (the file, or an LHA archive of it)
-// A file that cannot be found is carried with size 0.
+// A file that cannot be found is carried with size 0; the scene writer
+// tells a file it was to carry and could not (UncarriedFiles).
 //
 // Names: every entry carries a safe base name (EmbeddedSafeName). Two
 // different files with the same base name get distinct names ("wood.bmp",
@@ -49,13 +50,28 @@ bool EmbedPacking(int32_t saveFlags);
 // ".", ".." and other names of dots only become "_" and so on.
 std::string EmbeddedSafeName(std::string_view name);
 
+// A file a scene write was to carry and could not: its name (the file it
+// was found as, else the name the scene holds), the engine's code (-11 not
+// found or not opened, -12 not read whole, -13 too large for the block) and
+// the system's reason (ENOENT when it was not found).
+struct UncarriedFile {
+    std::string file;
+    int32_t code = 0;
+    int error = 0;
+};
+// The files the scene write going on (or the last one) could not carry, in
+// the order they were met, each once; the scene writer empties it as it
+// begins and fails when it is not empty at the end.
+std::vector<UncarriedFile>& UncarriedFiles();
+void NoteUncarriedFile(const std::string& file, int32_t code, int error);
+
 // Writes the version-10 block of the files (stored names, resolved through
 // the search paths). Packs each found file into an LHA archive (-lh5-) when
 // `saveFlags` ask for it. storedNames (may be null): names already taken in
 // this scene file on entry (the other block's); the name chosen for each
-// file is appended in order. 0; -11 a found file cannot be opened; -12 it
-// cannot be read whole; -13 a write failed or a file is too large for the
-// block.
+// file is appended in order. A found file that cannot be opened or read
+// whole, or is too large for the block, is carried with size 0 and noted
+// (UncarriedFiles). 0; -13 a write failed; -16 out of memory.
 int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, int32_t saveFlags,
                            std::vector<std::string>* storedNames = nullptr);
 // The version-8 block: never packed.

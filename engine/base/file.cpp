@@ -20,6 +20,7 @@
 #include "platform/cp932.h"
 #include "platform/open_file.h"
 #include "platform/path.h"
+#include "platform/temp_folder.h"
 #include "base/boundary.h"
 #include "base/work_pool.h"
 #include "vxeng_api.h"
@@ -950,6 +951,20 @@ int32_t Vxc_File::readObjectCount(int32_t& n, int32_t minItemBytes) {
 }
 
 extern "C" VXEXPORT int32_t Vxi_GetLastWriteError(void) { return g_lastWriteError; }
+
+extern "C" VXEXPORT int32_t Vxi_GetTemporaryFolder(char** folder, int32_t* error) {
+    int why = 0;
+    const std::string native = vx::TemporaryFolder(&why);
+    std::string stored;
+    if (!native.empty() && !vx::Utf8ToCp932(native, stored)) why = EILSEQ;
+    if (error) *error = why;
+    if (why != 0) {
+        vx::StrToCallerBstr(folder, "");
+        return vx::ReturnOk(-1);
+    }
+    vx::StrToCallerBstr(folder, stored.c_str());
+    return vx::ReturnOk(0);
+}
 
 extern "C" VXEXPORT void Vxi_RemoveLeftTemporaries(const char* folder) {
     if (!folder || !*folder) return;

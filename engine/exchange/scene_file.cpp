@@ -3,6 +3,7 @@
 #include "exchange/scene_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +222,7 @@ public:
             if (int32_t r = writeImages(carried, stored); r < 0) return r;
         }
         if (m_flags & kSaveEmbedSounds) {
+            noteMissingSounds();
             std::vector<std::string> sounds;
             CollectSoundFiles(sounds);
             const std::size_t first = stored.size();
@@ -228,6 +230,9 @@ public:
             if (r < 0) return r;
             carried.sounds(sounds, stored, first);
         }
+        // A file to carry that is missing fails the save, after every such
+        // file was noted.
+        if (!UncarriedFiles().empty()) return UncarriedFiles().front().code;
         if (int32_t r = writeData(); r < 0) return r;
         return m_f.status() < 0 ? VXE_SHORT_WRITE : 0;
     }
@@ -245,15 +250,42 @@ private:
         std::sort(images.begin(), images.end(),
                   [](int32_t a, int32_t b) { return g_imageIndex.saveNumber(a) < g_imageIndex.saveNumber(b); });
         std::vector<std::string> names;
-        for (int32_t i : images) names.emplace_back(g_imageIndex.image(i)->fileName());
+        for (int32_t i : images) {
+            const Vxc_Image* e = g_imageIndex.image(i);
+            names.emplace_back(e->fileName());
+            // A picture the scene holds read is one it has: it must be
+            // there to be carried. One held unread (not found, or not a
+            // picture, when the scene got it) goes as an empty entry.
+            if (e->image()) noteIfMissing(names.back());
+        }
         // The background picture travels along in the current layout.
         const bool withBack = !m_v8 && EngineState.backImageOn && g_backImage.fileName()[0];
-        if (withBack) names.emplace_back(g_backImage.fileName());
+        if (withBack) {
+            names.emplace_back(g_backImage.fileName());
+            if (!g_backImage.pixels(0).empty()) noteIfMissing(names.back());
+        }
         int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, names, &stored) : WriteEmbeddedFiles(m_f, names, m_flags, &stored);
         if (r < 0) return r;
         for (std::size_t k = 0; k < images.size(); ++k) carried.image(images[k], stored[k]);
         if (withBack) carried.backImage(stored[images.size()]);
         return 0;
+    }
+
+    static void noteIfMissing(const std::string& name) {
+        std::string resolved = name;
+        if (!ResolveFilePath(resolved)) NoteUncarriedFile(name, VXE_CANNOT_OPEN, ENOENT);
+    }
+
+    // The sounds of switched-on events that are not found: the action got
+    // each when it was found (a sound that is not is switched off), so the
+    // file went away since.
+    static void noteMissingSounds() {
+        if (!g_usedFileSeams.forEachUsedActionSound) return;
+        g_usedFileSeams.forEachUsedActionSound(
+            [](std::string& fileName, int32_t on, void*) {
+                if (on && !fileName.empty()) noteIfMissing(fileName);
+            },
+            nullptr);
     }
 
     int32_t writeData() {
@@ -302,6 +334,7 @@ int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, i
     // and renamed over it at the end: the thumbnail in front is carried
     // over, nothing else of the old file stays, and a failed save leaves
     // the old file as it was.
+    UncarriedFiles().clear();
     std::vector<char> thumbnail;
     if (int32_t r = ReadFilePrefix(fileName, offset, thumbnail); r < 0) return ReturnError(r);
     const bool v8 = (flags & kSaveVersion8) != 0;
@@ -313,6 +346,16 @@ int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, i
         return ReturnError(r);
     if (f.close() < 0) return ReturnError(VXE_SHORT_WRITE);
     return ReturnOk(0);
+}
+
+int32_t Vxi_GetUncarriedFile(int32_t position, char** fileName, int32_t* error) {
+    const std::vector<UncarriedFile>& files = UncarriedFiles();
+    // Past the end of the list is no error: the list has been read.
+    if (position < 0 || static_cast<std::size_t>(position) >= files.size()) return ReturnOk(-1);
+    const UncarriedFile& f = files[static_cast<std::size_t>(position)];
+    StrToCallerBstr(fileName, f.file.c_str());
+    if (error) *error = f.error;
+    return ReturnOk();
 }
 
 int32_t Vxi_GetFileComment(const char* fileName, int32_t offset, char** header, char** comment) {

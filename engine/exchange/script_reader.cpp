@@ -15,6 +15,7 @@
 #include "platform/cp932.h"
 #include "platform/fpflags.h"
 #include "platform/path.h"
+#include "platform/temp_folder.h"
 #include "render/light.h"
 #include "render/light_index.h"
 #include "base/state.h"
@@ -298,12 +299,18 @@ int32_t Vxc_ScriptReader::load(int32_t parts, int64_t offset) {
     }
     // A private work folder at the head of search row 0, for the files the
     // outside program hands over by name.
-    std::string tmpl = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qvtmp.XXXXXX";
+    const std::string temporary = vx::TemporaryFolder();
+    std::string tmpl = temporary + "/qvtmp.XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (::mkdtemp(buf.data()) != nullptr) {
-        m_workFolder = buf.data();
-        vx::SearchPathInsert(0, 0, m_workFolder.c_str());
+    if (!temporary.empty() && ::mkdtemp(buf.data()) != nullptr) {
+        // Kept in stored form, as the search paths hold it.
+        if (vx::Utf8ToCp932(buf.data(), m_workFolder)) {
+            vx::SearchPathInsert(0, 0, m_workFolder.c_str());
+        } else {
+            ::rmdir(buf.data());
+            m_workFolder.clear();
+        }
     }
     int32_t result = kScriptFailed;
     if (!m_data.empty()) {
@@ -344,7 +351,7 @@ int32_t Vxc_ScriptReader::load(int32_t parts, int64_t offset) {
                 break;
             }
         }
-        ::rmdir(m_workFolder.c_str());
+        ::rmdir(vx::NativePath(m_workFolder).c_str());
     }
     return result;
 }

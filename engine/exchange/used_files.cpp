@@ -31,12 +31,57 @@
 #include "base/search_path.h"
 #include "base/boundary.h"
 #include "exchange/vrml_file.h"
+#include "platform/cp932.h"
+#include "platform/path.h"
+#include "render/bitmap.h"
+#include "render/image.h"
+#include "render/image_index.h"
+#include "scene/action.h"
+#include "scene/model.h"
+#include "scene/model_index.h"
 #include "scene/parts_index.h"
 #include "vxeng_api.h"
 
 namespace vx {
 
 UsedFileSeams g_usedFileSeams;
+
+namespace {
+
+// True when the stored name ends in a separator of its own (not the second
+// byte of a double-byte character).
+bool EndsWithSeparator(std::string_view name) {
+    bool separator = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        separator = IsPathSeparator(name[i]);
+        if (Cp932IsLead(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) ++i;
+    }
+    return separator;
+}
+
+std::string WithClosingSeparator(std::string folder) {
+    if (!EndsWithSeparator(folder)) folder += '\\';
+    return folder;
+}
+
+// The length of the head of the stored name `name` that is the folder
+// `folder` (stored form, with its closing separator; '\' and '/' alike), 0
+// when the name does not lie in it.
+std::size_t FolderHead(std::string_view name, std::string_view folder) {
+    if (name.size() <= folder.size()) return 0;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        const char a = folder[i], b = name[i];
+        if (Cp932IsLead(static_cast<unsigned char>(a))) {
+            if (a != b || i + 1 >= folder.size() || folder[i + 1] != name[i + 1]) return 0;
+            ++i;
+            continue;
+        }
+        if (a != b && !(IsPathSeparator(a) && IsPathSeparator(b))) return 0;
+    }
+    return folder.size();
+}
+
+}  // namespace
 
 namespace {
 
@@ -250,6 +295,32 @@ int32_t Vxi_ChangeSoundFile(int32_t parts, const char* file, const char* fileNam
             },
             &change);
     return ReturnOk(0);
+}
+
+int32_t Vxi_ChangeFileFolder(const char* from, const char* to) {
+    if (!from || !*from || !to) return ReturnOk(0);
+    const std::string head = WithClosingSeparator(from), into = WithClosingSeparator(to);
+    int32_t changed = 0;
+    const auto move = [&](std::string& name) {
+        const std::size_t n = FolderHead(name, head);
+        if (n == 0) return false;
+        name = into + name.substr(n);
+        ++changed;
+        return true;
+    };
+    for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
+        Vxc_Image* image = g_imageIndex.image(i);
+        if (!image || image->empty()) continue;
+        std::string name = image->fileName();
+        if (move(name)) image->setFileName(name.c_str());
+    }
+    if (std::string back = g_backImage.fileName(); move(back)) g_backImage.setFileName(back.c_str());
+    for (int32_t i = 0; i < g_modelIndex.size(); ++i) {
+        const Vxc_Model* m = g_modelIndex.at(i);
+        if (!m || !m->action()) continue;
+        for (int32_t e = 0; e < Vxc_Action::kEventCount; ++e) move(m->action()->soundFileRef(e));
+    }
+    return ReturnOk(changed);
 }
 
 }  // extern "C"

@@ -16,6 +16,7 @@
 #include "platform/cp932.h"
 #include "platform/open_file.h"
 #include "platform/path.h"
+#include "platform/temp_folder.h"
 #include "base/state.h"
 #include "render/state_reset.h"
 #include "render/texture_index.h"
@@ -99,14 +100,30 @@ const char* ImageName(int32_t image) {
     return name ? name : "";
 }
 
-// A fresh private folder for one archive; "" when none can be made. Its
-// name carries the process id ("vxpack-<pid>-XXXXXX"), so that the folder
-// of a run killed while it packed can be told from one in use and swept.
+// A fresh private folder for one archive in the temporary folder (stored
+// form); "" when none can be made, with errno telling why. Its name carries
+// the process id ("vxpack-<pid>-XXXXXX"), so that the folder of a run killed
+// while it packed can be told from one in use and swept.
 std::string PackingFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/vxpack-" + std::to_string(::getpid()) + "-XXXXXX";
-    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+    int error = 0;
+    const std::string base = TemporaryFolder(&error);
+    if (base.empty()) {
+        errno = error != 0 ? error : ENOENT;
+        return {};
+    }
+    std::string pattern = base + "/vxpack-" + std::to_string(::getpid()) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        if (errno == 0) errno = EIO;
+        return {};
+    }
+    // The rule takes only folders whose names the engine can keep.
+    std::string stored;
+    if (!Utf8ToCp932(pattern, stored)) {
+        ::rmdir(pattern.c_str());
+        errno = EILSEQ;
+        return {};
+    }
+    return stored;
 }
 
 // Removes an archive made by packFile and its folder.
@@ -129,14 +146,18 @@ void WriteLengthText(Vxc_File& f, std::string_view text) {
 // The LHA archive of one file as member `name` (read back and removed);
 // false when the file cannot be packed or the archive read, with the
 // system's error number in `error` (0 when none told: a name without an
-// extension gives no archive).
-bool PackedBytes(const char* file, std::string_view name, std::string& bytes, int& error) {
+// extension gives no archive) and in `temporary` whether the temporary
+// folder was the cause (no folder could be made there, or the archive
+// could not be written into it).
+bool PackedBytes(const char* file, std::string_view name, std::string& bytes, int& error, bool& temporary) {
     error = 0;
+    temporary = false;
     if (!file || !*file) return false;
     std::string archive;
     errno = 0;
-    if (Vxc_TexShadeList::packFile(archive, file, name) != 0) {
+    if (const int32_t r = Vxc_TexShadeList::packFile(archive, file, name); r != 0) {
         error = errno;
+        temporary = r == Vxc_TexShadeList::kTemporaryFolderFailed;
         return false;
     }
     std::string native = NativePath(archive);
@@ -319,10 +340,11 @@ int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
         ::close(in);
         std::string bytes;
         int error = 0;
-        if (PackedBytes(file, name, bytes, error))
+        bool temporary = false;
+        if (PackedBytes(file, name, bytes, error, temporary))
             packed.push_back({name, std::move(bytes)});
         else
-            noteFailure({file, CopyFailure::Unpacked, error});
+            noteFailure({file, temporary ? CopyFailure::TemporaryFolder : CopyFailure::Unpacked, error});
     };
     for (const Entry& e : m_entries) add(ImageName(e.image), copyName(e.image));
     if (back[0]) add(back, backCopyName());
@@ -371,14 +393,16 @@ int32_t Vxc_TexShadeList::packFile(std::string& archive, const char* file, std::
         return -1;
     }
     std::string folder = PackingFolder();
-    if (folder.empty()) return -1;  // errno tells why
+    if (folder.empty()) return kTemporaryFolderFailed;  // errno tells why
     // Both names in stored form, as the packer opens them.
     std::string path = folder + "/" + base.substr(0, dot) + ".lzh";
-    if (g_packer(path.c_str(), file, base.c_str()) != 0) {
-        const int error = Vxi_GetLastWriteError();
+    if (const int32_t r = g_packer(path.c_str(), file, base.c_str()); r != 0) {
+        // A write the system refused is the archive's, in the temporary
+        // folder; anything else is the picture's.
+        const int error = r == VXE_SHORT_WRITE ? Vxi_GetLastWriteError() : 0;
         RemoveArchive(NativePath(path));
         errno = error != 0 ? error : EIO;
-        return -1;
+        return error != 0 ? kTemporaryFolderFailed : -1;
     }
     archive = path;
     return 0;

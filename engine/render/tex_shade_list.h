@@ -34,6 +34,7 @@ enum class CopyFailure : int32_t {
     Unreadable = 1,  // the picture could not be read
     Unwritten = 2,   // its copy could not be written into the folder
     Unpacked = 3,    // it could not be packed into the file
+    TemporaryFolder = 4,  // nor packed, for want of the temporary folder
 };
 // A picture an output could not copy: its stored name, why, and the
 // system's error number (0 when none told).
@@ -122,10 +123,13 @@ public:
     void writeXMaterials(const Vxc_File& f, const char* folder, std::vector<std::string>& blocks) const;
     // Packs `file` as a member `name` (its base name when empty) into
     // "<packing folder>/<name without extension>.lzh", the folder a fresh
-    // private one in the temporary folder: 0 and the archive's path (both
-    // stored names; the caller removes the archive and its folder), or -1
-    // (no dot in the name, no folder, no packer, packing failed; errno then
-    // holds the system's reason, 0 for a name without a dot).
+    // private one in the temporary folder (platform/temp_folder.h): 0 and
+    // the archive's path (both stored names; the caller removes the archive
+    // and its folder); kTemporaryFolderFailed when no folder could be made
+    // there or the archive could not be written into it; else -1 (no dot in
+    // the name, no packer, the file could not be packed). errno then holds
+    // the system's reason, 0 for a name without a dot.
+    static constexpr int32_t kTemporaryFolderFailed = -2;
     static int32_t packFile(std::string& archive, const char* file, std::string_view name = {});
 
 private:

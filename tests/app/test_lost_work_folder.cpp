@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include "core/app_state.h"
+#include "core/autosave.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
@@ -67,6 +71,54 @@ QString TakeWorkFolder() {
 
 bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }
 
+QString StatusText() { return Ui()[QStringLiteral("Message")].caption(); }
+
+// Runs an outside reader: its exit code, with what it wrote to standard
+// output and standard error.
+int Run(const QString& program, const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) {
+    QProcess p;
+    // A world with sounds opens no sound device (OpenAL's would say on
+    // standard error that there is none).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ALSOFT_DRIVERS"), QStringLiteral("null"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit) return -1;
+    if (out) *out = p.readAllStandardOutput();
+    if (err) *err = p.readAllStandardError();
+    return p.exitCode();
+}
+
+// The files a binary render file carries: each one's name and its archive
+// unpacked by lhasa (empty bytes for one that does not unpack).
+QMap<QString, QByteArray> RenderFilePictures(const QString& file) {
+    QMap<QString, QByteArray> pictures;
+    const QByteArray bytes = ReadAll(file);
+    if (!bytes.startsWith("#RAY") || bytes.size() < 16) return pictures;
+    const auto number = [&bytes](qsizetype at) {
+        int32_t v = -1;
+        if (at >= 0 && at + 4 <= bytes.size()) std::memcpy(&v, bytes.constData() + at, 4);
+        return v;
+    };
+    const int32_t count = number(12);
+    qsizetype at = 16;
+    for (int32_t i = 0; i < count && at < bytes.size(); ++i) {
+        const int32_t nameLength = number(at);
+        const QString name = QString::fromLatin1(bytes.mid(at + 4, nameLength));
+        at += 4 + nameLength;
+        const int32_t size = number(at);
+        const QByteArray archive = bytes.mid(at + 4, size);
+        at += 4 + size;
+        QTemporaryDir unpacked;
+        const QString packed = unpacked.filePath(QStringLiteral("archive.lzh"));
+        WriteFile(packed, archive);
+        QByteArray log;
+        const bool ok = Run(QStringLiteral("lhasa"), {QStringLiteral("xqw=") + unpacked.path(), packed}, &log) == 0;
+        pictures.insert(name, ok ? ReadAll(unpacked.filePath(name)) : QByteArray());
+    }
+    return pictures;
+}
+
 }  // namespace
 
 class LostWorkFolder : public QObject {
@@ -75,6 +127,7 @@ class LostWorkFolder : public QObject {
     std::unique_ptr<MainWindow> w_;
     std::unique_ptr<QTemporaryDir> out_;
     int32_t parts_ = -1;
+    int32_t model_ = -1;
 
     QString Out(const QString& name) const { return out_->filePath(name); }
 
@@ -91,6 +144,57 @@ class LostWorkFolder : public QObject {
         Vxi_AddModel(parts_, model);
         QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
         Vxi_CalcShapeTexture(model, 0);
+        model_ = model;
+    }
+
+    // The box rings `wav` (a short sound of its own: 8-bit mono PCM at
+    // 8000 Hz) when it is clicked.
+    void RingingBox(const QString& wav) {
+        QByteArray samples;
+        for (int i = 0; i < 800; ++i) samples += char(128 + ((i / 8) % 2 ? 60 : -60));
+        const auto le = [](quint32 v, int bytes) {
+            QByteArray b;
+            for (int i = 0; i < bytes; ++i) b += char((v >> (8 * i)) & 0xFF);
+            return b;
+        };
+        const QByteArray bytes = "RIFF" + le(36 + samples.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+                                 le(8000, 4) + le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(samples.size(), 4) +
+                                 samples;
+        QVERIFY(WriteFile(wav, bytes));
+        QCOMPARE(Vxi_CreateNewAction(model_), 0);
+        QCOMPARE(Vxi_SetSoundSwitch(model_, 1), 0);
+        QCOMPARE(Vxi_SetSound(model_, 0, 1, vxb::EngineText(wav).c_str()), 0);
+    }
+
+    // Saved as a new scene that carries its pictures and sounds; false after
+    // a box.
+    bool SaveCarrying(const QString& scene) {
+        FileDialogs().qvFileInput = [scene](QvFileRequest& r) {
+            r.file = scene;
+            r.textureChoice = r.soundChoice = 1;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        const bool ran = RunCommand(QStringLiteral("WriteMenu"), 1);
+        FileDialogs().qvFileInput = nullptr;
+        return ran && boxes.asked().isEmpty() && QFileInfo(scene).size() > 0;
+    }
+
+    // One minute of the main window's timer with an auto-save due at once.
+    void AutoSaveTick() {
+        AutoSaveState& st = AutoSave();
+        st.g_autoSaveInterval = 1;
+        st.g_autoSaveExecTiming = 0;
+        st.g_autoSaveMinutes = 0;
+        st.g_autoSaveDue = 0;
+        st.toldFailure.clear();
+        g_mai.g_docModified = 1;
+        QTimer* timer = w_->mainTimer();
+        timer->setInterval(0);
+        timer->start();
+        // The tick puts the timer back to its minute.
+        QTRY_COMPARE_WITH_TIMEOUT(timer->interval(), 60000, 30000);
+        timer->stop();
     }
 
 private slots:
@@ -117,6 +221,9 @@ private slots:
         QVERIFY(w_);
         FileDialogs() = {};
         QVERIFY(w_->makeWorkFolder());
+        // No auto-save is due from a test before.
+        AutoSave().g_autoSaveDue = 0;
+        AutoSave().toldFailure.clear();
         out_ = std::make_unique<QTemporaryDir>();
         TexturedBox(Out(QStringLiteral("brick.bmp")));
         setstore::Key("Environment").setNumber("VRMLTextureFormat", 1);
@@ -267,6 +374,161 @@ private slots:
         // It goes at the end of the run as the first one did.
         w_->removeWorkFolder();
         QVERIFY(!QFileInfo::exists(now));
+    }
+
+    // The work folder removed from under an opened scene that carries its
+    // picture and its sound (in some rows made anew by a save since): the
+    // auto-save and every output find both where the work folder holds
+    // them now, carry or copy their bytes, and say nothing.
+    void carriedFilesReachEveryWriter_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("savedFirst");  // a save made the folder anew before
+        for (const char* writer : {"auto-save", "render file", "DirectX", "VRML world"}) {
+            QTest::newRow(writer) << QString::fromLatin1(writer) << false;
+            QTest::addRow("%s after a save", writer) << QString::fromLatin1(writer) << true;
+        }
+    }
+    void carriedFilesReachEveryWriter() {
+        QFETCH(QString, writer);
+        QFETCH(bool, savedFirst);
+        const QString scene = Out(QStringLiteral("house.vxs"));
+        const QString brick = Out(QStringLiteral("brick.bmp")), door = Out(QStringLiteral("door.wav"));
+        RingingBox(door);
+        const QByteArray picture = ReadAll(brick), sound = ReadAll(door);
+        QVERIFY(picture.startsWith("BM") && sound.startsWith("RIFF"));
+        QVERIFY(SaveCarrying(scene));
+        // Opened where the picture and the sound are gone from their own
+        // places: they come out of the scene into the work folder.
+        QVERIFY(QFile::remove(brick) && QFile::remove(door));
+        Plt::ScriptedMessageBoxes boxes;
+        g_mai.g_docModified = 0;
+        g_maiHooks.openFileByPath(scene, 0);
+        QCOMPARE(g_mai.g_docPath, scene);
+        QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), picture);
+        QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("door.wav")), sound);
+        const QString removed = TakeWorkFolder();
+        QVERIFY(!removed.isEmpty());
+        if (savedFirst) {
+            g_mai.g_docModified = 1;
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+        }
+
+        if (writer == QLatin1String("auto-save")) {
+            AutoSaveTick();
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
+            const QString copy = setstore::Key("Files").path("AutoSaveFile0");
+            QVERIFY(QFileInfo(copy).isFile());
+            // What the copy carries comes out into a folder of its own.
+            QTemporaryDir into;
+            {
+                const fil::SearchPathScope paths(out_->path() + u'/', into.path() + u'/');
+                QVERIFY(Vxi_LoadFile(-1, vxb::EngineText(copy).c_str(), nullptr, 0, nullptr) >= 0);
+            }
+            QCOMPARE(ReadAll(into.filePath(QStringLiteral("brick.bmp"))), picture);
+            QCOMPARE(ReadAll(into.filePath(QStringLiteral("door.wav"))), sound);
+        } else if (writer == QLatin1String("render file")) {
+            const QString target = Out(QStringLiteral("house.qvb"));
+            FileDialogs().rayFileInput = [&target](RayFileRequest& r) {
+                r.file = target;
+                r.render = 0;
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("RayWriteMenu")));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            // The picture packed into it, as lhasa unpacks it.
+            const QMap<QString, QByteArray> packed = RenderFilePictures(target);
+            QCOMPARE(packed.keys(), QStringList{QStringLiteral("brick.bmp")});
+            QCOMPARE(packed.value(QStringLiteral("brick.bmp")), picture);
+        } else if (writer == QLatin1String("DirectX")) {
+            const QString target = Out(QStringLiteral("house.x"));
+            FileDialogs().xFileInput = [&target](XFileRequest& r) {
+                r.file = target;
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("XFileWriteMenu")));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QByteArray info;
+            QCOMPARE(Run(QStringLiteral("assimp"), {QStringLiteral("info"), target}, &info), 0);
+            QVERIFY(info.contains("Meshes"));
+            // The material names the picture's copy beside the file.
+            QVERIFY(ReadAll(target).contains("\"house/brick.bmp\";"));
+            QCOMPARE(ReadAll(Out(QStringLiteral("house/brick.bmp"))), picture);
+        } else {
+            const QString world = Out(QStringLiteral("house.wrl"));
+            FileDialogs().wrlFileInput = [&world](WrlFileRequest& r) {
+                r.file = world;
+                r.textureChoice = r.soundChoice = 2;
+                r.scriptChoice = 0;
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("VrmlWrite")));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QByteArray out, err;
+            QCOMPARE(Run(QStringLiteral("tovrmlx3d"), {world}, &out, &err), 0);
+            QCOMPARE(QString::fromUtf8(err).trimmed(), QString());
+            QVERIFY(out.contains("ImageTexture"));
+            const QString check = qEnvironmentVariable("VX_VRML_CHECK");
+            if (!check.isEmpty()) {
+                QCOMPARE(Run(check, {world}, &out, &err), 0);
+                QCOMPARE(QString::fromUtf8(err).trimmed(), QString());
+            }
+            const QByteArray text = ReadAll(world);
+            QVERIFY(text.contains("\"brick.bmp\""));
+            QVERIFY(text.contains("\"door.wav\""));
+            QCOMPARE(ReadAll(Out(QStringLiteral("brick.bmp"))), picture);
+            QCOMPARE(ReadAll(Out(QStringLiteral("door.wav"))), sound);
+        }
+        // The work folder of this run was made anew with both in it.
+        QVERIFY(QDir::cleanPath(g_mai.g_workDir) != removed);
+        QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), picture);
+    }
+
+    // A picture or a sound the scene has that is gone from its place when
+    // the scene is saved carrying it: the save and the auto-save fail, the
+    // box names the file and why, and the old file stays whole.
+    void aFileToCarryThatIsGoneIsNamed_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("gone");
+        for (const char* writer : {"save", "auto-save"})
+            for (const char* gone : {"brick.bmp", "door.wav"})
+                QTest::addRow("%s, %s", writer, gone) << QString::fromLatin1(writer) << QString::fromLatin1(gone);
+    }
+    void aFileToCarryThatIsGoneIsNamed() {
+        QFETCH(QString, writer);
+        QFETCH(QString, gone);
+        const QString scene = Out(QStringLiteral("house.vxs"));
+        RingingBox(Out(QStringLiteral("door.wav")));
+        QVERIFY(SaveCarrying(scene));
+        const QByteArray before = ReadAll(scene);
+        QVERIFY(QFile::remove(Out(gone)));
+        const QString named = U("ファイルに埋め込むファイルを読み込めませんでした。\n\n「") + Out(gone) +
+                              U("」\n    ファイルが見付かりません。");
+
+        const auto copies = [] {
+            return QDir(Utl_AutoSaveDir()).entryList({QStringLiteral("~qvtmp*")}, QDir::Files | QDir::Hidden);
+        };
+        const QStringList earlier = copies();
+        Plt::ScriptedMessageBoxes boxes;
+        if (writer == QLatin1String("save")) {
+            g_mai.g_docModified = 1;
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+            QCOMPARE(Texts(boxes), U("「") + scene + U("」を保存できませんでした。\n") + named);
+            QCOMPARE(g_mai.g_docModified, int16_t(1));
+        } else {
+            AutoSaveTick();
+            QCOMPARE(boxes.asked().size(), 1);
+            const QString text = boxes.asked()[0].text;
+            QVERIFY2(text.startsWith(U("自動保存ファイル「")), qPrintable(text));
+            QVERIFY2(text.endsWith(U("」を保存できませんでした。\n") + named + u'\n' +
+                                   U("原因が解消されるまで、自動保存の失敗はステータスバーでお知らせします。")),
+                     qPrintable(text));
+            QCOMPARE(StatusText(), U("自動保存できませんでした。") + QString(named).replace(u'\n', u' '));
+            QCOMPARE(AutoSave().g_autoSaveDue, int16_t(1));
+            QCOMPARE(copies(), earlier);
+        }
+        QCOMPARE(ReadAll(scene), before);
     }
 
     // The folder of the names the engine takes a path through (a folder

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "core/app_state.h"
@@ -650,6 +651,111 @@ private slots:
             const QByteArray x = ReadAll(target);
             QVERIFY2(x.contains("\"" + QFileInfo(pictures).fileName().toUtf8() + "/good.bmp\";"), x.constData());
         }
+    }
+
+    // The render file packs its pictures in the temporary folder of the one
+    // rule the program's own folders follow: a TMPDIR that is missing,
+    // read-only or full is passed over, and the picture beside the scene is
+    // packed all the same, with no box. Where the temporary folder has too
+    // little room for a picture's archive, the one box names the temporary
+    // folder and its cause, not the picture.
+    void renderFilePacksInTheTemporaryFolderOfTheRule_data() {
+        QTest::addColumn<QString>("tmpdir");
+        for (const char* row : {"missing", "read-only", "full", "little room"})
+            QTest::newRow(row) << QString::fromLatin1(row);
+    }
+    void renderFilePacksInTheTemporaryFolderOfTheRule() {
+        QFETCH(QString, tmpdir);
+        // A picture of noise, which packing cannot make smaller.
+        QImage noise(160, 160, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                noise.setPixel(x, y, seed >> 8);
+            }
+        const QString picture = Out(QStringLiteral("noise.bmp"));
+        QVERIFY(noise.save(picture, "BMP"));
+        const int32_t texture = Vxi_CreateTexture(vxb::EngineText(picture).c_str());
+        QVERIFY(texture >= 0);
+        const int32_t model = Vxi_CreateModel();
+        Vxi_CreateShape(model, 2);
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+
+        std::unique_ptr<SmallDisk> disk;
+        struct Unmount {
+            QByteArray path;
+            ~Unmount() {
+                if (!path.isEmpty()) ::umount2(path.constData(), MNT_DETACH);
+            }
+        } unmount;
+        QString folder = Out(QStringLiteral("gone"));
+        if (tmpdir == QLatin1String("read-only")) {
+            // A folder mounted over itself, so that it can be turned
+            // read-only alone.
+            folder = Out(QStringLiteral("read-only"));
+            QVERIFY(QDir().mkpath(folder));
+            const QByteArray path = QFile::encodeName(folder);
+            if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+                QSKIP("no folder can be mounted here (needs root)");
+            unmount.path = path;
+            QCOMPARE(::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+        } else if (tmpdir != QLatin1String("missing")) {
+            disk = std::make_unique<SmallDisk>(1 << 20);
+            if (!disk->mounted()) QSKIP("no small file system can be mounted here (needs root)");
+            folder = disk->path();
+            const QString filler = folder + QStringLiteral("/filler");
+            QVERIFY(FillUp(filler));
+            // Room for the packing folder, not for the picture's archive.
+            if (tmpdir == QLatin1String("little room"))
+                QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - 32 * 1024));
+        }
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(folder));
+        const QString target = Out(QStringLiteral("house.qvb"));
+        int shown = 0;
+        AnswerOutput(QStringLiteral("RayWriteMenu"), target, shown);
+        Plt::ScriptedMessageBoxes boxes;
+        const bool ran = RunCommand(QStringLiteral("RayWriteMenu"));
+        if (tmp.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", tmp);
+        QVERIFY(ran);
+        QCOMPARE(shown, 1);
+
+        // The count of the pictures packed into the file, then the first
+        // one's name.
+        const QByteArray file = ReadAll(target);
+        QCOMPARE(file.left(4), QByteArray("#RAY"));
+        int32_t count = -1, length = 0;
+        std::memcpy(&count, file.constData() + 12, 4);
+        if (tmpdir == QLatin1String("little room")) {
+            QCOMPARE(count, 0);
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(boxes.asked()[0].text,
+                     U("いくつかのファイルを保存できませんでした。\n\n「") + picture +
+                         U("」\n    ファイルに埋め込めません。一時フォルダ「") + folder +
+                         U("」のディスクの空き容量が足りないためです。"));
+        } else {
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            QCOMPARE(count, 1);
+            std::memcpy(&length, file.constData() + 16, 4);
+            QCOMPARE(file.mid(20, length), QByteArray("noise.bmp"));
+            // Its archive, as lhasa unpacks it.
+            int32_t size = 0;
+            std::memcpy(&size, file.constData() + 20 + length, 4);
+            QTemporaryDir unpacked;
+            const QString archive = unpacked.filePath(QStringLiteral("noise.lzh"));
+            QVERIFY(WriteFile(archive, file.mid(24 + length, size)));
+            QProcess lhasa;
+            lhasa.start(QStringLiteral("lhasa"), {QStringLiteral("xqw=") + unpacked.path(), archive});
+            QVERIFY(lhasa.waitForFinished(60000));
+            QCOMPARE(lhasa.exitCode(), 0);
+            QCOMPARE(ReadAll(unpacked.filePath(QStringLiteral("noise.bmp"))), ReadAll(picture));
+        }
+        // No packing folder is left behind.
+        if (disk) QCOMPARE(QDir(folder).entryList({QStringLiteral("vxpack-*")}, QDir::Dirs), QStringList());
+        QVERIFY(WorkFiles().isEmpty());
     }
 
     // A picture the work folder has no room for is not offered: the box says

@@ -1214,6 +1214,122 @@ TEST_F(SceneFiles, OneUsedFileIsPointedAtAnotherName) {
     EXPECT_EQ(sound(), ring);
 }
 
+// A file the scene has and is to carry that is gone when it is saved (a
+// texture's picture the scene holds read, the background picture shown,
+// the sound of an event switched on) fails the save: the old file stays
+// whole and Vxi_GetUncarriedFile names each such file once. A picture the
+// scene holds unread (not found when the scene got it) is no such file: it
+// goes as an empty entry, as before. Carried, packed and in the older
+// layout (which carries no background) alike.
+TEST_F(SceneFiles, AFileToCarryThatIsGoneFailsTheSaveAndIsNamed) {
+    const auto uncarried = [](int32_t position, int32_t* error = nullptr) {
+        char* name = nullptr;
+        int32_t e = -1;
+        const int32_t r = Vxi_GetUncarriedFile(position, &name, &e);
+        if (error) *error = e;
+        const std::string text = Take(name);
+        return r == 0 ? text : std::string("none");
+    };
+    const int32_t carry = kSaveEmbedImages | kSaveEmbedSounds;
+    struct Case {
+        const char* what;
+        int32_t flags;
+    } cases[] = {{"carried", carry},
+                 {"packed", carry | kSavePackImages | kSavePackSounds},
+                 {"older layout", carry | kSaveVersion8}};
+    for (const Case& c : cases) {
+        for (const std::string gone : {"lib/wood.bmp", "lib/back.bmp", "snd/ring.wav"}) {
+            if ((c.flags & kSaveVersion8) && gone == "lib/back.bmp") continue;
+            SCOPED_TRACE(std::string(c.what) + ", " + gone);
+            ASSERT_EQ(Vxi_Initialize(), 0);
+            dir.write("lib/wood.bmp", MakeBmpFilled(4, 4, 0x804020));
+            dir.write("lib/back.bmp", MakeBmpFilled(8, 8, 0x102030));
+            dir.write("lib/never.bmp", MakeBmpFilled(2, 2, 0x00FF00));
+            dir.write("snd/ring.wav", "RIFF of the ring");
+            Scene s = Build();
+            ASSERT_EQ(Vxi_SetBackImage((lib + "/back.bmp").c_str()), 0);
+            ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
+            ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
+            ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, (dir / "snd/ring.wav").c_str()), 0);
+            const int32_t never = Vxi_CreateTexture((lib + "/never.bmp").c_str());
+            ASSERT_GE(never, 0);
+            SetShapeTexture(s.b, 0, never);
+            // Opened again where one of its pictures is missing: the scene
+            // holds that one unread, and saves with it all the same.
+            const std::string plain = Save(0, "plain.vxs", 0);
+            std::filesystem::remove(lib + "/never.bmp");
+            ASSERT_EQ(Vxi_Initialize(), 0);
+            ASSERT_EQ(Load(-1, plain), 0);
+            const std::string house = Save(0, "house.vxs", c.flags);
+            EXPECT_EQ(uncarried(0), "none");
+            const std::string before = ReadWholeFile(house);
+
+            std::filesystem::remove(dir / gone);
+            EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, c.flags), VXE_CANNOT_OPEN);
+            EXPECT_EQ(ReadWholeFile(house), before);
+            int32_t error = 0;
+            EXPECT_EQ(uncarried(0, &error), dir / gone);
+            EXPECT_EQ(error, ENOENT);
+            EXPECT_EQ(uncarried(1), "none");
+            // Without carrying it, or once it is back, the scene saves.
+            const int32_t kind = gone == "snd/ring.wav" ? kSaveEmbedSounds : kSaveEmbedImages;
+            EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, c.flags & ~kind), 0);
+            EXPECT_EQ(uncarried(0), "none");
+            dir.write(gone, gone == "snd/ring.wav" ? "RIFF of the ring" : MakeBmpFilled(4, 4, 0x804020));
+            EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, c.flags), 0);
+        }
+    }
+}
+
+// The names of the files of a folder, wherever the engine holds them (the
+// pictures read or not, the background picture, the sounds of actions in
+// the scene and of a model outside it), are pointed at another folder;
+// names of other folders stay as they were.
+TEST_F(SceneFiles, TheFilesOfAFolderArePointedAtAnother) {
+    const std::string from = dir.mkdirs("old work"), to = dir.mkdirs("new work");
+    const std::string other = dir.mkdirs("old work2");
+    for (const std::string& f : {from, other}) {
+        dir.write(std::filesystem::path(f).filename().string() + "/wood.bmp", MakeBmpFilled(4, 4, 0x804020));
+        dir.write(std::filesystem::path(f).filename().string() + "/back.bmp", MakeBmpFilled(8, 8, 0x102030));
+        dir.write(std::filesystem::path(f).filename().string() + "/ring.wav", "RIFF");
+    }
+    const auto sound = [](int32_t model) {
+        int32_t on = 0;
+        char* name = nullptr;
+        EXPECT_EQ(Vxi_GetSound(model, 0, &on, &name), 0);
+        return Take(name);
+    };
+    const auto textureFile = [](int32_t texture) {
+        char* name = nullptr;
+        EXPECT_EQ(Vxi_GetTextureFilename(texture, &name), 0);
+        return Take(name);
+    };
+    const int32_t inScene = Vxi_CreateModel(), outside = Vxi_CreateModel(), elsewhere = Vxi_CreateModel();
+    Box(inScene, {0, 0, 0}, {1, 1, 1}, "bell");
+    Child(0, "bell", inScene, {0, 0, 0});
+    const std::string stored = from + "\\ring.wav";  // a name of either separator
+    for (const auto& [model, file] : {std::pair{inScene, stored}, std::pair{outside, from + "/ring.wav"},
+                                      std::pair{elsewhere, other + "/ring.wav"}}) {
+        ASSERT_EQ(Vxi_CreateNewAction(model), 0);
+        ASSERT_EQ(Vxi_SetSound(model, 0, 1, file.c_str()), 0);
+    }
+    const int32_t wood = Vxi_CreateTexture((from + "/wood.bmp").c_str());
+    const int32_t otherWood = Vxi_CreateTexture((other + "/wood.bmp").c_str());
+    ASSERT_GE(wood, 0);
+    ASSERT_GE(otherWood, 0);
+    ASSERT_EQ(Vxi_SetBackImage((from + "/back.bmp").c_str()), 0);
+
+    EXPECT_EQ(Vxi_ChangeFileFolder((from + "/").c_str(), to.c_str()), 4);
+    EXPECT_EQ(textureFile(wood), to + "\\wood.bmp");
+    EXPECT_EQ(std::string(g_backImage.fileName()), to + "\\back.bmp");
+    EXPECT_EQ(sound(inScene), to + "\\ring.wav");
+    EXPECT_EQ(sound(outside), to + "\\ring.wav");
+    EXPECT_EQ(textureFile(otherWood), other + "/wood.bmp");
+    EXPECT_EQ(sound(elsewhere), other + "/ring.wav");
+    // Nothing lies in a folder that holds none of them.
+    EXPECT_EQ(Vxi_ChangeFileFolder(from.c_str(), other.c_str()), 0);
+}
+
 }  // namespace
 
 // ---- geometry of every kind through a file ---------------------------------------------------

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "base/keyed_file.h"
@@ -475,6 +478,79 @@ TEST_F(Textures, PackingFolderNamesTheProcess) {
     EXPECT_EQ(name.size(), stem.size() + 6);
     EXPECT_TRUE(std::filesystem::is_regular_file(archive));
     std::filesystem::remove_all(folder);
+}
+
+// One rule for the temporary folder, which the host follows too
+// (Vxi_GetTemporaryFolder): $TMPDIR where it is a folder the engine can
+// name, that this user may write in and whose disk has room, else /tmp,
+// else /var/tmp. The archives of pictures are made there.
+TEST_F(Textures, PicturesArePackedInTheTemporaryFolderOfTheOneRule) {
+    TempDir tmp;
+    const std::string picture = tmp.write("pictures/brick.bmp", std::string(600, 'b'));
+    const std::string system = ::access("/tmp", W_OK | X_OK) == 0 ? "/tmp" : "/var/tmp";
+    // A folder mounted read-only over itself, and a small disk filled up
+    // (where mounting is allowed).
+    struct Mounts {
+        std::vector<std::string> points;
+        ~Mounts() {
+            for (const std::string& p : points) ::umount2(p.c_str(), MNT_DETACH);
+        }
+    } mounts;
+    const std::string readOnly = tmp.mkdirs("read-only"), full = tmp.mkdirs("full");
+    bool mounted = ::mount(readOnly.c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted) mounts.points.push_back(readOnly);
+    mounted = mounted && ::mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    mounted = mounted && ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (mounted) {
+        mounts.points.push_back(full);
+        FILE* filler = std::fopen((full + "/filler").c_str(), "wb");
+        const std::string block(4096, 'f');
+        while (filler && std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
+        }
+        if (filler) std::fclose(filler);
+    }
+    struct Row {
+        const char* what;
+        std::string tmpdir;  // empty: unset
+        std::string folder;
+    };
+    std::vector<Row> rows = {{"unset", "", system},
+                             {"a folder", tmp.mkdirs("own"), tmp / "own"},
+                             {"a folder named untidily", tmp.path() + "//own/./", tmp / "own"},
+                             {"missing", tmp / "gone", system},
+                             {"a file", tmp.write("file", "x"), system},
+                             {"a name CP932 lacks", tmp.mkdirs("t\xC3\xABmp"), system}};
+    if (mounted) {
+        rows.push_back({"read-only", readOnly, system});
+        rows.push_back({"full", full, system});
+    }
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    SetLhaPacker(LhaPackFile);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.tmpdir.empty()) ::unsetenv("TMPDIR");
+        else ::setenv("TMPDIR", row.tmpdir.c_str(), 1);
+        char* name = nullptr;
+        int32_t error = -1;
+        const int32_t found = Vxi_GetTemporaryFolder(&name, &error);
+        const std::string folder = name ? name : "";
+        Vxi_FreeString(name);
+        std::string archive;
+        const int32_t packed = Vxc_TexShadeList::packFile(archive, picture.c_str());
+        if (before) ::setenv("TMPDIR", kept.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(folder, row.folder);
+        ASSERT_EQ(packed, 0);
+        const std::filesystem::path made = std::filesystem::path(archive).parent_path();
+        EXPECT_EQ(made.parent_path().string(), row.folder);
+        EXPECT_TRUE(std::filesystem::is_regular_file(archive));
+        std::filesystem::remove_all(made);
+    }
+    if (!mounted) GTEST_SKIP() << "no folder can be mounted here (needs root): read-only and full not tried";
 }
 
 // ---- exports --------------------------------------------------------------------------------
