@@ -285,7 +285,7 @@ void PrintSetForm::build() {
     connect(findChild<QPushButton*>(QStringLiteral("FontCmd")), &QPushButton::clicked, this, [this] { fontSetup(); });
     connect(saveSettingCmd_, &QPushButton::clicked, this, [this] { SaveSetting(); });
     connect(okCmd_, &QPushButton::clicked, this, [this] { ok(); });
-    connect(cancelCmd, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(cancelCmd, &QPushButton::clicked, this, &PrintSetForm::reject);
 }
 
 // ---- Execute ----------------------------------------------------------------
@@ -550,10 +550,13 @@ void PrintSetForm::ok() {
     accept();
 }
 
-void PrintSetForm::cancel() {
-    Cmd_ShowMessage(U("印刷を中止しました"));
+// A cancel ends Execute's runs also when it comes while the dialog stands
+// aside (stepAside() hides the dialog without coming here).
+void PrintSetForm::reject() {
+    steppedAside_ = false;
     accepted_ = false;
-    reject();
+    Cmd_ShowMessage(U("印刷を中止しました"));
+    QDialog::reject();
 }
 
 // ---- page arithmetic --------------------------------------------------------
@@ -787,7 +790,8 @@ bool PrintSetForm::eventFilter(QObject* watched, QEvent* event) {
             if (watched != box) continue;
             const QString text = key->text();
             const bool digit = text.size() == 1 && text[0].isDigit();
-            if (!digit && key->key() != Qt::Key_Backspace) {
+            // Escape goes on to the dialog, which ends as by Cancel.
+            if (!digit && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Escape) {
                 marginLeft(box);
                 return true;
             }

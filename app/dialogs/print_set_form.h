@@ -43,6 +43,10 @@ public:
     void ExecutePrint();
 
 protected:
+    // Cancel, Escape and the window's close box end the dialog alike,
+    // without printing; standing aside for the font or printer dialog only
+    // hides it and is no cancel.
+    void reject() override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,7 +83,6 @@ private:
     void fontSetup();
     void stepAside();
     void ok();
-    void cancel();
 
     int unit() const;
     double boxValue(const QLineEdit* box) const;

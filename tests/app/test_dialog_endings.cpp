@@ -20,6 +20,7 @@
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "dialogs/file_select_form.h"
+#include "dialogs/prn_printers.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/prt_allocate_form.h"
 #include "mainwindow/main_window.h"
@@ -110,6 +111,12 @@ QString PartsOffset() {
     return Numbers({p[0], p[1], p[2], r[2], s[0]});
 }
 
+// The printers of every row write PDF files into a folder of their own;
+// what they have written.
+Prn::PdfPrinters* g_printers = nullptr;
+
+QString Printed() { return g_printers ? g_printers->written().join(u',') : QStringLiteral("no printers"); }
+
 QString FirstLight() {
     vxb::EngineString name;
     const int32_t index = Vxi_GetTopLightIndex(name.out());
@@ -132,8 +139,9 @@ const char* WayName(int way) {
 // Ends `window` as a person does: a click on its Cancel button, the Escape
 // key pressed where the keyboard's focus is in it, or the close box (the
 // window system's close of its window, which the toolkit delivers as a
-// close event).
+// close event). The window is gone then.
 void End(QWidget& window, int way, const char* cancel) {
+    const QPointer<QWidget> alive(&window);
     switch (way) {
     case CancelButton: {
         auto* button = Find<QAbstractButton>(window, cancel);
@@ -153,13 +161,15 @@ void End(QWidget& window, int way, const char* cancel) {
         window.windowHandle()->close();
         break;
     }
+    QVERIFY2(!alive || !alive->isVisible(), "the window is still open");
 }
 
 // One window of the program that changes the main window or the scene
 // while it is open: what it needs selected, how it opens (its window, or
 // null for a modal dialog, which is handed to the scripted step meanwhile),
 // a change made in it, its Cancel button, the ways it can be ended, and
-// what its Cancel puts back (null: nothing of the scene).
+// what its Cancel puts back (null: nothing of the scene) and the status
+// bar's text after Cancel (null: whatever the window said before).
 struct Dialog {
     const char* name;
     std::function<void()> before;
@@ -169,6 +179,7 @@ struct Dialog {
     const char* cancel;
     int ways;
     std::function<QString()> fingerprint;
+    const char* said = nullptr;
 };
 
 constexpr int kAllWays = CancelButton | EscapeKey | CloseBox;
@@ -314,6 +325,17 @@ const std::vector<Dialog>& Dialogs() {
          [] { Run("InitMenu"); return static_cast<QWidget*>(nullptr); }, true,
          [](QWidget& w) { QTest::mouseClick(Find<QWidget>(w, "SelTabImg_2"), Qt::LeftButton); }, "CancelCommand",
          kAllWays, [] { return QString::number(setstore::Key("Environment").number("WizardTabIndex", 0)); }},
+        // The print dialog prints nothing and says so. The keyboard's focus
+        // is left in a title box, which takes digits only: Escape goes on to
+        // the dialog all the same.
+        {"print", SelectParts, [] { Run("PrintPersMenu"); return static_cast<QWidget*>(nullptr); }, true,
+         [](QWidget& w) {
+             auto* box = Find<QLineEdit>(w, "TitleMarginText_0");
+             QTest::mouseClick(box, Qt::LeftButton);
+             QTest::keyClick(box, Qt::Key_2);
+             QCOMPARE(box->text(), QStringLiteral("02"));
+         },
+         "CancelCmd", kAllWays, Printed, "印刷を中止しました"},
     };
     return dialogs;
 }
@@ -375,6 +397,8 @@ class DialogEndings : public QObject {
     QTemporaryDir install_;
     QTemporaryDir files_;
     std::unique_ptr<OpnStart> start_;
+    QTemporaryDir prints_;
+    std::unique_ptr<Prn::PdfPrinters> printers_;
 
     QString A() const { return files_.filePath(QStringLiteral("A.vxs")); }
 
@@ -463,6 +487,8 @@ private slots:
         setstore::Key dirs("Directories");
         dirs.setNumber("SearchPathNum", 1);
         dirs.setPath("SearchPath0", files_.path());
+        printers_ = std::make_unique<Prn::PdfPrinters>(QStringList{QStringLiteral("pdfA")}, prints_.path());
+        g_printers = printers_.get();
     }
     void cleanup() {
         if (start_ && start_->window && !start_->window->ended()) {
@@ -472,6 +498,8 @@ private slots:
         }
         start_.reset();
         FileDialogs().qvFileInput = nullptr;
+        g_printers = nullptr;
+        printers_.reset();
     }
 
     void everyWayEndsAsCancel_data() {
@@ -531,6 +559,8 @@ private slots:
         const Seen ended = way == reference ? cancelled : OpenAndEnd(d, way);
         if (QTest::currentTestFailed()) return;
         QVERIFY2(ended == cancelled, qPrintable(Differences(cancelled, ended)));
+        if (d.said) QCOMPARE(cancelled.message, U(d.said));
+        QVERIFY2(Printed().isEmpty(), qPrintable(Printed()));
         QVERIFY2(ended.windows.isEmpty(), qPrintable(ended.windows.join(u',')));
         QVERIFY(!ended.editors);
         QVERIFY2(ended.state != 11, "the window is still in the file browser's state");

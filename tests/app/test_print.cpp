@@ -548,16 +548,20 @@ private slots:
 
     // The same under the dialogs' own modal loops (no scripted forms): a
     // user at the print dialog presses the font or printer button, ends that
-    // dialog, finds the print dialog back and prints.
+    // dialog, finds the print dialog back and prints, or ends it by Escape:
+    // then nothing prints and the status bar says so.
     void fontAndPrinterButtonsUnderRealModalLoops_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("confirmed");
-        QTest::newRow("font chosen") << QStringLiteral("FontCmd") << true;
-        QTest::newRow("printer dialog cancelled") << QStringLiteral("PrinterCmd") << false;
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("font chosen") << QStringLiteral("FontCmd") << true << true;
+        QTest::newRow("printer dialog cancelled") << QStringLiteral("PrinterCmd") << false << true;
+        QTest::newRow("font chosen, then Escape") << QStringLiteral("FontCmd") << true << false;
     }
     void fontAndPrinterButtonsUnderRealModalLoops() {
         QFETCH(QString, button);
         QFETCH(bool, confirmed);
+        QFETCH(bool, printed);
         QCOMPARE(Vxi_Initialize(), 0);
         std::unique_ptr<MainWindow> w(ShowFreshMainWindow(QSize(900, 700)));
         QVERIFY(w);
@@ -602,7 +606,10 @@ private slots:
             } else if (step == 2 && qobject_cast<PrintSetForm*>(front)) {
                 QVERIFY(Find<QCheckBox>(*front, "TitleCheck")->isChecked());
                 step = 3;
-                Find<QPushButton>(*front, "OKCmd")->click();
+                if (printed)
+                    Find<QPushButton>(*front, "OKCmd")->click();
+                else
+                    QTest::keyClick(front, Qt::Key_Escape);
             } else {
                 seen.removeLast();  // the same window again, before its step took
             }
@@ -613,13 +620,18 @@ private slots:
         QCOMPARE(seen, (QStringList{QStringLiteral("PrintSetForm"),
                                     QString::fromLatin1(button == QLatin1String("FontCmd") ? "QFontDialog" : "QPrintDialog"),
                                     QStringLiteral("PrintSetForm")}));
-        QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を終了しました"));
-        QCOMPARE(PdfInfo(target).value(QStringLiteral("Pages")), QStringLiteral("1"));
-        const QStringList fonts = PdfFonts(target);
-        const bool chosenFont = std::any_of(fonts.begin(), fonts.end(), [](const QString& f) {
-            return f.endsWith(QLatin1String("+IPAPGothic")) || f == QLatin1String("IPAPGothic");
-        });
-        QVERIFY2(chosenFont == confirmed, qPrintable(fonts.join(u' ')));
+        if (printed) {
+            QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を終了しました"));
+            QCOMPARE(PdfInfo(target).value(QStringLiteral("Pages")), QStringLiteral("1"));
+            const QStringList fonts = PdfFonts(target);
+            const bool chosenFont = std::any_of(fonts.begin(), fonts.end(), [](const QString& f) {
+                return f.endsWith(QLatin1String("+IPAPGothic")) || f == QLatin1String("IPAPGothic");
+            });
+            QVERIFY2(chosenFont == confirmed, qPrintable(fonts.join(u' ')));
+        } else {
+            QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("印刷を中止しました"));
+            QVERIFY(!QFile::exists(target));
+        }
         QVERIFY(boxes.asked().isEmpty());
         w.reset();
         Vxi_Terminate();
