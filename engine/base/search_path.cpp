@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -110,23 +112,89 @@ void SearchPathClear(int32_t row) {
     if (auto* r = rowOf(row)) std::vector<std::string>().swap(*r);
 }
 
-int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, int32_t* length) {
-    for (int32_t rw = 0; rw < 2 && path; ++rw) {
+namespace {
+
+bool isDriveLetter(std::string_view s) {
+    return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+}
+
+bool sameChar(char a, char b, bool drive) {
+    if (a == b) return true;
+    if (IsPathSeparator(a) && IsPathSeparator(b)) return true;
+    return drive && (a | 0x20) == (b | 0x20);
+}
+
+// How much of `name` the search folder `folder` covers when the name lies
+// in it (see FindSearchPathPrefix); npos when it does not.
+std::size_t folderCover(std::string_view folder, std::string_view name) {
+    constexpr std::size_t kNone = std::string_view::npos;
+    if (folder.empty() || name.empty()) return kNone;
+    // The folder's name without its closing separators (a '\' that is the
+    // second byte of a double-byte character is none).
+    std::size_t end = folder.size();
+    while (end > 0 && endsWithSeparator(folder.substr(0, end))) --end;
+    if (name.size() < end) return kNone;
+    const bool drive = isDriveLetter(folder.substr(0, end));
+    for (std::size_t i = 0; i < end; ++i) {
+        if (Cp932IsLead(static_cast<unsigned char>(folder[i]))) {
+            // The same lead byte in the name starts a double-byte character
+            // there too: both bytes must be the same (a folder name cut
+            // inside a character holds nothing).
+            if (i + 1 == end || folder[i] != name[i] || folder[i + 1] != name[i + 1]) return kNone;
+            ++i;
+        } else if (!sameChar(folder[i], name[i], drive && i == 0)) {
+            return kNone;
+        }
+    }
+    // Both names part at a character boundary: the folder is the whole name
+    // or a separator follows it.
+    if (name.size() == end) return end;
+    if (!IsPathSeparator(name[end])) return kNone;
+    std::size_t cover = end;
+    for (std::size_t j = end; j < folder.size() && cover < name.size() && IsPathSeparator(name[cover]); ++j) ++cover;
+    return cover;
+}
+
+// The first search folder `name` lies in: 1 with its row, position and
+// cover; else 0.
+int32_t findFolderOf(std::string_view name, int32_t* row, int32_t* position, std::size_t* cover) {
+    for (int32_t rw = 0; rw < 2; ++rw) {
         const std::vector<std::string>& folders = Rows()[rw];
         for (std::size_t i = 0; i < folders.size(); ++i) {
-            const std::string& folder = folders[i];
-            if (!folder.empty() && StrStartsWithNoCase(folder.c_str(), path)) {
-                if (row) *row = rw;
-                if (position) *position = static_cast<int32_t>(i);
-                if (length) *length = static_cast<int32_t>(folder.size());
-                return 1;
-            }
+            const std::size_t n = folderCover(folders[i], name);
+            if (n == std::string_view::npos) continue;
+            if (row) *row = rw;
+            if (position) *position = static_cast<int32_t>(i);
+            if (cover) *cover = n;
+            return 1;
         }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, int32_t* length) {
+    std::size_t cover = 0;
+    if (path && findFolderOf(path, row, position, &cover)) {
+        if (length) *length = static_cast<int32_t>(std::min<std::size_t>(cover, INT32_MAX));
+        return 1;
     }
     if (row) *row = -1;
     if (position) *position = 0xFFFF;
     if (length) *length = 0;
     return 0;
+}
+
+std::string_view NameBehindSearchFolder(std::string_view name, FolderSeparator separator) {
+    std::size_t cover = 0;
+    if (!findFolderOf(name, nullptr, nullptr, &cover)) return name;
+    std::string_view rest = name.substr(cover);
+    std::size_t skip = 0;
+    while (skip < rest.size() && IsPathSeparator(rest[skip])) ++skip;
+    if (skip == rest.size()) return name;
+    if (separator == FolderSeparator::Drop) rest.remove_prefix(skip);
+    return rest;
 }
 
 std::string_view PathBaseName(std::string_view path) {

@@ -33,10 +33,25 @@ int32_t SearchPathCount(int32_t row);
 // Empties the row.
 void SearchPathClear(int32_t row);
 
-// The first folder (row 0 before row 1, each in order) that `path` begins
-// with, ASCII letters compared without case: 1 with its row, position and
-// length; else 0 with row -1, position 0xFFFF, length 0.
+// The first folder (row 0 before row 1, each in order) that `path` lies in:
+// the folder's name, without its closing separators, is followed in `path`
+// by a separator or is the whole of `path` ("/x/tex" holds "/x/tex/a.bmp",
+// not "/x/textures/a.bmp"). Names are compared byte for byte, letter case
+// included (folders that differ only in case are different folders), except
+// a drive letter ("c:" is "C:"); '\' and '/' are the same separator, and a
+// double-byte character is never split. 1 with its row, position and the
+// length of `path` the folder covers (its name and those of its closing
+// separators that `path` has there too); else 0 with row -1, position
+// 0xFFFF, length 0.
 int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, int32_t* length);
+
+// What a scene stores for the file `name`, so that the search paths find it
+// again wherever the scene is opened: the part of `name` behind the first
+// search folder it lies in (FindSearchPathPrefix), from the separator behind
+// the folder on (Keep) or without leading separators (Drop); the whole name
+// when it lies in no search folder or nothing but separators is behind it.
+enum class FolderSeparator { Keep, Drop };
+std::string_view NameBehindSearchFolder(std::string_view name, FolderSeparator separator);
 
 // Resolves a stored file name: the name itself when it begins at the root
 // or with a drive and exists; else folder + name, then folder + base name,

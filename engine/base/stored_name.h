@@ -16,14 +16,10 @@ namespace vx {
 // Longest file name read back from a record (bytes).
 constexpr int32_t kMaxRecordFileName = 1023;
 
-// The name as a record stores it: without the leading search folder (and
-// the separator behind it) when it begins with one.
+// The name as a record stores it: without the search folder it lies in
+// (and the separator behind it) when it lies in one.
 inline std::string_view NameForRecord(const std::string& name) {
-    int32_t prefix = 0;
-    if (!FindSearchPathPrefix(name.c_str(), nullptr, nullptr, &prefix)) return name;
-    std::string_view rest = std::string_view(name).substr(static_cast<std::size_t>(prefix));
-    while (!rest.empty() && IsPathSeparator(rest.front())) rest.remove_prefix(1);
-    return rest.empty() ? std::string_view(name) : rest;
+    return NameBehindSearchFolder(name, FolderSeparator::Drop);
 }
 
 }  // namespace vx

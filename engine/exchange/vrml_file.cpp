@@ -238,21 +238,6 @@ std::string VrmlString(std::string_view cp932) {
 
 // ---- the pictures a world's folder receives ------------------------------------------
 
-namespace {
-
-// The stored name behind the search folder it lies in (as the image's
-// texture node is given it).
-std::string_view BehindSearchFolder(const std::string& stored) {
-    int32_t prefix = 0;
-    FindSearchPathPrefix(stored.c_str(), nullptr, nullptr, &prefix);
-    std::string_view rest(stored);
-    rest.remove_prefix(std::min<std::size_t>(rest.size(), prefix > 0 ? static_cast<std::size_t>(prefix) : 0));
-    while (!rest.empty() && IsPathSeparator(rest.front())) rest.remove_prefix(1);
-    return rest;
-}
-
-}  // namespace
-
 const std::string& VrmlPictureNames::claim(const std::string& stored, const std::string& wanted) {
     return m_names.claim(CopySource(stored, true), wanted);
 }
@@ -265,7 +250,7 @@ const std::string& VrmlPictureNames::background(const std::string& stored, bool 
 const std::string& VrmlPictureNames::image(int32_t image, const std::string& stored, bool rename) {
     auto it = m_byImage.find(image);
     if (it != m_byImage.end()) return it->second;
-    const bool generated = rename && !IsAsciiName(BehindSearchFolder(stored));
+    const bool generated = rename && !IsAsciiName(NameBehindSearchFolder(stored, FolderSeparator::Drop));
     const std::string& name =
         claim(stored, generated ? "qvtex_" + std::to_string(image) + ".bmp" : QuotableName(LastComponent(stored)));
     return m_byImage.emplace(image, name).first->second;

@@ -147,11 +147,9 @@ void Vxc_Bitmap::draw() const {
     gl::DepthMask(GL_TRUE);
 }
 
-// The name as stored: relative to the search folder it begins with.
+// The name as stored: relative to the search folder it lies in.
 static void writeBody(Vxc_File& f, const char* fileName, int32_t modeValue) {
-    int32_t row = -1, position = 0, prefix = 0;
-    vx::FindSearchPathPrefix(fileName, &row, &position, &prefix);
-    f.writeString(fileName + prefix);
+    f.writeString(vx::NameBehindSearchFolder(fileName ? fileName : "", vx::FolderSeparator::Keep));
     f.writeInt32(modeValue);
 }
 

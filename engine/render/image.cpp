@@ -15,13 +15,6 @@ namespace {
 // Longest stored image name read from a file.
 constexpr int32_t kMaxStoredName = 1023;
 
-// The part of a stored name after the search folder it begins with.
-const char* BehindSearchFolder(const char* name) {
-    int32_t prefix = 0;
-    FindSearchPathPrefix(name, nullptr, nullptr, &prefix);
-    return name + prefix;
-}
-
 // Failures of a file that is missing or cannot be read whole count as an
 // unreadable image; a damaged or unsupported picture keeps its own code.
 int32_t LoadFailure(int32_t code) {
@@ -75,9 +68,7 @@ int32_t Vxc_Image::addReference() {
 
 std::string Vxc_Image::vrmlName() const {
     if (!named_) return {};
-    const char* rest = BehindSearchFolder(name_.c_str());
-    while (*rest == '\\' || *rest == '/') ++rest;
-    return rest;
+    return std::string(NameBehindSearchFolder(name_, FolderSeparator::Drop));
 }
 
 // ---- records -----------------------------------------------------------------
@@ -87,7 +78,7 @@ int32_t Vxc_Image::writeBody(Vxc_File& f) const {
     f.writeInt32(number);
     if (g_imageIndex.counter() < number) {
         g_imageIndex.setCounter(g_imageIndex.counter() + 1);
-        f.writeString(BehindSearchFolder(named_ ? name_.c_str() : ""));
+        f.writeString(named_ ? NameBehindSearchFolder(name_, FolderSeparator::Keep) : std::string_view());
         for (int i = 0; i < 3; ++i) f.writeInt32(-1);
     }
     return f.status();

@@ -15,6 +15,7 @@
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
 #include "core/mai_shared.h"
+#include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
@@ -38,7 +39,9 @@ QString Root() { return qEnvironmentVariable(kRoot); }
 // "a/proj" with a brick texture of its own folder, and the tile texture of
 // the program's installation folder. Then "a/proj" is moved to "c/proj",
 // and the second program, whose installation folder is another one with
-// the same tile, is started in "b".
+// the same tile, is started in "b". Both programs have the library folders
+// "a/pic" and "a/sound", whose names begin the names of the folders of the
+// pictures and the sound but which hold none of them.
 QString Wood() { return Root() + QStringLiteral("/a/pictures/wood.bmp"); }
 QString Sky() { return Root() + QStringLiteral("/a/pictures/sky.bmp"); }
 QString Door() { return Root() + QStringLiteral("/a/sounds/door.wav"); }
@@ -47,6 +50,7 @@ QString Tile(char which) { return Install(which) + QStringLiteral("palette/tile.
 QString Project(char folder) { return Root() + u'/' + QLatin1Char(folder) + QStringLiteral("/proj/"); }
 QString Brick(char folder) { return Project(folder) + QStringLiteral("tex/brick.bmp"); }
 QString Scene(char folder) { return Project(folder) + QStringLiteral("house.vxs"); }
+QStringList Library() { return {Root() + QStringLiteral("/a/pic"), Root() + QStringLiteral("/a/sound")}; }
 
 bool WriteBitmap(const QString& path, QColor colour) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -71,12 +75,16 @@ QString TextureFile(int32_t model, int32_t shape) {
 }
 
 // A settings store of its own for this process, naming `install` as the
-// installation folder.
+// installation folder and the library folders.
 std::unique_ptr<SettingsSandbox> FreshSettings(const QString& install) {
     auto box = std::make_unique<SettingsSandbox>();
     box->WriteMachine({{"Directories",
                         {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install),
                          QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+    setstore::Key directories("Directories");
+    const QStringList library = Library();
+    directories.setNumber("SearchPathNum", static_cast<int32_t>(library.size()));
+    for (int i = 0; i < library.size(); ++i) directories.setPath(setstore::IndexedName("SearchPath", i), library[i]);
     return box;
 }
 
@@ -130,7 +138,8 @@ private slots:
     // Saved by a program started in the folder of its pictures and sound,
     // opened from elsewhere by a program with another installation folder:
     // nothing is asked, every picture and the sound are found, and a moved
-    // project folder keeps what lies in it.
+    // project folder keeps what lies in it. A library folder whose name only
+    // begins the name of the pictures' or the sound's folder is not theirs.
     void scenesKeepTheirFilesWhereverTheProgramStarts() {
         QTemporaryDir root, tmp;
         qputenv(kRoot, QFile::encodeName(root.path()));
@@ -141,6 +150,7 @@ private slots:
         QVERIFY(WriteBitmap(Brick('a'), Qt::red));
         for (char install : {'a', 'b'}) QVERIFY(WriteBitmap(Tile(install), Qt::gray));
         QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("b"))));
+        for (const QString& folder : Library()) QVERIFY(QDir().mkpath(folder));
 
         QCOMPARE(RunHalf(QStringLiteral("saveInStartFolder"), root.filePath(QStringLiteral("a")), tmp.path()), 0);
         QVERIFY(QFileInfo(Scene('a')).isFile());

@@ -1214,6 +1214,118 @@ TEST_F(SceneFiles, OneUsedFileIsPointedAtAnotherName) {
     EXPECT_EQ(sound(), ring);
 }
 
+// A scene names its texture, background, sound and attribute file without
+// the library folder they lie in, and only then: a folder whose name merely
+// begins the files' folder, differs from it in letter case only, or is a
+// file itself is not theirs, and a double-byte character is never split.
+// Opened again every file is found as it was; a scene that names them
+// relative to their folder finds them in another library folder too.
+TEST_F(SceneFiles, NamesAreStoredBehindAWholeLibraryFolderOnly) {
+    struct Case {
+        const char* what;
+        std::string library;  // row 1, below the tree; "" is each file itself
+        std::string folder;   // the files' folder, below the tree
+        bool relative;        // stored without that folder
+    };
+    const Case cases[] = {
+        {"a folder whose name begins the files' folder", "x/tex", "x/textures", false},
+        {"the files' folder with a closing separator", "x/tex/", "x/tex", true},
+        {"the files' folder without one", "x/tex", "x/tex", true},
+        {"a folder that differs from the files' folder in letter case", "x/Tex", "x/tex", false},
+        {"a library folder that is the file itself", "", "x/tex", false},
+        {"a double-byte folder name whose last byte is a '\\'", "x/表", "x/表示", false},
+        {"that folder holding the files", "x/表", "x/表", true},
+        {"that folder with a closing separator", "x/表/", "x/表", true},
+        {"a double-byte name whose second byte is a letter of another case", "x/ア", "x/ヂ", false},
+    };
+    const char* const files[] = {"a.bmp", "sky.bmp", "door.wav", "plan.txt"};
+    const auto put = [&](const std::string& folder, uint32_t colour) {
+        dir.write(folder + "/a.bmp", MakeBmpFilled(4, 4, colour));
+        dir.write(folder + "/sky.bmp", MakeBmpFilled(2, 2, colour));
+        dir.write(folder + "/door.wav", "RIFF");
+        dir.write(folder + "/plan.txt", "plan");
+    };
+    for (const char* folder : {"x/textures", "x/tex", "x/表示", "x/表", "x/ヂ"}) put(folder, 0x804020);
+    put("x/Tex", 0x00FF00);  // other files of the same names
+    put("moved", 0x2040FF);
+    const std::string moved = Sjis(dir / "moved/");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string full[4];
+        for (int i = 0; i < 4; ++i) full[i] = Sjis(dir / (c.folder + "/" + files[i]));
+        const auto library = [&](const std::string& only) {
+            SearchPathClear(0);
+            SearchPathClear(1);
+            SearchPathInsert(0, 0, work.c_str());
+            if (!only.empty()) {
+                SearchPathInsert(1, 0, only.c_str());
+            } else if (!c.library.empty()) {
+                SearchPathInsert(1, 0, Sjis(dir / c.library).c_str());
+            } else {
+                for (const std::string& f : full) SearchPathInsert(1, 0xFFFF, f.c_str());
+            }
+        };
+
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        library("");
+        const int32_t model = Vxi_CreateModel();
+        ASSERT_EQ(Vxi_AddModel(Vxi_CreateChildParts(0), model), 0);
+        const int32_t shape = Vxi_CreateShape(model, kShapeBox);
+        const int32_t texture = Vxi_CreateTexture(full[0].c_str());
+        ASSERT_GE(texture, 0);
+        ASSERT_EQ(Vxi_SetShapeTexture(model, shape, texture), 0);
+        ASSERT_EQ(Vxi_SetBackImage(full[1].c_str()), 0);
+        const int32_t on = 1, mode = 0;
+        ASSERT_EQ(Vxi_SetBackInfo(&on, &mode, full[1].c_str()), 0);
+        ASSERT_EQ(Vxi_CreateNewAction(model), 0);
+        ASSERT_EQ(Vxi_SetSound(model, 1, 1, full[2].c_str()), 0);
+        const int32_t attribute = Vxi_CreateAttribute();
+        ASSERT_EQ(Vxi_AddAttribute(model, attribute), 0);
+        ASSERT_EQ(Vxi_SetAttribute(attribute, "plan", 0), 0);
+        ASSERT_EQ(Vxi_SetObject(attribute, 0, full[3].c_str()), 0);
+        const std::string saved = Save(0, "names.vxs", 0);
+
+        const std::string bytes = ReadWholeFile(saved);
+        const std::string folder = Sjis(dir / c.folder);
+        for (const std::string& f : full) {
+            if (c.relative) {
+                EXPECT_EQ(bytes.find(folder), std::string::npos) << f;
+            } else {
+                EXPECT_NE(bytes.find(Le32(static_cast<int32_t>(f.size())) + f), std::string::npos) << f;
+            }
+        }
+
+        // Opened again with the library, and with another library holding
+        // files of the same names.
+        std::vector<std::string> libraries{""};
+        if (c.relative) libraries.push_back(moved);
+        for (const std::string& other : libraries) {
+            SCOPED_TRACE(other.empty() ? "the same library" : "another library");
+            ASSERT_EQ(Vxi_Initialize(), 0);
+            library(other);
+            ASSERT_EQ(Load(-1, saved), 0);
+            const std::string at = other.empty() ? folder + "/" : other;
+            const int32_t m = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+            char* name = nullptr;
+            ASSERT_EQ(Vxi_GetTextureFilename(Vxi_GetShapeTexture(m, 0), &name), 0);
+            EXPECT_EQ(Take(name), at + files[0]);
+            EXPECT_EQ(Vxi_GetUnloadedImageTop(&name), -1);
+            Take(name);
+            int32_t backOn = 0, backMode = 0;
+            ASSERT_EQ(Vxi_GetBackInfo(&backOn, &backMode, &name), 0);
+            EXPECT_EQ(Take(name), at + files[1]);
+            EXPECT_EQ(backOn, 1);
+            int32_t soundOn = 0;
+            ASSERT_EQ(Vxi_GetSound(m, 1, &soundOn, &name), 0);
+            EXPECT_EQ(Take(name), at + files[2]);
+            EXPECT_EQ(soundOn, 1);
+            ASSERT_EQ(Vxi_GetObject(Vxi_GetAttributeIndex(m), 0, &name), 0);
+            EXPECT_EQ(Take(name), at + files[3]);
+        }
+    }
+}
+
 // A file the scene has and is to carry that is gone when it is saved (a
 // texture's picture the scene holds read, the background picture shown,
 // the sound of an event switched on) fails the save: the old file stays

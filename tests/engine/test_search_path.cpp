@@ -75,11 +75,11 @@ TEST_F(SearchPaths, RowOperationsClampAndIgnoreOutOfRangePositions) {
     Vxi_FreeString(text);
 }
 
-TEST_F(SearchPaths, PrefixOfAPathIsFoundWithoutCase) {
+TEST_F(SearchPaths, TheFolderAPathLiesInIsFoundRow0First) {
     SearchPathInsert(0, 0, "D:\\work");
     SearchPathInsert(1, 0, "C:\\lib");
     int32_t r = 0, pos = 0, len = 0;
-    EXPECT_EQ(FindSearchPathPrefix("c:\\LIB\\x.bmp", &r, &pos, &len), 1);
+    EXPECT_EQ(FindSearchPathPrefix("c:\\lib\\x.bmp", &r, &pos, &len), 1);
     EXPECT_EQ(r, 1);
     EXPECT_EQ(pos, 0);
     EXPECT_EQ(len, 6);
@@ -87,6 +87,46 @@ TEST_F(SearchPaths, PrefixOfAPathIsFoundWithoutCase) {
     EXPECT_EQ(r, -1);
     EXPECT_EQ(pos, 0xFFFF);
     EXPECT_EQ(len, 0);
+}
+
+// A folder holds a path when its name (without closing separators) is the
+// path or is followed in it by a separator; bytes compared as they are but
+// for a drive letter, never splitting a double-byte character.
+TEST_F(SearchPaths, APathLiesInAWholeFolderOnly) {
+    struct Case {
+        const char* what;
+        std::string folder, path;
+        std::string covered;  // the part of the path the folder covers; "" none
+    };
+    const Case cases[] = {
+        {"a folder and its file", "/x/tex", "/x/tex/a.bmp", "/x/tex"},
+        {"a name that only begins like the folder", "/x/tex", "/x/textures/a.bmp", ""},
+        {"closing separator", "/x/tex/", "/x/tex/a.bmp", "/x/tex/"},
+        {"more closing separators than the path has", "/x/tex//", "/x/tex/a.bmp", "/x/tex/"},
+        {"the path's separator doubled", "/x/tex/", "/x/tex//a.bmp", "/x/tex/"},
+        {"the folder itself", "/x/tex", "/x/tex", "/x/tex"},
+        {"the folder itself, closing separator", "/x/tex/", "/x/tex", "/x/tex"},
+        {"a shorter path", "/x/tex", "/x/te", ""},
+        {"letter case makes another folder", "/x/Tex", "/x/tex/a.bmp", ""},
+        {"'\\\\' and '/' are one separator", "C:\\x\\tex", "C:/x/tex/a.bmp", "C:/x/tex"},
+        {"a drive letter in either case", "C:\\lib", "c:\\lib\\x.bmp", "c:\\lib"},
+        {"the folders of a drive keep their case", "C:\\lib", "c:\\LIB\\x.bmp", ""},
+        {"the root", "/", "/a.bmp", "/"},
+        {"a double-byte last character ending in a '\\\\' byte", Sjis("/x/表"), Sjis("/x/表/a.bmp"), Sjis("/x/表")},
+        {"that folder and a longer name", Sjis("/x/表"), Sjis("/x/表示/a.bmp"), ""},
+        {"that folder with a closing separator", Sjis("/x/表\\"), Sjis("/x/表\\a.bmp"), Sjis("/x/表\\")},
+        {"that folder with a closing separator, a longer name", Sjis("/x/表\\"), Sjis("/x/表示\\a.bmp"), ""},
+        {"a second byte that is a letter of another case", Sjis("/x/ア"), Sjis("/x/ヂ/a.bmp"), ""},
+        {"a folder cut inside a character", Sjis("/x/表").substr(0, 4), Sjis("/x/表/a.bmp"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        SearchPathInsert(1, 0, c.folder.c_str());
+        int32_t r = 0, pos = 0, len = 0;
+        EXPECT_EQ(FindSearchPathPrefix(c.path.c_str(), &r, &pos, &len), c.covered.empty() ? 0 : 1);
+        EXPECT_EQ(len, static_cast<int32_t>(c.covered.size()));
+    }
 }
 
 struct ResolveCase {
