@@ -1296,7 +1296,8 @@ TEST_F(SceneFiles, ASoundHeldUnreadGoesWithoutFailingTheSave) {
     for (const int32_t flags : {carry, carry | kSavePackSounds, carry | kSaveVersion8}) {
         SCOPED_TRACE(flags);
         ASSERT_EQ(Vxi_Initialize(), 0);
-        const std::string ring = dir.write("snd/ring.wav", Wave("ring")), bell = dir.write("snd/bell.wav", Wave("bell"));
+        const std::string ring = dir.write("snd/ring.wav", Wave("ring"));
+        const std::string bell = dir.write("snd/bell.wav", Wave("bell"));
         Scene s = Build();
         ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
         ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
