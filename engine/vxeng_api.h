@@ -1434,7 +1434,10 @@ VXEXPORT int32_t Vxi_IsRenderRunning(void);
 // view only). Its data begin at byte `offset`, behind an optional thumbnail.
 // Save flags: 1 carry the used texture images (and the background picture),
 // 2 carry the used sound files, 4 or 8 pack the carried files (LHA), 16
-// write the older layout (version 8).
+// write the older layout (version 8), 32 write the file even when a file to
+// carry cannot be (it goes empty, a sound not found not at all, and is
+// named by Vxi_GetUncarriedFile all the same; 0 is returned). Flags 16 and
+// 32 are not written into the file.
 // Saving keeps the first `offset` bytes of the file (the thumbnail written
 // before) and replaces the rest; the file is renamed into place only when
 // everything was written. 0; -2 parts not in use; -11 cannot open, or a
@@ -1450,8 +1453,10 @@ VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* c
 // event switched on, that is not found (`error` 2, ENOENT: its name as the
 // scene holds it), cannot be opened or read whole, or is too large for the
 // file (`error` the system's error number: its path). The save failed and
-// the old file stays whole; a picture the scene holds unread (not found or
-// not a picture when it got it) is no such file: it is carried empty. 0; -1
+// the old file stays whole (without save flag 32); a picture or a sound the
+// scene holds unread (not found, or not a picture, when it got it: at a
+// load, a set, or copied with such a one) is no such file: a picture is
+// carried empty, a sound not at all, and its name stays in the scene. 0; -1
 // no file at that position (the end of the list, no error).
 VXEXPORT int32_t Vxi_GetUncarriedFile(int32_t position, char** fileName, int32_t* error);
 // The system's error number (errno: 28 for a full disk, 122 over the quota,

@@ -83,7 +83,9 @@ namespace {
 // generation of the list ("Files" "AutoSaveFile0"...); its path, or empty
 // when it could not be written (nothing changed then): `tried` names the
 // file (empty when there is no folder for the copies) and `why` says why.
-QString SaveCopy(const QString& kind, QString& tried, QString& why) {
+// With `lacking`, the copy is written without the files it cannot carry,
+// which `lacking` names.
+QString SaveCopy(const QString& kind, QString& tried, QString& why, QString* lacking = nullptr) {
     AutoSaveState& st = AutoSave();
     // One moment, cut to whole seconds, for the name and the texts alike.
     QDateTime now = Plt::TheClock().now();
@@ -106,7 +108,7 @@ QString SaveCopy(const QString& kind, QString& tried, QString& why) {
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString comment = kind + QStringLiteral("  (") + dateText + u' ' + timeText + u')';
-    if (st.hooks.saveScene(path, comment, why) != 0) {
+    if (st.hooks.saveScene(path, comment, why, lacking) != 0) {
         if (why.isEmpty()) why = Utl_WriteFailureCause(QDir::cleanPath(folder), false, 0);
         return QString();
     }
@@ -175,12 +177,15 @@ void Utl_AutoSave() {
                      Plt::MsgIcon::Warning);
 }
 
-QString Utl_SaveRecoveryCopy(QString* why) {
+QString Utl_SaveRecoveryCopy(QString* why, QString* lacking) {
     AutoSaveState& st = AutoSave();
     if (!st.hooks.saveScene) return QString();
-    QString tried, cause;
-    const QString path = SaveCopy(QStringLiteral("復旧用ファイル"), tried, cause);
+    // The copy is the last chance for the work: it goes with what can be
+    // carried.
+    QString tried, cause, missing;
+    const QString path = SaveCopy(QStringLiteral("復旧用ファイル"), tried, cause, &missing);
     if (why) *why = cause;
+    if (lacking) *lacking = path.isEmpty() ? QString() : missing;
     return path;
 }
 

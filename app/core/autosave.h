@@ -13,8 +13,12 @@
 // Writes the whole scene to `path` as a scene file without a thumbnail,
 // textures and sounds embedded, with `comment`; 0 on success, otherwise the
 // engine's negative code with the lines that say why in `why` (empty when
-// nothing told). The writer shows no box of its own.
-using AutoSaveSceneWriter = std::function<int32_t(const QString& path, const QString& comment, QString& why)>;
+// nothing told). A texture or sound it cannot carry fails the save; given
+// `lacking`, the scene is written without it, and `lacking` gets the lines
+// that name each such file (empty when none). The writer shows no box of
+// its own.
+using AutoSaveSceneWriter =
+    std::function<int32_t(const QString& path, const QString& comment, QString& why, QString* lacking)>;
 
 struct AutoSaveHooks {
     AutoSaveSceneWriter saveScene;       // supplied by the scene-file commands
@@ -45,9 +49,11 @@ void Utl_AutoSave();
 
 // After an unexpected error: the scene, modified or not, as the newest
 // auto-save copy, so that the next start offers it. Its path, or empty when
-// it could not be written (`why` then says why, when given). The user's own
-// file is never touched.
-QString Utl_SaveRecoveryCopy(QString* why = nullptr);
+// it could not be written (`why` then says why, when given). A texture or
+// sound it cannot carry does not stop it: the copy goes without it, and
+// `lacking` (when given) names each such file. The user's own file is never
+// touched.
+QString Utl_SaveRecoveryCopy(QString* why = nullptr, QString* lacking = nullptr);
 
 // One minute of the main timer outside walk-through: counts, marks the save
 // due at the interval and, with exec timing 0, saves at once.

@@ -49,17 +49,19 @@ void OfferRecoveryCopy() {
                              U("（開いているファイルはそのまま残ります）"),
                          Plt::MsgIcon::Question, Plt::MsgButtons::YesNo, Plt::MsgAnswer::Yes) != Plt::MsgAnswer::Yes)
         return;
-    QString why;
-    const QString path = Utl_SaveRecoveryCopy(&why);
+    QString why, lacking;
+    const QString path = Utl_SaveRecoveryCopy(&why, &lacking);
     if (path.isEmpty())
         Plt::ShowMessage(nullptr, U("エラー"),
                          U("復旧用ファイルを保存できませんでした。") + (why.isEmpty() ? QString() : u'\n' + why),
                          Plt::MsgIcon::Warning);
     else
+        // The files it could not carry are named: the copy goes without them.
         Plt::ShowMessage(nullptr, U("エラー"),
                          U("復旧用ファイルを保存しました。") + u'\n' + QDir::toNativeSeparators(path) + u'\n' +
-                             U("次回の起動後、[ファイル]メニューの自動保存ファイルから開けます。"),
-                         Plt::MsgIcon::Information);
+                             U("次回の起動後、[ファイル]メニューの自動保存ファイルから開けます。") +
+                             (lacking.isEmpty() ? QString() : u'\n' + lacking),
+                         lacking.isEmpty() ? Plt::MsgIcon::Information : Plt::MsgIcon::Warning);
 }
 
 // ---- crash signals --------------------------------------------------------------

@@ -74,7 +74,9 @@ int32_t Mai_ThumbnailFactor(int32_t width, int32_t height);
 void Mai_ShowPerspectiveForSave();
 // The auto-save writer: the whole scene to `path` without a thumbnail,
 // textures and sounds embedded; 0, or the engine's negative code with why
-// in `why` (the engine's boxes are not shown).
-int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& why);
+// in `why` (the engine's boxes are not shown). A file to carry that cannot
+// be fails the save; with `lacking`, the scene is written without it and
+// `lacking` names each such file (empty when none).
+int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& why, QString* lacking = nullptr);
 
 #endif

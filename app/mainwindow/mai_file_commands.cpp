@@ -46,8 +46,8 @@ void Fil_RegisterCommands() {
     g_maiHooks.writeQvFile = [](int16_t mode) { return Mai_WriteQvFile(mode); };
     g_maiHooks.openFileByPath = [](const QString& path, int16_t kind) { Mai_OpenFileByPath(path, kind); };
     AutoSaveHooks autoSave;
-    autoSave.saveScene = [](const QString& path, const QString& comment, QString& why) {
-        return Mai_AutoSaveScene(path, comment, why);
+    autoSave.saveScene = [](const QString& path, const QString& comment, QString& why, QString* lacking) {
+        return Mai_AutoSaveScene(path, comment, why, lacking);
     };
     autoSave.docModified = [] { return g_mai.g_docModified > 0; };
     Utl_SetAutoSaveHooks(std::move(autoSave));

@@ -437,8 +437,9 @@ int16_t Mai_WriteQvFile(int16_t mode) {
     return result;
 }
 
-int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& why) {
+int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& why, QString* lacking) {
     why.clear();
+    if (lacking) lacking->clear();
     const QString folder = QFileInfo(path).absolutePath();
     const vxb::EnginePath file(path);
     const vxb::EngineText text(comment);
@@ -456,9 +457,15 @@ int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& 
         // as a save finds them. What the run holds of them stays held.
         const QString work = Mai_WorkFolder();
         const ExtraSearchFolders carried(work.isEmpty() ? QStringList() : QStringList{work});
-        r = Vxi_SaveFile(0, file.c_str(), text.c_str(), 0, 3);
+        // Textures and sounds carried; with `lacking`, the file is written
+        // without the ones that cannot be.
+        constexpr int32_t kCarryAll = 3, kDespiteUncarried = 32;
+        r = Vxi_SaveFile(0, file.c_str(), text.c_str(), 0, lacking ? kCarryAll | kDespiteUncarried : kCarryAll);
     }
-    if (r == 0) return 0;
+    if (r == 0) {
+        if (lacking) *lacking = Utl_UncarriedFilesText();
+        return 0;
+    }
     if (const int error = Vxi_GetLastWriteError(); error != 0) {
         why = Utl_WriteFailureCause(folder, false, error);
         return r;

@@ -37,6 +37,10 @@ enum : int32_t {
     kSavePackImages = 0x04,  // with kSaveEmbedImages
     kSavePackSounds = 0x08,  // with kSaveEmbedSounds
     kSaveVersion8 = 0x10,
+    // Writes the file even when a file to carry is not found or cannot be
+    // read: it goes empty (a sound not found goes not at all) and is named
+    // all the same (UncarriedFiles). Never written into the file.
+    kSaveDespiteUncarried = 0x20,
 };
 
 // True when the save flags ask for packing: either pair packs the files of

@@ -25,6 +25,8 @@ using UsedTextureVisitor = void (*)(int32_t image, int32_t secondSwitch, void* c
 // One event sound of an action: its file name as stored (the visitor may
 // change it) and its switch (1 on).
 using UsedSoundVisitor = void (*)(std::string& fileName, int32_t on, void* context);
+// One event sound's file name as stored.
+using HadSoundVisitor = void (*)(const std::string& fileName, void* context);
 
 struct UsedFileSeams {
     // Empties the save-number maps and numbers the subtree of `parts` as a
@@ -38,6 +40,11 @@ struct UsedFileSeams {
     // order, the action's four event sounds in order (every one, set or
     // not).
     void (*forEachUsedActionSound)(UsedSoundVisitor visit, void* context) = nullptr;
+    // In the same order, the switched-on event sounds that the actions got
+    // as files they found (read at a load, set, or copied with such a one):
+    // a save that carries sounds must find each. A sound held unread since
+    // the action got it (not found then) is left out.
+    void (*forEachHadActionSound)(HadSoundVisitor visit, void* context) = nullptr;
 };
 
 extern UsedFileSeams g_usedFileSeams;

@@ -203,7 +203,10 @@ private:
 
 class SceneWriter {
 public:
-    SceneWriter(Vxc_File& f, int32_t parts, int32_t flags, bool v8) : m_f(f), m_parts(parts), m_flags(flags), m_v8(v8) {}
+    // `flags` as the file's flags word holds them; `despiteUncarried`: the
+    // file is written even when a file to carry is missing (still noted).
+    SceneWriter(Vxc_File& f, int32_t parts, int32_t flags, bool v8, bool despiteUncarried)
+        : m_f(f), m_parts(parts), m_flags(flags), m_v8(v8), m_despiteUncarried(despiteUncarried) {}
 
     int32_t write(const std::vector<char>& thumbnail, const char* comment) {
         if (!thumbnail.empty()) m_f.writeBytes(thumbnail.data(), static_cast<int32_t>(thumbnail.size()));
@@ -231,8 +234,8 @@ public:
             carried.sounds(sounds, stored, first);
         }
         // A file to carry that is missing fails the save, after every such
-        // file was noted.
-        if (!UncarriedFiles().empty()) return UncarriedFiles().front().code;
+        // file was noted (unless the caller takes the file without them).
+        if (!UncarriedFiles().empty() && !m_despiteUncarried) return UncarriedFiles().front().code;
         if (int32_t r = writeData(); r < 0) return r;
         return m_f.status() < 0 ? VXE_SHORT_WRITE : 0;
     }
@@ -276,16 +279,13 @@ private:
         if (!ResolveFilePath(resolved)) NoteUncarriedFile(name, VXE_CANNOT_OPEN, ENOENT);
     }
 
-    // The sounds of switched-on events that are not found: the action got
-    // each when it was found (a sound that is not is switched off), so the
-    // file went away since.
+    // The sounds of switched-on events that the actions got found and that
+    // are not found now: each went away since. One an action holds unread
+    // (not found when it got it) is not carried and is no such sound.
     static void noteMissingSounds() {
-        if (!g_usedFileSeams.forEachUsedActionSound) return;
-        g_usedFileSeams.forEachUsedActionSound(
-            [](std::string& fileName, int32_t on, void*) {
-                if (on && !fileName.empty()) noteIfMissing(fileName);
-            },
-            nullptr);
+        if (!g_usedFileSeams.forEachHadActionSound) return;
+        g_usedFileSeams.forEachHadActionSound([](const std::string& fileName, void*) { noteIfMissing(fileName); },
+                                              nullptr);
     }
 
     int32_t writeData() {
@@ -316,6 +316,7 @@ private:
     int32_t m_parts;
     int32_t m_flags;
     bool m_v8;
+    bool m_despiteUncarried;
 };
 
 }  // namespace
@@ -337,12 +338,13 @@ int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, i
     UncarriedFiles().clear();
     std::vector<char> thumbnail;
     if (int32_t r = ReadFilePrefix(fileName, offset, thumbnail); r < 0) return ReturnError(r);
-    const bool v8 = (flags & kSaveVersion8) != 0;
+    const bool v8 = (flags & kSaveVersion8) != 0, despite = (flags & kSaveDespiteUncarried) != 0;
     NumberSceneForSave(parts, v8);
 
     Vxc_KeyedFile f(fileName, "wb", kSceneFileVersion);
     if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
-    if (int32_t r = SceneWriter(f, parts, flags & ~kSaveVersion8, v8).write(thumbnail, comment); r < 0)
+    const int32_t stored = flags & ~(kSaveVersion8 | kSaveDespiteUncarried);
+    if (int32_t r = SceneWriter(f, parts, stored, v8, despite).write(thumbnail, comment); r < 0)
         return ReturnError(r);
     if (f.close() < 0) return ReturnError(VXE_SHORT_WRITE);
     return ReturnOk(0);

@@ -156,12 +156,16 @@ int32_t Vxc_Action::evaluate(double startTime, int32_t state, Vxc_Offset& out) c
 void Vxc_Action::setSoundFile(int32_t event, const char* name) {
     std::string& file = m_soundFile[event];
     file.clear();
+    m_soundUnread[event] = false;
     if (!name || !*name) {
         m_eventSwitch[event] = 0;
         return;
     }
     file = name;
-    if (!vx::ResolveFilePath(file)) m_eventSwitch[event] = 0;
+    if (!vx::ResolveFilePath(file)) {
+        m_eventSwitch[event] = 0;
+        m_soundUnread[event] = true;
+    }
 }
 
 bool Vxc_Action::hasSoundFile() const {
@@ -190,6 +194,7 @@ int32_t Vxc_Action::copyFrom(const Vxc_Action& src) {
         for (int32_t e = 0; e < kEventCount; ++e) {
             m_soundFile[e].swap(files[e]);
             m_eventSwitch[e] = src.m_eventSwitch[e];
+            m_soundUnread[e] = src.m_soundUnread[e];
             // A sound found again takes its path; one that is not keeps its
             // name and switch, as the original does.
             std::string resolved = m_soundFile[e];
@@ -317,8 +322,12 @@ int32_t Vxc_Action::loadFile(Vxc_File& f, Vxc_Action*& action) {
         // name the file gives it and its switch (it plays nothing until it
         // is put back), and one that should play is named after the load.
         std::string resolved = name;
-        if (vx::ResolveFilePath(resolved)) name.swap(resolved);
-        else if (a->m_eventSwitch[e] == 1) vx::NoteUnfoundFile(vx::UnreadImage::Sound, name);
+        if (vx::ResolveFilePath(resolved)) {
+            name.swap(resolved);
+        } else {
+            a->m_soundUnread[e] = true;
+            if (a->m_eventSwitch[e] == 1) vx::NoteUnfoundFile(vx::UnreadImage::Sound, name);
+        }
         a->m_soundFile[e].swap(name);
     }
     int32_t reserved[3];
@@ -365,6 +374,17 @@ void ForEachUsedActionSound(UsedSoundVisitor visit, void* context) {
     }
 }
 
+void ForEachHadActionSound(HadSoundVisitor visit, void* context) {
+    for (int32_t i = 0; i < g_modelIndex.size(); ++i) {
+        const Vxc_Model* m = g_modelIndex.at(i);
+        if (!m || !m->action() || g_modelIndex.saveNumber(i) == -1) continue;
+        const Vxc_Action& a = *m->action();
+        for (int32_t e = 0; e < Vxc_Action::kEventCount; ++e)
+            if (a.eventSwitch(e) == 1 && !a.soundFile(e).empty() && !a.soundHeldUnread(e))
+                visit(a.soundFile(e), context);
+    }
+}
+
 }  // namespace
 
 void InstallActionHooks() {
@@ -377,6 +397,7 @@ void InstallActionHooks() {
     s.actionEvaluate = ActionEvaluate;
     s.actionPlaySound = ActionPlaySound;
     g_usedFileSeams.forEachUsedActionSound = ForEachUsedActionSound;
+    g_usedFileSeams.forEachHadActionSound = ForEachHadActionSound;
 }
 
 void StopActionSounds() { SoundStop(); }

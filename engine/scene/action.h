@@ -97,6 +97,12 @@ public:
     // (the path found, else its base name). No name, or one that does not
     // resolve, switches the event off.
     void setSoundFile(int32_t event, const char* name);
+    // True when the event's sound was not found (or could not be opened)
+    // when the action got it: read so by a load, or set so. The action
+    // holds it unread, by its name only; a save that carries sounds goes on
+    // without it. Copies keep it with the name; a set that finds the file
+    // clears it.
+    bool soundHeldUnread(int32_t event) const { return m_soundUnread[event]; }
     bool hasSoundFile() const;
     // Plays the event's sound when the sound switch and the event's switch
     // are on and its file resolves; cuts off a sound that plays.
@@ -140,6 +146,7 @@ private:
     int32_t m_soundSwitch = 0;
     int32_t m_eventSwitch[kEventCount] = {0, 0, 0, 0};
     std::string m_soundFile[kEventCount];
+    bool m_soundUnread[kEventCount] = {false, false, false, false};
 };
 
 namespace vx {

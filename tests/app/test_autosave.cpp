@@ -62,7 +62,7 @@ void AutoSaveTest::init() {
     st.g_autoSaveMinutes = 0;
     st.g_autoSaveDue = 0;
     st.g_systemAbend = 0;
-    Utl_SetAutoSaveHooks({[this](const QString& path, const QString& comment, QString& why) {
+    Utl_SetAutoSaveHooks({[this](const QString& path, const QString& comment, QString& why, QString*) {
                               if (writerResult_ != 0) {
                                   why = writerWhy_;
                                   return writerResult_;

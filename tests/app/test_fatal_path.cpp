@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -15,6 +16,7 @@
 #include "core/control_set.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
+#include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
@@ -113,6 +115,79 @@ private slots:
         QCOMPARE(Vxi_GetChildPartsNum(0), 1);
         QCOMPARE(ReadAll(mine), QByteArray("the user's own file"));
         Ui().commands().setHandler(QStringLiteral("VersionInfoMenu"), nullptr);
+    }
+
+    // A texture's picture and a sound the scene has that are gone from
+    // their places stop the auto-save, but not the recovery copy: it is
+    // written without them, its box names each, and it opens with their
+    // names kept.
+    void recoveryCopyWithoutTheFilesItCannotCarry() {
+        QTemporaryDir docs;
+        const QString picture = docs.filePath(QStringLiteral("brick.bmp")),
+                      sound = docs.filePath(QStringLiteral("door.wav"));
+        QImage bricks(8, 8, QImage::Format_RGB32);
+        bricks.fill(QColor(200, 40, 40));
+        QVERIFY(bricks.save(picture, "BMP"));
+        {
+            // A wave of a few 8-bit samples at 8000 Hz.
+            const auto le = [](quint32 v, int bytes) {
+                QByteArray b;
+                for (int i = 0; i < bytes; ++i) b += char((v >> (8 * i)) & 0xFF);
+                return b;
+            };
+            const QByteArray samples(64, char(0x90));
+            QFile f(sound);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("RIFF" + le(36 + samples.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+                    le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(samples.size(), 4) + samples);
+        }
+        const int32_t model = Vxi_CreateModel();
+        Vxi_CreateShape(model, 2);
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        const int32_t texture = Vxi_CreateTexture(vxb::EngineText(picture).c_str());
+        QVERIFY(texture >= 0);
+        QCOMPARE(Vxi_SetShapeTexture(model, 0, texture), 0);
+        QCOMPARE(Vxi_CreateNewAction(model), 0);
+        QCOMPARE(Vxi_SetSoundSwitch(model, 1), 0);
+        QCOMPARE(Vxi_SetSound(model, 0, 1, vxb::EngineText(sound).c_str()), 0);
+        QVERIFY(QFile::remove(picture));
+        QVERIFY(QFile::remove(sound));
+        g_mai.g_docModified = 1;
+        QString why;
+        QCOMPARE(AutoSave().hooks.saveScene(docs.filePath(QStringLiteral("auto.vxs")), QString(), why, nullptr), -11);
+        QVERIFY2(why.contains(U("「") + picture + U("」\n    ファイルが見付かりません。")), qPrintable(why));
+
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::Ok, MsgAnswer::Yes, MsgAnswer::Ok});
+        Utl_FatalError(QStringLiteral("MainWindow.Test"), 5, U("説明"));
+        QCOMPARE(ends_, QList<int>{1});
+        QCOMPARE(boxes.asked().size(), 3);
+        const QString copy = setstore::TrimBlanks(setstore::Key("Files").text("AutoSaveFile0"));
+        QVERIFY(copy.startsWith(Utl_AutoSaveDir()));
+        const Plt::MessageRequest& told = boxes.asked()[2];
+        QVERIFY2(told.text.startsWith(U("復旧用ファイルを保存しました。\n") + QDir::toNativeSeparators(copy)),
+                 qPrintable(told.text));
+        for (const QString& lacking : {picture, sound})
+            QVERIFY2(told.text.contains(U("「") + lacking + U("」\n    ファイルが見付かりません。")),
+                     qPrintable(told.text));
+        QCOMPARE(told.icon, Plt::MsgIcon::Warning);
+
+        Vxi_Terminate();
+        QCOMPARE(Vxi_Initialize(), 0);
+        vxb::EngineString comment;
+        int32_t flags = 0;
+        QCOMPARE(Vxi_LoadFile(-1, vxb::EngineText(copy).c_str(), comment.out(), 0, &flags), 0);
+        QCOMPARE(flags, 3);
+        const int32_t loaded = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+        // The picture under its name (a load keeps the base name of one
+        // found nowhere), the sound as the scene held it.
+        QVERIFY(ReadAll(copy).contains(vxb::EngineText(picture).c_str()));
+        vxb::EngineString pictureName, soundName;
+        QCOMPARE(Vxi_GetTextureFilename(Vxi_GetShapeTexture(loaded, 0), pictureName.out()), 0);
+        QCOMPARE(vxb::PathFromEngine(pictureName.bytes()), QStringLiteral("brick.bmp"));
+        int32_t on = 0;
+        QCOMPARE(Vxi_GetSound(loaded, 0, &on, soundName.out()), 0);
+        QCOMPARE(vxb::PathFromEngine(soundName.bytes()), sound);
+        QCOMPARE(on, 1);
     }
 
     // Declining the copy saves nothing; the program still ends.

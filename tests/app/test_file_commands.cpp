@@ -327,7 +327,7 @@ private slots:
         QVERIFY(AutoSave().hooks.docModified());
         const QString copy = Path(QStringLiteral("~qvtmp4636938107"));
         QString why;
-        QCOMPARE(AutoSave().hooks.saveScene(copy, U("自動保存ファイル"), why), 0);
+        QCOMPARE(AutoSave().hooks.saveScene(copy, U("自動保存ファイル"), why, nullptr), 0);
         QVERIFY(why.isEmpty());
         g_mai.g_docModified = 0;
         QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));

@@ -166,12 +166,12 @@ class LostWorkFolder : public QObject {
         QCOMPARE(Vxi_SetSound(model_, 0, 1, vxb::EngineText(wav).c_str()), 0);
     }
 
-    // Saved as a new scene that carries its pictures and sounds; false after
-    // a box.
-    bool SaveCarrying(const QString& scene) {
-        FileDialogs().qvFileInput = [scene](QvFileRequest& r) {
+    // Saved as a new scene that carries its pictures and sounds (`choice`
+    // 1) or names them where they lie (0); false after a box.
+    bool SaveCarrying(const QString& scene, int16_t choice = 1) {
+        FileDialogs().qvFileInput = [scene, choice](QvFileRequest& r) {
             r.file = scene;
-            r.textureChoice = r.soundChoice = 1;
+            r.textureChoice = r.soundChoice = choice;
             return int16_t(1);
         };
         Plt::ScriptedMessageBoxes boxes;
@@ -485,22 +485,35 @@ private slots:
         QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), picture);
     }
 
-    // A picture or a sound the scene has that is gone from its place when
-    // the scene is saved carrying it: the save and the auto-save fail, the
-    // box names the file and why, and the old file stays whole.
+    // A picture or a sound the scene has (made here, or found where it lies
+    // when the scene was opened) that is gone from its place when the scene
+    // is saved carrying it: the save and the auto-save fail, the box names
+    // the file and why, and the old file stays whole.
     void aFileToCarryThatIsGoneIsNamed_data() {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QString>("gone");
-        for (const char* writer : {"save", "auto-save"})
-            for (const char* gone : {"brick.bmp", "door.wav"})
-                QTest::addRow("%s, %s", writer, gone) << QString::fromLatin1(writer) << QString::fromLatin1(gone);
+        QTest::addColumn<bool>("opened");
+        for (const bool opened : {false, true})
+            for (const char* writer : {"save", "auto-save"})
+                for (const char* gone : {"brick.bmp", "door.wav"})
+                    QTest::addRow("%s, %s%s", writer, gone, opened ? ", opened" : "")
+                        << QString::fromLatin1(writer) << QString::fromLatin1(gone) << opened;
     }
     void aFileToCarryThatIsGoneIsNamed() {
         QFETCH(QString, writer);
         QFETCH(QString, gone);
+        QFETCH(bool, opened);
         const QString scene = Out(QStringLiteral("house.vxs"));
         RingingBox(Out(QStringLiteral("door.wav")));
-        QVERIFY(SaveCarrying(scene));
+        QVERIFY(SaveCarrying(scene, opened ? 0 : 1));
+        if (opened) {
+            QVERIFY(RunCommand(QStringLiteral("InitMenu")));
+            QCOMPARE(Vxi_GetChildPartsNum(0), 0);
+            Plt::ScriptedMessageBoxes boxes;
+            g_maiHooks.openFileByPath(scene, 0);
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docPath, scene);
+        }
         const QByteArray before = ReadAll(scene);
         QVERIFY(QFile::remove(Out(gone)));
         const QString named = U("ファイルに埋め込むファイルを読み込めませんでした。\n\n「") + Out(gone) +
@@ -513,9 +526,18 @@ private slots:
         Plt::ScriptedMessageBoxes boxes;
         if (writer == QLatin1String("save")) {
             g_mai.g_docModified = 1;
-            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
-            QCOMPARE(Texts(boxes), U("「") + scene + U("」を保存できませんでした。\n") + named);
+            // The scene opened names its files where they lie: saved as
+            // another that carries them.
+            const QString target = opened ? Out(QStringLiteral("carrying.vxs")) : scene;
+            FileDialogs().qvFileInput = [target](QvFileRequest& r) {
+                r.file = target;
+                r.textureChoice = r.soundChoice = 1;
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), opened ? 1 : 0));
+            QCOMPARE(Texts(boxes), U("「") + target + U("」を保存できませんでした。\n") + named);
             QCOMPARE(g_mai.g_docModified, int16_t(1));
+            QCOMPARE(QFileInfo::exists(target), !opened);
         } else {
             AutoSaveTick();
             QCOMPARE(boxes.asked().size(), 1);

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "core/app_state.h"
+#include "core/autosave.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
 #include "core/mai_file_support.h"
@@ -397,6 +398,34 @@ private slots:
     // and the sound's event keep their names and switches. The sound form's
     // OK leaves an unchanged sound as it is. Saved, the house names them as
     // it read them, and opened again it still does.
+    // Saved through File command `command` (1 save as, 2 the level as a
+    // parts file) to `target`, carrying the pictures and sounds: true when
+    // no box came up and the file holds the name kept of the background or
+    // of the first part's first sound (a name the scene could not read,
+    // carried for no file, so only the scene's record names it).
+    bool SaveCarrying(const QString& target, int command) {
+        vxb::EngineString name;
+        int32_t on = 0, mode = 0;
+        if (Vxi_GetSound(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0, &on, name.out()) != 0 ||
+            name.bytes().isEmpty())
+            Vxi_GetBackInfo(&on, &mode, name.out());
+        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+            r.file = target;
+            r.textureChoice = r.soundChoice = 1;
+            return int16_t(1);
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        const bool ran = Ui().commands().run(QStringLiteral("WriteMenu"), command);
+        FileDialogs().qvFileInput = nullptr;
+        if (!boxes.asked().isEmpty()) qWarning("%s", qPrintable(boxes.asked()[0].text));
+        // The name as the record keeps it: relative to the target's folder
+        // when it lies below it.
+        QByteArray kept = name.bytes();
+        const QByteArray folder = vxb::EngineText(dir_->path() + u'/').c_str();
+        if (kept.startsWith(folder)) kept = kept.mid(folder.size());
+        return ran && boxes.asked().isEmpty() && !kept.isEmpty() && ReadAll(target).contains(kept);
+    }
+
     void unreadSoundOrBackgroundKeepsItsName_data() {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("fault");
@@ -556,7 +585,17 @@ private slots:
             QCOMPARE(forms.shown(), 1);
             QCOMPARE(kept(), U("1 ") + keptName);
         }
-        if (parts) return;
+        // The auto-save's writer goes without it too.
+        {
+            QString why;
+            QCOMPARE(AutoSave().hooks.saveScene(Path(QStringLiteral("auto.vxs")), QString(), why, nullptr), 0);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        // The parts read, saved as a parts file, goes without it too.
+        if (parts) {
+            QVERIFY(SaveCarrying(Path(QStringLiteral("carrying.qvm")), 2));
+            return;
+        }
 
         // Saved, the scene names them as it read them: the same data
         // behind the thumbnail, but for the carried sound, which is carried
@@ -568,6 +607,10 @@ private slots:
         }
         const QByteArray saved = ReadAll(file);
         if (!carried) QVERIFY(saved.mid(fil::LeadingBitmapSize(file)) == fileBytes.mid(offset));
+        if (!carried) {
+            QVERIFY(SaveCarrying(Path(QStringLiteral("carrying.vxs")), 1));
+            QCOMPARE(g_mai.g_docPath, Path(QStringLiteral("carrying.vxs")));
+        }
         QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
         {
             Plt::ScriptedMessageBoxes boxes;

@@ -77,6 +77,17 @@ std::string Wave(const std::string& samples) {
     return "RIFF" + Le32(static_cast<int32_t>(body.size())) + body;
 }
 
+// The file at `position` of the last save's list of files it could not
+// carry ("none" past its end), and the system's reason.
+std::string Uncarried(int32_t position, int32_t* error = nullptr) {
+    char* name = nullptr;
+    int32_t e = -1;
+    const int32_t r = Vxi_GetUncarriedFile(position, &name, &e);
+    if (error) *error = e;
+    const std::string text = Take(name);
+    return r == 0 ? text : std::string("none");
+}
+
 int32_t UsedModels() {
     int32_t n = 0;
     for (int32_t i = 0; i < g_modelIndex.size(); ++i) n += IsModelIndex(i);
@@ -1334,14 +1345,6 @@ TEST_F(SceneFiles, NamesAreStoredBehindAWholeLibraryFolderOnly) {
 // goes as an empty entry, as before. Carried, packed and in the older
 // layout (which carries no background) alike.
 TEST_F(SceneFiles, AFileToCarryThatIsGoneFailsTheSaveAndIsNamed) {
-    const auto uncarried = [](int32_t position, int32_t* error = nullptr) {
-        char* name = nullptr;
-        int32_t e = -1;
-        const int32_t r = Vxi_GetUncarriedFile(position, &name, &e);
-        if (error) *error = e;
-        const std::string text = Take(name);
-        return r == 0 ? text : std::string("none");
-    };
     const int32_t carry = kSaveEmbedImages | kSaveEmbedSounds;
     struct Case {
         const char* what;
@@ -1373,23 +1376,104 @@ TEST_F(SceneFiles, AFileToCarryThatIsGoneFailsTheSaveAndIsNamed) {
             ASSERT_EQ(Vxi_Initialize(), 0);
             ASSERT_EQ(Load(-1, plain), 0);
             const std::string house = Save(0, "house.vxs", c.flags);
-            EXPECT_EQ(uncarried(0), "none");
+            EXPECT_EQ(Uncarried(0), "none");
             const std::string before = ReadWholeFile(house);
 
             std::filesystem::remove(dir / gone);
             EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, c.flags), VXE_CANNOT_OPEN);
             EXPECT_EQ(ReadWholeFile(house), before);
             int32_t error = 0;
-            EXPECT_EQ(uncarried(0, &error), dir / gone);
+            EXPECT_EQ(Uncarried(0, &error), dir / gone);
             EXPECT_EQ(error, ENOENT);
-            EXPECT_EQ(uncarried(1), "none");
+            EXPECT_EQ(Uncarried(1), "none");
             // Without carrying it, or once it is back, the scene saves.
             const int32_t kind = gone == "snd/ring.wav" ? kSaveEmbedSounds : kSaveEmbedImages;
             EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, c.flags & ~kind), 0);
-            EXPECT_EQ(uncarried(0), "none");
+            EXPECT_EQ(Uncarried(0), "none");
             dir.write(gone, gone == "snd/ring.wav" ? "RIFF of the ring" : MakeBmpFilled(4, 4, 0x804020));
             EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, c.flags), 0);
         }
+    }
+}
+
+// A sound the scene holds unread (not found when the action got it: at a
+// load, or copied with such an action) is no file the scene has: a save
+// that carries sounds goes on without it, keeping its name and switch. A
+// sound the action got found and that went since fails the save, named
+// once however many actions name it; one set again and found is one the
+// scene has. Save flag 32 writes the file all the same, naming what it
+// lacks, and stays out of the file.
+TEST_F(SceneFiles, ASoundHeldUnreadGoesWithoutFailingTheSave) {
+    const int32_t carry = kSaveEmbedImages | kSaveEmbedSounds;
+    for (const int32_t flags : {carry, carry | kSavePackSounds, carry | kSaveVersion8}) {
+        SCOPED_TRACE(flags);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const std::string ring = dir.write("snd/ring.wav", Wave("ring"));
+        const std::string bell = dir.write("snd/bell.wav", Wave("bell"));
+        Scene s = Build();
+        ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
+        ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
+        ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, ring.c_str()), 0);
+        ASSERT_EQ(Vxi_SetSound(s.b, 1, 1, bell.c_str()), 0);
+        const std::string plain = Save(0, "plain.vxs", 0);
+
+        // Opened where the bell is missing, and the part copied.
+        std::filesystem::remove(bell);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, plain), 0);
+        const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 2));
+        ASSERT_GT(Vxi_CopyPartsToBuffer(Vxi_GetChildPartsIndex(0, 2), 0), 0);
+        const int32_t pasted = Vxi_PastePartsFromBuffer(0);
+        ASSERT_GT(pasted, 0);
+        const int32_t copy = Vxi_GetPartsModelIndex(pasted);
+        ASSERT_NE(copy, model);
+        const auto sound = [](int32_t m, int32_t event) {
+            int32_t on = -1;
+            char* name = nullptr;
+            EXPECT_EQ(Vxi_GetSound(m, event, &on, &name), 0);
+            return std::to_string(on) + " " + Take(name);
+        };
+        for (const int32_t m : {model, copy}) EXPECT_EQ(sound(m, 1), "1 " + bell);
+
+        const std::string house = Save(0, "house.vxs", flags);
+        EXPECT_EQ(Uncarried(0), "none");
+        const std::string before = ReadWholeFile(house);
+        EXPECT_NE(before.find(Le32(static_cast<int32_t>(bell.size())) + bell), std::string::npos);
+
+        // The ring, found at the load, is gone.
+        std::filesystem::remove(ring);
+        EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, flags), VXE_CANNOT_OPEN);
+        EXPECT_EQ(ReadWholeFile(house), before);
+        int32_t error = 0;
+        EXPECT_EQ(Uncarried(0, &error), ring);
+        EXPECT_EQ(error, ENOENT);
+        EXPECT_EQ(Uncarried(1), "none");
+        const std::string lacking = dir / "lacking.vxs";
+        EXPECT_EQ(Vxi_SaveFile(0, lacking.c_str(), "lacking", 0, flags | kSaveDespiteUncarried), 0);
+        EXPECT_EQ(Uncarried(0), ring);
+        EXPECT_EQ(Uncarried(1), "none");
+
+        // The bell set again where it is found is one the scene has; the
+        // copy still holds its own unread.
+        dir.write("snd/ring.wav", Wave("ring"));
+        dir.write("snd/bell.wav", Wave("bell"));
+        ASSERT_EQ(Vxi_SetSound(model, 1, 1, bell.c_str()), 0);
+        EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, flags), 0);
+        std::filesystem::remove(bell);
+        EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, flags), VXE_CANNOT_OPEN);
+        EXPECT_EQ(Uncarried(0), bell);
+        EXPECT_EQ(Uncarried(1), "none");
+
+        // The file written all the same opens, its flags as asked but 32,
+        // its sounds named as the scene held them.
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        int32_t word = 0;
+        ASSERT_EQ(Load(-1, lacking, 0, nullptr, &word), 0);
+        EXPECT_EQ(word, flags & ~kSaveVersion8);
+        const int32_t loaded = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 2));
+        EXPECT_EQ(sound(loaded, 0), "1 " + ring);
+        EXPECT_EQ(sound(loaded, 1), "1 " + bell);
+        std::filesystem::remove(ring);
     }
 }
 
