@@ -34,6 +34,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"
+#include "support/scene_selection.h"
 #include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
@@ -99,15 +100,6 @@ LightValues EngineLight(int32_t index) {
     vxb::EngineString n;
     Vxi_GetLight(index, &v, n.out());
     return v;
-}
-
-void SelectShape(int32_t model, int32_t shape) {
-    Sel_Deselect();
-    g_sel.g_currentModel = model;
-    g_sel.g_currentShape = shape;
-    g_sel.g_currentShapeType = Vxi_GetShapeType(model, shape);
-    Vxi_SelectShape(model, shape);
-    Cmd_SetEditState(4);
 }
 
 // A box in a model of a child parts item of the top level.

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -16,7 +15,6 @@
 #include "core/edt_editors.h"
 #include "core/file_dialogs.h"
 #include "core/mai_shared.h"
-#include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "dialogs/file_select_form.h"
@@ -33,6 +31,9 @@
 #include "platform/vx_binding.h"
 #include "shapes/mdl_dialogs.h"
 #include "shapes/mdl_shape_form.h"
+#include "support/close_button.h"
+#include "support/editor_scene.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/walk_path.h"
 #include "vxeng_api.h"
@@ -72,32 +73,6 @@ void Type(QWidget& form, const char* name, const QString& text) {
     emit box->editingFinished();
 }
 
-QString Numbers(std::initializer_list<float> values) {
-    QStringList out;
-    for (float v : values) out << QString::number(double(v), 'f', 3);
-    return out.join(u' ');
-}
-
-// The scene: one parts item of the top level holding a box.
-int32_t Parts() { return Vxi_GetChildPartsIndex(0, 0); }
-int32_t Model() { return Vxi_GetPartsModelIndex(Parts()); }
-
-void SelectParts() {
-    Sel_Deselect();
-    g_sel.g_currentParts = Parts();
-    Vxi_SelectParts(g_sel.g_currentParts);
-    Cmd_SetEditState(2);
-}
-
-void SelectShape() {
-    Sel_Deselect();
-    g_sel.g_currentModel = Model();
-    g_sel.g_currentShape = 0;
-    g_sel.g_currentShapeType = Vxi_GetShapeType(Model(), 0);
-    Vxi_SelectShape(Model(), 0);
-    Cmd_SetEditState(4);
-}
-
 QString CurrentView() {
     float eye[3], dir[3], fov, roll, distance;
     vxb::EngineString name;
@@ -105,25 +80,11 @@ QString CurrentView() {
     return Numbers({eye[0], eye[1], eye[2], dir[0], dir[1], dir[2]});
 }
 
-QString PartsOffset() {
-    float p[3], r[3], s[3];
-    Vxi_GetPartsOffset(Parts(), p, r, s);
-    return Numbers({p[0], p[1], p[2], r[2], s[0]});
-}
-
 // The printers of every row write PDF files into a folder of their own;
 // what they have written.
 Prn::PdfPrinters* g_printers = nullptr;
 
 QString Printed() { return g_printers ? g_printers->written().join(u',') : QStringLiteral("no printers"); }
-
-QString FirstLight() {
-    vxb::EngineString name;
-    const int32_t index = Vxi_GetTopLightIndex(name.out());
-    LightValues v{};
-    if (index < 0 || Vxi_GetLight(index, &v, name.out()) != 0) return QStringLiteral("none");
-    return Numbers({v.colour[0], v.colour[1], v.colour[2]});
-}
 
 // The ways a person ends a dialog.
 enum Way { CancelButton = 1, EscapeKey = 2, CloseBox = 4 };
@@ -186,13 +147,13 @@ constexpr int kAllWays = CancelButton | EscapeKey | CloseBox;
 
 const std::vector<Dialog>& Dialogs() {
     static const std::vector<Dialog> dialogs = {
-        {"parts browser", SelectParts,
+        {"parts browser", SelectFirstParts,
          [] {
              Run("ReadQvMenu");
              return static_cast<QWidget*>(FileSelectForm::instance());
          },
          false, nullptr, "CancelCommand", kAllWays, nullptr},
-        {"placement", SelectParts,
+        {"placement", SelectFirstParts,
          [] {
              Run("AllocateMenu");
              return static_cast<QWidget*>(Prt_AllocateForm::instance());
@@ -202,8 +163,8 @@ const std::vector<Dialog>& Dialogs() {
              Type(w, "LocateText_2", QStringLiteral("750"));
              Find<QAbstractButton>(w, "PreviewCmd")->click();
          },
-         "CancelCmd", kAllWays, PartsOffset},
-        {"shape", SelectShape,
+         "CancelCmd", kAllWays, FirstPartsOffset},
+        {"shape", SelectFirstShape,
          [] {
              Run("AllocateMenu");
              return static_cast<QWidget*>(Mdl_OpenShapeForm());
@@ -214,12 +175,7 @@ const std::vector<Dialog>& Dialogs() {
              box->setText(QStringLiteral("150"));
              QTest::keyClick(box, Qt::Key_Return);
          },
-         "CancelCmd", kAllWays,
-         [] {
-             float p[3], r[3], s[3];
-             Vxi_GetShapeOffset(Model(), 0, p, r, s);
-             return Numbers({p[0], p[1], p[2], s[0]});
-         }},
+         "CancelCmd", kAllWays, FirstShapeOffset},
         {"light editor", nullptr,
          [] {
              Run("LightMenu");
@@ -230,7 +186,7 @@ const std::vector<Dialog>& Dialogs() {
              Type(w, "RGBValue_2", QStringLiteral("17"));
              Find<QAbstractButton>(w, "PreviewCmd")->click();
          },
-         "CancelCmd", kAllWays, FirstLight},
+         "CancelCmd", kAllWays, FirstLightColour},
         {"numeric viewpoint", nullptr,
          [] {
              Run("ViewNumericSet");
@@ -277,20 +233,14 @@ const std::vector<Dialog>& Dialogs() {
              return static_cast<QWidget*>(Lev_WindowForm::instance());
          },
          false, nullptr, nullptr, CloseBox, nullptr},
-        {"colour editor", SelectShape, [] { Run("SetColorMenu"); return static_cast<QWidget*>(nullptr); }, true,
+        {"colour editor", SelectFirstShape, [] { Run("SetColorMenu"); return static_cast<QWidget*>(nullptr); }, true,
          [](QWidget& w) {
              Type(w, "ValueText_0", QStringLiteral("10"));
              Find<QAbstractButton>(w, "PreviewCmd")->click();
          },
-         "CancelCmd", kAllWays,
-         [] {
-             ColorValues v{};
-             vxb::EngineString name;
-             Vxi_GetColor(Vxi_GetShapeColor(Model(), 0), &v, name.out());
-             return Numbers({v.diffuse[0], v.diffuse[1], v.diffuse[2]});
-         }},
-        {"texture", SelectShape, [] { Run("SetTextureMenu"); return static_cast<QWidget*>(nullptr); }, true,
-         nullptr, "CancelCmd", kAllWays, [] { return QString::number(Vxi_GetShapeTexture(Model(), 0)); }},
+         "CancelCmd", kAllWays, FirstShapeColour},
+        {"texture", SelectFirstShape, [] { Run("SetTextureMenu"); return static_cast<QWidget*>(nullptr); }, true,
+         nullptr, "CancelCmd", kAllWays, [] { return QString::number(Vxi_GetShapeTexture(FirstModel(), 0)); }},
         // The environment dialog takes a search path off at once; its Cancel
         // puts the stored ones back.
         {"environment", nullptr, [] { Run("EnvMenu"); return static_cast<QWidget*>(nullptr); }, true,
@@ -328,7 +278,7 @@ const std::vector<Dialog>& Dialogs() {
         // The print dialog prints nothing and says so. The keyboard's focus
         // is left in a title box, which takes digits only: Escape goes on to
         // the dialog all the same.
-        {"print", SelectParts, [] { Run("PrintPersMenu"); return static_cast<QWidget*>(nullptr); }, true,
+        {"print", SelectFirstParts, [] { Run("PrintPersMenu"); return static_cast<QWidget*>(nullptr); }, true,
          [](QWidget& w) {
              auto* box = Find<QLineEdit>(w, "TitleMarginText_0");
              QTest::mouseClick(box, Qt::LeftButton);
@@ -352,15 +302,6 @@ public:
     QStringList asked;
     QList<Plt::MsgAnswer> answers;
 };
-
-// The window manager's close button on the main window (a close event from
-// outside the program): whether the window let itself be closed.
-bool CloseButton(QWidget& w) {
-    QCloseEvent close;
-    QSpontaneKeyEvent::setSpontaneous(&close);
-    qApp->notify(&w, &close);  // as it comes from outside (sendEvent would make it the program's own)
-    return close.isAccepted();
-}
 
 // What a person sees of the main window and the scene.
 struct Seen {
@@ -472,11 +413,8 @@ class DialogEndings : public QObject {
 
 private slots:
     void initTestCase() {
-        QFile(install_.filePath("close1.wav")).open(QIODevice::WriteOnly);
-        QFile(install_.filePath("close2.wav")).open(QIODevice::WriteOnly);
-        box_.WriteMachine({{"Directories",
-                            {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
-                             QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteClosingSounds(install_.path());
+        WriteInstallation(box_, install_.path());
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
     }
 
@@ -520,20 +458,8 @@ private slots:
         start_ = std::make_unique<OpnStart>(Opn_Start({}));
         QVERIFY(start_->window);
         MainWindow& w = *start_->window;
+        AddGreyBox();
         {
-            const int32_t parts = Vxi_CreateChildParts(0), model = Vxi_CreateModel();
-            Vxi_AddModel(parts, model);
-            const int32_t shape = Vxi_CreateShape(model, 2);
-            const float at[3] = {0, 0, 0}, turn[3] = {0, 0, 0}, size[3] = {1000, 1000, 1000};
-            Vxi_SetShapeOffset(model, shape, at, turn, size);
-            const int32_t colour = Vxi_CreateColor();
-            ColorValues v{};
-            vxb::EngineString none;
-            Vxi_GetColor(colour, &v, none.out());
-            v.diffuse[0] = v.diffuse[1] = v.diffuse[2] = 0.5f;
-            v.opacity = 1;
-            Vxi_SetColor(colour, &v, vxb::EngineText(U("壁")).c_str());
-            Vxi_SetShapeColor(model, shape, colour);
             const float eye[3] = {0, -6000, 1500}, dir[3] = {0, 1, -0.2f};
             QCOMPARE(Vxi_SetView(1, Vxi_CreateView(1), eye, dir, 40, 0, 1000, "v1"), 0);
         }

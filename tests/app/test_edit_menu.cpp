@@ -21,6 +21,7 @@
 #include "mainwindow/mai_popup.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
+#include "support/scene_selection.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -64,22 +65,6 @@ void MoveShapeTo(int32_t model, int32_t shape, const float* at) {
     float loc[3], rot[3], size[3];
     Vxi_GetShapeOffset(model, shape, loc, rot, size);
     Vxi_SetShapeOffset(model, shape, at, rot, size);
-}
-
-void SelectShape(int32_t model, int32_t shape) {
-    Sel_Deselect();
-    g_sel.g_currentModel = model;
-    g_sel.g_currentShape = shape;
-    g_sel.g_currentShapeType = Vxi_GetShapeType(model, shape);
-    Vxi_SelectShape(model, shape);
-    Cmd_SetEditState(4);
-}
-
-void SelectParts(int32_t parts) {
-    Sel_Deselect();
-    g_sel.g_currentParts = parts;
-    Vxi_SelectParts(parts);
-    Cmd_SetEditState(2);
 }
 
 // A child parts item of `parent` holding one box with own bounds lo..hi.

@@ -22,6 +22,7 @@
 #include "platform/message_box.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
+#include "support/wave_file.h"
 #include "vxeng_api.h"
 
 using Plt::MsgAnswer;
@@ -130,16 +131,9 @@ private slots:
         QVERIFY(bricks.save(picture, "BMP"));
         {
             // A wave of a few 8-bit samples at 8000 Hz.
-            const auto le = [](quint32 v, int bytes) {
-                QByteArray b;
-                for (int i = 0; i < bytes; ++i) b += char((v >> (8 * i)) & 0xFF);
-                return b;
-            };
-            const QByteArray samples(64, char(0x90));
             QFile f(sound);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("RIFF" + le(36 + samples.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-                    le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(samples.size(), 4) + samples);
+            f.write(WaveFile(QByteArray(64, char(0x90))));
         }
         const int32_t model = Vxi_CreateModel();
         Vxi_CreateShape(model, 2);

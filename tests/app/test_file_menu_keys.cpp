@@ -7,19 +7,17 @@
 #include <memory>
 
 #include "core/app_state.h"
-#include "core/autosave.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/crt_create.h"
 #include "core/file_dialogs.h"
 #include "core/mai_shared.h"
-#include "core/sel_selection.h"
-#include "core/set_settings.h"
-#include "core/set_store.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "support/auto_saved_copy.h"
+#include "support/editor_scene.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "vxeng_api.h"
@@ -42,28 +40,6 @@ bool ItemOn(const QAction* action) {
     return true;
 }
 
-int32_t Parts() { return Vxi_GetChildPartsIndex(0, 0); }
-int32_t Model() { return Vxi_GetPartsModelIndex(Parts()); }
-
-// A pick of the scene's part, or of its box.
-bool SelectParts() {
-    Sel_Deselect();
-    g_sel.g_currentParts = Parts();
-    Vxi_SelectParts(g_sel.g_currentParts);
-    Cmd_SetEditState(2);
-    return true;
-}
-
-bool SelectShape() {
-    Sel_Deselect();
-    g_sel.g_currentModel = Model();
-    g_sel.g_currentShape = 0;
-    g_sel.g_currentShapeType = Vxi_GetShapeType(Model(), 0);
-    Vxi_SelectShape(Model(), 0);
-    Cmd_SetEditState(4);
-    return true;
-}
-
 // A window state: the commands that bring the window into it, the edit
 // state it is, and whether a window of its own (an editor, the hierarchy
 // window) stands beside the main window then.
@@ -77,7 +53,7 @@ struct WindowState {
 const std::vector<WindowState>& States() {
     static const std::vector<WindowState> states = {
         {"view state", [] { return true; }, 0},
-        {"select mode, a part selected", [] { return SelectParts(); }, 2},
+        {"select mode, a part selected", [] { return SelectFirstParts(); }, 2},
         {"measure mode", [] { return Run("MeasureMenu"); }, 19},
         {"a shape armed for creation",
          [] {
@@ -86,12 +62,12 @@ const std::vector<WindowState>& States() {
          },
          12},
         {"hierarchy window", [] { return Run("PartsLevelViewMenu"); }, 0, true},
-        {"hierarchy window, a part selected", [] { return Run("PartsLevelViewMenu") && SelectParts(); }, 2, true},
+        {"hierarchy window, a part selected", [] { return Run("PartsLevelViewMenu") && SelectFirstParts(); }, 2, true},
         {"timeline editor on a walk path", [] { return Run("NewPath"); }, 14, true},
-        {"timeline editor on a part's action", [] { return SelectParts() && Run("ModelAction"); }, 3, true},
+        {"timeline editor on a part's action", [] { return SelectFirstParts() && Run("ModelAction"); }, 3, true},
         {"light editor", [] { return Run("LightMenu"); }, 6, true},
-        {"placement", [] { return SelectParts() && Run("AllocateMenu"); }, 3, true},
-        {"shape dialog", [] { return SelectShape() && Run("AllocateMenu"); }, 5, true},
+        {"placement", [] { return SelectFirstParts() && Run("AllocateMenu"); }, 3, true},
+        {"shape dialog", [] { return SelectFirstShape() && Run("AllocateMenu"); }, 5, true},
         {"sensors", [] { return Run("SensorSet"); }, 13, true},
         {"numeric viewpoint", [] { return Run("ViewNumericSet"); }, 7, true},
         {"easy viewpoint", [] { return Run("ViewEasySetMenu"); }, 7, true},
@@ -179,15 +155,7 @@ private slots:
             };
             QCOMPARE(Mai_WriteQvFile(1), int16_t(0));
         }
-        QCOMPARE(Vxi_SaveFile(0, QFile::encodeName(copy).constData(), "", 0, 0), 0);
-        {
-            setstore::Key files("Files");
-            files.setPath("AutoSaveFile0", copy);
-            files.setText("AutoSaveDate0", QStringLiteral("2026/12/10"));
-            files.setText("AutoSaveTime0", QStringLiteral("18:00:00"));
-        }
-        AutoSave().g_systemAbend = 1;
-        Set_LoadFileMenus();
+        QVERIFY(OfferAutoSavedCopy(copy));
         QCOMPARE(g_mai.g_docPath, a);
         QCOMPARE(g_mai.g_docModified, int16_t(0));
         Cmd_SetEditState(0);

@@ -32,6 +32,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/small_disk.h"
@@ -169,9 +170,7 @@ class FullDiskWrites : public QObject {
 private slots:
     void initTestCase() {
         box_ = std::make_unique<SettingsSandbox>();
-        box_->WriteMachine({{"Directories",
-                             {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
-                              QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteInstallation(*box_, install_.path());
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
         QCOMPARE(Vxi_Initialize(), 0);
     }

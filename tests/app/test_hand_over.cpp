@@ -18,6 +18,7 @@
 #include "platform/modal_forms.h"
 #include "platform/single_instance.h"
 #include "platform/sound.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 
@@ -159,11 +160,8 @@ class HandOver : public QObject {
 
 private slots:
     void initTestCase() {
-        QFile(install_.filePath("close1.wav")).open(QIODevice::WriteOnly);
-        QFile(install_.filePath("close2.wav")).open(QIODevice::WriteOnly);
-        box_.WriteMachine({{"Directories",
-                            {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
-                             QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteClosingSounds(install_.path());
+        WriteInstallation(box_, install_.path());
         // The engine's boxes are the program's boxes.
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
         {

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <QProcess>
 #include <QTreeWidgetItem>
@@ -16,8 +15,6 @@
 #include "core/mai_file_support.h"
 #include "core/mai_pick.h"
 #include "core/mai_shared.h"
-#include "core/sel_selection.h"
-#include "core/set_settings.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "dialogs/file_select_form.h"
@@ -39,6 +36,10 @@
 #include "platform/vx_binding.h"
 #include "shapes/mdl_dialogs.h"
 #include "shapes/mdl_shape_form.h"
+#include "support/auto_saved_copy.h"
+#include "support/close_button.h"
+#include "support/editor_scene.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/walk_path.h"
 #include "vxeng_api.h"
@@ -77,39 +78,12 @@ void Type(QWidget& form, const char* name, const QString& text) {
 
 bool Run(const char* command, int index = -1) { return Ui().commands().run(QString::fromLatin1(command), index); }
 
-QString Numbers(std::initializer_list<float> values) {
-    QStringList out;
-    for (float v : values) out << QString::number(double(v), 'f', 3);
-    return out.join(u' ');
-}
-
-// The scene every row starts from: one parts item of the top level with a
-// box of a colour of its own.
-int32_t Parts() { return Vxi_GetChildPartsIndex(0, 0); }
-int32_t Model() { return Vxi_GetPartsModelIndex(Parts()); }
-
-void SelectParts() {
-    Sel_Deselect();
-    g_sel.g_currentParts = Parts();
-    Vxi_SelectParts(g_sel.g_currentParts);
-    Cmd_SetEditState(2);
-}
-
-void SelectShape() {
-    Sel_Deselect();
-    g_sel.g_currentModel = Model();
-    g_sel.g_currentShape = 0;
-    g_sel.g_currentShapeType = Vxi_GetShapeType(Model(), 0);
-    Vxi_SelectShape(Model(), 0);
-    Cmd_SetEditState(4);
-}
-
-QString FirstLight() {
+// The view the drawing areas show: where the eye stands.
+QString CurrentView() {
+    float eye[3], dir[3], fov, roll, distance;
     vxb::EngineString name;
-    const int32_t index = Vxi_GetTopLightIndex(name.out());
-    LightValues v{};
-    if (index < 0 || Vxi_GetLight(index, &v, name.out()) != 0) return QStringLiteral("none");
-    return Numbers({v.colour[0], v.colour[1], v.colour[2]});
+    Vxi_GetView(0, 0, eye, dir, &fov, &roll, &distance, name.out());
+    return Numbers({eye[0], eye[1], eye[2]});
 }
 
 // One editor of the program: how it is opened on the scene, the change made
@@ -133,22 +107,19 @@ const std::vector<Editor>& Editors() {
              Run("LightMenu");
              return static_cast<QWidget*>(g_lgt.editor);
          },
-         false, [](QWidget& w) { Type(w, "RGBValue_2", QStringLiteral("17")); }, "OKCmd", "CancelCmd", FirstLight},
+         false, [](QWidget& w) { Type(w, "RGBValue_2", QStringLiteral("17")); }, "OKCmd", "CancelCmd",
+         FirstLightColour},
         {"placement",
          [] {
-             SelectParts();
+             SelectFirstParts();
              Run("AllocateMenu");
              return static_cast<QWidget*>(Prt_AllocateForm::instance());
          },
          false, [](QWidget& w) { Type(w, "LocateText_2", QStringLiteral("750")); }, "OKCmd", "CancelCmd",
-         [] {
-             float p[3], r[3], s[3];
-             Vxi_GetPartsOffset(Parts(), p, r, s);
-             return Numbers({p[0], p[1], p[2], r[2], s[0]});
-         }},
+         FirstPartsOffset},
         {"shape editing",
          [] {
-             SelectShape();
+             SelectFirstShape();
              Run("AllocateMenu");
              return static_cast<QWidget*>(Mdl_OpenShapeForm());
          },
@@ -158,26 +129,15 @@ const std::vector<Editor>& Editors() {
              box->setText(QStringLiteral("150"));
              QTest::keyClick(box, Qt::Key_Return);
          },
-         "OKCmd", "CancelCmd",
-         [] {
-             float p[3], r[3], s[3];
-             Vxi_GetShapeOffset(Model(), 0, p, r, s);
-             return Numbers({p[0], p[1], p[2], s[0]});
-         }},
+         "OKCmd", "CancelCmd", FirstShapeOffset},
         {"colour editing",
          [] {
-             SelectShape();
+             SelectFirstShape();
              Run("SetColorMenu");
              return static_cast<QWidget*>(nullptr);
          },
          true,
-         [](QWidget& w) { Type(w, "ValueText_0", QStringLiteral("10")); }, "OKCmd", "CancelCmd",
-         [] {
-             ColorValues v{};
-             vxb::EngineString name;
-             Vxi_GetColor(Vxi_GetShapeColor(Model(), 0), &v, name.out());
-             return Numbers({v.diffuse[0], v.diffuse[1], v.diffuse[2]});
-         }},
+         [](QWidget& w) { Type(w, "ValueText_0", QStringLiteral("10")); }, "OKCmd", "CancelCmd", FirstShapeColour},
         {"timeline",
          [] {
              Run("NewPath");
@@ -186,7 +146,7 @@ const std::vector<Editor>& Editors() {
          false, nullptr, "OKCmd", "CancelCmd", [] { return QString::number(Vxi_GetPathNum()); }},
         {"action editor",
          [] {
-             SelectParts();
+             SelectFirstParts();
              Run("ModelAction");
              return static_cast<QWidget*>(ScheduleForm::instance());
          },
@@ -198,7 +158,7 @@ const std::vector<Editor>& Editors() {
              form.menuAction(QStringLiteral("AddMenu"))->trigger();
          },
          "OKCmd", "CancelCmd",
-         [] { return QStringLiteral("%1 %2").arg(Vxi_CheckAction(Model())).arg(Vxi_GetActionNum(Model())); }},
+         [] { return QStringLiteral("%1 %2").arg(Vxi_CheckAction(FirstModel())).arg(Vxi_GetActionNum(FirstModel())); }},
         {"sensors",
          [] {
              Run("SensorSet");
@@ -216,13 +176,7 @@ const std::vector<Editor>& Editors() {
              auto& form = static_cast<Viw_NumericForm&>(w);
              form.viewDataText(0)->setText(QString::number(form.viewDataText(0)->text().toDouble() + 2000));
          },
-         "OKCmd", "CancelCmd",
-         [] {
-             float eye[3], dir[3], fov, roll, distance;
-             vxb::EngineString name;
-             Vxi_GetView(0, 0, eye, dir, &fov, &roll, &distance, name.out());
-             return Numbers({eye[0], eye[1], eye[2]});
-         }},
+         "OKCmd", "CancelCmd", CurrentView},
         {"hierarchy window's light",
          [] {
              Run("PartsLevelViewMenu");
@@ -234,7 +188,8 @@ const std::vector<Editor>& Editors() {
              tree->action(QStringLiteral("PartsAttri"))->trigger();
              return static_cast<QWidget*>(g_lgt.editor);
          },
-         false, [](QWidget& w) { Type(w, "RGBValue_2", QStringLiteral("17")); }, "OKCmd", "CancelCmd", FirstLight},
+         false, [](QWidget& w) { Type(w, "RGBValue_2", QStringLiteral("17")); }, "OKCmd", "CancelCmd",
+         FirstLightColour},
     };
     return editors;
 }
@@ -278,13 +233,6 @@ QString PathName(int32_t lead) {
     return name.text();
 }
 
-QString CurrentView() {
-    float eye[3], dir[3], fov, roll, distance;
-    vxb::EngineString name;
-    Vxi_GetView(0, 0, eye, dir, &fov, &roll, &distance, name.out());
-    return Numbers({eye[0], eye[1], eye[2]});
-}
-
 const std::vector<OverTimeline>& OverTimelineEditors() {
     static const std::vector<OverTimeline> editors = {
         {"light editor", nullptr,
@@ -292,7 +240,8 @@ const std::vector<OverTimeline>& OverTimelineEditors() {
              if (!Choose("EnvironmentMenu", "LightMenu")) return nullptr;
              return g_lgt.editor;
          },
-         false, 6, 14, true, [](QWidget& w) { Type(w, "RGBValue_2", QStringLiteral("17")); }, "OKCmd", FirstLight},
+         false, 6, 14, true, [](QWidget& w) { Type(w, "RGBValue_2", QStringLiteral("17")); }, "OKCmd",
+         FirstLightColour},
         {"easy viewpoint", nullptr,
          []() -> QWidget* {
              if (!Choose("EnvironmentMenu", "ViewEasySetMenu")) return nullptr;
@@ -323,15 +272,6 @@ QStringList Texts(const QList<Plt::MessageRequest>& boxes) {
     QStringList out;
     for (const Plt::MessageRequest& r : boxes) out << r.text;
     return out;
-}
-
-// The window manager's close button on `w` (a close event from outside the
-// program): whether the window let itself be closed.
-bool CloseButton(QWidget& w) {
-    QCloseEvent close;
-    QSpontaneKeyEvent::setSpontaneous(&close);
-    qApp->notify(&w, &close);  // as it comes from outside (sendEvent would make it the program's own)
-    return close.isAccepted();
 }
 
 // A right click in drawing area `area` of `w`: the menu it opens, or null.
@@ -372,7 +312,7 @@ QPoint PartPoint(MainWindow& w, int area) {
     for (int y = widget->height() / 8; y < widget->height(); y += widget->height() / 8)
         for (int x = widget->width() / 8; x < widget->width(); x += widget->width() / 8) {
             PickHit hit;
-            if (Mai_SelectAtPoint(int16_t(area), float(x), float(y), &hit, 0, 0, 0) == 0 && hit.parts == Parts())
+            if (Mai_SelectAtPoint(int16_t(area), float(x), float(y), &hit, 0, 0, 0) == 0 && hit.parts == FirstParts())
                 return {x, y};
         }
     return {};
@@ -430,21 +370,7 @@ class HandOverEditors : public QObject {
         for (const QString& f : {a, b}) QFile::remove(f);
         start_ = std::make_unique<OpnStart>(Opn_Start({}));
         QVERIFY(start_->window);
-        {
-            const int32_t parts = Vxi_CreateChildParts(0), model = Vxi_CreateModel();
-            Vxi_AddModel(parts, model);
-            const int32_t shape = Vxi_CreateShape(model, 2);
-            const float at[3] = {0, 0, 0}, turn[3] = {0, 0, 0}, size[3] = {1000, 1000, 1000};
-            Vxi_SetShapeOffset(model, shape, at, turn, size);
-            const int32_t colour = Vxi_CreateColor();
-            ColorValues v{};
-            vxb::EngineString none;
-            Vxi_GetColor(colour, &v, none.out());
-            v.diffuse[0] = v.diffuse[1] = v.diffuse[2] = 0.5f;
-            v.opacity = 1;
-            Vxi_SetColor(colour, &v, vxb::EngineText(U("壁")).c_str());
-            Vxi_SetShapeColor(model, shape, colour);
-        }
+        AddGreyBox();
         SaveAs(a);
         QVERIFY(QFile::copy(a, b));
         g_maiHooks.openFileByPath(a, 0);
@@ -457,11 +383,8 @@ class HandOverEditors : public QObject {
 
 private slots:
     void initTestCase() {
-        QFile(install_.filePath("close1.wav")).open(QIODevice::WriteOnly);
-        QFile(install_.filePath("close2.wav")).open(QIODevice::WriteOnly);
-        box_.WriteMachine({{"Directories",
-                            {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
-                             QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteClosingSounds(install_.path());
+        WriteInstallation(box_, install_.path());
         // The engine's boxes are the program's boxes.
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
     }
@@ -646,15 +569,7 @@ private slots:
         g_maiHooks.openFileByPath(A(), 0);
         QCOMPARE(g_mai.g_docPath, A());
         // (The copy is offered as after a run that ended abnormally.)
-        QCOMPARE(Vxi_SaveFile(0, QFile::encodeName(copy).constData(), "", 0, 0), 0);
-        {
-            setstore::Key files("Files");
-            files.setPath("AutoSaveFile0", copy);
-            files.setText("AutoSaveDate0", QStringLiteral("2026/12/10"));
-            files.setText("AutoSaveTime0", QStringLiteral("18:00:00"));
-        }
-        AutoSave().g_systemAbend = 1;
-        Set_LoadFileMenus();
+        QVERIFY(OfferAutoSavedCopy(copy));
         // New makes an empty scene without the start panel.
         setstore::Key("Environment").setNumber("WizardMenuShow", 0);
         int browsed = 0;
@@ -829,8 +744,8 @@ private slots:
         Boxes boxes;
         StartOnA(A(), B());
         if (QTest::currentTestFailed()) return;
-        if (selection == 1) SelectParts();
-        if (selection == 2) SelectShape();
+        if (selection == 1) SelectFirstParts();
+        if (selection == 2) SelectFirstShape();
         QVERIFY(C(item.toLatin1().constData()).shownEnabled());
         QVERIFY(Choose("WalkThroughMenu", "NewPath"));
         QPointer<ScheduleForm> timeline = ScheduleForm::instance();
@@ -1013,7 +928,7 @@ private slots:
         StartOnA(A(), B());
         if (QTest::currentTestFailed()) return;
         MainWindow& w = *start_->window;
-        SelectParts();
+        SelectFirstParts();
         QMenu* menu = OpenMenuOfArea(w, 3);
         QVERIFY(menu);
         auto* remove = qobject_cast<QAction*>(C("DemandMenuEntry_13").object());
@@ -1054,7 +969,7 @@ private slots:
         StartOnA(A(), B());
         if (QTest::currentTestFailed()) return;
         MainWindow& w = *start_->window;
-        SelectParts();
+        SelectFirstParts();
         QMenu* menu = OpenMenuOfArea(w, 3);
         QVERIFY(menu);
         auto* remove = qobject_cast<QAction*>(C("DemandMenuEntry_13").object());
@@ -1188,7 +1103,7 @@ private slots:
         StartOnA(A(), B());
         if (QTest::currentTestFailed()) return;
         // The part whose action is edited lies in a group, in the part of A.
-        const int32_t group = Vxi_CreateChildParts(Parts());
+        const int32_t group = Vxi_CreateChildParts(FirstParts());
         const int32_t edited = Vxi_CreateChildParts(group);
         QVERIFY(group >= 0 && edited >= 0);
         QVERIFY(Choose("WalkThroughMenu", "NewPath"));
@@ -1273,7 +1188,7 @@ private slots:
         timeline = ScheduleForm::instance();
         QVERIFY(timeline && timeline->isVisible());
         QCOMPARE(timeline->part(), edited);
-        for (const int32_t held : {edited, group, Parts()}) {
+        for (const int32_t held : {edited, group, FirstParts()}) {
             QTreeWidgetItem* node = Tre_FindNode(QStringLiteral("P%1").arg(held));
             QVERIFY(node);
             tree->selectNode(node);
@@ -1283,11 +1198,11 @@ private slots:
                 QVERIFY2(!tree->action(QString::fromLatin1(entry))->isEnabled(), qPrintable(what));
                 tree->runCommand(QString::fromLatin1(entry));
                 QCOMPARE(Vxi_GetChildPartsNum(0), 1);
-                QCOMPARE(Vxi_GetChildPartsNum(Parts()), 1);
-                QCOMPARE(Vxi_GetChildPartsIndex(Parts(), 0), group);
+                QCOMPARE(Vxi_GetChildPartsNum(FirstParts()), 1);
+                QCOMPARE(Vxi_GetChildPartsIndex(FirstParts(), 0), group);
                 QCOMPARE(Vxi_GetChildPartsNum(group), 1);
                 QCOMPARE(Vxi_GetChildPartsIndex(group, 0), edited);
-                for (const int32_t p : {edited, group, Parts()}) {
+                for (const int32_t p : {edited, group, FirstParts()}) {
                     int32_t shown = 0;
                     Vxi_GetPartsDisp(p, &shown);
                     QVERIFY2(shown == 1, qPrintable(what));
@@ -1302,7 +1217,7 @@ private slots:
         Tre_UpdateNodeMenus(0);
         QVERIFY(tree->action(QStringLiteral("DeleteMenu"))->isEnabled());
         tree->runCommand(QStringLiteral("DeleteMenu"));
-        QCOMPARE(Vxi_GetChildPartsNum(Parts()), 0);
+        QCOMPARE(Vxi_GetChildPartsNum(FirstParts()), 0);
         QVERIFY2(boxes.asked.isEmpty(), qPrintable(Texts(boxes.asked).join(u'\n')));
     }
 
@@ -1378,12 +1293,12 @@ private slots:
         if (QTest::currentTestFailed()) return;
         const int32_t lead = TwoKeyWalkPath();
         QVERIFY(lead >= 2);
-        Vxi_SetPathAction(lead, Vxi_CreatePathAction(lead), 0.5, Parts());
+        Vxi_SetPathAction(lead, Vxi_CreatePathAction(lead), 0.5, FirstParts());
         QVERIFY(C("WalkThroughMenu").enabled());
         Run("Path");
         QPointer<ScheduleForm> timeline = ScheduleForm::instance();
         QVERIFY(timeline && timeline->isVisible());
-        QCOMPARE(timeline->partRows(), (std::vector<int32_t>{Parts()}));
+        QCOMPARE(timeline->partRows(), (std::vector<int32_t>{FirstParts()}));
         QCOMPARE(g_cmd.g_editState, int16_t(14));
         QVERIFY(Choose("EnvironmentMenu", "LightMenu"));
         QPointer<QWidget> light = g_lgt.editor;

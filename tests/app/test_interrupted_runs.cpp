@@ -26,6 +26,7 @@
 #include "platform/vx_binding.h"
 #include "support/file_size_limit.h"
 #include "support/folder_mount.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/small_disk.h"
 #include "vxeng_api.h"
@@ -393,9 +394,7 @@ private slots:
         }
         QTemporaryDir files, install;
         SettingsSandbox box;
-        box.WriteMachine({{"Directories",
-                           {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install.path()),
-                            QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteInstallation(box, install.path());
         Plt::ScriptedModalForms forms;  // the first start's start panel
         Plt::RecordedSounds sounds;
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
@@ -484,9 +483,7 @@ private slots:
     void theTrialReadEntersNoMount() {
         QTemporaryDir files, install, data;
         SettingsSandbox box;
-        box.WriteMachine({{"Directories",
-                           {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install.path()),
-                            QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteInstallation(box, install.path());
         Plt::ScriptedModalForms forms;  // the first start's start panel
         Plt::RecordedSounds sounds;
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);

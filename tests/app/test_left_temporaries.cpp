@@ -39,6 +39,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/small_disk.h"
@@ -135,14 +136,6 @@ char ProcessState(qint64 pid) {
     const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype close = stat.lastIndexOf(')');
     return close >= 0 && close + 2 < stat.size() ? stat[close + 2] : '\0';
-}
-
-// The settings of a run: the installation folder `install`, the program's
-// folder holding the engine's message table.
-void WriteInstallation(SettingsSandbox& box, const QString& install) {
-    box.WriteMachine({{"Directories",
-                       {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install),
-                        QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
 }
 
 // The main window with a box in the scene and the perspective area drawn;

@@ -36,6 +36,7 @@
 #include "platform/vx_binding.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
+#include "support/wave_file.h"
 #include "vxeng_api.h"
 
 // The work folder of a running main window removed from under it (a
@@ -152,15 +153,7 @@ class LostWorkFolder : public QObject {
     void RingingBox(const QString& wav) {
         QByteArray samples;
         for (int i = 0; i < 800; ++i) samples += char(128 + ((i / 8) % 2 ? 60 : -60));
-        const auto le = [](quint32 v, int bytes) {
-            QByteArray b;
-            for (int i = 0; i < bytes; ++i) b += char((v >> (8 * i)) & 0xFF);
-            return b;
-        };
-        const QByteArray bytes = "RIFF" + le(36 + samples.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-                                 le(8000, 4) + le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(samples.size(), 4) +
-                                 samples;
-        QVERIFY(WriteFile(wav, bytes));
+        QVERIFY(WriteFile(wav, WaveFile(samples)));
         QCOMPARE(Vxi_CreateNewAction(model_), 0);
         QCOMPARE(Vxi_SetSoundSwitch(model_, 1), 0);
         QCOMPARE(Vxi_SetSound(model_, 0, 1, vxb::EngineText(wav).c_str()), 0);

@@ -40,6 +40,7 @@
 #include "platform/single_instance.h"
 #include "platform/sound.h"
 #include "platform/termination_signals.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 #include "../common/owner_permissions.h"
@@ -177,11 +178,8 @@ class MainStart : public QObject {
 
 private slots:
     void initTestCase() {
-        QFile(install_.filePath("close1.wav")).open(QIODevice::WriteOnly);
-        QFile(install_.filePath("close2.wav")).open(QIODevice::WriteOnly);
-        box_.WriteMachine({{"Directories",
-                            {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
-                             QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteClosingSounds(install_.path());
+        WriteInstallation(box_, install_.path());
         // The engine's boxes go the way the program sends them.
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
     }

@@ -43,6 +43,7 @@
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/walk_path.h"
+#include "support/wave_file.h"
 #include "vxeng_api.h"
 #include "../common/owner_permissions.h"
 
@@ -698,11 +699,8 @@ private slots:
             QDir().mkpath(QFileInfo(files[i]).absolutePath());
             QFile f(files[i]);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            // A wave header, then samples that tell the two apart.
-            bytes[i] = QByteArray("RIFF\x24\x01\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data"
-                                  "\0\x01\0\0",
-                                  44) +
-                       QByteArray(256, char(i == 0 ? 0x40 : 0xC0));
+            // Samples that tell the two apart.
+            bytes[i] = WaveFile(QByteArray(256, char(i == 0 ? 0x40 : 0xC0)));
             QCOMPARE(f.write(bytes[i]), bytes[i].size());
         }
         // The boxes' actions play a, b, and a again by another name.

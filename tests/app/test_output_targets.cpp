@@ -36,6 +36,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/small_disk.h"
@@ -146,9 +147,7 @@ private slots:
         box_ = std::make_unique<SettingsSandbox>();
         // The installation folder, writable here, named by the settings; the
         // program's folder holds the engine's message table.
-        box_->WriteMachine({{"Directories",
-                             {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
-                              QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteInstallation(*box_, install_.path());
         QCOMPARE(QDir::cleanPath(g_installInfo.InstallDir()), QDir::cleanPath(install_.path()));
         QVERIFY(QDir().mkpath(Installed(QStringLiteral("palette"))));
         QVERIFY(WriteFile(Installed(QStringLiteral("palette/red.qvc")), "a colour"));

@@ -30,6 +30,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"
+#include "support/scene_selection.h"
 #include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
@@ -79,22 +80,6 @@ int32_t PartsWithBox(int32_t parent, std::array<float, 3> lo, std::array<float, 
     Vxi_AddModel(p, m);
     AddBox(m, lo, hi);
     return p;
-}
-
-void SelectParts(int32_t parts) {
-    Sel_Deselect();
-    g_sel.g_currentParts = parts;
-    Vxi_SelectParts(parts);
-    Cmd_SetEditState(2);
-}
-
-void SelectShape(int32_t model, int32_t shape) {
-    Sel_Deselect();
-    g_sel.g_currentModel = model;
-    g_sel.g_currentShape = shape;
-    g_sel.g_currentShapeType = Vxi_GetShapeType(model, shape);
-    Vxi_SelectShape(model, shape);
-    Cmd_SetEditState(4);
 }
 
 struct Offset {

@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <cstdio>
 #include <memory>
@@ -27,8 +26,10 @@
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
 #include "support/file_size_limit.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
+#include "support/wave_file.h"
 #include "vxeng_api.h"
 
 using Plt::MsgAnswer;
@@ -74,17 +75,6 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return QDir().mkpath(QFileInfo(path).absolutePath()) && f.open(QIODevice::WriteOnly) &&
            f.write(bytes) == bytes.size() && f.flush();
-}
-
-// A wave file whose 8-bit samples are `samples`.
-QByteArray Wave(const QByteArray& samples) {
-    QByteArray bytes("RIFF....WAVEfmt ....\x01\x00\x01\x00........\x01\x00\x08\x00data....", 44);
-    qToLittleEndian<quint32>(quint32(36 + samples.size()), bytes.data() + 4);
-    qToLittleEndian<quint32>(16, bytes.data() + 16);
-    qToLittleEndian<quint32>(8000, bytes.data() + 24);
-    qToLittleEndian<quint32>(8000, bytes.data() + 28);
-    qToLittleEndian<quint32>(quint32(samples.size()), bytes.data() + 40);
-    return bytes + samples;
 }
 
 // A parts under the root with a box showing the picture `picture` and,
@@ -219,9 +209,7 @@ class SaveCopies : public QObject {
 private slots:
     void initTestCase() {
         box_ = std::make_unique<SettingsSandbox>();
-        box_->WriteMachine({{"Directories",
-                             {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
-                              QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteInstallation(*box_, install_.path());
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
         QCOMPARE(Vxi_Initialize(), 0);
     }
@@ -272,7 +260,7 @@ private slots:
         QStringList expected;
         for (int i = 0; i < 3; ++i) {
             QVERIFY(SavePicture(pictures[i], colours[i]));
-            QVERIFY(WriteFile(sounds[i], Wave("sound " + QByteArray::number(i))));
+            QVERIFY(WriteFile(sounds[i], WaveFile("sound " + QByteArray::number(i))));
             AddBox(pictures[i], sounds[i]);
             expected << Digest(ReadAll(pictures[i])) + u' ' + Digest(ReadAll(sounds[i]));
         }
@@ -342,7 +330,7 @@ private slots:
         QFETCH(int, length);
         const QString picture = Out(QStringLiteral("lib/wood.bmp")), ring = Out(QStringLiteral("lib/ring.wav"));
         QVERIFY(SavePicture(picture, qRgb(10, 120, 30)));
-        QVERIFY(WriteFile(ring, Wave("a ring")));
+        QVERIFY(WriteFile(ring, WaveFile("a ring")));
         AddBox(picture, ring);
         const QString expected = Digest(ReadAll(picture)) + u' ' + Digest(ReadAll(ring));
 

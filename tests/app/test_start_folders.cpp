@@ -23,7 +23,9 @@
 #include "platform/modal_forms.h"
 #include "platform/sound.h"
 #include "platform/vx_binding.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
+#include "support/wave_file.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -62,7 +64,7 @@ bool WriteBitmap(const QString& path, QColor colour) {
 bool WriteWave(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    const QByteArray wave("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\0\0\0\0", 44);
+    const QByteArray wave = WaveFile({});
     return f.open(QIODevice::WriteOnly) && f.write(wave) == wave.size();
 }
 
@@ -78,9 +80,7 @@ QString TextureFile(int32_t model, int32_t shape) {
 // installation folder and the library folders.
 std::unique_ptr<SettingsSandbox> FreshSettings(const QString& install) {
     auto box = std::make_unique<SettingsSandbox>();
-    box->WriteMachine({{"Directories",
-                        {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install),
-                         QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+    WriteInstallation(*box, install);
     setstore::Key directories("Directories");
     const QStringList library = Library();
     directories.setNumber("SearchPathNum", static_cast<int32_t>(library.size()));

@@ -26,6 +26,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "support/settings_sandbox.h"
+#include "support/wave_file.h"
 #include "vxeng_api.h"
 #include "walk/mai_walk.h"
 #include "walk/schedule_form.h"
@@ -77,26 +78,9 @@ Pose PartsPose(int32_t parts) {
 
 // A mono 8-bit wave file of a few samples.
 void WriteWave(const QString& path) {
-    QByteArray b;
-    auto u32 = [&b](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF)); };
-    auto u16 = [&b](quint16 v) { b.append(char(v & 0xFF)); b.append(char(v >> 8)); };
-    const QByteArray data(64, char(0x80));
-    b.append("RIFF");
-    u32(36 + quint32(data.size()));
-    b.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(8000);
-    u32(8000);
-    u16(1);
-    u16(8);
-    b.append("data");
-    u32(quint32(data.size()));
-    b.append(data);
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(b);
+    f.write(WaveFile(QByteArray(64, char(0x80))));
 }
 
 }  // namespace

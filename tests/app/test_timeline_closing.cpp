@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -14,12 +13,14 @@
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
 #include "core/mai_shared.h"
-#include "core/sel_selection.h"
 #include "core/utl_fatal.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/close_button.h"
+#include "support/editor_scene.h"
+#include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
 #include "walk/schedule_form.h"
@@ -87,13 +88,6 @@ public:
     QStringList asked;
 };
 
-// The window manager's close box on `w`, an event from outside the program.
-void CloseBox(QWidget& w) {
-    QCloseEvent close;
-    QSpontaneKeyEvent::setSpontaneous(&close);
-    qApp->notify(&w, &close);
-}
-
 using Step = std::function<void(ScheduleForm&)>;
 
 }  // namespace
@@ -159,12 +153,7 @@ class TimelineClosing : public QObject {
     }
 
     ScheduleForm* Open(const char* command) {
-        if (QByteArray(command) == "ModelAction") {
-            Sel_Deselect();
-            g_sel.g_currentParts = Vxi_GetChildPartsIndex(0, 0);
-            Vxi_SelectParts(g_sel.g_currentParts);
-            Cmd_SetEditState(2);
-        }
+        if (QByteArray(command) == "ModelAction") SelectFirstParts();
         if (!Run(command)) return nullptr;
         ScheduleForm* form = ScheduleForm::instance();
         if (form) form->resize(640, 360);
@@ -173,11 +162,8 @@ class TimelineClosing : public QObject {
 
 private slots:
     void initTestCase() {
-        QFile(install_.filePath("close1.wav")).open(QIODevice::WriteOnly);
-        QFile(install_.filePath("close2.wav")).open(QIODevice::WriteOnly);
-        box_.WriteMachine({{"Directories",
-                            {QStringLiteral("\"InstallDir\"=sz:\"%1\"").arg(install_.path()),
-                             QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        WriteClosingSounds(install_.path());
+        WriteInstallation(box_, install_.path());
         // The engine's boxes are the program's boxes.
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
     }
@@ -286,7 +272,7 @@ private slots:
         QVERIFY(form && form->isVisible());
         edit(*form);
         if (QTest::currentTestFailed()) return;
-        CloseBox(*form);
+        CloseButton(*form);
         QVERIFY(!ScheduleForm::instance());
         QVERIFY(C("FileMenu").enabled());
         QCOMPARE(Paths(), paths);
@@ -326,7 +312,7 @@ private slots:
         else if (close == 1)
             form->cancel();
         else
-            CloseBox(*form);
+            CloseButton(*form);
         QVERIFY(!ScheduleForm::instance());
         QCOMPARE(Action(), QStringLiteral("0,3000"));
         QVERIFY(Marked());

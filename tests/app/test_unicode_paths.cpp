@@ -51,7 +51,9 @@
 #include "walk/run_object_rel_set_form.h"
 #include "walk/sound_form.h"
 #include "vxeng_api.h"
+#include "support/scene_selection.h"
 #include "support/walk_path.h"
+#include "support/wave_file.h"
 #include "../common/owner_permissions.h"
 
 using Plt::MsgAnswer;
@@ -226,16 +228,6 @@ QString TextureFile(int32_t texture) {
     vxb::EngineString name;
     if (Vxi_GetTextureFilename(texture, name.out()) < 0) return QStringLiteral("<none>");
     return vxb::PathFromEngine(name.bytes());
-}
-
-// Selects the first shape of a parts's model.
-void SelectShape(int32_t model, int32_t shape) {
-    Sel_Deselect();
-    g_sel.g_currentModel = model;
-    g_sel.g_currentShape = shape;
-    g_sel.g_currentShapeType = Vxi_GetShapeType(model, shape);
-    Vxi_SelectShape(model, shape);
-    Cmd_SetEditState(4);
 }
 
 bool Fits(const QString& text) { return vxb::UnfitCharacter(text).isEmpty(); }
@@ -796,7 +788,7 @@ private slots:
         {
             QFile f(wave);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\0\0\0\0", 44));
+            f.write(WaveFile({}));
         }
         const QString keptWave = Fits(wave) ? wave : TakenIn(home, file + QStringLiteral(".wav"));
         for (int round = 0; round < 2; ++round) {

@@ -32,6 +32,7 @@
 #include "support/settings_sandbox.h"
 #include "../common/owner_permissions.h"
 #include "support/shown_main_window.h"
+#include "support/wave_file.h"
 #include "vxeng_api.h"
 #include "walk/sound_form.h"
 
@@ -75,17 +76,8 @@ QByteArray Damaged(const QString& damage, const QByteArray& good) {
     return jpeg.left(jpeg.size() / 2);
 }
 
-// A short wave file: 8-bit mono samples at 8,000 per second.
-QByteArray Wave() {
-    const QByteArray samples(64, '\x80');
-    QByteArray bytes("RIFF....WAVEfmt ....\x01\x00\x01\x00........\x01\x00\x08\x00data....", 44);
-    qToLittleEndian<quint32>(quint32(36 + samples.size()), bytes.data() + 4);
-    qToLittleEndian<quint32>(16, bytes.data() + 16);
-    qToLittleEndian<quint32>(8000, bytes.data() + 24);
-    qToLittleEndian<quint32>(8000, bytes.data() + 28);
-    qToLittleEndian<quint32>(quint32(samples.size()), bytes.data() + 40);
-    return bytes + samples;
-}
+// A short wave file: 64 samples of silence.
+QByteArray Wave() { return WaveFile(QByteArray(64, '\x80')); }
 
 // The words after the file's name with which the box says why a file that
 // cannot be opened is without it.

@@ -16,7 +16,6 @@
 #include <QWindow>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -44,20 +43,8 @@
 #include "platform/vx_binding.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
+#include "support/x_desk.h"
 #include "vxeng_api.h"
-
-// Xlib last: its macros clash with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef Bool
-#undef None
-#undef Status
-#undef KeyPress
-#undef KeyRelease
-#undef FocusIn
-#undef FocusOut
-#undef Expose
-#undef Unsorted
 
 namespace {
 
@@ -116,118 +103,6 @@ struct InstalledWizard {
     const char* name;
 };
 constexpr InstalledWizard kWizards[] = {{"Shelf", 21, "棚作り"}, {"House", 22, "家作り"}};
-
-// The client windows the window manager stacks, from the bottom up.
-class XDesk {
-public:
-    XDesk() : display_(XOpenDisplay(nullptr)) {}
-    ~XDesk() {
-        if (display_) XCloseDisplay(display_);
-    }
-    bool ok() const { return display_ != nullptr; }
-
-    std::vector<unsigned long> stacking() const {
-        std::vector<unsigned long> windows;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, rest = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, DefaultRootWindow(display_), atom("_NET_CLIENT_LIST_STACKING"), 0, 4096,
-                               False, XA_WINDOW, &type, &format, &count, &rest, &data) == Success &&
-            data && format == 32) {
-            const auto* ids = reinterpret_cast<const unsigned long*>(data);
-            windows.assign(ids, ids + count);
-        }
-        if (data) XFree(data);
-        return windows;
-    }
-
-    // Asks the window manager to close the window, as its close button
-    // does.
-    void closeByManager(unsigned long window) const {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = atom("_NET_CLOSE_WINDOW");
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = CurrentTime;
-        e.xclient.data.l[1] = 2;  // from a pager or a person's tool
-        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &e);
-        XFlush(display_);
-    }
-
-    // Asks the window manager to bring the window forward, as a click on
-    // it or a pager does.
-    void activate(unsigned long window) const {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;  // from a pager or a person's tool
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &e);
-        XFlush(display_);
-    }
-
-    // The window the window manager keeps `window` in front of.
-    unsigned long transientFor(unsigned long window) const {
-        ::Window owner = 0;
-        return XGetTransientForHint(display_, window, &owner) ? owner : 0;
-    }
-
-    // Waits until the window manager has handled every request sent before:
-    // it answers a request for the frame of a window of our own in turn.
-    bool settle() const {
-        const ::Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = probe;
-        e.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
-        e.xclient.format = 32;
-        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &e);
-        XFlush(display_);
-        const bool answered = QTest::qWaitFor(
-            [&] {
-                Atom type = 0;
-                int format = 0;
-                unsigned long count = 0, rest = 0;
-                unsigned char* data = nullptr;
-                const bool has = XGetWindowProperty(display_, probe, atom("_NET_FRAME_EXTENTS"), 0, 4, False,
-                                                    AnyPropertyType, &type, &format, &count, &rest, &data) == Success &&
-                                 count > 0;
-                if (data) XFree(data);
-                return has;
-            },
-            30000);
-        XDestroyWindow(display_, probe);
-        XFlush(display_);
-        return answered;
-    }
-
-private:
-    Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
-    Display* display_;
-};
-
-// The X window of a shown window: that of its platform window, which a
-// change of the window's flags makes anew.
-unsigned long XWindowOf(const QWidget* w) { return w->windowHandle() ? w->windowHandle()->winId() : 0; }
-
-// The program's shown windows, from the bottom up as the window manager
-// stacks them.
-QList<QWidget*> StackedWindows(const XDesk& desk) {
-    std::map<unsigned long, QWidget*> ours;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && XWindowOf(w)) ours[XWindowOf(w)] = w;
-    QList<QWidget*> stacked;
-    for (unsigned long id : desk.stacking())
-        if (auto it = ours.find(id); it != ours.end()) stacked.append(it->second);
-    return stacked;
-}
 
 QString Describe(const QList<QWidget*>& windows) {
     QStringList names;

@@ -26,81 +26,17 @@
 #include "platform/message_box.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
+#include "support/x_desk.h"
 #include "vxeng_api.h"
 
-// Xlib last: its macros clash with Qt's names.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// The key symbols (XK_...) the desk presses.
 #include <X11/keysym.h>
-#undef Bool
-#undef None
-#undef Status
-#undef KeyPress
-#undef KeyRelease
-#undef FocusIn
-#undef FocusOut
-#undef Expose
-#undef Unsorted
 
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
 bool Run(const char* command, int index = -1) { return Ui().commands().run(QString::fromLatin1(command), index); }
-
-// The desktop as a person works it: keys pressed on the keyboard (through
-// the server's test extension, so that the window manager's own key
-// bindings act on them) and requests to the window manager as its pager
-// or its close button send them.
-class XDesk {
-public:
-    XDesk() : display_(XOpenDisplay(nullptr)) {}
-    ~XDesk() {
-        if (display_) XCloseDisplay(display_);
-    }
-    XDesk(const XDesk&) = delete;
-    XDesk& operator=(const XDesk&) = delete;
-    bool ok() const {
-        int event = 0, error = 0, major = 0, minor = 0;
-        return display_ && XTestQueryExtension(display_, &event, &error, &major, &minor);
-    }
-
-    // Presses the keys in order and lets them go in the reverse order.
-    void press(std::initializer_list<unsigned long> keysyms) const {
-        std::vector<unsigned int> codes;
-        for (unsigned long k : keysyms) codes.push_back(XKeysymToKeycode(display_, k));
-        for (unsigned int c : codes) XTestFakeKeyEvent(display_, c, True, CurrentTime);
-        for (auto c = codes.rbegin(); c != codes.rend(); ++c) XTestFakeKeyEvent(display_, *c, False, CurrentTime);
-        XFlush(display_);
-    }
-
-    // Asks the window manager to close the window, as its close button
-    // does.
-    void closeByManager(unsigned long window) const { send(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
-
-    // Asks the window manager to bring the window forward with the focus, as
-    // a click on it does.
-    void activate(unsigned long window) const { send(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime}); }
-
-private:
-    void send(unsigned long window, const char* message, std::initializer_list<long> data) const {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = XInternAtom(display_, message, False);
-        e.xclient.format = 32;
-        int i = 0;
-        for (long v : data) e.xclient.data.l[i++] = v;
-        XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &e);
-        XFlush(display_);
-    }
-
-    Display* display_;
-};
-
-unsigned long XWindowOf(const QWidget* w) { return w && w->windowHandle() ? w->windowHandle()->winId() : 0; }
 
 // Answers each box of the program with Yes (or OK) and records its text.
 class Answers : public QObject {
@@ -185,6 +121,7 @@ private slots:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(desk_.ok());
+        QVERIFY(desk_.pressesKeys());
     }
     void cleanupTestCase() { Vxi_TerminateDraw(); }
 

@@ -11,7 +11,6 @@
 #include <QWindow>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
 #include "core/mai_shared.h"
-#include "core/sel_selection.h"
 #include "dialogs/fdl_install.h"
 #include "hierarchy/lev_window_form.h"
 #include "mainwindow/main_window.h"
@@ -28,77 +26,18 @@
 #include "materials/lit_main_form.h"
 #include "shapes/mdl_dialogs.h"
 #include "shapes/mdl_shape_form.h"
+#include "support/scene_selection.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
+#include "support/x_desk.h"
 #include "vxeng_api.h"
 #include "walk/schedule_form.h"
 #include "walk/viw_numeric_form.h"
 #include "walk/viw_views.h"
 
-// Xlib last: its macros clash with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef Bool
-#undef None
-#undef Status
-#undef KeyPress
-#undef KeyRelease
-#undef FocusIn
-#undef FocusOut
-#undef Expose
-#undef Unsorted
-
 namespace {
 
 bool Run(const char* command) { return Ui().commands().run(QString::fromLatin1(command), -1); }
-
-// The client windows as the window manager stacks them, read from the
-// root window as a pager does, independent of the toolkit.
-class XDesk {
-public:
-    XDesk() : display_(XOpenDisplay(nullptr)) {}
-    ~XDesk() {
-        if (display_) XCloseDisplay(display_);
-    }
-    XDesk(const XDesk&) = delete;
-    XDesk& operator=(const XDesk&) = delete;
-    bool ok() const { return display_ != nullptr; }
-
-    // From the bottom up.
-    std::vector<unsigned long> stacking() const {
-        std::vector<unsigned long> windows;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, rest = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, DefaultRootWindow(display_), atom("_NET_CLIENT_LIST_STACKING"), 0, 4096,
-                               False, XA_WINDOW, &type, &format, &count, &rest, &data) == Success &&
-            data && format == 32) {
-            const auto* ids = reinterpret_cast<const unsigned long*>(data);
-            windows.assign(ids, ids + count);
-        }
-        if (data) XFree(data);
-        return windows;
-    }
-
-private:
-    Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
-    Display* display_;
-};
-
-unsigned long XWindowOf(const QWidget* w) { return w && w->windowHandle() ? w->windowHandle()->winId() : 0; }
-
-// The program's shown windows, from the bottom up as the window manager
-// stacks them.
-QList<QWidget*> StackedWindows(const XDesk& desk) {
-    std::map<unsigned long, QWidget*> ours;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && XWindowOf(w)) ours[XWindowOf(w)] = w;
-    QList<QWidget*> stacked;
-    for (unsigned long id : desk.stacking())
-        if (auto it = ours.find(id); it != ours.end()) stacked.append(it->second);
-    return stacked;
-}
 
 QString Describe(const QList<QWidget*>& windows) {
     QStringList names;
@@ -173,15 +112,6 @@ private:
     QList<QWidget*> last_;
     int still_ = 0;
 };
-
-void SelectShape(int32_t model, int32_t shape) {
-    Sel_Deselect();
-    g_sel.g_currentModel = model;
-    g_sel.g_currentShape = shape;
-    g_sel.g_currentShapeType = Vxi_GetShapeType(model, shape);
-    Vxi_SelectShape(model, shape);
-    Cmd_SetEditState(4);
-}
 
 QWidget* TopLevel(const char* objectName) {
     for (QWidget* w : QApplication::topLevelWidgets())

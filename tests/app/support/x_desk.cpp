@@ -1,0 +1,107 @@
+#include "support/x_desk.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <map>
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+XDesk::XDesk() : display_(XOpenDisplay(nullptr)) {}
+
+XDesk::~XDesk() {
+    if (display_) XCloseDisplay(display_);
+}
+
+bool XDesk::ok() const { return display_ != nullptr; }
+
+bool XDesk::pressesKeys() const {
+    int event = 0, error = 0, major = 0, minor = 0;
+    return display_ && XTestQueryExtension(display_, &event, &error, &major, &minor);
+}
+
+void XDesk::press(std::initializer_list<unsigned long> keysyms) const {
+    std::vector<unsigned int> codes;
+    for (unsigned long k : keysyms) codes.push_back(XKeysymToKeycode(display_, k));
+    for (unsigned int c : codes) XTestFakeKeyEvent(display_, c, True, CurrentTime);
+    for (auto c = codes.rbegin(); c != codes.rend(); ++c) XTestFakeKeyEvent(display_, *c, False, CurrentTime);
+    XFlush(display_);
+}
+
+// The requests carry 2 as their source: a pager or a person's tool.
+void XDesk::closeByManager(unsigned long window) const { send(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
+
+void XDesk::activate(unsigned long window) const { send(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime}); }
+
+std::vector<unsigned long> XDesk::stacking() const {
+    std::vector<unsigned long> windows;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, DefaultRootWindow(display_), atom("_NET_CLIENT_LIST_STACKING"), 0, 4096, False,
+                           XA_WINDOW, &type, &format, &count, &rest, &data) == Success &&
+        data && format == 32) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        windows.assign(ids, ids + count);
+    }
+    if (data) XFree(data);
+    return windows;
+}
+
+unsigned long XDesk::transientFor(unsigned long window) const {
+    ::Window owner = 0;
+    return XGetTransientForHint(display_, window, &owner) ? owner : 0;
+}
+
+bool XDesk::settle() const {
+    const ::Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    send(probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, rest = 0;
+            unsigned char* data = nullptr;
+            const bool has = XGetWindowProperty(display_, probe, atom("_NET_FRAME_EXTENTS"), 0, 4, False,
+                                                AnyPropertyType, &type, &format, &count, &rest, &data) == Success &&
+                             count > 0;
+            if (data) XFree(data);
+            return has;
+        },
+        30000);
+    XDestroyWindow(display_, probe);
+    XFlush(display_);
+    return answered;
+}
+
+void XDesk::send(unsigned long window, const char* message, std::initializer_list<long> data) const {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = atom(message);
+    e.xclient.format = 32;
+    int i = 0;
+    for (long v : data) e.xclient.data.l[i++] = v;
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display_);
+}
+
+unsigned long XDesk::atom(const char* name) const { return XInternAtom(display_, name, False); }
+
+unsigned long XWindowOf(const QWidget* w) { return w && w->windowHandle() ? w->windowHandle()->winId() : 0; }
+
+QList<QWidget*> StackedWindows(const XDesk& desk) {
+    std::map<unsigned long, QWidget*> ours;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && XWindowOf(w)) ours[XWindowOf(w)] = w;
+    QList<QWidget*> stacked;
+    for (unsigned long id : desk.stacking())
+        if (auto it = ours.find(id); it != ours.end()) stacked.append(it->second);
+    return stacked;
+}
