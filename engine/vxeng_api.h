@@ -120,8 +120,9 @@ VXEXPORT int32_t Vxi_RegGetDamagedStore(char** file, char** kept);
 // working folders (position 0 is the work folder during a load), row 1 the
 // user's library folders. Positions and counts are 16-bit values; a position
 // at or past the end appends (set, change) or does nothing (swap, delete,
-// get). Other rows are empty and ignore changes. Each call clears the
-// last-error word.
+// get). Other rows are empty and ignore changes. An empty folder holds no
+// file; at position 0 of row 0 during a load it takes out nothing the file
+// carries (Vxi_LoadFile). Each call clears the last-error word.
 VXEXPORT int32_t Vxi_SetSearchPath(int32_t row, int32_t position, const char* folder);     // insert; new count
 VXEXPORT int32_t Vxi_ChangeSearchPath(int32_t row, int32_t position, const char* folder);  // replace; count
 VXEXPORT int32_t Vxi_SwapSearchPath(int32_t row, int32_t a, int32_t b);                    // 0
@@ -1065,8 +1066,10 @@ VXEXPORT int32_t Vxi_GetUnloadedImageNext(char** fileName);
 // not to be opened (a folder, a pipe or device, no permission: -11), which
 // keeps its name and its switch and draws nothing; 3 a picture the file
 // carries that cannot be taken out of it: its archive is damaged (-12) or
-// its bytes are neither an archive nor the whole picture (-2000):
-// `fileName` is its carried name, and no file is written for it; 4 a sound
+// its bytes are neither an archive nor the whole picture (-2000), or there
+// was no folder to take it out into (-11: the first folder of search-path
+// row 0 was empty): `fileName` is its carried name, and no file is written
+// for it; 4 a sound
 // the file carries that cannot be taken out of it, as 3; 5 a sound of a
 // part's action found nowhere (-1) or not to be opened (-11), which keeps
 // its name and its event switch and plays nothing. Other codes: -2000,
@@ -1487,7 +1490,8 @@ VXEXPORT void Vxi_RemoveLeftTemporaries(const char* folder);
 // Loads a whole scene into the root (parts -1: lights, views, draw settings
 // and unit are taken from the file) or a parts file as a new child of
 // `parts` (its lengths converted to the current unit). Carried files are
-// extracted into the first folder of search-path row 0. The index of the
+// extracted into the first folder of search-path row 0; while that is
+// empty, none is, and each is named by Vxi_GetUnreadImage. The index of the
 // loaded top parts (0 for a scene), with the comment and the flags word
 // handed back; -2 parts not in use; -11; -14; -12 the file ends early;
 // -2000 a damaged record; -2300 a version above 10. A failed load leaves the

@@ -6,12 +6,17 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 #include "core/app_state.h"
 #include "core/mai_work_folder.h"
 #include "core/set_settings.h"
+#include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/folder_removal.h"
+#include "platform/message_box.h"
 #include "platform/readable_file.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shared.h"
@@ -25,6 +30,8 @@ namespace {
 constexpr qint64 kBitmapHeaderBytes = 30;
 // The text that begins the data of a scene or parts file.
 constexpr qint64 kSceneHeaderBytes = 64;
+// A search-path position past every entry: Vxi_SetSearchPath appends.
+constexpr int32_t kSearchPathEnd = 0xFFFF;
 }  // namespace
 
 BusyCursor::BusyCursor() { again(); }
@@ -41,22 +48,120 @@ void BusyCursor::again() {
     on_ = true;
 }
 
-SearchPathScope::SearchPathScope(const QString& folder, const QString& extractInto) {
-    // Pictures and sounds a file carries are taken out into the work folder
-    // (made anew when a cleaner took it away).
-    intoWorkFolder_ = extractInto.isEmpty();
-    for (const QString& f : {folder, extractInto.isEmpty() ? Mai_WorkFolder() : extractInto}) {
-        const vxb::EnginePath text(f);
-        if (f.isEmpty() || !text.ok()) continue;
-        Vxi_SetSearchPath(0, 0, text.c_str());
-        ++pushed_;
+namespace {
+
+constexpr char kLoadFolderPrefix[] = "load-";
+// A search folder that names none: the engine takes nothing out into it.
+constexpr char kNowhere[] = "";
+
+QString& NothingTakenOut() {
+    static QString cause;
+    return cause;
+}
+
+// A new folder of its own for one load in the work folder (made anew when a
+// cleaner took it away); empty when none can be made, with the system's
+// reason in `error`.
+QString NewLoadFolder(int& error) {
+    error = 0;
+    const QString work = Mai_WorkFolder(&error);
+    if (work.isEmpty()) return QString();
+    static int serial = 0;
+    for (int tries = 0; tries < 1000; ++tries) {
+        const QString folder = work + QLatin1String(kLoadFolderPrefix) + QString::number(++serial) + u'/';
+        errno = 0;
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) return folder;
+        if (errno != EEXIST) break;
     }
+    error = errno != 0 ? errno : EIO;
+    return QString();
+}
+
+void PushFolder(const QString& folder, int& pushed) {
+    const vxb::EnginePath text(folder);
+    Vxi_SetSearchPath(0, 0, text.ok() ? text.c_str() : kNowhere);
+    ++pushed;
+}
+
+}  // namespace
+
+SearchPathScope::SearchPathScope(const QString& folder, const QString& extractInto, bool takeOut) {
+    QString into = takeOut ? extractInto : QString();
+    if (takeOut && into.isEmpty()) {
+        // What the file carries goes into a folder of this load's own.
+        int error = 0;
+        loadFolder_ = NewLoadFolder(error);
+        into = loadFolder_;
+        NothingTakenOut() = into.isEmpty() ? WorkFolderCause(error) : QString();
+    }
+    if (!folder.isEmpty() && vxb::EnginePath(folder).ok()) PushFolder(folder, pushed_);
+    // Never the document's folder or another one at the head: what the file
+    // carries would go over the files there.
+    PushFolder(into, pushed_);
 }
 
 SearchPathScope::~SearchPathScope() {
     for (int i = 0; i < pushed_; ++i) Vxi_DeleteSearchPath(0, 0);
-    // What a load took out into the work folder is kept for the scene.
-    if (intoWorkFolder_) Mai_HoldWorkFiles();
+    if (loadFolder_.isEmpty()) return;
+    // A load that took nothing out leaves no folder; what it took out is
+    // kept for the scene.
+    QDir().rmdir(loadFolder_);
+    Mai_HoldWorkFiles();
+}
+
+QString NothingTakenOutCause() { return NothingTakenOut(); }
+
+QString WorkFolderCause(int error) {
+    int none = 0;
+    QString base = vxb::EngineTempFolder(&none);
+    if (base.isEmpty()) base = QDir::tempPath();
+    return Utl_WriteFailureCause(base + u'/' + QLatin1String(kWorkFolderPrefix), true, error != 0 ? error : EIO);
+}
+
+bool WorkFolderAt(QWidget* owner, const QString& what) {
+    int error = 0;
+    if (!Mai_WorkFolder(&error).isEmpty()) return true;
+    // A run without a work folder of its own (before the start, after the
+    // end) has nothing to tell.
+    if (error == 0) return false;
+    Plt::ShowMessage(owner, U("確認"), what + u'\n' + WorkFolderCause(error), Plt::MsgIcon::Critical);
+    return false;
+}
+
+QStringList LoadFolders() {
+    QStringList folders;
+    const QString work = g_mai.g_workDir;
+    if (work.isEmpty()) return folders;
+    const QDir dir(work);
+    for (const QString& name : dir.entryList({QLatin1String(kLoadFolderPrefix) + u'*'},
+                                             QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name))
+        folders << work + name + u'/';
+    return folders;
+}
+
+void RemoveLoadFolders() {
+    for (const QString& folder : LoadFolders()) Plt::RemoveFolderTree(folder);
+}
+
+LoadFoldersSearched::LoadFoldersSearched() {
+    // The work folder as it is now (made anew, with what the scene holds,
+    // when a cleaner took it away).
+    Mai_WorkFolder();
+    for (const QString& folder : LoadFolders()) {
+        const vxb::EnginePath text(folder);
+        if (!text.ok()) continue;
+        Vxi_SetSearchPath(0, kSearchPathEnd, text.c_str());
+        ++appended_;
+    }
+}
+
+LoadFoldersSearched::~LoadFoldersSearched() {
+    for (int i = 0; i < appended_; ++i) Vxi_DeleteSearchPath(0, Vxi_GetSearchPathNum(0) - 1);
+}
+
+bool InWorkFolder(const QString& path) {
+    const QString work = g_mai.g_workDir;
+    return !work.isEmpty() && QDir::cleanPath(path).startsWith(work);
 }
 
 QString FolderOf(const QString& path) {
@@ -90,17 +195,17 @@ bool BeginsWithSceneData(const QString& path) {
 
 int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset) {
     const QString work = Mai_WorkFolder();
-    if (work.isEmpty()) return vxb::kNotInEngine;
-    const QString unpacked = work + QStringLiteral("trial/");
-    Plt::RemoveFolderTree(unpacked);
-    if (!QDir().mkpath(unpacked)) return vxb::kNotInEngine;
+    // Without a work folder it is read without taking anything out.
+    const QString unpacked = work.isEmpty() ? QString() : work + QStringLiteral("trial/");
+    if (!unpacked.isEmpty()) Plt::RemoveFolderTree(unpacked);
+    const bool takeOut = !unpacked.isEmpty() && QDir().mkpath(unpacked);
     int32_t r = 0;
     {
-        SearchPathScope paths(folder, unpacked);
+        SearchPathScope paths(folder, unpacked, takeOut);
         r = vxb::LoadFile(0, path, nullptr, dataOffset, nullptr);
         if (r > 0) Vxi_DeleteParts(r);
     }
-    Plt::RemoveFolderTree(unpacked);
+    if (!unpacked.isEmpty()) Plt::RemoveFolderTree(unpacked);
     return r;
 }
 

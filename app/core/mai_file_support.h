@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace fil {
 
 inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -22,21 +24,66 @@ private:
     bool on_ = false;
 };
 
-// The document's folder and then the work folder pushed at the head of the
-// engine's first search-path row (the work folder ends up first, where the
-// engine extracts what a file carries), removed again when this goes away.
-// `extractInto` takes the work folder's place when given.
+// The document's folder and then the folder the engine takes out into what
+// the file carries pushed at the head of the engine's first search-path row
+// (that folder ends up first), removed again when this goes away. That
+// folder is one of the load's own, made in the work folder (LoadFolders),
+// so that what two loads carry never shares a file and a load finds none
+// of what another one carried; `extractInto` takes its place when given.
+// With `takeOut` false, or when no such folder can be made (no usable
+// temporary folder), nothing is taken out anywhere: the engine names each
+// carried file as not taken out (Vxi_GetUnreadImage, error -11) and
+// NothingTakenOutCause() tells why.
 class SearchPathScope {
 public:
-    explicit SearchPathScope(const QString& folder, const QString& extractInto = QString());
+    explicit SearchPathScope(const QString& folder, const QString& extractInto = QString(), bool takeOut = true);
     ~SearchPathScope();
     SearchPathScope(const SearchPathScope&) = delete;
     SearchPathScope& operator=(const SearchPathScope&) = delete;
 
 private:
     int pushed_ = 0;
-    bool intoWorkFolder_ = false;
+    QString loadFolder_;
 };
+
+// Why the last load that had nowhere to take out what its file carries
+// could not (the temporary folder's fault, a full sentence); empty after a
+// load that had a folder for it.
+QString NothingTakenOutCause();
+
+// The cause of a work folder that cannot be made (the system's `error`), in
+// the temporary folder's words: a full sentence.
+QString WorkFolderCause(int error);
+
+// The work folder (made anew when a cleaner took it away): true when there
+// is one; else false after a box that says `what` could not be done and
+// names the cause in the temporary folder (no box before the start-up
+// made the run's work folder, or after the shut-down removed it).
+bool WorkFolderAt(QWidget* owner, const QString& what);
+
+// The folders of the loads in the work folder ("load-<n>/", each with a
+// closing separator), where the pictures and sounds of the open scene's
+// files lie. RemoveLoadFolders takes them away with what is in them.
+QStringList LoadFolders();
+void RemoveLoadFolders();
+
+// The folders of the loads appended to the engine's first search-path row
+// while this lives: a save or an output names a file that a file carried by
+// its own name (the name it is carried under), never by a path into the
+// work folder. Appended, so that they find no other file's name first.
+class LoadFoldersSearched {
+public:
+    LoadFoldersSearched();
+    ~LoadFoldersSearched();
+    LoadFoldersSearched(const LoadFoldersSearched&) = delete;
+    LoadFoldersSearched& operator=(const LoadFoldersSearched&) = delete;
+
+private:
+    int appended_ = 0;
+};
+
+// True when `path` lies in the work folder (where only this run finds it).
+bool InWorkFolder(const QString& path);
 
 // The folder part of a path, up to and including its last '/' (empty when
 // it has none), and the name after it.

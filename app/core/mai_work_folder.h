@@ -35,8 +35,11 @@ QString Mai_WorkFolder(int* error = nullptr);
 // saved again) are held open from then on: a work folder removed from
 // under the run gets them back when it is made anew, the engine's names
 // are pointed at them there (Vxi_ChangeFileFolder), and no save or output
-// loses them. Called at the end of every load; takes the place of what was
-// held. The program's own files there ("~...") are not held.
+// loses them. Files in folders below the work folder are held by their
+// path below it, and come back in the same folders. Called at the end of
+// every load; takes the place of what was held. The program's own files
+// there ("~...") and the folder of trial loads ("trial") are not held, nor
+// hidden files nor anything that is not a plain file (links, pipes).
 void Mai_HoldWorkFiles();
 
 // The box of a work folder that could not be made: names the user's `file`

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/app_state.h"
+#include "core/mai_file_support.h"
 #include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
@@ -61,12 +62,13 @@ QString TemporaryFolderCause(const UtlFailedCopy& f) {
            Utl_WriteFailureCause(folder + QStringLiteral("/vxpack-"), true, f.error != 0 ? f.error : EIO);
 }
 
-// The name a box gives a file that a scene carries (one in the work folder
-// under its own name), and why it cannot be read; false for any other file.
+// The name a box gives a file that a scene carries (one in the work folder,
+// in the folder of its load, under its own name), and why it cannot be
+// read; false for any other file.
 bool CarriedFile(const QString& file, int error, QString& shown, QString& why) {
     const QString work = g_mai.g_workDir;
-    if (work.isEmpty() || !file.startsWith(work) || file.mid(work.size()).contains(u'/')) return false;
-    shown = U("ファイルに埋め込まれた「") + file.mid(work.size()) + U("」");
+    if (!fil::InWorkFolder(file)) return false;
+    shown = U("ファイルに埋め込まれた「") + file.mid(file.lastIndexOf(u'/') + 1) + U("」");
     why = QFileInfo::exists(file) ? ReadCause(file, error) : Utl_WriteFailureCause(QDir::cleanPath(work), true, ENOENT);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include "core/app_state.h"
+#include "core/mai_file_support.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/readable_file.h"
@@ -139,7 +140,7 @@ bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path) {
 
 void Utl_ShowUnreadImages(QWidget* owner) {
     constexpr int32_t kTexture = 1, kBackground = 2, kCarried = 3, kCarriedSound = 4, kSound = 5;
-    constexpr int32_t kFoundNowhere = -1, kNoMemory = -16;
+    constexpr int32_t kFoundNowhere = -1, kNotTakenOut = -11, kNoMemory = -16;
     struct Unread {
         QString path;
         int32_t kind = 0, error = 0;
@@ -158,12 +159,17 @@ void Utl_ShowUnreadImages(QWidget* owner) {
     for (const Unread& u : unread)
         if (u.kind == kCarriedSound) carriedSounds << u.path;
     QString list;
-    bool pictures = false, sounds = false, namesKept = false;
+    bool pictures = false, sounds = false, namesKept = false, notTakenOut = false;
     for (const Unread& u : unread) {
         const QString& path = u.path;
         if (u.kind == kCarried || u.kind == kCarriedSound) {
+            // Not taken out for want of a temporary folder: the cause is
+            // told once, below the list.
+            const bool nowhere = u.error == kNotTakenOut;
+            notTakenOut = notTakenOut || nowhere;
             list += u'\n' + (u.kind == kCarried ? U("埋め込み画像") : U("埋め込み効果音")) +
-                    U("：ファイルに埋め込まれた「") + path + U("」は壊れているため、取り出せませんでした。");
+                    U("：ファイルに埋め込まれた「") + path +
+                    (nowhere ? U("」を取り出せませんでした。") : U("」は壊れているため、取り出せませんでした。"));
             (u.kind == kCarried ? pictures : sounds) = true;
             namesKept = namesKept || u.kind == kCarriedSound;
             continue;
@@ -186,10 +192,10 @@ void Utl_ShowUnreadImages(QWidget* owner) {
                                                  : Utl_UnreadableBackgroundText(path);
         // Read whole now (put right since the load): it was damaged then.
         if (why.isEmpty()) why = DamagedPictureText(path);
-        // A carried picture lies in the work folder under its own name.
-        const QString work = g_mai.g_workDir;
-        if (!work.isEmpty() && path.startsWith(work) && !path.mid(work.size()).contains(u'/'))
-            why.replace(Quoted(path), U("ファイルに埋め込まれた「") + path.mid(work.size()) + U("」"));
+        // A carried picture lies in the work folder (in the folder of its
+        // load) under its own name.
+        if (fil::InWorkFolder(path))
+            why.replace(Quoted(path), U("ファイルに埋め込まれた「") + path.mid(path.lastIndexOf(u'/') + 1) + U("」"));
         list += u'\n' + (u.kind == kTexture ? U("テクスチャ：") : U("背景画像：")) + why;
         pictures = true;
         namesKept = namesKept || u.kind == kBackground;
@@ -200,6 +206,9 @@ void Utl_ShowUnreadImages(QWidget* owner) {
                                      : U("次の画像と効果音を読み込めなかったため、それらなしで読み込みました。");
     // The background and the sounds stay named in the scene: put back, they
     // are found again, and a save keeps them.
-    const QString kept = namesKept ? U("\n\n背景画像と効果音は、ファイル名をそのまま残してあります。") : QString();
+    QString kept = namesKept ? U("\n\n背景画像と効果音は、ファイル名をそのまま残してあります。") : QString();
+    // Nothing was written anywhere else in its place.
+    if (notTakenOut)
+        kept += U("\n\n埋め込まれたファイルを取り出せなかったのは、") + fil::NothingTakenOutCause();
     Plt::ShowMessage(owner, U("確認"), lead + u'\n' + list + kept, Plt::MsgIcon::Warning);
 }

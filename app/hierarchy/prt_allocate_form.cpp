@@ -18,6 +18,7 @@
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/edt_editors.h"
+#include "core/mai_file_support.h"
 #include "core/sel_selection.h"
 #include "core/sel_seam.h"
 #include "core/sel_wall.h"
@@ -294,8 +295,10 @@ void Prt_AllocateForm::wizard() {
                          QStringLiteral("このパーツを再編集しますか？\n(テクスチャや色情報等は削除されます。)"),
                          Plt::MsgIcon::Question, Plt::MsgButtons::YesNo, Plt::MsgAnswer::Yes) != Plt::MsgAnswer::Yes)
         return;
+    // Without a work folder there is nowhere to exchange the files: the
+    // box says why.
+    if (!fil::WorkFolderAt(this, QStringLiteral("ウィザードを実行できませんでした。"))) return;
     const QString work = Mai_WorkFolder();
-    if (work.isEmpty()) return;
     const QString script = work + QStringLiteral("~QVWIZ.QVS");
     const QString params = work + QStringLiteral("~QVWIZ.QVP");
     // A script left by an earlier run must not be taken for this run's.

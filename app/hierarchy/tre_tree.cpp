@@ -10,6 +10,8 @@
 #include "core/cmd_layer_combo.h"
 #include "core/drw_overlay.h"
 #include "core/drw_redraw.h"
+#include "core/mai_file_support.h"
+#include "core/mai_shell.h"
 #include "core/mai_work_folder.h"
 #include "core/sel_selection.h"
 #include "core/utl_helpers.h"
@@ -350,8 +352,11 @@ void Tre_RemoveNodeAndTidyParent(QTreeWidgetItem* node) {
 QString Tre_ListingPath() { return g_mai.g_workDir + QStringLiteral("PLEVEL.DAT"); }
 
 bool Tre_WriteListing(int32_t parts) {
-    // Into the work folder, made anew when a cleaner took it away.
-    if (Mai_WorkFolder().isEmpty()) return false;
+    // Into the work folder, made anew when a cleaner took it away; without
+    // one the box says why there is no listing.
+    QWidget* owner = Lev_WindowForm::instance();
+    if (!fil::WorkFolderAt(owner ? owner : Mai_Window(), QStringLiteral("パーツ階層の一覧を作れませんでした。")))
+        return false;
     const vxb::EnginePath path(Tre_ListingPath());
     return path.ok() && Vxi_PartsDirInfFileOut(parts, path.c_str()) == 0;
 }

@@ -63,7 +63,7 @@ void ReportWizardFailure(const WizSelection& wizard, const Plt::ProcessResult& r
 // cannot be read is checked before the scene goes and leaves the program
 // as it was: false then.
 bool RunWizard(const WizSelection& wizard) {
-    if (Mai_WorkFolder().isEmpty()) return true;
+    if (!fil::WorkFolderAt(MainWindow::instance(), QStringLiteral("ウィザードを実行できませんでした。"))) return true;
     if (MainWindow* w = MainWindow::instance()) {
         setstore::Key env("Environment");
         env.setNumber("MainWindowTop", w->y());

@@ -94,6 +94,8 @@ void Mai_ClearWorkFolder() {
     if (g_mai.g_workDir.isEmpty()) return;
     QDir dir(g_mai.g_workDir);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) dir.remove(name);
+    // With the folders of the loads and what they took out.
+    fil::RemoveLoadFolders();
 }
 
 int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset, bool loadsWhole) {
@@ -129,8 +131,10 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
     int32_t flags = 0;
     int32_t r = 0;
     {
-        fil::SearchPathScope paths(folder);
+        // What the scene before took out goes first; this scene's files go
+        // into a folder of its own.
         Mai_ClearWorkFolder();
+        fil::SearchPathScope paths(folder);
         r = Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags);
     }
     if (r < 0) {

@@ -147,6 +147,40 @@ bool AliasedNamesKept(const UsedFileLists& lists, const SaveTarget& t, const QSt
     return true;
 }
 
+// The background picture when it is shown and lies only in the work
+// folder (a file carried it in); empty otherwise.
+QString BackgroundOnlyInWorkFolder() {
+    int32_t on = 0, mode = 0;
+    vxb::EngineString back;
+    if (Vxi_GetBackInfo(&on, &mode, back.out()) != 0 || on == 0) return QString();
+    const QString name = QDir::fromNativeSeparators(vxb::PathFromEngine(back.bytes()));
+    return fil::InWorkFolder(name) ? name : QString();
+}
+
+// What lies only in the work folder (a file carried it in) is carried by a
+// save whose choice for its kind names the files where they lie: that
+// kind is carried. The background picture, which no copy takes, is carried
+// with the pictures whatever their choice (`carryPictures`). Their names
+// are added to `carried`.
+void CarryWhatOnlyTheRunHas(const UsedFileLists& lists, SaveTarget& t, bool& carryPictures, QStringList& carried) {
+    int16_t* choices[2] = {&t.textureChoice, &t.soundChoice};
+    QStringList only[2];
+    // Copies into a folder take the listed files.
+    for (int kind = 0; kind < 2; ++kind)
+        for (const QString& name : Utl_ListedFiles(lists.files[kind]))
+            if (*choices[kind] < 2 && !name.isEmpty() && fil::InWorkFolder(name)) only[kind] << name;
+    // No copy takes the background.
+    const QString back = BackgroundOnlyInWorkFolder();
+    if (!back.isEmpty() && t.textureChoice != 1) only[0] << back;
+    for (int kind = 0; kind < 2; ++kind) {
+        if (*choices[kind] == 1 || only[kind].isEmpty()) continue;
+        if (*choices[kind] == 0) *choices[kind] = 1;
+        only[kind].removeDuplicates();
+        for (const QString& name : only[kind]) carried << name.mid(name.lastIndexOf(u'/') + 1);
+    }
+    carryPictures = t.textureChoice == 1 || (t.textureChoice >= 2 && !only[0].isEmpty());
+}
+
 // Plans and writes the copies of the textures and sounds whose choice is a
 // folder (they take their names only once the scene is written). Again
 // after a box when a copy cannot be named so that the file finds it (the
@@ -270,6 +304,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         request.textureChoice = request.soundChoice = 1;
     }
     int32_t flags = 0;
+    QStringList onlyInWorkFolder;
     for (;;) {
         if (!overWrite) {
             if (!AskTarget(request)) return -1;
@@ -302,11 +337,14 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
             continue;
         }
         QStringList carried;
+        onlyInWorkFolder.clear();
+        bool carryPictures = false;
         // Until the scene takes its place: what is copied is put back when
         // the save fails.
         MaiSaveCopies copies(Parent(), parts, t.file);
         {
             const UsedFileLists lists(parts);
+            CarryWhatOnlyTheRunHas(lists, t, carryPictures, onlyInWorkFolder);
             if (!AliasedNamesKept(lists, t, folder, carried)) {
                 busy.release();
                 if (overWrite) return -1;
@@ -322,7 +360,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
             copies.repoint();
         }
 
-        flags = (t.textureChoice == 1 ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
+        flags = (carryPictures ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
         const vxb::EnginePath file(files.thumbnail);
         if (!file.ok()) {
             WriteFailed();
@@ -332,7 +370,10 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         int writeError = 0;
         QString uncarried;
         {
-            fil::SearchPathScope paths(folder);
+            // The target's folder first; what files carried in is named by
+            // its own name, as the file carries it.
+            const ExtraSearchFolders targetFolder(QStringList{folder});
+            const fil::LoadFoldersSearched loads;
             const ExtraSearchFolders carriedFrom(carried);
             // The engine writes into the work folder: its box would name
             // the temporary file there.
@@ -378,6 +419,14 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         ++g_mai.docSaves;
     }
     fil::AddRecentFile(t.file);
+    if (!onlyInWorkFolder.isEmpty()) {
+        busy.release();
+        // Once: the file carries them from now on.
+        Refuse(U("確認"), U("次のファイルは、読み込んだファイルに埋め込まれていたもので、ディスク上にはないため、「") +
+                              QDir::toNativeSeparators(t.file) + U("」に埋め込みました。\n\n") +
+                              onlyInWorkFolder.join(u'\n'),
+               Plt::MsgIcon::Information);
+    }
     return 0;
 }
 
@@ -455,8 +504,7 @@ int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& 
         // The pictures and sounds the scene carries lie in the work folder
         // (made anew, with them, when a cleaner took it away): found there
         // as a save finds them. What the run holds of them stays held.
-        const QString work = Mai_WorkFolder();
-        const ExtraSearchFolders carried(work.isEmpty() ? QStringList() : QStringList{work});
+        const fil::LoadFoldersSearched carried;
         // Textures and sounds carried; with `lacking`, the file is written
         // without the ones that cannot be.
         constexpr int32_t kCarryAll = 3, kDespiteUncarried = 32;

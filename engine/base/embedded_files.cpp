@@ -281,12 +281,18 @@ int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted, std:
             return VXE_NOMEM;
         }
         if (int32_t r = f.readBytes(data.data(), size); r < 0) return r;
-        if (!folder || !*folder) return VXE_CANNOT_OPEN;
+        std::string safe = EmbeddedSafeName(name);
+        if (!folder || !*folder) {
+            // Nowhere to take it out to: never into another folder of the
+            // search paths, where it would go over a file of the user's.
+            if (!damaged) return VXE_CANNOT_OPEN;
+            damaged->push_back(DamagedEntry{safe, VXE_CANNOT_OPEN});
+            continue;
+        }
 
         // An entry that cannot be taken out as what it claims to be (a
         // damaged archive, or bytes that are neither an archive nor the
         // whole file) is never written out as if it were the file.
-        std::string safe = EmbeddedSafeName(name);
         if (LhaIsArchive(data.data(), data.size())) {
             if (int32_t r = LhaUnpack(data.data(), data.size(), folder, extracted); r < 0) {
                 if (r != VXE_SHORT_READ || !damaged) return r;

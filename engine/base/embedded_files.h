@@ -17,7 +17,8 @@
 //
 // Reading extracts every entry into the first folder of search-path row 0
 // (the work folder during a load); entries that are LHA archives are
-// unpacked there instead, each member under its safe base name.
+// unpacked there instead, each member under its safe base name. An empty
+// first folder takes nothing: no file is written anywhere.
 #ifndef VX_FILES_EMBEDDED_FILES_H
 #define VX_FILES_EMBEDDED_FILES_H
 
@@ -91,7 +92,8 @@ enum class CarriedKind { Any, Picture, Sound };
 
 // A carried entry that was passed over: its carried (safe) name and why:
 // -12 an archive that cannot be unpacked (a damaged member), -2000 neither
-// an archive nor a whole file of the block's kind.
+// an archive nor a whole file of the block's kind, -11 no folder to take it
+// out into (the first folder of row 0 is empty).
 struct DamagedEntry {
     std::string name;
     int32_t error = 0;
@@ -100,8 +102,9 @@ struct DamagedEntry {
 // Reads one block and extracts its files. extracted (may be null): the
 // names of the files written, in order. damaged (may be null): a carried
 // entry that is neither an archive that unpacks nor a whole file of `kind`
-// is then passed over, leaving no file for it, and noted here. 0; -11 no
-// row-0 folder or a target cannot be created; -12 the block ends early, or
+// is then passed over, leaving no file for it, and noted here, as is
+// every entry when the first folder of row 0 is empty. 0; -11 no row-0
+// folder (without `damaged`) or a target cannot be created; -12 the block ends early, or
 // (without `damaged`) a carried archive cannot be unpacked; -13 a target
 // cannot be written; -2000 a negative count, length or size, a name above
 // 1,024 bytes, or (without `damaged`) an entry that is not of `kind`.

@@ -252,12 +252,15 @@ int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits 
         const std::vector<std::string>& folders = Rows()[rw];
         for (std::size_t i = 0; i < folders.size(); ++i) {
             const std::string& folder = folders[i];
+            // An empty entry names no folder (one the host keeps at the
+            // head of row 0 while a load has nowhere to take files out to).
+            if (folder.empty()) continue;
             bool folderEnds = endsWithSeparator(folder);
             // Exactly one separator between folder and name (a folder
             // without one must not run into the name: "lib" + "2\x").
             std::string candidate = folder;
             if (folderEnds && startsWithSeparator(name)) candidate.pop_back();
-            else if (!folderEnds && !startsWithSeparator(name) && !folder.empty()) candidate += separatorOf(folder);
+            else if (!folderEnds && !startsWithSeparator(name)) candidate += separatorOf(folder);
             candidate += name;
             if (!fits(candidate)) {
                 candidate = folder;

@@ -4,7 +4,8 @@
 //
 // Row 0: the engine's working folders (during a load the work folder is at
 // position 0; embedded files are extracted there). Row 1: the user's library
-// folders. Rows other than 0 and 1 are empty and ignore changes. Positions
+// folders. An empty entry names no folder and holds no file (a load whose
+// row 0 begins with one takes nothing out). Rows other than 0 and 1 are empty and ignore changes. Positions
 // and counts are 16-bit (0..65535); a position at or past the end appends
 // (insert, change) or does nothing (delete, swap, get).
 #ifndef VX_FILES_SEARCH_PATH_H

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/app_state.h"
@@ -61,6 +63,19 @@ QString Texts(const Plt::ScriptedMessageBoxes& boxes) {
     QStringList texts;
     for (const Plt::MessageRequest& r : boxes.asked()) texts << r.text;
     return texts.join(QStringLiteral(" | "));
+}
+
+// The bytes of the file `name` that the loads took out into their folders
+// in the work folder; empty when none did, or when two such files differ.
+QByteArray Carried(const QString& name) {
+    QByteArray bytes;
+    for (const QString& folder : fil::LoadFolders()) {
+        if (!QFileInfo::exists(folder + name)) continue;
+        const QByteArray here = ReadAll(folder + name);
+        if (!bytes.isEmpty() && here != bytes) return QByteArray();
+        bytes = here;
+    }
+    return bytes;
 }
 
 // The work folder goes, as a cleaner takes it: with what is in it.
@@ -274,7 +289,7 @@ private slots:
             g_maiHooks.openFileByPath(scene, 0);
             QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
             QCOMPARE(g_mai.g_docSaveFlags & 1, 1);
-            QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), pictureBytes);
+            QCOMPARE(Carried(QStringLiteral("brick.bmp")), pictureBytes);
             QVERIFY(WriteFile(scene, "old"));
         }
         if (command == QLatin1String("save")) {
@@ -313,7 +328,7 @@ private slots:
                 // The picture's bytes went into the file, and the work
                 // folder has the picture back.
                 QVERIFY(bytes.contains(pictureBytes));
-                QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), pictureBytes);
+                QCOMPARE(Carried(QStringLiteral("brick.bmp")), pictureBytes);
             }
         } else if (command == QLatin1String("view picture")) {
             const QString picture = Out(QStringLiteral("view.bmp"));
@@ -347,7 +362,7 @@ private slots:
             QCOMPARE(g_mai.g_docPath, scene);
             QCOMPARE(Vxi_GetChildPartsNum(0), 1);
             // The picture came out of the file into the new work folder.
-            QCOMPARE(QImage(g_mai.g_workDir + QStringLiteral("brick.bmp")).size(), QSize(8, 8));
+            QCOMPARE(QImage::fromData(Carried(QStringLiteral("brick.bmp")), "BMP").size(), QSize(8, 8));
         } else {
             QAction* menu = w_->findChild<QAction*>(QStringLiteral("PartsLevelViewMenu"));
             QVERIFY(menu);
@@ -397,8 +412,8 @@ private slots:
         g_mai.g_docModified = 0;
         g_maiHooks.openFileByPath(scene, 0);
         QCOMPARE(g_mai.g_docPath, scene);
-        QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), picture);
-        QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("door.wav")), sound);
+        QCOMPARE(Carried(QStringLiteral("brick.bmp")), picture);
+        QCOMPARE(Carried(QStringLiteral("door.wav")), sound);
         const QString removed = TakeWorkFolder();
         QVERIFY(!removed.isEmpty());
         if (savedFirst) {
@@ -475,7 +490,7 @@ private slots:
         }
         // The work folder of this run was made anew with both in it.
         QVERIFY(QDir::cleanPath(g_mai.g_workDir) != removed);
-        QCOMPARE(ReadAll(g_mai.g_workDir + QStringLiteral("brick.bmp")), picture);
+        QCOMPARE(Carried(QStringLiteral("brick.bmp")), picture);
     }
 
     // A picture or a sound the scene has (made here, or found where it lies
@@ -544,6 +559,67 @@ private slots:
             QCOMPARE(copies(), earlier);
         }
         QCOMPARE(ReadAll(scene), before);
+    }
+
+    // Files that loads put in folders below the work folder come back in
+    // the same folders when the work folder is made anew, and the engine's
+    // names lead to them there; the program's own files, the folder of
+    // trial loads, hidden files, links and pipes are not brought back.
+    void heldFilesComeBackInTheirFolders() {
+        const QString work = g_mai.g_workDir;
+        const QString outside = Out(QStringLiteral("outside.bmp"));
+        QVERIFY(WriteFile(outside, "outside"));
+        struct Entry {
+            const char* path;
+            QByteArray bytes;  // empty: a link to `outside` or a pipe
+            bool back;
+        };
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(QColor(10, 200, 30));
+        QByteArray bmp;
+        {
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(picture.save(&buffer, "BMP"));
+        }
+        const QList<Entry> entries = {
+            {"wall.bmp", "top wall", true},
+            {"load-1/wall.bmp", bmp, true},
+            {"load-1/snd/deep/door.wav", "door", true},
+            {"load-1/~tilde.bmp", "a carried name", true},
+            {"load-2/wall.bmp", "second wall", true},
+            {"load-2/.hidden.bmp", "hidden", false},
+            {"~own.txt", "the program's", false},
+            {"trial/wall.bmp", "trial", false},
+            {"load-1/link.bmp", {}, false},
+            {"load-2/pipe.wav", {}, false},
+        };
+        for (const Entry& e : entries) {
+            const QString path = work + QString::fromLatin1(e.path);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (!e.bytes.isEmpty()) QVERIFY(WriteFile(path, e.bytes));
+            else if (path.endsWith(QLatin1String(".bmp"))) QVERIFY(QFile::link(outside, path));
+            else QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        // The box shows the picture of the first load's folder.
+        const int32_t texture = Vxi_CreateTexture(vxb::EngineText(work + QStringLiteral("load-1/wall.bmp")).c_str());
+        QVERIFY(texture >= 0);
+        QCOMPARE(Vxi_SetShapeTexture(model_, 0, texture), 0);
+        Mai_HoldWorkFiles();
+
+        const QString removed = TakeWorkFolder();
+        QVERIFY(!removed.isEmpty());
+        const QString now = Mai_WorkFolder();
+        QVERIFY(!now.isEmpty() && now != work);
+        for (const Entry& e : entries) {
+            const QString path = now + QString::fromLatin1(e.path);
+            QVERIFY2(QFileInfo::exists(path) == e.back, e.path);
+            if (e.back) QCOMPARE(ReadAll(path), e.bytes);
+        }
+        QVERIFY(!QFileInfo::exists(now + QStringLiteral("trial")));
+        vxb::EngineString name;
+        QCOMPARE(Vxi_GetTextureFilename(Vxi_GetShapeTexture(model_, 0), name.out()), 0);
+        QCOMPARE(vxb::PathFromEngine(name.bytes()), now + QStringLiteral("load-1/wall.bmp"));
     }
 
     // The folder of the names the engine takes a path through (a folder

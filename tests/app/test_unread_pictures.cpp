@@ -38,6 +38,15 @@
 
 namespace {
 
+// True when a load took the file `name` out into its folder in the work
+// folder, or left it in the work folder itself.
+bool TakenOut(const QString& name) {
+    if (QFileInfo::exists(g_mai.g_workDir + name)) return true;
+    for (const QString& folder : fil::LoadFolders())
+        if (QFileInfo::exists(folder + name)) return true;
+    return false;
+}
+
 QString U(const char* s) { return QString::fromUtf8(s); }
 
 QByteArray ReadAll(const QString& path) {
@@ -288,7 +297,7 @@ private slots:
             QVERIFY2(text.contains(U("埋め込み画像：ファイルに埋め込まれた「木目.bmp」は壊れているため、取り出せませんでした。")),
                      qPrintable(text));
             QVERIFY2(!text.contains(g_mai.g_workDir), qPrintable(text));
-            QVERIFY(!QFileInfo::exists(g_mai.g_workDir + U("木目.bmp")));
+            QVERIFY(!TakenOut(U("木目.bmp")));
         } else {
             QVERIFY2(text.contains((background ? U("背景画像：「") : U("テクスチャ：「")) + damagedAt + U("」")),
                      qPrintable(text));
@@ -378,7 +387,7 @@ private slots:
         QCOMPARE(forms.shown(), 1);
         QCOMPARE(said, U("ビットマップファイルが見つかりません。"));
         QCOMPARE(named, U("木目.bmp"));
-        QVERIFY(!QFileInfo::exists(g_mai.g_workDir + U("木目.bmp")));
+        QVERIFY(!TakenOut(U("木目.bmp")));
     }
 
     // A background or a sound of a part's action that cannot be opened
@@ -564,7 +573,7 @@ private slots:
             QVERIFY2(text.contains(line), qPrintable(text));
             QCOMPARE(text.count(U("：")), 1);
             QVERIFY2(text.contains(U("背景画像と効果音は、ファイル名をそのまま残してあります。")), qPrintable(text));
-            QVERIFY(!QFileInfo::exists(g_mai.g_workDir + U("扉.wav")));
+            QVERIFY(!TakenOut(U("扉.wav")));
             QCOMPARE(kept(), U("1 ") + keptName);
         }
         if (!background) {
