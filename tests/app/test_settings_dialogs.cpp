@@ -385,6 +385,7 @@ private slots:
     // library; what OK stores shows in the palette at once.
     void paletteFoldersAreThoseThePaletteShows() {
         w_.reset();
+        box_.WriteMachine({});  // no machine-wide settings, as here always
         setstore::DeleteKeyTree("Directories");
         w_.reset(ShowFreshMainWindow(QSize(900, 700)));
         QVERIFY(w_);
