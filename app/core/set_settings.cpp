@@ -1,11 +1,13 @@
 #include "core/set_settings.h"
 
 #include <QAction>
+#include <QFileInfo>
 
 #include <algorithm>
 
 #include "core/autosave.h"
 #include "core/control_set.h"
+#include "core/install_info.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
 #include "platform/engine_path.h"
@@ -107,6 +109,27 @@ void Set_LoadSearchPaths() {
         const vxb::EnginePath folder(key.path(IndexedName("SearchPath", i)));
         Vxi_SetSearchPath(1, i, folder.c_str());
     }
+}
+
+const char* Set_LibraryStem(int16_t kind) {
+    return kind == 1 ? "ColorLibDir" : kind == 2 ? "TextureLibDir" : "PartsLibDir";
+}
+
+QString Set_InstallLibrary(int16_t kind) {
+    const char* sub = kind == 1 ? "color" : kind == 2 ? "texture" : "parts";
+    return Inst_ResourceDir() + QStringLiteral("palette/") + QString::fromLatin1(sub);
+}
+
+void Set_TakeInstallationLibrary(int16_t kind) {
+    const QByteArray first = IndexedName(Set_LibraryStem(kind), 0);
+    setstore::SelectRoot(setstore::kUserRoot);
+    if (setstore::Key("Directories").has(first)) return;
+    QString folder;
+    setstore::SelectRoot(setstore::kMachineRoot);
+    if (setstore::KeyExists("Directories")) folder = setstore::Key("Directories").path(first);
+    setstore::SelectRoot(setstore::kUserRoot);
+    if (folder.isEmpty() && QFileInfo(Set_InstallLibrary(kind)).isDir()) folder = Set_InstallLibrary(kind);
+    if (!folder.isEmpty()) setstore::Key("Directories").setPath(first, folder);
 }
 
 void Set_AddRecentFile(int16_t list, const QString& path) {

@@ -41,6 +41,20 @@ int32_t Set_GetLongDefault(int32_t key, const char* name, int32_t& value, int32_
 // Loads the engine's search-folder row 1 from "Directories".
 void Set_LoadSearchPaths();
 
+// The palette's library folders, kind 1 colours, 2 textures, 3 parts: the
+// stem of their values in "Directories" ("ColorLibDir", "TextureLibDir",
+// "PartsLibDir", followed by the slot 0 to 9).
+const char* Set_LibraryStem(int16_t kind);
+// The installation's sample library of a kind: the resources folder's
+// palette/color, palette/texture or palette/parts.
+QString Set_InstallLibrary(int16_t kind);
+// Gives the user the installation's first library folder of a kind when
+// the user's "Directories" has no folder of that kind: the machine-wide
+// setting when there is one, else the sample library when it is there.
+// The palette and the settings dialog both start from it, so that they
+// list the same folders.
+void Set_TakeInstallationLibrary(int16_t kind);
+
 // Puts a path at the top of a recent list (0 "OpenFile", else "SaveFile"):
 // an entry with the same path moves up, the eighth distinct path falls out.
 // Paths are kept in the form of setstore::StoredPath.

@@ -1233,26 +1233,9 @@ void Env_MainForm::palSelectionRule() {
 void Env_MainForm::Env_LoadPalPath() {
     for (int k = 0; k < 3; ++k) {
         palList_[k]->clear();
-        const QByteArray first = setstore::IndexedName(kPalStems[k], 0);
-        bool missing = false;
-        {
-            setstore::Key user("Directories");
-            missing = !user.has(first);
-        }
-        if (missing) {
-            // The installation's first folder of the kind becomes the user's.
-            QByteArray value;
-            setstore::SelectRoot(setstore::kMachineRoot);
-            if (setstore::KeyExists("Directories")) {
-                setstore::Key machine("Directories");
-                if (machine.has(first)) value = machine.bytes(first);
-            }
-            setstore::SelectRoot(setstore::kUserRoot);
-            if (!value.isEmpty()) {
-                setstore::Key user("Directories");
-                user.setBytes(first, value);
-            }
-        }
+        // The folders the palette shows: a user without one of the kind
+        // starts from the installation's, as the palette does.
+        Set_TakeInstallationLibrary(int16_t(k + 1));
         setstore::Key user("Directories");
         for (int i = 0; i < 10; ++i) {
             const QByteArray name = setstore::IndexedName(kPalStems[k], i);

@@ -238,8 +238,12 @@ void Mai_OpenFileByPath(const QString& pathIn, int16_t kind) {
     // Unchanged since (not saved over, say), it need not be read twice.
     const bool loadsWhole = tried.valid && FileStamp::of(path) == tried;
     if (!Mai_LoadSceneFile(folder, fil::NameOf(path), offset, loadsWhole)) return;
-    // An auto-saved copy becomes an untitled document.
-    if (kind == kOpenAutoSavedFile) g_mai.g_docPath.clear();
+    // An auto-saved copy becomes an untitled document that holds unsaved
+    // work: closing, New and Open ask to save it, as for any changed scene.
+    if (kind == kOpenAutoSavedFile) {
+        g_mai.g_docPath.clear();
+        g_mai.g_docModified = 1;
+    }
     Mai_AfterOpen();
 }
 

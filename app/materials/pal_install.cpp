@@ -24,6 +24,7 @@
 #include "materials/pal_palette.h"
 #include "materials/pal_panel.h"
 #include "core/form_hooks.h"
+#include "dialogs/env_main_form.h"
 #include "dialogs/fdl_common.h"
 #include "platform/message_box.h"
 #include "vxeng_api.h"
@@ -203,11 +204,16 @@ void Pal_Install(QMainWindow* window) {
     });
     // Walk-through started from the menu shows the walk panel in the palette.
     g_maiHooks.startWalkThrough = [] { Pal_TabStrip1Click(4); };
+    // The library folders stored by the settings dialog show at once.
+    g_envHooks.updatePaletteTab = [] {
+        if (g_started) Mai_UpdateTab();
+    };
 }
 
 void Pal_Uninstall() {
     Ui().commands().setHandler(QStringLiteral("TabStrip1"), nullptr);
     g_maiClickHooks.paletteTab = nullptr;
+    g_envHooks.updatePaletteTab = nullptr;
     g_started = false;
     g_panel = nullptr;
     g_dock = nullptr;

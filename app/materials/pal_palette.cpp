@@ -13,6 +13,7 @@
 #include "core/autosave.h"
 #include "core/cmd_status.h"
 #include "core/control_set.h"
+#include "core/set_settings.h"
 #include "core/set_store.h"
 #include "core/utl_helpers.h"
 #include "core/utl_readable_file.h"
@@ -35,9 +36,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int16_t kWalkEditState = 15;
 
-const char* LibraryStem(int16_t kind) {
-    return kind == 1 ? "ColorLibDir" : kind == 2 ? "TextureLibDir" : "PartsLibDir";
-}
+const char* LibraryStem(int16_t kind) { return Set_LibraryStem(kind); }
 
 QString WithSlash(const QString& folder) {
     return folder.endsWith(u'/') ? folder : folder + u'/';
@@ -93,10 +92,7 @@ PalItem FileItem(const QString& folder, const QString& name, int16_t format) {
 
 }  // namespace
 
-QString Pal_InstallLibrary(int16_t kind) {
-    const char* sub = kind == 1 ? "color" : kind == 2 ? "texture" : "parts";
-    return Inst_ResourceDir() + QStringLiteral("palette/") + QString::fromLatin1(sub);
-}
+QString Pal_InstallLibrary(int16_t kind) { return Set_InstallLibrary(kind); }
 
 QString Pal_FollowInstallation(const QString& folder, const QString& current) {
     static const QRegularExpression library(QStringLiteral("^(.*)/palette/(color|texture|parts)(/.*)?$"));
@@ -235,16 +231,8 @@ void PaletteLoad() {
     const int16_t kind = g_pal.kind;
     if (kind < 1 || kind > 3) return;
     const char* stem = LibraryStem(kind);
-    // The installation's first folder: the machine-wide setting, else the
-    // sample library in the installation folder.
-    QString first;
-    setstore::SelectRoot(setstore::kMachineRoot);
-    if (setstore::KeyExists("Directories")) {
-        setstore::Key machine("Directories");
-        first = machine.path(setstore::IndexedName(stem, 0));
-    }
-    setstore::SelectRoot(setstore::kUserRoot);
-    if (first.isEmpty() && QFileInfo(Pal_InstallLibrary(kind)).isDir()) first = Pal_InstallLibrary(kind);
+    // A user without a folder of the kind starts from the installation's.
+    Set_TakeInstallationLibrary(kind);
 
     g_pal.tabFolders.clear();
     g_pal.tabCaptions.clear();
@@ -255,10 +243,7 @@ void PaletteLoad() {
     setstore::Key dirs("Directories");
     for (int n = 0; n < 10; ++n) {
         const QByteArray name = setstore::IndexedName(stem, n);
-        if (!dirs.has(name)) {
-            if (n > 0 || first.isEmpty()) break;
-            dirs.setPath(name, first);
-        }
+        if (!dirs.has(name)) break;
         const QString library = dirs.path(name);
         if (library.isEmpty()) break;
         QStringList folders;

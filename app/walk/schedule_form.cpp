@@ -82,6 +82,75 @@ bool IsDirectChildOfLevel(int32_t parts) { return Vxi_GetParentPartsIndex(parts)
 
 QWidget* sch::Owner() { return g_owner; }
 
+// The name field of the walk path list. Leaving it, or Enter in it, ends
+// the naming of the path being edited.
+class SchNameEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    bool finishing() const { return finishing_; }
+    const QString& named() const { return named_; }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        const FinishScope scope(*this);
+        QLineEdit::focusOutEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const FinishScope scope(*this);
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    struct FinishScope {
+        explicit FinishScope(SchNameEdit& e) : edit(e) {
+            edit.finishing_ = true;
+            edit.named_ = edit.text();
+        }
+        ~FinishScope() { edit.finishing_ = false; }
+        SchNameEdit& edit;
+    };
+    bool finishing_ = false;
+    QString named_;
+};
+
+// The walk path list: its text names the path being edited. The list's
+// toolkit takes the path whose name is typed into the field as chosen when
+// the naming ends (the field left, as when the list opens, or Enter):
+// naming() tells such an activation from a choice made in the list, with
+// the arrow keys or with the wheel, before which shownBefore() keeps the
+// name the field showed.
+class SchPathCombo : public QComboBox {
+public:
+    explicit SchPathCombo(QWidget* parent) : QComboBox(parent), edit_(new SchNameEdit(this)) {
+        setEditable(true);
+        setLineEdit(edit_);
+        // Enter names the path; it adds no entry to the list.
+        setInsertPolicy(QComboBox::NoInsert);
+    }
+    bool naming() const { return edit_->finishing(); }
+    // The name typed, as the naming ended.
+    const QString& named() const { return edit_->named(); }
+    const QString& shownBefore() const { return before_; }
+
+protected:
+    void showPopup() override {
+        before_ = currentText();
+        QComboBox::showPopup();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        before_ = currentText();
+        QComboBox::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        before_ = currentText();
+        QComboBox::wheelEvent(event);
+    }
+
+private:
+    SchNameEdit* edit_;
+    QString before_;
+};
+
 // A row of cells (the key track, the path-action grid or the action track)
 // painted by the form and passing its mouse and keys to the form.
 class SchTrack : public QWidget {
@@ -355,11 +424,11 @@ void ScheduleForm::buildControls() {
     pagePictures_[0] = walkPage;
     walkPage->setObjectName(Ctl("PagePicture", 0));
     auto* wl = new QGridLayout(walkPage);
-    walkNameCombo_ = new QComboBox(walkPage);
+    pathCombo_ = new SchPathCombo(walkPage);
+    walkNameCombo_ = pathCombo_;
     walkNameCombo_->setObjectName(QStringLiteral("WalkNameCombo"));
-    walkNameCombo_->setEditable(true);
-    connect(walkNameCombo_, qOverload<int>(&QComboBox::activated), this, [this](int) {
-        if (!guard_) walkPathChosen();
+    connect(walkNameCombo_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (!guard_) walkPathClicked(index);
     });
     wl->addWidget(walkNameCombo_, 0, 0);
     auto* caption = new QLabel(U("導線"), walkPage);
@@ -655,6 +724,7 @@ void ScheduleForm::createNewPath() {
     singleTab(true);
     newPath_ = true;
     changed_ = true;
+    createdLead_ = lead_;
     repaintTracks();
 }
 
@@ -689,31 +759,71 @@ void ScheduleForm::editPathBy(int32_t n) {
         singleTab(true);
 }
 
-void ScheduleForm::walkPathChosen() {
+void ScheduleForm::showEditedPath(const QString& name) {
+    guard_ = true;
+    walkNameCombo_->setCurrentIndex(newPath_ || lead_ < 0 ? -1 : walkNameCombo_->findData(lead_));
+    walkNameCombo_->setEditText(name);
+    guard_ = false;
+}
+
+void ScheduleForm::walkPathClicked(int index) {
+    // The name typed is another path's: the path is named so, not switched.
+    if (pathCombo_->naming()) {
+        showEditedPath(pathCombo_->named());
+        return;
+    }
+    // The path being edited chosen again: nothing to switch.
+    if (!newPath_ && lead_ >= 0 && walkNameCombo_->itemData(index).toInt() == lead_) {
+        showEditedPath(pathCombo_->shownBefore());
+        return;
+    }
+    switchPath(pathCombo_->shownBefore());
+}
+
+void ScheduleForm::walkPathChosen() { switchPath(walkNameCombo_->currentText()); }
+
+void ScheduleForm::switchPath(const QString& shownName) {
     stopPreview();
     clearRange();
     shiftPending_ = false;
+    // The path chosen, by its row (the list is filled anew below when a
+    // new path stays).
+    const int chosenAt = walkNameCombo_->currentIndex();
+    const QVariant chosen = chosenAt < 0 ? QVariant() : walkNameCombo_->itemData(chosenAt);
     if (changed_ && lead_ >= 0) {
         const auto answer = Ask(this, U("導線は変更されています。変更を保存しますか？"), U("保存確認"), Plt::MsgButtons::YesNoCancel);
-        if (answer == Plt::MsgAnswer::Cancel) return;
+        if (answer == Plt::MsgAnswer::Cancel) {
+            // The path being edited stays, under the name it had.
+            showEditedPath(shownName);
+            return;
+        }
         if (answer == Plt::MsgAnswer::Yes) {
             ViewRecord v;
             vxb::EngineString old;
             Vxi_GetView(lead_, 0, v.eye, v.dir, &v.fov, &v.roll, &v.distance, old.out());
-            const vxb::EngineText name(walkNameCombo_->currentText());
+            const vxb::EngineText name(shownName);
             Vxi_SetView(lead_, 0, v.eye, v.dir, v.fov, v.roll, v.distance, name.c_str());
-            Cmd_MarkDocModified();
+            // A new path kept so is marked by OK or the close box, and taken
+            // back by Cancel.
+            if (!newPath_) Cmd_MarkDocModified();
         } else {
             // The path goes back to its load; a file written meanwhile
             // holds it as it was edited.
             if (savedMeanwhile() && pathEdited()) Cmd_MarkDocModified();
-            if (newPath_)
+            if (newPath_) {
                 Vxi_DeleteLead(lead_);
-            else
+                createdLead_ = -1;
+            } else {
                 Vxi_RestorePath(lead_);
+            }
         }
         changed_ = false;
-        if (newPath_) fillWalkNames();
+        if (newPath_) {
+            fillWalkNames();
+            guard_ = true;
+            walkNameCombo_->setCurrentIndex(chosen.isValid() ? walkNameCombo_->findData(chosen) : -1);
+            guard_ = false;
+        }
     }
     if (walkNameCombo_->currentIndex() < 0 && walkNameCombo_->count() > 0) {
         guard_ = true;
@@ -1087,6 +1197,7 @@ void ScheduleForm::deleteAllCommand() {
             return;
         Vxi_DeleteLead(lead_);
         if (g_mai.g_levWindowOpen && g_viwHooks.removePathNode) g_viwHooks.removePathNode(lead_);
+        if (lead_ == createdLead_) createdLead_ = -1;
         lead_ = -1;
         if (!newPath_) Cmd_MarkDocModified();
         ok();
@@ -1532,6 +1643,8 @@ void ScheduleForm::ok() {
         const bool renamed = nameLeadFromCombo();
         changed = changed_ || newPath_ || renamed || pathEdited();
     }
+    // A new path kept by a switch to another one stays.
+    if (createdLead_ >= 0) changed = true;
     if (page_ == 1 && part_ >= 0 && !keys_.empty()) {
         commitKeyFields();
         changed = changed || created_ >= 1 || keys_ != engineKeys_ || type_ != engineType_ ||
@@ -1576,10 +1689,15 @@ void ScheduleForm::cancel() {
             }
         }
     }
+    // A new path of this opening goes, though a switch to another path kept
+    // it; a file written meanwhile holds it.
+    const bool createdGoes = createdLead_ >= 0 && !(newPath_ && createdLead_ == lead_);
+    if (createdGoes) Vxi_DeleteLead(createdLead_);
+    createdLead_ = -1;
     // The actions of parts taken up on a walk path's action page stay as
     // edited: the document holds changes then.
     const std::vector<ActionState> actionsAfter = actionsNow();
-    const bool putBack = pathBack || actionsAfter != actionsBefore;
+    const bool putBack = pathBack || createdGoes || actionsAfter != actionsBefore;
     if (actionsAfter != actionsAtOpen_ || (putBack && savedMeanwhile())) Cmd_MarkDocModified();
     finishClose();
 }
@@ -1596,7 +1714,7 @@ void ScheduleForm::finishClose() {
 // anything stays edited.
 void ScheduleForm::keepCloseBoxEdits() {
     if (lead_ >= 0 && newPath_) nameLeadFromCombo();
-    if (pathEdited() || actionsEdited()) Cmd_MarkDocModified();
+    if (pathEdited() || actionsEdited() || createdLead_ >= 0) Cmd_MarkDocModified();
 }
 
 void ScheduleForm::closeEvent(QCloseEvent* event) {

@@ -27,6 +27,7 @@ class QTabBar;
 class QPainter;
 class QTimer;
 class SchPage;
+class SchPathCombo;
 class SchTrack;
 
 // One key of a part action: seconds from the action's start and the pose
@@ -95,6 +96,11 @@ public:
     bool onWalkPaths() const { return openedOnPath_; }
     QComboBox* walkNameCombo() const { return walkNameCombo_; }
     void walkPathChosen();                      // WalkNameCombo click
+    // WalkNameCombo activated on the list item `index`: a path chosen from
+    // the list (or with the arrow keys or the wheel) other than the one
+    // being edited is switched to; anything else leaves the path and its
+    // name as they are.
+    void walkPathClicked(int index);
     const std::vector<double>& keyStarts();     // rebuilt from the engine
     const std::vector<SchPathAction>& pathActions() const { return pathActions_; }
     const std::vector<int32_t>& partRows() const { return partRows_; }
@@ -172,6 +178,13 @@ private:
     void openOnWalkPaths();
     void fillWalkNames();
     void singleTab(bool walkPage);
+    // The path list shows the path being edited (no entry for a new path)
+    // under the name `name`.
+    void showEditedPath(const QString& name);
+    // Switches to the path the list shows chosen, asking first whether to
+    // keep the changes of the path being edited, which the field showed
+    // under `shownName` before the choice.
+    void switchPath(const QString& shownName);
 
     // Selection and the edit commands' parts.
     void walkPress(int track, int d, int rowY, bool shift);
@@ -270,6 +283,7 @@ private:
     SchTrack* actionTrack_ = nullptr;
     QLabel* labelPicture_ = nullptr;
     QComboBox* walkNameCombo_ = nullptr;
+    SchPathCombo* pathCombo_ = nullptr;  // the same list
     QScrollBar* routeHScroll_ = nullptr;
     QScrollBar* routeVScroll_ = nullptr;
     QScrollBar* actionHScroll_ = nullptr;
@@ -294,6 +308,10 @@ private:
     bool guard_ = false;
     bool changed_ = false;
     bool newPath_ = false;
+    // The walk path createNewPath made in this opening while it is in the
+    // scene (kept by a switch to another path, say), else -1: Cancel
+    // removes it.
+    int32_t createdLead_ = -1;
     bool routeDisplay_ = false;
     bool openedOnPath_ = false;
     bool closing_ = false;

@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include "core/app_state.h"
+#include "core/autosave.h"
 #include "core/control_set.h"
 #include "core/file_dialogs.h"
 #include "core/mai_file_support.h"
+#include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
@@ -372,6 +374,120 @@ private slots:
         QCOMPARE(run.process().exitCode(), 0);
         QCOMPARE(StoredAbend(store), 0);
         QCOMPARE(WorkFolders(tmp.path()), QStringList());
+    }
+
+    // A run that ended abnormally leaves its auto-saved copy offered in the
+    // File menu of the next start. Opened from there, the copy is unsaved
+    // work: the title marks it changed, and closing, New and Open ask to
+    // save it. Kept unsaved (Cancel), it is still offered, until this run's
+    // own auto-save moves it down the list.
+    void recoveredCopyIsUnsavedWork() {
+        QTemporaryDir install;
+        SettingsSandbox box;
+        WriteInstallation(box, install.path());
+        Plt::ScriptedModalForms forms;  // the first start's start panel
+        Plt::RecordedSounds sounds;
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        const auto start = [] {
+            ResetAppState();
+            auto w = std::make_unique<MainWindow>();
+            FileDialogs() = {};
+            w->load({});
+            return w;
+        };
+        const auto item = [](int index) {
+            return qobject_cast<QAction*>(Ui()[Ctl("AutoSaveFile", index)].object());
+        };
+
+        // A run auto-saves its scene of two parts, not saved by the user.
+        QString copy, caption;
+        {
+            Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::No});  // quit without saving
+            std::unique_ptr<MainWindow> w = start();
+            for (int i = 0; i < 2; ++i) {
+                const int32_t model = Vxi_CreateModel();
+                Vxi_CreateShape(model, 2);
+                Vxi_AddModel(Vxi_CreateChildParts(0), model);
+            }
+            g_mai.g_docModified = 1;
+            AutoSave().g_autoSaveDue = 1;
+            Utl_AutoSave();
+            QCOMPARE(int(AutoSave().g_autoSaveDue), 0);
+            {
+                setstore::Key files("Files");
+                copy = files.path("AutoSaveFile0");
+                caption = Utl_AutoSaveCaption(setstore::TrimBlanks(files.text("AutoSaveDate0")),
+                                              setstore::TrimBlanks(files.text("AutoSaveTime0")));
+            }
+            QVERIFY(QFileInfo(copy).isFile());
+            QVERIFY(w->quitProgram());
+            QCOMPARE(boxes.asked().size(), 1);
+        }
+        // The program runs again and is killed.
+        const QString store = box.path() + QStringLiteral("/user");
+        QCOMPARE(StoredAbend(store), 0);
+        {
+            QTemporaryDir tmp;
+            Program killed(tmp.path(), store);
+            QVERIFY(killed.process().waitForStarted());
+            QTRY_COMPARE_WITH_TIMEOUT(StoredAbend(store), 1, 30000);
+            ::kill(killed.pid(), SIGKILL);
+            QVERIFY(killed.process().waitForFinished(10000));
+        }
+
+        // The next start tells of the abnormal end and offers the copy.
+        Plt::ScriptedMessageBoxes boxes;
+        std::unique_ptr<MainWindow> w = start();
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].title, U("データの復旧"));
+        QAction* offered = item(0);
+        QVERIFY(offered && offered->isVisible() && offered->isEnabled());
+        QCOMPARE(offered->text(), caption);
+        offered->trigger();
+        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        QCOMPARE(g_mai.g_docPath, QString());
+        QVERIFY2(w->windowTitle().contains(U("（変更）")), qPrintable(w->windowTitle()));
+
+        // Closing, New and Open ask to save it; Cancel keeps it as it is.
+        struct Road {
+            const char* command;
+            const char* question;
+        };
+        const Road roads[] = {{"QuitMenu", "終了する前に変更を保存しますか？"},
+                              {"InitMenu", "ファイルを開く前に、変更を保存しますか？"},
+                              {"OpenMenu", "ファイルを開く前に、変更を保存しますか？"}};
+        int browsed = 0;
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice&, int16_t, int16_t) {
+            ++browsed;
+            return int16_t(0);
+        };
+        for (const Road& road : roads) {
+            const qsizetype before = boxes.asked().size();
+            boxes.push(Plt::MsgAnswer::Cancel);
+            QVERIFY(Ui().commands().run(QString::fromLatin1(road.command), -1));
+            QCOMPARE(boxes.asked().size(), before + 1);
+            QCOMPARE(boxes.asked().last().text, U(road.question));
+            QVERIFY(!w->ended());
+            QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+            QCOMPARE(int(g_mai.g_docModified), 1);
+            QVERIFY(offered->isVisible());
+        }
+        QCOMPARE(browsed, 0);
+
+        // This run's first auto-save moves the copy down one place.
+        AutoSave().g_autoSaveDue = 1;
+        Utl_AutoSave();
+        QVERIFY(!offered->isVisible());
+        QVERIFY(item(1)->isVisible());
+        QCOMPARE(item(1)->text(), caption);
+        QCOMPARE(setstore::Key("Files").path("AutoSaveFile1"), copy);
+        QVERIFY(QFileInfo(copy).isFile());
+
+        FileDialogs() = {};
+        boxes.push(Plt::MsgAnswer::No);
+        QVERIFY(w->quitProgram());
+        w.reset();
+        Vxi_SetMessageHandler(nullptr, nullptr);
     }
 
     // The work folder's disk refuses the save: the box names the user's

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "dialogs/wiz_open_form.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
+#include "materials/pal_palette.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"
@@ -375,6 +377,82 @@ private slots:
         QCOMPARE(Stored("Directories", "ColorLibDir2"), QStringLiteral("/lib/col3"));
         QVERIFY(Stored("Directories", "ColorLibDir3").isEmpty());
         QCOMPARE(reloads, 1);
+    }
+
+    // With fresh settings the palette page lists the folders the palette
+    // shows: the installation's library of each kind, whether or not the
+    // palette has shown that kind yet. A folder added goes beside the
+    // library; what OK stores shows in the palette at once.
+    void paletteFoldersAreThoseThePaletteShows() {
+        w_.reset();
+        box_.WriteMachine({});  // no machine-wide settings, as here always
+        setstore::DeleteKeyTree("Directories");
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
+        QTemporaryDir dir;
+        const QString mine = dir.filePath(U("石材"));
+        QVERIFY(QDir().mkpath(mine));
+        const auto pick = [](const QString& folder) {
+            return [folder](QDialog& picker) {
+                QVERIFY(Find<FdlFolderList>(picker, QStringLiteral("DirView"))->setPath(folder));
+                Click(picker, QStringLiteral("OKCmd"));
+            };
+        };
+        const auto listed = [](QDialog& d, int kind) {
+            Find<QComboBox>(d, QStringLiteral("PalCombo"))->setCurrentIndex(kind);
+            auto* list = Find<QListWidget>(d, QStringLiteral("PalList_%1").arg(kind));
+            QStringList folders;
+            for (int i = 0; i < list->count(); ++i) folders << list->item(i)->text();
+            return folders;
+        };
+        const auto tab = [&](int kind) {
+            w_->findChild<QToolButton*>(QStringLiteral("TabStrip1_%1").arg(kind))->click();
+        };
+        QCOMPARE(g_pal.kind, int16_t(3));  // the parts
+
+        // The lists, then a folder of textures added (nothing selected: at
+        // the end).
+        QList<QStringList> lists;
+        {
+            ScriptedModalForms forms;
+            forms.push([&](QDialog& d) {
+                Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(9);
+                for (int kind = 0; kind < 3; ++kind) lists << listed(d, kind);
+                Find<QComboBox>(d, QStringLiteral("PalCombo"))->setCurrentIndex(1);
+                Click(d, QStringLiteral("PalPathCommand_0"));
+                QCOMPARE(listed(d, 1), (QStringList{Pal_InstallLibrary(2), mine}));
+                Click(d, QStringLiteral("OKCmd"));
+            });
+            forms.push(pick(mine));
+            QVERIFY(Ui().commands().run(QStringLiteral("EnvMenu"), -1));
+            QCOMPARE(forms.shown(), 2);
+        }
+        QCOMPARE(lists, (QList<QStringList>{{Pal_InstallLibrary(1)}, {Pal_InstallLibrary(2)}, {Pal_InstallLibrary(3)}}));
+        QCOMPARE(Stored("Directories", "TextureLibDir0"), Pal_InstallLibrary(2));
+        QCOMPARE(Stored("Directories", "TextureLibDir1"), mine);
+        // The textures: the library's tabs and the added folder's after them.
+        tab(2);
+        QCOMPARE(g_pal.kind, int16_t(2));
+        QStringList starter = g_pal.tabCaptions;
+        QCOMPARE(starter.takeLast(), U("石材"));
+        for (const char* name : {"床", "壁", "屋根"}) QVERIFY2(starter.contains(U(name)), name);
+        // The colours: the colours in use and the library's.
+        tab(3);
+        QCOMPARE(g_pal.tabFolders.mid(1), QStringList{Pal_InstallLibrary(1)});
+
+        // Shown on the textures, the folder removed: gone from the palette as
+        // OK closes the dialog.
+        tab(2);
+        RunEnv([&](QDialog& d) {
+            Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(9);
+            Find<QComboBox>(d, QStringLiteral("PalCombo"))->setCurrentIndex(1);
+            Find<QListWidget>(d, QStringLiteral("PalList_1"))->setCurrentRow(1);
+            Click(d, QStringLiteral("PalPathCommand_2"));
+            Click(d, QStringLiteral("OKCmd"));
+        });
+        QCOMPARE(g_pal.kind, int16_t(2));
+        QCOMPARE(g_pal.tabCaptions, starter);
+        QVERIFY(Stored("Directories", "TextureLibDir1").isEmpty());
     }
 
     // A calibration run through to its end without a readable stick: the

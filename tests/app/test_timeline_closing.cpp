@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 
 #include <array>
@@ -282,6 +286,101 @@ private slots:
         // A file written now holds what the scene holds.
         Save(0);
         QCOMPARE(FileA(), qMakePair(paths, action));
+    }
+
+    // A second new walk path, beside one of the same name: opening the path
+    // list (which ends the naming in its field) and Enter in the field ask
+    // nothing and switch nothing; only a path chosen from the list asks
+    // whether to keep the new one, and the editor's Cancel then leaves no
+    // new path, whatever the answer was.
+    void newPathSwitchesOnlyByChoice_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer");  // to the question about the new path
+        QTest::newRow("list opened and closed") << "list" << -1;
+        QTest::newRow("other path's name typed, Enter") << "enter" << -1;
+        QTest::newRow("other path chosen, new one kept") << "choose" << int(Plt::MsgAnswer::Yes);
+        QTest::newRow("other path chosen, new one dropped") << "choose" << int(Plt::MsgAnswer::No);
+        QTest::newRow("other path chosen, question cancelled") << "choose" << int(Plt::MsgAnswer::Cancel);
+    }
+    void newPathSwitchesOnlyByChoice() {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        const QString walk = QStringLiteral("walk 0,2000,4000,6000"), made = U("新規導線 0,2100");
+        const auto click = [](ScheduleForm& f, const char* button) {
+            f.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        };
+        // The first new path, kept by OK under the name it shows.
+        ScheduleForm* form = Open("NewPath");
+        QVERIFY(form && form->isVisible());
+        click(*form, "OKCmd");
+        QVERIFY(!ScheduleForm::instance());
+        QCOMPARE(Paths(), (QStringList{walk, made}));
+
+        form = Open("NewPath");
+        QVERIFY(form && QTest::qWaitForWindowExposed(form));
+        const int32_t created = form->lead();
+        QVERIFY(created >= 0 && created != lead_);
+        QComboBox* list = form->walkNameCombo();
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->currentText(), U("新規導線"));
+        const qsizetype asked = boxes_->asked.size();
+        Plt::ScriptedMessageBoxes question;
+        if (answer >= 0) question.push(Plt::MsgAnswer(answer));
+
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = true;
+        const QRect arrow =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, list);
+        if (how == QLatin1String("enter")) {
+            list->lineEdit()->setFocus();
+            list->lineEdit()->selectAll();
+            QTest::keyClicks(list->lineEdit(), QStringLiteral("walk"));
+            QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+            QCOMPARE(list->currentText(), QStringLiteral("walk"));
+        } else {
+            // A click on the arrow opens the list, and only that.
+            QTest::mouseClick(list, Qt::LeftButton, {}, arrow.center());
+            QTRY_VERIFY(list->view()->isVisible());
+            QCOMPARE(list->currentText(), U("新規導線"));
+        }
+        QCOMPARE(question.asked().size(), 0);
+        QCOMPARE(form->lead(), created);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->currentIndex(), -1);
+        if (how == QLatin1String("list")) {
+            QTest::keyClick(list->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!list->view()->isVisible());
+        } else if (how == QLatin1String("choose")) {
+            // "walk" chosen from the list, with the keys (the list takes no
+            // click until the double-click time after the one that opened it).
+            QCOMPARE(list->itemData(0).toInt(), lead_);
+            QAbstractItemView* view = list->view();
+            QTest::keyClick(view, Qt::Key_Up);
+            QCOMPARE(view->currentIndex().row(), 0);
+            QCOMPARE(question.asked().size(), 0);
+            QTest::keyClick(view, Qt::Key_Return);
+            QTRY_VERIFY(!view->isVisible());
+            QCOMPARE(question.asked().size(), 1);
+            QCOMPARE(question.asked()[0].text, U("導線は変更されています。変更を保存しますか？"));
+            if (answer == int(Plt::MsgAnswer::Cancel)) {
+                // The new path stays, under its name.
+                QCOMPARE(form->lead(), created);
+                QCOMPARE(list->currentIndex(), -1);
+                QCOMPARE(list->currentText(), U("新規導線"));
+            } else {
+                QCOMPARE(form->lead(), lead_);
+                QCOMPARE(list->currentText(), QStringLiteral("walk"));
+                QCOMPARE(Paths(), answer == int(Plt::MsgAnswer::Yes) ? (QStringList{walk, made, made})
+                                                                     : (QStringList{walk, made}));
+            }
+        }
+        QCOMPARE(question.asked().size(), answer >= 0 ? 1 : 0);
+
+        click(*form, "CancelCmd");
+        QVERIFY(!ScheduleForm::instance());
+        QCOMPARE(Paths(), (QStringList{walk, made}));
+        QCOMPARE(boxes_->asked.size(), asked);
     }
 
     // The action of a part listed on the walk path, edited on the action
