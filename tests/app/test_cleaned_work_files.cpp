@@ -210,6 +210,7 @@ class CleanedWorkFiles : public QObject {
         if (!w_) StartWindow();
         w_->removeWorkFolder();
         QVERIFY(w_->makeWorkFolder());
+        g_mai.g_docModified = 0;
         QVERIFY(RunCommand(QStringLiteral("InitMenu")));
         QCOMPARE(Vxi_GetChildPartsNum(0), 0);
         Plt::ScriptedMessageBoxes boxes;
@@ -392,7 +393,7 @@ private slots:
         const QString text = boxes.asked()[0].text;
         const QString head = U("「") + house + U("」を保存できませんでした。\nファイルに埋め込むファイルを読み込めませんでした。\n");
         QVERIFY2(text.startsWith(head), qPrintable(text));
-        const QString cause = U("」\n    作業フォルダ「") + QDir::cleanPath(g_mai.g_workDir) + U("」から削除されたためです。");
+        const QString cause = U("」」\n    作業フォルダ「") + QDir::cleanPath(g_mai.g_workDir) + U("」から削除されたためです。");
         // Each picture named is one that is gone, and the others are back.
         QStringList named;
         for (const QString& entry : text.mid(head.size()).split(QStringLiteral("\n「"), Qt::SkipEmptyParts)) {
@@ -400,7 +401,7 @@ private slots:
             QVERIFY2(entry.startsWith(prefix) && entry.endsWith(cause), qPrintable(entry));
             named << entry.mid(prefix.size(), entry.size() - prefix.size() - cause.size());
         }
-        QVERIFY(!named.isEmpty() && named.size() < kCount);
+        QVERIFY2(!named.isEmpty() && named.size() < kCount, qPrintable(named.join(u' ')));
         for (const QString& file : out)
             QVERIFY2(QFileInfo::exists(file) != named.contains(fil::NameOf(file)), qPrintable(file));
         QCOMPARE(g_mai.g_docModified, int16_t(1));
