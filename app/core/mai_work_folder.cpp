@@ -383,7 +383,8 @@ QString Mai_MissingWorkFileCause(const QString& path) {
     const QString folder = QDir::cleanPath(work);
     // The whole work folder gone: that is the cause.
     if (work.isEmpty() || !QFileInfo(folder).isDir()) return Utl_WriteFailureCause(folder, true, ENOENT);
-    const QString removed = QString::fromUtf8("作業フォルダ「") + QDir::toNativeSeparators(folder) + QString::fromUtf8("」から削除され");
+    const QString removed =
+        QString::fromUtf8("作業フォルダ「") + QDir::toNativeSeparators(folder) + QString::fromUtf8("」から削除され");
     const QString name = QDir::cleanPath(path).mid(work.size());
     const auto it = Work().lost.constFind(name);
     if (it == Work().lost.constEnd()) return removed + QString::fromUtf8("たためです。");

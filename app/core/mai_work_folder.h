@@ -25,7 +25,8 @@ inline constexpr char kPackingFolderPrefix[] = "vxpack-";
 bool Mai_MakeWorkFolder();
 
 // The work folder with a closing separator, made anew (a new name, in
-// g_mai.g_workDir) when it is missing; empty when none can be made, with
+// g_mai.g_workDir) when it is missing, with every held file that is gone
+// from it written back (Mai_HoldWorkFiles); empty when none can be made, with
 // the system's reason in `error`. Empty without an error when the run has
 // no work folder (before start-up, after shut-down).
 QString Mai_WorkFolder(int* error = nullptr);

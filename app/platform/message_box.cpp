@@ -6,7 +6,6 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextEdit>
@@ -116,7 +115,8 @@ private:
             // toolkit's handler of the click runs first and sets its own).
             const auto caption = [this, details] {
                 const QTextEdit* field = findChild<QTextEdit*>();
-                details->setText(QString::fromUtf8(field && field->isVisibleTo(this) ? "詳細を隠す..." : "詳細を表示..."));
+                const bool shown = field && field->isVisibleTo(this);
+                details->setText(QString::fromUtf8(shown ? "詳細を隠す..." : "詳細を表示..."));
             };
             connect(details, &QAbstractButton::clicked, this, caption);
             details->click();

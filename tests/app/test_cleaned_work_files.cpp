@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
@@ -29,6 +30,7 @@
 #include "platform/vx_binding.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
+#include "support/small_disk.h"
 #include "support/wave_file.h"
 #include "vxeng_api.h"
 
@@ -406,6 +408,58 @@ private slots:
             QVERIFY2(QFileInfo::exists(file) != named.contains(fil::NameOf(file)), qPrintable(file));
         QCOMPARE(g_mai.g_docModified, int16_t(1));
         QCOMPARE(ReadAll(house), before);
+    }
+
+    // The work folder on a disk that is full when a cleaner has taken a
+    // picture: the auto-save cannot write it back and says so, naming the
+    // picture, its removal and the full disk. The copy held stays held:
+    // with room again, the next auto-save carries the picture.
+    void aFileThatCannotComeBackIsToldWithItsCause() {
+        SmallDisk disk(1 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&tmp] {
+            if (tmp.isNull()) qunsetenv("TMPDIR");
+            else qputenv("TMPDIR", tmp);
+        });
+        w_->removeWorkFolder();
+        qputenv("TMPDIR", QFile::encodeName(disk.path()));
+        QVERIFY(w_->makeWorkFolder());
+        QVERIFY(g_mai.g_workDir.startsWith(disk.path()));
+        const QList<QByteArray> pictures = {Bitmap(Qt::red), Bitmap(Qt::blue)};
+        const QString house = At(QStringLiteral("house/house.vxs"));
+        QVERIFY(MakeScene(house, pictures));
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        const QString picture = fil::FolderOf(TakenOut().value(0)) + QStringLiteral("p001.bmp");
+        QVERIFY(QFile::remove(picture));
+        // Full to the last byte, also of what the picture took.
+        const QString filler = disk.path() + QStringLiteral("/filler");
+        QVERIFY(FillUp(filler));
+
+        AutoSaveTick();
+        QCOMPARE(boxes.asked().size(), 1);
+        const QString work = QDir::cleanPath(g_mai.g_workDir);
+        const QString named = U("「ファイルに埋め込まれた「p001.bmp」」\n    作業フォルダ「") + work +
+                              U("」から削除され、書き戻せなかったためです。\n    一時フォルダ「") + disk.path() +
+                              U("」のディスクの空き容量が足りないためです。");
+        QVERIFY2(boxes.asked()[0].text.contains(named), qPrintable(boxes.asked()[0].text));
+        QVERIFY(!QFileInfo::exists(picture));
+        QCOMPARE(AutoSave().g_autoSaveDue, int16_t(1));
+
+        // Room again.
+        QVERIFY(QFile::remove(filler));
+        AutoSaveTick();
+        QVERIFY2(boxes.asked().size() == 1, qPrintable(Texts(boxes)));
+        QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
+        QCOMPARE(ReadAll(picture), pictures[1]);
+        const QString written = setstore::Key("Files").path("AutoSaveFile0");
+        OpenFresh(written, kOpenAutoSavedFile);
+        QCOMPARE(PicturesOf(0), pictures);
+        // Gone before its disk is.
+        w_->removeWorkFolder();
     }
 };
 
