@@ -25,22 +25,39 @@ inline constexpr char kPackingFolderPrefix[] = "vxpack-";
 bool Mai_MakeWorkFolder();
 
 // The work folder with a closing separator, made anew (a new name, in
-// g_mai.g_workDir) when it is missing; empty when none can be made, with
+// g_mai.g_workDir) when it is missing, with every held file that is gone
+// from it written back (Mai_HoldWorkFiles); empty when none can be made, with
 // the system's reason in `error`. Empty without an error when the run has
 // no work folder (before start-up, after shut-down).
 QString Mai_WorkFolder(int* error = nullptr);
 
 // The files that loads took out into the work folder (the pictures and
 // sounds a scene file carries, which the scene names there until it is
-// saved again) are held open from then on: a work folder removed from
-// under the run gets them back when it is made anew, the engine's names
-// are pointed at them there (Vxi_ChangeFileFolder), and no save or output
-// loses them. Files in folders below the work folder are held by their
-// path below it, and come back in the same folders. Called at the end of
-// every load; takes the place of what was held. The program's own files
+// saved again) are held from then on: a file removed from the work folder
+// (a cleaner of the temporary folder takes old files one by one), or the
+// work folder with all of them, comes back whenever the work folder is
+// used next (Mai_WorkFolder), in the folder it lay in, and the engine's
+// names are pointed at a work folder made anew (Vxi_ChangeFileFolder): no
+// save or output loses them. Called at the end of every load; adds what
+// the load took out to what is held (what is held stays held when its file
+// is gone). Held open, the largest first, up to a bound of descriptors,
+// and beyond it in memory up to a bound in bytes. The program's own files
 // there ("~...") and the folder of trial loads ("trial") are not held, nor
 // hidden files nor anything that is not a plain file (links, pipes).
 void Mai_HoldWorkFiles();
+
+// Lets go of everything held: the scene that named the files goes (a new
+// scene is opened).
+void Mai_ReleaseWorkFiles();
+
+// Why the file `path` of the work folder is not there, as a full sentence:
+// removed from the work folder (and not held, or written back in vain, with
+// the reason), or the work folder itself gone.
+QString Mai_MissingWorkFileCause(const QString& path);
+
+// Tests: the bound in bytes of what is held in memory (negative: the
+// program's own).
+void Mai_LimitHeldBytes(qint64 bytes);
 
 // The box of a work folder that could not be made: names the user's `file`
 // (when one is chosen yet) and the cause in the temporary folder.

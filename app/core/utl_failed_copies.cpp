@@ -14,6 +14,7 @@
 
 #include "core/app_state.h"
 #include "core/mai_file_support.h"
+#include "core/mai_work_folder.h"
 #include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
@@ -66,10 +67,11 @@ QString TemporaryFolderCause(const UtlFailedCopy& f) {
 // in the folder of its load, under its own name), and why it cannot be
 // read; false for any other file.
 bool CarriedFile(const QString& file, int error, QString& shown, QString& why) {
-    const QString work = g_mai.g_workDir;
     if (!fil::InWorkFolder(file)) return false;
     shown = U("ファイルに埋め込まれた「") + file.mid(file.lastIndexOf(u'/') + 1) + U("」");
-    why = QFileInfo::exists(file) ? ReadCause(file, error) : Utl_WriteFailureCause(QDir::cleanPath(work), true, ENOENT);
+    // One that is gone was removed from the work folder (or the work folder
+    // with it): never a fault of the disk.
+    why = QFileInfo::exists(file) || QFileInfo(file).isSymLink() ? ReadCause(file, error) : Mai_MissingWorkFileCause(file);
     return true;
 }
 

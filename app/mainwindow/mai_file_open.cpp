@@ -27,6 +27,7 @@
 #include "core/mai_file_support.h"
 #include "mainwindow/mai_layout.h"
 #include "core/mai_menus.h"
+#include "core/mai_work_folder.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
@@ -94,8 +95,10 @@ void Mai_ClearWorkFolder() {
     if (g_mai.g_workDir.isEmpty()) return;
     QDir dir(g_mai.g_workDir);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) dir.remove(name);
-    // With the folders of the loads and what they took out.
+    // With the folders of the loads and what they took out, which the
+    // scene to come does not name.
     fil::RemoveLoadFolders();
+    Mai_ReleaseWorkFiles();
 }
 
 int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset, bool loadsWhole) {

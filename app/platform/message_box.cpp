@@ -6,7 +6,12 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTextEdit>
 #include <QTranslator>
+
+#include <algorithm>
 
 #include "platform/window_stacking.h"
 
@@ -52,6 +57,83 @@ void SetJapaneseCaptions(QMessageBox& box) {
         if (QAbstractButton* b = box.button(c.button)) b->setText(QString::fromUtf8(c.caption));
 }
 
+// Room kept for the title bar and borders that a window manager puts
+// around a box when no window of the program shows how much they take.
+constexpr int kAssumedFrameHeight = 40;
+
+// How much height a window manager adds to a window of the program: what
+// it adds to the program's other windows shown now.
+int FrameHeight(const QWidget* box) {
+    int frame = 0;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != box && w->isVisible()) frame = std::max(frame, w->frameGeometry().height() - w->height());
+    return frame > 0 ? frame : kAssumedFrameHeight;
+}
+
+// A message box that stays on its screen with its buttons: a text too tall
+// for the screen (a list of hundreds of files) shows its first lines, as
+// many as fit, and the whole text below them in a field that scrolls.
+class FittingMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        // Sizes the box for its text and places it.
+        QMessageBox::showEvent(e);
+        if (!fitted_) {
+            fitted_ = true;
+            fit();
+        }
+    }
+
+private:
+    bool fitted_ = false;
+
+    // The button that shows and hides the whole text, once there is one.
+    QAbstractButton* detailsButton() const {
+        for (QAbstractButton* b : buttons())
+            if (buttonRole(b) == QMessageBox::ActionRole) return b;
+        return nullptr;
+    }
+
+    static QString Head(const QStringList& lines, qsizetype kept) {
+        return QStringList(lines.mid(0, kept)).join(u'\n') + u'\n' +
+               QString::fromUtf8("…（ほか %1 行。全文は下の欄にあります）").arg(lines.size() - kept);
+    }
+
+    void fit() {
+        QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!on) return;
+        const int room = on->availableGeometry().height() - FrameHeight(this);
+        if (height() <= room) return;
+        const QString whole = text();
+        const QStringList lines = whole.split(u'\n');
+        setDetailedText(whole);
+        if (QAbstractButton* details = detailsButton()) {
+            // Shown at once, with the box's own Japanese captions (the
+            // toolkit's handler of the click runs first and sets its own).
+            const auto caption = [this, details] {
+                const QTextEdit* field = findChild<QTextEdit*>();
+                const bool shown = field && field->isVisibleTo(this);
+                details->setText(QString::fromUtf8(shown ? "詳細を隠す..." : "詳細を表示..."));
+            };
+            connect(details, &QAbstractButton::clicked, this, caption);
+            details->click();
+        }
+        // The most first lines with which the box fits.
+        qsizetype fits = 0, tooMany = lines.size();
+        while (tooMany - fits > 1) {
+            const qsizetype kept = (fits + tooMany) / 2;
+            setText(Head(lines, kept));
+            if (height() <= room) fits = kept;
+            else tooMany = kept;
+        }
+        setText(Head(lines, fits));
+        adjustPosition(parentWidget());
+    }
+};
+
 class QtMessageBoxes : public MessageBoxService {
 public:
     MsgAnswer show(QWidget* parent, const MessageRequest& r) override {
@@ -66,7 +148,7 @@ public:
         }
         // On the heap: the owner may go away while the box waits, and takes
         // the box with it.
-        QPointer<QMessageBox> box = new QMessageBox(ToQt(r.icon), r.title, r.text, buttons, parent);
+        QPointer<QMessageBox> box = new FittingMessageBox(ToQt(r.icon), r.title, r.text, buttons, parent);
         SetJapaneseCaptions(*box);
         box->setDefaultButton(ToQt(r.defaultAnswer));
         const int answer = box->exec();

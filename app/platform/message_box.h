@@ -30,7 +30,10 @@ public:
     virtual MsgAnswer show(QWidget* parent, const MessageRequest& request) = 0;
 };
 
-// The service in force: QMessageBox unless a replacement is installed.
+// The service in force: QMessageBox unless a replacement is installed. A
+// box whose text is too tall for its screen shows the first lines that fit
+// and the whole text in a field below them that scrolls, so that the box
+// and its buttons stay on the screen.
 MessageBoxService& Messages();
 // Installs a replacement (null: QMessageBox again).
 void SetMessages(MessageBoxService* service);

@@ -1,0 +1,467 @@
+// A cleaner of the temporary folder that removes single files from the
+// work folder (age-based cleaners remove old files and keep a folder in
+// use), not the folder: every save goes on carrying every picture and
+// sound the scene took out of its file, and what can no longer be had is
+// named with the real cause.
+#include <QtTest>
+
+#include <QBuffer>
+#include <QImage>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <memory>
+
+#include "core/app_state.h"
+#include "core/autosave.h"
+#include "core/cmd_edit_state.h"
+#include "core/control_set.h"
+#include "core/drw_redraw.h"
+#include "core/file_dialogs.h"
+#include "core/mai_file_support.h"
+#include "core/mai_shared.h"
+#include "core/mai_work_folder.h"
+#include "core/set_store.h"
+#include "core/utl_fatal.h"
+#include "mainwindow/mai_file.h"
+#include "mainwindow/main_window.h"
+#include "platform/engine_path.h"
+#include "platform/message_box.h"
+#include "platform/vx_binding.h"
+#include "support/settings_sandbox.h"
+#include "support/shown_main_window.h"
+#include "support/small_disk.h"
+#include "support/wave_file.h"
+#include "vxeng_api.h"
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+// An 8 x 8 BMP picture of one colour.
+QByteArray Bitmap(QColor colour) {
+    QImage picture(8, 8, QImage::Format_RGB888);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    return bytes;
+}
+
+// `count` pictures, each of a colour of its own.
+QList<QByteArray> Pictures(int count) {
+    QList<QByteArray> pictures;
+    for (int i = 0; i < count; ++i) pictures << Bitmap(QColor(i % 256, 40 + (i / 256) * 100, 200 - i % 100));
+    return pictures;
+}
+
+// A short sound of its own: a square wave of the period `period`.
+QByteArray Sound(int period) {
+    QByteArray samples;
+    for (int i = 0; i < 800; ++i) samples += char(128 + ((i / period) % 2 ? 60 : -60));
+    return WaveFile(samples);
+}
+
+QString Texts(const Plt::ScriptedMessageBoxes& boxes) {
+    QStringList texts;
+    for (const Plt::MessageRequest& r : boxes.asked()) texts << r.text;
+    return texts.join(QStringLiteral(" | "));
+}
+
+bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }
+
+QString StatusText() { return Ui()[QStringLiteral("Message")].caption(); }
+
+// The model the top-level parts `child` shows, or the first parts below
+// it shows (a parts file read in is the parts of its root).
+int32_t ModelOfChild(int32_t child) {
+    int32_t parts = Vxi_GetChildPartsIndex(0, child);
+    while (parts >= 0 && Vxi_GetPartsModelIndex(parts) < 0 && Vxi_GetChildPartsNum(parts) > 0)
+        parts = Vxi_GetChildPartsIndex(parts, 0);
+    return parts >= 0 ? Vxi_GetPartsModelIndex(parts) : -1;
+}
+
+// The bytes of the picture of each shape of the top-level parts `child`,
+// read where the engine names it now.
+QList<QByteArray> PicturesOf(int32_t child) {
+    QList<QByteArray> pictures;
+    const int32_t model = ModelOfChild(child);
+    for (int32_t shape = 0; shape < Vxi_GetShapeNum(model); ++shape) {
+        vxb::EngineString name;
+        if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(model, shape), name.out()) < 0) pictures << "<none>";
+        else pictures << ReadAll(vxb::PathFromEngine(name.bytes()));
+    }
+    return pictures;
+}
+
+// The bytes of the first event sound of the top-level parts `child`.
+QByteArray SoundOf(int32_t child) {
+    int32_t on = 0;
+    vxb::EngineString name;
+    if (Vxi_GetSound(ModelOfChild(child), 0, &on, name.out()) < 0 || on == 0) return "<none>";
+    return ReadAll(vxb::PathFromEngine(name.bytes()));
+}
+
+// The files that loads took out into their folders in the work folder.
+QStringList TakenOut() {
+    QStringList files;
+    for (const QString& folder : fil::LoadFolders())
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) files << folder + name;
+    return files;
+}
+
+// Opened through the path the recent files and the hand-over take.
+void Open(const QString& file, int16_t kind = 0) {
+    g_mai.g_docModified = 0;
+    g_maiHooks.openFileByPath(file, kind);
+}
+
+// Read into the scene through パーツを読み込む, the browser's OK choosing
+// `file`.
+bool Import(const QString& file) {
+    FileDialogs().qvmFileSelect = [file](QvmFileChoice&, int16_t, int16_t) {
+        Mai_ReadQvFile(fil::FolderOf(file), fil::NameOf(file), fil::LeadingBitmapSize(file));
+        return int16_t(2);
+    };
+    const bool ran = RunCommand(QStringLiteral("ReadQvMenu"));
+    FileDialogs().qvmFileSelect = nullptr;
+    return ran;
+}
+
+}  // namespace
+
+class CleanedWorkFiles : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SettingsSandbox> box_;
+    std::unique_ptr<MainWindow> w_;
+    std::unique_ptr<QTemporaryDir> root_;
+
+    QString At(const QString& name) const { return root_->filePath(name); }
+
+    // A main window as the program starts one, with its work folder.
+    void StartWindow() {
+        QCOMPARE(Vxi_Initialize(), 0);
+        w_.reset(ShowFreshMainWindow(QSize(900, 700)));
+        QVERIFY(w_);
+        FileDialogs() = {};
+        QVERIFY(w_->makeWorkFolder());
+        AutoSave().g_autoSaveDue = 0;
+        AutoSave().toldFailure.clear();
+        Cmd_SetEditState(1);
+    }
+
+    // A new scene of one box whose shapes show `pictures` (one each, made
+    // in the folder of `file` and removed again, so that only the file
+    // carries them) and, when `sound` is given, ringing it when clicked;
+    // saved through Save As as `file`, carrying its pictures and sounds.
+    // False after a box.
+    bool MakeScene(const QString& file, const QList<QByteArray>& pictures, const QByteArray& sound = {}) {
+        g_mai.g_docModified = 0;
+        Plt::ScriptedMessageBoxes boxes;
+        if (!RunCommand(QStringLiteral("InitMenu")) || Vxi_GetChildPartsNum(0) != 0) return false;
+        const QString folder = fil::FolderOf(file);
+        QStringList made;
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        for (int i = 0; i < pictures.size(); ++i) {
+            const QString picture = folder + QStringLiteral("p%1.bmp").arg(i, 3, 10, QLatin1Char('0'));
+            if (!WriteFile(picture, pictures[i])) return false;
+            made << picture;
+            const int32_t texture = Vxi_CreateTexture(vxb::EnginePath(picture).c_str());
+            const int32_t shape = Vxi_CreateShape(model, 2);
+            if (texture < 0 || shape < 0 || Vxi_SetShapeTexture(model, shape, texture) != 0) return false;
+            Vxi_CalcShapeTexture(model, shape);
+        }
+        if (!sound.isEmpty()) {
+            const QString wav = folder + QStringLiteral("door.wav");
+            if (!WriteFile(wav, sound)) return false;
+            made << wav;
+            if (Vxi_CreateNewAction(model) != 0 || Vxi_SetSoundSwitch(model, 1) != 0 ||
+                Vxi_SetSound(model, 0, 1, vxb::EnginePath(wav).c_str()) != 0)
+                return false;
+        }
+        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+        Drw_RedrawAll();
+        g_mai.g_docModified = 1;
+        FileDialogs().qvFileInput = [file](QvFileRequest& r) {
+            r.file = file;
+            r.textureChoice = r.soundChoice = 1;
+            return int16_t(1);
+        };
+        const bool ran = RunCommand(QStringLiteral("WriteMenu"), 1);
+        FileDialogs().qvFileInput = nullptr;
+        for (const QString& f : made) QFile::remove(f);
+        return ran && boxes.asked().isEmpty() && g_mai.g_docPath == file;
+    }
+
+    // The file opened in a run that holds nothing of this one (its work
+    // folder made anew, nothing held): what it carries comes out of it.
+    void OpenFresh(const QString& file, int16_t kind) {
+        if (!w_) StartWindow();
+        w_->removeWorkFolder();
+        QVERIFY(w_->makeWorkFolder());
+        g_mai.g_docModified = 0;
+        QVERIFY(RunCommand(QStringLiteral("InitMenu")));
+        QCOMPARE(Vxi_GetChildPartsNum(0), 0);
+        Plt::ScriptedMessageBoxes boxes;
+        Open(file, kind);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+    }
+
+    // One minute of the main window's timer with an auto-save due at once.
+    void AutoSaveTick() {
+        AutoSaveState& st = AutoSave();
+        st.g_autoSaveInterval = 1;
+        st.g_autoSaveExecTiming = 0;
+        st.g_autoSaveMinutes = 0;
+        st.g_autoSaveDue = 0;
+        st.toldFailure.clear();
+        g_mai.g_docModified = 1;
+        QTimer* timer = w_->mainTimer();
+        timer->setInterval(0);
+        timer->start();
+        // The tick puts the timer back to its minute.
+        QTRY_COMPARE_WITH_TIMEOUT(timer->interval(), 60000, 30000);
+        timer->stop();
+    }
+
+private slots:
+    void initTestCase() {
+        box_ = std::make_unique<SettingsSandbox>();
+        box_->WriteMachine({{"Directories",
+                             {QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
+        // The engine's boxes come to the test's answerer.
+        Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        QCOMPARE(Vxi_Initialize(), 0);
+    }
+    void cleanupTestCase() {
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        Vxi_Terminate();
+        Vxi_TerminateDraw();
+        box_.reset();
+    }
+
+    void init() {
+        Vxi_Terminate();
+        StartWindow();
+        root_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(root_->isValid());
+    }
+    void cleanup() {
+        FileDialogs() = {};
+        Mai_LimitHeldBytes(-1);
+        if (w_) w_->removeWorkFolder();
+        w_.reset();
+        root_.reset();
+    }
+
+    // A house that carries two pictures and a sound, opened; a cleaner
+    // takes a picture, the sound, or a load's folder with all in it (in one
+    // row before a parts file that carries a picture of its own is read
+    // in). Ctrl+S, Save As, the auto-save and the save on quit each write
+    // a file without a box, which opened afresh has every picture and
+    // sound with its own bytes.
+    void savesGoOnAfterACleanerTookFiles_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("taken");
+        for (const char* writer : {"save", "save as", "auto-save", "save on quit"})
+            for (const char* taken : {"a picture", "the sound", "the load's folder", "a picture, then a part read in"})
+                QTest::addRow("%s, %s", writer, taken) << QString::fromLatin1(writer) << QString::fromLatin1(taken);
+    }
+    void savesGoOnAfterACleanerTookFiles() {
+        QFETCH(QString, writer);
+        QFETCH(QString, taken);
+        const QList<QByteArray> pictures = {Bitmap(Qt::red), Bitmap(Qt::blue)}, partPicture = {Bitmap(Qt::green)};
+        const QByteArray door = Sound(4);
+        const QString house = At(QStringLiteral("house/house.vxs")), part = At(QStringLiteral("part/part.qvm"));
+        const bool withPart = taken.endsWith(QLatin1String("part read in"));
+        if (withPart) QVERIFY(MakeScene(part, partPicture));
+        QVERIFY(MakeScene(house, pictures, door));
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        QCOMPARE(PicturesOf(0), pictures);
+        const QStringList out = TakenOut();
+        QCOMPARE(out.size(), 3);
+        // The cleaner.
+        if (taken == QLatin1String("the load's folder")) {
+            QVERIFY(QDir(fil::FolderOf(out[0])).removeRecursively());
+        } else {
+            const QString name = taken == QLatin1String("the sound") ? QStringLiteral("door.wav") : QStringLiteral("p001.bmp");
+            const QString file = fil::FolderOf(out[0]) + name;
+            QVERIFY(out.contains(file));
+            QVERIFY(QFile::remove(file));
+        }
+        if (withPart) {
+            QVERIFY(Import(part));
+            QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        }
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+
+        QString written = At(QStringLiteral("out/house.vxs"));
+        QVERIFY(QDir().mkpath(At(QStringLiteral("out"))));
+        FileDialogs().qvFileInput = [&written](QvFileRequest& r) {
+            r.file = written;
+            r.textureChoice = r.soundChoice = 1;
+            return int16_t(1);
+        };
+        int16_t kind = 0;
+        g_mai.g_docModified = 1;
+        if (writer == QLatin1String("save")) {
+            written = house;
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+        } else if (writer == QLatin1String("save as")) {
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 1));
+            QCOMPARE(g_mai.g_docPath, written);
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+        } else if (writer == QLatin1String("auto-save")) {
+            AutoSaveTick();
+            QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
+            written = setstore::Key("Files").path("AutoSaveFile0");
+            kind = kOpenAutoSavedFile;
+        } else {
+            // 終了する前に変更を保存しますか？ Yes, then the file's name.
+            boxes.push(Plt::MsgAnswer::Yes);
+            QVERIFY(w_->quitProgram());
+            QCOMPARE(boxes.asked().size(), 1);
+            QCOMPARE(boxes.asked()[0].text, U("終了する前に変更を保存しますか？"));
+            w_.reset();
+        }
+        const int asked = writer == QLatin1String("save on quit") ? 1 : 0;
+        QVERIFY2(boxes.asked().size() == asked, qPrintable(Texts(boxes)));
+        QVERIFY(QFileInfo(written).isFile());
+
+        OpenFresh(written, kind);
+        QCOMPARE(Vxi_GetChildPartsNum(0), withPart ? 2 : 1);
+        QCOMPARE(PicturesOf(0), pictures);
+        QCOMPARE(SoundOf(0), door);
+        if (withPart) QCOMPARE(PicturesOf(1), partPicture);
+    }
+
+    // A house that carries more pictures than the program holds open, all
+    // taken by a cleaner after it was opened: Ctrl+S writes it whole, and
+    // every picture opens again with its own bytes. When memory may hold
+    // none of them, the box names each one that could not be had and why:
+    // removed from the work folder, never a full or write-protected disk;
+    // the file stays as it was.
+    void manyCarriedFiles_data() {
+        QTest::addColumn<bool>("heldInMemory");
+        QTest::newRow("held") << true;
+        QTest::newRow("beyond what is held") << false;
+    }
+    void manyCarriedFiles() {
+        QFETCH(bool, heldInMemory);
+        constexpr int kCount = 300;
+        const QList<QByteArray> pictures = Pictures(kCount);
+        const QString house = At(QStringLiteral("house/house.vxs"));
+        QVERIFY(MakeScene(house, pictures));
+        if (!heldInMemory) Mai_LimitHeldBytes(0);
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        const QStringList out = TakenOut();
+        QCOMPARE(out.size(), kCount);
+        for (const QString& file : out) QVERIFY(QFile::remove(file));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        const QByteArray before = ReadAll(house);
+
+        g_mai.g_docModified = 1;
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+        if (heldInMemory) {
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+            OpenFresh(house, 0);
+            const QList<QByteArray> opened = PicturesOf(0);
+            QCOMPARE(opened.size(), kCount);
+            for (int i = 0; i < kCount; ++i) QVERIFY2(opened[i] == pictures[i], qPrintable(QString::number(i)));
+            return;
+        }
+        QCOMPARE(boxes.asked().size(), 1);
+        const QString text = boxes.asked()[0].text;
+        const QString head = U("「") + house + U("」を保存できませんでした。\nファイルに埋め込むファイルを読み込めませんでした。\n");
+        QVERIFY2(text.startsWith(head), qPrintable(text));
+        const QString cause = U("」」\n    作業フォルダ「") + QDir::cleanPath(g_mai.g_workDir) + U("」から削除されたためです。");
+        // Each picture named is one that is gone, and the others are back.
+        QStringList named;
+        for (const QString& entry : text.mid(head.size()).split(QStringLiteral("\n「"), Qt::SkipEmptyParts)) {
+            const QString prefix = U("ファイルに埋め込まれた「");
+            QVERIFY2(entry.startsWith(prefix) && entry.endsWith(cause), qPrintable(entry));
+            named << entry.mid(prefix.size(), entry.size() - prefix.size() - cause.size());
+        }
+        QVERIFY2(!named.isEmpty() && named.size() < kCount, qPrintable(named.join(u' ')));
+        for (const QString& file : out)
+            QVERIFY2(QFileInfo::exists(file) != named.contains(fil::NameOf(file)), qPrintable(file));
+        QCOMPARE(g_mai.g_docModified, int16_t(1));
+        QCOMPARE(ReadAll(house), before);
+    }
+
+    // The work folder on a disk that is full when a cleaner has taken a
+    // picture: the auto-save cannot write it back and says so, naming the
+    // picture, its removal and the full disk. The copy held stays held:
+    // with room again, the next auto-save carries the picture.
+    void aFileThatCannotComeBackIsToldWithItsCause() {
+        SmallDisk disk(1 << 20);
+        if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&tmp] {
+            if (tmp.isNull()) qunsetenv("TMPDIR");
+            else qputenv("TMPDIR", tmp);
+        });
+        w_->removeWorkFolder();
+        qputenv("TMPDIR", QFile::encodeName(disk.path()));
+        QVERIFY(w_->makeWorkFolder());
+        QVERIFY(g_mai.g_workDir.startsWith(disk.path()));
+        const QList<QByteArray> pictures = {Bitmap(Qt::red), Bitmap(Qt::blue)};
+        const QString house = At(QStringLiteral("house/house.vxs"));
+        QVERIFY(MakeScene(house, pictures));
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        const QString picture = fil::FolderOf(TakenOut().value(0)) + QStringLiteral("p001.bmp");
+        QVERIFY(QFile::remove(picture));
+        // Full to the last byte, also of what the picture took.
+        const QString filler = disk.path() + QStringLiteral("/filler");
+        QVERIFY(FillUp(filler));
+
+        AutoSaveTick();
+        QCOMPARE(boxes.asked().size(), 1);
+        const QString work = QDir::cleanPath(g_mai.g_workDir);
+        const QString named = U("「ファイルに埋め込まれた「p001.bmp」」\n    作業フォルダ「") + work +
+                              U("」から削除され、書き戻せなかったためです。\n    一時フォルダ「") + disk.path() +
+                              U("」のディスクの空き容量が足りないためです。");
+        QVERIFY2(boxes.asked()[0].text.contains(named), qPrintable(boxes.asked()[0].text));
+        QVERIFY(!QFileInfo::exists(picture));
+        QCOMPARE(AutoSave().g_autoSaveDue, int16_t(1));
+
+        // Room again.
+        QVERIFY(QFile::remove(filler));
+        AutoSaveTick();
+        QVERIFY2(boxes.asked().size() == 1, qPrintable(Texts(boxes)));
+        QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
+        QCOMPARE(ReadAll(picture), pictures[1]);
+        const QString written = setstore::Key("Files").path("AutoSaveFile0");
+        OpenFresh(written, kOpenAutoSavedFile);
+        QCOMPARE(PicturesOf(0), pictures);
+        // Gone before its disk is.
+        w_->removeWorkFolder();
+    }
+};
+
+QTEST_MAIN(CleanedWorkFiles)
+#include "test_cleaned_work_files.moc"
