@@ -1,7 +1,6 @@
 // Search paths and their exports.
 #include "base/search_path.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
