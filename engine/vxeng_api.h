@@ -122,7 +122,9 @@ VXEXPORT int32_t Vxi_RegGetDamagedStore(char** file, char** kept);
 // at or past the end appends (set, change) or does nothing (swap, delete,
 // get). Other rows are empty and ignore changes. An empty folder holds no
 // file; at position 0 of row 0 during a load it takes out nothing the file
-// carries (Vxi_LoadFile). Each call clears the last-error word.
+// carries (Vxi_LoadFile). A relative name is sought in these folders alone,
+// never in the folder the process works in. Each call clears the last-error
+// word.
 VXEXPORT int32_t Vxi_SetSearchPath(int32_t row, int32_t position, const char* folder);     // insert; new count
 VXEXPORT int32_t Vxi_ChangeSearchPath(int32_t row, int32_t position, const char* folder);  // replace; count
 VXEXPORT int32_t Vxi_SwapSearchPath(int32_t row, int32_t a, int32_t b);                    // 0
@@ -1060,7 +1062,9 @@ VXEXPORT int32_t Vxi_GetUnloadedImageNext(char** fileName);
 // Vxi_LoadFile could not read, in the order they were met: its path (stored
 // form), what it was for (`kind`) and the reader's code (`error`). Kinds:
 // 1 a texture's image found but not readable as a picture (empty, cut
-// short, no BMP the reader takes), which stays unloaded under that path;
+// short, no BMP the reader takes), or there but not to be opened (a folder,
+// a pipe or device, no permission: -11), which stays unloaded under that
+// path;
 // 2 the background picture, found but not readable as a picture, or found
 // nowhere (`fileName` the name the scene stores, `error` -1) or there but
 // not to be opened (a folder, a pipe or device, no permission: -11), which
@@ -1071,8 +1075,10 @@ VXEXPORT int32_t Vxi_GetUnloadedImageNext(char** fileName);
 // row 0 was empty): `fileName` is its carried name, and no file is written
 // for it; 4 a sound
 // the file carries that cannot be taken out of it, as 3; 5 a sound of a
-// part's action found nowhere (-1) or not to be opened (-11), which keeps
-// its name and its event switch and plays nothing. Other codes: -2000,
+// part's action found nowhere (-1), not to be opened (-11) or found but no
+// whole wave file that plays (empty, cut short, no wave: -2000), which
+// keeps its name and its event switch (the last plays what it can). Only
+// sounds whose event is switched on are named. Other codes: -2000,
 // -2200 .. -2203, -16, -12. The load went on without it. 0; -1 no file at
 // that position (the end of the list, no error).
 VXEXPORT int32_t Vxi_GetUnreadImage(int32_t position, char** fileName, int32_t* kind, int32_t* error);

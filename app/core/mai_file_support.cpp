@@ -3,10 +3,12 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include <sys/stat.h>
 
@@ -170,6 +172,18 @@ QString FolderOf(const QString& path) {
 }
 
 QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+QString SceneFolderOf(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray local = vxb::LocalName(absolute).value_or(QFile::encodeName(absolute));
+    struct stat st {};
+    if (::lstat(local.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return FolderOf(path);
+    char* real = ::realpath(local.constData(), nullptr);
+    if (!real) return FolderOf(path);
+    const QString target = QFile::decodeName(real);
+    std::free(real);
+    return FolderOf(target);
+}
 
 int32_t LeadingBitmapSize(const QString& path) {
     // A file too short for a bitmap's header, or one that begins otherwise,

@@ -90,6 +90,13 @@ bool InWorkFolder(const QString& path);
 QString FolderOf(const QString& path);
 QString NameOf(const QString& path);
 
+// The folder in which the pictures and sounds a scene or parts file names
+// are sought, and which its saves name them relative to: the folder of the
+// file that `path` leads to when `path` is a symbolic link (through every
+// link), else the folder of `path` itself. The document keeps the path the
+// user opened.
+QString SceneFolderOf(const QString& path);
+
 // The size stated in the header of the bitmap a file begins with; 0 when it
 // does not begin with one.
 int32_t LeadingBitmapSize(const QString& path);

@@ -131,6 +131,48 @@ QString Utl_UnreadableBackgroundText(const QString& path) {
     return DamagedPictureText(path);
 }
 
+namespace {
+
+// The format word of the first "fmt " chunk of a wave file whose head is
+// `head` (chunks walked from its 12th byte), with its channels and bits per
+// sample; false when the head holds no whole one.
+bool WaveFormat(const QByteArray& head, quint16& format, quint16& channels, quint16& bits) {
+    const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
+    for (qsizetype at = 12; at + 8 <= head.size();) {
+        const quint32 size = qFromLittleEndian<quint32>(bytes + at + 4);
+        const qsizetype body = at + 8;
+        if (head.mid(at, 4) == "fmt ") {
+            if (size < 16 || body + qsizetype(size) > head.size()) return false;
+            format = qFromLittleEndian<quint16>(bytes + body);
+            if (format == 0xFFFE && size >= 26) format = qFromLittleEndian<quint16>(bytes + body + 24);
+            channels = qFromLittleEndian<quint16>(bytes + body + 2);
+            bits = qFromLittleEndian<quint16>(bytes + body + 14);
+            return true;
+        }
+        if (size > quint32(head.size())) return false;
+        at = body + qsizetype(size) + qsizetype(size & 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+QString Utl_UnreadableSoundText(const QString& path) {
+    if (QString text = Utl_UnreadableFileText(path); !text.isEmpty()) return text;
+    QFile file;
+    if (!vxb::OpenRegularFile(file, path)) return Utl_UnreadableFileText(path);
+    const QByteArray head = file.read(4096);
+    const QString quoted = Quoted(path);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE")
+        return quoted + U("は WAVE 形式の音声ではないため、効果音に使えません。");
+    quint16 format = 0, channels = 0, bits = 0;
+    if (WaveFormat(head, format, channels, bits) &&
+        (format != 1 || channels < 1 || channels > 8 || (bits != 8 && bits != 16 && bits != 24 && bits != 32)))
+        return quoted + U("は再生できない形式の WAVE 音声のため、効果音に使えません（使えるのは 8、16、24、32 "
+                          "ビットの PCM 形式の音声です）。");
+    return quoted + U("は壊れているか途中で切れているため、効果音として読み込めません。");
+}
+
 bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path) {
     const QString text = Utl_UnreadableBackgroundText(path);
     if (text.isEmpty()) return true;
@@ -140,7 +182,7 @@ bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path) {
 
 void Utl_ShowUnreadImages(QWidget* owner) {
     constexpr int32_t kTexture = 1, kBackground = 2, kCarried = 3, kCarriedSound = 4, kSound = 5;
-    constexpr int32_t kFoundNowhere = -1, kNotTakenOut = -11, kNoMemory = -16;
+    constexpr int32_t kFoundNowhere = -1, kNotTakenOut = -11, kNoMemory = -16, kDamaged = -2000;
     struct Unread {
         QString path;
         int32_t kind = 0, error = 0;
@@ -179,9 +221,18 @@ void Utl_ShowUnreadImages(QWidget* owner) {
             if (u.error == kFoundNowhere &&
                 carriedSounds.contains(path.mid(path.lastIndexOf(u'/') + 1), Qt::CaseInsensitive))
                 continue;
-            QString why = u.error == kFoundNowhere ? notFound : Utl_UnreadableFileText(path);
-            // Readable now (put right since the load): it could not be opened then.
-            if (why.isEmpty()) why = Quoted(path) + U("を開けませんでした。");
+            QString why = u.error == kFoundNowhere ? notFound
+                          : u.error == kDamaged    ? Utl_UnreadableSoundText(path)
+                                                   : Utl_UnreadableFileText(path);
+            // Readable now (put right since the load): it could not be opened
+            // or read whole then.
+            if (why.isEmpty())
+                why = Quoted(path) + (u.error == kDamaged ? U("は壊れているか途中で切れているため、効果音として読み込めません。")
+                                                          : U("を開けませんでした。"));
+            // A carried sound lies in the work folder (in the folder of its
+            // load) under its own name.
+            if (fil::InWorkFolder(path))
+                why.replace(Quoted(path), U("ファイルに埋め込まれた「") + path.mid(path.lastIndexOf(u'/') + 1) + U("」"));
             list += u'\n' + U("効果音：") + why;
             sounds = namesKept = true;
             continue;

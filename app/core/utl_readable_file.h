@@ -31,6 +31,12 @@ bool Utl_CheckTextureImage(QWidget* owner, const QString& path);
 // background stays as it is.
 QString Utl_UnreadableBackgroundText(const QString& path);
 
+// The text that says why the file `path`, which the engine found to be no
+// whole wave file, cannot be an action's sound: the file cannot be read (as
+// above), it is no WAVE sound or one of a kind that cannot be played; else
+// it is damaged or cut short.
+QString Utl_UnreadableSoundText(const QString& path);
+
 // As Utl_CheckReadableFile, for the background picture.
 bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path);
 
@@ -38,7 +44,8 @@ bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path);
 // sound the engine could not read (Vxi_GetUnreadImage), what it was for and
 // what is wrong with it: a texture's picture or the background found but
 // not readable, a background or an action's sound found nowhere or not to
-// be opened, and each picture or sound the file carried that could not be
+// be opened, an action's sound found that is no whole wave file, and each
+// picture or sound the file carried that could not be
 // taken out of it (named by its carried name). The box says that the
 // background and the sounds keep their names. Nothing when every file was
 // read.

@@ -52,7 +52,7 @@ void Mai_ReadQvFile(const QString& folder, const QString& fileName, int32_t data
     int32_t flags = 0;
     int32_t parts = 0;
     {
-        fil::SearchPathScope paths(folder);
+        fil::SearchPathScope paths(fil::SceneFolderOf(folder + fileName));
         parts = Mai_LoadSceneFile(g_sel.g_levelParts, folder + fileName, &comment, dataOffset, &flags);
     }
     if (parts < 0) {

@@ -109,6 +109,9 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
     Cmd_ShowMessage(U(fil::kLoading));
 
     const QString path = folder + fileName;
+    // Opened through a link, the scene finds what it names beside the file
+    // the link leads to; the document keeps the name the user gave.
+    const QString sceneFolder = fil::SceneFolderOf(path);
     if (!Utl_CheckReadableFile(w, path)) {
         Cmd_ShowMessage(U(fil::kLoadFailed));
         return 0;
@@ -116,7 +119,7 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
     // A scene that is open is given up only for a file that loads: the file
     // is read once beside it first. A file that does not load (its box has
     // named the fault) leaves the open scene and its title as they were.
-    if (!loadsWhole && SomethingOpen() && fil::TrialLoad(folder, path, dataOffset) < 0) {
+    if (!loadsWhole && SomethingOpen() && fil::TrialLoad(sceneFolder, path, dataOffset) < 0) {
         Drw_RedrawAll();
         Cmd_ShowMessage(U(fil::kLoadFailed));
         return 0;
@@ -137,7 +140,7 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
         // What the scene before took out goes first; this scene's files go
         // into a folder of its own.
         Mai_ClearWorkFolder();
-        fil::SearchPathScope paths(folder);
+        fil::SearchPathScope paths(sceneFolder);
         r = Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags);
     }
     if (r < 0) {
@@ -230,7 +233,7 @@ void Mai_OpenFileByPath(const QString& pathIn, int16_t kind) {
     if (kind == kOpenHandedOverFile && SomethingOpen()) {
         BusyCursor busy;
         const FileStamp before = FileStamp::of(path);
-        if (fil::TrialLoad(folder, path, offset) < 0) {
+        if (fil::TrialLoad(fil::SceneFolderOf(path), path, offset) < 0) {
             Drw_RedrawAll();
             Cmd_ShowMessage(U(fil::kLoadFailed));
             return;

@@ -328,7 +328,11 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         }
         busy.again();
 
-        const QString folder = fil::FolderOf(t.file);
+        // Saved through a link, the file written is the one the link leads
+        // to: its names are relative to that file's folder, where the copies
+        // beside it go too, so that it finds them when opened through the
+        // link or directly.
+        const QString folder = fil::SceneFolderOf(t.file);
         const vxb::EngineText comment(t.comment);
         if (!comment.ok()) {
             busy.release();

@@ -31,6 +31,7 @@
 #include "core/utl_readable_file.h"
 #include "core/utl_stored_names.h"
 #include "platform/engine_path.h"
+#include "platform/readable_file.h"
 #include "platform/vx_binding.h"
 #include "platform/window_place.h"
 #include "mainwindow/draw_area.h"
@@ -382,12 +383,27 @@ void TellDamagedSettings(QWidget* owner, const std::function<void()>& storeNow) 
         if (state <= 0) return;
     }
     const QString name = QFile::decodeName(file.bytes());
-    QString text = state == 1 ? U("設定ファイル「") + name + U("」の一部が壊れていて読み込めなかったため、") + u'\n' +
+    // A file that could not be read at all may be whole: one that this user
+    // may not read (or a folder, a pipe of its name) is not called damaged.
+    // It is looked at where it lies now, kept aside or still in its place.
+    const QString old = kept.bytes().isEmpty() ? name : QFile::decodeName(kept.bytes());
+    QString unopened;
+    if (state == 2) {
+        switch (vxb::ReadableFileFault(old)) {
+        case vxb::FileFault::NoPermission: unopened = U("」を読み込む権限がないため、"); break;
+        case vxb::FileFault::Folder: unopened = U("」はフォルダのため、"); break;
+        case vxb::FileFault::NotRegular: unopened = U("」は通常のファイルではない（パイプや装置などの）ため、"); break;
+        default: break;
+        }
+    }
+    QString text = state == 1          ? U("設定ファイル「") + name + U("」の一部が壊れていて読み込めなかったため、") + u'\n' +
                                     U("その部分の設定を初期状態に戻しました。")
-                              : U("設定ファイル「") + name + U("」が壊れていて読み込めなかったため、") + u'\n' +
-                                    U("設定を初期状態に戻しました。");
+                   : unopened.isEmpty() ? U("設定ファイル「") + name + U("」が壊れていて読み込めなかったため、") + u'\n' +
+                                              U("設定を初期状態に戻しました。")
+                                        : U("設定ファイル「") + name + unopened + u'\n' + U("設定を初期状態に戻しました。");
     if (!kept.bytes().isEmpty())
-        text += u'\n' + U("壊れていたファイルは「") + QFile::decodeName(kept.bytes()) + U("」として残してあります。");
+        text += u'\n' + (unopened.isEmpty() ? U("壊れていたファイルは「") : U("元のファイルは「")) +
+                QFile::decodeName(kept.bytes()) + U("」として残してあります。");
     Plt::ShowMessage(owner, U(kProductName), text, Plt::MsgIcon::Warning);
 }
 
@@ -409,7 +425,7 @@ bool Mai_OpenStartFile(const QString& path) {
     };
     std::optional<HoldPaints> hold(std::in_place);
     {
-        fil::SearchPathScope paths(fil::FolderOf(path));
+        fil::SearchPathScope paths(fil::SceneFolderOf(path));
         r = Mai_LoadSceneFile(-1, path, &comment, bmpSize, &flags);
     }
     if (r < 0) {

@@ -1,14 +1,9 @@
 // Search paths and their exports.
 #include "base/search_path.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -219,24 +214,12 @@ bool presentCandidate(const std::string& candidate) {
 }
 
 // A name that begins at the root or with a drive: it names the same file
-// whatever folder the process works in.
+// whatever folder the process works in. Any other name is sought in the
+// search folders alone, never in the folder the process works in: a scene
+// opened by a program started in another project's folder would take that
+// project's files for its own without a word.
 bool isAbsoluteName(std::string_view name) {
     return startsWithSeparator(name) || Cp932FindFirst(name, ':') != std::string_view::npos;
-}
-
-// The folder the process was started in, in stored form with a closing
-// '/'; empty when it cannot be told or CP932 cannot hold its name.
-std::string workingFolder() {
-    std::string native(4096, '\0');
-    while (!::getcwd(native.data(), native.size())) {
-        if (errno != ERANGE || native.size() > (1u << 20)) return {};
-        native.resize(native.size() * 2);
-    }
-    native.resize(std::strlen(native.c_str()));
-    std::string stored;
-    if (native.empty() || native[0] != '/' || !Utf8ToCp932(native, stored)) return {};
-    if (stored.back() != '/') stored += '/';
-    return stored;
 }
 
 // The candidates of ResolveFilePath in their order, the first that `fits`:
@@ -273,17 +256,6 @@ int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits 
             if (position) *position = static_cast<int32_t>(i);
             return 1;
         }
-    }
-    // A relative name that no search folder holds, as scenes saved relative
-    // to the folder their program was started in name their files: taken
-    // from the folder this process was started in, and named by its full
-    // path from then on, so that a scene saved again names it wherever it
-    // is opened.
-    if (!absolute && fits(name)) {
-        const std::string here = workingFolder();
-        std::string full = here + name;
-        if (!here.empty() && fits(full)) name = std::move(full);
-        return 1;
     }
     return 0;
 }

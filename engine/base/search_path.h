@@ -56,11 +56,10 @@ std::string_view NameBehindSearchFolder(std::string_view name, FolderSeparator s
 
 // Resolves a stored file name: the name itself when it begins at the root
 // or with a drive and exists; else folder + name, then folder + base name,
-// for each folder of row 0 then row 1; else, for a relative name, the file
-// of that name in the folder the process was started in, named by its full
-// path (a relative name is never taken relative to that folder before the
-// search paths had their turn). Found: 1, name replaced by the existing
-// path (stored form), row and position set when a search folder held it.
+// for each folder of row 0 then row 1. A relative name is never taken
+// relative to the folder the process works in (which is no search folder).
+// Found: 1, name replaced by the existing path (stored form), row and
+// position set when a search folder held it.
 // Not found: 0 and name replaced by its base name. Candidates longer than
 // kMaxResolvedName bytes are not considered.
 int32_t ResolveFilePath(std::string& name, int32_t* row = nullptr, int32_t* position = nullptr);

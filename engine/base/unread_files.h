@@ -18,9 +18,10 @@ struct UnreadImage {
     // as the scene stores it; Carried and CarriedSound: the carried name.
     std::string file;
     Kind kind = Texture;
-    // The reader's code (-2000, -2200 .. -2203, -16, -12); for a file found
-    // nowhere -1, for one that is there but cannot be opened (a folder, a
-    // pipe or device, no permission) -11.
+    // The reader's code (-2000, -2200 .. -2203, -16, -12; a sound that is
+    // there but no whole wave file -2000); for a file found nowhere -1, for
+    // one that is there but cannot be opened (a folder, a pipe or device, no
+    // permission) -11.
     int32_t error = 0;
 };
 

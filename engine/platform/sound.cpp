@@ -136,6 +136,28 @@ SoundBackendKind Choose(Player& p, const char* device) {
 
 }  // namespace
 
+namespace {
+
+// Takes the fields of a "fmt " chunk of `size` bytes into `w`: false when
+// they name no wave this layer plays (not integer PCM, 1 to 8 channels and
+// 8, 16, 24 or 32 bits).
+bool TakeFormat(const uint8_t* f, std::size_t size, WaveData& w) {
+    if (size < 16) return false;
+    uint16_t format = Le16(f);
+    if (format == kFormatExtensible && size >= 26) format = Le16(f + 24);  // the sub-format's first word
+    w.channels = Le16(f + 2);
+    w.rate = static_cast<int32_t>(std::min<uint32_t>(Le32(f + 4), 1000000));
+    w.bitsPerSample = Le16(f + 14);
+    if (format != kFormatPcm || w.channels < 1 || w.channels > 8 || w.rate < 1) return false;
+    return w.bitsPerSample == 8 || w.bitsPerSample == 16 || w.bitsPerSample == 24 || w.bitsPerSample == 32;
+}
+
+// The size a data chunk states when its writer could not tell it (a wave
+// written to a pipe): its frames run to the end of the file.
+constexpr uint32_t kSizeToTheEnd = 0xFFFFFFFF;
+
+}  // namespace
+
 bool ReadWaveFile(const char* storedName, WaveData& out) {
     if (!storedName || !*storedName) return false;
     std::vector<uint8_t> b;
@@ -150,16 +172,7 @@ bool ReadWaveFile(const char* storedName, WaveData& out) {
         std::size_t body = pos + 8;
         std::size_t avail = b.size() - body;
         if (std::memcmp(h, "fmt ", 4) == 0) {
-            if (size < 16 || size > avail) return false;
-            const uint8_t* f = b.data() + body;
-            uint16_t format = Le16(f);
-            if (format == kFormatExtensible && size >= 26) format = Le16(f + 24);  // the sub-format's first word
-            w.channels = Le16(f + 2);
-            w.rate = static_cast<int32_t>(std::min<uint32_t>(Le32(f + 4), 1000000));
-            w.bitsPerSample = Le16(f + 14);
-            if (format != kFormatPcm || w.channels < 1 || w.channels > 8 || w.rate < 1) return false;
-            if (w.bitsPerSample != 8 && w.bitsPerSample != 16 && w.bitsPerSample != 24 && w.bitsPerSample != 32)
-                return false;
+            if (size > avail || !TakeFormat(b.data() + body, size, w)) return false;
             haveFormat = true;
         } else if (std::memcmp(h, "data", 4) == 0) {
             if (!haveFormat) return false;
@@ -173,6 +186,42 @@ bool ReadWaveFile(const char* storedName, WaveData& out) {
         }
         if (size > avail) return false;
         pos = body + size + (size & 1);
+    }
+    return false;
+}
+
+bool WaveFileWhole(const char* storedName) {
+    if (!storedName || !*storedName) return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(FopenRegularForReading(NativePath(storedName), "rb"),
+                                                      std::fclose);
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(f.get());
+    if (size < 12 || size > kMaxWaveBytes) return false;
+    // Only the chunks' heads and the format are read, never the frames.
+    const auto readAt = [&](long at, uint8_t* into, std::size_t n) {
+        return std::fseek(f.get(), at, SEEK_SET) == 0 && std::fread(into, 1, n, f.get()) == n;
+    };
+    uint8_t head[12];
+    if (!readAt(0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    bool haveFormat = false;
+    WaveData w;
+    long pos = 12;
+    while (pos + 8 <= size) {
+        uint8_t h[8];
+        if (!readAt(pos, h, sizeof h)) return false;
+        const uint32_t chunk = Le32(h + 4);
+        const long body = pos + 8;
+        const uint64_t avail = static_cast<uint64_t>(size - body);
+        if (std::memcmp(h, "data", 4) == 0) return haveFormat && (chunk == kSizeToTheEnd || chunk <= avail);
+        if (chunk > avail) return false;
+        if (std::memcmp(h, "fmt ", 4) == 0) {
+            uint8_t format[40] = {};
+            const std::size_t n = std::min<std::size_t>(chunk, sizeof format);
+            if (!readAt(body, format, n) || !TakeFormat(format, chunk, w)) return false;
+            haveFormat = true;
+        }
+        pos = body + static_cast<long>(chunk) + static_cast<long>(chunk & 1);
     }
     return false;
 }

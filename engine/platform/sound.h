@@ -28,6 +28,12 @@ struct WaveData {
 // a wave file of integer PCM with 1 to 8 channels.
 bool ReadWaveFile(const char* storedName, WaveData& out);
 
+// True when the file (stored name) is a whole wave file that plays: it
+// opens, is a wave file of integer PCM as above, and its data run no
+// further than the file does (a file cut short plays only what it holds).
+// Reads the heads of its chunks, not the sound.
+bool WaveFileWhole(const char* storedName);
+
 // Chooses the back end: ALSA on `device` (null: "default") when the device
 // opens for playing, else the silent one. Stops a sound that is playing.
 // Playing chooses with the default device the first time by itself.

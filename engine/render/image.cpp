@@ -110,7 +110,13 @@ int32_t Vxc_Image::readBody(Vxc_File& f, int32_t number) {
     // it can tell the two apart.
     std::string unreadable = name;
     const bool found = ResolveFilePath(name) == 1;
-    if (!found && FindUnreadableFile(unreadable) == 1) name = unreadable;
+    if (!found && FindUnreadableFile(unreadable) == 1) {
+        // There but not to be opened (a folder, a pipe or device, no
+        // permission): named after the load with its cause, as a damaged
+        // picture is.
+        name = unreadable;
+        NoteUnreadImage(UnreadImage::Texture, name, VXE_CANNOT_OPEN);
+    }
     int32_t index = g_imageIndex.acquire(name.c_str(), found ? 0 : 1);
     if (index < 0 && found && index != VXE_COUNT_LIMIT) {
         // A file that is there but cannot be read as a picture (empty, cut

@@ -320,10 +320,14 @@ int32_t Vxc_Action::loadFile(Vxc_File& f, Vxc_Action*& action) {
         anyFile = true;
         // A sound found nowhere, or there but not to be opened, keeps the
         // name the file gives it and its switch (it plays nothing until it
-        // is put back), and one that should play is named after the load.
+        // is put back), and one that should play is named after the load;
+        // so is one found that is no whole wave file (empty, cut short,
+        // text), which keeps its path and its switch.
         std::string resolved = name;
         if (vx::ResolveFilePath(resolved)) {
             name.swap(resolved);
+            if (a->m_eventSwitch[e] == 1 && !vx::WaveFileWhole(name.c_str()))
+                vx::NoteUnreadImage(vx::UnreadImage::Sound, name, vx::VXE_DAMAGED);
         } else {
             a->m_soundUnread[e] = true;
             if (a->m_eventSwitch[e] == 1) vx::NoteUnfoundFile(vx::UnreadImage::Sound, name);

@@ -416,20 +416,25 @@ private slots:
 
     // A texture's picture that is gone is called missing when the scene
     // opens; one that is there but cannot be read (no permission, a folder
-    // under its name) is called unreadable and named by its path. 破棄
-    // drops the texture and the scene opens either way.
+    // under its name) is first named in the box after the load with why,
+    // then called unreadable and named by its path. 破棄 drops the texture
+    // and the scene opens either way.
     void unloadedPictureAtOpen_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("says");
         QTest::addColumn<bool>("byPath");
-        QTest::newRow("gone") << "gone" << U("ビットマップファイルが見つかりません。") << false;
-        QTest::newRow("no permission") << "locked" << U("ビットマップファイルを読み込めません。") << true;
-        QTest::newRow("a folder of its name") << "folder" << U("ビットマップファイルを読み込めません。") << true;
+        QTest::addColumn<QString>("why");  // in the box, after the picture's path
+        QTest::newRow("gone") << "gone" << U("ビットマップファイルが見つかりません。") << false << QString();
+        QTest::newRow("no permission") << "locked" << U("ビットマップファイルを読み込めません。") << true
+                                       << U("を読み込む権限がないため、開けません。");
+        QTest::newRow("a folder of its name") << "folder" << U("ビットマップファイルを読み込めません。") << true
+                                              << U("はフォルダです。");
     }
     void unloadedPictureAtOpen() {
         QFETCH(QString, damage);
         QFETCH(QString, says);
         QFETCH(bool, byPath);
+        QFETCH(QString, why);
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pics")));
         const QString picture = Path(U("pics/木目.bmp"));
         QImage image(8, 8, QImage::Format_RGB888);
@@ -464,7 +469,10 @@ private slots:
             QVERIFY(QDir().mkdir(picture));
         }
         QString said, named;
+        int boxesBefore = -1;
+        Plt::ScriptedMessageBoxes boxes;
         Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            boxesBefore = boxes.asked().size();
             QCOMPARE(d.objectName(), QStringLiteral("Tex_QueryForm"));
             auto* label = d.findChild<QLabel*>(QStringLiteral("MessageLabel"));
             auto* name = d.findChild<QLineEdit*>(QStringLiteral("FilenameText"));
@@ -474,7 +482,6 @@ private slots:
             named = name->text();
             discard->click();
         }});
-        Plt::ScriptedMessageBoxes boxes;
         {
             ScopedOwnerPermissions owner;  // the picture's rights bind root too
             g_maiHooks.openFileByPath(file, 0);
@@ -482,7 +489,14 @@ private slots:
         QCOMPARE(forms.shown(), 1);
         QCOMPARE(said, says);
         QCOMPARE(named, byPath ? picture : U("木目.bmp"));
-        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        if (why.isEmpty()) {
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        } else {
+            QCOMPARE(boxesBefore, 1);
+            QCOMPARE(boxes.asked().size(), 1);
+            const QString text = boxes.asked()[0].text;
+            QVERIFY2(text.contains(U("テクスチャ：「") + picture + U("」") + why), qPrintable(text));
+        }
         QCOMPARE(Signature(), scene);
         QCOMPARE(g_mai.g_docPath, file);
         QCOMPARE(Vxi_GetShapeTexture(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0), -1);

@@ -476,8 +476,9 @@ private slots:
     }
 
     // A settings file that cannot be read, in part or at all: the start
-    // reads what it can, keeps the damaged file beside the new one and says
-    // so in one box; the next start says nothing.
+    // reads what it can, keeps the old file beside the new one and says so
+    // in one box, which calls a file this user may not read no damaged one;
+    // the next start says nothing.
     void damagedSettingsAreKeptAndNamedOnce_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("readable");  // by its owner
@@ -518,9 +519,11 @@ private slots:
         QCOMPARE(box.title, U("ドモラ２"));
         QCOMPARE(int(box.icon), int(Plt::MsgIcon::Warning));
         QCOMPARE(box.text, U("設定ファイル「") + file +
-                               (partly ? U("」の一部が壊れていて読み込めなかったため、\nその部分の設定")
-                                       : U("」が壊れていて読み込めなかったため、\n設定")) +
-                               U("を初期状態に戻しました。\n壊れていたファイルは「") + kept +
+                               (!readable ? U("」を読み込む権限がないため、\n設定")
+                                : partly  ? U("」の一部が壊れていて読み込めなかったため、\nその部分の設定")
+                                          : U("」が壊れていて読み込めなかったため、\n設定")) +
+                               U("を初期状態に戻しました。\n") +
+                               (readable ? U("壊れていたファイルは「") : U("元のファイルは「")) + kept +
                                U("」として残してあります。"));
         QVERIFY(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QFile old(kept);

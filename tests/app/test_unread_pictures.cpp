@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -97,8 +98,22 @@ QString OpenFault(const QString& fault) {
     return U("を読み込む権限がないため、開けません。");
 }
 
-// Words of the cause the box gives for each damage.
+// True for the faults of a file that is there but cannot be opened.
+bool Unopened(const QString& fault) {
+    return fault == QLatin1String("folder") || fault == QLatin1String("pipe") || fault == QLatin1String("no permission");
+}
+
+// Puts the fault `fault` (Unopened) on the file `path`.
+bool MakeUnopened(const QString& path, const QString& fault) {
+    if (fault == QLatin1String("no permission")) return QFile::setPermissions(path, QFileDevice::WriteOwner);
+    if (!QFile::remove(path)) return false;
+    if (fault == QLatin1String("folder")) return QDir().mkdir(path);
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// Words of the cause the box gives for each damage of a picture.
 QString Cause(const QString& damage) {
+    if (Unopened(damage)) return OpenFault(damage);
     if (damage == QLatin1String("empty")) return U("空のファイル（0 バイト）");
     if (damage == QLatin1String("cut")) return U("壊れているか途中で切れているため、画像として読み込めません");
     return U("BMP 形式の画像ではないため");
@@ -168,10 +183,15 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("damage");
         for (const char* road : {"scene", "parts file", "background", "carried"})
-            for (const char* damage : {"empty", "cut", "text", "cut JPEG"}) {
+            for (const char* damage : {"empty", "cut", "text", "cut JPEG", "folder", "pipe", "no permission"}) {
                 // A carried picture of 0 bytes is one that was not found
                 // when the scene was saved: a missing one.
                 if (QByteArray(road) == "carried" && QByteArray(damage) == "empty") continue;
+                // A file carries bytes; a background that cannot be opened
+                // is the next test's.
+                if ((QByteArray(road) == "carried" || QByteArray(road) == "background") &&
+                    Unopened(QString::fromLatin1(damage)))
+                    continue;
                 QTest::addRow("%s, %s", road, damage) << QString::fromLatin1(road) << QString::fromLatin1(damage);
             }
     }
@@ -240,11 +260,16 @@ private slots:
             bytes.replace(at - 4, good.size() + 4, size + damaged);
             QVERIFY(WriteAll(file, bytes));
             QVERIFY(QFile::remove(picture));
+        } else if (Unopened(damage)) {
+            QVERIFY(MakeUnopened(damagedAt, damage));
+            if (parts) QVERIFY(MakeUnopened(backPicture, damage));
         } else {
             QVERIFY(WriteAll(damagedAt, Damaged(damage, ReadAll(damagedAt))));
             if (parts) QVERIFY(WriteAll(backPicture, Damaged(damage, ReadAll(backPicture))));
         }
         const QByteArray fileBytes = ReadAll(file);
+        // The files' rights bind root too.
+        ScopedOwnerPermissions owner;
 
         // The box comes first; then the texture's question, which finds
         // the texture kept with the picture's path (a carried one, which is
@@ -638,6 +663,233 @@ private slots:
             QCOMPARE(shown, keptName);
             QCOMPARE(kept(), U("1 ") + keptName);
         }
+    }
+
+    // A sound an action plays that is there but is no whole wave file
+    // (empty, cut short, text, random bytes, samples of a kind that cannot
+    // be played), in a scene opened or a parts file read: the house opens,
+    // one box names the sound with what is wrong with it and says that the
+    // names are kept, nothing is asked, and the sound keeps its path and its
+    // switch. Saved, the house names it as it did; opened again, the box
+    // names it again.
+    void damagedSoundIsNamed_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("damage");
+        for (const char* road : {"scene", "parts file"})
+            for (const char* damage : {"empty", "cut", "text", "random bytes", "float samples"})
+                QTest::addRow("%s, %s", road, damage) << QString::fromLatin1(road) << QString::fromLatin1(damage);
+    }
+    void damagedSoundIsNamed() {
+        QFETCH(QString, road);
+        QFETCH(QString, damage);
+        const bool parts = road == QLatin1String("parts file");
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("sounds")));
+        const QString sound = Path(U("sounds/扉.wav"));
+        QVERIFY(WriteAll(sound, Wave()));
+        const int32_t top = Vxi_CreateChildParts(0);
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(top, model);
+        Vxi_CreateShape(model, 2);
+        QCOMPARE(Vxi_CreateNewAction(model), 0);
+        QCOMPARE(Vxi_SetSoundSwitch(model, 1), 0);
+        QCOMPARE(Vxi_SetSound(model, 0, 1, vxb::EngineText(sound).c_str()), 0);
+        if (parts) {
+            g_sel.g_levelParts = top;
+            QCOMPARE(Vxi_SetCurrentParts(top), 0);
+        }
+        const QStringList scene = Signature();
+        const QString name = parts ? QStringLiteral("annex.qvm") : QStringLiteral("plan.vxs");
+        const QString file = Path(name);
+        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+            r.file = file;
+            r.textureChoice = r.soundChoice = 0;
+            return int16_t(1);
+        };
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QCOMPARE(Mai_WriteQvFile(parts ? 2 : 1), int16_t(0));
+            QVERIFY(boxes.asked().isEmpty());
+        }
+        FileDialogs().qvFileInput = nullptr;
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+
+        const QByteArray good = ReadAll(sound);
+        QByteArray bytes;
+        QString cause;
+        if (damage == QLatin1String("empty")) {
+            cause = U("は空のファイル（0 バイト）のため、開けません。");
+        } else if (damage == QLatin1String("cut")) {
+            bytes = good.left(good.size() - 20);  // the header whole, the samples cut short
+            cause = U("は壊れているか途中で切れているため、効果音として読み込めません。");
+        } else if (damage == QLatin1String("float samples")) {
+            bytes = good;
+            bytes[20] = 3;  // the format word: floating-point samples
+            cause = U("は再生できない形式の WAVE 音声のため、効果音に使えません");
+        } else {
+            if (damage == QLatin1String("text")) {
+                bytes = "This is no sound, only a note.\n";
+            } else {
+                bytes.resize(256);
+                QRandomGenerator(77).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            }
+            cause = U("は WAVE 形式の音声ではないため、効果音に使えません。");
+        }
+        const auto open = [&] {
+            if (parts) {
+                FileDialogs().qvmFileSelect = [&](QvmFileChoice&, int16_t, int16_t) {
+                    Mai_ReadQvFile(dir_->path() + u'/', name, fil::LeadingBitmapSize(file));
+                    return int16_t(2);
+                };
+                return Ui().commands().run(QStringLiteral("ReadQvMenu"), -1);
+            }
+            FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t, int16_t) {
+                c.folder = dir_->path() + u'/';
+                c.fileName = name;
+                c.dataOffset = fil::LeadingBitmapSize(file);
+                return int16_t(1);
+            };
+            return Ui().commands().run(QStringLiteral("OpenMenu"), -1);
+        };
+        const auto kept = [&] {
+            int32_t on = -1;
+            vxb::EngineString named;
+            Vxi_GetSound(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0, &on, named.out());
+            return QString::number(on) + u' ' + vxb::PathFromEngine(named.bytes());
+        };
+        // Opened and saved once, the scene holds what an open makes of it:
+        // saved again after the next open, it is the same.
+        if (!parts) {
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(open());
+            QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 0));
+            QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        }
+        QVERIFY(WriteAll(sound, bytes));
+        const QByteArray fileBytes = ReadAll(file);
+        const int32_t offset = fil::LeadingBitmapSize(file);
+
+        const QString line = U("効果音：「") + sound + U("」") + cause;
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            Plt::ScriptedModalForms forms;
+            QVERIFY(open());
+            QCOMPARE(Ui()[QStringLiteral("Message")].caption(), U("読み込みが終了しました"));
+            QCOMPARE(Signature(), scene);
+            QCOMPARE(forms.shown(), 0);
+            QVERIFY2(boxes.asked().size() == 1, qPrintable(boxes.asked().value(1).text));
+            QCOMPARE(boxes.asked()[0].title, U("確認"));
+            const QString text = boxes.asked()[0].text;
+            QVERIFY2(text.contains(line), qPrintable(text));
+            QCOMPARE(text.count(U("：")), 1);
+            QVERIFY2(text.contains(U("背景画像と効果音は、ファイル名をそのまま残してあります。")), qPrintable(text));
+            QCOMPARE(kept(), U("1 ") + sound);
+        }
+        // The sound form shows the name; OK leaves it as it is.
+        {
+            Plt::ScriptedModalForms forms({[&](QDialog& d) {
+                QCOMPARE(static_cast<SoundForm&>(d).fileNameText(0)->text(), sound);
+                d.findChild<QPushButton*>(QStringLiteral("OKCmd"))->click();
+            }});
+            SoundForm::SoundSet(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 1);
+            QCOMPARE(forms.shown(), 1);
+            QCOMPARE(kept(), U("1 ") + sound);
+        }
+        if (parts) return;
+
+        // Saved, the scene's data are those it was read from; the next open
+        // names the sound again.
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(Ui().commands().run(QStringLiteral("WriteMenu"), 0));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        }
+        QVERIFY(ReadAll(file).mid(fil::LeadingBitmapSize(file)) == fileBytes.mid(offset));
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            Plt::ScriptedModalForms forms;
+            QVERIFY(open());
+            QCOMPARE(boxes.asked().size(), 1);
+            QVERIFY2(boxes.asked()[0].text.contains(line), qPrintable(boxes.asked()[0].text));
+            QCOMPARE(kept(), U("1 ") + sound);
+        }
+    }
+
+    // The first sentence of the box after a load names the kinds of file it
+    // lists: pictures (a texture's, the background), sounds, or both.
+    void boxLeadNamesWhatItLists_data() {
+        QTest::addColumn<bool>("texture");
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<QString>("lead");
+        const QString pictures = U("次の画像を読み込めなかったため、画像なしで読み込みました。"),
+                      sounds = U("次の効果音を読み込めなかったため、効果音なしで読み込みました。"),
+                      both = U("次の画像と効果音を読み込めなかったため、それらなしで読み込みました。");
+        QTest::newRow("a texture's picture") << true << false << false << pictures;
+        QTest::newRow("the background") << false << true << false << pictures;
+        QTest::newRow("a texture's picture and the background") << true << true << false << pictures;
+        QTest::newRow("a sound") << false << false << true << sounds;
+        QTest::newRow("a texture's picture and a sound") << true << false << true << both;
+        QTest::newRow("the background and a sound") << false << true << true << both;
+        QTest::newRow("all three") << true << true << true << both;
+    }
+    void boxLeadNamesWhatItLists() {
+        QFETCH(bool, texture);
+        QFETCH(bool, background);
+        QFETCH(bool, sound);
+        QFETCH(QString, lead);
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pics")));
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sounds")));
+        const QString picture = Path(U("pics/木目.bmp")), backPicture = Path(U("pics/敷地.bmp")),
+                      wave = Path(U("sounds/扉.wav"));
+        QVERIFY(WriteAll(picture, Picture("BMP", Qt::darkYellow)));
+        QVERIFY(WriteAll(backPicture, Picture("BMP", Qt::darkCyan)));
+        QVERIFY(WriteAll(wave, Wave()));
+        const int32_t model = Vxi_CreateModel();
+        Vxi_AddModel(Vxi_CreateChildParts(0), model);
+        const int32_t shape = Vxi_CreateShape(model, 2);
+        const int32_t tex = Vxi_CreateTexture(vxb::EngineText(picture).c_str());
+        QVERIFY(tex >= 0);
+        QCOMPARE(Vxi_SetShapeTexture(model, shape, tex), 0);
+        QCOMPARE(Vxi_CreateNewAction(model), 0);
+        QCOMPARE(Vxi_SetSoundSwitch(model, 1), 0);
+        QCOMPARE(Vxi_SetSound(model, 0, 1, vxb::EngineText(wave).c_str()), 0);
+        QCOMPARE(Vxi_SetBackImage(vxb::EngineText(backPicture).c_str()), 0);
+        const QString file = Path(QStringLiteral("plan.vxs"));
+        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
+            r.file = file;
+            r.textureChoice = r.soundChoice = 0;
+            return int16_t(1);
+        };
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QCOMPARE(Mai_WriteQvFile(1), int16_t(0));
+            QVERIFY(boxes.asked().isEmpty());
+        }
+        FileDialogs().qvFileInput = nullptr;
+        QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
+        if (texture) QVERIFY(WriteAll(picture, QByteArray()));
+        if (background) QVERIFY(QFile::remove(backPicture));
+        if (sound) QVERIFY(QFile::remove(wave));
+
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms({[](QDialog& d) { d.findChild<QPushButton*>(QStringLiteral("DiscardCmd"))->click(); }});
+        FileDialogs().qvmFileSelect = [&](QvmFileChoice& c, int16_t, int16_t) {
+            c.folder = dir_->path() + u'/';
+            c.fileName = QStringLiteral("plan.vxs");
+            c.dataOffset = fil::LeadingBitmapSize(file);
+            return int16_t(1);
+        };
+        QVERIFY(Ui().commands().run(QStringLiteral("OpenMenu"), -1));
+        QCOMPARE(forms.shown(), texture ? 1 : 0);
+        QVERIFY2(boxes.asked().size() == 1, qPrintable(boxes.asked().value(1).text));
+        const QString text = boxes.asked()[0].text;
+        QVERIFY2(text.startsWith(lead + U("\n\n")), qPrintable(text));
+        QCOMPARE(text.count(U("：")), int(texture) + int(background) + int(sound));
+        QCOMPARE(text.contains(U("テクスチャ：「") + picture + U("」")), texture);
+        QCOMPARE(text.contains(U("背景画像：「")), background);
+        QCOMPARE(text.contains(U("効果音：「")), sound);
     }
 };
 

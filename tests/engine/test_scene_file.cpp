@@ -678,7 +678,7 @@ TEST_F(SceneFiles, CarriedSoundsOfTheSameBaseNamePlayTheirOwnFiles) {
 // it by its carried name, and the action keeps its name and its switch, so
 // that the sound plays once it is put back. Saved again, the file carries
 // nothing in its place. A wave cut short is taken out: it plays what it
-// holds.
+// holds, and the load names it as a sound that is no whole wave.
 TEST_F(SceneFiles, ACarriedSoundThatCannotBeTakenOutCostsOnlyThatSound) {
     const vx::EventSoundPlayer oldPlayer = g_eventSoundPlayer;
     g_eventSoundPlayer = RecordPlayed;
@@ -711,8 +711,14 @@ TEST_F(SceneFiles, ACarriedSoundThatCannotBeTakenOutCostsOnlyThatSound) {
             const std::string kept = Take(name);
             int32_t kind = 0, error = 0;
             if (takenOut) {
+                // Named as a sound that is no whole wave, by the path it was
+                // taken out to, which the action keeps.
                 EXPECT_EQ(ReadWholeFile(work + "/door.wav"), door.substr(0, door.size() / 2));
-                EXPECT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), -1);
+                ASSERT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), 0);
+                EXPECT_EQ(Take(name), kept);
+                EXPECT_EQ(kind, 5);
+                EXPECT_EQ(error, -2000);
+                EXPECT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), -1);
                 Take(name);
                 continue;
             }

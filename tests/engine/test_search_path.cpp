@@ -228,20 +228,16 @@ private:
     bool m_changed = false;
 };
 
-// A relative name is sought in the search folders before the folder the
-// process was started in, which a scene saved by a program started there
-// names its files relative to; found only there, it is named by its full
-// path from then on.
-TEST_F(SearchPaths, RelativeNamesComeFromTheStartFolderLastByTheirFullNames) {
+// A relative name is sought in the search folders alone: the folder the
+// process was started in, which holds files of the same names, gives none
+// of them, and the search folders' files are found as ever.
+TEST_F(SearchPaths, RelativeNamesNeverComeFromTheStartFolder) {
     TempDir tree;
     tree.write("start/pictures/wood.bmp", "1");
     tree.write("start/bare.bmp", "2");
     tree.write("scene/pictures/wood.bmp", "3");
     WorkingFolder here(tree / "start");
     ASSERT_TRUE(here.changed());
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    const std::string start = cwd;
 
     SearchPathInsert(0, 0, (tree / "scene/").c_str());
     std::string name = "pictures\\wood.bmp";
@@ -250,29 +246,33 @@ TEST_F(SearchPaths, RelativeNamesComeFromTheStartFolderLastByTheirFullNames) {
     EXPECT_EQ(name, tree / "scene/pictures\\wood.bmp");
     EXPECT_EQ(r, 0);
     EXPECT_EQ(pos, 0);
-    clear();
 
+    // Beside the scene's folder, and with no search folder at all.
     struct Case {
-        std::string stored, full;
+        bool sceneFolder;
+        std::string stored, left;
     };
     const Case cases[] = {
-        {"pictures\\wood.bmp", start + "/pictures\\wood.bmp"},
-        {"pictures/wood.bmp", start + "/pictures/wood.bmp"},
-        {"bare.bmp", start + "/bare.bmp"},
+        {true, "bare.bmp", "bare.bmp"},
+        {true, "other\\bare.bmp", "bare.bmp"},
+        {false, "pictures\\wood.bmp", "wood.bmp"},
+        {false, "pictures/wood.bmp", "wood.bmp"},
+        {false, "bare.bmp", "bare.bmp"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(c.stored + (c.sceneFolder ? " beside the scene's folder" : " without search folders"));
+        clear();
+        if (c.sceneFolder) SearchPathInsert(0, 0, (tree / "scene/").c_str());
         name = c.stored;
         r = pos = -5;
-        EXPECT_EQ(ResolveFilePath(name, &r, &pos), 1);
-        EXPECT_EQ(name, c.full);
-        EXPECT_EQ(ReadWholeFile(NativePath(name)), c.stored == "bare.bmp" ? "2" : "1");
+        EXPECT_EQ(ResolveFilePath(name, &r, &pos), 0);
+        EXPECT_EQ(name, c.left);
         EXPECT_EQ(r, -5);
         EXPECT_EQ(pos, -5);
+        std::string present = c.stored;
+        EXPECT_EQ(FindUnreadableFile(present), 0);
+        EXPECT_EQ(present, c.stored);
     }
-    name = "other\\wood.bmp";
-    EXPECT_EQ(ResolveFilePath(name), 0);
-    EXPECT_EQ(name, "wood.bmp");
 }
 
 TEST_F(SearchPaths, ResolvedNamesLongerThan255BytesAreNotUsed) {

@@ -42,31 +42,46 @@ std::string Wave(uint16_t format, uint16_t channels, uint16_t bits, uint32_t rat
     return file + body;
 }
 
+// Each file read as a wave is played (`ok`, with its fields), and told
+// whole or not by the look at its chunks' heads alone (`whole`): a file cut
+// short plays what it holds but is no whole one.
 TEST(Sound, WaveFilesAreReadFieldByField) {
     TempDir dir;
     std::string oddChunk = "LIST";
     Put32(oddChunk, 3);
     oddChunk += "abc";
     oddChunk += '\0';  // the pad byte of an odd chunk
+    const std::string whole = Wave(1, 1, 16, 8000, 100);
+    std::string dataFirst = "RIFF";
+    Put32(dataFirst, 16);
+    dataFirst += "WAVEdata";
+    Put32(dataFirst, 4);
+    dataFirst += std::string(4, '\0');
     struct {
         std::string bytes;
-        bool ok;
+        bool ok, whole;
         int32_t channels, rate, bits;
         std::size_t frameBytes;
     } const cases[] = {
-        {Wave(1, 1, 16, 8000, 100), true, 1, 8000, 16, 200},
-        {Wave(1, 2, 8, 11025, 10), true, 2, 11025, 8, 20},
-        {Wave(1, 2, 24, 44100, 4, oddChunk), true, 2, 44100, 24, 24},
-        {Wave(1, 1, 16, 8000, 100, "", 1000), true, 1, 8000, 16, 200},  // cut off: what it holds
-        {Wave(3, 1, 32, 8000, 10), false, 0, 0, 0, 0},                   // floating point
-        {Wave(1, 0, 16, 8000, 10), false, 0, 0, 0, 0},
-        {Wave(1, 1, 12, 8000, 10), false, 0, 0, 0, 0},
-        {"RIFF\4\0\0\0WAVE", false, 0, 0, 0, 0},
-        {"not a wave file at all", false, 0, 0, 0, 0},
+        {whole, true, true, 1, 8000, 16, 200},
+        {Wave(1, 2, 8, 11025, 10), true, true, 2, 11025, 8, 20},
+        {Wave(1, 2, 24, 44100, 4, oddChunk), true, true, 2, 44100, 24, 24},
+        {Wave(1, 1, 16, 8000, 100, "", 1000), true, false, 1, 8000, 16, 200},  // cut off: what it holds
+        {whole.substr(0, whole.size() - 1), true, false, 1, 8000, 16, 198},    // one byte short
+        {Wave(1, 1, 16, 8000, 100, "", 0xFFFFFFFF), true, true, 1, 8000, 16, 200},  // size untold
+        {Wave(3, 1, 32, 8000, 10), false, false, 0, 0, 0, 0},                   // floating point
+        {Wave(1, 0, 16, 8000, 10), false, false, 0, 0, 0, 0},
+        {Wave(1, 1, 12, 8000, 10), false, false, 0, 0, 0, 0},
+        {whole.substr(0, 30), false, false, 0, 0, 0, 0},  // cut inside the format
+        {dataFirst, false, false, 0, 0, 0, 0},
+        {"RIFF\4\0\0\0WAVE", false, false, 0, 0, 0, 0},
+        {"not a wave file at all", false, false, 0, 0, 0, 0},
+        {"", false, false, 0, 0, 0, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
         const std::string path = dir.write("w" + std::to_string(n++) + ".wav", c.bytes);
+        EXPECT_EQ(WaveFileWhole(path.c_str()), c.whole) << n;
         WaveData w;
         ASSERT_EQ(ReadWaveFile(path.c_str(), w), c.ok) << n;
         if (!c.ok) continue;
@@ -78,6 +93,9 @@ TEST(Sound, WaveFilesAreReadFieldByField) {
     WaveData w;
     EXPECT_FALSE(ReadWaveFile((dir / "missing.wav").c_str(), w));
     EXPECT_FALSE(ReadWaveFile(nullptr, w));
+    EXPECT_FALSE(WaveFileWhole((dir / "missing.wav").c_str()));
+    EXPECT_FALSE(WaveFileWhole(dir.path().c_str()));  // a folder
+    EXPECT_FALSE(WaveFileWhole(nullptr));
 }
 
 TEST(Sound, SilentWithoutADevice) {
