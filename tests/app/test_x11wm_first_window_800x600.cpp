@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -203,6 +204,19 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), d.findChild<QWidget*>(QStringLiteral("FontCmd")));
             onScreen(d, "FontCmd");
         };
+        // Made as narrow as it goes, the dialog cuts no control at its side
+        // (its controls scroll up and down only).
+        auto noneCutAtTheSide = [&](QDialog& d) {
+            d.resize(1, d.height());
+            QTRY_COMPARE_WITH_TIMEOUT(d.width(), d.minimumWidth(), 15000);
+            for (QWidget* c : d.findChildren<QWidget*>()) {
+                if (!c->isVisible() || !(qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                                         qobject_cast<QComboBox*>(c)))
+                    continue;
+                const QRect seen = c->visibleRegion().boundingRect();
+                QVERIFY2(seen.isEmpty() || seen.width() == c->width(), qPrintable(c->objectName()));
+            }
+        };
         Plt::ScriptedModalForms dialogs({[&](QDialog& d) {
                                              check(d);
                                              // The font button by the keyboard: the dialog steps
@@ -213,6 +227,7 @@ private slots:
                                          [](QDialog& font) { QVERIFY(qobject_cast<QFontDialog*>(&font)); },
                                          [&](QDialog& d) {
                                              check(d);
+                                             noneCutAtTheSide(d);
                                              d.findChild<QAbstractButton*>(QStringLiteral("CancelCmd"))->click();
                                          }});
         QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));

@@ -1,13 +1,15 @@
 #include <QtTest>
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
-#include <QTimer>
+#include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -22,6 +24,7 @@
 #include "core/mai_shared.h"
 #include "core/utl_fatal.h"
 #include "core/sel_selection.h"
+#include "dialogs/prn_printers.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/wait_form.h"
@@ -341,6 +344,46 @@ private slots:
         QCOMPARE(WaitForm::current(), nullptr);
         QCOMPARE(g_mai.g_docPath.isEmpty(), cut);
         w_->removeWorkFolder();
+    }
+
+    // On a screen with room for it the print dialog shows every control
+    // whole, in portrait and in landscape (a wider preview), nothing to
+    // scroll; made as narrow as it goes, too.
+    void printDialogShowsWholeWhereThereIsRoom() {
+        QTemporaryDir out;
+        Prn::PdfPrinters printers({QStringLiteral("pdfA")}, out.path());
+        Plt::ScriptedMessageBoxes boxes;
+        QStringList clipped;
+        auto lookAt = [&](QDialog& d, const QString& how) {
+            for (QWidget* c : d.findChildren<QWidget*>()) {
+                if (!c->isVisible() || !(qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                                         qobject_cast<QComboBox*>(c)))
+                    continue;
+                if (c->visibleRegion() != QRegion(c->rect())) clipped << how + u' ' + c->objectName();
+            }
+        };
+        auto look = [&](QDialog& d, const QString& how) {
+            QVERIFY(Settled(&d));
+            QVERIFY(OnScreen(&d));
+            lookAt(d, how);
+            const QSize was = d.size();
+            d.resize(1, d.height());
+            QTRY_COMPARE_WITH_TIMEOUT(d.width(), d.minimumWidth(), 15000);
+            QVERIFY(d.width() < was.width());
+            lookAt(d, how + QStringLiteral(", narrowed"));
+            d.resize(was);
+            QTRY_COMPARE_WITH_TIMEOUT(d.size(), was, 15000);
+        };
+        Plt::ScriptedModalForms forms({[&](QDialog& d) {
+            look(d, QStringLiteral("portrait"));
+            d.findChild<QAbstractButton*>(QStringLiteral("OrientationOption_1"))->click();
+            look(d, QStringLiteral("landscape"));
+            d.findChild<QAbstractButton*>(QStringLiteral("CancelCmd"))->click();
+        }});
+        QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));
+        QCOMPARE(forms.shown(), 1);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
+        QVERIFY(boxes.asked().isEmpty());
     }
 
     // The video command makes the perspective area the video's size and
