@@ -75,9 +75,8 @@ void KeepWindowOnScreen(QWidget* window);
 // program shows, a window reaching off its screen's available area is moved
 // onto it, and one larger than that area made smaller. A window the window
 // system shows again (restored with its minimised owner) is left where it
-// stands. On X11 under a window
-// manager; elsewhere windows stay where the toolkit puts them. Ends with
-// `main`.
+// stands. On X11 under a window manager; elsewhere windows stay where the
+// toolkit puts them. Ends with `main`.
 void KeepWindowsOnScreen(QWidget* main);
 
 }  // namespace Plt
