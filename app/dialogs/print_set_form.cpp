@@ -21,6 +21,8 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -55,6 +57,51 @@ protected:
         if (!image.isNull() && imageRect.width() > 0 && imageRect.height() > 0) p.drawImage(imageRect, image);
         p.setPen(Qt::black);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+// The dialog's controls above its buttons. Where the screen has room they
+// show whole, as large as they ask to be; on a screen too low for them the
+// dialog is made as high as the screen lets it (the program fits every
+// window to its screen) and they scroll, the buttons staying in view. The
+// width takes the scroll bar too, so that nothing is cut at the side when
+// it shows.
+class PrnBodyArea : public QScrollArea {
+public:
+    explicit PrnBodyArea(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("BodyArea"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    void setBody(QWidget* body) {
+        setWidget(body);
+        // The dialog paints the page's state (its paint event works it out)
+        // behind its controls: nothing in between fills the background.
+        body->setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        body->installEventFilter(this);
+    }
+    QSize sizeHint() const override { return whole(widget() ? widget()->sizeHint() : QSize()); }
+    QSize minimumSizeHint() const override {
+        return QSize(whole(widget() ? widget()->minimumSizeHint() : QSize()).width(),
+                     QScrollArea::minimumSizeHint().height());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The controls asked for another size (a preview turned, a longer
+        // paper name): the dialog lays itself out anew around them.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    QSize whole(QSize body) const {
+        const int frame = 2 * frameWidth();
+        return body.expandedTo(QSize(0, 0)) +
+               QSize(verticalScrollBar()->sizeHint().width() + frame, frame);
     }
 };
 
@@ -114,7 +161,12 @@ PrintSetForm::PrintSetForm(int16_t view, const QImage& picture, QWidget* owner)
 }
 
 void PrintSetForm::build() {
-    auto* top = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* bodyArea = new PrnBodyArea(this);
+    auto* body = new QWidget(bodyArea);
+    body->setObjectName(QStringLiteral("Body"));
+    auto* top = new QVBoxLayout(body);
+    top->setContentsMargins(0, 0, 0, 0);
 
     auto* printerBox = new QGroupBox(U("ﾌﾟﾘﾝﾀ"), this);
     auto* pg = new QGridLayout(printerBox);
@@ -230,6 +282,8 @@ void PrintSetForm::build() {
     right->addWidget(preview_, 1);
     middle->addLayout(right);
     top->addLayout(middle);
+    bodyArea->setBody(body);
+    outer->addWidget(bodyArea, 1);
 
     auto* buttons = new QHBoxLayout;
     saveSettingCmd_ = Button(this, "設定を保存", "SaveSettingCmd");
@@ -239,7 +293,7 @@ void PrintSetForm::build() {
     buttons->addStretch(1);
     buttons->addWidget(okCmd_);
     buttons->addWidget(cancelCmd);
-    top->addLayout(buttons);
+    outer->addLayout(buttons);
 
     connect(printerCombo_, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!filling_) printerChosen(i);
@@ -309,6 +363,9 @@ bool PrintSetForm::Execute(int16_t view, const QImage& picture, QWidget* owner) 
         Cmd_ShowMessage(U("印刷できません"));
         return false;
     }
+    // It opens as large as its controls ask, also on a screen on which a
+    // window opens smaller by default; one too low for it cuts it to fit.
+    form.resize(form.sizeHint());
     // The font and printer buttons hide the dialog, which ends its modal
     // run; once their own dialog is done it runs again where it stood.
     do {
@@ -790,8 +847,11 @@ bool PrintSetForm::eventFilter(QObject* watched, QEvent* event) {
             if (watched != box) continue;
             const QString text = key->text();
             const bool digit = text.size() == 1 && text[0].isDigit();
-            // Escape goes on to the dialog, which ends as by Cancel.
-            if (!digit && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Escape) {
+            // Escape goes on to the dialog, which ends as by Cancel; Tab and
+            // Shift+Tab move on to the next control, as they do from any box.
+            const bool passes = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Escape ||
+                                key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            if (!digit && !passes) {
                 marginLeft(box);
                 return true;
             }

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "mainwindow/openning_form.h"
 
@@ -37,6 +40,41 @@ WaitForm::WaitForm()
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect room = screen->geometry();
         move(room.x() + (room.width() - width()) / 2, room.y() + (room.height() - height()) / 2);
+    }
+    qApp->installEventFilter(this);
+}
+
+bool WaitForm::eventFilter(QObject* watched, QEvent* event) {
+    // The program's own showing and hiding of its modal windows; those the
+    // window system does (with a minimised owner) change nothing here.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && !event->spontaneous() &&
+        watched != this && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && w->isModal()) modalWindow(w, event->type() == QEvent::Show);
+    }
+    return false;
+}
+
+void WaitForm::modalWindow(QWidget* window, bool shown) {
+    over_.removeAll(nullptr);
+    over_.removeAll(window);
+    if (shown) {
+        over_.append(window);
+        // Under a box it would stand cut and covered, telling of a read
+        // that waits for the user.
+        if (isVisible()) {
+            aside_ = true;
+            hide();
+        }
+        return;
+    }
+    for (const QPointer<QWidget>& w : std::as_const(over_))
+        if (w->isVisible()) return;
+    over_.clear();
+    if (aside_) {
+        aside_ = false;
+        show();
+        raise();
     }
 }
 

@@ -410,7 +410,11 @@ public:
     ShownWindows(QWidget* main) : QObject(main), main_(main) { qApp->installEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        // Only the program's own showing: a window the window system shows
+        // again (restored with its minimised owner) stands where it stood,
+        // and while the window manager maps it back its frame can be read
+        // in passing places that are none of its own.
+        if (event->type() != QEvent::Show || event->spontaneous() || !watched->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(watched);
         if (w == main_ || !w->isWindow()) return false;
         const Qt::WindowType type = w->windowType();

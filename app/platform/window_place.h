@@ -71,11 +71,12 @@ void KeepWindowOnScreen(QWidget* window);
 
 // From now on every window of the program but `main` (which keeps the
 // place its user left it in) opens wholly on the screen it opens on, frame
-// included: once the window manager has framed and placed a window that is
-// shown, a window reaching off its screen's available area is moved onto
-// it, and one larger than that area made smaller. On X11 under a window
-// manager; elsewhere windows stay where the toolkit puts them. Ends with
-// `main`.
+// included: once the window manager has framed and placed a window that the
+// program shows, a window reaching off its screen's available area is moved
+// onto it, and one larger than that area made smaller. A window the window
+// system shows again (restored with its minimised owner) is left where it
+// stands. On X11 under a window manager; elsewhere windows stay where the
+// toolkit puts them. Ends with `main`.
 void KeepWindowsOnScreen(QWidget* main);
 
 }  // namespace Plt

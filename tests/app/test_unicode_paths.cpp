@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -42,6 +43,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/openning_form.h"
 #include "platform/engine_path.h"
+#include "platform/folder_removal.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"
@@ -95,6 +97,9 @@ public:
     ~OddHome() {
         for (const char* v : kVariables) qunsetenv(v);
         for (const auto& [name, value] : saved_) qputenv(name, value);
+        // The home holds names that are not UTF-8, which the temporary
+        // folder's own removal cannot name: it goes name by name as bytes.
+        Plt::RemoveFolderTree(root_.path());
     }
     OddHome(const OddHome&) = delete;
     OddHome& operator=(const OddHome&) = delete;
@@ -267,6 +272,9 @@ class UnicodePaths : public QObject {
     // A first start would show the start panel.
     Plt::ScriptedModalForms modalForms_;
     Plt::RecordedSounds sounds_;
+    QTemporaryDir temporary_;
+    QByteArray savedTemporary_;
+    bool hadTemporary_ = false, setRuntime_ = false;
 
     std::unique_ptr<MainWindow> Start(const QStringList& arguments = {}) {
         ResetAppState();
@@ -307,8 +315,34 @@ private slots:
     void initTestCase() {
         // The engine's boxes go the way the program sends them.
         Vxi_SetMessageHandler(Utl_ShowEngineMessage, nullptr);
+        // The temporary folder of this run, of the program and of its second
+        // starts: one of their own, which must be empty at the end.
+        QVERIFY(temporary_.isValid());
+        // The toolkit's run-time folder stays the one it takes in the
+        // system's temporary folder when the desktop names none.
+        if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+            const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+            QVERIFY(!runtime.isEmpty());
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+            setRuntime_ = true;
+        }
+        savedTemporary_ = qgetenv("TMPDIR");
+        hadTemporary_ = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary_.path()));
+        QCOMPARE(QDir::tempPath(), temporary_.path());
     }
-    void cleanupTestCase() { Vxi_SetMessageHandler(nullptr, nullptr); }
+    void cleanupTestCase() {
+        Vxi_SetMessageHandler(nullptr, nullptr);
+        if (hadTemporary_)
+            qputenv("TMPDIR", savedTemporary_);
+        else
+            qunsetenv("TMPDIR");
+        if (setRuntime_) qunsetenv("XDG_RUNTIME_DIR");
+        // Nothing of the run is left in the temporary folder.
+        const QList<QByteArray> left = RawNames(QFile::encodeName(temporary_.path()));
+        Plt::RemoveFolderTree(temporary_.path());
+        QVERIFY2(left.isEmpty(), left.join(' ').toPercentEncoding(" /").constData());
+    }
     void init() { vxb::ClearEngineProcOverrides(); }
 
     void names_data() {

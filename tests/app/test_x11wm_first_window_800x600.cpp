@@ -1,8 +1,13 @@
 #include <QtTest>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
+#include <QFontDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -10,6 +15,7 @@
 #include "mainwindow/openning_form.h"
 #include "core/control_set.h"
 #include "core/set_store.h"
+#include "dialogs/prn_printers.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/single_instance.h"
@@ -150,6 +156,83 @@ private slots:
             check(*window);
         }
         boxes.push(Plt::MsgAnswer::Yes);
+        QVERIFY(w.quitProgram());
+    }
+
+    // The print dialog, taller than this screen with all its controls, opens
+    // wholly on it, also when it comes back after its font dialog: its OK,
+    // Cancel and store buttons show on the screen, and its font button is
+    // reached from the title's place by Tab.
+    void printDialogButtonsOnTheScreen() {
+        SettingsSandbox box;
+        QTemporaryDir out;
+        Prn::PdfPrinters printers({QStringLiteral("pdfA")}, out.path());
+        Plt::RecordedSounds sounds;
+        Plt::ScriptedMessageBoxes boxes({Plt::MsgAnswer::Yes});
+        std::unique_ptr<Plt::ScriptedModalForms> forms = std::make_unique<Plt::ScriptedModalForms>();
+        OpnStart start = Opn_Start({});
+        QVERIFY(start.window);
+        MainWindow& w = *start.window;
+        QVERIFY(Settled(&w));
+        forms.reset();
+        const QRect room = w.screen()->availableGeometry();
+        // Where the user sees the control: the dialog as the window manager
+        // has put it (Qt knows it there), the control uncovered on it.
+        auto onScreen = [&](QDialog& d, const char* name) {
+            QTRY_COMPARE_WITH_TIMEOUT(d.frameGeometry(), ServerFrameRect(&d), 15000);
+            auto* control = d.findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(control && control->isVisible(), name);
+            const QRect whole(control->mapToGlobal(QPoint(0, 0)), control->size());
+            QVERIFY2(room.contains(whole), qPrintable(QString::fromLatin1(name) + u' ' + Describe(whole)));
+            QVERIFY2(d.geometry().contains(whole), qPrintable(QString::fromLatin1(name) + u' ' + Describe(whole)));
+            QCOMPARE(control->visibleRegion(), QRegion(control->rect()));
+        };
+        auto check = [&](QDialog& d) {
+            QCOMPARE(d.objectName(), QStringLiteral("PrintSetForm"));
+            QVERIFY(Settled(&d));
+            QTRY_VERIFY2_WITH_TIMEOUT(room.contains(ServerFrameRect(&d)),
+                                      qPrintable(Describe(ServerFrameRect(&d)) + QStringLiteral(" on ") + Describe(room)),
+                                      15000);
+            // Its controls need more than the screen's height: it takes all
+            // of it.
+            QCOMPARE(ServerFrameRect(&d).height(), room.height());
+            for (const char* name : {"OKCmd", "CancelCmd", "SaveSettingCmd"}) onScreen(d, name);
+            auto* from = d.findChild<QLineEdit*>(QStringLiteral("TitleMarginText_1"));
+            QVERIFY(from);
+            from->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(from, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), d.findChild<QWidget*>(QStringLiteral("FontCmd")));
+            onScreen(d, "FontCmd");
+        };
+        // Made as narrow as it goes, the dialog cuts no control at its side
+        // (its controls scroll up and down only).
+        auto noneCutAtTheSide = [&](QDialog& d) {
+            d.resize(1, d.height());
+            QTRY_COMPARE_WITH_TIMEOUT(d.width(), d.minimumWidth(), 15000);
+            for (QWidget* c : d.findChildren<QWidget*>()) {
+                if (!c->isVisible() || !(qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) ||
+                                         qobject_cast<QComboBox*>(c)))
+                    continue;
+                const QRect seen = c->visibleRegion().boundingRect();
+                QVERIFY2(seen.isEmpty() || seen.width() == c->width(), qPrintable(c->objectName()));
+            }
+        };
+        Plt::ScriptedModalForms dialogs({[&](QDialog& d) {
+                                             check(d);
+                                             // The font button by the keyboard: the dialog steps
+                                             // aside for the font dialog.
+                                             QTest::keyClick(d.findChild<QWidget*>(QStringLiteral("FontCmd")),
+                                                             Qt::Key_Space);
+                                         },
+                                         [](QDialog& font) { QVERIFY(qobject_cast<QFontDialog*>(&font)); },
+                                         [&](QDialog& d) {
+                                             check(d);
+                                             noneCutAtTheSide(d);
+                                             d.findChild<QAbstractButton*>(QStringLiteral("CancelCmd"))->click();
+                                         }});
+        QVERIFY(Ui().commands().run(QStringLiteral("PrintPersMenu"), -1));
+        QCOMPARE(dialogs.shown(), 3);
+        QVERIFY(printers.written().isEmpty());
         QVERIFY(w.quitProgram());
     }
 };

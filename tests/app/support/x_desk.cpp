@@ -10,6 +10,7 @@
 // Xlib last: its macros clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 XDesk::XDesk() : display_(XOpenDisplay(nullptr)) {}
@@ -37,6 +38,8 @@ void XDesk::press(std::initializer_list<unsigned long> keysyms) const {
 void XDesk::closeByManager(unsigned long window) const { send(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
 
 void XDesk::activate(unsigned long window) const { send(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime}); }
+
+void XDesk::iconify(unsigned long window) const { send(window, "WM_CHANGE_STATE", {IconicState}); }
 
 std::vector<unsigned long> XDesk::stacking() const {
     std::vector<unsigned long> windows;

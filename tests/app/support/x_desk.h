@@ -36,8 +36,12 @@ public:
     void closeByManager(unsigned long window) const;
 
     // Asks the window manager to bring the window forward with the focus,
-    // as a click on it or a pager does.
+    // as a click on it or a pager does; a minimised window is restored.
     void activate(unsigned long window) const;
+
+    // Asks the window manager to minimise the window, as the button on its
+    // title bar does.
+    void iconify(unsigned long window) const;
 
     // The client windows the window manager stacks, from the bottom up.
     std::vector<unsigned long> stacking() const;
