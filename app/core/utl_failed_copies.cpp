@@ -175,6 +175,6 @@ void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed) {
 void Utl_ShowUncarriedOutput(QWidget* parent, const QString& file, const UtlFailedCopies& failed) {
     Plt::ShowMessage(parent, U("確認"),
                      U("「") + Shown(file) + U("」を保存できませんでした。\n") +
-                         U("ファイルに埋め込むファイルを埋め込めませんでした。\n") + FailedCopiesLines(failed),
+                         U("次のファイルを埋め込めなかったためです。\n") + FailedCopiesLines(failed),
                      Plt::MsgIcon::Critical);
 }

@@ -108,11 +108,12 @@ struct DamagedEntry {
 // entry that is neither an archive that unpacks nor a whole file of `kind`
 // is then passed over, leaving no file for it, and noted here, as is a
 // member of an archive that is not a whole file of `kind` (by its name in
-// the archive) and every entry when the first folder of row 0 is empty. 0; -11 no row-0
-// folder (without `damaged`) or a target cannot be created; -12 the block ends early, or
-// (without `damaged`) a carried archive cannot be unpacked; -13 a target
-// cannot be written; -2000 a negative count, length or size, a name above
-// 1,024 bytes, or (without `damaged`) an entry that is not of `kind`.
+// the archive) and every entry when the first folder of row 0 is empty.
+// 0; -11 no row-0 folder (without `damaged`) or a target cannot be
+// created; -12 the block ends early, or (without `damaged`) a carried
+// archive cannot be unpacked; -13 a target cannot be written; -2000 a
+// negative count, length or size, a name above 1,024 bytes, or (without
+// `damaged`) an entry that is not of `kind`.
 int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted = nullptr,
                           std::vector<DamagedEntry>* damaged = nullptr, CarriedKind kind = CarriedKind::Any);
 

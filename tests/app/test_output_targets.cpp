@@ -591,7 +591,7 @@ private slots:
         QCOMPARE(boxes.asked().size(), 1);
         const QString text = boxes.asked()[0].text;
         const QString heading = packed ? U("「") + target + U("」を保存できませんでした。\n") +
-                                             U("ファイルに埋め込むファイルを埋め込めませんでした。\n")
+                                             U("次のファイルを埋め込めなかったためです。\n")
                                        : U("いくつかのファイルを保存できませんでした。\n");
         QVERIFY2(text.startsWith(heading), qPrintable(text));
         QCOMPARE(text.count(U("「")) - text.count(U("フォルダ「")), failing.size() + (packed ? 1 : 0));
@@ -727,7 +727,7 @@ private slots:
             QCOMPARE(boxes.asked().size(), 1);
             QCOMPARE(boxes.asked()[0].text,
                      U("「") + target + U("」を保存できませんでした。\n") +
-                         U("ファイルに埋め込むファイルを埋め込めませんでした。\n\n「") + picture +
+                         U("次のファイルを埋め込めなかったためです。\n\n「") + picture +
                          U("」\n    ファイルに埋め込めません。一時フォルダ「") + folder +
                          U("」のディスクの空き容量が足りないためです。"));
         } else {

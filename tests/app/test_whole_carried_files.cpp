@@ -435,7 +435,7 @@ private slots:
         QCOMPARE(boxes.asked().size(), 2);
         QCOMPARE(boxes.asked()[0].text, U("同名ファイルが存在します。上書きしますか？"));
         QCOMPARE(boxes.asked()[1].text, U("「") + target + U("」を保存できませんでした。\n") +
-                                            U("ファイルに埋め込むファイルを埋め込めませんでした。\n\n「") + tile +
+                                            U("次のファイルを埋め込めなかったためです。\n\n「") + tile +
                                             U("」\n    ") + why);
         QCOMPARE(boxes.asked()[1].title, U("確認"));
         QVERIFY(ReadAll(target) == before);
