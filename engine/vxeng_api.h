@@ -1309,10 +1309,15 @@ VXEXPORT int32_t Vxi_SetIndentMode(int32_t mode);
 // light that is on; else the current view and the default light) as a scene
 // file of the outside ray-tracing renderer: binary when the name ends in
 // ".qvb" (any case), else text. Texture images (and the background picture)
-// are copied into a folder named like the file without its extension. The
-// file is replaced only when every write succeeded. 0; -2 bad parts; -11 the
-// file, or the folder for the images its text form names, cannot be made,
-// or its name has no extension; -13 a write failed.
+// are copied into a folder named like the file without its extension; the
+// binary form packs them into the file. The file is replaced only when
+// every write succeeded and, in the binary form, every picture the scene
+// holds read was packed. 0; -2 bad parts; -11 the file, or the folder for
+// the images its text form names, cannot be made, or its name has no
+// extension; -12 a picture the scene holds read (a texture's, or the
+// background picture shown) cannot be read or packed into the binary form
+// (named by Vxi_GetFailedCopy; the old file stays whole); -13 a write
+// failed.
 VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_t width, int32_t height);
 // The subtree as a DirectX text file: header, the colours' and textures'
 // materials, and nested frames with one mesh per face. Results as above.
@@ -1324,7 +1329,8 @@ VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName);
 // could not be packed, 4 it could not be packed for want of the temporary
 // folder: none could be used (Vxi_GetTemporaryFolder) or its disk refused
 // the archive) and the system's error number (`error`, 0 when none told).
-// The file is written all the same and names the picture. 0; -1 no picture
+// The file is written all the same and names the picture, but for a binary
+// ray-trace file that lacks a picture the scene holds read (-12). 0; -1 no picture
 // at that position (the end of the list, no error).
 VXEXPORT int32_t Vxi_GetFailedCopy(int32_t position, char** fileName, int32_t* kind, int32_t* error);
 // ---- proximity sensors ---------------------------------------------------------------
@@ -1461,7 +1467,8 @@ VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* c
 // the scene holds read, the background picture shown or the sound of an
 // event switched on, that is not found (`error` 2, ENOENT: its name as the
 // scene holds it), cannot be opened or read whole, or is too large for the
-// file (`error` the system's error number: its path). The save failed and
+// file (`error` the system's error number, 0 for a file whose size changed
+// while it was read: its path). The save failed and
 // the old file stays whole (without save flag 32); a picture or a sound the
 // scene holds unread (not found, or not a picture, when it got it: at a
 // load, a set, or copied with such a one) is no such file: a picture is

@@ -136,16 +136,22 @@ QString Utl_UncarriedFilesText() {
         QString shown, why;
         if (!CarriedFile(file, error, shown, why)) {
             shown = Shown(file);
-            why = ReadCause(file, error);
+            // No error told: its size changed while it was read.
+            why = error == 0 && QFileInfo(file).isFile()
+                      ? U("読み込んでいる間にファイルの大きさが変わったため、読み込めません。")
+                      : ReadCause(file, error);
         }
         text += U("\n「") + shown + U("」\n    ") + why;
     }
     return text.isEmpty() ? text : U("ファイルに埋め込むファイルを読み込めませんでした。\n") + text;
 }
 
-void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed) {
-    if (failed.isEmpty()) return;
-    QString text = U("いくつかのファイルを保存できませんでした。\n");
+namespace {
+
+// Each file of `failed` and why it was not copied, each on lines of its own
+// after an empty line.
+QString FailedCopiesLines(const UtlFailedCopies& failed) {
+    QString text;
     for (const UtlFailedCopy& f : failed) {
         QString shown, carriedWhy;
         const bool carried = CarriedFile(f.file, f.error, shown, carriedWhy);
@@ -157,5 +163,20 @@ void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed) {
         case UtlFailedCopy::TemporaryFolder: text += TemporaryFolderCause(f); break;
         }
     }
-    Plt::ShowMessage(parent, U("確認"), text, Plt::MsgIcon::Critical);
+    return text;
+}
+
+}  // namespace
+
+void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed) {
+    if (failed.isEmpty()) return;
+    Plt::ShowMessage(parent, U("確認"), U("いくつかのファイルを保存できませんでした。\n") + FailedCopiesLines(failed),
+                     Plt::MsgIcon::Critical);
+}
+
+void Utl_ShowUncarriedOutput(QWidget* parent, const QString& file, const UtlFailedCopies& failed) {
+    Plt::ShowMessage(parent, U("確認"),
+                     U("「") + Shown(file) + U("」を保存できませんでした。\n") +
+                         U("次のファイルを埋め込めなかったためです。\n") + FailedCopiesLines(failed),
+                     Plt::MsgIcon::Critical);
 }

@@ -41,6 +41,12 @@ void Utl_SourceReadFailed(QWidget* parent, const QString& file, const QString& s
 // stop icon); nothing when the list is empty.
 void Utl_ShowFailedCopies(QWidget* parent, const UtlFailedCopies& failed);
 
+// The box of an output `file` that was not written because it could not
+// carry the files of `failed` (a render file that packs its pictures): it
+// names the output and each file and why ("確認", stop icon). The old file
+// stays as it was.
+void Utl_ShowUncarriedOutput(QWidget* parent, const QString& file, const UtlFailedCopies& failed);
+
 // The lines that tell why the engine's last save failed when it was for the
 // files it was to carry (Vxi_GetUncarriedFile): each file (one the work
 // folder held, by its carried name) and why; empty when the save failed

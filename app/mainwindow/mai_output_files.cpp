@@ -90,8 +90,15 @@ bool WriteThroughEngine(const QString& target, Writer write) {
     }
     {
         UtlEngineBoxesHeld held;
-        if (write(file.c_str()) != 0) {
-            Mai_OutputFailed(target, held);
+        if (const int32_t r = write(file.c_str()); r != 0) {
+            // A file that cannot carry a picture it was to carry is not
+            // written: the box names each picture it lacks.
+            constexpr int32_t kPictureNotCarried = -12;
+            const UtlFailedCopies failed = EngineFailedCopies(QString());
+            if (r == kPictureNotCarried && !failed.isEmpty())
+                Utl_ShowUncarriedOutput(MainWindow::instance(), target, failed);
+            else
+                Mai_OutputFailed(target, held);
             return false;
         }
     }

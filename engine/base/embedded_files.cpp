@@ -1,10 +1,12 @@
 #include "base/embedded_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <new>
 
 #include "base/copy_names.h"
@@ -13,6 +15,8 @@
 #include "base/search_path.h"
 #include "base/used_files.h"
 #include "platform/cp932.h"
+#include "platform/open_file.h"
+#include "platform/path.h"
 #include "base/boundary.h"
 
 namespace vx {
@@ -64,28 +68,52 @@ struct SourceFile {
 };
 
 // Reads the whole file; its size is what the file really holds. A failure
-// leaves the system's reason in `error` (EIO when it told none).
+// leaves the system's reason in `error` (EIO when it told none; 0 for a
+// file whose size changed while it was read, which told none either).
 int32_t readSource(const std::string& path, SourceFile& out, int& error) {
     errno = 0;
-    Vxc_File in(path.c_str(), "rb");
+    const int fd = OpenRegularForReading(NativePath(path));
     error = errno != 0 ? errno : EIO;
-    if (!in.isOpen()) return VXE_CANNOT_OPEN;
-    int64_t size = in.fileRemaining();
+    if (fd < 0) return VXE_CANNOT_OPEN;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error = errno != 0 ? errno : EIO;
+        return VXE_SHORT_READ;
+    }
     error = EFBIG;
-    if (size > INT32_MAX - 64) return VXE_SHORT_WRITE;  // cannot be carried in a 32-bit size
+    if (st.st_size > INT32_MAX - 64) return VXE_SHORT_WRITE;  // cannot be carried in a 32-bit size
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
     try {
-        out.data.resize(static_cast<std::size_t>(size));
+        out.data.resize(size);
     } catch (const std::bad_alloc&) {
         return VXE_NOMEM;
     }
-    error = EIO;
-    if (size > 0 && in.readBytes(out.data.data(), static_cast<int32_t>(size)) < 0) return VXE_SHORT_READ;
-    // Nothing may follow: a file that grew while it was read is not whole.
-    char extra;
-    if (in.read(&extra, 1, 1, 1) != 0) return VXE_SHORT_READ;
+    if (g_beforeReadIntoMemory) g_beforeReadIntoMemory(fd);
+    // Exactly the size taken, and nothing after it: a file that shrinks or
+    // grows meanwhile is not whole.
+    std::size_t got = 0;
+    char extra = 0;
+    for (;;) {
+        const bool past = got == size;
+        const ssize_t n = past ? ::read(fd, &extra, 1) : ::read(fd, out.data.data() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno != 0 ? errno : EIO;
+            return VXE_SHORT_READ;
+        }
+        if (n == 0 && past) break;
+        if (n == 0 || past) {
+            error = 0;
+            return VXE_SHORT_READ;
+        }
+        got += static_cast<std::size_t>(n);
+    }
     error = 0;
-    struct stat st;
-    if (::stat(in.nativePath().c_str(), &st) == 0) out.mtime = static_cast<uint32_t>(st.st_mtime);
+    out.mtime = static_cast<uint32_t>(st.st_mtime);
     return 0;
 }
 
@@ -170,22 +198,79 @@ private:
     std::vector<std::pair<std::string, std::string>> m_sources;
 };
 
-uint32_t le32At(const std::vector<uint8_t>& d, std::size_t at) {
+uint32_t le32At(const uint8_t* d, std::size_t at) {
     return uint32_t{d[at]} | uint32_t{d[at + 1]} << 8 | uint32_t{d[at + 2]} << 16 | uint32_t{d[at + 3]} << 24;
+}
+
+// A bitmap holds what its headers announce: the file size its file header
+// gives (0 gives none) and the pixel data from the offset it gives on, as
+// long as the picture's header (the plain kind or the old short kind)
+// describes it: the rows of an uncompressed picture, the stated image size
+// of a compressed one.
+bool wholeBitmap(const uint8_t* d, uint64_t n) {
+    if (n < 18 || d[0] != 'B' || d[1] != 'M') return false;
+    if (le32At(d, 2) > n) return false;
+    const uint64_t offset = le32At(d, 10), info = le32At(d, 14);
+    if (14 + info > n) return false;
+    int64_t width = 0, height = 0;
+    uint32_t bits = 0, compression = 0, imageSize = 0;
+    if (info == 12) {
+        width = int64_t{d[18]} | int64_t{d[19]} << 8;
+        height = static_cast<int16_t>(d[20] | d[21] << 8);
+        bits = d[24] | d[25] << 8;
+    } else if (info >= 40) {
+        width = static_cast<int32_t>(le32At(d, 18));
+        height = static_cast<int32_t>(le32At(d, 22));
+        bits = d[28] | d[29] << 8;
+        compression = le32At(d, 30);
+        imageSize = le32At(d, 34);
+    } else {
+        return false;
+    }
+    if (width <= 0 || height == 0) return false;
+    constexpr uint32_t kPlain = 0, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression == kPlain || compression == kBitFields || compression == kAlphaBitFields) {
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+        const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+        const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+        return offset <= n && stride * rows <= n - offset;
+    }
+    // Run-length or other coded pixels: as many bytes as the header states.
+    return imageSize > 0 && offset <= n && imageSize <= n - offset;
+}
+
+// A wave holds what its RIFF header announces, and every chunk in it what
+// its own header announces. Bytes may follow the RIFF's end (tags some
+// programs append); the pad byte after a last chunk of odd size may be
+// left off, as many programs do.
+bool wholeWave(const uint8_t* d, uint64_t n) {
+    if (n < 12 || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0) return false;
+    const uint64_t end = uint64_t{le32At(d, 4)} + 8;
+    if (end < 12) return false;
+    uint64_t at = 12;
+    while (at + 8 <= end && at + 8 <= n) {
+        const uint64_t size = le32At(d, static_cast<std::size_t>(at) + 4);
+        const uint64_t chunkEnd = at + 8 + size;
+        if (chunkEnd > end || chunkEnd > n) return false;
+        at = chunkEnd + (size & 1);
+    }
+    // Past the bytes only by the last chunk's pad byte.
+    return end <= n || (end == n + 1 && at == end);
 }
 
 // Whether a carried entry that is no archive is the whole file its block
 // carries (see CarriedKind).
-bool wholeFileOfKind(const std::vector<uint8_t>& d, CarriedKind kind) {
+bool wholeFileOfKind(const uint8_t* d, std::size_t n, CarriedKind kind) {
     switch (kind) {
     case CarriedKind::Any: return true;
-    case CarriedKind::Picture:
-        return d.size() >= 6 && d[0] == 'B' && d[1] == 'M' && le32At(d, 2) <= d.size();
-    case CarriedKind::Sound:
-        return d.size() >= 12 && std::equal(d.begin(), d.begin() + 4, "RIFF") &&
-               std::equal(d.begin() + 8, d.begin() + 12, "WAVE");
+    case CarriedKind::Picture: return wholeBitmap(d, n);
+    case CarriedKind::Sound: return wholeWave(d, n);
     }
     return false;
+}
+
+bool wholeMember(const uint8_t* d, std::size_t n, void* kind) {
+    return wholeFileOfKind(d, n, *static_cast<const CarriedKind*>(kind));
 }
 
 std::string joinFolder(const char* folder, const std::string& name) {
@@ -294,13 +379,18 @@ int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted, std:
         // damaged archive, or bytes that are neither an archive nor the
         // whole file) is never written out as if it were the file.
         if (LhaIsArchive(data.data(), data.size())) {
-            if (int32_t r = LhaUnpack(data.data(), data.size(), folder, extracted); r < 0) {
+            // Each member, too, is taken out only when whole.
+            std::vector<std::string> passedOver;
+            const LhaMemberFilter filter{wholeMember, &kind, &passedOver};
+            int32_t r = LhaUnpack(data.data(), data.size(), folder, extracted, damaged ? &filter : nullptr);
+            if (r < 0) {
                 if (r != VXE_SHORT_READ || !damaged) return r;
                 damaged->push_back(DamagedEntry{safe, r});
             }
+            for (const std::string& member : passedOver) damaged->push_back(DamagedEntry{member, VXE_DAMAGED});
             continue;
         }
-        if (!wholeFileOfKind(data, kind)) {
+        if (!wholeFileOfKind(data.data(), data.size(), kind)) {
             if (!damaged) return VXE_DAMAGED;
             damaged->push_back(DamagedEntry{safe, VXE_DAMAGED});
             continue;

@@ -58,7 +58,8 @@ std::string EmbeddedSafeName(std::string_view name);
 // A file a scene write was to carry and could not: its name (the file it
 // was found as, else the name the scene holds), the engine's code (-11 not
 // found or not opened, -12 not read whole, -13 too large for the block) and
-// the system's reason (ENOENT when it was not found).
+// the system's reason (ENOENT when it was not found; 0 when its size
+// changed while it was read).
 struct UncarriedFile {
     std::string file;
     int32_t code = 0;
@@ -83,11 +84,14 @@ int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, i
 int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
                              std::vector<std::string>* storedNames = nullptr);
 
-// What a block carries: an entry that is no LHA archive must be a file of
-// this kind, as its reader takes it. A picture begins with "BM" and holds
-// at least the size its file header announces (0 announces none: a cut
-// picture cannot be read); a sound begins with "RIFF" and holds "WAVE" at
-// byte 8 (a cut wave plays what it holds). Any takes every entry as it is.
+// What a block carries: an entry (or a member of an entry that is an LHA
+// archive) must be the whole file of this kind, as its own size fields
+// announce it. A picture begins with "BM" and holds the file size its file
+// header announces (0 announces none) and the pixel data its headers
+// describe from the data offset on; a sound begins with "RIFF", holds
+// "WAVE" at byte 8 and the bytes its RIFF size announces, and each chunk
+// in it holds the bytes its own header announces (the pad byte of a last
+// chunk of odd size may be missing). Any takes every entry as it is.
 enum class CarriedKind { Any, Picture, Sound };
 
 // A carried entry that was passed over: its carried (safe) name and why:
@@ -102,12 +106,14 @@ struct DamagedEntry {
 // Reads one block and extracts its files. extracted (may be null): the
 // names of the files written, in order. damaged (may be null): a carried
 // entry that is neither an archive that unpacks nor a whole file of `kind`
-// is then passed over, leaving no file for it, and noted here, as is
-// every entry when the first folder of row 0 is empty. 0; -11 no row-0
-// folder (without `damaged`) or a target cannot be created; -12 the block ends early, or
-// (without `damaged`) a carried archive cannot be unpacked; -13 a target
-// cannot be written; -2000 a negative count, length or size, a name above
-// 1,024 bytes, or (without `damaged`) an entry that is not of `kind`.
+// is then passed over, leaving no file for it, and noted here, as is a
+// member of an archive that is not a whole file of `kind` (by its name in
+// the archive) and every entry when the first folder of row 0 is empty.
+// 0; -11 no row-0 folder (without `damaged`) or a target cannot be
+// created; -12 the block ends early, or (without `damaged`) a carried
+// archive cannot be unpacked; -13 a target cannot be written; -2000 a
+// negative count, length or size, a name above 1,024 bytes, or (without
+// `damaged`) an entry that is not of `kind`.
 int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted = nullptr,
                           std::vector<DamagedEntry>* damaged = nullptr, CarriedKind kind = CarriedKind::Any);
 

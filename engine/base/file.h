@@ -99,8 +99,9 @@ enum : int32_t {
 // the stream.
 extern int64_t g_maxInMemoryRead;
 // Called, when set, after a reader has taken its file's size and before it
-// reads the bytes into memory, with the file's descriptor (tests change the
-// file there).
+// reads the bytes into memory (a stream's reader, and the reader of a file
+// a scene file carries), with the file's descriptor (tests change the file
+// there).
 extern void (*g_beforeReadIntoMemory)(int fd);
 
 }  // namespace vx

@@ -57,8 +57,16 @@ int32_t LhaIsArchive(const uint8_t* data, std::size_t n);
 // be created; -12 no member, a damaged member (length or CRC), an unknown
 // method or a member above 1 GiB; -13 a target cannot be written. Files
 // unpacked before a failure stay; the member that failed leaves no file.
+// With `filter`, each member is read whole first and written only when
+// filter->whole(its bytes, its size, filter->context) says so; the safe
+// names of those passed over go to filter->passedOver.
+struct LhaMemberFilter {
+    bool (*whole)(const uint8_t* data, std::size_t n, void* context);
+    void* context;
+    std::vector<std::string>* passedOver;
+};
 int32_t LhaUnpack(const uint8_t* data, std::size_t n, const std::string& folder,
-                  std::vector<std::string>* names = nullptr);
+                  std::vector<std::string>* names = nullptr, const LhaMemberFilter* filter = nullptr);
 
 // Largest member LhaUnpack writes.
 constexpr uint64_t kLhaMaxMember = uint64_t{1} << 30;

@@ -118,6 +118,13 @@ VXEXPORT int32_t Vxi_RaytraceFileOut(int32_t parts, const char* fileName, int32_
     }
     const RayJob job{*p, parts, parts == 0, stem, width, height};
     int32_t rc = binary ? WriteRayBinary(f, job) : WriteRayText(f, job);
+    // The binary form carries its pictures: without one the scene holds,
+    // it is not written, and the old file stays as it was (the stream is
+    // dropped without committing).
+    if (rc >= 0 && binary && list.lostHeldPicture()) {
+        list.clear();
+        return ReturnError(VXE_SHORT_READ);
+    }
     // A failed write leaves the old file as it was (the stream is dropped
     // without committing), and nothing beside it: no copy, and no folder
     // this output made. The copies are made once the file is in place.

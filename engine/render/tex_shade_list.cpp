@@ -18,6 +18,7 @@
 #include "platform/path.h"
 #include "platform/temp_folder.h"
 #include "base/state.h"
+#include "render/bitmap.h"
 #include "render/state_reset.h"
 #include "render/texture_index.h"
 #include "render/texture_seams.h"
@@ -328,26 +329,34 @@ int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
     };
     std::vector<Packed> packed;
     std::set<std::string_view, CopyKeyOrder> seen;
-    auto add = [this, &packed, &seen](const char* file, const std::string& name) {
+    m_lostHeld = false;
+    // `held`: the scene holds the picture read, so the file must carry it.
+    auto add = [this, &packed, &seen](const char* file, const std::string& name, bool held) {
         if (!file || !*file || !seen.insert(name).second) return;
         // A picture that cannot be read is told apart from one that cannot
         // be packed.
         const int in = OpenRegularForReading(NativePath(file));
         if (in < 0) {
             noteFailure({file, CopyFailure::Unreadable, errno});
+            m_lostHeld = m_lostHeld || held;
             return;
         }
         ::close(in);
         std::string bytes;
         int error = 0;
         bool temporary = false;
-        if (PackedBytes(file, name, bytes, error, temporary))
+        if (PackedBytes(file, name, bytes, error, temporary)) {
             packed.push_back({name, std::move(bytes)});
-        else
-            noteFailure({file, temporary ? CopyFailure::TemporaryFolder : CopyFailure::Unpacked, error});
+            return;
+        }
+        noteFailure({file, temporary ? CopyFailure::TemporaryFolder : CopyFailure::Unpacked, error});
+        // A name without an extension is never packed (no error told): the
+        // file goes without it whenever it is written.
+        const bool noExtension = !temporary && error == 0;
+        m_lostHeld = m_lostHeld || (held && !noExtension);
     };
-    for (const Entry& e : m_entries) add(ImageName(e.image), copyName(e.image));
-    if (back[0]) add(back, backCopyName());
+    for (const Entry& e : m_entries) add(ImageName(e.image), copyName(e.image), ImageSeam().isLoaded(e.image) != 0);
+    if (back[0]) add(back, backCopyName(), !g_backImage.pixels(0).empty());
     f.writeInt32(static_cast<int32_t>(packed.size()));
     for (const Packed& p : packed) {
         WriteLengthText(f, p.name);

@@ -114,8 +114,11 @@ public:
     // archives for the binary ray-trace file: the count of files that
     // could be packed, then per file its base name and its archive. A file
     // that cannot be read or packed is left out and noted among the failed
-    // copies.
+    // copies; lostHeldPicture() then tells whether one of them is a picture
+    // the scene holds read (not one held unread, and not one whose name has
+    // no extension, which is never packed): the file is not whole without it.
     int32_t writeRayBinaryFiles(Vxc_File& f) const;
+    bool lostHeldPicture() const { return m_lostHeld; }
     // The DirectX Material block of each entry, in order, for the meshes of
     // the file `f` to carry; the image files are queued for copying into
     // `folder` and named by the path of the copy from the folder of `f`, in
@@ -149,6 +152,7 @@ private:
     };
     mutable std::vector<PendingCopy> m_pending;
     mutable std::vector<vx::FailedCopy> m_failed;
+    mutable bool m_lostHeld = false;
     void noteFailure(vx::FailedCopy failure) const;
 };
 

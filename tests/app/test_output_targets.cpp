@@ -460,7 +460,9 @@ private slots:
     // cannot be read (a folder or a FIFO stands at its name), or whose copy
     // finds the disk full. The output is written and ends with one box that
     // names each such picture and why; the copies it could make stay, with
-    // their pictures' bytes, and the outside readers take the file.
+    // their pictures' bytes, and the outside readers take the file. A render
+    // file that packs its pictures and cannot pack two the scene holds is
+    // not written: its box names it and each picture.
     void outputsNameThePicturesTheyCouldNotCopy_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("name");
@@ -583,13 +585,16 @@ private slots:
         Plt::ScriptedMessageBoxes boxes;
         QVERIFY(RunCommand(command));
         QCOMPARE(shown, 1);
-        QVERIFY(QFileInfo(target).isFile());
+        QCOMPARE(QFileInfo(target).isFile(), !packed);
 
         // One box, naming each failing picture once, with its cause.
         QCOMPARE(boxes.asked().size(), 1);
         const QString text = boxes.asked()[0].text;
-        QVERIFY2(text.startsWith(U("いくつかのファイルを保存できませんでした。\n")), qPrintable(text));
-        QCOMPARE(text.count(U("「")) - text.count(U("フォルダ「")), failing.size());
+        const QString heading = packed ? U("「") + target + U("」を保存できませんでした。\n") +
+                                             U("次のファイルを埋め込めなかったためです。\n")
+                                       : U("いくつかのファイルを保存できませんでした。\n");
+        QVERIFY2(text.startsWith(heading), qPrintable(text));
+        QCOMPARE(text.count(U("「")) - text.count(U("フォルダ「")), failing.size() + (packed ? 1 : 0));
         for (int i = 0; i < failing.size(); ++i)
             QVERIFY2(text.contains(U("\n「") + failing[i] + U("」\n    ") + causes[i] + u'\n') ||
                          text.endsWith(U("\n「") + failing[i] + U("」\n    ") + causes[i]),
@@ -597,17 +602,7 @@ private slots:
         QCOMPARE(boxes.asked()[0].title, U("確認"));
 
         // The copy made stays with its picture's bytes; none of the others.
-        if (packed) {
-            // The pictures packed into the file: the ordinary one alone.
-            const QByteArray file = ReadAll(target);
-            QCOMPARE(file.left(4), QByteArray("#RAY"));
-            int32_t count = -1;
-            std::memcpy(&count, file.constData() + 12, 4);
-            QCOMPARE(count, 1);
-            int32_t length = 0;
-            std::memcpy(&length, file.constData() + 16, 4);
-            QCOMPARE(file.mid(20, length), QByteArray("good.bmp"));
-        } else {
+        if (!packed) {
             QCOMPARE(ReadAll(pictures + QStringLiteral("/good.bmp")), ReadAll(good));
             QStringList copies = QDir(pictures).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
             QCOMPARE(copies, QStringList{QStringLiteral("good.bmp")});
@@ -616,8 +611,8 @@ private slots:
         QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll(QStringLiteral("filler"));
         left.sort();
-        QStringList made{name};
-        if (!packed) made << QFileInfo(pictures).fileName();
+        QStringList made;
+        if (!packed) made << name << QFileInfo(pictures).fileName();
         made.sort();
         QCOMPARE(left, made);
         QVERIFY(WorkFiles().isEmpty());
@@ -656,8 +651,9 @@ private slots:
     // rule the program's own folders follow: a TMPDIR that is missing,
     // read-only or full is passed over, and the picture beside the scene is
     // packed all the same, with no box. Where the temporary folder has too
-    // little room for a picture's archive, the one box names the temporary
-    // folder and its cause, not the picture.
+    // little room for a picture's archive, the render file is not written
+    // and its box names the temporary folder and its cause, not the
+    // picture.
     void renderFilePacksInTheTemporaryFolderOfTheRule_data() {
         QTest::addColumn<QString>("tmpdir");
         for (const char* row : {"missing", "read-only", "full", "little room"})
@@ -725,17 +721,18 @@ private slots:
         // The count of the pictures packed into the file, then the first
         // one's name.
         const QByteArray file = ReadAll(target);
-        QCOMPARE(file.left(4), QByteArray("#RAY"));
         int32_t count = -1, length = 0;
-        std::memcpy(&count, file.constData() + 12, 4);
         if (tmpdir == QLatin1String("little room")) {
-            QCOMPARE(count, 0);
+            QVERIFY(!QFileInfo::exists(target));
             QCOMPARE(boxes.asked().size(), 1);
             QCOMPARE(boxes.asked()[0].text,
-                     U("いくつかのファイルを保存できませんでした。\n\n「") + picture +
+                     U("「") + target + U("」を保存できませんでした。\n") +
+                         U("次のファイルを埋め込めなかったためです。\n\n「") + picture +
                          U("」\n    ファイルに埋め込めません。一時フォルダ「") + folder +
                          U("」のディスクの空き容量が足りないためです。"));
         } else {
+            QCOMPARE(file.left(4), QByteArray("#RAY"));
+            std::memcpy(&count, file.constData() + 12, 4);
             QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
             QCOMPARE(count, 1);
             std::memcpy(&length, file.constData() + 16, 4);

@@ -278,6 +278,125 @@ TEST_F(EmbeddedFiles, AnEmptyFirstFolderTakesNothingOut) {
     EXPECT_EQ(position, 1);
 }
 
+namespace {
+
+std::string le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+
+// A wave of 8-bit mono samples: "fmt " and "data" chunks, the pad byte
+// after odd data when `pad`; `riffExtra` is added to the RIFF size it
+// states, `dataExtra` to the data chunk's.
+std::string Wave(const std::string& samples, bool pad = true, int32_t riffExtra = 0, int32_t dataExtra = 0) {
+    std::string body = "WAVE";
+    body += "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(8000) + le16(1) + le16(8);
+    body += "data" + le32(static_cast<int32_t>(samples.size()) + dataExtra) + samples;
+    if (pad && samples.size() % 2 == 1) body += '\0';
+    return "RIFF" + le32(static_cast<int32_t>(body.size()) + riffExtra) + body;
+}
+
+// A bitmap of 3 x 2 pixels of 24 bits (rows of 12 bytes) with the 40-byte
+// header; `fileSize` -1 states its real size.
+std::string Bitmap24(int32_t fileSize = -1) {
+    const std::string rows = pattern(24, 9);
+    std::string info = le32(40) + le32(3) + le32(2) + le16(1) + le16(24) + le32(0) + le32(24) + le32(2835) +
+                       le32(2835) + le32(0) + le32(0);
+    const int32_t size = 14 + static_cast<int32_t>(info.size() + rows.size());
+    return "BM" + le32(fileSize < 0 ? size : fileSize) + le32(0) + le32(54) + info + rows;
+}
+
+// A run-length coded 8-bit bitmap of 4 x 2 pixels and two colours, whose
+// header states `codeSize` bytes of code.
+std::string BitmapRle8(int32_t codeSize) {
+    const std::string code = std::string("\x04\x01\x00\x00\x04\x00\x00\x01", 8);
+    std::string info = le32(40) + le32(4) + le32(2) + le16(1) + le16(8) + le32(1) + le32(codeSize) + le32(0) +
+                       le32(0) + le32(2) + le32(0);
+    const std::string table = std::string("\x00\x00\xff\x00\xff\x00\x00\x00", 8);
+    return "BM" + le32(0) + le32(0) + le32(14 + 40 + 8) + info + table + code;
+}
+
+// A bitmap with the old 12-byte header: 2 x 2 pixels of 8 bits, a table of
+// two colours of three bytes, rows of 4 bytes.
+std::string BitmapCore() {
+    const std::string info = le32(12) + le16(2) + le16(2) + le16(1) + le16(8);
+    return "BM" + le32(0) + le32(0) + le32(14 + 12 + 6) + info + std::string(6, '\x40') + pattern(8, 3);
+}
+
+}  // namespace
+
+// A carried entry is taken out only when it is the whole file its own size
+// fields announce: a wave whose RIFF size or a chunk's size runs past its
+// bytes, or a bitmap whose file size or pixel data do, is passed over and
+// named as damaged, and no file of its name is written; a whole one comes
+// out byte for byte. Plain and packed alike (a member that is not whole
+// is named by its name in the archive).
+TEST_F(EmbeddedFiles, ACarriedEntryIsTakenOutOnlyWhenWhole) {
+    struct Case {
+        const char* label;
+        CarriedKind kind;
+        std::string bytes;
+        bool whole;
+    };
+    const std::string odd = pattern(801, 4), even = pattern(800, 4);
+    const std::string wave = Wave(even), bitmap = Bitmap24(), rle = BitmapRle8(8), core = BitmapCore();
+    const std::vector<Case> cases = {
+        {"wave", CarriedKind::Sound, wave, true},
+        {"wave with bytes after its end", CarriedKind::Sound, wave + "ID3 tag", true},
+        {"wave of odd data with its pad byte", CarriedKind::Sound, Wave(odd), true},
+        {"wave of odd data without the pad byte", CarriedKind::Sound, Wave(odd, false), true},
+        {"wave whose size counts the missing pad byte", CarriedKind::Sound, Wave(odd, false, 1), true},
+        {"wave cut short", CarriedKind::Sound, wave.substr(0, wave.size() - 300), false},
+        {"wave cut by one byte", CarriedKind::Sound, wave.substr(0, wave.size() - 1), false},
+        {"wave whose data run past its RIFF", CarriedKind::Sound, Wave(even, true, 0, 200), false},
+        {"wave cut and its RIFF size made to fit", CarriedKind::Sound,
+         Wave(even, true, -300, 0).substr(0, wave.size() - 300), false},
+        {"wave whose RIFF size is too small for WAVE", CarriedKind::Sound, "RIFF" + le32(2) + wave.substr(8), false},
+        {"bitmap", CarriedKind::Picture, bitmap, true},
+        {"bitmap without a file size", CarriedKind::Picture, Bitmap24(0), true},
+        {"bitmap whose file size runs past its bytes", CarriedKind::Picture, Bitmap24(1000), false},
+        {"bitmap cut in its last row, no file size", CarriedKind::Picture, Bitmap24(0).substr(0, bitmap.size() - 5),
+         false},
+        {"bitmap cut and its file size made to fit", CarriedKind::Picture,
+         Bitmap24(static_cast<int32_t>(bitmap.size()) - 5).substr(0, bitmap.size() - 5), false},
+        {"bitmap cut in its header", CarriedKind::Picture, bitmap.substr(0, 40), false},
+        {"run-length bitmap", CarriedKind::Picture, rle, true},
+        {"run-length bitmap whose code runs past its bytes", CarriedKind::Picture, BitmapRle8(20), false},
+        {"bitmap of the old header", CarriedKind::Picture, core, true},
+        {"bitmap of the old header cut", CarriedKind::Picture, core.substr(0, core.size() - 1), false},
+    };
+    for (const Case& c : cases) {
+        for (const bool packed : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (packed ? ", packed" : ""));
+            TempDir parent;
+            const std::string w = parent.mkdirs("work");
+            SearchPathChange(0, 0, w.c_str());
+            const std::string name = c.kind == CarriedKind::Sound ? "door.wav" : "wall.bmp";
+            std::string data = c.bytes;
+            if (packed) {
+                std::vector<uint8_t> archive;
+                ASSERT_TRUE(LhaPackMember(archive, name, reinterpret_cast<const uint8_t*>(data.data()), data.size(), 0));
+                data.assign(archive.begin(), archive.end());
+            }
+            const std::string path = dir.write("in.bin", le32(1) + entry(name, data) + "tail");
+            Vxc_File f(path.c_str(), "rb");
+            std::vector<std::string> extracted;
+            std::vector<DamagedEntry> damaged;
+            ASSERT_EQ(ReadEmbeddedFiles(f, &extracted, &damaged, c.kind), 0);
+            char tail[4];
+            EXPECT_EQ(f.readBytes(tail, 4), 0);
+            if (c.whole) {
+                EXPECT_EQ(extracted, std::vector<std::string>{name});
+                EXPECT_TRUE(damaged.empty());
+                EXPECT_TRUE(ReadWholeFile(w + "/" + name) == c.bytes);
+            } else {
+                EXPECT_TRUE(extracted.empty());
+                ASSERT_EQ(damaged.size(), 1u);
+                EXPECT_EQ(damaged[0].name, name);
+                EXPECT_EQ(damaged[0].error, -2000);
+                EXPECT_EQ(ListFolder(w), "");
+            }
+        }
+    }
+}
+
 // The sound block: switched-on sounds of the saved models that resolve, each
 // resolved file once, in model order.
 TEST_F(EmbeddedFiles, SoundFilesOfTheSavedModels) {

@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "geometry/face_base.h"
+#include "base/lha.h"
 #include "platform/cp932.h"
+#include "platform/path.h"
+#include "render/tex_shade_list.h"
 #include "scene/model.h"
 #include "scene/model_index.h"
 #include "scene/shape.h"
@@ -1068,6 +1071,70 @@ TEST_F(ExchangeOutputs, FailedOutputsLeaveNoCopiesBehind) {
     }
 }
 
+namespace {
+
+// Packs as the engine does, and for every picture after the first removes
+// the packing folder with the archive in it before the archive is read
+// back, as a cleaner of the temporary folder might.
+int g_packed = 0;
+int32_t PackThenLoseTheFolder(const char* archive, const char* file, const char* member) {
+    const int32_t rc = vx::LhaPackFile(archive, file, member);
+    if (rc == 0 && ++g_packed > 1) std::filesystem::remove_all(std::filesystem::path(vx::NativePath(archive)).parent_path());
+    return rc;
+}
+
+}  // namespace
+
+// A binary ray-trace file carries the pictures the scene holds read: when
+// the packing folder is taken away while it is written, so that only the
+// first picture is packed, the file is not written, the render file there
+// before stays as it was, and each picture it could not pack is named. A
+// background picture the scene holds unread (not found) is named too but
+// keeps no file from being written.
+TEST_F(ExchangeOutputs, ABinaryFileThatCannotCarryEveryPictureLeavesTheOldOne) {
+    const float size[3] = {1, 1, 1};
+    const char* names[] = {"wood.bmp", "tile.bmp", "roof.bmp"};
+    for (int i = 0; i < 3; ++i) {
+        const float at[3] = {float(2 * i), 0, 0};
+        textureShapeWith(addShape(0, at, 2, at, size), dir.write(names[i], MakeBmpFilled(4, 4, 0x102030 * (i + 1))));
+    }
+    const std::string out = dir / "house.qvb";
+    ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 10, 10), 0);
+    const std::string before = ReadWholeFile(out);
+    ASSERT_EQ(Int32At(before, 12), 3);
+
+    g_packed = 0;
+    vx::SetLhaPacker(PackThenLoseTheFolder);
+    const int32_t rc = Vxi_RaytraceFileOut(0, out.c_str(), 20, 20);
+    vx::SetLhaPacker(vx::LhaPackFile);
+    EXPECT_EQ(rc, -12);
+    EXPECT_TRUE(ReadWholeFile(out) == before);
+    std::vector<std::string> named;
+    for (int32_t i = 0;; ++i) {
+        char* name = nullptr;
+        int32_t kind = 0, error = 0;
+        if (Vxi_GetFailedCopy(i, &name, &kind, &error) != 0) break;
+        named.push_back(std::string(name) + " " + std::to_string(kind) + " " + std::to_string(error));
+        Vxi_FreeString(name);
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{vx::Sjis(dir / "tile.bmp") + " 3 " + std::to_string(ENOENT),
+                                               vx::Sjis(dir / "roof.bmp") + " 3 " + std::to_string(ENOENT)}));
+    EXPECT_EQ(ListFolder(dir.path()), "house.qvb roof.bmp tile.bmp wood.bmp");
+
+    // A background picture that is not there: named, and the file is written.
+    const std::string sky = vx::Sjis(dir / "sky.bmp");
+    const int32_t on = 1, mode = 0;
+    ASSERT_EQ(Vxi_SetBackInfo(&on, &mode, sky.c_str()), 0);
+    ASSERT_EQ(Vxi_RaytraceFileOut(0, out.c_str(), 20, 20), 0);
+    char* name = nullptr;
+    int32_t kind = 0, error = 0;
+    ASSERT_EQ(Vxi_GetFailedCopy(0, &name, &kind, &error), 0);
+    EXPECT_EQ(std::string(name), sky);
+    Vxi_FreeString(name);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(Int32At(ReadWholeFile(out), 12), 3);
+}
+
 // Pictures an output cannot copy beside it or pack into it are asked for
 // afterwards, each with why: one that cannot be read (a folder or a FIFO
 // at its name, never waited on), one whose copy cannot be written (the
@@ -1132,14 +1199,26 @@ TEST_F(ExchangeOutputs, PicturesThatCannotBeCopiedAreNamed) {
         for (const char* name : {"folder.bmp", "pipe.bmp", "large.bmp"})
             EXPECT_NE(text.find(std::string("house/") + name + "\""), std::string::npos) << name;
     }
-    // The binary form packs what it can read and has an extension.
-    ASSERT_EQ(Vxi_RaytraceFileOut(0, (dir / "house.qvb").c_str(), 10, 10), 0);
+    // The binary form carries the pictures it packs: without the two the
+    // scene holds read it is not written, and the file there stays as it
+    // was; each picture it could not pack is named.
+    const std::string qvbPath = dir.write("house.qvb", "the render file before");
+    EXPECT_EQ(Vxi_RaytraceFileOut(0, qvbPath.c_str(), 10, 10), -12);
     const std::vector<Failed> packed = {
         {unreadable[0], 1, ENOENT}, {unreadable[1], 1, ENOENT}, {vx::Sjis(dir / "plank"), 3, 0}};
     EXPECT_EQ(failedCopies(), packed);
-    const std::string qvb = ReadWholeFile(dir / "house.qvb");
+    EXPECT_EQ(ReadWholeFile(qvbPath), "the render file before");
+    // Put back, they are packed; a picture without an extension is never
+    // packed, is named, and keeps no file from being written.
+    std::filesystem::remove(dir / "folder.bmp");
+    std::filesystem::remove(dir / "pipe.bmp");
+    dir.write("folder.bmp", MakeBmpFilled(4, 4, 0x663399));
+    dir.write("pipe.bmp", MakeBmpFilled(4, 4, 0x663399));
+    ASSERT_EQ(Vxi_RaytraceFileOut(0, qvbPath.c_str(), 10, 10), 0);
+    EXPECT_EQ(failedCopies(), std::vector<Failed>{packed[2]});
+    const std::string qvb = ReadWholeFile(qvbPath);
     ASSERT_GT(qvb.size(), 16u);
-    EXPECT_EQ(Int32At(qvb, 12), 2);  // wood.bmp and large.bmp
+    EXPECT_EQ(Int32At(qvb, 12), 4);  // wood.bmp, folder.bmp, pipe.bmp and large.bmp
     // An output that fails forgets them too; one with nothing to copy has
     // nothing to tell.
     EXPECT_EQ(Vxi_XFileOut(99, (dir / "none.x").c_str()), -2);

@@ -673,83 +673,81 @@ TEST_F(SceneFiles, CarriedSoundsOfTheSameBaseNamePlayTheirOwnFiles) {
 }
 
 // A sound the file carries that cannot be taken out of it (a damaged
-// archive, or bytes that are no wave) costs the scene only that sound, in a
-// scene and a parts file alike: nothing is written for it, the load names
-// it by its carried name, and the action keeps its name and its switch, so
-// that the sound plays once it is put back. Saved again, the file carries
-// nothing in its place. A wave cut short is taken out: it plays what it
-// holds, and the load names it as a sound that is no whole wave.
+// archive, bytes that are no wave, or a wave cut short, whose RIFF size
+// runs past what is carried) costs the scene only that sound, in a scene
+// and a parts file alike: nothing is written for it, the load names it by
+// its carried name, and the action keeps its name and its switch, so that
+// the sound plays once it is put back; where the sound still lies at its
+// place, the action plays that file, whole. Saved again, the file carries
+// nothing in its place.
 TEST_F(SceneFiles, ACarriedSoundThatCannotBeTakenOutCostsOnlyThatSound) {
     const vx::EventSoundPlayer oldPlayer = g_eventSoundPlayer;
     g_eventSoundPlayer = RecordPlayed;
     const std::string door = Wave(std::string(300, '\x80'));
-    for (const CarriedDamage& d : kCarriedDamages) {
-        SCOPED_TRACE(d.what);
-        ASSERT_EQ(Vxi_Initialize(), 0);
-        const std::string sound = dir.write("snd/door.wav", door);
-        Scene s = Build();
-        ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
-        ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
-        ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, sound.c_str()), 0);
-        const int32_t flags = kSaveEmbedSounds | (d.packed() ? kSavePackSounds : 0);
-        const std::string file = Save(0, "carried.vxs", flags);
-        WriteFileBytes(file, DamageCarried(ReadWholeFile(file), "door.wav", door, d));
-        // On another machine: the sound is nowhere else.
-        std::filesystem::remove(sound);
-        const bool takenOut = d.damage == Damage::Cut;
-
-        for (const int32_t into : {-1, 0}) {
-            SCOPED_TRACE(into == -1 ? "scene" : "parts file");
+    for (const CarriedDamage& d : kCarriedDamages)
+        for (const bool originalThere : {false, true}) {
+            SCOPED_TRACE(std::string(d.what) + (originalThere ? ", original there" : ", original gone"));
             ASSERT_EQ(Vxi_Initialize(), 0);
-            const int32_t top = Load(into, file);
-            ASSERT_GE(top, 0);
-            const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(top, 2));
-            int32_t on = 0;
-            char* name = nullptr;
-            ASSERT_EQ(Vxi_GetSound(model, 0, &on, &name), 0);
-            EXPECT_EQ(on, 1);
-            const std::string kept = Take(name);
-            int32_t kind = 0, error = 0;
-            if (takenOut) {
-                // Named as a sound that is no whole wave, by the path it was
-                // taken out to, which the action keeps.
-                EXPECT_EQ(ReadWholeFile(work + "/door.wav"), door.substr(0, door.size() / 2));
-                ASSERT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), 0);
-                EXPECT_EQ(Take(name), kept);
-                EXPECT_EQ(kind, 5);
-                EXPECT_EQ(error, -2000);
-                EXPECT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), -1);
-                Take(name);
-                continue;
-            }
-            EXPECT_EQ(kept, sound);
-            EXPECT_FALSE(std::filesystem::exists(work + "/door.wav"));
-            ASSERT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), 0);
-            EXPECT_EQ(Take(name), "door.wav");
-            EXPECT_EQ(kind, 4);
-            EXPECT_EQ(error, d.error);
-            // The action's sound, found nowhere, is named too.
-            ASSERT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), 0);
-            EXPECT_EQ(Take(name), sound);
-            EXPECT_EQ(kind, 5);
-            EXPECT_EQ(error, -1);
-            EXPECT_EQ(Vxi_GetUnreadImage(2, &name, &kind, &error), -1);
-            Take(name);
-            if (into != -1) continue;
+            const std::string sound = dir.write("snd/door.wav", door);
+            Scene s = Build();
+            ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
+            ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
+            ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, sound.c_str()), 0);
+            const int32_t flags = kSaveEmbedSounds | (d.packed() ? kSavePackSounds : 0);
+            const std::string file = Save(0, "carried.vxs", flags);
+            WriteFileBytes(file, DamageCarried(ReadWholeFile(file), "door.wav", door, d));
+            // On another machine: the sound is nowhere else.
+            if (!originalThere) std::filesystem::remove(sound);
 
-            // Saved again: the sound block is empty, and the action names it.
-            const std::string again = ReadWholeFile(Save(0, "again.vxs", flags));
-            EXPECT_NE(again.find("a comment" + Le32(10) + Le32(flags) + Le32(0)), std::string::npos);
-            EXPECT_NE(again.find(Le32(static_cast<int32_t>(sound.size())) + sound), std::string::npos);
-            // Put back, it plays.
-            dir.write("snd/door.wav", door);
-            g_played.clear();
-            ModelAt(model)->action()->playEventSound(0);
-            EXPECT_EQ(g_played, std::vector<std::string>{sound});
-            std::filesystem::remove(sound);
+            for (const int32_t into : {-1, 0}) {
+                SCOPED_TRACE(into == -1 ? "scene" : "parts file");
+                ASSERT_EQ(Vxi_Initialize(), 0);
+                const int32_t top = Load(into, file);
+                ASSERT_GE(top, 0);
+                const int32_t model = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(top, 2));
+                int32_t on = 0;
+                char* name = nullptr;
+                ASSERT_EQ(Vxi_GetSound(model, 0, &on, &name), 0);
+                EXPECT_EQ(on, 1);
+                EXPECT_EQ(Take(name), sound);
+                EXPECT_FALSE(std::filesystem::exists(work + "/door.wav"));
+                int32_t kind = 0, error = 0;
+                ASSERT_EQ(Vxi_GetUnreadImage(0, &name, &kind, &error), 0);
+                EXPECT_EQ(Take(name), "door.wav");
+                EXPECT_EQ(kind, 4);
+                EXPECT_EQ(error, d.error);
+                if (originalThere) {
+                    EXPECT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), -1);
+                    Take(name);
+                    // The sound at its place plays, whole.
+                    g_played.clear();
+                    ModelAt(model)->action()->playEventSound(0);
+                    ASSERT_EQ(g_played.size(), 1u);
+                    EXPECT_EQ(ReadWholeFile(NativePath(g_played[0])), door);
+                    continue;
+                }
+                // The action's sound, found nowhere, is named too.
+                ASSERT_EQ(Vxi_GetUnreadImage(1, &name, &kind, &error), 0);
+                EXPECT_EQ(Take(name), sound);
+                EXPECT_EQ(kind, 5);
+                EXPECT_EQ(error, -1);
+                EXPECT_EQ(Vxi_GetUnreadImage(2, &name, &kind, &error), -1);
+                Take(name);
+                if (into != -1) continue;
+
+                // Saved again: the sound block is empty, and the action names it.
+                const std::string again = ReadWholeFile(Save(0, "again.vxs", flags));
+                EXPECT_NE(again.find("a comment" + Le32(10) + Le32(flags) + Le32(0)), std::string::npos);
+                EXPECT_NE(again.find(Le32(static_cast<int32_t>(sound.size())) + sound), std::string::npos);
+                // Put back, it plays.
+                dir.write("snd/door.wav", door);
+                g_played.clear();
+                ModelAt(model)->action()->playEventSound(0);
+                EXPECT_EQ(g_played, std::vector<std::string>{sound});
+                std::filesystem::remove(sound);
+            }
+            for (const auto& e : std::filesystem::directory_iterator(work)) std::filesystem::remove(e.path());
         }
-        for (const auto& e : std::filesystem::directory_iterator(work)) std::filesystem::remove(e.path());
-    }
     g_eventSoundPlayer = oldPlayer;
 }
 
@@ -1481,6 +1479,95 @@ TEST_F(SceneFiles, ASoundHeldUnreadGoesWithoutFailingTheSave) {
         EXPECT_EQ(sound(loaded, 1), "1 " + bell);
         std::filesystem::remove(ring);
     }
+}
+
+// A file to carry that is there and opens but cannot be read whole fails
+// the save, and Vxi_GetUncarriedFile names it with the system's reason: one
+// whose reading fails (the memory file of this process: EIO at its start),
+// one too large for the 32-bit size of its entry (a sparse file), and one
+// that grows or shrinks between the look at its size and the end of its
+// reading (0: no reason told). The old file stays whole; put right, the
+// scene saves. The sound of an event and a texture's picture alike, carried
+// and packed.
+static bool IsFile(int fd, const std::string& path) {
+    struct stat a, b;
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+TEST_F(SceneFiles, AFileToCarryThatCannotBeReadWholeFailsTheSave) {
+    static std::string growing;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> spoil;  // the file, as the scene names it
+        void (*duringRead)(int fd);
+        int32_t code, error;
+    };
+    const std::string large = dir / "large";
+    const Case cases[] = {
+        {"a read error",
+         [](const std::string& f) {
+             std::filesystem::remove(f);
+             std::filesystem::create_symlink("/proc/self/mem", f);
+         },
+         nullptr, VXE_SHORT_READ, EIO},
+        {"too large",
+         [](const std::string& f) { std::filesystem::resize_file(f, (uint64_t{1} << 31) + 4096); }, nullptr,
+         VXE_SHORT_WRITE, EFBIG},
+        {"grows while read", [](const std::string& f) { growing = f; },
+         [](int fd) {
+             if (!IsFile(fd, growing)) return;
+             FILE* out = std::fopen(growing.c_str(), "ab");
+             std::fputs("more bytes", out);
+             std::fclose(out);
+         },
+         VXE_SHORT_READ, 0},
+        {"shrinks while read", [](const std::string& f) { growing = f; },
+         [](int fd) {
+             if (IsFile(fd, growing)) std::filesystem::resize_file(growing, 10);
+         },
+         VXE_SHORT_READ, 0},
+    };
+    const int32_t carry = kSaveEmbedImages | kSaveEmbedSounds;
+    for (const Case& c : cases)
+        for (const bool sound : {true, false})
+            for (const int32_t flags : {carry, carry | kSavePackImages | kSavePackSounds}) {
+                SCOPED_TRACE(std::string(c.what) + (sound ? ", sound" : ", picture") + ", flags " +
+                             std::to_string(flags));
+                ASSERT_EQ(Vxi_Initialize(), 0);
+                const std::string ring = dir.write("snd/ring.wav", Wave("ring"));
+                const std::string wood = dir.write("pics/wood.bmp", MakeBmpFilled(4, 4, 0x804020));
+                Scene s = Build();
+                ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
+                ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
+                ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, ring.c_str()), 0);
+                const int32_t texture = Vxi_CreateTexture(wood.c_str());
+                ASSERT_GE(texture, 0);
+                SetShapeTexture(s.b, 0, texture);
+                const std::string house = Save(0, "house.vxs", flags);
+                EXPECT_EQ(Uncarried(0), "none");
+                const std::string before = ReadWholeFile(house);
+
+                const std::string& spoilt = sound ? ring : wood;
+                c.spoil(spoilt);
+                int32_t rc = 0;
+                {
+                    vx::g_beforeReadIntoMemory = c.duringRead;
+                    rc = Vxi_SaveFile(0, house.c_str(), "again", 0, flags);
+                    vx::g_beforeReadIntoMemory = nullptr;
+                }
+                EXPECT_EQ(rc, c.code);
+                EXPECT_TRUE(ReadWholeFile(house) == before);
+                int32_t error = -1;
+                EXPECT_EQ(Uncarried(0, &error), spoilt);
+                EXPECT_EQ(error, c.error);
+                EXPECT_EQ(Uncarried(1), "none");
+
+                std::filesystem::remove(spoilt);
+                dir.write(sound ? "snd/ring.wav" : "pics/wood.bmp",
+                          sound ? Wave("ring") : MakeBmpFilled(4, 4, 0x804020));
+                EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, flags), 0);
+                EXPECT_EQ(Uncarried(0), "none");
+            }
 }
 
 // The names of the files of a folder, wherever the engine holds them (the
