@@ -30,6 +30,7 @@
 #include "platform/engine_path.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/carried_files.h"
 #include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "../common/owner_permissions.h"
@@ -426,14 +427,8 @@ private slots:
         if (Vxi_GetSound(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0, &on, name.out()) != 0 ||
             name.bytes().isEmpty())
             Vxi_GetBackInfo(&on, &mode, name.out());
-        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
-            r.file = target;
-            r.textureChoice = r.soundChoice = 1;
-            return int16_t(1);
-        };
         Plt::ScriptedMessageBoxes boxes;
-        const bool ran = Ui().commands().run(QStringLiteral("WriteMenu"), command);
-        FileDialogs().qvFileInput = nullptr;
+        const bool ran = SaveThroughFileDialog(target, 1, command);
         if (!boxes.asked().isEmpty()) qWarning("%s", qPrintable(boxes.asked()[0].text));
         // The name as the record keeps it: relative to the target's folder
         // when it lies below it.
