@@ -74,22 +74,8 @@ QByteArray PictureOf(int32_t child) {
 // `file`, carrying its files (`choice` 1) or naming them where they lie
 // (0). False after a box.
 bool MakeScene(const QString& file, const QString& picture, const QString& sound, int16_t choice) {
-    g_mai.g_docModified = 0;
     Plt::ScriptedMessageBoxes boxes;
-    if (!RunCommand(QStringLiteral("InitMenu")) || Vxi_GetChildPartsNum(0) != 0) return false;
-    const int32_t texture = Vxi_CreateTexture(vxb::EnginePath(picture).c_str());
-    const int32_t model = Vxi_CreateModel();
-    Vxi_CreateShape(model, 2);
-    Vxi_AddModel(Vxi_CreateChildParts(0), model);
-    if (texture < 0 || Vxi_SetShapeTexture(model, 0, texture) != 0) return false;
-    Vxi_CalcShapeTexture(model, 0);
-    if (!sound.isEmpty() &&
-        (Vxi_CreateNewAction(model) != 0 || Vxi_SetSoundSwitch(model, 1) != 0 ||
-         Vxi_SetSound(model, 0, 1, vxb::EnginePath(sound).c_str()) != 0))
-        return false;
-    Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
-    Drw_RedrawAll();
-    g_mai.g_docModified = 1;
+    if (!MakeBox(picture, sound)) return false;
     const bool ran = SaveThroughFileDialog(file, choice);
     return ran && boxes.asked().isEmpty() && g_mai.g_docPath == file;
 }

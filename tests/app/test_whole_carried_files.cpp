@@ -97,27 +97,6 @@ class WholeCarriedFiles : public QObject {
 
     QString At(const QString& name) const { return dir_->filePath(name); }
 
-    // A new scene of one box that wears the picture `picture` and, when
-    // `sound` is given, rings it when clicked.
-    bool MakeBox(const QString& picture, const QString& sound) {
-        g_mai.g_docModified = 0;
-        if (!RunCommand(QStringLiteral("InitMenu")) || Vxi_GetChildPartsNum(0) != 0) return false;
-        const int32_t texture = Vxi_CreateTexture(vxb::EnginePath(picture).c_str());
-        const int32_t model = Vxi_CreateModel();
-        Vxi_CreateShape(model, 2);
-        Vxi_AddModel(Vxi_CreateChildParts(0), model);
-        if (texture < 0 || Vxi_SetShapeTexture(model, 0, texture) != 0) return false;
-        Vxi_CalcShapeTexture(model, 0);
-        if (!sound.isEmpty() &&
-            (Vxi_CreateNewAction(model) != 0 || Vxi_SetSoundSwitch(model, 1) != 0 ||
-             Vxi_SetSound(model, 0, 1, vxb::EnginePath(sound).c_str()) != 0))
-            return false;
-        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
-        Drw_RedrawAll();
-        g_mai.g_docModified = 1;
-        return true;
-    }
-
     // Saved through 名前を付けて保存 as `file`, carrying its pictures and
     // sounds; false after a box.
     bool SaveAsCarrying(const QString& file) {

@@ -9,6 +9,7 @@
 
 #include "core/app_state.h"
 #include "core/control_set.h"
+#include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
 #include "core/mai_file_support.h"
 #include "core/mai_shared.h"
@@ -89,6 +90,25 @@ QByteArray SoundOf(int32_t child) {
 void Open(const QString& file, int16_t kind) {
     g_mai.g_docModified = 0;
     g_maiHooks.openFileByPath(file, kind);
+}
+
+bool MakeBox(const QString& picture, const QString& sound) {
+    g_mai.g_docModified = 0;
+    if (!Ui().commands().run(QStringLiteral("InitMenu"), -1) || Vxi_GetChildPartsNum(0) != 0) return false;
+    const int32_t texture = Vxi_CreateTexture(vxb::EnginePath(picture).c_str());
+    const int32_t model = Vxi_CreateModel();
+    Vxi_CreateShape(model, 2);
+    Vxi_AddModel(Vxi_CreateChildParts(0), model);
+    if (texture < 0 || Vxi_SetShapeTexture(model, 0, texture) != 0) return false;
+    Vxi_CalcShapeTexture(model, 0);
+    if (!sound.isEmpty() &&
+        (Vxi_CreateNewAction(model) != 0 || Vxi_SetSoundSwitch(model, 1) != 0 ||
+         Vxi_SetSound(model, 0, 1, vxb::EnginePath(sound).c_str()) != 0))
+        return false;
+    Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+    Drw_RedrawAll();
+    g_mai.g_docModified = 1;
+    return true;
 }
 
 bool SaveThroughFileDialog(const QString& file, int16_t choice, int command) {

@@ -36,6 +36,11 @@ QByteArray SoundOf(int32_t child);
 // Opened through the path the recent files and the hand-over take.
 void Open(const QString& file, int16_t kind = 0);
 
+// A new scene of one box that wears the picture `picture` and, when
+// `sound` is given, rings it when clicked, marked changed; false when a
+// step of it failed.
+bool MakeBox(const QString& picture, const QString& sound);
+
 // The scene saved through the File command WriteMenu `command` (1 Save As,
 // 2 the level as a parts file), its file dialog answered with `file` and
 // with carrying the pictures and sounds (`choice` 1) or naming them where
