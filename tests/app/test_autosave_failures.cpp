@@ -20,6 +20,7 @@
 #include "core/utl_fatal.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
+#include "support/box_texts.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/small_disk.h"
@@ -33,12 +34,6 @@
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-QString Texts(const Plt::ScriptedMessageBoxes& boxes) {
-    QStringList texts;
-    for (const Plt::MessageRequest& r : boxes.asked()) texts << r.text;
-    return texts.join(QStringLiteral(" | "));
-}
 
 QString StatusText() { return Ui()[QStringLiteral("Message")].caption(); }
 

@@ -10,12 +10,10 @@
 #include <QtTest>
 
 #include <QAction>
-#include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <memory>
 
@@ -39,9 +37,12 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/auto_save_tick.h"
+#include "support/box_texts.h"
+#include "support/carried_files.h"
+#include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
-#include "support/wave_file.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -56,53 +57,9 @@ const char kKind[] = "VX_CARRIED_FILES_KIND";
 QString U(const char* s) { return QString::fromUtf8(s); }
 QString Root() { return qEnvironmentVariable(kRoot); }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-}
-
-// An 8 x 8 BMP picture of one colour.
-QByteArray Bitmap(QColor colour) {
-    QImage picture(8, 8, QImage::Format_RGB888);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "BMP");
-    return bytes;
-}
-
-// A short sound of its own: a square wave of the period `period`.
-QByteArray Sound(int period) {
-    QByteArray samples;
-    for (int i = 0; i < 800; ++i) samples += char(128 + ((i / period) % 2 ? 60 : -60));
-    return WaveFile(samples);
-}
-
-QString Texts(const Plt::ScriptedMessageBoxes& boxes) {
-    QStringList texts;
-    for (const Plt::MessageRequest& r : boxes.asked()) texts << r.text;
-    return texts.join(QStringLiteral(" | "));
-}
-
 bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }
 
 QString EngineName(const vxb::EngineString& name) { return vxb::PathFromEngine(name.bytes()); }
-
-// The model of the top-level parts `child`, or of the first parts below it
-// that shows one (a file read in as parts is the parts of its root).
-int32_t ModelOfChild(int32_t child) {
-    int32_t parts = Vxi_GetChildPartsIndex(0, child);
-    while (parts >= 0 && Vxi_GetPartsModelIndex(parts) < 0 && Vxi_GetChildPartsNum(parts) > 0)
-        parts = Vxi_GetChildPartsIndex(parts, 0);
-    return parts >= 0 ? Vxi_GetPartsModelIndex(parts) : -1;
-}
 
 // The bytes of the picture of the first shape of the top-level parts
 // `child`, as the engine names it now.
@@ -112,61 +69,15 @@ QByteArray PictureOf(int32_t child) {
     return ReadAll(EngineName(name));
 }
 
-// The bytes of the first event sound of the top-level parts `child`.
-QByteArray SoundOf(int32_t child) {
-    int32_t on = 0;
-    vxb::EngineString name;
-    if (Vxi_GetSound(ModelOfChild(child), 0, &on, name.out()) < 0 || on == 0) return "<none>";
-    return ReadAll(EngineName(name));
-}
-
 // A new scene of one box textured with the picture `picture` and, when
 // `sound` is given, ringing it when clicked; saved through Save As as
 // `file`, carrying its files (`choice` 1) or naming them where they lie
 // (0). False after a box.
 bool MakeScene(const QString& file, const QString& picture, const QString& sound, int16_t choice) {
-    g_mai.g_docModified = 0;
     Plt::ScriptedMessageBoxes boxes;
-    if (!RunCommand(QStringLiteral("InitMenu")) || Vxi_GetChildPartsNum(0) != 0) return false;
-    const int32_t texture = Vxi_CreateTexture(vxb::EnginePath(picture).c_str());
-    const int32_t model = Vxi_CreateModel();
-    Vxi_CreateShape(model, 2);
-    Vxi_AddModel(Vxi_CreateChildParts(0), model);
-    if (texture < 0 || Vxi_SetShapeTexture(model, 0, texture) != 0) return false;
-    Vxi_CalcShapeTexture(model, 0);
-    if (!sound.isEmpty() &&
-        (Vxi_CreateNewAction(model) != 0 || Vxi_SetSoundSwitch(model, 1) != 0 ||
-         Vxi_SetSound(model, 0, 1, vxb::EnginePath(sound).c_str()) != 0))
-        return false;
-    Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
-    Drw_RedrawAll();
-    g_mai.g_docModified = 1;
-    FileDialogs().qvFileInput = [file, choice](QvFileRequest& r) {
-        r.file = file;
-        r.textureChoice = r.soundChoice = choice;
-        return int16_t(1);
-    };
-    const bool ran = RunCommand(QStringLiteral("WriteMenu"), 1);
-    FileDialogs().qvFileInput = nullptr;
+    if (!MakeBox(picture, sound)) return false;
+    const bool ran = SaveThroughFileDialog(file, choice);
     return ran && boxes.asked().isEmpty() && g_mai.g_docPath == file;
-}
-
-// Opened through the path the recent files and the hand-over take.
-void Open(const QString& file, int16_t kind = 0) {
-    g_mai.g_docModified = 0;
-    g_maiHooks.openFileByPath(file, kind);
-}
-
-// Read into the scene through パーツを読み込む, the browser's OK choosing
-// `file`.
-bool Import(const QString& file) {
-    FileDialogs().qvmFileSelect = [file](QvmFileChoice&, int16_t, int16_t) {
-        Mai_ReadQvFile(fil::FolderOf(file), fil::NameOf(file), fil::LeadingBitmapSize(file));
-        return int16_t(2);
-    };
-    const bool ran = RunCommand(QStringLiteral("ReadQvMenu"));
-    FileDialogs().qvmFileSelect = nullptr;
-    return ran;
 }
 
 // Runs `role` in a process of this test program (through `wrapper`, a
@@ -233,23 +144,6 @@ class CarriedFiles : public QObject {
     QString At(const char* name) const { return root_->filePath(QString::fromUtf8(name)); }
 
     bool Plain() const { return qEnvironmentVariable(kRole).isEmpty(); }
-
-    // One minute of the main window's timer with an auto-save due at once.
-    void AutoSaveTick() {
-        AutoSaveState& st = AutoSave();
-        st.g_autoSaveInterval = 1;
-        st.g_autoSaveExecTiming = 0;
-        st.g_autoSaveMinutes = 0;
-        st.g_autoSaveDue = 0;
-        st.toldFailure.clear();
-        g_mai.g_docModified = 1;
-        QTimer* timer = w_->mainTimer();
-        timer->setInterval(0);
-        timer->start();
-        // The tick puts the timer back to its minute.
-        QTRY_COMPARE_WITH_TIMEOUT(timer->interval(), 60000, 30000);
-        timer->stop();
-    }
 
 private slots:
     void initTestCase() {
@@ -426,7 +320,7 @@ private slots:
             written = At("out/level.qvm");
             QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 2));
         } else {
-            AutoSaveTick();
+            AutoSaveTick(*w_);
             QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
             written = setstore::Key("Files").path("AutoSaveFile0");
             kind = kOpenAutoSavedFile;

@@ -5,10 +5,7 @@
 // named with the real cause.
 #include <QtTest>
 
-#include <QBuffer>
-#include <QImage>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <memory>
 
@@ -28,70 +25,22 @@
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/vx_binding.h"
+#include "support/auto_save_tick.h"
+#include "support/box_texts.h"
+#include "support/carried_files.h"
+#include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/small_disk.h"
-#include "support/wave_file.h"
 #include "vxeng_api.h"
 
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-}
-
-// An 8 x 8 BMP picture of one colour.
-QByteArray Bitmap(QColor colour) {
-    QImage picture(8, 8, QImage::Format_RGB888);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "BMP");
-    return bytes;
-}
-
-// `count` pictures, each of a colour of its own.
-QList<QByteArray> Pictures(int count) {
-    QList<QByteArray> pictures;
-    for (int i = 0; i < count; ++i) pictures << Bitmap(QColor(i % 256, 40 + (i / 256) * 100, 200 - i % 100));
-    return pictures;
-}
-
-// A short sound of its own: a square wave of the period `period`.
-QByteArray Sound(int period) {
-    QByteArray samples;
-    for (int i = 0; i < 800; ++i) samples += char(128 + ((i / period) % 2 ? 60 : -60));
-    return WaveFile(samples);
-}
-
-QString Texts(const Plt::ScriptedMessageBoxes& boxes) {
-    QStringList texts;
-    for (const Plt::MessageRequest& r : boxes.asked()) texts << r.text;
-    return texts.join(QStringLiteral(" | "));
-}
-
 bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }
 
 QString StatusText() { return Ui()[QStringLiteral("Message")].caption(); }
-
-// The model the top-level parts `child` shows, or the first parts below
-// it shows (a parts file read in is the parts of its root).
-int32_t ModelOfChild(int32_t child) {
-    int32_t parts = Vxi_GetChildPartsIndex(0, child);
-    while (parts >= 0 && Vxi_GetPartsModelIndex(parts) < 0 && Vxi_GetChildPartsNum(parts) > 0)
-        parts = Vxi_GetChildPartsIndex(parts, 0);
-    return parts >= 0 ? Vxi_GetPartsModelIndex(parts) : -1;
-}
 
 // The bytes of the picture of each shape of the top-level parts `child`,
 // read where the engine names it now.
@@ -106,38 +55,12 @@ QList<QByteArray> PicturesOf(int32_t child) {
     return pictures;
 }
 
-// The bytes of the first event sound of the top-level parts `child`.
-QByteArray SoundOf(int32_t child) {
-    int32_t on = 0;
-    vxb::EngineString name;
-    if (Vxi_GetSound(ModelOfChild(child), 0, &on, name.out()) < 0 || on == 0) return "<none>";
-    return ReadAll(vxb::PathFromEngine(name.bytes()));
-}
-
 // The files that loads took out into their folders in the work folder.
 QStringList TakenOut() {
     QStringList files;
     for (const QString& folder : fil::LoadFolders())
         for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) files << folder + name;
     return files;
-}
-
-// Opened through the path the recent files and the hand-over take.
-void Open(const QString& file, int16_t kind = 0) {
-    g_mai.g_docModified = 0;
-    g_maiHooks.openFileByPath(file, kind);
-}
-
-// Read into the scene through パーツを読み込む, the browser's OK choosing
-// `file`.
-bool Import(const QString& file) {
-    FileDialogs().qvmFileSelect = [file](QvmFileChoice&, int16_t, int16_t) {
-        Mai_ReadQvFile(fil::FolderOf(file), fil::NameOf(file), fil::LeadingBitmapSize(file));
-        return int16_t(2);
-    };
-    const bool ran = RunCommand(QStringLiteral("ReadQvMenu"));
-    FileDialogs().qvmFileSelect = nullptr;
-    return ran;
 }
 
 }  // namespace
@@ -195,13 +118,7 @@ class CleanedWorkFiles : public QObject {
         Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
         Drw_RedrawAll();
         g_mai.g_docModified = 1;
-        FileDialogs().qvFileInput = [file](QvFileRequest& r) {
-            r.file = file;
-            r.textureChoice = r.soundChoice = 1;
-            return int16_t(1);
-        };
-        const bool ran = RunCommand(QStringLiteral("WriteMenu"), 1);
-        FileDialogs().qvFileInput = nullptr;
+        const bool ran = SaveThroughFileDialog(file, 1);
         for (const QString& f : made) QFile::remove(f);
         return ran && boxes.asked().isEmpty() && g_mai.g_docPath == file;
     }
@@ -218,23 +135,6 @@ class CleanedWorkFiles : public QObject {
         Plt::ScriptedMessageBoxes boxes;
         Open(file, kind);
         QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
-    }
-
-    // One minute of the main window's timer with an auto-save due at once.
-    void AutoSaveTick() {
-        AutoSaveState& st = AutoSave();
-        st.g_autoSaveInterval = 1;
-        st.g_autoSaveExecTiming = 0;
-        st.g_autoSaveMinutes = 0;
-        st.g_autoSaveDue = 0;
-        st.toldFailure.clear();
-        g_mai.g_docModified = 1;
-        QTimer* timer = w_->mainTimer();
-        timer->setInterval(0);
-        timer->start();
-        // The tick puts the timer back to its minute.
-        QTRY_COMPARE_WITH_TIMEOUT(timer->interval(), 60000, 30000);
-        timer->stop();
     }
 
 private slots:
@@ -329,7 +229,7 @@ private slots:
             QCOMPARE(g_mai.g_docPath, written);
             QCOMPARE(g_mai.g_docModified, int16_t(0));
         } else if (writer == QLatin1String("auto-save")) {
-            AutoSaveTick();
+            AutoSaveTick(*w_);
             QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
             written = setstore::Key("Files").path("AutoSaveFile0");
             kind = kOpenAutoSavedFile;
@@ -439,7 +339,7 @@ private slots:
         const QString filler = disk.path() + QStringLiteral("/filler");
         QVERIFY(FillUp(filler));
 
-        AutoSaveTick();
+        AutoSaveTick(*w_);
         QCOMPARE(boxes.asked().size(), 1);
         const QString work = QDir::cleanPath(g_mai.g_workDir);
         const QString named = U("「ファイルに埋め込まれた「p001.bmp」」\n    作業フォルダ「") + work +
@@ -451,7 +351,7 @@ private slots:
 
         // Room again.
         QVERIFY(QFile::remove(filler));
-        AutoSaveTick();
+        AutoSaveTick(*w_);
         QVERIFY2(boxes.asked().size() == 1, qPrintable(Texts(boxes)));
         QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
         QCOMPARE(ReadAll(picture), pictures[1]);

@@ -9,16 +9,12 @@
 #include "core/set_store.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
+#include "support/file_bytes.h"
 #include "vxeng_api.h"
 
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool IsLink(const QString& path) {
     struct stat st;

@@ -20,6 +20,7 @@
 #include "platform/vx_binding.h"
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
+#include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/wave_file.h"
@@ -30,11 +31,6 @@ using Plt::MsgAnswer;
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 int32_t StoredNumber(const char* key, const char* name) {
     setstore::SelectRoot(setstore::kUserRoot);

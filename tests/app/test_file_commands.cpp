@@ -38,6 +38,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/process_runner.h"
+#include "support/file_bytes.h"
 #include "support/shown_main_window.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
@@ -98,11 +99,6 @@ int32_t BitmapSize(const QString& path, int32_t* width = nullptr, int32_t* heigh
     if (width) *width = w;
     if (height) *height = h;
     return size;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString Stored(const char* key, const char* name) {

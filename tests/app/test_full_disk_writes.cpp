@@ -32,6 +32,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/file_bytes.h"
 #include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
@@ -43,16 +44,6 @@ using Plt::MsgAnswer;
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-}
 
 // What stands in a folder, hidden entries too.
 QStringList Entries(const QString& folder) {

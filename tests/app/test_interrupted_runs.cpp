@@ -26,6 +26,7 @@
 #include "platform/modal_forms.h"
 #include "platform/sound.h"
 #include "platform/vx_binding.h"
+#include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/folder_mount.h"
 #include "support/installation.h"
@@ -46,16 +47,6 @@ pid_t GonePid() {
     if (child == 0) ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return child;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // The program as a process of its own: offscreen, with its own settings

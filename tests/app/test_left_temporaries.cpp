@@ -39,6 +39,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/file_bytes.h"
 #include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
@@ -86,16 +87,6 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Every entry of `folder`, hidden ones too, sorted.
 QStringList Entries(const QString& folder) {

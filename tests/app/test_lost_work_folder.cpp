@@ -7,10 +7,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -36,6 +34,10 @@
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/vx_binding.h"
+#include "support/auto_save_tick.h"
+#include "support/box_texts.h"
+#include "support/carried_files.h"
+#include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/wave_file.h"
@@ -48,22 +50,6 @@
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QString Texts(const Plt::ScriptedMessageBoxes& boxes) {
-    QStringList texts;
-    for (const Plt::MessageRequest& r : boxes.asked()) texts << r.text;
-    return texts.join(QStringLiteral(" | "));
-}
 
 // The bytes of the file `name` that the loads took out into their folders
 // in the work folder; empty when none did, or when two such files differ.
@@ -103,36 +89,6 @@ int Run(const QString& program, const QStringList& args, QByteArray* out = nullp
     if (out) *out = p.readAllStandardOutput();
     if (err) *err = p.readAllStandardError();
     return p.exitCode();
-}
-
-// The files a binary render file carries: each one's name and its archive
-// unpacked by lhasa (empty bytes for one that does not unpack).
-QMap<QString, QByteArray> RenderFilePictures(const QString& file) {
-    QMap<QString, QByteArray> pictures;
-    const QByteArray bytes = ReadAll(file);
-    if (!bytes.startsWith("#RAY") || bytes.size() < 16) return pictures;
-    const auto number = [&bytes](qsizetype at) {
-        int32_t v = -1;
-        if (at >= 0 && at + 4 <= bytes.size()) std::memcpy(&v, bytes.constData() + at, 4);
-        return v;
-    };
-    const int32_t count = number(12);
-    qsizetype at = 16;
-    for (int32_t i = 0; i < count && at < bytes.size(); ++i) {
-        const int32_t nameLength = number(at);
-        const QString name = QString::fromLatin1(bytes.mid(at + 4, nameLength));
-        at += 4 + nameLength;
-        const int32_t size = number(at);
-        const QByteArray archive = bytes.mid(at + 4, size);
-        at += 4 + size;
-        QTemporaryDir unpacked;
-        const QString packed = unpacked.filePath(QStringLiteral("archive.lzh"));
-        WriteFile(packed, archive);
-        QByteArray log;
-        const bool ok = Run(QStringLiteral("lhasa"), {QStringLiteral("xqw=") + unpacked.path(), packed}, &log) == 0;
-        pictures.insert(name, ok ? ReadAll(unpacked.filePath(name)) : QByteArray());
-    }
-    return pictures;
 }
 
 }  // namespace
@@ -186,23 +142,6 @@ class LostWorkFolder : public QObject {
         const bool ran = RunCommand(QStringLiteral("WriteMenu"), 1);
         FileDialogs().qvFileInput = nullptr;
         return ran && boxes.asked().isEmpty() && QFileInfo(scene).size() > 0;
-    }
-
-    // One minute of the main window's timer with an auto-save due at once.
-    void AutoSaveTick() {
-        AutoSaveState& st = AutoSave();
-        st.g_autoSaveInterval = 1;
-        st.g_autoSaveExecTiming = 0;
-        st.g_autoSaveMinutes = 0;
-        st.g_autoSaveDue = 0;
-        st.toldFailure.clear();
-        g_mai.g_docModified = 1;
-        QTimer* timer = w_->mainTimer();
-        timer->setInterval(0);
-        timer->start();
-        // The tick puts the timer back to its minute.
-        QTRY_COMPARE_WITH_TIMEOUT(timer->interval(), 60000, 30000);
-        timer->stop();
     }
 
 private slots:
@@ -423,7 +362,7 @@ private slots:
         }
 
         if (writer == QLatin1String("auto-save")) {
-            AutoSaveTick();
+            AutoSaveTick(*w_);
             QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
             QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
             const QString copy = setstore::Key("Files").path("AutoSaveFile0");
@@ -547,7 +486,7 @@ private slots:
             QCOMPARE(g_mai.g_docModified, int16_t(1));
             QCOMPARE(QFileInfo::exists(target), !opened);
         } else {
-            AutoSaveTick();
+            AutoSaveTick(*w_);
             QCOMPARE(boxes.asked().size(), 1);
             const QString text = boxes.asked()[0].text;
             QVERIFY2(text.startsWith(U("自動保存ファイル「")), qPrintable(text));

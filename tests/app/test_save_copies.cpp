@@ -25,6 +25,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/installation.h"
 #include "support/settings_sandbox.h"
@@ -37,11 +38,6 @@ using Plt::MsgAnswer;
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString Digest(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
@@ -69,12 +65,6 @@ bool SaveNoise(const QString& path, int side) {
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) picture.setPixel(x, y, random.generate() | 0xff000000u);
     return QDir().mkpath(QFileInfo(path).absolutePath()) && picture.save(path, "BMP");
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && f.open(QIODevice::WriteOnly) &&
-           f.write(bytes) == bytes.size() && f.flush();
 }
 
 // A parts under the root with a box showing the picture `picture` and,

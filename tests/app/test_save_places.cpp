@@ -23,6 +23,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "vxeng_api.h"
@@ -32,11 +33,6 @@ using Plt::ScriptedModalForms;
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 int32_t BitmapSize(const QString& path) {
     int32_t w = 0, h = 0, bits = 0, size = 0;

@@ -24,6 +24,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "vxeng_api.h"
@@ -54,11 +55,6 @@ QByteArray Bytes(std::initializer_list<int> values) {
     QByteArray bytes;
     for (int v : values) bytes += char(v);
     return bytes;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
 }
 
 bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }

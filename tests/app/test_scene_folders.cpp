@@ -28,6 +28,9 @@
 #include "platform/modal_forms.h"
 #include "platform/sound.h"
 #include "platform/vx_binding.h"
+#include "support/box_texts.h"
+#include "support/carried_files.h"
+#include "support/file_bytes.h"
 #include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "support/wave_file.h"
@@ -37,28 +40,11 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 bool WriteBitmap(const QString& path, QColor colour) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QImage image(8, 8, QImage::Format_RGB888);
     image.fill(colour);
     return image.save(path, "BMP");
-}
-
-QString Texts(const Plt::ScriptedMessageBoxes& boxes) {
-    QStringList texts;
-    for (const Plt::MessageRequest& r : boxes.asked()) texts << r.text;
-    return texts.join(QStringLiteral(" | "));
 }
 
 bool Run(const char* command, int index = -1) { return Ui().commands().run(QLatin1String(command), index); }
@@ -160,13 +146,7 @@ class SceneFolders : public QObject {
         if (Vxi_SetBackImage(back.c_str()) != 0) return false;
         Vxi_SetBackInfo(&on, &mode, back.c_str());
         g_mai.g_docModified = 1;
-        FileDialogs().qvFileInput = [file](QvFileRequest& r) {
-            r.file = file;
-            r.textureChoice = r.soundChoice = 0;
-            return int16_t(1);
-        };
-        const bool saved = Run("WriteMenu", 1) && g_mai.g_docPath == file;
-        FileDialogs().qvFileInput = nullptr;
+        const bool saved = SaveThroughFileDialog(file, 0) && g_mai.g_docPath == file;
         if (!boxes.asked().isEmpty()) qWarning("%s", qPrintable(Texts(boxes)));
         return saved && boxes.asked().isEmpty();
     }

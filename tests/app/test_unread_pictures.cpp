@@ -30,6 +30,8 @@
 #include "platform/engine_path.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/carried_files.h"
+#include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "../common/owner_permissions.h"
 #include "support/shown_main_window.h"
@@ -49,16 +51,6 @@ bool TakenOut(const QString& name) {
 }
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 int32_t BitmapSize(const QString& path) {
     int32_t w = 0, h = 0, bits = 0, size = 0;
@@ -203,8 +195,8 @@ private slots:
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pics")));
         const QString picture = Path(U("pics/木目.bmp")), backPicture = Path(U("pics/敷地.bmp"));
         const QByteArray good = Picture("BMP", Qt::darkYellow);
-        QVERIFY(WriteAll(picture, good));
-        QVERIFY(WriteAll(backPicture, Picture("BMP", Qt::darkCyan)));
+        QVERIFY(WriteFile(picture, good));
+        QVERIFY(WriteFile(backPicture, Picture("BMP", Qt::darkCyan)));
 
         // A box and a sphere; the box wears the picture, or the view shows
         // it behind the scene.
@@ -258,14 +250,14 @@ private slots:
             QByteArray size(4, '\0');
             qToLittleEndian<qint32>(qint32(damaged.size()), size.data());
             bytes.replace(at - 4, good.size() + 4, size + damaged);
-            QVERIFY(WriteAll(file, bytes));
+            QVERIFY(WriteFile(file, bytes));
             QVERIFY(QFile::remove(picture));
         } else if (Unopened(damage)) {
             QVERIFY(MakeUnopened(damagedAt, damage));
             if (parts) QVERIFY(MakeUnopened(backPicture, damage));
         } else {
-            QVERIFY(WriteAll(damagedAt, Damaged(damage, ReadAll(damagedAt))));
-            if (parts) QVERIFY(WriteAll(backPicture, Damaged(damage, ReadAll(backPicture))));
+            QVERIFY(WriteFile(damagedAt, Damaged(damage, ReadAll(damagedAt))));
+            if (parts) QVERIFY(WriteFile(backPicture, Damaged(damage, ReadAll(backPicture))));
         }
         const QByteArray fileBytes = ReadAll(file);
         // The files' rights bind root too.
@@ -364,7 +356,7 @@ private slots:
         QFETCH(bool, header);
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("pics")));
         const QString picture = Path(U("pics/木目.bmp"));
-        QVERIFY(WriteAll(picture, Picture("BMP", Qt::darkYellow)));
+        QVERIFY(WriteFile(picture, Picture("BMP", Qt::darkYellow)));
         const int32_t top = Vxi_CreateChildParts(0);
         const int32_t model = Vxi_CreateModel();
         Vxi_AddModel(top, model);
@@ -387,7 +379,7 @@ private slots:
         const qint32 size = qFromLittleEndian<qint32>(bytes.constData() + archive - 4);
         if (header) bytes.replace(archive, 7, QByteArray(7, '\0'));
         else bytes[archive + size - 8] = char(~bytes[archive + size - 8]);  // one packed byte turned over
-        QVERIFY(WriteAll(file, bytes));
+        QVERIFY(WriteFile(file, bytes));
         QVERIFY(QFile::remove(picture));
 
         Plt::ScriptedMessageBoxes boxes;
@@ -435,14 +427,8 @@ private slots:
         if (Vxi_GetSound(Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0)), 0, &on, name.out()) != 0 ||
             name.bytes().isEmpty())
             Vxi_GetBackInfo(&on, &mode, name.out());
-        FileDialogs().qvFileInput = [&](QvFileRequest& r) {
-            r.file = target;
-            r.textureChoice = r.soundChoice = 1;
-            return int16_t(1);
-        };
         Plt::ScriptedMessageBoxes boxes;
-        const bool ran = Ui().commands().run(QStringLiteral("WriteMenu"), command);
-        FileDialogs().qvFileInput = nullptr;
+        const bool ran = SaveThroughFileDialog(target, 1, command);
         if (!boxes.asked().isEmpty()) qWarning("%s", qPrintable(boxes.asked()[0].text));
         // The name as the record keeps it: relative to the target's folder
         // when it lies below it.
@@ -472,8 +458,8 @@ private slots:
         // path; the sound beside the scene by its place there.
         QTemporaryDir elsewhere;
         const QString sound = Path(U("sounds/扉.wav")), backPicture = elsewhere.filePath(U("敷地.bmp"));
-        QVERIFY(WriteAll(sound, Wave()));
-        QVERIFY(WriteAll(backPicture, Picture("BMP", Qt::darkCyan)));
+        QVERIFY(WriteFile(sound, Wave()));
+        QVERIFY(WriteFile(backPicture, Picture("BMP", Qt::darkCyan)));
 
         // A box whose action sounds as it starts, or the view shows the
         // picture behind the scene.
@@ -557,7 +543,7 @@ private slots:
                 if (fault == QLatin1String("archive header")) bytes.replace(at, 7, QByteArray(7, '\0'));
                 else bytes[at + size - 8] = char(~bytes[at + size - 8]);
             }
-            QVERIFY(WriteAll(file, bytes));
+            QVERIFY(WriteFile(file, bytes));
             QVERIFY(QFile::remove(sound));  // as on another machine
         } else if (fault == QLatin1String("no permission")) {
             QVERIFY(QFile::setPermissions(faulty, QFileDevice::WriteOwner));
@@ -685,7 +671,7 @@ private slots:
         const bool parts = road == QLatin1String("parts file");
         QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("sounds")));
         const QString sound = Path(U("sounds/扉.wav"));
-        QVERIFY(WriteAll(sound, Wave()));
+        QVERIFY(WriteFile(sound, Wave()));
         const int32_t top = Vxi_CreateChildParts(0);
         const int32_t model = Vxi_CreateModel();
         Vxi_AddModel(top, model);
@@ -765,7 +751,7 @@ private slots:
             QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
             QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
         }
-        QVERIFY(WriteAll(sound, bytes));
+        QVERIFY(WriteFile(sound, bytes));
         const QByteArray fileBytes = ReadAll(file);
         const int32_t offset = fil::LeadingBitmapSize(file);
 
@@ -843,9 +829,9 @@ private slots:
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sounds")));
         const QString picture = Path(U("pics/木目.bmp")), backPicture = Path(U("pics/敷地.bmp")),
                       wave = Path(U("sounds/扉.wav"));
-        QVERIFY(WriteAll(picture, Picture("BMP", Qt::darkYellow)));
-        QVERIFY(WriteAll(backPicture, Picture("BMP", Qt::darkCyan)));
-        QVERIFY(WriteAll(wave, Wave()));
+        QVERIFY(WriteFile(picture, Picture("BMP", Qt::darkYellow)));
+        QVERIFY(WriteFile(backPicture, Picture("BMP", Qt::darkCyan)));
+        QVERIFY(WriteFile(wave, Wave()));
         const int32_t model = Vxi_CreateModel();
         Vxi_AddModel(Vxi_CreateChildParts(0), model);
         const int32_t shape = Vxi_CreateShape(model, 2);
@@ -869,7 +855,7 @@ private slots:
         }
         FileDialogs().qvFileInput = nullptr;
         QVERIFY(Ui().commands().run(QStringLiteral("InitMenu"), -1));
-        if (texture) QVERIFY(WriteAll(picture, QByteArray()));
+        if (texture) QVERIFY(WriteFile(picture, QByteArray()));
         if (background) QVERIFY(QFile::remove(backPicture));
         if (sound) QVERIFY(QFile::remove(wave));
 

@@ -8,9 +8,6 @@
 // whatever its switch holds, as long as it is not off.
 #include <QtTest>
 
-#include <QBuffer>
-#include <QImage>
-#include <QProcess>
 #include <QtEndian>
 
 #include <cerrno>
@@ -31,51 +28,18 @@
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
+#include "support/box_texts.h"
+#include "support/carried_files.h"
+#include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
-#include "support/wave_file.h"
 #include "vxeng_api.h"
 
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-}
-
-QString Texts(const Plt::ScriptedMessageBoxes& boxes) {
-    QStringList texts;
-    for (const Plt::MessageRequest& r : boxes.asked()) texts << r.text;
-    return texts.join(QStringLiteral(" | "));
-}
-
 bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }
-
-// An 8 x 8 BMP picture of one colour, 24 bits a pixel.
-QByteArray Bitmap(QColor colour) {
-    QImage picture(8, 8, QImage::Format_RGB888);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "BMP");
-    return bytes;
-}
-
-// A short sound of its own: a square wave of the period `period`.
-QByteArray Sound(int period) {
-    QByteArray samples;
-    for (int i = 0; i < 800; ++i) samples += char(128 + ((i / period) % 2 ? 60 : -60));
-    return WaveFile(samples);
-}
 
 QByteArray Le32(qint32 v) {
     QByteArray bytes(4, '\0');
@@ -123,38 +87,6 @@ QString SoundOfTheBox() {
     return EngineName(name);
 }
 
-// The files a binary render file carries: each one's name and its archive
-// unpacked by lhasa (empty bytes for one that does not unpack).
-QMap<QString, QByteArray> RenderFilePictures(const QString& file) {
-    QMap<QString, QByteArray> pictures;
-    const QByteArray bytes = ReadAll(file);
-    if (!bytes.startsWith("#RAY") || bytes.size() < 16) return pictures;
-    const auto number = [&bytes](qsizetype at) {
-        int32_t v = -1;
-        if (at >= 0 && at + 4 <= bytes.size()) std::memcpy(&v, bytes.constData() + at, 4);
-        return v;
-    };
-    const int32_t count = number(12);
-    qsizetype at = 16;
-    for (int32_t i = 0; i < count && at < bytes.size(); ++i) {
-        const int32_t nameLength = number(at);
-        const QString name = QString::fromLatin1(bytes.mid(at + 4, nameLength));
-        at += 4 + nameLength;
-        const int32_t size = number(at);
-        const QByteArray archive = bytes.mid(at + 4, size);
-        at += 4 + size;
-        QTemporaryDir unpacked;
-        const QString packed = unpacked.filePath(QStringLiteral("archive.lzh"));
-        WriteFile(packed, archive);
-        QProcess lhasa;
-        lhasa.start(QStringLiteral("lhasa"), {QStringLiteral("xqw=") + unpacked.path(), packed});
-        const bool ok = lhasa.waitForFinished(120000) && lhasa.exitStatus() == QProcess::NormalExit &&
-                        lhasa.exitCode() == 0;
-        pictures.insert(name, ok ? ReadAll(unpacked.filePath(name)) : QByteArray());
-    }
-    return pictures;
-}
-
 }  // namespace
 
 class WholeCarriedFiles : public QObject {
@@ -165,38 +97,11 @@ class WholeCarriedFiles : public QObject {
 
     QString At(const QString& name) const { return dir_->filePath(name); }
 
-    // A new scene of one box that wears the picture `picture` and, when
-    // `sound` is given, rings it when clicked.
-    bool MakeBox(const QString& picture, const QString& sound) {
-        g_mai.g_docModified = 0;
-        if (!RunCommand(QStringLiteral("InitMenu")) || Vxi_GetChildPartsNum(0) != 0) return false;
-        const int32_t texture = Vxi_CreateTexture(vxb::EnginePath(picture).c_str());
-        const int32_t model = Vxi_CreateModel();
-        Vxi_CreateShape(model, 2);
-        Vxi_AddModel(Vxi_CreateChildParts(0), model);
-        if (texture < 0 || Vxi_SetShapeTexture(model, 0, texture) != 0) return false;
-        Vxi_CalcShapeTexture(model, 0);
-        if (!sound.isEmpty() &&
-            (Vxi_CreateNewAction(model) != 0 || Vxi_SetSoundSwitch(model, 1) != 0 ||
-             Vxi_SetSound(model, 0, 1, vxb::EnginePath(sound).c_str()) != 0))
-            return false;
-        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
-        Drw_RedrawAll();
-        g_mai.g_docModified = 1;
-        return true;
-    }
-
     // Saved through 名前を付けて保存 as `file`, carrying its pictures and
     // sounds; false after a box.
     bool SaveAsCarrying(const QString& file) {
-        FileDialogs().qvFileInput = [file](QvFileRequest& r) {
-            r.file = file;
-            r.textureChoice = r.soundChoice = 1;
-            return int16_t(1);
-        };
         Plt::ScriptedMessageBoxes boxes;
-        const bool ran = RunCommand(QStringLiteral("WriteMenu"), 1);
-        FileDialogs().qvFileInput = nullptr;
+        const bool ran = SaveThroughFileDialog(file, 1);
         if (!boxes.asked().isEmpty()) qWarning("%s", qPrintable(Texts(boxes)));
         return ran && boxes.asked().isEmpty() && g_mai.g_docPath == file;
     }
@@ -358,14 +263,9 @@ private slots:
         }
 
         const QString target = saveAs ? At(QStringLiteral("carrying.vxs")) : house;
-        FileDialogs().qvFileInput = [target](QvFileRequest& r) {
-            r.file = target;
-            r.textureChoice = r.soundChoice = 1;
-            return int16_t(1);
-        };
         Plt::ScriptedMessageBoxes boxes;
         g_mai.g_docModified = 1;
-        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), saveAs ? 1 : 0));
+        QVERIFY(SaveThroughFileDialog(target, 1, saveAs ? 1 : 0));
         QCOMPARE(Texts(boxes), U("「") + target + U("」を保存できませんでした。\n") +
                                    U("ファイルに埋め込むファイルを読み込めませんでした。\n\n「") + door +
                                    U("」\n    ") + why);
@@ -466,14 +366,9 @@ private slots:
         QVERIFY(MakeBox(At(QStringLiteral("wall.bmp")), QString()));
         const int32_t on = value, mode = 0;
         QCOMPARE(Vxi_SetBackInfo(&on, &mode, vxb::EnginePath(site).c_str()), 0);
-        FileDialogs().qvFileInput = [scene](QvFileRequest& r) {
-            r.file = scene;
-            r.textureChoice = r.soundChoice = 0;
-            return int16_t(1);
-        };
         {
             Plt::ScriptedMessageBoxes boxes;
-            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 1));
+            QVERIFY(SaveThroughFileDialog(scene, 0));
             QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
         }
         QCOMPARE(g_mai.g_docPath, scene);
