@@ -1531,6 +1531,14 @@ VXEXPORT int32_t Vxi_LoadWizardScript(int32_t parts, const char* name, int32_t o
 // house values): the scene stays as it was. 0 when the script reads whole,
 // else the code LoadWizardScript would give, its first fault reported.
 VXEXPORT int32_t Vxi_CheckWizardScript(const char* name, int32_t offset);
+// Reads a parts file that a script names as a new child of `parent`: the
+// file's name and the byte offset of its data; the new parts' index, or a
+// negative code.
+typedef int32_t (*VxScriptPartsReader)(int32_t parent, const char* fileName, int32_t offset, void* user);
+// While a reader is set, the parts files of every script read are read
+// through it (a caller that decides where what they carry is taken out);
+// null: the engine reads them itself with Vxi_LoadFile.
+VXEXPORT void    Vxi_SetScriptPartsReader(VxScriptPartsReader reader, void* user);
 VXEXPORT int32_t Vxi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape, const char* name,
                                       int32_t offset);
 

@@ -28,6 +28,10 @@ vx::ScriptPartsFileLoader vx::g_scriptPartsFileLoader = nullptr;
 
 namespace {
 
+// The caller's reader of the parts files scripts name (Vxi_SetScriptPartsReader).
+VxScriptPartsReader g_callerPartsReader = nullptr;
+void* g_callerPartsReaderUser = nullptr;
+
 constexpr float kByteFraction = 0.003921569f;  // 1 / 255
 constexpr int32_t kScriptFailed = vx::VXE_SHORT_READ;
 constexpr int32_t kBadGeometry = -1402;
@@ -778,7 +782,7 @@ void Vxc_ScriptReader::loadExternalParts() {
     if (u < 0 || u >= vx::kUnitCount) u = 0;
     const float mm = vx::UnitCentimetres[0] / vx::UnitCentimetres[u];
     for (ExternalParts& e : m_externalParts) {
-        if (!vx::g_scriptPartsFileLoader) break;
+        if (!vx::g_scriptPartsFileLoader && !g_callerPartsReader) break;
         // The data follows the file's bitmap thumbnail, whose size field is
         // the 32-bit value at byte 2.
         std::string resolved = e.fileName;
@@ -787,7 +791,9 @@ void Vxc_ScriptReader::loadExternalParts() {
         uint8_t b[6];
         if (!f.isOpen() || f.read(b, 1, 6) != 6) continue;
         int32_t dataOffset = int32_t(uint32_t(b[2]) | uint32_t(b[3]) << 8 | uint32_t(b[4]) << 16 | uint32_t(b[5]) << 24);
-        int32_t child = vx::g_scriptPartsFileLoader(e.parent, resolved.c_str(), dataOffset);
+        int32_t child = g_callerPartsReader
+                            ? g_callerPartsReader(e.parent, resolved.c_str(), dataOffset, g_callerPartsReaderUser)
+                            : vx::g_scriptPartsFileLoader(e.parent, resolved.c_str(), dataOffset);
         if (child < 0) continue;
         Vxi_SetPartsName(child, e.name.c_str());
         float position[3] = {e.offset[0] * mm, e.offset[1] * mm, e.offset[2] * mm};
@@ -1161,6 +1167,11 @@ VXEXPORT int32_t Vxi_CheckWizardScript(const char* name, int32_t offset) {
     }
     vx::ClearFpFlags();
     return code == 0 ? vx::ReturnOk() : vx::ReturnError(code);
+}
+
+VXEXPORT void Vxi_SetScriptPartsReader(VxScriptPartsReader reader, void* user) {
+    g_callerPartsReader = reader;
+    g_callerPartsReaderUser = reader ? user : nullptr;
 }
 
 VXEXPORT int32_t Vxi_LoadPluginScript(int32_t parts, int32_t model, int32_t shape, const char* name,

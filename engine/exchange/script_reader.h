@@ -148,8 +148,9 @@ namespace vx {
 
 // Loads a parts file (stored name) from byte `offset` as a new child of
 // `parent`; the new parts' index, or a negative code. Filled by the
-// scene-file reader; while it is null the queued parts files of a script
-// are skipped.
+// scene-file reader; a caller's reader (Vxi_SetScriptPartsReader) goes
+// before it; while neither is set the queued parts files of a script are
+// skipped.
 using ScriptPartsFileLoader = int32_t (*)(int32_t parent, const char* fileName, int64_t offset);
 extern ScriptPartsFileLoader g_scriptPartsFileLoader;
 

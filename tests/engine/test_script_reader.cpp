@@ -416,6 +416,70 @@ TEST_F(ScriptReader, PartsFileReferencesLoadAtExit) {
     EXPECT_FLOAT_EQ(p[0], 100.0f);  // millimetres in a millimetre scene
 }
 
+// What a caller's reader of the parts files was handed.
+struct HandedOver {
+    int calls = 0;
+    int32_t parent = -1, offset = -1;
+    std::string name;
+};
+
+int32_t CallersReader(int32_t parent, const char* name, int32_t offset, void* user) {
+    auto& seen = *static_cast<HandedOver*>(user);
+    ++seen.calls;
+    seen.parent = parent;
+    seen.name = name;
+    seen.offset = offset;
+    return Vxi_CreateChildParts(parent);
+}
+
+// Stands in for the engine's own reader, which fails every file.
+int g_engineReads = 0;
+int32_t FailingPartsLoader(int32_t, const char*, int64_t) {
+    ++g_engineReads;
+    return -12;
+}
+
+// A caller's reader of the parts files takes them instead of the engine's,
+// for a load and for the check of a wizard's script, with the parts they
+// belong to and the offset of their data; the part it makes is named and
+// placed as the script says. Without it the engine reads them again.
+TEST_F(ScriptReader, ACallersPartsReaderReadsTheNamedFiles) {
+    const std::string file = dir.write("door.qvm", std::string("BM") + std::string{54, 0, 0, 0} + "rest");
+    Script s(false);
+    s.tag("SHAP").tag("QVMF").str("door").f(100).f(0).f(0).f(0).f(0).f(0).f(1).f(1).f(1).str(file).tag("EXIT");
+    const std::string script = dir.write("s.qvs", s.text());
+    const vx::ScriptPartsFileLoader engines = vx::g_scriptPartsFileLoader;
+    vx::g_scriptPartsFileLoader = FailingPartsLoader;
+    g_engineReads = 0;
+    HandedOver seen;
+    Vxi_SetScriptPartsReader(CallersReader, &seen);
+    const int32_t house = Vxi_CreateChildParts(0);
+    ASSERT_EQ(Vxi_CheckWizardScript(script.c_str(), 0), 0);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(Vxi_GetPartsNum(), 2);  // the check took its parts back
+    ASSERT_EQ(Vxi_LoadWizardScript(house, script.c_str(), 0), 0);
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_EQ(seen.parent, house);
+    EXPECT_EQ(seen.name, file);
+    EXPECT_EQ(seen.offset, 54);
+    EXPECT_EQ(g_engineReads, 0);
+    ASSERT_EQ(Vxi_GetChildPartsNum(house), 1);
+    const int32_t door = Vxi_GetChildPartsIndex(house, 0);
+    char* n = nullptr;
+    Vxi_GetPartsName(door, &n);
+    EXPECT_STREQ(n, "door");
+    Vxi_FreeString(n);
+    float p[3], r[3], z[3];
+    Vxi_GetPartsOffset(door, p, r, z);
+    EXPECT_FLOAT_EQ(p[0], 100.0f);
+
+    Vxi_SetScriptPartsReader(nullptr, nullptr);
+    EXPECT_EQ(Vxi_LoadWizardScript(house, script.c_str(), 0), 0);
+    vx::g_scriptPartsFileLoader = engines;
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_EQ(g_engineReads, 1);
+}
+
 TEST_F(ScriptReader, EveryPrefixFailsCleanly) {
     for (bool binary : {false, true}) {
         std::string full = Scene(binary);
