@@ -105,10 +105,21 @@ SearchPathScope::SearchPathScope(const QString& folder, const QString& extractIn
 SearchPathScope::~SearchPathScope() {
     for (int i = 0; i < pushed_; ++i) Vxi_DeleteSearchPath(0, 0);
     if (loadFolder_.isEmpty()) return;
+    if (failed_) {
+        Plt::RemoveFolderTree(loadFolder_);
+        return;
+    }
     // A load that took nothing out leaves no folder; what it took out is
     // kept for the scene.
     QDir().rmdir(loadFolder_);
     Mai_HoldWorkFiles();
+}
+
+int32_t ReadIn(const QString& folder, const std::function<int32_t()>& read) {
+    SearchPathScope paths(folder);
+    const int32_t r = read();
+    if (r < 0) paths.loadFailed();
+    return r;
 }
 
 QString NothingTakenOutCause() { return NothingTakenOut(); }
@@ -207,7 +218,7 @@ bool BeginsWithSceneData(const QString& path) {
            std::none_of(head.begin(), head.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7F; });
 }
 
-int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset) {
+int32_t TrialRead(const QString& folder, const std::function<int32_t()>& read) {
     const QString work = Mai_WorkFolder();
     // Without a work folder it is read without taking anything out.
     const QString unpacked = work.isEmpty() ? QString() : work + QStringLiteral("trial/");
@@ -216,11 +227,18 @@ int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset
     int32_t r = 0;
     {
         SearchPathScope paths(folder, unpacked, takeOut);
-        r = vxb::LoadFile(0, path, nullptr, dataOffset, nullptr);
-        if (r > 0) Vxi_DeleteParts(r);
+        r = read();
     }
     if (!unpacked.isEmpty()) Plt::RemoveFolderTree(unpacked);
     return r;
+}
+
+int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset) {
+    return TrialRead(folder, [&] {
+        const int32_t r = vxb::LoadFile(0, path, nullptr, dataOffset, nullptr);
+        if (r > 0) Vxi_DeleteParts(r);
+        return r;
+    });
 }
 
 void SelectPartsLayer(int32_t parts) {

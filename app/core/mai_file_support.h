@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 class QWidget;
 
 namespace fil {
@@ -41,10 +44,26 @@ public:
     SearchPathScope(const SearchPathScope&) = delete;
     SearchPathScope& operator=(const SearchPathScope&) = delete;
 
+    // The load failed: the engine took back all it read, so nothing names
+    // what it took out, which goes with the load's folder, unheld.
+    void loadFailed() { failed_ = true; }
+
 private:
     int pushed_ = 0;
     QString loadFolder_;
+    bool failed_ = false;
 };
+
+// Every load of a scene or parts file into the scene: `read` (the engine's
+// code back, 0 or more when it loaded) runs inside a SearchPathScope on
+// `folder`, so that what the file carries goes into a load folder of its
+// own, held when it loaded and gone at once when it failed.
+int32_t ReadIn(const QString& folder, const std::function<int32_t()>& read);
+
+// A load that only checks a file: `read` runs with what the file carries
+// taken out into the folder of trial loads in the work folder, which goes
+// again after it; the engine takes back what it read, or `read` does.
+int32_t TrialRead(const QString& folder, const std::function<int32_t()>& read);
 
 // Why the last load that had nowhere to take out what its file carries
 // could not (the temporary folder's fault, a full sentence); empty after a

@@ -51,10 +51,9 @@ void Mai_ReadQvFile(const QString& folder, const QString& fileName, int32_t data
     QString comment;
     int32_t flags = 0;
     int32_t parts = 0;
-    {
-        fil::SearchPathScope paths(fil::SceneFolderOf(folder + fileName));
-        parts = Mai_LoadSceneFile(g_sel.g_levelParts, folder + fileName, &comment, dataOffset, &flags);
-    }
+    parts = fil::ReadIn(fil::SceneFolderOf(folder + fileName), [&] {
+        return Mai_LoadSceneFile(g_sel.g_levelParts, folder + fileName, &comment, dataOffset, &flags);
+    });
     if (parts < 0) {
         Drw_RedrawAll();
         Cmd_ShowMessage(U(fil::kLoadFailed));

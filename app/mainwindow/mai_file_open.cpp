@@ -140,8 +140,7 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
         // What the scene before took out goes first; this scene's files go
         // into a folder of its own.
         Mai_ClearWorkFolder();
-        fil::SearchPathScope paths(sceneFolder);
-        r = Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags);
+        r = fil::ReadIn(sceneFolder, [&] { return Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags); });
     }
     if (r < 0) {
         // Read once, but not a second time (the file changed or memory ran

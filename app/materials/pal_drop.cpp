@@ -175,8 +175,8 @@ bool DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
         } else {
             QString comment;
             int32_t flags = 0;
-            fil::SearchPathScope paths(fil::SceneFolderOf(path));
-            parts = vxb::LoadFile(g_sel.g_levelParts, path, &comment, flen, &flags);
+            parts = fil::ReadIn(fil::SceneFolderOf(path),
+                                [&] { return vxb::LoadFile(g_sel.g_levelParts, path, &comment, flen, &flags); });
             // The file may have brought colours.
             g_clr.g_colorCount = 0;
             Clr_LoadColorList();

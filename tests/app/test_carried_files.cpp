@@ -10,10 +10,13 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QToolButton>
 
 #include <memory>
 
@@ -25,17 +28,21 @@
 #include "core/file_dialogs.h"
 #include "core/mai_file_support.h"
 #include "core/mai_shared.h"
+#include "core/mai_work_folder.h"
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "dialogs/prt_common.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/prt_allocate_form.h"
+#include "mainwindow/draw_area.h"
 #include "mainwindow/mai_file.h"
 #include "mainwindow/main_window.h"
+#include "materials/pal_palette.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "platform/process_runner.h"
 #include "platform/vx_binding.h"
 #include "support/auto_save_tick.h"
 #include "support/box_texts.h"
@@ -53,6 +60,9 @@ const char kRole[] = "VX_CARRIED_FILES_ROLE";
 const char kRoot[] = "VX_CARRIED_FILES_ROOT";
 const char kFile[] = "VX_CARRIED_FILES_FILE";
 const char kKind[] = "VX_CARRIED_FILES_KIND";
+// A half's own temporary folder, and the folder its settings are made in.
+const char kTemporary[] = "VX_CARRIED_FILES_TMP";
+const char kSettingsFolder[] = "VX_CARRIED_FILES_SETTINGS";
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 QString Root() { return qEnvironmentVariable(kRoot); }
@@ -132,6 +142,57 @@ std::unique_ptr<SettingsSandbox> HalfSettings() {
 
 // The files of the tests, below the root: what each picture and sound holds.
 QString Expected(const char* name) { return Root() + QStringLiteral("/expected/") + QLatin1String(name); }
+
+// Everything in the folder `folder`, hidden names as well.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The files the loads of this run took out, by their names below the work
+// folder.
+QStringList TakenOut() {
+    QStringList names;
+    for (const QString& folder : fil::LoadFolders())
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            names << (folder + name).mid(g_mai.g_workDir.size());
+    return names;
+}
+
+// The house wizard that made a part, as this run has it installed.
+constexpr int32_t kWizardId = 7;
+
+// What a house wizard writes: a shape group of one part, read from the
+// parts file `file`.
+QByteArray WizardScript(const QString& file) {
+    const QByteArray name = vxb::EnginePath(file).bytes();
+    return "2\nSHAP QVMF 4 door 0 0 0 0 0 0 1 1 1 " + QByteArray::number(name.size()) + ' ' + name + "\nEXIT\n";
+}
+
+// The part `parts` that the wizard made handed back to it from the parts
+// placement dialog (ウィザード, はい; then OK), the wizard writing `script`;
+// whether the wizard ran once.
+bool ReEditByWizard(int32_t parts, const QByteArray& script, Plt::ScriptedMessageBoxes& boxes) {
+    g_prtHooks.findWizard = [](int32_t id, QString& name, QString& program) {
+        name = QStringLiteral("House");
+        program = QStringLiteral("/opt/house");
+        return id == kWizardId;
+    };
+    const auto noHook = qScopeGuard([] { g_prtHooks.findWizard = nullptr; });
+    Plt::FakeProcessRunner wizard;
+    wizard.onRun = [script](const Plt::ProcessRequest& r) { WriteFile(r.arguments.value(0), script); };
+    Sel_Deselect();
+    g_sel.g_currentParts = parts;
+    Vxi_SelectParts(parts);
+    Cmd_SetEditState(2);
+    if (!RunCommand(QStringLiteral("AllocateMenu"))) return false;
+    Prt_AllocateForm* form = Prt_AllocateForm::instance();
+    QPushButton* button = form ? form->findChild<QPushButton*>(QStringLiteral("WizardCmd")) : nullptr;
+    if (!button || !button->isEnabled()) return false;
+    boxes.push(Plt::MsgAnswer::Yes);
+    button->click();
+    if (QPushButton* ok = form->findChild<QPushButton*>(QStringLiteral("OKCmd"))) ok->click();
+    return wizard.requests().size() == 1;
+}
 
 }  // namespace
 
@@ -375,7 +436,199 @@ private slots:
         QCOMPARE(PictureOf(0), ReadAll(Expected("brick.bmp")));
         QCOMPARE(PictureOf(1), ReadAll(Expected("wall.bmp")));
         QCOMPARE(SoundOf(1), ReadAll(Expected("door.wav")));
+        // The house's own sound, where it rings one.
+        if (QFileInfo::exists(Expected("house.wav"))) QCOMPARE(SoundOf(0), ReadAll(Expected("house.wav")));
         QVERIFY(Quit(*w));
+    }
+
+    // A house with a "wall.bmp" and a "door.wav" of its own holds a part
+    // that a house wizard made. Handed back to the wizard from the parts
+    // placement dialog, in a run with a temporary folder of its own, the
+    // wizard names a parts file that carries a "wall.bmp" and a "door.wav"
+    // of its own (the half below). The new part shows and rings its own,
+    // the house's box its own; a cleaner takes the work folder, and Ctrl+S
+    // writes the house, carrying the part's files (a house that names its
+    // own where they lie says so in a box). Once the run has ended, nothing
+    // is left in its temporary folder, the house names nothing there, and a
+    // fresh run opens it with every picture and sound.
+    void aWizardsPartsFileKeepsItsOwnFiles_data() {
+        QTest::addColumn<int>("choice");  // how the house keeps its own files
+        QTest::newRow("house carries its files") << 1;
+        QTest::newRow("house names its files where they lie") << 0;
+    }
+    void aWizardsPartsFileKeepsItsOwnFiles() {
+        QFETCH(int, choice);
+        const QByteArray red = Bitmap(Qt::red), blue = Bitmap(Qt::blue), houseDoor = Sound(4), partDoor = Sound(16);
+        QVERIFY(WriteFile(At("lib/wall.bmp"), blue) && WriteFile(At("lib/door.wav"), partDoor));
+        QVERIFY(MakeScene(At("lib/part.qvm"), At("lib/wall.bmp"), At("lib/door.wav"), 1));
+        QVERIFY(QFile::remove(At("lib/wall.bmp")) && QFile::remove(At("lib/door.wav")));
+        const QString house = At("house/house.vxs");
+        QVERIFY(WriteFile(At("house/wall.bmp"), red) && WriteFile(At("house/door.wav"), houseDoor));
+        QVERIFY(WriteFile(At("house/house.qvp"), "rooms=3\n"));
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(MakeBox(At("house/wall.bmp"), At("house/door.wav")));
+            QCOMPARE(Vxi_SetWizard(Vxi_CreateChildParts(0), kWizardId, "House", "/opt/house",
+                                   vxb::EnginePath(At("house/house.qvp")).c_str()),
+                     0);
+            QVERIFY(SaveThroughFileDialog(house, int16_t(choice)));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docPath, house);
+        }
+        if (choice == 1) QVERIFY(QFile::remove(At("house/wall.bmp")) && QFile::remove(At("house/door.wav")));
+        QVERIFY(WriteFile(Expected("brick.bmp"), red) && WriteFile(Expected("house.wav"), houseDoor) &&
+                WriteFile(Expected("wall.bmp"), blue) && WriteFile(Expected("door.wav"), partDoor));
+
+        const QString temporary = At("tmp");
+        QVERIFY(QDir().mkpath(temporary) && QDir().mkpath(At("settings")));
+        QProcessEnvironment extra;
+        extra.insert(QString::fromLatin1(kFile), house);
+        extra.insert(QString::fromLatin1(kKind), QString::number(choice));
+        extra.insert(QString::fromLatin1(kTemporary), temporary);
+        extra.insert(QString::fromLatin1(kSettingsFolder), At("settings"));
+        QCOMPARE(RunHalf(QStringLiteral("reEditWizardPart"), extra), 0);
+        QCOMPARE(Entries(temporary), QStringList());
+        QVERIFY(!ReadAll(house).contains(QFile::encodeName(temporary)));
+
+        QVERIFY(QDir(temporary).removeRecursively());
+        QProcessEnvironment fresh;
+        fresh.insert(QString::fromLatin1(kFile), house);
+        fresh.insert(QString::fromLatin1(kKind), QStringLiteral("0"));
+        QCOMPARE(RunHalf(QStringLiteral("openWritten"), fresh), 0);
+    }
+
+    // The half: the house opened, its wizard's part re-edited; a cleaner
+    // takes the work folder, and Ctrl+S writes the house.
+    void reEditWizardPart() {
+        if (qEnvironmentVariable(kRole) != QLatin1String("reEditWizardPart")) QSKIP("a half of a test above");
+        qputenv("TMPDIR", qgetenv(kSettingsFolder));
+        const auto settings = HalfSettings();
+        const QString temporary = qEnvironmentVariable(kTemporary), house = qEnvironmentVariable(kFile);
+        const bool carries = qEnvironmentVariableIntValue(kKind) == 1;
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        Plt::ScriptedModalForms startPanel;
+        Plt::ScriptedMessageBoxes boxes;
+        auto w = Start();
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        QVERIFY(ReEditByWizard(Vxi_GetChildPartsIndex(0, 1), WizardScript(Root() + QStringLiteral("/lib/part.qvm")),
+                               boxes));
+        QCOMPARE(boxes.asked().size(), 1);  // the question
+        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        QCOMPARE(PictureOf(0), ReadAll(Expected("brick.bmp")));
+        QCOMPARE(SoundOf(0), ReadAll(Expected("house.wav")));
+        QCOMPARE(PictureOf(1), ReadAll(Expected("wall.bmp")));
+        QCOMPARE(SoundOf(1), ReadAll(Expected("door.wav")));
+        // The part's files lie in a load folder of their own (beside the
+        // house's when it carries its own); the temporary folder holds the
+        // work folder alone.
+        QCOMPARE(fil::LoadFolders().size(), carries ? 2 : 1);
+        QCOMPARE(TakenOut().size(), carries ? 4 : 2);
+        QCOMPARE(Entries(temporary), QStringList{QDir(g_mai.g_workDir).dirName()});
+
+        QVERIFY(QDir(g_mai.g_workDir).removeRecursively());
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        const QList<Plt::MessageRequest> said = boxes.asked().mid(1);
+        if (carries) {
+            QVERIFY2(said.isEmpty(), qPrintable(Texts(boxes)));
+        } else {
+            QCOMPARE(said.size(), 1);
+            const QString text = said[0].text;
+            QVERIFY2(text.contains(QStringLiteral("\nwall.bmp")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("\ndoor.wav")), qPrintable(text));
+            QVERIFY2(text.contains(QDir::toNativeSeparators(house)), qPrintable(text));
+        }
+        QVERIFY(Quit(*w));
+    }
+
+    // A parts file cut short after the pictures it carries, read in by each
+    // road: nothing of it is read in, the folder its load took them out
+    // into is gone at once, and nothing of it is held to come back when a
+    // cleaner has taken the work folder. No folder of the read is left in
+    // the temporary folder either.
+    void aReadInThatFailsLeavesNothingItTookOut_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("parts read in") << QStringLiteral("read in");
+        QTest::newRow("palette drop") << QStringLiteral("palette drop");
+        QTest::newRow("house wizard") << QStringLiteral("wizard");
+    }
+    void aReadInThatFailsLeavesNothingItTookOut() {
+        QFETCH(QString, road);
+        // A temporary folder of the test's own.
+        const QByteArray temporaryBefore = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([this, temporaryBefore] {
+            w_->removeWorkFolder();
+            if (temporaryBefore.isNull()) qunsetenv("TMPDIR");
+            else qputenv("TMPDIR", temporaryBefore);
+            w_->makeWorkFolder();
+        });
+        const QString temporary = At("tmp");
+        QVERIFY(QDir().mkpath(temporary));
+        w_->removeWorkFolder();
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        QVERIFY(w_->makeWorkFolder());
+
+        QVERIFY(WriteFile(At("made/wall.bmp"), Bitmap(Qt::blue)));
+        QVERIFY(MakeScene(At("made/part.qvm"), At("made/wall.bmp"), QString(), 1));
+        const QByteArray whole = ReadAll(At("made/part.qvm"));
+        const QString cut = At("lib/D/cut.qvm");
+        QVERIFY(WriteFile(cut, whole.left(whole.size() - 8)));
+        QVERIFY(WriteFile(At("house/wall.bmp"), Bitmap(Qt::red)) && WriteFile(At("house/house.qvp"), "rooms=3\n"));
+        QVERIFY(MakeScene(At("house/house.vxs"), At("house/wall.bmp"), QString(), 1));
+        QVERIFY(QFile::remove(At("house/wall.bmp")));
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(At("house/house.vxs"));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        const QStringList folders = fil::LoadFolders(), taken = TakenOut();
+        QCOMPARE(taken.size(), 1);
+        const int32_t children = Vxi_GetChildPartsNum(0);
+        int32_t into = 0;  // the parts the file was to be read into
+
+        if (road == QLatin1String("read in")) {
+            QVERIFY(Import(cut));
+        } else if (road == QLatin1String("palette drop")) {
+            setstore::Key("Directories").setPath("PartsLibDir0", At("lib"));
+            QToolButton* parts = w_->findChild<QToolButton*>(QStringLiteral("TabStrip1_1"));
+            QVERIFY(parts);
+            parts->click();
+            Pal_TabStrip2Click(1);
+            QCOMPARE(g_pal.currentFolder, At("lib/D/"));
+            QCOMPARE(g_pal.items.size(), std::size_t(1));
+            QVERIFY(Pal_SelectCell(0, 0));
+            QWidget* area = w_->drawArea(2);
+            const QPointF at(area->width() / 2.0, area->height() / 2.0);
+            QMimeData data;
+            data.setData(QString::fromLatin1(kPalDragMime), "1");
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &drop);
+        } else {
+            const int32_t made = Vxi_GetChildPartsIndex(0, 0);
+            QCOMPARE(Vxi_SetWizard(made, kWizardId, "House", "/opt/house",
+                                   vxb::EnginePath(At("house/house.qvp")).c_str()),
+                     0);
+            QVERIFY(ReEditByWizard(made, WizardScript(cut), boxes));
+            into = g_sel.g_currentParts;
+            QVERIFY(into != made);
+        }
+        // Nothing of the file is in the scene, and a box said so.
+        QCOMPARE(Vxi_GetChildPartsNum(0), children);
+        if (into != 0) QCOMPARE(Vxi_GetChildPartsNum(into), 0);
+        QVERIFY(boxes.asked().size() > (road == QLatin1String("wizard") ? 1 : 0));
+        // What the load took out is gone with its folder.
+        QCOMPARE(fil::LoadFolders(), folders);
+        QCOMPARE(TakenOut(), taken);
+        QCOMPARE(Entries(temporary), QStringList{QDir(g_mai.g_workDir).dirName()});
+        // Nothing of it comes back with what is held.
+        QVERIFY(QDir(g_mai.g_workDir).removeRecursively());
+        QVERIFY(!Mai_WorkFolder().isEmpty());
+        QCOMPARE(TakenOut(), taken);
+        QCOMPARE(Entries(temporary), QStringList{QDir(g_mai.g_workDir).dirName()});
     }
 
     // Without a temporary folder the program can use ($TMPDIR, /tmp and
