@@ -21,13 +21,15 @@
 
 namespace {
 
-// Reads a plug-in's script into a shape (Vxi_LoadPluginScript).
+// Reads a plug-in's script into a shape (Vxi_LoadPluginScript); the parts
+// files it names are read in as every parts file is.
 int32_t LoadPluginScript(int32_t parts, int32_t model, int32_t shape, const QString& path) {
     using F = int32_t (*)(int32_t, int32_t, int32_t, const char*, int32_t);
     auto f = reinterpret_cast<F>(vxb::EngineProc("Vxi_LoadPluginScript"));
     const vxb::EnginePath file(path);
     if (!f || !file.ok()) return vxb::kNotInEngine;
     vxb::SceneLoadScope loading;
+    const fil::ScriptPartsFiles partsFiles;
     return f(parts, model, shape, file.c_str(), 0);
 }
 

@@ -233,6 +233,25 @@ int32_t TrialRead(const QString& folder, const std::function<int32_t()>& read) {
     return r;
 }
 
+namespace {
+
+// The engine's reader of the parts files a script names (`trial` points at
+// whether the script is only checked).
+int32_t ReadScriptPartsFile(int32_t parent, const char* name, int32_t offset, void* trial) {
+    const QString path = vxb::PathFromEngine(QByteArray(name));
+    const QString folder = SceneFolderOf(path);
+    const auto read = [&] { return vxb::LoadFile(parent, path, nullptr, offset, nullptr); };
+    return *static_cast<const bool*>(trial) ? TrialRead(folder, read) : ReadIn(folder, read);
+}
+
+}  // namespace
+
+ScriptPartsFiles::ScriptPartsFiles(bool trial) : trial_(trial) {
+    Vxi_SetScriptPartsReader(ReadScriptPartsFile, &trial_);
+}
+
+ScriptPartsFiles::~ScriptPartsFiles() { Vxi_SetScriptPartsReader(nullptr, nullptr); }
+
 int32_t TrialLoad(const QString& folder, const QString& path, int32_t dataOffset) {
     return TrialRead(folder, [&] {
         const int32_t r = vxb::LoadFile(0, path, nullptr, dataOffset, nullptr);

@@ -65,6 +65,21 @@ int32_t ReadIn(const QString& folder, const std::function<int32_t()>& read);
 // again after it; the engine takes back what it read, or `read` does.
 int32_t TrialRead(const QString& folder, const std::function<int32_t()>& read);
 
+// While this lives, each parts file that a script being read names is read
+// as every parts file is read into the scene (ReadIn on the file's own
+// folder), or, while the script is only checked (`trial`), as a check
+// (TrialRead): what it carries never goes anywhere else.
+class ScriptPartsFiles {
+public:
+    explicit ScriptPartsFiles(bool trial = false);
+    ~ScriptPartsFiles();
+    ScriptPartsFiles(const ScriptPartsFiles&) = delete;
+    ScriptPartsFiles& operator=(const ScriptPartsFiles&) = delete;
+
+private:
+    bool trial_;
+};
+
 // Why the last load that had nowhere to take out what its file carries
 // could not (the temporary folder's fault, a full sentence); empty after a
 // load that had a folder for it.

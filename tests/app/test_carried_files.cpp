@@ -63,6 +63,8 @@ const char kKind[] = "VX_CARRIED_FILES_KIND";
 // A half's own temporary folder, and the folder its settings are made in.
 const char kTemporary[] = "VX_CARRIED_FILES_TMP";
 const char kSettingsFolder[] = "VX_CARRIED_FILES_SETTINGS";
+// The outside program whose script names a parts file: "wizard" or "plug-in".
+const char kRoad[] = "VX_CARRIED_FILES_ROAD";
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 QString Root() { return qEnvironmentVariable(kRoot); }
@@ -161,11 +163,22 @@ QStringList TakenOut() {
 // The house wizard that made a part, as this run has it installed.
 constexpr int32_t kWizardId = 7;
 
+// A script's shape group of one part, read from the parts file `file`.
+QByteArray PartsFileGroup(const QString& file) {
+    const QByteArray name = vxb::EnginePath(file).bytes();
+    return "SHAP QVMF 4 door 0 0 0 0 0 0 1 1 1 " + QByteArray::number(name.size()) + ' ' + name + '\n';
+}
+
 // What a house wizard writes: a shape group of one part, read from the
 // parts file `file`.
-QByteArray WizardScript(const QString& file) {
-    const QByteArray name = vxb::EnginePath(file).bytes();
-    return "2\nSHAP QVMF 4 door 0 0 0 0 0 0 1 1 1 " + QByteArray::number(name.size()) + ' ' + name + "\nEXIT\n";
+QByteArray WizardScript(const QString& file) { return "2\n" + PartsFileGroup(file) + "EXIT\n"; }
+
+// What a modelling plug-in writes: its shape, a square patch, and a shape
+// group of one part read from the parts file `file`.
+QByteArray PlugInScript(const QString& file) {
+    return "2\nSHAP PART 4 step 0 0 0 0 0 0 1 1 1 1\n"
+           "POLY 5 tread 0 0 0 0 0 0 1 1 1 65535 65535 4 0 0 0 100 0 0 100 100 0 0 100 0 0 1 4 0 1 2 3 0\n" +
+           PartsFileGroup(file) + "EXIT\n";
 }
 
 // The part `parts` that the wizard made handed back to it from the parts
@@ -192,6 +205,35 @@ bool ReEditByWizard(int32_t parts, const QByteArray& script, Plt::ScriptedMessag
     button->click();
     if (QPushButton* ok = form->findChild<QPushButton*>(QStringLiteral("OKCmd"))) ok->click();
     return wizard.requests().size() == 1;
+}
+
+// The modelling plug-in this run has installed.
+constexpr int32_t kPlugInId = 12;
+const char kPlugInProgram[] = "/opt/stairs";
+
+// Registers the plug-in in the settings, as its installer does.
+void InstallPlugIn() {
+    setstore::Key("PLUGIN").setNumber("PluginNum", 1);
+    setstore::Key plugIn("PLUGIN\\Stairs");
+    plugIn.setNumber("PluginID", kPlugInId);
+    plugIn.setText("ExePath", QString::fromLatin1(kPlugInProgram));
+    plugIn.setText("PluginName", U("階段"));
+}
+
+// A shape made by the installed plug-in through the new-shape command's
+// プラグイン (the plug-in chosen in its list, OK), the plug-in writing
+// `script` and its parameters; whether the plug-in ran once.
+bool MakeByPlugIn(const QByteArray& script, Plt::ScriptedModalForms& forms) {
+    Plt::FakeProcessRunner plugIn;
+    plugIn.onRun = [script](const Plt::ProcessRequest& r) {
+        WriteFile(r.arguments.value(0), script);
+        WriteFile(r.arguments.value(1), "steps=4\n");
+    };
+    forms.push([](QDialog& list) {
+        if (QPushButton* ok = list.findChild<QPushButton*>(QStringLiteral("OKCmd"))) ok->click();
+    });
+    if (!RunCommand(QStringLiteral("ModelCreate"), 11)) return false;
+    return plugIn.requests().size() == 1 && plugIn.requests()[0].program == QLatin1String(kPlugInProgram);
 }
 
 }  // namespace
@@ -441,22 +483,27 @@ private slots:
         QVERIFY(Quit(*w));
     }
 
-    // A house with a "wall.bmp" and a "door.wav" of its own holds a part
-    // that a house wizard made. Handed back to the wizard from the parts
-    // placement dialog, in a run with a temporary folder of its own, the
-    // wizard names a parts file that carries a "wall.bmp" and a "door.wav"
-    // of its own (the half below). The new part shows and rings its own,
-    // the house's box its own; a cleaner takes the work folder, and Ctrl+S
-    // writes the house, carrying the part's files (a house that names its
-    // own where they lie says so in a box). Once the run has ended, nothing
-    // is left in its temporary folder, the house names nothing there, and a
-    // fresh run opens it with every picture and sound.
-    void aWizardsPartsFileKeepsItsOwnFiles_data() {
+    // A house with a "wall.bmp" and a "door.wav" of its own takes in, in a
+    // run with a temporary folder of its own (the half below), a parts file
+    // that carries a "wall.bmp" and a "door.wav" of its own, named by the
+    // script of an outside program: the house wizard that made a part of
+    // the house, handed it back from the parts placement dialog, or a
+    // modelling plug-in run from 新規形状. The new part shows and rings its
+    // own, the house's box its own; a cleaner takes the work folder, and
+    // Ctrl+S writes the house, carrying the part's files (a house that names
+    // its own where they lie says so in a box). Once the run has ended,
+    // nothing is left in its temporary folder, the house names nothing
+    // there, and a fresh run opens it with every picture and sound.
+    void aScriptsPartsFileKeepsItsOwnFiles_data() {
+        QTest::addColumn<QString>("road");
         QTest::addColumn<int>("choice");  // how the house keeps its own files
-        QTest::newRow("house carries its files") << 1;
-        QTest::newRow("house names its files where they lie") << 0;
+        for (const char* road : {"wizard", "plug-in"}) {
+            QTest::addRow("%s, house carries its files", road) << QString::fromLatin1(road) << 1;
+            QTest::addRow("%s, house names its files where they lie", road) << QString::fromLatin1(road) << 0;
+        }
     }
-    void aWizardsPartsFileKeepsItsOwnFiles() {
+    void aScriptsPartsFileKeepsItsOwnFiles() {
+        QFETCH(QString, road);
         QFETCH(int, choice);
         const QByteArray red = Bitmap(Qt::red), blue = Bitmap(Qt::blue), houseDoor = Sound(4), partDoor = Sound(16);
         QVERIFY(WriteFile(At("lib/wall.bmp"), blue) && WriteFile(At("lib/door.wav"), partDoor));
@@ -464,13 +511,15 @@ private slots:
         QVERIFY(QFile::remove(At("lib/wall.bmp")) && QFile::remove(At("lib/door.wav")));
         const QString house = At("house/house.vxs");
         QVERIFY(WriteFile(At("house/wall.bmp"), red) && WriteFile(At("house/door.wav"), houseDoor));
-        QVERIFY(WriteFile(At("house/house.qvp"), "rooms=3\n"));
         {
             Plt::ScriptedMessageBoxes boxes;
             QVERIFY(MakeBox(At("house/wall.bmp"), At("house/door.wav")));
-            QCOMPARE(Vxi_SetWizard(Vxi_CreateChildParts(0), kWizardId, "House", "/opt/house",
-                                   vxb::EnginePath(At("house/house.qvp")).c_str()),
-                     0);
+            if (road == QLatin1String("wizard")) {
+                QVERIFY(WriteFile(At("house/house.qvp"), "rooms=3\n"));
+                QCOMPARE(Vxi_SetWizard(Vxi_CreateChildParts(0), kWizardId, "House", "/opt/house",
+                                       vxb::EnginePath(At("house/house.qvp")).c_str()),
+                         0);
+            }
             QVERIFY(SaveThroughFileDialog(house, int16_t(choice)));
             QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
             QCOMPARE(g_mai.g_docPath, house);
@@ -484,9 +533,10 @@ private slots:
         QProcessEnvironment extra;
         extra.insert(QString::fromLatin1(kFile), house);
         extra.insert(QString::fromLatin1(kKind), QString::number(choice));
+        extra.insert(QString::fromLatin1(kRoad), road);
         extra.insert(QString::fromLatin1(kTemporary), temporary);
         extra.insert(QString::fromLatin1(kSettingsFolder), At("settings"));
-        QCOMPARE(RunHalf(QStringLiteral("reEditWizardPart"), extra), 0);
+        QCOMPARE(RunHalf(QStringLiteral("readScriptPart"), extra), 0);
         QCOMPARE(Entries(temporary), QStringList());
         QVERIFY(!ReadAll(house).contains(QFile::encodeName(temporary)));
 
@@ -497,25 +547,37 @@ private slots:
         QCOMPARE(RunHalf(QStringLiteral("openWritten"), fresh), 0);
     }
 
-    // The half: the house opened, its wizard's part re-edited; a cleaner
+    // The half: the house opened, the outside program's script read (the
+    // wizard's part re-edited, or a shape made by the plug-in); a cleaner
     // takes the work folder, and Ctrl+S writes the house.
-    void reEditWizardPart() {
-        if (qEnvironmentVariable(kRole) != QLatin1String("reEditWizardPart")) QSKIP("a half of a test above");
+    void readScriptPart() {
+        if (qEnvironmentVariable(kRole) != QLatin1String("readScriptPart")) QSKIP("a half of a test above");
         qputenv("TMPDIR", qgetenv(kSettingsFolder));
         const auto settings = HalfSettings();
         const QString temporary = qEnvironmentVariable(kTemporary), house = qEnvironmentVariable(kFile);
         const bool carries = qEnvironmentVariableIntValue(kKind) == 1;
+        const bool wizard = qEnvironmentVariable(kRoad) == QLatin1String("wizard");
+        if (!wizard) InstallPlugIn();
         qputenv("TMPDIR", QFile::encodeName(temporary));
-        Plt::ScriptedModalForms startPanel;
+        Plt::ScriptedModalForms forms;
         Plt::ScriptedMessageBoxes boxes;
         auto w = Start();
         Open(house);
         QCOMPARE(g_mai.g_docPath, house);
         QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
-        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
-        QVERIFY(ReEditByWizard(Vxi_GetChildPartsIndex(0, 1), WizardScript(Root() + QStringLiteral("/lib/part.qvm")),
-                               boxes));
-        QCOMPARE(boxes.asked().size(), 1);  // the question
+        const QString part = Root() + QStringLiteral("/lib/part.qvm");
+        if (wizard) {
+            QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+            QVERIFY(ReEditByWizard(Vxi_GetChildPartsIndex(0, 1), WizardScript(part), boxes));
+            QCOMPARE(boxes.asked().size(), 1);  // the question
+        } else {
+            QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+            QVERIFY(MakeByPlugIn(PlugInScript(part), forms));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(Vxi_GetShapeType(g_sel.g_currentModel, g_sel.g_currentShape), 11);
+            QCOMPARE(Vxi_GetPluginID(g_sel.g_currentModel, g_sel.g_currentShape), kPlugInId);
+        }
+        const qsizetype asked = boxes.asked().size();
         QCOMPARE(Vxi_GetChildPartsNum(0), 2);
         QCOMPARE(PictureOf(0), ReadAll(Expected("brick.bmp")));
         QCOMPARE(SoundOf(0), ReadAll(Expected("house.wav")));
@@ -531,7 +593,7 @@ private slots:
         QVERIFY(QDir(g_mai.g_workDir).removeRecursively());
         QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
         QCOMPARE(g_mai.g_docModified, int16_t(0));
-        const QList<Plt::MessageRequest> said = boxes.asked().mid(1);
+        const QList<Plt::MessageRequest> said = boxes.asked().mid(asked);
         if (carries) {
             QVERIFY2(said.isEmpty(), qPrintable(Texts(boxes)));
         } else {
@@ -554,6 +616,7 @@ private slots:
         QTest::newRow("parts read in") << QStringLiteral("read in");
         QTest::newRow("palette drop") << QStringLiteral("palette drop");
         QTest::newRow("house wizard") << QStringLiteral("wizard");
+        QTest::newRow("modelling plug-in") << QStringLiteral("plug-in");
     }
     void aReadInThatFailsLeavesNothingItTookOut() {
         QFETCH(QString, road);
@@ -607,6 +670,12 @@ private slots:
             QApplication::sendEvent(area, &enter);
             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(area, &drop);
+        } else if (road == QLatin1String("plug-in")) {
+            // The plug-in's own shape is made; the parts file is not read.
+            InstallPlugIn();
+            Plt::ScriptedModalForms forms;
+            QVERIFY(MakeByPlugIn(PlugInScript(cut), forms));
+            QCOMPARE(Vxi_GetShapeType(g_sel.g_currentModel, g_sel.g_currentShape), 11);
         } else {
             const int32_t made = Vxi_GetChildPartsIndex(0, 0);
             QCOMPARE(Vxi_SetWizard(made, kWizardId, "House", "/opt/house",
