@@ -688,7 +688,8 @@ std::string Carried(int32_t position) {
 // part's picture and bell of the same base names, lying where a load took
 // them out (a folder the save searches last, as the host appends the
 // folders of its loads), are carried under numbered names and the scene
-// names them so; the names kept are not looked up there. Opened again, the
+// names them so; the names kept are not looked up there (the background
+// goes as an empty entry of its own). Opened again, the
 // part shows and rings its own files and the two names kept are still not
 // found. Each carried file is named once by Vxi_GetCarriedFile.
 TEST_F(SceneFiles, NamesKeptForFilesNotFoundAreNamesOfNoCarriedFile) {
@@ -726,6 +727,10 @@ TEST_F(SceneFiles, NamesKeptForFilesNotFoundAreNamesOfNoCarriedFile) {
     EXPECT_EQ(Carried(1), taken + "/door.wav as door_2.wav (1)");
     EXPECT_EQ(Carried(2), "none");
     SearchPathDelete(0, 1);
+    // The background goes empty under its own name, the part's picture once.
+    const std::string bytes = ReadWholeFile(saved);
+    EXPECT_NE(bytes.find(Le32(8) + "back.bmp" + Le32(0)), std::string::npos);
+    EXPECT_EQ(bytes.find(picture), bytes.rfind(picture));
 
     std::filesystem::remove_all(taken);
     std::filesystem::remove_all(work);
