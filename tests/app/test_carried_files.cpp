@@ -633,9 +633,15 @@ private slots:
         for (const char* name : {"part/wall.bmp", "part/door.wav", "house/brick.bmp", "house/ring.wav"})
             QVERIFY(QFile::remove(At(name)));
 
-        // The program started as it starts.
+        // The program started as it starts, on settings of its own (what the
+        // start writes there stays out of the other tests).
         w_->removeWorkFolder();
         w_.reset();
+        const auto settings = HalfSettings();
+        const auto closed = qScopeGuard([this] {
+            if (w_) w_->removeWorkFolder();
+            w_.reset();
+        });
         {
             Plt::ScriptedModalForms startPanel;
             w_ = Start();
