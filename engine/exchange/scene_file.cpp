@@ -264,7 +264,7 @@ public:
         pictures.kind = CarriedKind::Picture;
         sounds.kind = CarriedKind::Sound;
         std::vector<int32_t> images;
-        std::vector<std::string> imageNames = pictureNames(images, pictures);
+        const std::vector<std::string> imageNames = pictureNames(images, pictures);
         const std::vector<std::string> soundFiles = CarriedSounds((m_flags & kSaveEmbedSounds) != 0, pictures.kept);
         sounds.kept = pictures.kept;
 
