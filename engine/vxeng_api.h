@@ -1453,6 +1453,12 @@ VXEXPORT int32_t Vxi_IsRenderRunning(void);
 // carry cannot be (it goes empty, a sound not found not at all, and is
 // named by Vxi_GetUncarriedFile all the same; 0 is returned). Flags 16 and
 // 32 are not written into the file.
+// A carried file goes under its base name, numbered ("wood_2.bmp") when
+// another file carried has that name or another name the scene keeps for a
+// file the file does not carry (one it holds unread, one of a kind not
+// carried, a sound switched off) has that base name: a reader looks every
+// name up among the carried files first, so that each finds only its own
+// file. The scene names the carried file by that name.
 // Saving keeps the first `offset` bytes of the file (the thumbnail written
 // before) and replaces the rest; the file is renamed into place only when
 // everything was written. 0; -2 parts not in use; -11 cannot open, or a
@@ -1475,6 +1481,14 @@ VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* c
 // carried empty, a sound not at all, and its name stays in the scene. 0; -1
 // no file at that position (the end of the list, no error).
 VXEXPORT int32_t Vxi_GetUncarriedFile(int32_t position, char** fileName, int32_t* error);
+// The file at `position` (from 0) among those the last Vxi_SaveFile carried
+// with their bytes, each once, in the order the file carries them: the
+// file as it was found (`fileName`), the name the file carries it under
+// and names it by (`carriedName`: its base name, or that name numbered,
+// "wood_2.bmp", where another file carried, or another name the scene
+// keeps, has it) and its kind (`kind` 0 a picture, 1 a sound). 0; -1 no
+// file at that position (the end of the list, no error).
+VXEXPORT int32_t Vxi_GetCarriedFile(int32_t position, char** fileName, char** carriedName, int32_t* kind);
 // The system's error number (errno: 28 for a full disk, 122 over the quota,
 // 30 a read-only file system, 5 an input/output error) of the last file the
 // engine wrote or made that the system refused; 0 when the last file opened

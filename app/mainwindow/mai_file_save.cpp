@@ -160,25 +160,67 @@ QString BackgroundOnlyInWorkFolder() {
 // What lies only in the work folder (a file carried it in) is carried by a
 // save whose choice for its kind names the files where they lie: that
 // kind is carried. The background picture, which no copy takes, is carried
-// with the pictures whatever their choice (`carryPictures`). Their names
-// are added to `carried`.
-void CarryWhatOnlyTheRunHas(const UsedFileLists& lists, SaveTarget& t, bool& carryPictures, QStringList& carried) {
+// with the pictures whatever their choice (`carryPictures`). `carriedNow`:
+// the kinds (pictures, sounds) the file carries for that reason only.
+void CarryWhatOnlyTheRunHas(const UsedFileLists& lists, SaveTarget& t, bool& carryPictures, bool carriedNow[2]) {
     int16_t* choices[2] = {&t.textureChoice, &t.soundChoice};
-    QStringList only[2];
+    bool only[2] = {false, false};
     // Copies into a folder take the listed files.
     for (int kind = 0; kind < 2; ++kind)
         for (const QString& name : Utl_ListedFiles(lists.files[kind]))
-            if (*choices[kind] < 2 && !name.isEmpty() && fil::InWorkFolder(name)) only[kind] << name;
+            if (*choices[kind] < 2 && !name.isEmpty() && fil::InWorkFolder(name)) only[kind] = true;
     // No copy takes the background.
-    const QString back = BackgroundOnlyInWorkFolder();
-    if (!back.isEmpty() && t.textureChoice != 1) only[0] << back;
+    if (t.textureChoice != 1 && !BackgroundOnlyInWorkFolder().isEmpty()) only[0] = true;
     for (int kind = 0; kind < 2; ++kind) {
-        if (*choices[kind] == 1 || only[kind].isEmpty()) continue;
-        if (*choices[kind] == 0) *choices[kind] = 1;
-        only[kind].removeDuplicates();
-        for (const QString& name : only[kind]) carried << name.mid(name.lastIndexOf(u'/') + 1);
+        carriedNow[kind] = *choices[kind] != 1 && only[kind];
+        if (carriedNow[kind] && *choices[kind] == 0) *choices[kind] = 1;
     }
-    carryPictures = t.textureChoice == 1 || (t.textureChoice >= 2 && !only[0].isEmpty());
+    carryPictures = t.textureChoice == 1 || (t.textureChoice >= 2 && only[0]);
+}
+
+// A file the last save carried: the file as it was found, the name the
+// saved file carries it under, and whether it is a sound.
+struct CarriedFile {
+    QString file, name;
+    bool sound = false;
+};
+
+QList<CarriedFile> CarriedFiles() {
+    QList<CarriedFile> files;
+    for (int32_t i = 0;; ++i) {
+        vxb::EngineString file, name;
+        int32_t kind = 0;
+        if (Vxi_GetCarriedFile(i, file.out(), name.out(), &kind) != 0) break;
+        files.append({QDir::fromNativeSeparators(vxb::PathFromEngine(file.bytes())), vxb::PathFromEngine(name.bytes()),
+                      kind == 1});
+    }
+    return files;
+}
+
+// The box after a save that carries a kind of file only because files read
+// in brought some that lie nowhere but in the work folder (`carriedNow`):
+// those files by the names `file` carries them under, that the document
+// carries that kind from now on (`mode` 0 and 1) and the files of its own
+// it carries with them. Nothing when none lay only in the work folder.
+void TellWhatTheFileCarriesNow(const QString& file, int16_t mode, const bool carriedNow[2],
+                               const QList<CarriedFile>& carried) {
+    QStringList readIn, own;
+    for (const CarriedFile& f : carried)
+        if (carriedNow[f.sound ? 1 : 0]) (fil::InWorkFolder(f.file) ? readIn : own) << f.name;
+    if (readIn.isEmpty()) return;
+    const QString target = U("「") + QDir::toNativeSeparators(file) + U("」");
+    QString text = U("次のファイルは、読み込んだファイルに埋め込まれていたもので、ディスク上にはないため、") + target +
+                   U("に埋め込みました。\n\n") + readIn.join(u'\n');
+    QString more;
+    if (mode != 2) {
+        const QString kinds = carriedNow[0] && carriedNow[1] ? U("テクスチャと効果音")
+                              : carriedNow[0]                ? U("テクスチャ")
+                                                             : U("効果音");
+        more = target + U("は、これからは") + kinds + U("を埋め込んで保存します。");
+    }
+    if (!own.isEmpty()) more += U("ディスク上にある次のファイルも埋め込みました。\n\n") + own.join(u'\n');
+    if (!more.isEmpty()) text += U("\n\n") + more;
+    Refuse(U("確認"), text, Plt::MsgIcon::Information);
 }
 
 // Plans and writes the copies of the textures and sounds whose choice is a
@@ -304,7 +346,8 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         request.textureChoice = request.soundChoice = 1;
     }
     int32_t flags = 0;
-    QStringList onlyInWorkFolder;
+    bool carriedNow[2] = {false, false};
+    QList<CarriedFile> carriedFiles;
     for (;;) {
         if (!overWrite) {
             if (!AskTarget(request)) return -1;
@@ -341,14 +384,13 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
             continue;
         }
         QStringList carried;
-        onlyInWorkFolder.clear();
         bool carryPictures = false;
         // Until the scene takes its place: what is copied is put back when
         // the save fails.
         MaiSaveCopies copies(Parent(), parts, t.file);
         {
             const UsedFileLists lists(parts);
-            CarryWhatOnlyTheRunHas(lists, t, carryPictures, onlyInWorkFolder);
+            CarryWhatOnlyTheRunHas(lists, t, carryPictures, carriedNow);
             if (!AliasedNamesKept(lists, t, folder, carried)) {
                 busy.release();
                 if (overWrite) return -1;
@@ -383,6 +425,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
             // the temporary file there.
             UtlEngineBoxesHeld held;
             r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(files.thumbnail), flags);
+            if (r == 0) carriedFiles = CarriedFiles();
             if (r != 0) writeError = Vxi_GetLastWriteError();
             if (r != 0 && writeError == 0) uncarried = Utl_UncarriedFilesText();
             // Any other fault in the engine's own words.
@@ -423,14 +466,9 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         ++g_mai.docSaves;
     }
     fil::AddRecentFile(t.file);
-    if (!onlyInWorkFolder.isEmpty()) {
-        busy.release();
-        // Once: the file carries them from now on.
-        Refuse(U("確認"), U("次のファイルは、読み込んだファイルに埋め込まれていたもので、ディスク上にはないため、「") +
-                              QDir::toNativeSeparators(t.file) + U("」に埋め込みました。\n\n") +
-                              onlyInWorkFolder.join(u'\n'),
-               Plt::MsgIcon::Information);
-    }
+    busy.release();
+    // Once: the file carries them from now on.
+    TellWhatTheFileCarriesNow(t.file, mode, carriedNow, carriedFiles);
     return 0;
 }
 

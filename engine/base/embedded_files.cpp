@@ -117,44 +117,76 @@ int32_t readSource(const std::string& path, SourceFile& out, int& error) {
     return 0;
 }
 
+// The file a name leads to as it stands (a whole path to a file there), as
+// CopySource tells files apart; empty for any other name.
+std::string SourceAsItStands(const std::string& name) {
+    struct stat st;
+    if (!IsAbsoluteName(name) || ::stat(NativePath(name).c_str(), &st) != 0) return std::string();
+    return CopySource(name, true);
+}
+
 class BlockWriter {
 public:
-    BlockWriter(Vxc_File& f, bool pack, std::vector<std::string>* storedNames)
-        : m_f(f), m_pack(pack), m_storedNames(storedNames) {
+    BlockWriter(Vxc_File& f, bool pack, std::vector<std::string>* storedNames, const BlockNaming* naming)
+        : m_f(f), m_pack(pack), m_storedNames(storedNames), m_naming(naming) {
         if (storedNames)
             for (const std::string& n : *storedNames) m_taken.push_back(foldName(n));
+        if (naming)
+            for (const std::string& n : naming->kept)
+                m_kept.emplace_back(foldName(PathBaseName(n)), SourceAsItStands(n));
     }
 
     int32_t write(const std::vector<std::string>& names) {
         if (names.size() > static_cast<std::size_t>(INT32_MAX)) return VXE_SHORT_WRITE;
         if (m_f.writeInt32(static_cast<int32_t>(names.size())) < 0) return VXE_SHORT_WRITE;
-        for (const std::string& name : names) {
-            int32_t r = entry(name);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const bool unread = m_naming && i < m_naming->unread.size() && m_naming->unread[i];
+            int32_t r = unread ? emptyEntry(names[i]) : entry(names[i]);
             if (r < 0) return r;
         }
         return 0;
     }
 
 private:
+    // Whether the carried file `source` may not be named `candidate`: the
+    // block has it already for another file, or a name the scene keeps
+    // uncarried would find it there (but a name that is that file).
+    bool refused(const std::string& candidate, const std::string& source) const {
+        const std::string folded = foldName(candidate);
+        if (std::find(m_taken.begin(), m_taken.end(), folded) != m_taken.end()) return true;
+        for (const auto& [base, file] : m_kept)
+            if (base == folded && (file.empty() || file != source)) return true;
+        return false;
+    }
+
     // A distinct stored name for the file; the same file named twice (by
     // another spelling too) keeps its first name. Files are told apart as
     // they lie on the disk: two names that differ only in letter case are
     // two files wherever the disk keeps both.
-    std::string chooseName(const std::string& name) {
-        const std::string source = CopySource(name, false);
+    std::string chooseName(const std::string& name, const std::string& source) {
         for (const auto& [src, stored] : m_sources)
             if (src == source) return stored;
         std::string base = EmbeddedSafeName(name);
         std::string candidate = base;
-        for (int k = 2; std::find(m_taken.begin(), m_taken.end(), foldName(candidate)) != m_taken.end(); ++k)
-            candidate = numberedName(base, k);
+        for (int k = 2; refused(candidate, source); ++k) candidate = numberedName(base, k);
         m_taken.push_back(foldName(candidate));
         m_sources.emplace_back(source, candidate);
         return candidate;
     }
 
+    // A file the scene holds unread: named, never looked up, carried empty.
+    int32_t emptyEntry(const std::string& name) {
+        const std::string stored = EmbeddedSafeName(name);
+        if (m_storedNames) m_storedNames->push_back(stored);
+        if (m_f.writeString(stored) < 0 || m_f.writeInt32(0) < 0) return VXE_SHORT_WRITE;
+        return 0;
+    }
+
     int32_t entry(const std::string& name) {
-        std::string stored = chooseName(name);
+        const std::string source = CopySource(name, false);
+        const bool named = std::any_of(m_sources.begin(), m_sources.end(),
+                                       [&source](const auto& s) { return s.first == source; });
+        std::string stored = chooseName(name, source);
         if (m_storedNames) m_storedNames->push_back(stored);
         if (m_f.writeString(stored) < 0) return VXE_SHORT_WRITE;
 
@@ -188,13 +220,19 @@ private:
         int32_t size = static_cast<int32_t>(payload->size());
         if (m_f.writeInt32(size) < 0) return VXE_SHORT_WRITE;
         if (size > 0 && m_f.writeBytes(payload->data(), size) < 0) return VXE_SHORT_WRITE;
+        if (found && !named)
+            CarriedFiles().push_back({resolved, stored, m_naming ? m_naming->kind : CarriedKind::Any});
         return 0;
     }
 
     Vxc_File& m_f;
     bool m_pack;
     std::vector<std::string>* m_storedNames;
+    const BlockNaming* m_naming;
     std::vector<std::string> m_taken;
+    // The names kept uncarried: each one's base name folded, and the file it
+    // leads to as it stands (empty: none).
+    std::vector<std::pair<std::string, std::string>> m_kept;
     std::vector<std::pair<std::string, std::string>> m_sources;
 };
 
@@ -286,6 +324,11 @@ std::vector<UncarriedFile>& UncarriedFiles() {
     return files;
 }
 
+std::vector<CarriedFile>& CarriedFiles() {
+    static std::vector<CarriedFile> files;
+    return files;
+}
+
 void NoteUncarriedFile(const std::string& file, int32_t code, int error) {
     for (const UncarriedFile& f : UncarriedFiles())
         if (f.file == file) return;
@@ -329,13 +372,13 @@ std::string EmbeddedSafeName(std::string_view name) {
 }
 
 int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, int32_t saveFlags,
-                           std::vector<std::string>* storedNames) {
-    return BlockWriter(f, EmbedPacking(saveFlags), storedNames).write(names);
+                           std::vector<std::string>* storedNames, const BlockNaming* naming) {
+    return BlockWriter(f, EmbedPacking(saveFlags), storedNames, naming).write(names);
 }
 
 int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
-                             std::vector<std::string>* storedNames) {
-    return BlockWriter(f, false, storedNames).write(names);
+                             std::vector<std::string>* storedNames, const BlockNaming* naming) {
+    return BlockWriter(f, false, storedNames, naming).write(names);
 }
 
 int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted, std::vector<DamagedEntry>* damaged,

@@ -12,8 +12,10 @@
 //
 // Names: every entry carries a safe base name (EmbeddedSafeName). Two
 // different files with the same base name get distinct names ("wood.bmp",
-// "wood_2.bmp"); the writer hands back the name it chose for each file, so
-// that the scene writer can refer to the file by it.
+// "wood_2.bmp"), and no carried file takes the base name of a name the
+// scene file keeps for a file it does not carry (BlockNaming); the writer
+// hands back the name it chose for each file, so that the scene writer can
+// refer to the file by it.
 //
 // Reading extracts every entry into the first folder of search-path row 0
 // (the work folder during a load); entries that are LHA archives are
@@ -71,19 +73,6 @@ struct UncarriedFile {
 std::vector<UncarriedFile>& UncarriedFiles();
 void NoteUncarriedFile(const std::string& file, int32_t code, int error);
 
-// Writes the version-10 block of the files (stored names, resolved through
-// the search paths). Packs each found file into an LHA archive (-lh5-) when
-// `saveFlags` ask for it. storedNames (may be null): names already taken in
-// this scene file on entry (the other block's); the name chosen for each
-// file is appended in order. A found file that cannot be opened or read
-// whole, or is too large for the block, is carried with size 0 and noted
-// (UncarriedFiles). 0; -13 a write failed; -16 out of memory.
-int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, int32_t saveFlags,
-                           std::vector<std::string>* storedNames = nullptr);
-// The version-8 block: never packed.
-int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
-                             std::vector<std::string>* storedNames = nullptr);
-
 // What a block carries: an entry (or a member of an entry that is an LHA
 // archive) must be the whole file of this kind, as its own size fields
 // announce it. A picture begins with "BM" and holds the file size its file
@@ -93,6 +82,52 @@ int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
 // in it holds the bytes its own header announces (the pad byte of a last
 // chunk of odd size may be missing). Any takes every entry as it is.
 enum class CarriedKind { Any, Picture, Sound };
+
+// How the scene writer has one block named. A reader takes out what the
+// file carries into a folder it looks every name of the scene up in first,
+// by the name and then by its base name: a carried file under the base
+// name of another name of the scene would be found for it.
+struct BlockNaming {
+    // The names the scene file keeps for files it carries in neither block
+    // (one it holds unread, one of a kind it does not carry, a sound
+    // switched off): no carried file takes the base name of one (ASCII
+    // letter case aside), unless that name, as it stands (a whole path),
+    // leads to that very file.
+    std::vector<std::string> kept;
+    // Per name given to the writer (none when empty): true when the scene
+    // holds that file unread (not found, or not whole, when it got it). It
+    // goes as an empty entry under its safe base name, is never looked up
+    // (another file of that name is not its file) and keeps its name, which
+    // is one of `kept`.
+    std::vector<bool> unread;
+    // The kind CarriedFiles tells for the block's files.
+    CarriedKind kind = CarriedKind::Any;
+};
+
+// Writes the version-10 block of the files (stored names, resolved through
+// the search paths). Packs each found file into an LHA archive (-lh5-) when
+// `saveFlags` ask for it. storedNames (may be null): names already taken in
+// this scene file on entry (the other block's); the name chosen for each
+// file is appended in order. A found file that cannot be opened or read
+// whole, or is too large for the block, is carried with size 0 and noted
+// (UncarriedFiles). Each file carried with its bytes is noted once
+// (CarriedFiles). 0; -13 a write failed; -16 out of memory.
+int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, int32_t saveFlags,
+                           std::vector<std::string>* storedNames = nullptr, const BlockNaming* naming = nullptr);
+// The version-8 block: never packed.
+int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
+                             std::vector<std::string>* storedNames = nullptr, const BlockNaming* naming = nullptr);
+
+// A file a scene write carried with its bytes: the file as it was found,
+// the name the scene file carries it under, and the block's kind.
+struct CarriedFile {
+    std::string file;
+    std::string name;
+    CarriedKind kind = CarriedKind::Any;
+};
+// The files the scene write going on (or the last one) carried, each once,
+// in the order of the file; the scene writer empties it as it begins.
+std::vector<CarriedFile>& CarriedFiles();
 
 // A carried entry that was passed over: its carried (safe) name and why:
 // -12 an archive that cannot be unpacked (a damaged member), -2000 neither

@@ -203,6 +203,15 @@ std::string_view PathBaseName(std::string_view path) {
 
 int32_t FileExists(const char* name) { return (name && *name && NativeFileExists(name)) ? 1 : 0; }
 
+// A name that begins at the root or with a drive names the same file
+// whatever folder the process works in. Any other name is sought in the
+// search folders alone, never in the folder the process works in: a scene
+// opened by a program started in another project's folder would take that
+// project's files for its own without a word.
+bool IsAbsoluteName(std::string_view name) {
+    return startsWithSeparator(name) || Cp932FindFirst(name, ':') != std::string_view::npos;
+}
+
 namespace {
 
 bool existingCandidate(const std::string& candidate) {
@@ -213,15 +222,6 @@ bool presentCandidate(const std::string& candidate) {
     return candidate.size() <= kMaxResolvedName && !candidate.empty() && NativePathPresent(candidate);
 }
 
-// A name that begins at the root or with a drive: it names the same file
-// whatever folder the process works in. Any other name is sought in the
-// search folders alone, never in the folder the process works in: a scene
-// opened by a program started in another project's folder would take that
-// project's files for its own without a word.
-bool isAbsoluteName(std::string_view name) {
-    return startsWithSeparator(name) || Cp932FindFirst(name, ':') != std::string_view::npos;
-}
-
 // The candidates of ResolveFilePath in their order, the first that `fits`:
 // 1 with `name` replaced by it, row and position set (not for a name taken
 // as it is); else 0, name as given.
@@ -229,7 +229,7 @@ template <typename Fits>
 int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits fits) {
     if (name.empty()) return 0;
     std::string base(PathBaseName(name));
-    const bool absolute = isAbsoluteName(name);
+    const bool absolute = IsAbsoluteName(name);
     if (absolute && fits(name)) return 1;
     for (int32_t rw = 0; rw < 2; ++rw) {
         const std::vector<std::string>& folders = Rows()[rw];

@@ -76,6 +76,11 @@ int32_t FileExists(const char* name);
 // The part after the last separator ('\' or '/'), the whole name without one.
 std::string_view PathBaseName(std::string_view path);
 
+// True when the stored name begins at the root or with a drive: it names
+// the same file wherever it is looked up (ResolveFilePath takes it as it
+// stands first).
+bool IsAbsoluteName(std::string_view name);
+
 }  // namespace vx
 
 #endif

@@ -25,8 +25,11 @@ using UsedTextureVisitor = void (*)(int32_t image, int32_t secondSwitch, void* c
 // One event sound of an action: its file name as stored (the visitor may
 // change it) and its switch (1 on).
 using UsedSoundVisitor = void (*)(std::string& fileName, int32_t on, void* context);
-// One event sound's file name as stored.
-using HadSoundVisitor = void (*)(const std::string& fileName, void* context);
+// One event sound that is set: its file name as stored (the visitor may
+// change it), its switch (1 on) and whether the action holds it unread (not
+// found when the action got it: at a load, a set, or copied with such a
+// one).
+using KeptSoundVisitor = void (*)(std::string& fileName, int32_t on, bool heldUnread, void* context);
 
 struct UsedFileSeams {
     // Empties the save-number maps and numbers the subtree of `parts` as a
@@ -40,11 +43,11 @@ struct UsedFileSeams {
     // order, the action's four event sounds in order (every one, set or
     // not).
     void (*forEachUsedActionSound)(UsedSoundVisitor visit, void* context) = nullptr;
-    // In the same order, the switched-on event sounds that the actions got
-    // as files they found (read at a load, set, or copied with such a one):
-    // a save that carries sounds must find each. A sound held unread since
-    // the action got it (not found then) is left out.
-    void (*forEachHadActionSound)(HadSoundVisitor visit, void* context) = nullptr;
+    // In the same order, the event sounds that are set, each with whether
+    // its action holds it unread: a save that carries sounds must find each
+    // switched-on one the action got as a file it found, and keeps the
+    // names of the others.
+    void (*forEachKeptActionSound)(KeptSoundVisitor visit, void* context) = nullptr;
 };
 
 extern UsedFileSeams g_usedFileSeams;

@@ -141,11 +141,21 @@ namespace {
 
 // ---- writing ---------------------------------------------------------------------------
 
+// Whether a file that carries sounds carries the event sound `fileName`
+// (switched `on`, held unread or not): one the action got found, of an
+// event switched on, that is found now (as `resolved`; the action keeps its
+// stored name).
+bool CarriesSound(const std::string& fileName, int32_t on, bool heldUnread, std::string& resolved) {
+    resolved = fileName;
+    return on && !heldUnread && ResolveFilePath(resolved);
+}
+
 // While the tree is written, images and sounds carried in the file's
 // blocks under a name other than their own base name (two files of the
-// same base name, or a name that had to be made safe) are recorded under
-// the carried name, so that a reader finds the extracted file. The names
-// come back after.
+// same base name, a name another name of the scene keeps, or a name that
+// had to be made safe) are recorded under the carried name, so that a
+// reader finds the extracted file. The names come back after. A file the
+// scene holds unread keeps its name.
 class CarriedNames {
 public:
     ~CarriedNames() {
@@ -168,21 +178,21 @@ public:
     }
 
     // The action sounds carried: `files` as the sound block was given them
-    // (CollectSoundFiles), the name of file k there `carried[first + k]`.
+    // (CarriedSounds), the name of file k there `carried[first + k]`.
     void sounds(const std::vector<std::string>& files, const std::vector<std::string>& carried, std::size_t first) {
-        if (!g_usedFileSeams.forEachUsedActionSound) return;
+        if (!g_usedFileSeams.forEachKeptActionSound) return;
         struct Visit {
             CarriedNames* self;
             const std::vector<std::string>* files;
             const std::vector<std::string>* carried;
             std::size_t first;
         } visit{this, &files, &carried, first};
-        // As CollectSoundFiles picks them: switched on, set and found.
-        g_usedFileSeams.forEachUsedActionSound(
-            [](std::string& fileName, int32_t on, void* c) {
+        // As CarriedSounds picks them: switched on, read and found.
+        g_usedFileSeams.forEachKeptActionSound(
+            [](std::string& fileName, int32_t on, bool heldUnread, void* c) {
                 auto& v = *static_cast<Visit*>(c);
-                std::string resolved = fileName;
-                if (!on || fileName.empty() || !ResolveFilePath(resolved)) return;
+                std::string resolved;
+                if (!CarriesSound(fileName, on, heldUnread, resolved)) return;
                 const auto at = std::find(v.files->begin(), v.files->end(), resolved);
                 if (at == v.files->end()) return;
                 const std::string& name = (*v.carried)[v.first + static_cast<std::size_t>(at - v.files->begin())];
@@ -200,6 +210,35 @@ private:
     // Each renamed sound's name in its action and the name it had.
     std::vector<std::pair<std::string*, std::string>> m_sounds;
 };
+
+// The sounds a file that carries sounds (`carry`) carries: those of
+// switched-on events that the actions hold read and that are found, each
+// found file once, in model order: as CollectSoundFiles lists them, but
+// that a sound held unread is never looked up (a file found under its name
+// now may be another's, one a file read in since carried under that name).
+// The names of the other sounds set (of all, when it carries none) are
+// added to `kept`.
+std::vector<std::string> CarriedSounds(bool carry, std::vector<std::string>& kept) {
+    struct Sounds {
+        bool carry;
+        std::vector<std::string> carried;
+        std::vector<std::string>* kept;
+    } sounds{carry, {}, &kept};
+    if (!g_usedFileSeams.forEachKeptActionSound) return {};
+    g_usedFileSeams.forEachKeptActionSound(
+        [](std::string& fileName, int32_t on, bool heldUnread, void* c) {
+            auto& s = *static_cast<Sounds*>(c);
+            std::string resolved;
+            if (!s.carry || !CarriesSound(fileName, on, heldUnread, resolved)) {
+                s.kept->push_back(fileName);
+                return;
+            }
+            if (std::find(s.carried.begin(), s.carried.end(), resolved) == s.carried.end())
+                s.carried.push_back(resolved);
+        },
+        &sounds);
+    return std::move(sounds.carried);
+}
 
 class SceneWriter {
 public:
@@ -219,19 +258,28 @@ public:
         m_f.writeInt32(m_v8 ? (m_flags & (kSaveEmbedImages | kSaveEmbedSounds)) : m_flags);
         if (m_f.status() < 0) return VXE_SHORT_WRITE;
 
+        // Every name the file keeps for a file it does not carry is known
+        // before either block names what it carries.
+        BlockNaming pictures, sounds;
+        pictures.kind = CarriedKind::Picture;
+        sounds.kind = CarriedKind::Sound;
+        std::vector<int32_t> images;
+        const std::vector<std::string> imageNames = pictureNames(images, pictures);
+        const std::vector<std::string> soundFiles = CarriedSounds((m_flags & kSaveEmbedSounds) != 0, pictures.kept);
+        sounds.kept = pictures.kept;
+
         CarriedNames carried;
         std::vector<std::string> stored;
         if (m_flags & kSaveEmbedImages) {
-            if (int32_t r = writeImages(carried, stored); r < 0) return r;
+            if (int32_t r = writeImages(images, imageNames, pictures, carried, stored); r < 0) return r;
         }
         if (m_flags & kSaveEmbedSounds) {
             noteMissingSounds();
-            std::vector<std::string> sounds;
-            CollectSoundFiles(sounds);
             const std::size_t first = stored.size();
-            int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, sounds, &stored) : WriteEmbeddedFiles(m_f, sounds, m_flags, &stored);
+            int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, soundFiles, &stored, &sounds)
+                             : WriteEmbeddedFiles(m_f, soundFiles, m_flags, &stored, &sounds);
             if (r < 0) return r;
-            carried.sounds(sounds, stored, first);
+            carried.sounds(soundFiles, stored, first);
         }
         // A file to carry that is missing fails the save, after every such
         // file was noted (unless the caller takes the file without them).
@@ -241,36 +289,48 @@ public:
     }
 
 private:
-    int32_t writeImages(CarriedNames& carried, std::vector<std::string>& stored) {
-        // In the order of their save numbers (their first appearance in the
-        // tree), so that the same tree gives the same file whatever slots
-        // its images hold.
-        std::vector<int32_t> images;
+    bool withBack() const { return !m_v8 && EngineState.backImageOn && g_backImage.fileName()[0]; }
+
+    // The images the file names (`images`, in the order of their save
+    // numbers: their first appearance in the tree, so that the same tree
+    // gives the same file whatever slots its images hold) and, in the
+    // current layout, the background picture shown: the names of the image
+    // block when the file carries pictures, with those the scene holds
+    // unread marked in `naming`. The names of the pictures the file does not
+    // carry go to its kept names.
+    std::vector<std::string> pictureNames(std::vector<int32_t>& images, BlockNaming& naming) const {
         for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
             const Vxc_Image* e = g_imageIndex.image(i);
             if (e && e->fileName() && g_imageIndex.saveNumber(i) >= 0) images.push_back(i);
         }
         std::sort(images.begin(), images.end(),
                   [](int32_t a, int32_t b) { return g_imageIndex.saveNumber(a) < g_imageIndex.saveNumber(b); });
+        const bool carry = (m_flags & kSaveEmbedImages) != 0;
         std::vector<std::string> names;
-        for (int32_t i : images) {
-            const Vxc_Image* e = g_imageIndex.image(i);
-            names.emplace_back(e->fileName());
-            // A picture the scene holds read is one it has: it must be
-            // there to be carried. One held unread (not found, or not a
-            // picture, when the scene got it) goes as an empty entry.
-            if (e->image()) noteIfMissing(names.back());
-        }
-        // The background picture travels along in the current layout.
-        const bool withBack = !m_v8 && EngineState.backImageOn && g_backImage.fileName()[0];
-        if (withBack) {
-            names.emplace_back(g_backImage.fileName());
-            if (!g_backImage.pixels(0).empty()) noteIfMissing(names.back());
-        }
-        int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, names, &stored) : WriteEmbeddedFiles(m_f, names, m_flags, &stored);
+        const auto add = [&](const char* name, bool read) {
+            names.emplace_back(name);
+            naming.unread.push_back(!read);
+            if (!carry || !read) naming.kept.emplace_back(name);
+        };
+        for (int32_t i : images) add(g_imageIndex.image(i)->fileName(), g_imageIndex.image(i)->image() != nullptr);
+        if (withBack()) add(g_backImage.fileName(), !g_backImage.pixels(0).empty());
+        else if (g_backImage.fileName()[0]) naming.kept.emplace_back(g_backImage.fileName());
+        return names;
+    }
+
+    int32_t writeImages(const std::vector<int32_t>& images, const std::vector<std::string>& names,
+                        const BlockNaming& naming, CarriedNames& carried, std::vector<std::string>& stored) {
+        // A picture the scene holds read is one it has: it must be there to
+        // be carried. One held unread (not found, or not a picture, when the
+        // scene got it) goes as an empty entry and keeps its name.
+        for (std::size_t k = 0; k < names.size(); ++k)
+            if (!naming.unread[k]) noteIfMissing(names[k]);
+        int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, names, &stored, &naming)
+                         : WriteEmbeddedFiles(m_f, names, m_flags, &stored, &naming);
         if (r < 0) return r;
-        for (std::size_t k = 0; k < images.size(); ++k) carried.image(images[k], stored[k]);
-        if (withBack) carried.backImage(stored[images.size()]);
+        for (std::size_t k = 0; k < images.size(); ++k)
+            if (!naming.unread[k]) carried.image(images[k], stored[k]);
+        if (names.size() > images.size() && !naming.unread[images.size()]) carried.backImage(stored[images.size()]);
         return 0;
     }
 
@@ -283,9 +343,12 @@ private:
     // are not found now: each went away since. One an action holds unread
     // (not found when it got it) is not carried and is no such sound.
     static void noteMissingSounds() {
-        if (!g_usedFileSeams.forEachHadActionSound) return;
-        g_usedFileSeams.forEachHadActionSound([](const std::string& fileName, void*) { noteIfMissing(fileName); },
-                                              nullptr);
+        if (!g_usedFileSeams.forEachKeptActionSound) return;
+        g_usedFileSeams.forEachKeptActionSound(
+            [](std::string& fileName, int32_t on, bool heldUnread, void*) {
+                if (on == 1 && !heldUnread) noteIfMissing(fileName);
+            },
+            nullptr);
     }
 
     int32_t writeData() {
@@ -336,6 +399,7 @@ int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, i
     // over, nothing else of the old file stays, and a failed save leaves
     // the old file as it was.
     UncarriedFiles().clear();
+    CarriedFiles().clear();
     std::vector<char> thumbnail;
     if (int32_t r = ReadFilePrefix(fileName, offset, thumbnail); r < 0) return ReturnError(r);
     const bool v8 = (flags & kSaveVersion8) != 0, despite = (flags & kSaveDespiteUncarried) != 0;
@@ -357,6 +421,16 @@ int32_t Vxi_GetUncarriedFile(int32_t position, char** fileName, int32_t* error) 
     const UncarriedFile& f = files[static_cast<std::size_t>(position)];
     StrToCallerBstr(fileName, f.file.c_str());
     if (error) *error = f.error;
+    return ReturnOk();
+}
+
+int32_t Vxi_GetCarriedFile(int32_t position, char** fileName, char** carriedName, int32_t* kind) {
+    const std::vector<CarriedFile>& files = CarriedFiles();
+    if (position < 0 || static_cast<std::size_t>(position) >= files.size()) return ReturnOk(-1);
+    const CarriedFile& f = files[static_cast<std::size_t>(position)];
+    StrToCallerBstr(fileName, f.file.c_str());
+    StrToCallerBstr(carriedName, f.name.c_str());
+    if (kind) *kind = f.kind == CarriedKind::Sound ? 1 : 0;
     return ReturnOk();
 }
 

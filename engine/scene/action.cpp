@@ -378,14 +378,13 @@ void ForEachUsedActionSound(UsedSoundVisitor visit, void* context) {
     }
 }
 
-void ForEachHadActionSound(HadSoundVisitor visit, void* context) {
+void ForEachKeptActionSound(KeptSoundVisitor visit, void* context) {
     for (int32_t i = 0; i < g_modelIndex.size(); ++i) {
-        const Vxc_Model* m = g_modelIndex.at(i);
+        Vxc_Model* m = g_modelIndex.at(i);
         if (!m || !m->action() || g_modelIndex.saveNumber(i) == -1) continue;
-        const Vxc_Action& a = *m->action();
+        Vxc_Action& a = *m->action();
         for (int32_t e = 0; e < Vxc_Action::kEventCount; ++e)
-            if (a.eventSwitch(e) == 1 && !a.soundFile(e).empty() && !a.soundHeldUnread(e))
-                visit(a.soundFile(e), context);
+            if (!a.soundFile(e).empty()) visit(a.soundFileRef(e), a.eventSwitch(e), a.soundHeldUnread(e), context);
     }
 }
 
@@ -401,7 +400,7 @@ void InstallActionHooks() {
     s.actionEvaluate = ActionEvaluate;
     s.actionPlaySound = ActionPlaySound;
     g_usedFileSeams.forEachUsedActionSound = ForEachUsedActionSound;
-    g_usedFileSeams.forEachHadActionSound = ForEachHadActionSound;
+    g_usedFileSeams.forEachKeptActionSound = ForEachKeptActionSound;
 }
 
 void StopActionSounds() { SoundStop(); }

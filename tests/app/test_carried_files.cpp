@@ -32,6 +32,8 @@
 #include "core/sel_selection.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
+#include "core/install_info.h"
+#include "core/utl_stored_names.h"
 #include "dialogs/prt_common.h"
 #include "hierarchy/lev_window_form.h"
 #include "hierarchy/prt_allocate_form.h"
@@ -234,6 +236,56 @@ bool MakeByPlugIn(const QByteArray& script, Plt::ScriptedModalForms& forms) {
     });
     if (!RunCommand(QStringLiteral("ModelCreate"), 11)) return false;
     return plugIn.requests().size() == 1 && plugIn.requests()[0].program == QLatin1String(kPlugInProgram);
+}
+
+// The bytes of the background picture, read where the engine names it now;
+// empty when that is no whole path of a file (a name kept for one not found).
+QByteArray BackgroundOf() {
+    int32_t on = 0, mode = 0;
+    vxb::EngineString name;
+    if (Vxi_GetBackInfo(&on, &mode, name.out()) != 0) return "<none>";
+    const QString path = EngineName(name);
+    return QDir::isAbsolutePath(path) ? ReadAll(path) : QByteArray();
+}
+
+// What a fresh run showed of a file it opened: the picture and the sound of
+// each top-level part, the background picture and the boxes it said.
+struct Opened {
+    QList<QByteArray> pictures, sounds;
+    QByteArray background;
+    QString boxes;
+};
+
+// Where the half reportOpened writes what it saw.
+QString Seen(const QString& name) { return Root() + QStringLiteral("/seen/") + name; }
+
+// `file` opened (as `kind`) by a fresh run, the half reportOpened; its exit
+// code, with what it saw in `opened`.
+int OpenedByAFreshRun(const QString& file, int16_t kind, Opened& opened) {
+    QDir(Seen(QString())).removeRecursively();
+    QProcessEnvironment extra;
+    extra.insert(QString::fromLatin1(kFile), file);
+    extra.insert(QString::fromLatin1(kKind), QString::number(kind));
+    const int code = RunHalf(QStringLiteral("reportOpened"), extra);
+    opened = {};
+    for (int i = 0; QFileInfo::exists(Seen(QString::number(i) + QStringLiteral(".bmp"))); ++i) {
+        opened.pictures << ReadAll(Seen(QString::number(i) + QStringLiteral(".bmp")));
+        opened.sounds << ReadAll(Seen(QString::number(i) + QStringLiteral(".wav")));
+    }
+    opened.background = ReadAll(Seen(QStringLiteral("back.bmp")));
+    opened.boxes = QString::fromUtf8(ReadAll(Seen(QStringLiteral("boxes.txt"))));
+    return code;
+}
+
+// The folders of the engine's first search row, in order.
+QStringList RowZero() {
+    QStringList folders;
+    for (int32_t i = 0; i < Vxi_GetSearchPathNum(0); ++i) {
+        vxb::EngineString folder;
+        Vxi_GetSearchPath(0, i, folder.out());
+        folders << EngineName(folder);
+    }
+    return folders;
 }
 
 }  // namespace
@@ -698,6 +750,252 @@ private slots:
         QVERIFY(!Mai_WorkFolder().isEmpty());
         QCOMPARE(TakenOut(), taken);
         QCOMPARE(Entries(temporary), QStringList{QDir(g_mai.g_workDir).dirName()});
+    }
+
+    // A name the scene keeps for a file it does not have (the house's
+    // background or bell not found when it was opened, a part's bell cut
+    // short in its file or not found when it was read in) beside a file of
+    // that name another file of the scene carries (a part's picture or
+    // bell, the house's own bell). Ctrl+S or the auto-save writes the scene,
+    // and a fresh run opens the file: each name finds only its own file, so
+    // what is missing is told missing and every other part shows and rings
+    // its own. Put beside the house by the user, the missing file is the
+    // one found (the carried one never takes its place).
+    void aNameTheSceneKeepsFindsOnlyItsOwnFile_data() {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("writer");
+        for (const char* kept : {"the house's background not found", "the house's bell not found",
+                                 "the part's bell cut short", "the part's bell not found"})
+            for (const char* writer : {"save", "auto-save"})
+                QTest::addRow("%s, %s", kept, writer) << QString::fromLatin1(kept) << QString::fromLatin1(writer);
+    }
+    void aNameTheSceneKeepsFindsOnlyItsOwnFile() {
+        QFETCH(QString, kept);
+        QFETCH(QString, writer);
+        const bool background = kept.contains(QLatin1String("background"));
+        const bool partsBell = kept.startsWith(QLatin1String("the part's"));
+        const QByteArray houseWall = Bitmap(Qt::red), partWall = Bitmap(Qt::blue), back = Bitmap(Qt::darkCyan),
+                         ownBack = Bitmap(Qt::green), houseDoor = Sound(4), partDoor = Sound(16), ownDoor = Sound(2);
+        const QString house = At("house/house.vxs"), part = At("part/part.qvm");
+
+        // The part: its picture is "back.bmp" beside a house whose background
+        // is, else "wall.bmp" with its bell "door.wav". It carries them, but
+        // the one whose bell is not found, which names them where they lie.
+        const QString partPicture = At(background ? "part/back.bmp" : "part/wall.bmp");
+        const QString partSound = background ? QString() : At("part/door.wav");
+        QVERIFY(WriteFile(partPicture, partWall));
+        if (!background) QVERIFY(WriteFile(partSound, partDoor));
+        const bool partCarries = kept != QLatin1String("the part's bell not found");
+        QVERIFY(MakeScene(part, partPicture, partSound, partCarries ? 1 : 0));
+        if (partCarries) QVERIFY(QFile::remove(partPicture));
+        if (!background) QVERIFY(QFile::remove(partSound));
+        if (kept == QLatin1String("the part's bell cut short")) {
+            const QByteArray file = ReadAll(part);
+            QCOMPARE(CarriedBytes(file, "door.wav"), partDoor);
+            QVERIFY(WriteFile(part, WithCarried(file, "door.wav", partDoor.left(partDoor.size() - 100))));
+        }
+
+        // The house: its wall, its background or its bell. Beside a part
+        // whose bell is missing it carries them; else it names them where
+        // they lie, and the one the row names is gone.
+        QVERIFY(WriteFile(At("house/wall.bmp"), houseWall));
+        if (background) QVERIFY(WriteFile(At("house/back.bmp"), back));
+        else QVERIFY(WriteFile(At("house/door.wav"), houseDoor));
+        QVERIFY(MakeBox(At("house/wall.bmp"), background ? QString() : At("house/door.wav")));
+        if (background) {
+            const int32_t on = 1, mode = 0;
+            QCOMPARE(Vxi_SetBackInfo(&on, &mode, vxb::EnginePath(At("house/back.bmp")).c_str()), 0);
+        }
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(SaveThroughFileDialog(house, partsBell ? 1 : 0));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        }
+        if (partsBell) QVERIFY(QFile::remove(At("house/wall.bmp")) && QFile::remove(At("house/door.wav")));
+        else QVERIFY(QFile::remove(At(background ? "house/back.bmp" : "house/door.wav")));
+        const QString missing = background ? QStringLiteral("back.bmp") : QStringLiteral("door.wav");
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        QVERIFY(Import(part));
+        QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        // The missing file is told, by the house's opening or the part's.
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY2(boxes.asked()[0].text.contains(missing), qPrintable(Texts(boxes)));
+
+        QString written = house;
+        int16_t kind = 0;
+        g_mai.g_docModified = 1;
+        if (writer == QLatin1String("save")) {
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+        } else {
+            AutoSaveTick(*w_);
+            QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
+            written = setstore::Key("Files").path("AutoSaveFile0");
+            kind = kOpenAutoSavedFile;
+        }
+        // A house that named its files where they lie is told what it
+        // carries now; nothing else is said.
+        const qsizetype told = writer == QLatin1String("save") && !partsBell ? 1 : 0;
+        QVERIFY2(boxes.asked().size() == 1 + told, qPrintable(Texts(boxes)));
+        w_->removeWorkFolder();
+
+        const QByteArray none = "<none>", unread;
+        const QList<QByteArray> sounds = background  ? QList<QByteArray>{none, none}
+                                         : partsBell ? QList<QByteArray>{houseDoor, unread}
+                                                     : QList<QByteArray>{unread, partDoor};
+        Opened opened;
+        QCOMPARE(OpenedByAFreshRun(written, kind, opened), 0);
+        QCOMPARE(opened.pictures, (QList<QByteArray>{houseWall, partWall}));
+        QCOMPARE(opened.sounds, sounds);
+        QCOMPARE(opened.background, QByteArray());
+        QVERIFY2(opened.boxes.contains(missing + U("」が見つかりません。")), qPrintable(opened.boxes));
+        if (writer != QLatin1String("save")) return;
+
+        // The user's own file beside the house.
+        QVERIFY(WriteFile(At(background ? "house/back.bmp" : "house/door.wav"), background ? ownBack : ownDoor));
+        QCOMPARE(OpenedByAFreshRun(written, kind, opened), 0);
+        QVERIFY2(opened.boxes.isEmpty(), qPrintable(opened.boxes));
+        QCOMPARE(opened.pictures, (QList<QByteArray>{houseWall, partWall}));
+        QCOMPARE(opened.background, background ? ownBack : QByteArray());
+        QCOMPARE(opened.sounds, background  ? sounds
+                                : partsBell ? (QList<QByteArray>{houseDoor, ownDoor})
+                                            : (QList<QByteArray>{ownDoor, partDoor}));
+    }
+
+    // The half: the file opened by a fresh run, without a question; what
+    // each part shows and rings, the background and the boxes written
+    // below the root for the test above.
+    void reportOpened() {
+        if (qEnvironmentVariable(kRole) != QLatin1String("reportOpened")) QSKIP("a half of a test above");
+        const auto settings = HalfSettings();
+        Plt::ScriptedModalForms noQuestion;
+        auto w = Start();
+        const int panels = noQuestion.shown();
+        Plt::ScriptedMessageBoxes boxes;
+        Open(qEnvironmentVariable(kFile), int16_t(qEnvironmentVariableIntValue(kKind)));
+        QCOMPARE(noQuestion.shown(), panels);
+        QVERIFY(WriteFile(Seen(QStringLiteral("boxes.txt")), Texts(boxes).toUtf8()));
+        for (int32_t i = 0; i < Vxi_GetChildPartsNum(0); ++i) {
+            QVERIFY(WriteFile(Seen(QString::number(i) + QStringLiteral(".bmp")), PictureOf(i)));
+            QVERIFY(WriteFile(Seen(QString::number(i) + QStringLiteral(".wav")), SoundOf(i)));
+        }
+        QVERIFY(WriteFile(Seen(QStringLiteral("back.bmp")), BackgroundOf()));
+        QVERIFY(Quit(*w));
+    }
+
+    // The box after a save that carries what files read in brought (a house
+    // that names its pictures and sounds where they lie, two parts read in
+    // that each carry a "wall.bmp" and a "door.wav" of their own) names each
+    // of those files once, by the name the saved file carries it under, and
+    // says that the house carries its pictures and sounds from now on, its
+    // own ones too, naming them. The level's own file is told what it
+    // carries, the house nothing.
+    void theBoxAfterASaveNamesWhatTheFileCarries_data() {
+        QTest::addColumn<int>("command");  // WriteMenu
+        QTest::newRow("save") << 0;
+        QTest::newRow("save as, named where they lie") << 1;
+        QTest::newRow("level's own file") << 2;
+    }
+    void theBoxAfterASaveNamesWhatTheFileCarries() {
+        QFETCH(int, command);
+        const QByteArray brick = Bitmap(Qt::red), ring = Sound(2);
+        const QList<QByteArray> walls = {Bitmap(Qt::blue), Bitmap(Qt::green)}, doors = {Sound(4), Sound(16)};
+        const QString parts[] = {At("a/part.qvm"), At("b/part.qvm")};
+        for (int i = 0; i < 2; ++i) {
+            const QString folder = fil::FolderOf(parts[i]);
+            QVERIFY(WriteFile(folder + QStringLiteral("wall.bmp"), walls[i]));
+            QVERIFY(WriteFile(folder + QStringLiteral("door.wav"), doors[i]));
+            QVERIFY(MakeScene(parts[i], folder + QStringLiteral("wall.bmp"), folder + QStringLiteral("door.wav"), 1));
+            QVERIFY(QFile::remove(folder + QStringLiteral("wall.bmp")) && QFile::remove(folder + QStringLiteral("door.wav")));
+        }
+        const QString house = At("house/house.vxs");
+        QVERIFY(WriteFile(At("house/brick.bmp"), brick) && WriteFile(At("house/ring.wav"), ring));
+        QVERIFY(MakeScene(house, At("house/brick.bmp"), At("house/ring.wav"), 0));
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(house);
+        for (const QString& part : parts) QVERIFY(Import(part));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        const QString written = command == 0 ? house : At("out/house.vxs");
+        QVERIFY(QDir().mkpath(At("out")));
+        g_mai.g_docModified = 1;
+        QVERIFY(SaveThroughFileDialog(written, 0, command));
+        QVERIFY(QFileInfo(written).isFile());
+
+        const QString target = U("「") + QDir::toNativeSeparators(written) + U("」");
+        const QString fromNowOn = command == 2 ? QString() : target + U("は、これからはテクスチャと効果音を埋め込んで保存します。");
+        QCOMPARE(Texts(boxes), U("次のファイルは、読み込んだファイルに埋め込まれていたもので、ディスク上にはないため、") + target +
+                                   U("に埋め込みました。\n\nwall.bmp\nwall_2.bmp\ndoor.wav\ndoor_2.wav\n\n") + fromNowOn +
+                                   U("ディスク上にある次のファイルも埋め込みました。\n\nbrick.bmp\nring.wav"));
+        QCOMPARE(boxes.asked()[0].title, U("確認"));
+        // Under those names the file carries them.
+        const QByteArray file = ReadAll(written);
+        const QList<QPair<QByteArray, QByteArray>> carried = {{"brick.bmp", brick},    {"wall.bmp", walls[0]},
+                                                              {"wall_2.bmp", walls[1]}, {"ring.wav", ring},
+                                                              {"door.wav", doors[0]},   {"door_2.wav", doors[1]}};
+        for (const auto& [name, bytes] : carried) QVERIFY2(CarriedBytes(file, name) == bytes, name.constData());
+    }
+
+    // The first row of search folders as the program's start sets it (the
+    // installation folder, then the folder of the pictures and sounds taken
+    // in) is the same, folder by folder, after the opening of a house that
+    // carries its files, the reading in of a part that carries its own, and
+    // every writer of the house: Ctrl+S, Save As, the level's own file and
+    // the auto-save.
+    void theFirstSearchRowStaysAsTheStartSetsIt() {
+        const QByteArray brick = Bitmap(Qt::red), wall = Bitmap(Qt::blue), ring = Sound(2), door = Sound(4);
+        QVERIFY(WriteFile(At("part/wall.bmp"), wall) && WriteFile(At("part/door.wav"), door));
+        QVERIFY(MakeScene(At("part/part.qvm"), At("part/wall.bmp"), At("part/door.wav"), 1));
+        QVERIFY(WriteFile(At("house/brick.bmp"), brick) && WriteFile(At("house/ring.wav"), ring));
+        const QString house = At("house/house.vxs");
+        QVERIFY(MakeScene(house, At("house/brick.bmp"), At("house/ring.wav"), 1));
+        for (const char* name : {"part/wall.bmp", "part/door.wav", "house/brick.bmp", "house/ring.wav"})
+            QVERIFY(QFile::remove(At(name)));
+
+        // The program started as it starts, on settings of its own (what the
+        // start writes there stays out of the other tests).
+        w_->removeWorkFolder();
+        w_.reset();
+        const auto settings = HalfSettings();
+        const auto closed = qScopeGuard([this] {
+            if (w_) w_->removeWorkFolder();
+            w_.reset();
+        });
+        {
+            Plt::ScriptedModalForms startPanel;
+            w_ = Start();
+        }
+        const QStringList row = RowZero();
+        QCOMPARE(row.size(), 2);
+        QCOMPARE(QDir::cleanPath(row[0]), QDir::cleanPath(g_installInfo.InstallDir()));
+        QCOMPARE(row[1], Utl_TakenInFolder());
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        QVERIFY(Import(At("part/part.qvm")));
+        QCOMPARE(fil::LoadFolders().size(), 2);
+        QCOMPARE(RowZero(), row);
+        QVERIFY(QDir().mkpath(At("out")));
+        for (const char* writer : {"save", "save as", "level's own file", "auto-save"}) {
+            g_mai.g_docModified = 1;
+            if (QLatin1String(writer) == QLatin1String("auto-save")) {
+                AutoSaveTick(*w_);
+                QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
+            } else {
+                const QLatin1String name(writer);
+                const int command = name == QLatin1String("save") ? 0 : name == QLatin1String("save as") ? 1 : 2;
+                const QString target = At(command == 1 ? "out/house.vxs" : "out/level.qvm");
+                QVERIFY(SaveThroughFileDialog(target, 1, command));
+                QVERIFY(QFileInfo(command == 0 ? house : target).isFile());
+            }
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QVERIFY2(RowZero() == row, qPrintable(QLatin1String(writer) + u':' + RowZero().join(u' ')));
+        }
+        QVERIFY(Quit(*w_));
     }
 
     // Without a temporary folder the program can use ($TMPDIR, /tmp and

@@ -41,25 +41,6 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }
 
-QByteArray Le32(qint32 v) {
-    QByteArray bytes(4, '\0');
-    qToLittleEndian<qint32>(v, bytes.data());
-    return bytes;
-}
-
-// Where the data of the entry `name` that a scene file carries begins (its
-// size field just before), or -1.
-qsizetype CarriedAt(const QByteArray& file, const QByteArray& name) {
-    const qsizetype entry = file.indexOf(Le32(qint32(name.size())) + name);
-    return entry < 0 ? -1 : entry + 4 + name.size() + 4;
-}
-
-// The bytes the entry `name` of a scene file carries.
-QByteArray CarriedBytes(const QByteArray& file, const QByteArray& name) {
-    const qsizetype at = CarriedAt(file, name);
-    return at < 0 ? QByteArray("<none>") : file.mid(at, qFromLittleEndian<qint32>(file.constData() + at - 4));
-}
-
 // The files the loads of this run took out into their folders.
 QStringList TakenOut() {
     QStringList names;
@@ -182,10 +163,8 @@ private slots:
             cut = whole.left(whole.size() - 20);
             qToLittleEndian<qint32>(0, cut.data() + 2);
         }
-        const qsizetype at = CarriedAt(file, name);
-        QVERIFY(at > 0);
-        file.replace(at - 4, 4 + whole.size(), Le32(qint32(cut.size())) + cut);
-        QVERIFY(WriteFile(house, file));
+        QVERIFY(CarriedAt(file, name) > 0);
+        QVERIFY(WriteFile(house, WithCarried(file, name, cut)));
 
         QVERIFY(RunCommand(QStringLiteral("InitMenu")));
         QCOMPARE(Vxi_GetChildPartsNum(0), 0);

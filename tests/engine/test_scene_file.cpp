@@ -672,6 +672,116 @@ TEST_F(SceneFiles, CarriedSoundsOfTheSameBaseNamePlayTheirOwnFiles) {
     g_eventSoundPlayer = oldPlayer;
 }
 
+// The file at `position` of the last save's list of files it carried
+// ("none" past its end): the file, the name it is carried under, its kind.
+std::string Carried(int32_t position) {
+    char* file = nullptr;
+    char* name = nullptr;
+    int32_t kind = -1;
+    const int32_t r = Vxi_GetCarriedFile(position, &file, &name, &kind);
+    const std::string text = Take(file) + " as " + Take(name) + " (" + std::to_string(kind) + ")";
+    return r == 0 ? text : std::string("none");
+}
+
+// The names a scene keeps for a background picture and a bell it did not
+// find when it was opened are the names of no file its save carries: a
+// part's picture and bell of the same base names, lying where a load took
+// them out (a folder the save searches last, as the host appends the
+// folders of its loads), are carried under numbered names and the scene
+// names them so; the names kept are not looked up there (the background
+// goes as an empty entry of its own). Opened again, the
+// part shows and rings its own files and the two names kept are still not
+// found. Each carried file is named once by Vxi_GetCarriedFile.
+TEST_F(SceneFiles, NamesKeptForFilesNotFoundAreNamesOfNoCarriedFile) {
+    const std::string back = dir.write("house/back.bmp", MakeBmpFilled(8, 8, 0x102030));
+    const std::string bell = dir.write("house/door.wav", Wave("house"));
+    const int32_t house = Vxi_CreateModel();
+    Box(house, {0, 0, 0}, {1, 1, 1}, "house");
+    ASSERT_EQ(Vxi_CreateNewAction(house), 0);
+    ASSERT_EQ(Vxi_SetSoundSwitch(house, 1), 0);
+    ASSERT_EQ(Vxi_SetSound(house, 0, 1, bell.c_str()), 0);
+    Child(0, "house", house, {0, 0, 0});
+    ASSERT_EQ(Vxi_SetBackImage(back.c_str()), 0);
+    const std::string plain = Save(0, "house.vxs", 0);
+    std::filesystem::remove(back);
+    std::filesystem::remove(bell);
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    ASSERT_EQ(Load(-1, plain), 0);
+
+    const std::string taken = dir.mkdirs("taken");
+    const std::string picture = MakeBmpFilled(4, 4, 0x00FF00), sound = Wave("part");
+    dir.write("taken/back.bmp", picture);
+    dir.write("taken/door.wav", sound);
+    const int32_t part = Vxi_CreateModel();
+    Box(part, {0, 0, 0}, {1, 1, 1}, "part");
+    const int32_t texture = Vxi_CreateTexture((taken + "/back.bmp").c_str());
+    ASSERT_GE(texture, 0);
+    SetShapeTexture(part, 0, texture);
+    ASSERT_EQ(Vxi_CreateNewAction(part), 0);
+    ASSERT_EQ(Vxi_SetSoundSwitch(part, 1), 0);
+    ASSERT_EQ(Vxi_SetSound(part, 0, 1, (taken + "/door.wav").c_str()), 0);
+    Child(0, "part", part, {0, 0, 0});
+    SearchPathInsert(0, 0xFFFF, taken.c_str());
+    const std::string saved = Save(0, "saved.vxs", kSaveEmbedImages | kSaveEmbedSounds);
+    EXPECT_EQ(Carried(0), taken + "/back.bmp as back_2.bmp (0)");
+    EXPECT_EQ(Carried(1), taken + "/door.wav as door_2.wav (1)");
+    EXPECT_EQ(Carried(2), "none");
+    SearchPathDelete(0, 1);
+    // The background goes empty under its own name, the part's picture once.
+    const std::string bytes = ReadWholeFile(saved);
+    EXPECT_NE(bytes.find(Le32(8) + "back.bmp" + Le32(0)), std::string::npos);
+    EXPECT_EQ(bytes.find(picture), bytes.rfind(picture));
+
+    std::filesystem::remove_all(taken);
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directory(work);
+    ASSERT_EQ(Vxi_Initialize(), 0);
+    ASSERT_EQ(Load(-1, saved), 0);
+    const auto unread = [](int32_t position) {
+        char* name = nullptr;
+        int32_t kind = 0, error = 0;
+        if (Vxi_GetUnreadImage(position, &name, &kind, &error) != 0) return std::string("none");
+        return Take(name) + " (" + std::to_string(kind) + ")";
+    };
+    EXPECT_EQ(unread(0), bell + " (5)");
+    EXPECT_EQ(unread(1), back + " (2)");
+    EXPECT_EQ(unread(2), "none");
+    const int32_t loaded = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 1));
+    char* name = nullptr;
+    ASSERT_EQ(Vxi_GetTextureFilename(ModelAt(loaded)->shape(0)->texture, &name), 0);
+    EXPECT_EQ(ReadWholeFile(NativePath(Take(name))), picture);
+    int32_t on = 0;
+    ASSERT_EQ(Vxi_GetSound(loaded, 0, &on, &name), 0);
+    EXPECT_EQ(ReadWholeFile(NativePath(Take(name))), sound);
+}
+
+// A sound of an event switched off is not carried, and its name is the
+// name of no file the save carries, unless it is that very file (another
+// event rings the same file).
+TEST_F(SceneFiles, ASoundSwitchedOffKeepsItsNameForItsOwnFile) {
+    const std::string door = dir.write("taken/door.wav", Wave("rung"));
+    const std::string other = dir.write("other/door.wav", Wave("kept"));
+    struct Case {
+        const char* what;
+        std::string off;  // the sound of the event switched off
+        const char* carried;
+    } cases[] = {{"the same file", door, "door.wav"}, {"another file", other, "door_2.wav"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        const int32_t m = Vxi_CreateModel();
+        Box(m, {0, 0, 0}, {1, 1, 1}, "bell");
+        ASSERT_EQ(Vxi_CreateNewAction(m), 0);
+        ASSERT_EQ(Vxi_SetSoundSwitch(m, 1), 0);
+        ASSERT_EQ(Vxi_SetSound(m, 0, 1, door.c_str()), 0);
+        ASSERT_EQ(Vxi_SetSound(m, 1, 0, c.off.c_str()), 0);
+        Child(0, "bell", m, {0, 0, 0});
+        Save(0, "bell.vxs", kSaveEmbedSounds);
+        EXPECT_EQ(Carried(0), door + " as " + c.carried + " (1)");
+        EXPECT_EQ(Carried(1), "none");
+    }
+}
+
 // A sound the file carries that cannot be taken out of it (a damaged
 // archive, bytes that are no wave, or a wave cut short, whose RIFF size
 // runs past what is carried) costs the scene only that sound, in a scene

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -40,6 +41,34 @@ QByteArray Sound(int period) {
     QByteArray samples;
     for (int i = 0; i < 800; ++i) samples += char(128 + ((i / period) % 2 ? 60 : -60));
     return WaveFile(samples);
+}
+
+namespace {
+
+// The 32-bit little-endian bytes of `v`, as scene files store numbers.
+QByteArray Le32(qint32 v) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<qint32>(v, bytes.data());
+    return bytes;
+}
+
+}  // namespace
+
+qsizetype CarriedAt(const QByteArray& file, const QByteArray& name) {
+    const qsizetype entry = file.indexOf(Le32(qint32(name.size())) + name);
+    return entry < 0 ? -1 : entry + 4 + name.size() + 4;
+}
+
+QByteArray CarriedBytes(const QByteArray& file, const QByteArray& name) {
+    const qsizetype at = CarriedAt(file, name);
+    return at < 0 ? QByteArray("<none>") : file.mid(at, qFromLittleEndian<qint32>(file.constData() + at - 4));
+}
+
+QByteArray WithCarried(QByteArray file, const QByteArray& name, const QByteArray& bytes) {
+    const qsizetype at = CarriedAt(file, name);
+    if (at < 0) return file;
+    const qint32 size = qFromLittleEndian<qint32>(file.constData() + at - 4);
+    return file.replace(at - 4, 4 + size, Le32(qint32(bytes.size())) + bytes);
 }
 
 QMap<QString, QByteArray> RenderFilePictures(const QString& file) {

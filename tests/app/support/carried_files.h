@@ -21,6 +21,18 @@ QList<QByteArray> Pictures(int count);
 // A short sound of its own: a square wave of the period `period`.
 QByteArray Sound(int period);
 
+// Where the data of the entry `name` that a scene file carries begins (its
+// size field just before), or -1.
+qsizetype CarriedAt(const QByteArray& file, const QByteArray& name);
+
+// The bytes the entry `name` of a scene file carries; "<none>" when it
+// carries no entry of that name.
+QByteArray CarriedBytes(const QByteArray& file, const QByteArray& name);
+
+// The scene file `file` with what its entry `name` carries replaced by
+// `bytes` (its size field with them); as it is when it has no such entry.
+QByteArray WithCarried(QByteArray file, const QByteArray& name, const QByteArray& bytes);
+
 // The files a binary render file carries: each one's name and its archive
 // unpacked by lhasa (empty bytes for one that does not unpack).
 QMap<QString, QByteArray> RenderFilePictures(const QString& file);
