@@ -84,8 +84,10 @@ namespace {
 // when it could not be written (nothing changed then): `tried` names the
 // file (empty when there is no folder for the copies) and `why` says why.
 // With `lacking`, the copy is written without the files it cannot carry,
-// which `lacking` names.
-QString SaveCopy(const QString& kind, QString& tried, QString& why, QString* lacking = nullptr) {
+// which `lacking` names. Without `onScreen` no window is touched (the File
+// menu's entries and the status bar stay as they are).
+QString SaveCopy(const QString& kind, QString& tried, QString& why, QString* lacking = nullptr,
+                 bool onScreen = true) {
     AutoSaveState& st = AutoSave();
     // One moment, cut to whole seconds, for the name and the texts alike.
     QDateTime now = Plt::TheClock().now();
@@ -128,39 +130,56 @@ QString SaveCopy(const QString& kind, QString& tried, QString& why, QString* lac
             key.setBytes(IndexedName(stem, i + 1), TrimBlanks(key.bytes(IndexedName(stem, i))));
         QAction* from = menus.AutoSaveFile[i];
         QAction* to = menus.AutoSaveFile[i + 1];
-        if (from && to) {
+        if (onScreen && from && to) {
             const QString caption = from->text();
             Set_ShowFileMenuItem(to, from->isVisible(), &caption);
         }
     }
-    Set_ShowFileMenuItem(menus.AutoSaveFile[0], false);
-    if (menus.separatorAFile && !(menus.AutoSaveFile[2] && menus.AutoSaveFile[2]->isVisible()))
-        menus.separatorAFile->setVisible(false);
+    if (onScreen) {
+        Set_ShowFileMenuItem(menus.AutoSaveFile[0], false);
+        if (menus.separatorAFile && !(menus.AutoSaveFile[2] && menus.AutoSaveFile[2]->isVisible()))
+            menus.separatorAFile->setVisible(false);
+    }
     key.setText("AutoSaveDate0", dateText);
     key.setText("AutoSaveTime0", timeText);
     key.setPath("AutoSaveFile0", path);
-    Plt::ShowStatusMessage(QStringLiteral("自動保存しました[") + dateText + u' ' + timeText + u']');
+    if (onScreen) Plt::ShowStatusMessage(QStringLiteral("自動保存しました[") + dateText + u' ' + timeText + u']');
     return path;
+}
+
+}  // namespace
+
+namespace {
+
+// The document has changes an auto-saved copy can take.
+bool ModifiedForCopy() {
+    const AutoSaveState& st = AutoSave();
+    return st.hooks.docModified && st.hooks.docModified() && st.hooks.saveScene;
+}
+
+// The auto-saved copy of the document, as the newest of the list; true
+// when it was written (the count starts anew).
+bool SaveAutoCopy(QString& tried, QString& why, bool onScreen) {
+    AutoSaveState& st = AutoSave();
+    if (SaveCopy(QStringLiteral("自動保存ファイル"), tried, why, nullptr, onScreen).isEmpty()) return false;
+    st.g_autoSaveMinutes = 0;
+    st.g_autoSaveDue = 0;
+    st.toldFailure.clear();
+    return true;
 }
 
 }  // namespace
 
 void Utl_AutoSave() {
     AutoSaveState& st = AutoSave();
-    const bool modified = st.hooks.docModified && st.hooks.docModified();
-    if (!modified || st.g_autoSaveDue == 0 || !st.hooks.saveScene) return;
+    if (!ModifiedForCopy() || st.g_autoSaveDue == 0) return;
 
     Plt::ShowStatusMessage(QStringLiteral("自動保存中．．．しばらくお待ちください。"));
     BusyCursor();
     QString tried, why;
-    const bool saved = !SaveCopy(QStringLiteral("自動保存ファイル"), tried, why).isEmpty();
+    const bool saved = SaveAutoCopy(tried, why, true);
     NormalCursor();
-    if (saved) {
-        st.g_autoSaveMinutes = 0;
-        st.g_autoSaveDue = 0;
-        st.toldFailure.clear();
-        return;
-    }
+    if (saved) return;
     // The save stays due and is tried again at the next call. The user is
     // stopped once for a cause; while it lasts, the status bar tells.
     QString line = why;
@@ -175,6 +194,12 @@ void Utl_AutoSave() {
                      head + u'\n' + why + u'\n' +
                          QStringLiteral("原因が解消されるまで、自動保存の失敗はステータスバーでお知らせします。"),
                      Plt::MsgIcon::Warning);
+}
+
+bool Utl_AutoSaveWithoutDisplay(QString& tried, QString& why) {
+    tried.clear();
+    why.clear();
+    return ModifiedForCopy() && SaveAutoCopy(tried, why, false);
 }
 
 QString Utl_SaveRecoveryCopy(QString* why, QString* lacking) {

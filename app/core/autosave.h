@@ -47,6 +47,15 @@ void Utl_SetAutoSaveHooks(AutoSaveHooks hooks);
 // reason, in the status bar only.
 void Utl_AutoSave();
 
+// The display is gone (the X server ended, as a log-out ends it): the
+// modified document as the auto-saved copy that Utl_AutoSave makes, due or
+// not, written without a window (the File menu's entries, the status bar
+// and the pointer are left as they are). True when it was written; false
+// when the document has no changes, or the copy could not be written:
+// `tried` then names the file (empty when there is no folder for the
+// copies) and `why` says why.
+bool Utl_AutoSaveWithoutDisplay(QString& tried, QString& why);
+
 // After an unexpected error: the scene, modified or not, as the newest
 // auto-save copy, so that the next start offers it. Its path, or empty when
 // it could not be written (`why` then says why, when given). A texture or

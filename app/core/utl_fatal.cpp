@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMetaEnum>
+#include <QThread>
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@
 #include "core/install_info.h"
 #include "core/mai_shared.h"
 #include "core/mai_shell.h"
+#include "platform/display_connection.h"
 #include "platform/engine_path.h"
 #include "platform/vx_binding.h"
 #include "platform/message_box.h"
@@ -179,18 +181,37 @@ bool UtlGuardedApplication::notify(QObject* receiver, QEvent* event) {
 
 namespace {
 QtMessageHandler g_previousQtHandler = nullptr;
+
+void PassOn(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (g_previousQtHandler)
+        g_previousQtHandler(type, context, message);
+    else
+        qt_message_output(type, context, message);
+}
 }  // namespace
 
 void Utl_QtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // The toolkit ends the process once it has said that the display is
+    // gone: the program keeps what it can first. Messages said meanwhile
+    // only go on.
+    static bool displayLost = false;
+    if (!displayLost && qApp && QThread::currentThread() == qApp->thread() && Plt::DisplayConnectionBroken()) {
+        displayLost = true;
+        // Said, never ended on: the process ends here.
+        PassOn(type == QtFatalMsg ? QtCriticalMsg : type, context, message);
+        if (g_utlFatalHooks.displayLost) g_utlFatalHooks.displayLost();
+        if (g_utlFatalHooks.endProcess) {
+            g_utlFatalHooks.endProcess(1);
+            return;
+        }
+        EndNow(1);
+    }
     if (type == QtFatalMsg) {
         Utl_FatalError(QStringLiteral("Qt.") + QString::fromLatin1(context.function ? context.function : "qFatal"),
                        kUtlInternalError, message);
         return;
     }
-    if (g_previousQtHandler)
-        g_previousQtHandler(type, context, message);
-    else
-        qt_message_output(type, context, message);
+    PassOn(type, context, message);
 }
 
 bool Utl_EngineMessage(const QString& caption, const QString& text) {

@@ -16,6 +16,10 @@ struct UtlFatalHooks {
     // Ends the process at once; tests replace it (then Utl_FatalError
     // returns).
     std::function<void(int code)> endProcess;
+    // The toolkit's connection to the X server broke (the server ended, as
+    // a log-out ends it): what the program keeps of its work without a
+    // window. The process then ends at once (through endProcess when set).
+    std::function<void()> displayLost;
 };
 extern UtlFatalHooks g_utlFatalHooks;
 
@@ -41,7 +45,11 @@ public:
 };
 
 // The toolkit's messages: a fatal one takes the fatal-error path; the
-// others go on to the handler that was in force.
+// others go on to the handler that was in force. The toolkit says that its
+// connection to the X server broke before it ends the process: a message
+// on the main thread while the connection is broken (said, whatever its
+// kind, through the handler that was in force) runs displayLost once and
+// ends the process with code 1.
 void Utl_QtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 // An engine message that reports a fatal code (out of memory) takes the
 // fatal-error path; true then.

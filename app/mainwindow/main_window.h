@@ -51,6 +51,24 @@ public:
     // next start says that one is there), then the shut-down of the quit
     // command runs without the closing sound. Nothing when already ended.
     void endBySignal(int signalNumber);
+    // The desktop's log-out (its session manager asks the program to commit
+    // its data). Where the desktop lets the program ask (`mayAsk`), the quit
+    // command decides as it does for the close button: it asks and ends the
+    // program; while an editor or a dialog holds the scene, that comes to
+    // the front and the program stays. Where it may not ask, the program
+    // ends as on a termination signal. True when the program has ended;
+    // false when it stays (the desktop's log-out is then to be cancelled).
+    bool endForLogOut(bool mayAsk);
+    // The X server went away (the toolkit's connection to it broke, as a
+    // log-out ends it before any signal comes): nothing can be shown or
+    // asked any more. Unsaved changes go into the auto-saved copy a
+    // termination signal makes, written without a window, and the mark of
+    // an abnormal end stays, so that the next start offers the copy; one
+    // line on standard error names the copy, or the file that could not be
+    // written and why. The settings go back and the work folder goes as at
+    // a normal end; nothing draws, plays or touches a window (the engine and
+    // its drawing contexts are left to the end of the process).
+    void endByLostDisplay();
     // A file name handed over by a later start of the program. It is opened
     // at once, or queued while a modal dialog or a menu is open, an editor
     // holds the scene (an editor open, or an edit state without the File
@@ -130,6 +148,10 @@ private:
     // The program's other windows in front of this one, the one last
     // active among them foremost.
     void raiseOtherWindows();
+    // An editor or a dialog holds the scene while the user or the desktop
+    // asks the program to end: it comes to the front and the status bar
+    // says why the program stays.
+    void holdQuitForEditors();
     void bindSplitCommands();
     void buildToolBars();
     void buildStatusBar();

@@ -1,8 +1,11 @@
 // Shut-down of the main window and the hand-over from a later start.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <cstdio>
 
 #include "core/app_state.h"
 #include "core/autosave.h"
@@ -134,6 +137,55 @@ void MainWindow::endBySignal(int) {
     shutDown(unsaved, false);
 }
 
+bool MainWindow::endForLogOut(bool mayAsk) {
+    if (ended_) return true;
+    if (!mayAsk) {
+        endBySignal(0);
+        return true;
+    }
+    // As the close button: the quit command decides, once nothing holds the
+    // scene.
+    if (QApplication::activeModalWidget() || (started_ && EditorHoldsScene())) {
+        holdQuitForEditors();
+        return false;
+    }
+    return Ui()[QStringLiteral("FileMenu")].enabled() && quitProgram();
+}
+
+void MainWindow::endByLostDisplay() {
+    if (ended_) return;
+    ended_ = true;
+    mainTimer_->stop();
+    if (handOverTimer_) handOverTimer_->stop();
+    pendingHandOvers_.clear();
+    const bool unsaved = g_mai.engineStarted && g_mai.g_docModified >= 1 && !SceneIsEmpty();
+    if (unsaved) {
+        QString tried, why;
+        const bool saved = Utl_AutoSaveWithoutDisplay(tried, why);
+        const QString file = QDir::toNativeSeparators(tried);
+        QString line = U("domora2: 画面との接続が切れたため終了します。");
+        if (saved)
+            line += U("変更は自動保存ファイル「") + file + U("」に保存しました。") +
+                    U("次回の起動後、[ファイル]メニューの自動保存ファイルから開けます。");
+        else
+            line += (tried.isEmpty() ? U("自動保存できませんでした。")
+                                     : U("自動保存ファイル「") + file + U("」を保存できませんでした。")) +
+                    QString(why).replace(u'\n', u' ');
+        std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    }
+    {
+        setstore::Batch settingsBatch;
+        writeBackSettings();
+        // Changes the user did not save: the next start says that the run
+        // ended abnormally and offers the copy.
+        if (unsaved) setstore::Key("Environment").setNumber("SystemAbend", 1);
+    }
+    setstore::Batch::WriteHeld();
+    removeWorkFolder();
+    vxb::RemoveAliases();
+}
+
 void MainWindow::writeBackSettings() {
     {
         setstore::Key env("Environment");
@@ -176,9 +228,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // editor comes to the front and the status bar says why the program
     // stays. Closed by the program itself: let it happen.
     if (event->spontaneous() && started_ && EditorHoldsScene()) {
-        raiseOtherWindows();
-        Cmd_ShowMessage(U(kQuitWaitText));
-        quitWaitShown_ = true;
+        holdQuitForEditors();
     } else if (fileMenu && event->spontaneous()) {
         if (quitProgram()) {
             event->accept();
@@ -221,6 +271,12 @@ void MainWindow::receiveHandOver(const QString& fileName) {
         raiseOtherWindows();
     }
     openHandedOver();
+}
+
+void MainWindow::holdQuitForEditors() {
+    raiseOtherWindows();
+    Cmd_ShowMessage(U(kQuitWaitText));
+    quitWaitShown_ = true;
 }
 
 void MainWindow::raiseOtherWindows() {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -580,6 +581,32 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Keeps the damaged store file `file` under the first of settings.txt.bad,
+// settings.txt.bad.2, settings.txt.bad.3, ... that is free: a file kept at
+// an earlier damage is never replaced. The file takes the name as a second
+// one (the store's own name is replaced in a moment); a file that takes no
+// second name (a file system without links, a folder) is moved there, never
+// over another file. The name it is kept under; empty when it could not be
+// kept.
+std::string KeepDamagedFile(const std::string& file) {
+    constexpr int kNames = 1000;
+    for (int n = 1; n <= kNames; ++n) {
+        const std::string kept = file + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (::link(file.c_str(), kept.c_str()) == 0) return kept;
+        if (errno == EEXIST) continue;
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return kept;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return std::string();
+        // A file system that cannot refuse to replace: the name is looked
+        // at first.
+        struct stat st;
+        if (::lstat(kept.c_str(), &st) == 0) continue;
+        if (errno == ENOENT && ::rename(file.c_str(), kept.c_str()) == 0) return kept;
+        return std::string();
+    }
+    return std::string();
+}
+
 // Writes the store's tree to a temporary file beside it and renames it over
 // the store file.
 bool SaveStore(Store& s, int dirFd) {
@@ -590,14 +617,8 @@ bool SaveStore(Store& s, int dirFd) {
     bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     std::string kept;
-    if (ok && s.damaged && s.id.present) {
-        // Keep the old file, with what could not be read, beside the new
-        // one. A file that takes no second name (a file system without
-        // links) is moved aside: it is replaced in a moment all the same.
-        std::string bad = s.file + ".bad";
-        ::unlink(bad.c_str());
-        if (::link(s.file.c_str(), bad.c_str()) == 0 || ::rename(s.file.c_str(), bad.c_str()) == 0) kept = bad;
-    }
+    // Keep the old file, with what could not be read, beside the new one.
+    if (ok && s.damaged && s.id.present) kept = KeepDamagedFile(s.file);
     if (ok) ok = ::rename(tmp.c_str(), s.file.c_str()) == 0;
     if (!ok) {
         ::unlink(tmp.c_str());

@@ -29,7 +29,9 @@
 // both ways is written %HH, as are '%' and '"' (and '\', '[' and ']' inside
 // a section's names). A line that cannot be read is skipped; a file with
 // skipped lines, or one that cannot be read at all, is kept as
-// settings.txt.bad before it is first rewritten (see TakeDamageReport).
+// settings.txt.bad before it is first rewritten, or under the first free
+// name of settings.txt.bad.2, .3, ... when a file of an earlier damage is
+// kept there (see TakeDamageReport).
 //
 // Names of keys and values compare without regard to the case of the ASCII
 // letters and keep the spelling they were created with. Sub-keys enumerate
@@ -135,8 +137,9 @@ uint64_t StoreWriteCount();
 
 // The user root's file as last read: whole, partly read (lines that could
 // not be read were skipped) or unreadable (nothing in it could be read, or
-// it could not be read at all). A damaged file is kept as settings.txt.bad
-// beside the new one by the first write that replaces it.
+// it could not be read at all). A damaged file is kept beside the new one
+// by the first write that replaces it, as settings.txt.bad or, with that
+// name taken, settings.txt.bad.2, .3, ...; a kept file is never replaced.
 enum : int32_t { kStoreWhole = 0, kStorePartly = 1, kStoreUnreadable = 2 };
 
 // The state of the last user file found damaged, with that file and the

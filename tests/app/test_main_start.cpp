@@ -40,6 +40,7 @@
 #include "platform/single_instance.h"
 #include "platform/sound.h"
 #include "platform/termination_signals.h"
+#include "support/file_bytes.h"
 #include "support/installation.h"
 #include "support/settings_sandbox.h"
 #include "vxeng_api.h"
@@ -537,6 +538,54 @@ private slots:
         auto next = Start();
         QCOMPARE(boxes.asked().size(), 1);
         QVERIFY(Quit(*next));
+    }
+
+    // Each later damage of the settings file keeps that file under a name of
+    // its own: the files kept before stay as they were, and the box names
+    // the file kept this time.
+    void laterDamageKeepsItsFileBesideTheEarlierOnes() {
+        const QString file = box_.path() + QStringLiteral("/user/settings.txt");
+        const QByteArray grid("[SoftWare\\Orvane\\Domora2\\Environment]\n\"GridMode\"=dword:00000005\n");
+        struct Damage {
+            QByteArray content;
+            bool readable;  // by its owner
+            const char* keptAs;
+        };
+        const Damage damages[] = {
+            {grid, false, ".bad"},
+            {grid + "\"Unit\"=dword:zz\n", true, ".bad.2"},
+            {QByteArray("<settings>\n  <grid>5</grid>\n</settings>\n"), true, ".bad.3"},
+        };
+        const auto cleanUp = qScopeGuard([&] {
+            for (const Damage& d : damages) {
+                const QString kept = file + QLatin1String(d.keptAs);
+                QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                QFile::remove(kept);
+            }
+        });
+        Plt::ScriptedMessageBoxes boxes;
+        for (std::size_t i = 0; i < std::size(damages); ++i) {
+            const Damage& d = damages[i];
+            QVERIFY(WriteFile(file, d.content));
+            if (!d.readable) QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+            const qsizetype before = boxes.asked().size();
+            std::unique_ptr<MainWindow> w;
+            {
+                ScopedOwnerPermissions asOwner;
+                w = Start();
+            }
+            QCOMPARE(boxes.asked().size(), before + 1);
+            const QString told = boxes.asked().last().text;
+            const QString kept = file + QLatin1String(d.keptAs);
+            QVERIFY2(told.endsWith(U("「") + kept + U("」として残してあります。")), qPrintable(told));
+            // Every file kept so far holds what it held.
+            for (std::size_t k = 0; k <= i; ++k) {
+                const QString earlier = file + QLatin1String(damages[k].keptAs);
+                QVERIFY(QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+                QCOMPARE(ReadAll(earlier), damages[k].content);
+            }
+            QVERIFY(Quit(*w));
+        }
     }
 
     // The quit questions and what each answer leaves.

@@ -478,10 +478,13 @@ TEST(SettingsStore, DamagedStoreFilesReadWhatIsWholeAndNeverCrash) {
         WriteFileBytes(file, whole.substr(0, n));
         ReadLong("Environment", "Unit", -1);
     }
-    // Writing over a damaged file keeps its old contents aside.
+    // Writing over a damaged file keeps its old contents aside, under the
+    // name it tells (the prefixes kept theirs before).
     WriteFileBytes(file, damaged[1] + good);
     WriteLong("Environment", "Unit", 4);
-    EXPECT_EQ(ReadFileBytes(file + ".bad"), damaged[1] + good);
+    CallerString kept;
+    EXPECT_EQ(Vxi_RegGetDamagedStore(nullptr, &kept.s), 1);
+    EXPECT_EQ(ReadFileBytes(kept.str()), damaged[1] + good);
     EXPECT_EQ(ReadLong("Environment", "Unit", -1), 4);
 }
 
@@ -532,6 +535,59 @@ TEST(SettingsStore, DamagedStoreIsToldOnceWithTheNameItIsKeptUnder) {
     WriteFileBytes(file, good);
     EXPECT_EQ(ReadLong("Environment", "Unit", -1), 2);
     EXPECT_EQ(Vxi_RegGetDamagedStore(nullptr, nullptr), 0);
+}
+
+// Each damage keeps its file under a name of its own: a file kept before is
+// never replaced, and the name told is the one the file went to. A name
+// freed again is taken again; a folder in the store's place is kept as well.
+TEST(SettingsStore, LaterDamageKeepsItsFileBesideTheEarlierOnes) {
+    ScopedSettings env;
+    std::filesystem::create_directories(env.userDir);
+    const std::string file = env.userDir + "/settings.txt";
+    const std::string good = "[SoftWare\\Orvane\\Domora2\\Environment]\n\"Unit\"=dword:00000002\n";
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: a folder in the store's place
+        const char* keptAs;
+    };
+    const Case cases[] = {
+        {"first damage", good + "\"b\"=sz:\"open\n", ".bad"},
+        {"second damage", std::string("\x89PNG\r\n\x1a\n\0\0", 10), ".bad.2"},
+        {"a folder in its place", "", ".bad.3"},
+        {"after the first kept file went", good + "\"c\"=hex:1,\n", ".bad"},
+    };
+    Vxi_RegGetDamagedStore(nullptr, nullptr);
+    std::vector<std::pair<std::string, std::string>> keptBefore;  // name, bytes ("" a folder)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.keptAs) == ".bad") {
+            std::filesystem::remove(file + ".bad");
+            std::erase_if(keptBefore, [&](const auto& k) { return k.first == file + ".bad"; });
+        }
+        std::filesystem::remove(file);
+        if (c.bytes.empty())
+            std::filesystem::create_directory(file);
+        else
+            WriteFileBytes(file, c.bytes);
+        EXPECT_EQ(ReadLong("Environment", "Unit", -1), c.bytes.rfind(good, 0) == 0 ? 2 : -1);
+        WriteLong("Environment", "Grid", 3);
+        CallerString damaged, kept;
+        EXPECT_GT(Vxi_RegGetDamagedStore(&damaged.s, &kept.s), 0);
+        EXPECT_EQ(damaged.str(), file);
+        EXPECT_EQ(kept.str(), file + c.keptAs);
+        if (c.bytes.empty())
+            EXPECT_TRUE(std::filesystem::is_directory(file + c.keptAs));
+        else
+            EXPECT_EQ(ReadFileBytes(file + c.keptAs), c.bytes);
+        for (const auto& [name, bytes] : keptBefore) {
+            if (bytes.empty())
+                EXPECT_TRUE(std::filesystem::is_directory(name)) << name;
+            else
+                EXPECT_EQ(ReadFileBytes(name), bytes) << name;
+        }
+        keptBefore.emplace_back(file + c.keptAs, c.bytes);
+        EXPECT_EQ(ReadLong("Environment", "Grid", -1), 3);
+    }
 }
 
 TEST(SettingsStore, StoreTextRoundTripsAnyBytes) {

@@ -15,6 +15,8 @@
 
 XDesk::XDesk() : display_(XOpenDisplay(nullptr)) {}
 
+XDesk::XDesk(const QByteArray& display) : display_(XOpenDisplay(display.constData())) {}
+
 XDesk::~XDesk() {
     if (display_) XCloseDisplay(display_);
 }
@@ -60,6 +62,75 @@ std::vector<unsigned long> XDesk::stacking() const {
 unsigned long XDesk::transientFor(unsigned long window) const {
     ::Window owner = 0;
     return XGetTransientForHint(display_, window, &owner) ? owner : 0;
+}
+
+namespace {
+
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// While it lives, the errors of requests on windows of another program
+// (which may go at any time) are ignored.
+class OthersWindows {
+public:
+    explicit OthersWindows(Display* display) : display_(display) {
+        XSync(display_, False);
+        former_ = XSetErrorHandler(IgnoreError);
+    }
+    ~OthersWindows() {
+        XSync(display_, False);
+        XSetErrorHandler(former_);
+    }
+    OthersWindows(const OthersWindows&) = delete;
+    OthersWindows& operator=(const OthersWindows&) = delete;
+
+private:
+    Display* display_;
+    XErrorHandler former_ = nullptr;
+};
+
+}  // namespace
+
+std::vector<unsigned long> XDesk::shownWindowsOf(long long pid) const {
+    std::vector<unsigned long> shown;
+    const OthersWindows others(display_);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return shown;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, rest = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, children[i], atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &rest, &data) == Success &&
+            data && format == 32 && items == 1 && *reinterpret_cast<const long*>(data) == pid)
+            shown.push_back(children[i]);
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
+QString XDesk::title(unsigned long window) const {
+    const OthersWindows others(display_);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, rest = 0;
+    unsigned char* data = nullptr;
+    QString text;
+    if (XGetWindowProperty(display_, window, atom("_NET_WM_NAME"), 0, 1024, False, atom("UTF8_STRING"), &type,
+                           &format, &items, &rest, &data) == Success &&
+        data && format == 8)
+        text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(items));
+    if (data) XFree(data);
+    return text;
+}
+
+void XDesk::focus(unsigned long window) const {
+    const OthersWindows others(display_);
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
 }
 
 bool XDesk::settle() const {

@@ -3,11 +3,15 @@
 // keyboard (through the server's test extension, so that the window
 // manager's own key bindings act on them), requests to the window manager
 // as its pager or its close button send them, and the windows as it
-// stacks them.
+// stacks them. On a server without a window manager, the windows a program
+// shows are found by the program's process and given the keyboard's focus
+// as a click would.
 #ifndef DOMORA2_TESTS_X_DESK_H
 #define DOMORA2_TESTS_X_DESK_H
 
+#include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <initializer_list>
 #include <vector>
@@ -17,7 +21,9 @@ struct _XDisplay;
 
 class XDesk {
 public:
+    // The server of DISPLAY, or the one named (":7").
     XDesk();
+    explicit XDesk(const QByteArray& display);
     ~XDesk();
     XDesk(const XDesk&) = delete;
     XDesk& operator=(const XDesk&) = delete;
@@ -48,6 +54,14 @@ public:
 
     // The window the window manager keeps `window` in front of.
     unsigned long transientFor(unsigned long window) const;
+
+    // The windows the process `pid` shows directly on the screen (a server
+    // without a window manager), from the bottom up.
+    std::vector<unsigned long> shownWindowsOf(long long pid) const;
+    // A window's title (its _NET_WM_NAME).
+    QString title(unsigned long window) const;
+    // Gives the window the keyboard's focus.
+    void focus(unsigned long window) const;
 
     // Waits until the window manager has handled every request sent before:
     // it answers a request for the frame of a window of our own in turn.
