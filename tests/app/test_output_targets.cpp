@@ -517,8 +517,8 @@ private slots:
         QVERIFY(texture(good));
         QStringList failing;  // the pictures the box must name
         QStringList causes;   // and why, each
-        const QString fullCause = U("フォルダ「") + pictures + U("」のディスクの空き容量が足りないためです。（") +
-                                  QString::fromLocal8Bit(std::strerror(ENOSPC)) + U("）");
+        const QString fullCause =
+            U("フォルダ「") + pictures + U("」のディスクの空き容量が足りないためです。（ディスクの空き容量が足りません）");
         QString sky;
         if (full) {
             // Larger than the room left on the disk.

@@ -477,7 +477,7 @@ private slots:
         const QString& text = boxes.asked()[1].text;
         QCOMPARE(boxes.asked()[1].icon, Plt::MsgIcon::Critical);
         // The picture, and that it could not be read: the disk's words.
-        QVERIFY2(text.contains(U("「") + source + U("」\n    読み込めません（") + QString::fromLocal8Bit(std::strerror(EIO))),
+        QVERIFY2(text.contains(U("「") + source + U("」\n    読み込めません（ディスクの読み書きでエラーが起きました）。")),
                  qPrintable(text));
         if (scene) {
             QVERIFY2(text.startsWith(U("「") + target + U("」を保存できませんでした。")), qPrintable(text));
