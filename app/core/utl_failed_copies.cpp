@@ -48,17 +48,6 @@ QString PackCause(const UtlFailedCopy& f) {
     return U("ファイルに埋め込めません（") + Utl_SystemErrorText(f.error) + U("）。");
 }
 
-// A picture that could not be packed because the temporary folder, where
-// its archive is made, could not take it: the folder and why.
-QString TemporaryFolderCause(const UtlFailedCopy& f) {
-    int none = 0;
-    QString folder = vxb::EngineTempFolder(&none);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    // Told as a write into a folder of this run's there.
-    return U("ファイルに埋め込めません。") +
-           Utl_WriteFailureCause(folder + QStringLiteral("/vxpack-"), true, f.error != 0 ? f.error : EIO);
-}
-
 // The name a box gives a file that a scene carries (one in the work folder,
 // in the folder of its load, under its own name), and why it cannot be
 // read; false for any other file.
@@ -156,7 +145,6 @@ QString FailedCopiesLines(const UtlFailedCopies& failed) {
         case UtlFailedCopy::Unreadable: text += carried ? carriedWhy : ReadCause(f.file, f.error); break;
         case UtlFailedCopy::Unwritten: text += WriteCause(f); break;
         case UtlFailedCopy::Unpacked: text += PackCause(f); break;
-        case UtlFailedCopy::TemporaryFolder: text += TemporaryFolderCause(f); break;
         }
     }
     return text;
