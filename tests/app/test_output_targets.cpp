@@ -739,23 +739,23 @@ private slots:
     void pictureWithoutRoomInTheWorkFolder() {
         SmallDisk disk(1 << 20);
         if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
-        w_->removeWorkFolder();
-        const QByteArray tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(disk.path()));
-        const bool made = w_->makeWorkFolder();
-        if (tmp.isNull()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", tmp);
-        QVERIFY(made);
-        QCOMPARE(QFileInfo(QDir::cleanPath(g_mai.g_workDir)).absolutePath(), disk.path());
+        QVERIFY(MakeWorkFolderIn(*w_, disk.path()));
         QVERIFY(FillUp(disk.path() + QStringLiteral("/filler")));
+        const QString target = Out(QStringLiteral("view.bmp"));
         int shown = 0;
-        AnswerOutput(QStringLiteral("ImageWriteMenu"), Out(QStringLiteral("view.bmp")), shown);
+        QString preview = QStringLiteral("<not asked>");
+        FileDialogs().bmpFileInput = [&](BmpFileRequest& r) -> int16_t {
+            if (++shown > 1) return 0;
+            preview = r.preview;
+            r.file = target;
+            return 1;
+        };
         Plt::ScriptedMessageBoxes boxes;
         QVERIFY(RunCommand(QStringLiteral("ImageWriteMenu")));
-        QCOMPARE(shown, 0);
-        QCOMPARE(boxes.asked().size(), 1);
-        QCOMPARE(boxes.asked()[0].text, U("保存できませんでした。\n一時フォルダ「") + disk.path() +
-                                            U("」のディスクの空き容量が足りないためです。"));
+        QCOMPARE(shown, 1);
+        QCOMPARE(preview, QString());
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QCOMPARE(QImage(target).size(), Drw_Host()->areaSize(3));
         QVERIFY(WorkFiles().isEmpty());
         w_->removeWorkFolder();
     }
