@@ -1326,9 +1326,9 @@ VXEXPORT int32_t Vxi_XFileOut(int32_t parts, const char* fileName);
 // DirectX output could not copy into the folder beside it or pack into its
 // file, in the order they were tried: its file name (stored form), why
 // (`kind` 1 it could not be read, 2 its copy could not be written, 3 it
-// could not be packed, 4 it could not be packed for want of the temporary
-// folder: none could be used (Vxi_GetTemporaryFolder) or its disk refused
-// the archive) and the system's error number (`error`, 0 when none told).
+// could not be packed: a picture whose archive the temporary folder has no
+// room for is packed in memory) and the system's error number (`error`, 0
+// when none told).
 // The file is written all the same and names the picture, but for a binary
 // ray-trace file that lacks a picture the scene holds read (-12). 0; -1 no picture
 // at that position (the end of the list, no error).

@@ -79,12 +79,17 @@ bool Drw_WriteBmp24(const QImage& image, const QString& path) {
     return error == 0;
 }
 
-int32_t Drw_SavePersBmp(const QString& path) {
+QImage Drw_PersPicture() {
     const int16_t showAxes = g_drw.g_showAxes;
     g_drw.g_showAxes = 0;
     Drw_RedrawView(3);
     const QImage picture = Drw_ViewUsable(3) ? Drw_CopyPicture(3) : QImage();
     g_drw.g_showAxes = showAxes;
+    return picture;
+}
+
+int32_t Drw_SavePersBmp(const QString& path) {
+    const QImage picture = Drw_PersPicture();
     if (picture.isNull()) return -1801;
     return Drw_WriteBmp24(picture, path) ? 0 : -11;
 }

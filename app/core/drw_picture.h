@@ -13,10 +13,12 @@
 // whose last frame the engine did not keep is drawn once more for it. A
 // null image when the area has no frame or no size.
 QImage Drw_CopyPicture(int area);
-// Redraws the perspective area without titles and axis marks and saves it
-// as a 24-bit bitmap file (replacing the file only when the whole picture
-// was written). 0; -1801 no usable perspective area, -11 the file cannot be
-// written (errno says why).
+// Redraws the perspective area without titles and axis marks and gives its
+// picture; a null image when there is no usable perspective area.
+QImage Drw_PersPicture();
+// That picture saved as a 24-bit bitmap file (replacing the file only when
+// the whole picture was written). 0; -1801 no usable perspective area, -11
+// the file cannot be written (errno says why).
 int32_t Drw_SavePersBmp(const QString& path);
 // Writes an image as an uncompressed 24-bit bitmap file, bottom row first;
 // the file is replaced only once the picture is whole on the disk. False

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,9 +26,6 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
-// The system's own words for an error number.
-QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // Why a file could not be read, told by what is at its name now.
 QString ReadCause(const QString& file, int error) {
     const QFileInfo info(file);
@@ -37,30 +33,19 @@ QString ReadCause(const QString& file, int error) {
         return info.isSymLink() ? U("リンク先のファイルが見付かりません。") : U("ファイルが見付かりません。");
     if (info.isDir()) return U("ファイルではなくフォルダのため読み込めません。");
     if (!info.isFile()) return U("通常のファイルではないため読み込めません。");
-    return U("読み込めません（") + SystemText(error != 0 ? error : EIO) + U("）。");
+    return U("読み込めません（") + Utl_SystemErrorText(error != 0 ? error : EIO) + U("）。");
 }
 
 QString WriteCause(const UtlFailedCopy& f) {
     if (f.error == EISDIR) return U("コピー先に同じ名前のフォルダがあるためです。");
     QString text = Utl_WriteFailureCause(f.folder, false, f.error);
-    if (f.error != 0) text += U("（") + SystemText(f.error) + U("）");
+    if (f.error != 0) text += U("（") + Utl_SystemErrorText(f.error) + U("）");
     return text;
 }
 
 QString PackCause(const UtlFailedCopy& f) {
     if (f.error == 0) return U("名前に拡張子がないため、ファイルに埋め込めません。");
-    return U("ファイルに埋め込めません（") + SystemText(f.error) + U("）。");
-}
-
-// A picture that could not be packed because the temporary folder, where
-// its archive is made, could not take it: the folder and why.
-QString TemporaryFolderCause(const UtlFailedCopy& f) {
-    int none = 0;
-    QString folder = vxb::EngineTempFolder(&none);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    // Told as a write into a folder of this run's there.
-    return U("ファイルに埋め込めません。") +
-           Utl_WriteFailureCause(folder + QStringLiteral("/vxpack-"), true, f.error != 0 ? f.error : EIO);
+    return U("ファイルに埋め込めません（") + Utl_SystemErrorText(f.error) + U("）。");
 }
 
 // The name a box gives a file that a scene carries (one in the work folder,
@@ -160,7 +145,6 @@ QString FailedCopiesLines(const UtlFailedCopies& failed) {
         case UtlFailedCopy::Unreadable: text += carried ? carriedWhy : ReadCause(f.file, f.error); break;
         case UtlFailedCopy::Unwritten: text += WriteCause(f); break;
         case UtlFailedCopy::Unpacked: text += PackCause(f); break;
-        case UtlFailedCopy::TemporaryFolder: text += TemporaryFolderCause(f); break;
         }
     }
     return text;

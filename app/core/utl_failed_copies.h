@@ -11,7 +11,7 @@ class QWidget;
 
 struct UtlFailedCopy {
     // The engine's kinds (Vxi_GetFailedCopy) and this program's alike.
-    enum Why { Unreadable = 1, Unwritten = 2, Unpacked = 3, TemporaryFolder = 4 };
+    enum Why { Unreadable = 1, Unwritten = 2, Unpacked = 3 };
     QString file;    // the file that was to be copied
     Why why = Unreadable;
     int error = 0;   // the system's error number; 0 when none told

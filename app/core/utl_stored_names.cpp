@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -102,7 +101,7 @@ std::optional<QString> Utl_StoredFile(QWidget* owner, const QString& path) {
     Plt::ShowMessage(owner, U("確認"),
                      U("「") + QDir::toNativeSeparators(path) + U("」を取り込めませんでした。") + u'\n' +
                          U("取り込み先：") + QDir::toNativeSeparators(folder) + u'\n' +
-                         QString::fromLocal8Bit(std::strerror(error)),
+                         Utl_SystemErrorText(error),
                      Plt::MsgIcon::Warning);
     return std::nullopt;
 }

@@ -187,6 +187,52 @@ QString Utl_WriteFailureCause(const QString& folder, bool workFolder, int error)
     }
 }
 
+QString Utl_SystemErrorText(int error) {
+    struct Words {
+        int error;
+        const char* text;
+    };
+    // What opening, reading, writing, renaming and making a file or a
+    // folder can meet, on a local disk or a network one.
+    static const Words kWords[] = {
+        {EPERM, "この操作は許可されていません"},
+        {ENOENT, "ファイルまたはフォルダが見付かりません"},
+        {EINTR, "処理が中断されました"},
+        {EIO, "ディスクの読み書きでエラーが起きました"},
+        {ENXIO, "装置が見付かりません"},
+        {ENODEV, "装置が見付かりません"},
+        {EAGAIN, "一時的に使えません"},
+        {ENOMEM, "メモリが足りません"},
+        {EACCES, "アクセスが拒否されました"},
+        {EBUSY, "使用中です"},
+        {EEXIST, "同じ名前のものがすでにあります"},
+        {EXDEV, "別のディスクへは移せません"},
+        {ENOTDIR, "フォルダではありません"},
+        {EISDIR, "フォルダです"},
+        {EINVAL, "この操作はできません"},
+        {ENFILE, "システム全体で開いているファイルが多すぎます"},
+        {EMFILE, "開いているファイルが多すぎます"},
+        {ETXTBSY, "実行中のプログラムのファイルです"},
+        {EFBIG, "ファイルが大きすぎます"},
+        {ENOSPC, "ディスクの空き容量が足りません"},
+        {EROFS, "書き込みのできないディスクです"},
+        {EMLINK, "リンクが多すぎます"},
+        {ENAMETOOLONG, "名前が長すぎます"},
+        {ENOTEMPTY, "フォルダが空ではありません"},
+        {ELOOP, "シンボリックリンクが多すぎます"},
+        {EOVERFLOW, "ファイルが大きすぎて扱えません"},
+        {ENOTSUP, "この操作には対応していません"},
+        {ENOSYS, "この操作には対応していません"},
+        {ESTALE, "ネットワーク上のファイルが無効になりました"},
+        {EDQUOT, "ディスクの使用量の上限を超えています"},
+        {ETIMEDOUT, "応答がないまま時間切れになりました"},
+        {ENOTCONN, "接続が切れています"},
+    };
+    for (const Words& w : kWords)
+        if (w.error == error) return U(w.text);
+    return U("システムエラー ") + QString::number(error);
+}
+
 void Utl_WriteFailed(QWidget* parent, const QString& file, const QString& folder, bool workFolder, int error) {
     const QString head = file.isEmpty() ? U("保存できませんでした。")
                                         : U("「") + QDir::toNativeSeparators(file) + U("」を保存できませんでした。");

@@ -41,6 +41,11 @@ int Utl_WriteErrorIn(const QString& folder, bool workFolder, int error);
 
 // The line of a failure box that says why a write into `folder` failed.
 QString Utl_WriteFailureCause(const QString& folder, bool workFolder, int error);
+// The system's own words for the error number `error` as a box shows them
+// (after a cause, in brackets): in Japanese for every error a read, a
+// write or the making of a file or folder can meet; any other by its
+// number.
+QString Utl_SystemErrorText(int error);
 // The box of a write that failed in `folder` (the target's or, with
 // `workFolder`, this run's work folder): it names the user's `file` (when
 // one is chosen yet) and the cause, never a temporary file.

@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 #include "dialogs/fdl_common.h"
@@ -84,7 +83,7 @@ void Dir_NewForm::SetNewDirName(const QString& parentPathName, QString& newDirNa
         if (error == ENOENT)
             ShowPlain(&form, path + QStringLiteral("を作成できませんでした"));
         else
-            ShowPlain(&form, QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral("Error ") +
+            ShowPlain(&form, Utl_SystemErrorText(error) + QStringLiteral("Error ") +
                                  QString::number(error));
         return;
     }

@@ -1,6 +1,8 @@
 // Saving scene and parts files: a thumbnail of the perspective area
-// followed by the engine's scene data, written in the work folder and moved
-// over the target only once it is whole.
+// followed by the engine's scene data, written beside the target and
+// renamed over it only once it is whole. The picture and the thumbnail are
+// made in the work folder, or beside the target where its disk has no room
+// for them.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +28,7 @@
 #include "mainwindow/mai_file.h"
 #include "mainwindow/mai_save_copies.h"
 #include "core/mai_file_support.h"
-#include "core/mai_work_folder.h"
+#include "core/mai_scratch_folder.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/split.h"
@@ -65,7 +67,7 @@ void WriteFailed() {
 // with the system's error in `error` (0 when it gave none).
 bool MakeThumbnail(const QString& picture, const QString& thumbnail, int& error) {
     error = 0;
-    // The engine's boxes would name the work folder's files.
+    // The engine's boxes would name the temporary files.
     UtlEngineBoxesHeld held;
     errno = 0;
     if (Drw_SavePersBmp(picture) != 0) {
@@ -101,20 +103,48 @@ bool AskTarget(QvFileRequest& request) {
     }
 }
 
+// Has the engine write the texture and sound lists of the subtree of
+// `parts` into the files `texList` and `soundList`: 0, or the system's
+// reason why they could not be written (EIO when it gave none).
+int UsedFileListsError(int32_t parts, const QString& texList, const QString& soundList) {
+    const vxb::EnginePath textures(texList), sounds(soundList);
+    if (!textures.ok() || !sounds.ok()) return EIO;
+    // The engine's box would name the temporary files.
+    UtlEngineBoxesHeld held;
+    if (Vxi_GetUsingFileList(parts, textures.c_str(), sounds.c_str()) == 0) return 0;
+    const int error = Vxi_GetLastWriteError();
+    return error != 0 ? error : EIO;
+}
+
 // The texture and sound lists of the saved subtree, written by the engine
-// into the work folder; removed when this goes.
-struct UsedFileLists {
+// into the work folder, or beside the target (in `folder`) where the work
+// folder has no room for them; removed when this goes.
+class UsedFileLists {
+public:
     QString files[2];
-    explicit UsedFileLists(int32_t parts)
-        : files{g_mai.g_workDir + QStringLiteral("texlist.txt"), g_mai.g_workDir + QStringLiteral("soundlist.txt")} {
-        const vxb::EnginePath texList(files[0]), soundList(files[1]);
-        Vxi_GetUsingFileList(parts, texList.c_str(), soundList.c_str());
-    }
-    ~UsedFileLists() {
-        for (const QString& list : files) QFile::remove(list);
-    }
+    explicit UsedFileLists(const QString& folder) { scratch_.setTargetFolder(folder); }
+    ~UsedFileLists() { remove(); }
     UsedFileLists(const UsedFileLists&) = delete;
     UsedFileLists& operator=(const UsedFileLists&) = delete;
+    // False after the box naming `file` and why the lists could not be
+    // written.
+    bool make(int32_t parts, const QString& file) {
+        return !scratch_.write(Parent(), file, [this, parts](const QString& into, int& error) {
+                            files[0] = into + QStringLiteral("texlist.txt");
+                            files[1] = into + QStringLiteral("soundlist.txt");
+                            error = UsedFileListsError(parts, files[0], files[1]);
+                            if (error == 0) return true;
+                            remove();
+                            return false;
+                        }).isEmpty();
+    }
+
+private:
+    void remove() {
+        for (const QString& list : files)
+            if (!list.isEmpty()) QFile::remove(list);
+    }
+    MaiScratchFolder scratch_;
 };
 
 // Textures and sounds the engine reached through an alias (a folder whose
@@ -273,56 +303,69 @@ private:
     int pushed_ = 0;
 };
 
-// The files of one save in the work folder: the picture of the
-// perspective area, the thumbnail the engine writes the scene behind, and
-// the thumbnail alone for a second try after a target that would not take
-// the file.
-struct SaveFiles {
-    QString work, picture, thumbnail, bare;
-    SaveFiles() = default;
-    SaveFiles(const SaveFiles&) = delete;
-    SaveFiles& operator=(const SaveFiles&) = delete;
-    ~SaveFiles() { remove(); }
-    void remove() {
-        for (const QString& f : {picture, thumbnail, bare})
-            if (!f.isEmpty()) QFile::remove(f);
-    }
-    // The thumbnail of the perspective area as it is shown now, in the work
-    // folder (made anew when it is gone), and its bare copy when `bareCopy`.
-    // False after the box naming `file` (when one is chosen yet) and the
-    // cause.
-    bool make(const QString& file, bool bareCopy) {
+// The thumbnail of one save: the picture of the perspective area reduced,
+// both made in the work folder (beside the target where the work folder
+// has no room for them). Its bytes begin the saved file; its file stays
+// as the save dialog's preview while this lives.
+class SaveThumbnail {
+public:
+    QByteArray bytes;  // empty while none is made
+    SaveThumbnail() = default;
+    SaveThumbnail(const SaveThumbnail&) = delete;
+    SaveThumbnail& operator=(const SaveThumbnail&) = delete;
+    ~SaveThumbnail() { remove(); }
+    // The thumbnail's file; empty while none is made.
+    QString preview() const { return bytes.isEmpty() ? QString() : thumbnail_; }
+    // The folder of the target, beside which the files go where the work
+    // folder has no room for them.
+    void setTargetFolder(const QString& folder) { scratch_.setTargetFolder(folder); }
+    // The thumbnail of the perspective area as it is shown now. False after
+    // the box naming `file` (when one is chosen yet) and the cause, or
+    // without a box when the work folder has no room for it and no target
+    // is chosen yet (waitsForTarget()).
+    bool make(const QString& file) {
         remove();
-        int error = 0;
-        work = Mai_WorkFolder(&error);
-        if (work.isEmpty()) {
-            Mai_WorkFolderFailed(Parent(), file, error);
+        bytes.clear();
+        const QString made = scratch_.write(Parent(), file, [this](const QString& into, int& error) {
+            picture_ = into + QStringLiteral("~tvlimg.tmp");
+            thumbnail_ = into + QStringLiteral("~tvlsave.tmp");
+            remove();
+            if (MakeThumbnail(picture_, thumbnail_, error)) {
+                QFile in(thumbnail_);
+                errno = 0;
+                if (in.open(QIODevice::ReadOnly)) bytes = in.readAll();
+                if (!bytes.isEmpty() && bytes.size() == in.size()) return true;
+                error = errno != 0 ? errno : EIO;
+                bytes.clear();
+            }
+            remove();
             return false;
-        }
-        picture = work + QStringLiteral("~tvlimg.tmp");
-        thumbnail = work + QStringLiteral("~tvlsave.tmp");
-        bare = thumbnail + QStringLiteral(".bare");
-        remove();
-        if (!MakeThumbnail(picture, thumbnail, error)) {
-            Utl_WriteFailed(Parent(), file, work, true, error);
-            return false;
-        }
-        errno = 0;
-        if (bareCopy && !Utl_CopyFileWhole(thumbnail, bare)) {
-            Utl_WriteFailed(Parent(), file, work, true, errno);
-            return false;
-        }
+        });
+        if (made.isEmpty()) return false;
+        QFile::remove(picture_);
         return true;
     }
+    bool waitsForTarget() const { return scratch_.waitsForTarget(); }
+
+private:
+    void remove() {
+        for (const QString& f : {picture_, thumbnail_})
+            if (!f.isEmpty()) QFile::remove(f);
+    }
+    MaiScratchFolder scratch_;
+    QString picture_, thumbnail_;
 };
 
-// The save steps from the picture to the move; the result of the save.
-int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& busy) {
+// The save steps from the picture to the rename; the result of the save.
+int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCursor& busy) {
     // A document of the installation folder (a sample) is saved as a new
     // file: over-writing it asks for a name as save-as does.
     const bool overWrite = mode == 0 && !g_mai.g_docPath.isEmpty() && !Inst_IsInstallPath(g_mai.g_docPath);
     const bool asNew = mode == 1 || (mode == 0 && !g_mai.g_docPath.isEmpty() && !overWrite);
-    if (!files.make(overWrite ? g_mai.g_docPath : QString(), !overWrite)) {
+    if (overWrite) thumbnail.setTargetFolder(fil::SceneFolderOf(g_mai.g_docPath));
+    // Before the dialog it is the dialog's preview; where the work folder
+    // has no room for it, it is made beside the target once one is chosen.
+    if (!thumbnail.make(overWrite ? g_mai.g_docPath : QString()) && !thumbnail.waitsForTarget()) {
         busy.release();
         return -1;
     }
@@ -338,7 +381,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         t.soundChoice = static_cast<int16_t>((g_mai.g_docSaveFlags >> 1) & 1);
     } else {
         Utl_ShowCommandHelp(asNew ? QStringLiteral("Write") : QStringLiteral("PartsWrite"));
-        request.preview = files.thumbnail;
+        request.preview = thumbnail.preview();
         if (asNew) {
             request.file = g_mai.g_docPath;
             request.comment = g_mai.g_docComment;
@@ -353,21 +396,6 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
             if (!AskTarget(request)) return -1;
             t = {request.file,          request.comment,     request.textureChoice,
                  request.textureFolder, request.soundChoice, request.soundFolder};
-            // The dialog may have been open for long: a work folder removed
-            // meanwhile is made anew, with the thumbnail in it.
-            if (Mai_WorkFolder() != files.work || !QFileInfo::exists(files.bare)) {
-                busy.again();
-                const bool made = files.make(t.file, true);
-                busy.release();
-                if (!made) return -1;
-                request.preview = files.thumbnail;
-            }
-            QFile::remove(files.thumbnail);
-            errno = 0;
-            if (!Utl_CopyFileWhole(files.bare, files.thumbnail)) {
-                Utl_WriteFailed(Parent(), t.file, files.work, true, errno);
-                return -1;
-            }
         }
         busy.again();
 
@@ -376,6 +404,11 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         // beside it go too, so that it finds them when opened through the
         // link or directly.
         const QString folder = fil::SceneFolderOf(t.file);
+        if (thumbnail.bytes.isEmpty()) {
+            thumbnail.setTargetFolder(folder);
+            if (!thumbnail.make(t.file)) return -1;
+            request.preview = thumbnail.preview();
+        }
         const vxb::EngineText comment(t.comment);
         if (!comment.ok()) {
             busy.release();
@@ -389,7 +422,8 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         // the save fails.
         MaiSaveCopies copies(Parent(), parts, t.file);
         {
-            const UsedFileLists lists(parts);
+            UsedFileLists lists(folder);
+            if (!lists.make(parts, t.file)) return -1;
             CarryWhatOnlyTheRunHas(lists, t, carryPictures, carriedNow);
             if (!AliasedNamesKept(lists, t, folder, carried)) {
                 busy.release();
@@ -407,47 +441,54 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         }
 
         flags = (carryPictures ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
-        const vxb::EnginePath file(files.thumbnail);
-        if (!file.ok()) {
-            WriteFailed();
-            return -1;
+        // The new file beside the target: the thumbnail, then the scene the
+        // engine writes behind it (into a file of its own beside that one,
+        // which it renames over it once the scene is whole).
+        UtlFileBeside saved(t.file);
+        saved.write(thumbnail.bytes);
+        int error = saved.error();
+        if (error == 0) {
+            const vxb::EnginePath file(saved.path());
+            if (!file.ok()) {
+                WriteFailed();
+                return -1;
+            }
+            int32_t r = 0;
+            QString uncarried;
+            {
+                // The target's folder first; what files carried in is named
+                // by its own name, as the file carries it.
+                const ExtraSearchFolders targetFolder(QStringList{folder});
+                const fil::LoadFoldersSearched loads;
+                const ExtraSearchFolders carriedFrom(carried);
+                // The engine's box would name the temporary file.
+                UtlEngineBoxesHeld held;
+                r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(saved.path()), flags);
+                if (r == 0) carriedFiles = CarriedFiles();
+                if (r != 0) error = Vxi_GetLastWriteError();
+                if (r != 0 && error == 0) uncarried = Utl_UncarriedFilesText();
+                // Any other fault in the engine's own words.
+                if (r != 0 && error == 0 && uncarried.isEmpty()) held.showKept();
+            }
+            if (r != 0 && error == 0) {
+                busy.release();
+                // The files the scene was to carry and could not, each named.
+                if (!uncarried.isEmpty())
+                    Refuse(U("確認"),
+                           U("「") + QDir::toNativeSeparators(t.file) + U("」を保存できませんでした。\n") + uncarried,
+                           Plt::MsgIcon::Critical);
+                return -1;
+            }
+            // The engine's file now stands under that name: held as the one
+            // made there was until it takes the target's name.
+            if (r == 0) saved.hold();
         }
-        int32_t r = 0;
-        int writeError = 0;
-        QString uncarried;
-        {
-            // The target's folder first; what files carried in is named by
-            // its own name, as the file carries it.
-            const ExtraSearchFolders targetFolder(QStringList{folder});
-            const fil::LoadFoldersSearched loads;
-            const ExtraSearchFolders carriedFrom(carried);
-            // The engine writes into the work folder: its box would name
-            // the temporary file there.
-            UtlEngineBoxesHeld held;
-            r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(files.thumbnail), flags);
-            if (r == 0) carriedFiles = CarriedFiles();
-            if (r != 0) writeError = Vxi_GetLastWriteError();
-            if (r != 0 && writeError == 0) uncarried = Utl_UncarriedFilesText();
-            // Any other fault in the engine's own words.
-            if (r != 0 && writeError == 0 && uncarried.isEmpty()) held.showKept();
-        }
-        if (r != 0) {
-            busy.release();
-            if (writeError != 0) Utl_WriteFailed(Parent(), t.file, files.work, true, writeError);
-            // The files the scene was to carry and could not, each named.
-            if (!uncarried.isEmpty())
-                Refuse(U("確認"),
-                       U("「") + QDir::toNativeSeparators(t.file) + U("」を保存できませんでした。\n") + uncarried,
-                       Plt::MsgIcon::Critical);
-            return -1;
-        }
-        int error = 0;
-        if (QString into; !copies.commit(error, into)) {
+        if (QString into; error == 0 && !copies.commit(error, into)) {
             busy.release();
             Utl_WriteFailed(Parent(), t.file, into, false, error);
             return -1;
         }
-        if (Utl_MoveIntoPlace(files.thumbnail, t.file, error)) {
+        if (error == 0 && saved.commit(error)) {
             copies.keep();
             break;
         }
@@ -455,7 +496,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         // The copies' folders as they were before the box; the cause is
         // named; a target chosen in the dialog may be chosen again.
         copies.putBack();
-        Utl_WriteFailed(Parent(), t.file, QFileInfo(t.file).absolutePath(), false, error);
+        Utl_WriteFailed(Parent(), t.file, folder, false, error);
         if (overWrite) return -1;
     }
     if (mode != 2) {
@@ -519,9 +560,10 @@ int16_t Mai_WriteQvFile(int16_t mode) {
         }
         parts = 0;
     }
-    SaveFiles files;
-    const int16_t result = SaveSteps(mode, parts, files, busy);
-    files.remove();
+    const int16_t result = [&] {
+        SaveThumbnail thumbnail;
+        return SaveSteps(mode, parts, thumbnail, busy);
+    }();
     busy.release();
     Cmd_SetEditState(g_cmd.g_editState);
     Drw_RedrawAll();

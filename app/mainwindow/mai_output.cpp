@@ -17,6 +17,7 @@
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
 #include "core/mai_shared.h"
+#include "core/mai_scratch_folder.h"
 #include "core/mai_work_folder.h"
 #include "core/utl_fatal.h"
 #include "core/utl_write_target.h"
@@ -106,8 +107,6 @@ bool RenameFolderInText(const QString& file, const QString& from, const QString&
 
 namespace {
 
-// The stand-in folders: what the sweep of Vxi_RemoveLeftTemporaries takes.
-constexpr char kStandInPrefix[] = ".vxdir-";
 // The name the file takes in a stand-in folder, without its extension;
 // its images go into the folder of that name there.
 constexpr char kStandInName[] = "output";
@@ -126,7 +125,7 @@ MaiOutputName::MaiOutputName(const QString& target) : target_(QFileInfo(target).
     if (!vxb::UnfitCharacter(extension).isEmpty()) return;
     // What a killed run leaves goes with the next write into the folder.
     Utl_SweepLeftTemporaries(info.absolutePath());
-    standIn_ = std::make_unique<Plt::RunFolder>(info.absolutePath(), QString::fromLatin1(kStandInPrefix));
+    standIn_ = std::make_unique<Plt::RunFolder>(info.absolutePath(), QString::fromLatin1(kStandInFolderPrefix));
     if (!standIn_->isValid()) return;
     written_ = standIn_->path() + u'/' + QLatin1String(kStandInName) + extension;
     const vxb::EnginePath name(written_);
@@ -179,52 +178,30 @@ void Mai_WriteImageFile() {
                          Plt::MsgIcon::Critical);
         return;
     }
-    int error = 0;
-    const QString work = Mai_WorkFolder(&error);
-    if (work.isEmpty()) {
-        Mai_WorkFolderFailed(MainWindow::instance(), QString(), error);
-        return;
-    }
     const int16_t showAxes = g_drw.g_showAxes;
     g_drw.g_showAxes = 0;
     Drw_RedrawView(3);
-    QString picture = work + QStringLiteral("~tvlimg.tmp");
-    BmpFileRequest request;
-    request.preview = picture;
-    const QSize size = Drw_Host() ? Drw_Host()->areaSize(3) : QSize();
-    request.width = size.width();
-    request.height = size.height();
-    // Without a picture there is nothing to offer for saving; one the work
-    // folder would not take is reported.
-    errno = 0;
-    const int32_t drawn = Drw_SavePersBmp(picture);
-    if (drawn != 0) {
-        if (drawn != -1801) Utl_WriteFailed(MainWindow::instance(), QString(), work, true, errno);
-    } else {
+    // The picture as the area shows it now, written at the target the user
+    // names; without a picture there is nothing to offer for saving.
+    const QImage picture = Drw_PersPicture();
+    if (!picture.isNull()) {
+        BmpFileRequest request;
+        request.width = picture.width();
+        request.height = picture.height();
+        // The dialog's preview, in the work folder where it has room (the
+        // picture is saved all the same where it has none).
+        const QString work = Mai_WorkFolder();
+        QString preview = work.isEmpty() ? QString() : work + QStringLiteral("~tvlimg.tmp");
+        if (!preview.isEmpty() && !Drw_WriteBmp24(picture, preview)) preview.clear();
+        request.preview = preview;
         while (Fdl_BmpFileInput(request) == 1 && !request.file.isEmpty()) {
             if (Mai_CheckTarget(request.file) == UtlTarget::Again) continue;
-            // The dialog may have been open for long: a picture whose work
-            // folder was removed meanwhile is drawn anew (the view is as it
-            // was) into the folder made in its place.
-            if (!QFileInfo::exists(picture)) {
-                const QString again = Mai_WorkFolder(&error);
-                if (again.isEmpty()) {
-                    Mai_WorkFolderFailed(MainWindow::instance(), request.file, error);
-                    break;
-                }
-                picture = again + QStringLiteral("~tvlimg.tmp");
-                errno = 0;
-                if (Drw_SavePersBmp(picture) != 0) {
-                    Utl_WriteFailed(MainWindow::instance(), request.file, again, true, errno);
-                    break;
-                }
-            }
-            if (!Utl_MoveIntoPlace(picture, request.file, error))
-                Utl_TargetWriteFailed(MainWindow::instance(), request.file, error);
+            if (!Drw_WriteBmp24(picture, request.file))
+                Utl_TargetWriteFailed(MainWindow::instance(), request.file, errno);
             break;
         }
+        if (!preview.isEmpty()) QFile::remove(preview);
     }
-    if (QFileInfo::exists(picture)) QFile::remove(picture);
     g_drw.g_showAxes = showAxes;
 }
 

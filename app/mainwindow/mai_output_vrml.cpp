@@ -13,6 +13,7 @@
 #include "core/cmd_edit_state.h"
 #include "core/file_dialogs.h"
 #include "core/install_info.h"
+#include "core/mai_scratch_folder.h"
 #include "core/mai_work_folder.h"
 #include "core/sel_selection.h"
 #include "core/set_store.h"
@@ -125,16 +126,32 @@ bool WriteWorld(const QString& world, int32_t format, int32_t flags, const vxb::
 void CopyResources(const WrlFileRequest& request, int32_t format, const QString& textures, const QString& sounds,
                    const QString& scripts) {
     if (textures.isEmpty() && sounds.isEmpty() && scripts.isEmpty()) return;
-    // The engine's lists go into the work folder, made anew when it is gone.
-    int error = 0;
-    const QString work = Mai_WorkFolder(&error);
-    if (work.isEmpty()) {
-        Mai_WorkFolderFailed(MainWindow::instance(), request.file, error);
-        return;
-    }
-    const QString texList = work + QStringLiteral("texlist.txt"), soundList = work + QStringLiteral("soundlist.txt");
-    const vxb::EnginePath texListName(texList), soundListName(soundList);
-    Vxi_GetUsingFileListForVRML(g_sel.g_levelParts, texListName.c_str(), soundListName.c_str(), request.autoNames);
+    // The engine's lists go into the work folder (made anew when it is
+    // gone), or beside the world where the work folder has no room for
+    // them.
+    MaiScratchFolder scratch;
+    scratch.setTargetFolder(QFileInfo(request.file).absolutePath());
+    QString texList, soundList;
+    const auto removeLists = [&texList, &soundList] {
+        for (const QString& list : {texList, soundList})
+            if (!list.isEmpty()) QFile::remove(list);
+    };
+    const QString lists = scratch.write(MainWindow::instance(), request.file, [&](const QString& into, int& error) {
+        texList = into + QStringLiteral("texlist.txt");
+        soundList = into + QStringLiteral("soundlist.txt");
+        const vxb::EnginePath texListName(texList), soundListName(soundList);
+        error = EIO;
+        if (!texListName.ok() || !soundListName.ok()) return false;
+        // The engine's box would name the lists.
+        UtlEngineBoxesHeld held;
+        if (Vxi_GetUsingFileListForVRML(g_sel.g_levelParts, texListName.c_str(), soundListName.c_str(),
+                                        request.autoNames) == 0)
+            return true;
+        if (const int told = Vxi_GetLastWriteError(); told != 0) error = told;
+        removeLists();
+        return false;
+    });
+    if (lists.isEmpty()) return;
     for (const QString& folder : {textures, sounds, scripts})
         if (!folder.isEmpty()) Utl_SweepLeftTemporaries(folder);
     // Each folder is made only when a file goes into it.
@@ -151,8 +168,7 @@ void CopyResources(const WrlFileRequest& request, int32_t format, const QString&
         else
             CopyMatching(program + QStringLiteral("script/vs"), QStringLiteral("*PROTO*.wrl"), scripts);
     }
-    QFile::remove(texList);
-    QFile::remove(soundList);
+    removeLists();
     Utl_ShowFailedCopies(MainWindow::instance(), failed);
 }
 

@@ -47,6 +47,10 @@ bool LhaPackMember(std::vector<uint8_t>& archive, std::string_view name, const u
 // opened; -12 it cannot be read whole; -13 the archive cannot be written
 // (the old archive file is then left as it was).
 int32_t LhaPackFile(const char* archive, const char* source, const char* member = nullptr);
+// The archive LhaPackFile writes, made in `bytes` only: 0; -11 the source
+// cannot be opened; -12 it cannot be read whole; -13 the name or the data
+// are too long for the header's fields.
+int32_t LhaPackFileBytes(std::vector<uint8_t>& bytes, const char* source, const char* member = nullptr);
 
 // 1 when the data begin with an LHA header that liblhasa reads (the test an
 // archiver makes before unpacking), else 0.

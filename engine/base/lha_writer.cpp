@@ -482,8 +482,9 @@ bool LhaPackMember(std::vector<uint8_t>& archive, std::string_view name, const u
     return true;
 }
 
-int32_t LhaPackFile(const char* archive, const char* source, const char* member) {
-    if (!archive || !source) return VXE_CANNOT_OPEN;
+int32_t LhaPackFileBytes(std::vector<uint8_t>& bytes, const char* source, const char* member) {
+    bytes.clear();
+    if (!source) return VXE_CANNOT_OPEN;
     Vxc_File in(source, "rb");
     if (!in.isOpen()) return VXE_CANNOT_OPEN;
     int64_t size = in.fileRemaining();
@@ -494,9 +495,14 @@ int32_t LhaPackFile(const char* archive, const char* source, const char* member)
     uint32_t mtime = ::stat(in.nativePath().c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_mtime) : 0;
     in.close();
 
-    std::vector<uint8_t> bytes;
     std::string name(member ? std::string_view(member) : PathBaseName(source));
-    if (!LhaPackMember(bytes, name, data.data(), data.size(), mtime)) return VXE_SHORT_WRITE;
+    return LhaPackMember(bytes, name, data.data(), data.size(), mtime) ? 0 : VXE_SHORT_WRITE;
+}
+
+int32_t LhaPackFile(const char* archive, const char* source, const char* member) {
+    if (!archive || !source) return VXE_CANNOT_OPEN;
+    std::vector<uint8_t> bytes;
+    if (const int32_t r = LhaPackFileBytes(bytes, source, member); r != 0) return r;
     Vxc_File out(archive, "wb");
     if (!out.isOpen()) return VXE_SHORT_WRITE;
     if (out.writeBytes(bytes.data(), static_cast<int32_t>(bytes.size())) < 0) return VXE_SHORT_WRITE;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/file.h"
+#include "base/lha.h"
 #include "base/search_path.h"
 #include "platform/cp932.h"
 #include "platform/open_file.h"
@@ -144,21 +145,31 @@ void WriteLengthText(Vxc_File& f, std::string_view text) {
     f.writeBytes(text.data(), static_cast<int32_t>(text.size()));
 }
 
-// The LHA archive of one file as member `name` (read back and removed);
-// false when the file cannot be packed or the archive read, with the
-// system's error number in `error` (0 when none told: a name without an
-// extension gives no archive) and in `temporary` whether the temporary
-// folder was the cause (no folder could be made there, or the archive
-// could not be written into it).
-bool PackedBytes(const char* file, std::string_view name, std::string& bytes, int& error, bool& temporary) {
+// The LHA archive of one file as member `name` (its base name when empty):
+// made in the temporary folder and read back (and removed), or, where no
+// folder there can be had or its disk has no room for the archive, made in
+// memory: the temporary folder never keeps a picture out of the file.
+// False when the file cannot be packed, with the system's error number in
+// `error` (0 when none told: a name without an extension gives no
+// archive).
+bool PackedBytes(const char* file, std::string_view name, std::string& bytes, int& error) {
     error = 0;
-    temporary = false;
     if (!file || !*file) return false;
     std::string archive;
     errno = 0;
-    if (const int32_t r = Vxc_TexShadeList::packFile(archive, file, name); r != 0) {
+    if (const int32_t r = Vxc_TexShadeList::packFile(archive, file, name);
+        r == Vxc_TexShadeList::kTemporaryFolderFailed) {
+        const std::string member(name.empty() ? PathBaseName(file) : name);
+        std::vector<uint8_t> packed;
+        errno = 0;
+        if (LhaPackFileBytes(packed, file, member.c_str()) != 0 || packed.size() > kMaxPackedBytes) {
+            error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        bytes.assign(packed.begin(), packed.end());
+        return true;
+    } else if (r != 0) {
         error = errno;
-        temporary = r == Vxc_TexShadeList::kTemporaryFolderFailed;
         return false;
     }
     std::string native = NativePath(archive);
@@ -344,15 +355,14 @@ int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
         ::close(in);
         std::string bytes;
         int error = 0;
-        bool temporary = false;
-        if (PackedBytes(file, name, bytes, error, temporary)) {
+        if (PackedBytes(file, name, bytes, error)) {
             packed.push_back({name, std::move(bytes)});
             return;
         }
-        noteFailure({file, temporary ? CopyFailure::TemporaryFolder : CopyFailure::Unpacked, error});
+        noteFailure({file, CopyFailure::Unpacked, error});
         // A name without an extension is never packed (no error told): the
         // file goes without it whenever it is written.
-        const bool noExtension = !temporary && error == 0;
+        const bool noExtension = error == 0;
         m_lostHeld = m_lostHeld || (held && !noExtension);
     };
     for (const Entry& e : m_entries) add(ImageName(e.image), copyName(e.image), ImageSeam().isLoaded(e.image) != 0);

@@ -34,7 +34,6 @@ enum class CopyFailure : int32_t {
     Unreadable = 1,  // the picture could not be read
     Unwritten = 2,   // its copy could not be written into the folder
     Unpacked = 3,    // it could not be packed into the file
-    TemporaryFolder = 4,  // nor packed, for want of the temporary folder
 };
 // A picture an output could not copy: its stored name, why, and the
 // system's error number (0 when none told).

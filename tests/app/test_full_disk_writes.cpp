@@ -18,6 +18,7 @@
 #include <sys/statvfs.h>
 
 #include "core/app_state.h"
+#include "core/autosave.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
@@ -31,7 +32,10 @@
 #include "materials/pal_palette.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "platform/sound.h"
 #include "platform/vx_binding.h"
+#include "support/auto_save_tick.h"
+#include "support/box_texts.h"
 #include "support/file_bytes.h"
 #include "support/installation.h"
 #include "support/settings_sandbox.h"
@@ -194,9 +198,10 @@ private slots:
         out_.reset();
     }
 
-    // The picture of the perspective area, written first into the work
-    // folder and then put at the target the user names: a disk that fills
-    // under either leaves the old picture there and says which disk.
+    // The picture of the perspective area, put at the target the user
+    // names (its preview in the work folder): a target's disk that fills
+    // leaves the old picture there and says which disk; a work folder's
+    // disk that fills only takes the preview away.
     void pictureOutput_data() {
         QTest::addColumn<bool>("workFolder");  // the work folder's disk fills, else the target's
         QTest::addColumn<QString>("level");
@@ -209,16 +214,7 @@ private slots:
         QFETCH(QString, level);
         SmallDisk disk(4 << 20);
         if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
-        if (workFolder) {
-            w_->removeWorkFolder();
-            const QByteArray tmp = qgetenv("TMPDIR");
-            qputenv("TMPDIR", QFile::encodeName(disk.path()));
-            const bool made = w_->makeWorkFolder();
-            if (tmp.isNull()) qunsetenv("TMPDIR");
-            else qputenv("TMPDIR", tmp);
-            QVERIFY(made);
-            QCOMPARE(QFileInfo(QDir::cleanPath(g_mai.g_workDir)).absolutePath(), disk.path());
-        }
+        if (workFolder) QVERIFY(MakeWorkFolderIn(*w_, disk.path()));
         const QString folder = workFolder ? out_->path() : disk.path();
         const QString target = folder + QStringLiteral("/view.bmp");
         QVERIFY(WriteFile(target, kOld));
@@ -233,18 +229,11 @@ private slots:
         FileDialogs().bmpFileInput = Once<BmpFileRequest>(target, shown);
         Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // replace the old picture: yes
         QVERIFY(RunCommand(QStringLiteral("ImageWriteMenu")));
-        if (RoomAt(level, need) < 0) {
+        if (RoomAt(level, need) < 0 || workFolder) {
             QCOMPARE(shown, 1);
             QCOMPARE(boxes.asked().size(), 1);
             QCOMPARE(QFileInfo(target).size(), need);
             QCOMPARE(QImage(target).size(), area);
-        } else if (workFolder) {
-            // No picture, no file dialog.
-            QCOMPARE(shown, 0);
-            QCOMPARE(boxes.asked().size(), 1);
-            QCOMPARE(boxes.asked()[0].text, U("保存できませんでした。\n一時フォルダ「") + disk.path() +
-                                                U("」のディスクの空き容量が足りないためです。"));
-            QCOMPARE(ReadAll(target), kOld);
         } else {
             QCOMPARE(shown, 1);
             QCOMPARE(boxes.asked().size(), 2);
@@ -255,6 +244,136 @@ private slots:
         QVERIFY(WorkFiles().isEmpty());
         QCOMPARE(g_cmd.g_editState, int16_t(1));
         w_->removeWorkFolder();
+    }
+
+    // The work folder on a disk that is full, or whose room is far short of
+    // the picture of the view: every write to a disk with room goes on
+    // without it, and says nothing but its questions. The file is the one
+    // the same write makes with room in the work folder, names no temporary
+    // file, and nothing is left beside it or in the work folder. Where the
+    // target's disk is full as well, the box names the target's folder and
+    // its cause, the old file keeps its bytes and nothing new is left
+    // beside it.
+    void aFullWorkFolderStopsNoWrite_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<qint64>("room");  // left on the work folder's disk
+        QTest::addColumn<bool>("targetFull");
+        for (const char* writer : {"save", "save as", "save on quit", "auto-save", "view picture", "VRML world"})
+            for (const qint64 room : {qint64(0), qint64(64 * 1024)})
+                QTest::addRow("%s, %s", writer, room == 0 ? "no room" : "little room")
+                    << QString::fromLatin1(writer) << room << false;
+        for (const char* writer : {"save", "save as", "view picture", "VRML world"})
+            QTest::addRow("%s, the target's disk full too", writer) << QString::fromLatin1(writer) << qint64(0) << true;
+    }
+    void aFullWorkFolderStopsNoWrite() {
+        QFETCH(QString, writer);
+        QFETCH(qint64, room);
+        QFETCH(bool, targetFull);
+        SmallDisk workDisk(4 << 20);
+        if (!workDisk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
+        std::unique_ptr<SmallDisk> targetDisk;
+        if (targetFull) targetDisk = std::make_unique<SmallDisk>(4 << 20);
+        const QString folder = targetFull ? targetDisk->path() : out_->path();
+        // A box that wears a picture of a folder of its own beside the file.
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/lib")));
+        const QString wood = folder + QStringLiteral("/lib/wood.bmp");
+        QVERIFY(SaveNoise(wood, 64, 48));
+        ShowPictureOnABox(wood);
+        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
+        Drw_RedrawAll();
+
+        const bool picture = writer == QLatin1String("view picture"), world = writer == QLatin1String("VRML world");
+        const bool autoSave = writer == QLatin1String("auto-save"), quit = writer == QLatin1String("save on quit");
+        const QString name = picture ? QStringLiteral("view.bmp") : world ? QStringLiteral("house.wrl") : QStringLiteral("house.vxs");
+        const QString target = folder + u'/' + name;
+        // The scene carries its picture; a world copies it beside itself,
+        // as it is.
+        setstore::Key("Environment").setNumber("VRMLTextureFormat", 1);
+        const auto answer = [](auto& r) {
+            r.textureChoice = std::is_same_v<std::decay_t<decltype(r)>, WrlFileRequest> ? 2 : 1;
+        };
+        // What the same write makes with room in the work folder, beside
+        // (the scene names its picture by its way from the scene's folder).
+        const bool withReference = picture || (!world && !autoSave);
+        const QString reference = folder + QStringLiteral("/reference-") + name;
+        if (withReference) {
+            int shown = 0;
+            FileDialogs().qvFileInput = Once<QvFileRequest>(reference, shown, answer);
+            FileDialogs().bmpFileInput = Once<BmpFileRequest>(reference, shown);
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(RunCommand(picture ? QStringLiteral("ImageWriteMenu") : QStringLiteral("WriteMenu"), picture ? -1 : 1));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QVERIFY(ReadAll(reference).startsWith("BM"));
+        }
+        if (writer == QLatin1String("save")) {
+            // A document with a path, carrying its pictures and sounds: no
+            // dialog.
+            g_mai.g_docPath = target;
+            g_mai.g_docSaveFlags = 3;
+        }
+        if (!autoSave) QVERIFY(WriteFile(target, kOld));
+        g_mai.g_docModified = 1;
+
+        // The work folder on its disk, then filled.
+        QVERIFY(MakeWorkFolderIn(*w_, workDisk.path()));
+        const QString work = g_mai.g_workDir;
+        QVERIFY(LeaveRoom(workDisk.path(), room));
+        if (targetFull) QVERIFY(LeaveRoom(folder, 0));
+        const QStringList before = Entries(folder);
+
+        int shown = 0;
+        FileDialogs().qvFileInput = Once<QvFileRequest>(target, shown, answer);
+        FileDialogs().bmpFileInput = Once<BmpFileRequest>(target, shown);
+        FileDialogs().wrlFileInput = Once<WrlFileRequest>(target, shown, answer);
+        // The questions: save before quitting, replace the old file.
+        Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes, MsgAnswer::Yes});
+        Plt::RecordedSounds sounds;
+        QStringList asked;
+        if (quit) asked << U("終了する前に変更を保存しますか？");
+        if (!autoSave && writer != QLatin1String("save")) asked << U("同名ファイルが存在します。上書きしますか？");
+        if (quit) QVERIFY(w_->quitProgram());
+        else if (autoSave) AutoSaveTick(*w_);
+        else if (picture) QVERIFY(RunCommand(QStringLiteral("ImageWriteMenu")));
+        else if (world) QVERIFY(RunCommand(QStringLiteral("VrmlWrite")));
+        else QVERIFY(RunCommand(QStringLiteral("WriteMenu"), writer == QLatin1String("save") ? 0 : 1));
+
+        if (targetFull) {
+            asked << NoRoom(target, folder);
+            QCOMPARE(Texts(boxes), asked.join(QStringLiteral(" | ")));
+            QCOMPARE(ReadAll(target), kOld);
+            QCOMPARE(Entries(folder), before);
+            if (!picture && !world) QCOMPARE(g_mai.g_docModified, int16_t(1));
+        } else {
+            QCOMPARE(Texts(boxes), asked.join(QStringLiteral(" | ")));
+            const QString written = autoSave ? setstore::Key("Files").path("AutoSaveFile0") : target;
+            const QByteArray bytes = ReadAll(written);
+            if (world) {
+                QVERIFY(bytes.startsWith("#VRML V2.0"));
+                QVERIFY(bytes.contains("\"wood.bmp\""));
+                QCOMPARE(ReadAll(folder + QStringLiteral("/wood.bmp")), ReadAll(wood));
+            } else if (autoSave) {
+                QVERIFY2(QFileInfo(written).isFile(), qPrintable(written));
+                QVERIFY(bytes.contains(ReadAll(wood)));
+            } else {
+                QCOMPARE(bytes, ReadAll(reference));
+            }
+            for (const char* temporary : {".vxdir", ".vxtmp", "~tvl", "texlist", "domora2-"})
+                QVERIFY2(!bytes.contains(temporary), temporary);
+            if (!picture && !world && !autoSave) {
+                QCOMPARE(g_mai.g_docPath, target);
+                QCOMPARE(g_mai.g_docModified, int16_t(0));
+            }
+            QStringList there = {QStringLiteral("lib"), name};
+            if (world) there << QStringLiteral("wood.bmp");
+            if (withReference) there << QFileInfo(reference).fileName();
+            there.sort();
+            if (autoSave) QCOMPARE(Entries(QFileInfo(written).absolutePath()).filter(QRegularExpression(QStringLiteral("^\\."))), QStringList());
+            else QCOMPARE(Entries(folder), there);
+        }
+        // The work folder as it was (gone with the window that quit).
+        if (!quit) QCOMPARE(Entries(work), QStringList());
+        if (!quit) QCOMPARE(g_mai.g_workDir, work);
+        if (!quit) w_->removeWorkFolder();
     }
 
     // The copies of a VRML world's pictures in a folder on a disk that fills

@@ -481,14 +481,17 @@ private slots:
         Vxi_SetMessageHandler(nullptr, nullptr);
     }
 
-    // The work folder's disk refuses the save: the box names the user's
-    // file and the cause, never the save's temporary file, and the file
-    // saved before stays whole.
+    // Ctrl+S of a scene whose work folder lies on a disk that is full, or
+    // that the changed scene would fill: the save goes beside the file
+    // (whose disk has room) and says nothing. A save the system refuses
+    // wherever it goes (a limit on the size of files) leaves the file saved
+    // before whole, and its box names the user's file and the cause in the
+    // file's folder, never the save's temporary file.
     void refusedSaveNamesFileAndCause_data() {
         QTest::addColumn<QString>("refusal");
-        QTest::addColumn<QString>("cause");
-        QTest::newRow("disk filled by the scene") << QStringLiteral("fills") << U("のディスクの空き容量が足りないためです。");
-        QTest::newRow("disk full before") << QStringLiteral("full") << U("のディスクの空き容量が足りないためです。");
+        QTest::addColumn<QString>("cause");  // empty: saved
+        QTest::newRow("work folder's disk filled by the scene") << QStringLiteral("fills") << QString();
+        QTest::newRow("work folder's disk full before") << QStringLiteral("full") << QString();
         QTest::newRow("file size limit") << QStringLiteral("limit") << U("には、これほど大きなファイルを書き込めないためです。");
     }
     void refusedSaveNamesFileAndCause() {
@@ -537,8 +540,9 @@ private slots:
         QVERIFY(!saved.isEmpty());
 
         // Changed: a photograph-like texture (it does not pack) larger than
-        // the room, or no room left at all.
+        // the room, or a second box and no room left at all.
         if (refusal == QLatin1String("full")) {
+            QVERIFY(Vxi_CreateShape(model, 2) >= 0);
             QVERIFY(FillUp(disk->path() + QStringLiteral("/filler")));
         } else {
             QImage noise(1000, 1000, QImage::Format_RGB888);
@@ -559,17 +563,37 @@ private slots:
             {
                 std::unique_ptr<FileSizeLimit> limit;
                 if (refusal == QLatin1String("limit")) limit = std::make_unique<FileSizeLimit>(2 << 20);
-                QCOMPARE(int(Mai_WriteQvFile(0)), -1);
+                QCOMPARE(int(Mai_WriteQvFile(0)), cause.isEmpty() ? 0 : -1);
             }
-            QCOMPARE(boxes.asked().size(), 1);
-            const QString text = boxes.asked()[0].text;
-            QVERIFY2(text.contains(U("「") + plan + U("」を保存できませんでした。")), qPrintable(text));
-            QVERIFY2(text.contains(U("一時フォルダ「") + tmp + U("」") + cause), qPrintable(text));
-            QVERIFY2(!text.contains(QStringLiteral("~tvl")) && !text.contains(work), qPrintable(text));
+            if (cause.isEmpty()) {
+                QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+            } else {
+                QCOMPARE(boxes.asked().size(), 1);
+                const QString text = boxes.asked()[0].text;
+                QCOMPARE(text, U("「") + plan + U("」を保存できませんでした。\nフォルダ「") + files.path() + U("」") +
+                                   cause);
+            }
         }
-        QCOMPARE(ReadAll(plan), saved);
+        if (cause.isEmpty()) {
+            // The changed scene: its thumbnail, then its data, carrying the
+            // new texture.
+            const QByteArray now = ReadAll(plan);
+            QVERIFY(now != saved);
+            QCOMPARE(int(g_mai.g_docModified), 0);
+            const vxb::EngineText name(plan);
+            int32_t width = 0, height = 0, bits = 0, offset = 0;
+            QVERIFY(Vxi_GetBmpSize(name.c_str(), &width, &height, &bits, &offset) >= 0);
+            QVERIFY(Vxi_GetFileComment(name.c_str(), offset, nullptr, nullptr) >= 0);
+            if (refusal == QLatin1String("fills"))
+                QVERIFY(now.contains(ReadAll(files.filePath(QStringLiteral("stone.bmp")))));
+        } else {
+            QCOMPARE(ReadAll(plan), saved);
+            QCOMPARE(int(g_mai.g_docModified), 1);
+        }
         QCOMPARE(g_mai.g_docPath, plan);
-        QCOMPARE(int(g_mai.g_docModified), 1);
+        QCOMPARE(QDir(files.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("plan.vxs")} +
+                     (refusal == QLatin1String("full") ? QStringList() : QStringList{QStringLiteral("stone.bmp")}));
         QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 
         if (disk) QFile::remove(disk->path() + QStringLiteral("/filler"));

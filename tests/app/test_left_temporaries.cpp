@@ -375,8 +375,9 @@ private slots:
         QVERIFY2(recording.size() == 1, qPrintable(Entries(folder).join(u' ')));
         QCOMPARE(ReadAll(folder + u'/' + recording[0]).left(4), QByteArray("RIFF"));
 
-        // The save is killed; its work folder (on the system's temporary
-        // disk) keeps the scene it was copying.
+        // The save is killed as its file is to take the target's name: the
+        // file, the thumbnail its work folder (on the system's temporary
+        // disk) keeps and the scene behind it, stays beside the target.
         ChildRun save(QStringLiteral("save"), folder + QStringLiteral("/plan.vxs"), "KILL", childTmp.path());
         QVERIFY(save.pid() > 0);
         QVERIFY(save.process().waitForFinished(120000));
@@ -386,9 +387,11 @@ private slots:
         const QStringList work = QDir(childTmp.path()).entryList({QStringLiteral("domora2-%1-*").arg(save.pid())},
                                                                  QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(work.size(), 1);
-        const QByteArray scene = ReadAll(childTmp.filePath(work[0] + QStringLiteral("/~tvlsave.tmp")));
-        QVERIFY(scene.size() > 1000);
-        QCOMPARE(ReadAll(folder + u'/' + saving[0]), scene);
+        const QByteArray thumbnail = ReadAll(childTmp.filePath(work[0] + QStringLiteral("/~tvlsave.tmp")));
+        QVERIFY(thumbnail.startsWith("BM"));
+        const QByteArray scene = ReadAll(folder + u'/' + saving[0]);
+        QVERIFY(scene.size() > thumbnail.size() + 1000);
+        QVERIFY(scene.startsWith(thumbnail));
         QCOMPARE(Entries(folder), Sorted(kept + recording + saving));
 
         // A picture: the save's file goes, the video's stays.

@@ -188,7 +188,8 @@ private slots:
 
     // Each command that writes into the work folder, with the folder
     // removed before the command or while its dialog is open: the command
-    // does its work with no box, in a new work folder of this run.
+    // does its work with no box, in a new work folder of this run (the
+    // picture of the view, taken before its dialog, needs none after it).
     void commandsWorkAfterTheFolderWentAway_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("duringDialog");  // removed while the dialog is open
@@ -312,6 +313,11 @@ private slots:
             QVERIFY(Tre_FindPartsNode(0, parts_));
         }
         QVERIFY(!removed.isEmpty());
+        if (command == QLatin1String("view picture") && duringDialog) {
+            QCOMPARE(QDir::cleanPath(g_mai.g_workDir), removed);
+            QVERIFY(!QFileInfo::exists(removed));
+            return;
+        }
         // A new folder of this run, in the same temporary folder.
         const QString now = QDir::cleanPath(g_mai.g_workDir);
         QVERIFY(QFileInfo(now).isDir());

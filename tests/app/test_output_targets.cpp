@@ -517,8 +517,8 @@ private slots:
         QVERIFY(texture(good));
         QStringList failing;  // the pictures the box must name
         QStringList causes;   // and why, each
-        const QString fullCause = U("フォルダ「") + pictures + U("」のディスクの空き容量が足りないためです。（") +
-                                  QString::fromLocal8Bit(std::strerror(ENOSPC)) + U("）");
+        const QString fullCause =
+            U("フォルダ「") + pictures + U("」のディスクの空き容量が足りないためです。（ディスクの空き容量が足りません）");
         QString sky;
         if (full) {
             // Larger than the room left on the disk.
@@ -642,9 +642,8 @@ private slots:
     // rule the program's own folders follow: a TMPDIR that is missing,
     // read-only or full is passed over, and the picture beside the scene is
     // packed all the same, with no box. Where the temporary folder has too
-    // little room for a picture's archive, the render file is not written
-    // and its box names the temporary folder and its cause, not the
-    // picture.
+    // little room for a picture's archive, the archive is made in memory:
+    // the render file carries the picture all the same, with no box.
     void renderFilePacksInTheTemporaryFolderOfTheRule_data() {
         QTest::addColumn<QString>("tmpdir");
         for (const char* row : {"missing", "read-only", "full", "little room"})
@@ -713,60 +712,50 @@ private slots:
         // one's name.
         const QByteArray file = ReadAll(target);
         int32_t count = -1, length = 0;
-        if (tmpdir == QLatin1String("little room")) {
-            QVERIFY(!QFileInfo::exists(target));
-            QCOMPARE(boxes.asked().size(), 1);
-            QCOMPARE(boxes.asked()[0].text,
-                     U("「") + target + U("」を保存できませんでした。\n") +
-                         U("次のファイルを埋め込めなかったためです。\n\n「") + picture +
-                         U("」\n    ファイルに埋め込めません。一時フォルダ「") + folder +
-                         U("」のディスクの空き容量が足りないためです。"));
-        } else {
-            QCOMPARE(file.left(4), QByteArray("#RAY"));
-            std::memcpy(&count, file.constData() + 12, 4);
-            QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
-            QCOMPARE(count, 1);
-            std::memcpy(&length, file.constData() + 16, 4);
-            QCOMPARE(file.mid(20, length), QByteArray("noise.bmp"));
-            // Its archive, as lhasa unpacks it.
-            int32_t size = 0;
-            std::memcpy(&size, file.constData() + 20 + length, 4);
-            QTemporaryDir unpacked;
-            const QString archive = unpacked.filePath(QStringLiteral("noise.lzh"));
-            QVERIFY(WriteFile(archive, file.mid(24 + length, size)));
-            QProcess lhasa;
-            lhasa.start(QStringLiteral("lhasa"), {QStringLiteral("xqw=") + unpacked.path(), archive});
-            QVERIFY(lhasa.waitForFinished(60000));
-            QCOMPARE(lhasa.exitCode(), 0);
-            QCOMPARE(ReadAll(unpacked.filePath(QStringLiteral("noise.bmp"))), ReadAll(picture));
-        }
+        QCOMPARE(file.left(4), QByteArray("#RAY"));
+        std::memcpy(&count, file.constData() + 12, 4);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QCOMPARE(count, 1);
+        std::memcpy(&length, file.constData() + 16, 4);
+        QCOMPARE(file.mid(20, length), QByteArray("noise.bmp"));
+        // Its archive, as lhasa unpacks it.
+        int32_t size = 0;
+        std::memcpy(&size, file.constData() + 20 + length, 4);
+        QTemporaryDir unpacked;
+        const QString archive = unpacked.filePath(QStringLiteral("noise.lzh"));
+        QVERIFY(WriteFile(archive, file.mid(24 + length, size)));
+        QProcess lhasa;
+        lhasa.start(QStringLiteral("lhasa"), {QStringLiteral("xqw=") + unpacked.path(), archive});
+        QVERIFY(lhasa.waitForFinished(60000));
+        QCOMPARE(lhasa.exitCode(), 0);
+        QCOMPARE(ReadAll(unpacked.filePath(QStringLiteral("noise.bmp"))), ReadAll(picture));
         // No packing folder is left behind.
         if (disk) QCOMPARE(QDir(folder).entryList({QStringLiteral("vxpack-*")}, QDir::Dirs), QStringList());
         QVERIFY(WorkFiles().isEmpty());
     }
 
-    // A picture the work folder has no room for is not offered: the box says
-    // that the temporary folder's disk is full.
+    // A picture the work folder has no room for is offered all the same,
+    // without a preview, and saved where the user names it with no box.
     void pictureWithoutRoomInTheWorkFolder() {
         SmallDisk disk(1 << 20);
         if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
-        w_->removeWorkFolder();
-        const QByteArray tmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(disk.path()));
-        const bool made = w_->makeWorkFolder();
-        if (tmp.isNull()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", tmp);
-        QVERIFY(made);
-        QCOMPARE(QFileInfo(QDir::cleanPath(g_mai.g_workDir)).absolutePath(), disk.path());
+        QVERIFY(MakeWorkFolderIn(*w_, disk.path()));
         QVERIFY(FillUp(disk.path() + QStringLiteral("/filler")));
+        const QString target = Out(QStringLiteral("view.bmp"));
         int shown = 0;
-        AnswerOutput(QStringLiteral("ImageWriteMenu"), Out(QStringLiteral("view.bmp")), shown);
+        QString preview = QStringLiteral("<not asked>");
+        FileDialogs().bmpFileInput = [&](BmpFileRequest& r) -> int16_t {
+            if (++shown > 1) return 0;
+            preview = r.preview;
+            r.file = target;
+            return 1;
+        };
         Plt::ScriptedMessageBoxes boxes;
         QVERIFY(RunCommand(QStringLiteral("ImageWriteMenu")));
-        QCOMPARE(shown, 0);
-        QCOMPARE(boxes.asked().size(), 1);
-        QCOMPARE(boxes.asked()[0].text, U("保存できませんでした。\n一時フォルダ「") + disk.path() +
-                                            U("」のディスクの空き容量が足りないためです。"));
+        QCOMPARE(shown, 1);
+        QCOMPARE(preview, QString());
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        QCOMPARE(QImage(target).size(), Drw_Host()->areaSize(3));
         QVERIFY(WorkFiles().isEmpty());
         w_->removeWorkFolder();
     }

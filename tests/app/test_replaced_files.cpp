@@ -477,7 +477,7 @@ private slots:
         const QString& text = boxes.asked()[1].text;
         QCOMPARE(boxes.asked()[1].icon, Plt::MsgIcon::Critical);
         // The picture, and that it could not be read: the disk's words.
-        QVERIFY2(text.contains(U("「") + source + U("」\n    読み込めません（") + QString::fromLocal8Bit(std::strerror(EIO))),
+        QVERIFY2(text.contains(U("「") + source + U("」\n    読み込めません（ディスクの読み書きでエラーが起きました）。")),
                  qPrintable(text));
         if (scene) {
             QVERIFY2(text.startsWith(U("「") + target + U("」を保存できませんでした。")), qPrintable(text));
@@ -497,8 +497,9 @@ private slots:
             for (const char* writer : {"colour file", "tab name", "copied texture", "picture onto another disk"})
                 QTest::addRow("%s, %s", writer, call) << QString::fromLatin1(writer) << QString::fromLatin1(call);
         }
-        // A scene is written into the work folder (its picture, then the
-        // scene behind it), synced there and renamed to the target.
+        // A scene is written beside the target (its thumbnail, then the
+        // scene the engine writes behind it in a file of its own), synced
+        // there and renamed to the target.
         for (const char* call : {"fsync", "close"})
             QTest::addRow("scene, %s", call) << QStringLiteral("scene, over-write") << QString::fromLatin1(call);
     }
@@ -512,7 +513,6 @@ private slots:
         QVERIFY(WriteFile(target, kOld));
         const QString into = QFileInfo(target).absolutePath();
         const QStringList before = Entries(into);
-        const bool scene = writer.startsWith(QLatin1String("scene"));
         // The file the box names: the scene whose save copies the texture.
         const QString named = writer == QLatin1String("copied texture")
                                   ? QDir::cleanPath(into + QStringLiteral("/../house.vxs"))
@@ -521,7 +521,7 @@ private slots:
         Plt::ScriptedMessageBoxes boxes({MsgAnswer::Yes});  // replace the old file: yes
         {
             PlantedFaults faults;
-            faults.failTemporariesIn(scene ? QDir::cleanPath(g_mai.g_workDir) : into, call);
+            faults.failTemporariesIn(into, call);
             Write(writer, target);
         }
         QCOMPARE(ReadAll(target), kOld);

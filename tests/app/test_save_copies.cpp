@@ -435,7 +435,9 @@ private slots:
             // The pictures carried in the file, the sounds copied.
             boxes = SaveAs(scene, 1, QString(), choice, QStringLiteral("snd"), shown);
         }
-        QCOMPARE(shown, 1);
+        // The dialog comes again after the box (another target may be
+        // chosen there), and is cancelled.
+        QCOMPARE(shown, 2);
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes[0].text.contains(U("これほど大きなファイルを書き込めないためです。")), qPrintable(boxes[0].text));
         QVERIFY(g_mai.g_docPath.isEmpty());

@@ -1,12 +1,18 @@
 #include <QDialog>
+#include <QTemporaryFile>
 #include <QtTest>
 
+#include <cerrno>
+
 #include "core/mai_shared.h"
+#include "core/utl_failed_copies.h"
 #include "core/utl_helpers.h"
+#include "platform/message_box.h"
 #include "platform/window_stacking.h"
 
 // Angles, powers of two, short paths, the command line, the top-most
-// switch of floating dialogs and the leading number of stored texts.
+// switch of floating dialogs, the leading number of stored texts and the
+// system's words for an error in a box.
 class UtlHelpersTest : public QObject {
     Q_OBJECT
 private slots:
@@ -21,6 +27,8 @@ private slots:
     void topMost();
     void leadingNumber_data();
     void leadingNumber();
+    void systemErrors_data();
+    void systemErrors();
 };
 
 namespace {
@@ -174,6 +182,66 @@ void UtlHelpersTest::leadingNumber() {
     QFETCH(QString, text);
     QFETCH(double, number);
     QCOMPARE(Mai_LeadingNumber(text), number);
+}
+
+// The box of a file that could not be read names the system's cause in
+// Japanese, for every error a read or a write can meet; any other by its
+// number.
+void UtlHelpersTest::systemErrors_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("words");
+    const struct {
+        const char* row;
+        int error;
+        const char* words;
+    } rows[] = {
+        {"EPERM", EPERM, "この操作は許可されていません"},
+        {"ENOENT", ENOENT, "ファイルまたはフォルダが見付かりません"},
+        {"EINTR", EINTR, "処理が中断されました"},
+        {"EIO", EIO, "ディスクの読み書きでエラーが起きました"},
+        {"ENXIO", ENXIO, "装置が見付かりません"},
+        {"ENODEV", ENODEV, "装置が見付かりません"},
+        {"EAGAIN", EAGAIN, "一時的に使えません"},
+        {"ENOMEM", ENOMEM, "メモリが足りません"},
+        {"EACCES", EACCES, "アクセスが拒否されました"},
+        {"EBUSY", EBUSY, "使用中です"},
+        {"EEXIST", EEXIST, "同じ名前のものがすでにあります"},
+        {"EXDEV", EXDEV, "別のディスクへは移せません"},
+        {"ENOTDIR", ENOTDIR, "フォルダではありません"},
+        {"EISDIR", EISDIR, "フォルダです"},
+        {"EINVAL", EINVAL, "この操作はできません"},
+        {"ENFILE", ENFILE, "システム全体で開いているファイルが多すぎます"},
+        {"EMFILE", EMFILE, "開いているファイルが多すぎます"},
+        {"ETXTBSY", ETXTBSY, "実行中のプログラムのファイルです"},
+        {"EFBIG", EFBIG, "ファイルが大きすぎます"},
+        {"ENOSPC", ENOSPC, "ディスクの空き容量が足りません"},
+        {"EROFS", EROFS, "書き込みのできないディスクです"},
+        {"EMLINK", EMLINK, "リンクが多すぎます"},
+        {"ENAMETOOLONG", ENAMETOOLONG, "名前が長すぎます"},
+        {"ENOTEMPTY", ENOTEMPTY, "フォルダが空ではありません"},
+        {"ELOOP", ELOOP, "シンボリックリンクが多すぎます"},
+        {"EOVERFLOW", EOVERFLOW, "ファイルが大きすぎて扱えません"},
+        {"ENOTSUP", ENOTSUP, "この操作には対応していません"},
+        {"ENOSYS", ENOSYS, "この操作には対応していません"},
+        {"ESTALE", ESTALE, "ネットワーク上のファイルが無効になりました"},
+        {"EDQUOT", EDQUOT, "ディスクの使用量の上限を超えています"},
+        {"ETIMEDOUT", ETIMEDOUT, "応答がないまま時間切れになりました"},
+        {"ENOTCONN", ENOTCONN, "接続が切れています"},
+        {"another error", EDOM, "システムエラー 33"},
+    };
+    for (const auto& r : rows) QTest::newRow(r.row) << r.error << QString::fromUtf8(r.words);
+}
+
+void UtlHelpersTest::systemErrors() {
+    QFETCH(int, error);
+    QFETCH(QString, words);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    Plt::ScriptedMessageBoxes boxes;
+    Utl_ShowFailedCopies(nullptr, {{file.fileName(), UtlFailedCopy::Unreadable, error, {}}});
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text, QStringLiteral("いくつかのファイルを保存できませんでした。\n\n「") + file.fileName() +
+                                        QStringLiteral("」\n    読み込めません（") + words + QStringLiteral("）。"));
 }
 
 QTEST_MAIN(UtlHelpersTest)

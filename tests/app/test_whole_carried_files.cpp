@@ -11,7 +11,6 @@
 #include <QtEndian>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "core/app_state.h"
@@ -231,11 +230,11 @@ private slots:
         QVERIFY(QFile::remove(door));
         if (fault == QLatin1String("read error")) {
             QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), door));
-            why = U("読み込めません（") + QString::fromLocal8Bit(std::strerror(EIO)) + U("）。");
+            why = U("読み込めません（ディスクの読み書きでエラーが起きました）。");
         } else if (fault == QLatin1String("too large")) {
             QFile big(door);
             QVERIFY(big.open(QIODevice::WriteOnly) && big.resize((qint64(1) << 31) + 4096));
-            why = U("読み込めません（") + QString::fromLocal8Bit(std::strerror(EFBIG)) + U("）。");
+            why = U("読み込めません（ファイルが大きすぎます）。");
         } else {
             QVERIFY(QFile::link(QStringLiteral("/proc/self/status"), door));
             why = U("読み込んでいる間にファイルの大きさが変わったため、読み込めません。");

@@ -1,5 +1,8 @@
 #include "support/shown_main_window.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "core/app_state.h"
@@ -17,4 +20,14 @@ MainWindow* ShowFreshMainWindow(QSize size) {
         return nullptr;
     }
     return w;
+}
+
+bool MakeWorkFolderIn(MainWindow& w, const QString& temporary) {
+    w.removeWorkFolder();
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const bool made = w.makeWorkFolder();
+    if (tmp.isNull()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmp);
+    return made && QFileInfo(QDir::cleanPath(g_mai.g_workDir)).absolutePath() == temporary;
 }
