@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -59,6 +60,9 @@ DirSelectForm::DirSelectForm(QWidget* owner) : QDialog(owner) {
     grid->addWidget(directoryText_, 3, 0);
     dirView_ = new FdlFolderList(this);
     dirView_->setObjectName(QStringLiteral("DirView"));
+    // A folder opened through a symbolic link is shown where it is, not
+    // inside the folder that holds the link.
+    dirView_->setFollowLinks(true);
     grid->addWidget(dirView_, 4, 0, 3, 1);
     ok_ = new QPushButton(QStringLiteral("ＯＫ"), this);
     ok_->setObjectName(QStringLiteral("OKCmd"));
@@ -85,7 +89,7 @@ DirSelectForm::DirSelectForm(QWidget* owner) : QDialog(owner) {
 void DirSelectForm::folderChanged(const QString& folder) {
     State& s = state();
     if (reverting_) return;
-    if (s.limitFlag == 1 && !Fdl_IsBelow(folder, s.baseFolder)) {
+    if (s.limitFlag == 1 && !Fdl_IsBelow(folder, s.realBaseFolder)) {
         Plt::ShowMessage(this, QStringLiteral("フォルダの指定"),
                          QStringLiteral("データを保存するフォルダ（") + s.baseFolder + QStringLiteral("）\n") +
                              QStringLiteral("より下のフォルダを指定して下さい。"),
@@ -164,6 +168,8 @@ void DirSelectForm::Show(QString& newPath, int16_t flg, int16_t& ret, bool saveM
     if (flg == 1) {
         form.drive_->setEnabled(false);
         s.baseFolder = newPath;
+        const QString real = QFileInfo(newPath).canonicalFilePath();
+        s.realBaseFolder = real.isEmpty() ? newPath : real;
     }
     if (!newPath.isEmpty() && form.drive_->setDrive(Fdl_DriveOf(newPath))) {
         form.reverting_ = true;
@@ -175,6 +181,10 @@ void DirSelectForm::Show(QString& newPath, int16_t flg, int16_t& ret, bool saveM
     form.directoryText_->setText(Fdl_ShortFolder(s.lastGoodFolder));
     Plt::RunModal(form);
     newPath = form.dirView_->path();
+    // A folder below the base comes back below the base as it was given,
+    // through the same links.
+    if (flg == 1 && s.realBaseFolder != s.baseFolder && Fdl_IsBelow(newPath, s.realBaseFolder))
+        newPath = QDir::cleanPath(s.baseFolder + u'/' + newPath.mid(s.realBaseFolder.size()));
     ret = s.result;
     s.saveMode = false;
     s.allowNewFolder = false;

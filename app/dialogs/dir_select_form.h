@@ -34,6 +34,9 @@ private:
         int16_t result = 0;
         int16_t limitFlag = 0;
         QString baseFolder;
+        // The base folder where it is (symbolic links followed), which the
+        // folders shown are compared with.
+        QString realBaseFolder;
         bool saveMode = false;
         bool allowNewFolder = false;
         QString lastGoodDrive, lastGoodFolder;

@@ -194,7 +194,7 @@ FdlFolderList::FdlFolderList(QWidget* parent) : QListWidget(parent) {
 bool FdlFolderList::setPath(const QString& folder) {
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir() || !QDir(folder).isReadable()) return false;
-    path_ = QDir::cleanPath(info.absoluteFilePath());
+    path_ = followLinks_ ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
     perDrive_[Fdl_DriveOf(path_)] = path_;
     refresh();
     emit pathChanged(path_);

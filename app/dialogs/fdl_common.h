@@ -119,6 +119,9 @@ public:
     const QString& path() const { return path_; }
     // Moves to the folder; false (nothing changes) when it is no folder.
     bool setPath(const QString& folder);
+    // A folder reached through symbolic links is shown, and taken, where it
+    // is: the list moves to the folder the links lead to.
+    void setFollowLinks(bool follow) { followLinks_ = follow; }
     // The folder the list last showed on that drive, or the drive's root.
     QString folderOnDrive(const QString& drive) const;
     void refresh();
@@ -129,6 +132,7 @@ signals:
 private:
     QString path_;
     QHash<QString, QString> perDrive_;
+    bool followLinks_ = false;
 };
 
 // The file list: the files (no folders) of a folder that match the

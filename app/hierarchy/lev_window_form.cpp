@@ -230,7 +230,9 @@ Lev_WindowForm* Lev_WindowForm::open(QWidget* parent) {
     Open() = w;
     w->action(QStringLiteral("LInkCopy"))->setVisible(false);
     Lev_ItemSelectForm::GetLevViewItem();
-    w->Vxb_FormInit();
+    // Without the listing of the parts the window does not open: the box
+    // has said why.
+    if (!w->Vxb_FormInit()) return nullptr;
     g_mai.g_levWindowOpen = -1;
     g_crt.g_modelPreexisted = 0;
     w->show();
@@ -307,8 +309,13 @@ void Lev_WindowForm::SetWindowPos(int32_t insertAfter) {
     Plt::KeepInFront(this, top);
 }
 
-void Lev_WindowForm::Vxb_FormInit() {
-    Tre_WriteListing(0);
+bool Lev_WindowForm::Vxb_FormInit() {
+    // A tree built without the listing would show the scene as though it
+    // held no parts: after the box that says why, the window closes.
+    if (!Tre_WriteListing(0)) {
+        close();
+        return false;
+    }
     g_tre.g_modelNodeSerial = 0;
     Tre_ReadLevelFile();
     Tre_BuildTree(-1, 1);
@@ -322,6 +329,7 @@ void Lev_WindowForm::Vxb_FormInit() {
     g_tre.g_markedLevelNode.clear();
     g_tre.g_markedCurrentNode.clear();
     Tre_MarkCurrentNodes(g_sel.g_levelParts, g_sel.g_currentParts);
+    return true;
 }
 
 void Lev_WindowForm::Vxb_AddDir(int32_t parts) {

@@ -37,7 +37,8 @@ public:
 
     // The open window, null while closed.
     static Lev_WindowForm* instance();
-    // Opens the window (modeless), building its tree.
+    // Opens the window (modeless), building its tree; null when the parts
+    // could not be listed (the box said why).
     static Lev_WindowForm* open(QWidget* parent);
     // The node picture of an image number.
     static QIcon picture(int image);
@@ -52,7 +53,9 @@ public:
     QTreeWidgetItem* selectedNode() const;
     // Public members of the form.
     void SetWindowPos(int32_t insertAfter);
-    void Vxb_FormInit();
+    // Builds the whole tree; false when the parts could not be listed (the
+    // box said why), and the window has closed.
+    bool Vxb_FormInit();
     void Vxb_AddDir(int32_t parts);
     void Vxb_AddDir2(int32_t parts);
     QString Vxb_GetParentPartsKey();

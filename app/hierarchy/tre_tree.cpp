@@ -1,5 +1,6 @@
 #include "hierarchy/tre_tree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -15,7 +16,9 @@
 #include "core/mai_work_folder.h"
 #include "core/sel_selection.h"
 #include "core/utl_helpers.h"
+#include "core/utl_write_target.h"
 #include "platform/engine_path.h"
+#include "platform/message_box.h"
 #include "platform/vx_binding.h"
 #include "hierarchy/lev_window_form.h"
 #include "core/mai_levels.h"
@@ -355,10 +358,22 @@ bool Tre_WriteListing(int32_t parts) {
     // Into the work folder, made anew when a cleaner took it away; without
     // one the box says why there is no listing.
     QWidget* owner = Lev_WindowForm::instance();
-    if (!fil::WorkFolderAt(owner ? owner : Mai_Window(), QStringLiteral("パーツ階層の一覧を作れませんでした。")))
-        return false;
+    if (!owner) owner = Mai_Window();
+    const QString failed = QStringLiteral("パーツ階層の一覧を作れませんでした。");
+    if (!fil::WorkFolderAt(owner, failed)) return false;
     const vxb::EnginePath path(Tre_ListingPath());
-    return path.ok() && Vxi_PartsDirInfFileOut(parts, path.c_str()) == 0;
+    if (!path.ok()) return false;
+    const int32_t written = Vxi_PartsDirInfFileOut(parts, path.c_str());
+    if (written == 0) return true;
+    // The work folder stands but took no listing (a full disk, a folder
+    // closed to writing): the box says why as well.
+    constexpr int32_t kCannotOpen = -11, kShortWrite = -13;
+    if (written == kCannotOpen || written == kShortWrite)
+        Plt::ShowMessage(owner, U("確認"),
+                         failed + u'\n' +
+                             Utl_WriteFailureCause(QDir::cleanPath(g_mai.g_workDir), true, Vxi_GetLastWriteError()),
+                         Plt::MsgIcon::Critical);
+    return false;
 }
 
 int32_t Tre_KeyModelIndex(const QString& key) {

@@ -108,6 +108,10 @@ int32_t DrawArea::redraw() {
     return r;
 }
 
+void DrawArea::repaintIfLost() {
+    if (onWindow_ ? !frameShown_ : picture_.isNull()) update();
+}
+
 Plt::OverlayPainter* DrawArea::overlay() {
     if (!overlay_) {
         if (onWindow_) {

@@ -35,6 +35,9 @@ public:
     QSize deviceSize() const;
     // Draws one frame now and shows it; the engine's result.
     int32_t redraw();
+    // Asks for a paint when the area shows no frame of the engine's: its
+    // window was exposed while nothing could be drawn.
+    void repaintIfLost();
     // Draws over the frame on show (null before the area has one).
     Plt::OverlayPainter* overlay();
     // The picture last painted offscreen, with the marks drawn over it.

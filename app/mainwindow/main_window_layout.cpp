@@ -159,6 +159,16 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     arrangeDrawArea();
 }
 
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // The window system may show the areas again before it tells the window
+    // that it is no longer minimised (fluxbox does, while a dialog of the
+    // program is open): the paints that came meanwhile drew nothing.
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) && !isMinimized())
+        for (DrawArea* a : areas_) a->repaintIfLost();
+}
+
 void Drw_LayoutViews(int width, int height) {
     MainWindow* w = MainWindow::instance();
     if (!w) return;

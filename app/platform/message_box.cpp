@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QTranslator>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -72,7 +73,10 @@ int FrameHeight(const QWidget* box) {
 
 // A message box that stays on its screen with its buttons: a text too tall
 // for the screen (a list of hundreds of files) shows its first lines, as
-// many as fit, and the whole text below them in a field that scrolls.
+// many as fit, and the whole text below them in a field that scrolls. The
+// box is fitted as it is shown, with the frame the program's other windows
+// have; once the window manager has framed the box itself (a dialog's frame
+// can be lower than a main window's), it is fitted again to its own.
 class FittingMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -81,14 +85,28 @@ protected:
     void showEvent(QShowEvent* e) override {
         // Sizes the box for its text and places it.
         QMessageBox::showEvent(e);
-        if (!fitted_) {
-            fitted_ = true;
-            fit();
+        if (!shown_) {
+            shown_ = true;
+            whole_ = text();
+            if (QWindow* w = windowHandle()) w->installEventFilter(this);
+            fit(FrameHeight(this));
         }
     }
 
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == windowHandle() &&
+            (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
+            const int frame = frameGeometry().height() - height();
+            if (frame > 0 && frame != frame_) fit(frame);
+        }
+        return QMessageBox::eventFilter(watched, e);
+    }
+
 private:
-    bool fitted_ = false;
+    bool shown_ = false;
+    QString whole_;  // the text asked for
+    int frame_ = 0;  // the height of the frame the box is fitted in
+    bool cut_ = false;
 
     // The button that shows and hides the whole text, once there is one.
     QAbstractButton* detailsButton() const {
@@ -102,24 +120,28 @@ private:
                QString::fromUtf8("…（ほか %1 行。全文は下の欄にあります）").arg(lines.size() - kept);
     }
 
-    void fit() {
+    // Fits the box on its screen inside a frame `frame` high.
+    void fit(int frame) {
+        frame_ = frame;
         QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
         if (!on) return;
-        const int room = on->availableGeometry().height() - FrameHeight(this);
-        if (height() <= room) return;
-        const QString whole = text();
-        const QStringList lines = whole.split(u'\n');
-        setDetailedText(whole);
-        if (QAbstractButton* details = detailsButton()) {
-            // Shown at once, with the box's own Japanese captions (the
-            // toolkit's handler of the click runs first and sets its own).
-            const auto caption = [this, details] {
-                const QTextEdit* field = findChild<QTextEdit*>();
-                const bool shown = field && field->isVisibleTo(this);
-                details->setText(QString::fromUtf8(shown ? "詳細を隠す..." : "詳細を表示..."));
-            };
-            connect(details, &QAbstractButton::clicked, this, caption);
-            details->click();
+        const int room = on->availableGeometry().height() - frame;
+        if (!cut_ && height() <= room) return;
+        const QStringList lines = whole_.split(u'\n');
+        if (!cut_) {
+            cut_ = true;
+            setDetailedText(whole_);
+            if (QAbstractButton* details = detailsButton()) {
+                // Shown at once, with the box's own Japanese captions (the
+                // toolkit's handler of the click runs first and sets its own).
+                const auto caption = [this, details] {
+                    const QTextEdit* field = findChild<QTextEdit*>();
+                    const bool shown = field && field->isVisibleTo(this);
+                    details->setText(QString::fromUtf8(shown ? "詳細を隠す..." : "詳細を表示..."));
+                };
+                connect(details, &QAbstractButton::clicked, this, caption);
+                details->click();
+            }
         }
         // The most first lines with which the box fits.
         qsizetype fits = 0, tooMany = lines.size();

@@ -216,6 +216,7 @@ int32_t GlBeginFrame(int32_t area) {
     Areas()[area].framed = true;
     if (!GlMakeAreaCurrent(area, true)) return VXE_WINDOW_NUMBER;
     EngineState.currentWindow = area;
+    if (!gl::ActiveRecorder()) Areas()[area].surface->beginFrame();
     // Until the frame is swapped, the back buffer holds it.
     Areas()[area].frameInBack = true;
     gl::Viewport(0, 0, Areas()[area].width, Areas()[area].height);

@@ -178,8 +178,21 @@ public:
         Bool done = Glx()->glXMakeCurrent(display_, standIn_, context_);
         return trap.ok() && done;
     }
-    bool resize(int32_t, int32_t) override { return true; }
-    void swap() override { Glx()->glXSwapBuffers(display_, window_); }
+    bool resize(int32_t, int32_t) override {
+        // Before the first frame the window's size is taken when the frame
+        // makes the context current on it (see makeCurrentForState).
+        resized_ = swapped_;
+        return true;
+    }
+    void beginFrame() override {
+        if (!resized_) return;
+        resized_ = false;
+        swap();
+    }
+    void swap() override {
+        Glx()->glXSwapBuffers(display_, window_);
+        swapped_ = true;
+    }
     // An exposure of the whole window: its owner paints it again.
     void requestRepaint() override {
         X11()->XClearArea(display_, window_, 0, 0, 0, 0, True);
@@ -194,6 +207,8 @@ private:
     GLXContext context_;
     GLXPbuffer standIn_ = 0;  // 1 x 1, for the state set before the first frame
     bool triedStandIn_ = false;
+    bool swapped_ = false;  // a frame has been shown
+    bool resized_ = false;  // since the last frame
 };
 
 // The first GLX use of a process loads the vendor's driver and sets it up
@@ -398,6 +413,9 @@ public:
     bool makeCurrent() override { return ready() && surface_->makeCurrent(); }
     bool makeCurrentForState() override { return ready() && surface_->makeCurrentForState(); }
     bool resize(int32_t width, int32_t height) override { return !surface_ || surface_->resize(width, height); }
+    void beginFrame() override {
+        if (ready()) surface_->beginFrame();
+    }
     void swap() override {
         if (ready()) surface_->swap();
     }

@@ -32,6 +32,13 @@ public:
     // A new size: an offscreen surface gets a new pbuffer (the picture is
     // lost, the context and its lists stay); a window only takes note.
     virtual bool resize(int32_t width, int32_t height) = 0;
+    // Called with the context current, before a frame is drawn. A window
+    // resized since its last frame shows that frame once more first: a
+    // driver that took the window's size when the context was made current
+    // keeps it until a swap (Mesa's software driver does), and the frame
+    // would otherwise be drawn at the old size, the rest of the window left
+    // as the window system cleared it.
+    virtual void beginFrame() {}
     // Shows the back buffer (windows); offscreen surfaces keep their picture.
     virtual void swap() = 0;
     virtual bool doubleBuffered() const = 0;

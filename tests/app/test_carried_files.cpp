@@ -1080,7 +1080,8 @@ private slots:
         QVERIFY2(text.contains(U("埋め込み画像：ファイルに埋め込まれた「wall.bmp」を取り出せませんでした。")), qPrintable(text));
         QVERIFY2(text.contains(cause), qPrintable(text));
 
-        // The hierarchy window cannot list the parts: it says why.
+        // The hierarchy window cannot list the parts: it says why, and stays
+        // closed rather than show the scene without them.
         from = boxes.asked().size();
         QAction* levels = w->findChild<QAction*>(QStringLiteral("PartsLevelViewMenu"));
         QVERIFY(levels);
@@ -1088,7 +1089,8 @@ private slots:
         QVERIFY(!since(from).isEmpty());
         text = since(from)[0].text;
         QVERIFY2(text.startsWith(U("パーツ階層の一覧を作れませんでした。\n一時フォルダ「")), qPrintable(text));
-        if (Lev_WindowForm* tree = Lev_WindowForm::instance()) tree->close();
+        QVERIFY(!Lev_WindowForm::instance());
+        QCOMPARE(g_mai.g_levWindowOpen, int16_t(0));
 
         // A part made by a wizard, re-edited: it says why the wizard does
         // not run.

@@ -134,6 +134,7 @@ private slots:
     void videoNeedsWalkPath();
     void videoTimesAndSizes();
     void folderPickerBelowBase();
+    void folderPickerBelowALinkedBase();
     void newFolderDialog();
     void noFolderWhereNoneCanBeMade();
     void browserListsScenesWithThumbnails();
@@ -549,6 +550,38 @@ void FileDialogsTest::folderPickerBelowBase() {
     DirSelectForm::GetDir(path, 0, ret);
     QCOMPARE(ret, int16_t(0));
     QCOMPARE(path, root_);
+}
+
+// A base folder given through a symbolic link: the picker shows the folders
+// where they are and takes those below the folder the link leads to; the
+// folder chosen comes back below the base as it was given.
+void FileDialogsTest::folderPickerBelowALinkedBase() {
+    QDir(root_).mkpath(QStringLiteral("out/tex"));
+    QVERIFY(QFile::link(root_ + QStringLiteral("/out"), root_ + QStringLiteral("/outlink")));
+    const QString base = root_ + QStringLiteral("/outlink");
+    Plt::ScriptedMessageBoxes boxes;
+    QString first, afterRefusal, chosen;
+    ScriptedModalForms forms({[&](QDialog& d) {
+        auto* list = Find<FdlFolderList>(d, QStringLiteral("DirView"));
+        first = list->path();
+        list->setPath(root_);  // above the base: refused
+        afterRefusal = list->path();
+        QVERIFY(list->setPath(base + QStringLiteral("/tex")));
+        chosen = list->path();
+        Click(d, "OKCmd");
+    }});
+    QString path = base;
+    int16_t ret = 0;
+    DirSelectForm::GetDir(path, 1, ret);
+    QCOMPARE(ret, int16_t(1));
+    const QString real = QFileInfo(root_).canonicalFilePath() + QStringLiteral("/out");
+    QCOMPARE(first, real);
+    QCOMPARE(afterRefusal, real);
+    QCOMPARE(chosen, real + QStringLiteral("/tex"));
+    QCOMPARE(path, base + QStringLiteral("/tex"));
+    QCOMPARE(boxes.asked().size(), 1);
+    QCOMPARE(boxes.asked()[0].text,
+             QStringLiteral("データを保存するフォルダ（") + base + QStringLiteral("）\nより下のフォルダを指定して下さい。"));
 }
 
 void FileDialogsTest::newFolderDialog() {

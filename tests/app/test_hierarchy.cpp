@@ -23,8 +23,11 @@
 #include "mainwindow/main_window.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "support/box_texts.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
+#include "support/small_disk.h"
+#include "../common/owner_permissions.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -496,6 +499,77 @@ private slots:
         QCOMPARE(Vxi_GetAttributeIndex(model), -1);
         QVERIFY(!Node(key));
         QCOMPARE(Win()->selectedNode(), modelNode);
+    }
+
+    // The listing of the parts cannot be written into the work folder (the
+    // folder closed to writing, its disk full): the box says so with the
+    // cause, and the window stays closed (opened from the main window) or
+    // closes (最新情報 of the open window) rather than show the scene
+    // without its parts; the commands it holds back come back. Once the
+    // cause is gone it opens listing them.
+    void unwrittenListingLeavesTheWindowClosed_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("refresh");
+        for (const char* cause : {"closed", "full"}) {
+            QTest::addRow("%s, opening", cause) << QString::fromLatin1(cause) << false;
+            QTest::addRow("%s, refresh", cause) << QString::fromLatin1(cause) << true;
+        }
+    }
+    void unwrittenListingLeavesTheWindowClosed() {
+        QFETCH(QString, cause);
+        QFETCH(bool, refresh);
+        const bool full = cause == QLatin1String("full");
+        std::unique_ptr<SmallDisk> disk;
+        QString folder = work_.path();
+        if (full) {
+            disk = std::make_unique<SmallDisk>(1 << 20);
+            if (!disk->mounted()) QSKIP("no small file system can be mounted here (needs root)");
+            folder = disk->path();
+        }
+        // The window of the fixture goes; the one of a refresh opens on the
+        // work folder of this case.
+        Win()->close();
+        QVERIFY(!Win());
+        g_mai.g_workDir = folder + u'/';
+        if (refresh) {
+            QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
+            QVERIFY(Win());
+            QVERIFY(PartsNode(a_));
+        }
+        const QString filler = folder + QStringLiteral("/filler");
+        const auto causeIt = [&](bool on) {
+            if (full) return on ? FillUp(filler) : QFile::remove(filler);
+            return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
+                                                     (on ? QFile::Permissions() : QFile::Permissions(QFile::WriteOwner)));
+        };
+        Plt::ScriptedMessageBoxes boxes;
+        {
+            const ScopedOwnerPermissions owner;
+            QVERIFY(causeIt(true));
+            if (refresh)
+                Run("NewData");
+            else
+                QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
+            QVERIFY(causeIt(false));
+        }
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked()[0].text, U("パーツ階層の一覧を作れませんでした。\n一時フォルダ「") +
+                                            QFileInfo(folder).absolutePath() +
+                                            (full ? U("」のディスクの空き容量が足りないためです。")
+                                                  : U("」に書き込む権限がないためです。")));
+        QVERIFY(!Win());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(top->objectName() != QLatin1String("Lev_WindowForm"), "a hierarchy window is left");
+        QCOMPARE(g_mai.g_levWindowOpen, int16_t(0));
+        for (const char* command : {"PartsLevelViewMenu", "OpenMenu", "WriteMenu_0", "WriteMenu_1"})
+            QVERIFY2(Ui()[QString::fromLatin1(command)].enabled(), command);
+
+        QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
+        QVERIFY2(boxes.asked().size() == 1, qPrintable(Texts(boxes)));
+        QVERIFY(Win() && Win()->isVisible());
+        for (int32_t parts : {a_, b_, c_, d_}) QVERIFY(PartsNode(parts));
+        QCOMPARE(PartsNode(c_)->parent(), PartsNode(a_));
     }
 
     void closingRemovesTheListing() {

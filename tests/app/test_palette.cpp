@@ -427,6 +427,9 @@ private slots:
             return (f & Qt::WindowTitleHint) && (f & Qt::WindowCloseButtonHint) &&
                    !(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         };
+        // The hierarchy window lists the parts through the work folder.
+        QTemporaryDir work;
+        g_mai.g_workDir = work.path() + u'/';
         QVERIFY(Ui().commands().run(QStringLiteral("PartsLevelViewMenu"), -1));
         Lev_WindowForm* tree = Lev_WindowForm::instance();
         QVERIFY(tree);

@@ -295,6 +295,63 @@ private slots:
         QVERIFY2(boxes.asked()[0].text.contains(U(message.toUtf8().constData())), qPrintable(boxes.asked()[0].text));
     }
 
+    // A folder opened in the folder picker through a symbolic link (a
+    // link to a sibling of its folder, a link to the folder above) is shown
+    // where it is: the list runs from the root down to that folder, each
+    // step one deeper, with its sub-folders one step in, and it is the
+    // folder the search path takes.
+    void folderPickerShowsALinkedFolderWhereItIs_data() {
+        QTest::addColumn<QString>("from");    // the folder that holds the link
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target");  // where the link leads, written into it
+        QTest::newRow("sibling's folder") << "docs" << "lib" << "@/lib";
+        QTest::newRow("folder above") << "lib/tex" << "up" << "..";
+    }
+    void folderPickerShowsALinkedFolderWhereItIs() {
+        QFETCH(QString, from);
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        for (const char* made : {"docs", "lib/tex"}) QVERIFY(QDir().mkpath(root + u'/' + QLatin1String(made)));
+        QVERIFY(QFile::link(QString(target).replace(u'@', root), root + u'/' + from + u'/' + link));
+        // Where the folder is: the chain from the root, then its one
+        // sub-folder.
+        QStringList rows{QStringLiteral("/")};
+        const QStringList steps = (root + QStringLiteral("/lib")).split(u'/', Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < steps.size(); ++i) rows << QString(2 * (i + 1), u' ') + steps[i];
+        rows << QString(2 * (steps.size() + 1), u' ') + QStringLiteral("tex");
+
+        QStringList shown;
+        QString taken;
+        Vxi_ClearSearchPath(1);
+        ScriptedModalForms forms;
+        forms.push([&](QDialog& d) {
+            Find<QTabBar>(d, QStringLiteral("Env_Tab"))->setCurrentIndex(7);
+            Click(d, QStringLiteral("PathCommand_0"));
+            taken = Find<QListWidget>(d, QStringLiteral("PathList"))->item(0)->text();
+            Click(d, QStringLiteral("OKCmd"));
+        });
+        forms.push([&](QDialog& picker) {
+            auto* list = Find<FdlFolderList>(picker, QStringLiteral("DirView"));
+            QVERIFY(list->setPath(root + u'/' + from));
+            // The link opened as the user opens it: a double click on its row.
+            const QList<QListWidgetItem*> rowsOfLink = list->findItems(link, Qt::MatchEndsWith);
+            QCOMPARE(rowsOfLink.size(), 1);
+            list->scrollToItem(rowsOfLink[0]);
+            const QPoint at = list->visualItemRect(rowsOfLink[0]).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+            Click(picker, QStringLiteral("OKCmd"));
+        });
+        QVERIFY(Ui().commands().run(QStringLiteral("EnvMenu"), -1));
+        QCOMPARE(forms.shown(), 2);
+        QCOMPARE(shown, rows);
+        QCOMPARE(taken, root + QStringLiteral("/lib"));
+        QCOMPARE(SearchPath(0), root + QStringLiteral("/lib"));
+    }
+
     // Adding folders reaches the engine at once (the second before the
     // selected first); OK stores the row, Cancel puts the stored row back.
     void searchPathsReachEngineAndSettings() {

@@ -27,15 +27,25 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
+// The head of a tall box's text: its first `kept` lines and the line that
+// says how many more the field below holds.
+QString Head(const QStringList& lines, qsizetype kept) {
+    return QStringList(lines.mid(0, kept)).join(u'\n') + u'\n' +
+           U("…（ほか %1 行。全文は下の欄にあります）").arg(lines.size() - kept);
+}
+
 // What a person sees of a message box once the window manager has framed
 // it and left it still: its frame, its buttons on the screen, and the text
 // that can be read in it (the text, and the field below it when shown).
+// Of a box that shows the head of its text: the height its frame would
+// take with one line more in the head.
 struct SeenBox {
     bool seen = false;
     QRect frame;
     QList<QRect> buttons;
     QString text, field;
     bool fieldShown = false;
+    int frameWithOneLineMore = 0;
 };
 
 // Looks at the next box the program shows, as it stands on the screen,
@@ -73,6 +83,13 @@ private:
         if (const QTextEdit* field = box->findChild<QTextEdit*>()) {
             seen.field = field->toPlainText();
             seen.fieldShown = field->isVisible();
+        }
+        if (seen.fieldShown) {
+            // The box laid out again with the next line of the text as well,
+            // its frame as the window manager draws it around this one.
+            const int around = frame.height() - box->height();
+            box->setText(Head(seen.field.split(u'\n'), seen.text.count(u'\n') + 1));
+            seen.frameWithOneLineMore = box->height() + around;
         }
         poll_.stop();
         box->button(QMessageBox::Ok)->click();
@@ -189,9 +206,22 @@ private slots:
         for (const QString& name : names)
             QVERIFY2(readable.contains(U("「") + name + U("」\n    ファイルが見付かりません。")), qPrintable(name));
         // A short box has its text alone; a tall one the whole text below
-        // the lines that fit.
+        // the most first lines that fit on the screen: one line more would
+        // not.
         QCOMPARE(seen.fieldShown, tall);
-        if (tall) QVERIFY(seen.field.startsWith(seen.text.left(seen.text.lastIndexOf(u'\n'))));
+        if (tall) {
+            const QStringList lines = seen.field.split(u'\n');
+            const qsizetype kept = seen.text.count(u'\n');
+            QVERIFY(kept > 0 && kept < lines.size());
+            QCOMPARE(seen.text, Head(lines, kept));
+            const int room = QGuiApplication::primaryScreen()->availableGeometry().height();
+            QVERIFY2(seen.frame.height() <= room, qPrintable(where(seen.frame)));
+            QVERIFY2(seen.frameWithOneLineMore > room,
+                     qPrintable(QStringLiteral("%1 lines kept; with one more the frame is %2 high, the screen has %3")
+                                    .arg(kept)
+                                    .arg(seen.frameWithOneLineMore)
+                                    .arg(room)));
+        }
     }
 };
 
