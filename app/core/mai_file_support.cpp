@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "core/app_state.h"
+#include "core/mai_untaken_files.h"
 #include "core/mai_work_folder.h"
 #include "core/set_settings.h"
 #include "core/utl_write_target.h"
@@ -61,9 +63,19 @@ QString& NothingTakenOut() {
     return cause;
 }
 
-// A new folder of its own for one load in the work folder (made anew when a
-// cleaner took it away); empty when none can be made, with the system's
-// reason in `error`.
+QList<UnheldFile>& Unheld() {
+    static QList<UnheldFile> files;
+    return files;
+}
+
+void PushFolder(const QString& folder, int& pushed) {
+    const vxb::EnginePath text(folder);
+    Vxi_SetSearchPath(0, 0, text.ok() ? text.c_str() : kNowhere);
+    ++pushed;
+}
+
+}  // namespace
+
 QString NewLoadFolder(int& error) {
     error = 0;
     const QString work = Mai_WorkFolder(&error);
@@ -79,14 +91,6 @@ QString NewLoadFolder(int& error) {
     return QString();
 }
 
-void PushFolder(const QString& folder, int& pushed) {
-    const vxb::EnginePath text(folder);
-    Vxi_SetSearchPath(0, 0, text.ok() ? text.c_str() : kNowhere);
-    ++pushed;
-}
-
-}  // namespace
-
 SearchPathScope::SearchPathScope(const QString& folder, const QString& extractInto, bool takeOut) {
     QString into = takeOut ? extractInto : QString();
     if (takeOut && into.isEmpty()) {
@@ -94,7 +98,9 @@ SearchPathScope::SearchPathScope(const QString& folder, const QString& extractIn
         int error = 0;
         loadFolder_ = NewLoadFolder(error);
         into = loadFolder_;
-        NothingTakenOut() = into.isEmpty() ? WorkFolderCause(error) : QString();
+        nowhere_ = into.isEmpty();
+        NothingTakenOut() = nowhere_ ? WorkFolderCause(error) : QString();
+        Unheld().clear();
     }
     if (!folder.isEmpty() && vxb::EnginePath(folder).ok()) PushFolder(folder, pushed_);
     // Never the document's folder or another one at the head: what the file
@@ -102,14 +108,35 @@ SearchPathScope::SearchPathScope(const QString& folder, const QString& extractIn
     PushFolder(into, pushed_);
 }
 
+void SearchPathScope::reading(const QString& file, int32_t offset) {
+    if (!nowhere_ || source_ >= 0) return;
+    source_ = Mai_OpenLoadSource(file);
+    sourcePath_ = file;
+    sourceOffset_ = offset;
+}
+
 SearchPathScope::~SearchPathScope() {
     for (int i = 0; i < pushed_; ++i) Vxi_DeleteSearchPath(0, 0);
+    if (source_ >= 0) Mai_KeepUntakenFiles(source_, sourcePath_, sourceOffset_);
     if (loadFolder_.isEmpty()) return;
     // A load that took nothing out leaves no folder; what it took out is
-    // kept for the scene.
+    // kept for the scene, held from the load's own list.
     QDir().rmdir(loadFolder_);
-    Mai_HoldWorkFiles();
+    QStringList names;
+    QHash<QString, int32_t> kinds;
+    for (int32_t i = 0;; ++i) {
+        vxb::EngineString name;
+        int32_t kind = 0;
+        if (Vxi_GetTakenOutFile(i, name.out(), &kind) != 0) break;
+        names << vxb::PathFromEngine(name.bytes());
+        kinds.insert(names.back(), kind);
+    }
+    if (names.isEmpty()) return;
+    for (const Mai_UnheldFile& f : Mai_HoldWorkFiles(loadFolder_, names))
+        Unheld().push_back({f.name, kinds.value(f.name), f.error});
 }
+
+const QList<UnheldFile>& UnheldAtLastLoad() { return Unheld(); }
 
 QString NothingTakenOutCause() { return NothingTakenOut(); }
 

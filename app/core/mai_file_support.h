@@ -2,7 +2,10 @@
 #ifndef DOMORA2_CORE_MAI_FILE_SUPPORT_H
 #define DOMORA2_CORE_MAI_FILE_SUPPORT_H
 
+#include <QList>
 #include <QString>
+
+#include <cstdint>
 
 class QWidget;
 
@@ -30,10 +33,14 @@ private:
 // folder is one of the load's own, made in the work folder (LoadFolders),
 // so that what two loads carry never shares a file and a load finds none
 // of what another one carried; `extractInto` takes its place when given.
-// With `takeOut` false, or when no such folder can be made (no usable
-// temporary folder), nothing is taken out anywhere: the engine names each
-// carried file as not taken out (Vxi_GetUnreadImage, error -11) and
-// NothingTakenOutCause() tells why.
+// What the load took out into its own folder is held (Mai_HoldWorkFiles)
+// when this goes; what cannot be held is named after the load
+// (UnheldAtLastLoad). With `takeOut` false, or when no such folder can be
+// made (no usable temporary folder), nothing is taken out anywhere: the
+// engine names each carried file as not taken out (Vxi_GetUnreadImage,
+// error -11) and NothingTakenOutCause() tells why; given the file the load
+// reads (reading()), what it carries of them is taken out of it later
+// (core/mai_untaken_files.h).
 class SearchPathScope {
 public:
     explicit SearchPathScope(const QString& folder, const QString& extractInto = QString(), bool takeOut = true);
@@ -41,10 +48,33 @@ public:
     SearchPathScope(const SearchPathScope&) = delete;
     SearchPathScope& operator=(const SearchPathScope&) = delete;
 
+    // The load reads `file` from `offset` on.
+    void reading(const QString& file, int32_t offset);
+
 private:
     int pushed_ = 0;
     QString loadFolder_;
+    bool nowhere_ = false;  // nothing can be taken out
+    int source_ = -1;       // the file read, open while nothing is
+    QString sourcePath_;
+    int32_t sourceOffset_ = 0;
 };
+
+// A file the last load took out and that could not be held (its name in the
+// load's folder), of which kind (3 a picture, 4 a sound, as
+// Vxi_GetUnreadImage names them), and why (the system's reason, or 0 when
+// it lies beyond the bounds of what is held).
+struct UnheldFile {
+    QString name;
+    int32_t kind = 0;
+    int error = 0;
+};
+const QList<UnheldFile>& UnheldAtLastLoad();
+
+// A new folder of its own for a load in the work folder ("load-<n>/", made
+// anew when a cleaner took the work folder away); empty when none can be
+// made, with the system's reason in `error`.
+QString NewLoadFolder(int& error);
 
 // Why the last load that had nowhere to take out what its file carries
 // could not (the temporary folder's fault, a full sentence); empty after a

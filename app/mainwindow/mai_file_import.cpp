@@ -53,6 +53,7 @@ void Mai_ReadQvFile(const QString& folder, const QString& fileName, int32_t data
     int32_t parts = 0;
     {
         fil::SearchPathScope paths(fil::SceneFolderOf(folder + fileName));
+        paths.reading(folder + fileName, dataOffset);
         parts = Mai_LoadSceneFile(g_sel.g_levelParts, folder + fileName, &comment, dataOffset, &flags);
     }
     if (parts < 0) {

@@ -27,6 +27,7 @@
 #include "core/mai_file_support.h"
 #include "mainwindow/mai_layout.h"
 #include "core/mai_menus.h"
+#include "core/mai_untaken_files.h"
 #include "core/mai_work_folder.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
@@ -99,6 +100,7 @@ void Mai_ClearWorkFolder() {
     // scene to come does not name.
     fil::RemoveLoadFolders();
     Mai_ReleaseWorkFiles();
+    Mai_ReleaseUntakenFiles();
 }
 
 int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset, bool loadsWhole) {
@@ -141,6 +143,7 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
         // into a folder of its own.
         Mai_ClearWorkFolder();
         fil::SearchPathScope paths(sceneFolder);
+        paths.reading(path, dataOffset);
         r = Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags);
     }
     if (r < 0) {

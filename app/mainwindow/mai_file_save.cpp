@@ -26,6 +26,7 @@
 #include "mainwindow/mai_file.h"
 #include "mainwindow/mai_save_copies.h"
 #include "core/mai_file_support.h"
+#include "core/mai_untaken_files.h"
 #include "core/mai_work_folder.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
@@ -280,6 +281,13 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
     // file: over-writing it asks for a name as save-as does.
     const bool overWrite = mode == 0 && !g_mai.g_docPath.isEmpty() && !Inst_IsInstallPath(g_mai.g_docPath);
     const bool asNew = mode == 1 || (mode == 0 && !g_mai.g_docPath.isEmpty() && !overWrite);
+    // What loads left in their files is taken out of them first, before
+    // anything is written; a file that still carries some is not replaced.
+    Mai_TakeOutUntakenFiles();
+    if (overWrite && !Mai_UntakenFilesLetSave(Parent(), g_mai.g_docPath)) {
+        busy.release();
+        return -1;
+    }
     if (!files.make(overWrite ? g_mai.g_docPath : QString(), !overWrite)) {
         busy.release();
         return -1;
@@ -310,6 +318,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
             if (!AskTarget(request)) return -1;
             t = {request.file,          request.comment,     request.textureChoice,
                  request.textureFolder, request.soundChoice, request.soundFolder};
+            if (!Mai_UntakenFilesLetSave(Parent(), t.file)) continue;
             // The dialog may have been open for long: a work folder removed
             // meanwhile is made anew, with the thumbnail in it.
             if (Mai_WorkFolder() != files.work || !QFileInfo::exists(files.bare)) {
@@ -423,8 +432,9 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveFiles& files, BusyCursor& bus
         ++g_mai.docSaves;
     }
     fil::AddRecentFile(t.file);
+    busy.release();
+    Mai_TellUntakenFilesNotCarried(Parent(), t.file);
     if (!onlyInWorkFolder.isEmpty()) {
-        busy.release();
         // Once: the file carries them from now on.
         Refuse(U("確認"), U("次のファイルは、読み込んだファイルに埋め込まれていたもので、ディスク上にはないため、「") +
                               QDir::toNativeSeparators(t.file) + U("」に埋め込みました。\n\n") +
@@ -500,6 +510,9 @@ int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& 
         why = Utl_WriteFailureCause(folder, false, errno);
         return -11;
     }
+    // What loads left in their files goes with the copy where it can be
+    // taken out now; the files still carry the rest.
+    Mai_TakeOutUntakenFiles();
     // The engine's boxes are kept: the caller tells the failure once, with
     // its cause, however often the engine said it.
     UtlEngineBoxesHeld held;

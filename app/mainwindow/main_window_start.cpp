@@ -426,6 +426,7 @@ bool Mai_OpenStartFile(const QString& path) {
     std::optional<HoldPaints> hold(std::in_place);
     {
         fil::SearchPathScope paths(fil::SceneFolderOf(path));
+        paths.reading(path, bmpSize);
         r = Mai_LoadSceneFile(-1, path, &comment, bmpSize, &flags);
     }
     if (r < 0) {

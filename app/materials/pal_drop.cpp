@@ -176,6 +176,7 @@ bool DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
             QString comment;
             int32_t flags = 0;
             fil::SearchPathScope paths(fil::SceneFolderOf(path));
+            paths.reading(path, flen);
             parts = vxb::LoadFile(g_sel.g_levelParts, path, &comment, flen, &flags);
             // The file may have brought colours.
             g_clr.g_colorCount = 0;
