@@ -538,10 +538,15 @@ private slots:
     void aHouseOpenedWithoutATemporaryFolderKeepsWhatItCarries() {
         QFETCH(QString, then);
         const QByteArray picture = Bitmap(Qt::red), sound = Sound(8);
-        QVERIFY(WriteFile(At("house/pics/kabe.bmp"), picture) && WriteFile(At("house/snd/tobira.wav"), sound));
-        QVERIFY(MakeScene(At("house/house.vxs"), At("house/pics/kabe.bmp"), At("house/snd/tobira.wav"), 1));
+        // The house where the half may change it (the folder it keeps
+        // writable).
+        QVERIFY(WriteFile(At("writable/house/pics/kabe.bmp"), picture) &&
+                WriteFile(At("writable/house/snd/tobira.wav"), sound));
+        QVERIFY(MakeScene(At("writable/house/house.vxs"), At("writable/house/pics/kabe.bmp"),
+                          At("writable/house/snd/tobira.wav"), 1));
         // Only the house has them.
-        QVERIFY(QDir(At("house/pics")).removeRecursively() && QDir(At("house/snd")).removeRecursively());
+        QVERIFY(QDir(At("writable/house/pics")).removeRecursively() &&
+                QDir(At("writable/house/snd")).removeRecursively());
         QVERIFY(WriteFile(Expected("kabe.bmp"), picture) && WriteFile(Expected("tobira.wav"), sound));
         // The folder the program starts in holds others of their names.
         QVERIFY(WriteFile(At("start/kabe.bmp"), Bitmap(Qt::yellow)) && WriteFile(At("start/tobira.wav"), Sound(2)));
@@ -569,7 +574,8 @@ private slots:
         auto w = Start();
         const int panels = forms.shown();
         const auto since = [&boxes](qsizetype from) { return boxes.asked().mid(from); };
-        const QString house = Root() + QStringLiteral("/house/house.vxs");
+        const QString writable = qEnvironmentVariable("VX_WRITABLE");
+        const QString house = writable + QStringLiteral("/house/house.vxs");
         const QByteArray picture = ReadAll(Expected("kabe.bmp")), sound = ReadAll(Expected("tobira.wav"));
 
         qsizetype from = boxes.asked().size();
@@ -602,7 +608,7 @@ private slots:
 
         if (then == QLatin1String("house replaced")) {
             // Another file takes the house's name.
-            const QString other = Root() + QStringLiteral("/house/other.tmp");
+            const QString other = writable + QStringLiteral("/house/other.tmp");
             QVERIFY(WriteFile(other, "another file"));
             QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(house).constData()), 0);
         } else if (then == QLatin1String("house changed")) {
@@ -625,7 +631,7 @@ private slots:
             QCOMPARE(PictureOf(0), picture);
             QCOMPARE(SoundOf(0), sound);
         } else {
-            const QString other = Root() + QStringLiteral("/other/other.vxs");
+            const QString other = writable + QStringLiteral("/other/other.vxs");
             QVERIFY(QDir().mkpath(fil::FolderOf(other)));
             QVERIFY(SaveThroughFileDialog(other, 1));
             QCOMPARE(g_mai.g_docPath, other);
