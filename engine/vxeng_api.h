@@ -1082,6 +1082,11 @@ VXEXPORT int32_t Vxi_GetUnloadedImageNext(char** fileName);
 // -2200 .. -2203, -16, -12. The load went on without it. 0; -1 no file at
 // that position (the end of the list, no error).
 VXEXPORT int32_t Vxi_GetUnreadImage(int32_t position, char** fileName, int32_t* kind, int32_t* error);
+// For the carried picture or sound (kind 3 or 4) at `position` of the list
+// above: the file the scene uses in its place, one of the same name that
+// the search paths found while the scene was read (stored form); an empty
+// text when it found none. 0; -1 no file at that position.
+VXEXPORT int32_t Vxi_GetUnreadImageStandIn(int32_t position, char** fileName);
 VXEXPORT int32_t Vxi_GetShapeTexture(int32_t model, int32_t shape);  // texture, -1 none
 VXEXPORT int32_t Vxi_SetShapeTexture(int32_t model, int32_t shape, int32_t texture);
 VXEXPORT int32_t Vxi_CalcShapeTexture(int32_t model, int32_t shape);
@@ -1161,6 +1166,13 @@ VXEXPORT int32_t Vxi_ChangeSoundFile(int32_t parts, const char* file, const char
 // reading it: for files moved into another folder (the host's work folder
 // made anew under another name). The number of names changed.
 VXEXPORT int32_t Vxi_ChangeFileFolder(const char* from, const char* to);
+// Reads every picture of the image table, the background picture and every
+// event sound of an action that the engine holds unread under a name no
+// file was found for, where the search paths find that name now (files
+// taken out after the load that named them): each is named by the path
+// found, as a load names what it finds; one found that cannot be read stays
+// as it was. The number read.
+VXEXPORT int32_t Vxi_ReadUnreadFiles(void);
 
 
 // ---- DXF import ---------------------------------------------------------------------
@@ -1524,6 +1536,18 @@ VXEXPORT void Vxi_RemoveLeftTemporaries(const char* folder);
 // -2000 a damaged record; -2300 a version above 10. A failed load leaves the
 // scene as it was.
 VXEXPORT int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_t offset, int32_t* flags);
+// Takes out the pictures and sounds a scene or parts file carries (read from
+// `offset` on) into the first folder of search-path row 0, as Vxi_LoadFile
+// does, without reading its scene; an entry that cannot be taken out is
+// passed over without a word. 0; -11; -14; -12; -13 a file taken out could
+// not be written; -2000; -2300.
+VXEXPORT int32_t Vxi_TakeOutCarriedFiles(const char* fileName, int32_t offset);
+// The file at `position` (from 0) among those the last Vxi_LoadFile or
+// Vxi_TakeOutCarriedFiles took out, in order: its name in the folder it
+// went into and its kind (3 a picture, 4 a sound, as Vxi_GetUnreadImage
+// names them). 0; -1 no file at that position (the end of the list, no
+// error).
+VXEXPORT int32_t Vxi_GetTakenOutFile(int32_t position, char** fileName, int32_t* kind);
 // The 64-byte header text and the comment (empty when there is none) of a
 // scene or parts file; the file's version 0..10, -2300 above 10 (both texts
 // handed back), -11, -14, -12.

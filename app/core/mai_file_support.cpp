@@ -5,14 +5,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/app_state.h"
+#include "core/mai_untaken_files.h"
 #include "core/mai_work_folder.h"
 #include "core/set_settings.h"
 #include "core/utl_write_target.h"
@@ -61,9 +64,19 @@ QString& NothingTakenOut() {
     return cause;
 }
 
-// A new folder of its own for one load in the work folder (made anew when a
-// cleaner took it away); empty when none can be made, with the system's
-// reason in `error`.
+QList<UnheldFile>& Unheld() {
+    static QList<UnheldFile> files;
+    return files;
+}
+
+void PushFolder(const QString& folder, int& pushed) {
+    const vxb::EnginePath text(folder);
+    Vxi_SetSearchPath(0, 0, text.ok() ? text.c_str() : kNowhere);
+    ++pushed;
+}
+
+}  // namespace
+
 QString NewLoadFolder(int& error) {
     error = 0;
     const QString work = Mai_WorkFolder(&error);
@@ -79,14 +92,6 @@ QString NewLoadFolder(int& error) {
     return QString();
 }
 
-void PushFolder(const QString& folder, int& pushed) {
-    const vxb::EnginePath text(folder);
-    Vxi_SetSearchPath(0, 0, text.ok() ? text.c_str() : kNowhere);
-    ++pushed;
-}
-
-}  // namespace
-
 SearchPathScope::SearchPathScope(const QString& folder, const QString& extractInto, bool takeOut) {
     QString into = takeOut ? extractInto : QString();
     if (takeOut && into.isEmpty()) {
@@ -94,7 +99,9 @@ SearchPathScope::SearchPathScope(const QString& folder, const QString& extractIn
         int error = 0;
         loadFolder_ = NewLoadFolder(error);
         into = loadFolder_;
-        NothingTakenOut() = into.isEmpty() ? WorkFolderCause(error) : QString();
+        nowhere_ = into.isEmpty();
+        NothingTakenOut() = nowhere_ ? WorkFolderCause(error) : QString();
+        Unheld().clear();
     }
     if (!folder.isEmpty() && vxb::EnginePath(folder).ok()) PushFolder(folder, pushed_);
     // Never the document's folder or another one at the head: what the file
@@ -102,25 +109,52 @@ SearchPathScope::SearchPathScope(const QString& folder, const QString& extractIn
     PushFolder(into, pushed_);
 }
 
+void SearchPathScope::reading(const QString& file, int32_t offset) {
+    if (!nowhere_ || source_ >= 0) return;
+    source_ = Mai_OpenLoadSource(file);
+    sourcePath_ = file;
+    sourceOffset_ = offset;
+}
+
 SearchPathScope::~SearchPathScope() {
     for (int i = 0; i < pushed_; ++i) Vxi_DeleteSearchPath(0, 0);
+    if (source_ >= 0) {
+        // A load that failed named nothing of the file: nothing is left to
+        // take out of it.
+        if (failed_) ::close(source_);
+        else Mai_KeepUntakenFiles(source_, sourcePath_, sourceOffset_);
+    }
     if (loadFolder_.isEmpty()) return;
     if (failed_) {
         Plt::RemoveFolderTree(loadFolder_);
         return;
     }
     // A load that took nothing out leaves no folder; what it took out is
-    // kept for the scene.
+    // kept for the scene, held from the load's own list.
     QDir().rmdir(loadFolder_);
-    Mai_HoldWorkFiles();
+    QStringList names;
+    QHash<QString, int32_t> kinds;
+    for (int32_t i = 0;; ++i) {
+        vxb::EngineString name;
+        int32_t kind = 0;
+        if (Vxi_GetTakenOutFile(i, name.out(), &kind) != 0) break;
+        names << vxb::PathFromEngine(name.bytes());
+        kinds.insert(names.back(), kind);
+    }
+    if (names.isEmpty()) return;
+    for (const Mai_UnheldFile& f : Mai_HoldWorkFiles(loadFolder_, names))
+        Unheld().push_back({f.name, kinds.value(f.name), f.error});
 }
 
-int32_t ReadIn(const QString& folder, const std::function<int32_t()>& read) {
+int32_t ReadIn(const QString& folder, const QString& file, int32_t offset, const std::function<int32_t()>& read) {
     SearchPathScope paths(folder);
+    paths.reading(file, offset);
     const int32_t r = read();
     if (r < 0) paths.loadFailed();
     return r;
 }
+
+const QList<UnheldFile>& UnheldAtLastLoad() { return Unheld(); }
 
 QString NothingTakenOutCause() { return NothingTakenOut(); }
 
@@ -241,7 +275,7 @@ int32_t ReadScriptPartsFile(int32_t parent, const char* name, int32_t offset, vo
     const QString path = vxb::PathFromEngine(QByteArray(name));
     const QString folder = SceneFolderOf(path);
     const auto read = [&] { return vxb::LoadFile(parent, path, nullptr, offset, nullptr); };
-    return *static_cast<const bool*>(trial) ? TrialRead(folder, read) : ReadIn(folder, read);
+    return *static_cast<const bool*>(trial) ? TrialRead(folder, read) : ReadIn(folder, path, offset, read);
 }
 
 }  // namespace

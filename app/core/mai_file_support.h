@@ -2,6 +2,7 @@
 #ifndef DOMORA2_CORE_MAI_FILE_SUPPORT_H
 #define DOMORA2_CORE_MAI_FILE_SUPPORT_H
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -33,10 +34,14 @@ private:
 // folder is one of the load's own, made in the work folder (LoadFolders),
 // so that what two loads carry never shares a file and a load finds none
 // of what another one carried; `extractInto` takes its place when given.
-// With `takeOut` false, or when no such folder can be made (no usable
-// temporary folder), nothing is taken out anywhere: the engine names each
-// carried file as not taken out (Vxi_GetUnreadImage, error -11) and
-// NothingTakenOutCause() tells why.
+// What the load took out into its own folder is held (Mai_HoldWorkFiles)
+// when this goes; what cannot be held is named after the load
+// (UnheldAtLastLoad). With `takeOut` false, or when no such folder can be
+// made (no usable temporary folder), nothing is taken out anywhere: the
+// engine names each carried file as not taken out (Vxi_GetUnreadImage,
+// error -11) and NothingTakenOutCause() tells why; given the file the load
+// reads (reading()), what it carries of them is taken out of it later
+// (core/mai_untaken_files.h).
 class SearchPathScope {
 public:
     explicit SearchPathScope(const QString& folder, const QString& extractInto = QString(), bool takeOut = true);
@@ -48,17 +53,24 @@ public:
     // what it took out, which goes with the load's folder, unheld.
     void loadFailed() { failed_ = true; }
 
+    // The load reads `file` from `offset` on.
+    void reading(const QString& file, int32_t offset);
+
 private:
     int pushed_ = 0;
     QString loadFolder_;
     bool failed_ = false;
+    bool nowhere_ = false;  // nothing can be taken out
+    int source_ = -1;       // the file read, open while nothing is
+    QString sourcePath_;
+    int32_t sourceOffset_ = 0;
 };
 
 // Every load of a scene or parts file into the scene: `read` (the engine's
 // code back, 0 or more when it loaded) runs inside a SearchPathScope on
 // `folder`, so that what the file carries goes into a load folder of its
 // own, held when it loaded and gone at once when it failed.
-int32_t ReadIn(const QString& folder, const std::function<int32_t()>& read);
+int32_t ReadIn(const QString& folder, const QString& file, int32_t offset, const std::function<int32_t()>& read);
 
 // A load that only checks a file: `read` runs with what the file carries
 // taken out into the folder of trial loads in the work folder, which goes
@@ -79,6 +91,22 @@ public:
 private:
     bool trial_;
 };
+
+// A file the last load took out and that could not be held (its name in the
+// load's folder), of which kind (3 a picture, 4 a sound, as
+// Vxi_GetUnreadImage names them), and why (the system's reason, or 0 when
+// it lies beyond the bounds of what is held).
+struct UnheldFile {
+    QString name;
+    int32_t kind = 0;
+    int error = 0;
+};
+const QList<UnheldFile>& UnheldAtLastLoad();
+
+// A new folder of its own for a load in the work folder ("load-<n>/", made
+// anew when a cleaner took the work folder away); empty when none can be
+// made, with the system's reason in `error`.
+QString NewLoadFolder(int& error);
 
 // Why the last load that had nowhere to take out what its file carries
 // could not (the temporary folder's fault, a full sentence); empty after a

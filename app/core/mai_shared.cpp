@@ -7,7 +7,9 @@
 #include "core/command_help.h"
 #include "core/control_set.h"
 #include "core/crt_defaults.h"
+#include "core/mai_file_support.h"
 #include "core/mai_shell.h"
+#include "core/mai_untaken_files.h"
 #include "core/set_store.h"
 #include "core/utl_readable_file.h"
 #include "platform/engine_path.h"
@@ -74,6 +76,9 @@ void Mai_QueryUnloadedTexture() {
     for (int32_t texture = Vxi_GetUnloadedImageTop(name.out()); texture >= 0;
          texture = Vxi_GetUnloadedImageNext(name.out())) {
         if (!g_filHooks.queryUnloadedTexture) continue;
+        // A picture its file carries, still in it: the box above named it,
+        // and a save takes it out of the file.
+        if (Mai_IsUntakenPicture(fil::NameOf(vxb::PathFromEngine(name.bytes())))) continue;
         // The normal pointer while the user is asked.
         const bool busy = QGuiApplication::overrideCursor() != nullptr;
         if (busy) QGuiApplication::restoreOverrideCursor();

@@ -4,18 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/app_state.h"
+#include "core/mai_untaken_files.h"
 #include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/run_folder.h"
@@ -38,13 +41,10 @@ struct HeldFile {
     ino_t inode = 0;
 };
 
-// The folder below the work folder that a trial load unpacks into and
-// removes again: never held.
-constexpr char kTrialFolder[] = "trial";
-
 // Files held open at most (each keeps a descriptor), and the bytes held in
 // memory at most for the files beyond them. The largest files are held
-// open, so that memory goes to the small ones.
+// open, so that memory goes to the small ones. Never more than a quarter of
+// the descriptors the process may have open: the rest are the program's.
 constexpr std::size_t kMostOpen = 256;
 constexpr qint64 kMostBytes = qint64(256) << 20;
 
@@ -55,6 +55,7 @@ struct WorkFolder {
     std::size_t open = 0;  // of `held`, held open
     qint64 bytes = 0;      // of `held`, the bytes held in memory
     qint64 mostBytes = kMostBytes;
+    std::size_t mostOpen = kMostOpen;
     // Files of the work folder found gone that could not be written back
     // (by their path below it): the system's reason.
     QHash<QString, int> lost;
@@ -191,87 +192,57 @@ void WriteBackMissing(const QString& into) {
     ::close(base);
 }
 
-// A regular file found below the work folder, open for reading.
-struct Found {
-    QString name;
-    int fd = -1;
-    struct stat st {};
-};
-
-// The regular files below the folder open as `folder` (its path below the
-// work folder in `prefix`, empty or with a closing '/'), folders within it
-// as well, each opened; links and other kinds of file are passed over.
-void FindFiles(int folder, const QString& prefix, std::vector<Found>& found) {
-    std::vector<QString> subfolders;
-    {
-        const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-        DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-        if (!dir) {
-            if (listed >= 0) ::close(listed);
-            return;
-        }
-        std::vector<QString> names;
-        while (const dirent* e = ::readdir(dir)) {
-            // Hidden names ("." and ".." among them) are passed over.
-            if (e->d_name[0] != '.') names.push_back(QFile::decodeName(e->d_name));
-        }
-        ::closedir(dir);
-        std::sort(names.begin(), names.end());
-        for (const QString& name : names) {
-            // The program's own files in the work folder itself, and the
-            // folder of trial loads, are not the scene's.
-            if (prefix.isEmpty() && (name.startsWith(u'~') || name == QLatin1String(kTrialFolder))) continue;
-            const QByteArray local = QFile::encodeName(name);
-            // Opened without waiting (a pipe), then taken only as what it is.
-            const int fd = ::openat(folder, local.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) continue;
-            struct stat st {};
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-                found.push_back({prefix + name, fd, st});
-                continue;
-            }
-            ::close(fd);
-            if (S_ISDIR(st.st_mode)) subfolders.push_back(name);
-        }
-    }
-    for (const QString& name : subfolders) {
-        const int sub = ::openat(folder, QFile::encodeName(name).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0) continue;
-        FindFiles(sub, prefix + name + u'/', found);
-        ::close(sub);
-    }
+// The descriptors the held files may keep open now.
+std::size_t MostOpen() {
+    std::size_t most = Work().mostOpen;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        most = std::min<std::size_t>(most, static_cast<std::size_t>(limit.rlim_cur / 4));
+    return most;
 }
 
-// Holds the file `f` found in the work folder: open while descriptors are
-// left, else its bytes while the bound in memory allows; false when it
-// cannot be held (its descriptor is closed then).
-bool Hold(Found& f) {
+// Holds the plain file `leaf` of the folder open as `folder` under the name
+// `name` (its path below the work folder): open while descriptors are left,
+// else its bytes while the bound in memory allows. Nothing when it is held;
+// else why not (0: beyond the bounds).
+std::optional<int> Hold(int folder, const QString& leaf, const QString& name) {
     WorkFolder& work = Work();
-    HeldFile held{f.name, -1, {}, qint64(f.st.st_size), f.st.st_dev, f.st.st_ino};
-    if (work.open < kMostOpen) {
-        held.fd = f.fd;
-        ++work.open;
-    } else {
-        if (held.size > work.mostBytes - work.bytes) {
-            ::close(f.fd);
-            return false;
-        }
-        held.bytes.resize(held.size);
-        qint64 at = 0;
-        while (at < held.size) {
-            const ssize_t n = ::pread(f.fd, held.bytes.data() + at, static_cast<size_t>(held.size - at), at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            at += n;
-        }
-        ::close(f.fd);
-        if (at != held.size) return false;
-        work.bytes += held.size;
+    const int fd = ::openat(folder, QFile::encodeName(leaf).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Failure();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISREG(st.st_mode) ? Failure() : EINVAL;
+        ::close(fd);
+        return error;
     }
-    f.fd = -1;
+    HeldFile held{name, -1, {}, qint64(st.st_size), st.st_dev, st.st_ino};
+    if (work.open < MostOpen()) {
+        held.fd = fd;
+        ++work.open;
+        work.held.push_back(std::move(held));
+        return std::nullopt;
+    }
+    if (held.size > work.mostBytes - work.bytes) {
+        ::close(fd);
+        return 0;
+    }
+    held.bytes.resize(held.size);
+    qint64 at = 0;
+    int error = 0;
+    while (at < held.size) {
+        const ssize_t n = ::pread(fd, held.bytes.data() + at, static_cast<size_t>(held.size - at), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? Failure() : EIO;
+            break;
+        }
+        at += n;
+    }
+    ::close(fd);
+    if (error != 0) return error;
+    work.bytes += held.size;
     work.held.push_back(std::move(held));
-    return true;
+    return std::nullopt;
 }
 
 bool MakeFolder(int& error) {
@@ -343,37 +314,49 @@ QString Mai_WorkFolder(int* error) {
     return MakeFolder(e) ? g_mai.g_workDir : QString();
 }
 
-void Mai_HoldWorkFiles() {
+QList<Mai_UnheldFile> Mai_HoldWorkFiles(const QString& folder, const QStringList& names) {
     WorkFolder& work = Work();
-    if (!work.folder || !work.folder->present()) return;
-    const int folder =
-        ::open(QFile::encodeName(g_mai.g_workDir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) return;
-    std::vector<Found> found;
-    FindFiles(folder, QString(), found);
-    ::close(folder);
-    std::vector<Found> fresh;
-    for (Found& f : found) {
-        work.lost.remove(f.name);
-        const auto it = std::find_if(work.held.begin(), work.held.end(),
-                                     [&f](const HeldFile& h) { return h.name == f.name; });
-        if (it != work.held.end() && it->device == f.st.st_dev && it->inode == f.st.st_ino) {
-            // Held already.
-            ::close(f.fd);
+    QList<Mai_UnheldFile> unheld;
+    const QString& root = g_mai.g_workDir;
+    if (!work.folder || !work.folder->present() || !folder.startsWith(root) || !folder.endsWith(u'/')) return unheld;
+    const QString below = folder.mid(root.size());
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) {
+        const int error = Failure();
+        for (const QString& name : names) unheld.push_back({name, error});
+        return unheld;
+    }
+    // Each name once, the largest file first: those are held open.
+    struct Taken {
+        QString name;
+        qint64 size = 0;
+    };
+    std::vector<Taken> taken;
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        if (seen.contains(name)) continue;
+        seen.insert(name);
+        struct stat st {};
+        if (::fstatat(dir, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            unheld.push_back({name, Failure()});
             continue;
         }
+        taken.push_back({name, qint64(st.st_size)});
+    }
+    std::stable_sort(taken.begin(), taken.end(), [](const Taken& a, const Taken& b) { return a.size > b.size; });
+    for (const Taken& t : taken) {
+        const QString name = below + t.name;
+        work.lost.remove(name);
         // Another file under a held name takes its place.
+        const auto it = std::find_if(work.held.begin(), work.held.end(), [&name](const HeldFile& h) { return h.name == name; });
         if (it != work.held.end()) {
             Release(*it);
             work.held.erase(it);
         }
-        fresh.push_back(std::move(f));
+        if (const std::optional<int> error = Hold(dir, t.name, name)) unheld.push_back({t.name, *error});
     }
-    // What is held and gone from the folder now stays held: it is written
-    // back when the work folder is used next.
-    std::stable_sort(fresh.begin(), fresh.end(),
-                     [](const Found& a, const Found& b) { return a.st.st_size > b.st.st_size; });
-    for (Found& f : fresh) Hold(f);
+    ::close(dir);
+    return unheld;
 }
 
 void Mai_ReleaseWorkFiles() { ReleaseHeld(); }
@@ -394,6 +377,8 @@ QString Mai_MissingWorkFileCause(const QString& path) {
 
 void Mai_LimitHeldBytes(qint64 bytes) { Work().mostBytes = bytes >= 0 ? bytes : kMostBytes; }
 
+void Mai_LimitHeldOpen(int files) { Work().mostOpen = files >= 0 ? std::size_t(files) : kMostOpen; }
+
 void Mai_WorkFolderFailed(QWidget* parent, const QString& file, int error) {
     int none = 0;
     QString base = TemporaryFolder(none);
@@ -407,6 +392,7 @@ void Mai_RemoveWorkFolder() {
     WorkFolder& work = Work();
     work.wanted = false;
     ReleaseHeld();
+    Mai_ReleaseUntakenFiles();
     if (!work.folder) return;
     // Whatever cannot be deleted stays; the rest goes. A folder that is no
     // longer the one made here is not touched.

@@ -8,7 +8,9 @@
 #ifndef DOMORA2_CORE_MAI_WORK_FOLDER_H
 #define DOMORA2_CORE_MAI_WORK_FOLDER_H
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -38,13 +40,21 @@ QString Mai_WorkFolder(int* error = nullptr);
 // work folder with all of them, comes back whenever the work folder is
 // used next (Mai_WorkFolder), in the folder it lay in, and the engine's
 // names are pointed at a work folder made anew (Vxi_ChangeFileFolder): no
-// save or output loses them. Called at the end of every load; adds what
-// the load took out to what is held (what is held stays held when its file
-// is gone). Held open, the largest first, up to a bound of descriptors,
-// and beyond it in memory up to a bound in bytes. The program's own files
-// there ("~...") and the folder of trial loads ("trial") are not held, nor
-// hidden files nor anything that is not a plain file (links, pipes).
-void Mai_HoldWorkFiles();
+// save or output loses them. Called at the end of every load that took
+// files out into its own folder `folder` of the work folder (with a
+// closing separator), with the load's own list of them, `names` (their
+// names in that folder, whatever they are); adds them to what is held
+// (what is held stays held when its file is gone). Held open, the largest
+// first, up to a bound of descriptors (never more than a quarter of what
+// the process may open), and beyond it in memory up to a bound in bytes;
+// each file is opened on its own and let go or kept before the next. The
+// files that cannot be held come back, each with the system's reason, or 0
+// when it lies beyond the bounds.
+struct Mai_UnheldFile {
+    QString name;
+    int error = 0;
+};
+QList<Mai_UnheldFile> Mai_HoldWorkFiles(const QString& folder, const QStringList& names);
 
 // Lets go of everything held: the scene that named the files goes (a new
 // scene is opened).
@@ -55,9 +65,10 @@ void Mai_ReleaseWorkFiles();
 // the reason), or the work folder itself gone.
 QString Mai_MissingWorkFileCause(const QString& path);
 
-// Tests: the bound in bytes of what is held in memory (negative: the
-// program's own).
+// Tests: the bound in bytes of what is held in memory, and of the files
+// held open (negative: the program's own).
 void Mai_LimitHeldBytes(qint64 bytes);
+void Mai_LimitHeldOpen(int files);
 
 // The box of a work folder that could not be made: names the user's `file`
 // (when one is chosen yet) and the cause in the temporary folder.

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cstring>
+
 #include "core/app_state.h"
 #include "core/mai_file_support.h"
 #include "platform/engine_path.h"
@@ -180,19 +182,42 @@ bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path) {
     return false;
 }
 
+namespace {
+
+// The carried files of the last load that could not be held, with why: a
+// paragraph of the box after the load; empty when every one was.
+QString UnheldText() {
+    constexpr int32_t kCarriedSound = 4;
+    QString lines;
+    for (const fil::UnheldFile& f : fil::UnheldAtLastLoad()) {
+        lines += u'\n' + (f.kind == kCarriedSound ? U("埋め込み効果音") : U("埋め込み画像")) + U("：「") + f.name +
+                 (f.error == 0 ? U("」（保持できる量を超えるため）")
+                               : U("」（") + QString::fromLocal8Bit(std::strerror(f.error)) + U("）"));
+    }
+    if (lines.isEmpty()) return lines;
+    return U("次の埋め込みファイルは、作業フォルダ「") + QDir::toNativeSeparators(QDir::cleanPath(g_mai.g_workDir)) +
+           U("」から削除されると書き戻せません（保持しておけませんでした）。保存が終わるまで、"
+             "一時フォルダのファイルが削除されないようにしてください。") +
+           lines;
+}
+
+}  // namespace
+
 void Utl_ShowUnreadImages(QWidget* owner) {
     constexpr int32_t kTexture = 1, kBackground = 2, kCarried = 3, kCarriedSound = 4, kSound = 5;
     constexpr int32_t kFoundNowhere = -1, kNotTakenOut = -11, kNoMemory = -16, kDamaged = -2000;
     struct Unread {
-        QString path;
+        QString path, standIn;
         int32_t kind = 0, error = 0;
     };
     QList<Unread> unread;
     for (int32_t i = 0;; ++i) {
-        vxb::EngineString name;
+        vxb::EngineString name, standIn;
         Unread u;
         if (Vxi_GetUnreadImage(i, name.out(), &u.kind, &u.error) != 0) break;
         u.path = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
+        if (Vxi_GetUnreadImageStandIn(i, standIn.out()) == 0 && !standIn.bytes().isEmpty())
+            u.standIn = QDir::fromNativeSeparators(vxb::PathFromEngine(standIn.bytes()));
         unread << u;
     }
     // A sound found nowhere because the file carried it damaged is named
@@ -200,8 +225,8 @@ void Utl_ShowUnreadImages(QWidget* owner) {
     QStringList carriedSounds;
     for (const Unread& u : unread)
         if (u.kind == kCarriedSound) carriedSounds << u.path;
-    QString list;
-    bool pictures = false, sounds = false, namesKept = false, notTakenOut = false;
+    QString list, standIns;
+    bool pictures = false, sounds = false, namesKept = false, notTakenOut = false, left = false;
     for (const Unread& u : unread) {
         const QString& path = u.path;
         if (u.kind == kCarried || u.kind == kCarriedSound) {
@@ -209,9 +234,16 @@ void Utl_ShowUnreadImages(QWidget* owner) {
             // told once, below the list.
             const bool nowhere = u.error == kNotTakenOut;
             notTakenOut = notTakenOut || nowhere;
-            list += u'\n' + (u.kind == kCarried ? U("埋め込み画像") : U("埋め込み効果音")) +
-                    U("：ファイルに埋め込まれた「") + path +
-                    (nowhere ? U("」を取り出せませんでした。") : U("」は壊れているため、取り出せませんでした。"));
+            const QString head = u'\n' + (u.kind == kCarried ? U("埋め込み画像") : U("埋め込み効果音")) +
+                                 U("：ファイルに埋め込まれた「") + path;
+            if (!u.standIn.isEmpty()) {
+                // A file of its name was found: the scene uses that one.
+                standIns += head + (nowhere ? U("」を取り出せなかったため") : U("」は壊れているため")) +
+                            U("、代わりに「") + QDir::toNativeSeparators(u.standIn) + U("」を使いました。");
+                continue;
+            }
+            left = left || nowhere;
+            list += head + (nowhere ? U("」を取り出せませんでした。") : U("」は壊れているため、取り出せませんでした。"));
             (u.kind == kCarried ? pictures : sounds) = true;
             namesKept = namesKept || u.kind == kCarriedSound;
             continue;
@@ -251,15 +283,29 @@ void Utl_ShowUnreadImages(QWidget* owner) {
         pictures = true;
         namesKept = namesKept || u.kind == kBackground;
     }
-    if (list.isEmpty()) return;
-    const QString lead = !sounds    ? U("次の画像を読み込めなかったため、画像なしで読み込みました。")
-                         : !pictures ? U("次の効果音を読み込めなかったため、効果音なしで読み込みました。")
-                                     : U("次の画像と効果音を読み込めなかったため、それらなしで読み込みました。");
+    const QString unheld = UnheldText();
+    if (list.isEmpty() && standIns.isEmpty() && unheld.isEmpty()) return;
+    QString text;
+    if (!list.isEmpty()) {
+        text = (!sounds    ? U("次の画像を読み込めなかったため、画像なしで読み込みました。")
+                : !pictures ? U("次の効果音を読み込めなかったため、効果音なしで読み込みました。")
+                            : U("次の画像と効果音を読み込めなかったため、それらなしで読み込みました。")) +
+               u'\n' + list;
+    }
+    // Carried files that gave way to files of their names on the disk: the
+    // scene has those, and says where they are.
+    if (!standIns.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                U("次の埋め込みファイルの代わりに、同じ名前のファイルを使って読み込みました。") + u'\n' + standIns;
     // The background and the sounds stay named in the scene: put back, they
     // are found again, and a save keeps them.
-    QString kept = namesKept ? U("\n\n背景画像と効果音は、ファイル名をそのまま残してあります。") : QString();
+    if (namesKept) text += U("\n\n背景画像と効果音は、ファイル名をそのまま残してあります。");
     // Nothing was written anywhere else in its place.
-    if (notTakenOut)
-        kept += U("\n\n埋め込まれたファイルを取り出せなかったのは、") + fil::NothingTakenOutCause();
-    Plt::ShowMessage(owner, U("確認"), lead + u'\n' + list + kept, Plt::MsgIcon::Warning);
+    if (notTakenOut) text += U("\n\n埋め込まれたファイルを取り出せなかったのは、") + fil::NothingTakenOutCause();
+    // What is left in the file is taken out of it by the saves.
+    if (left)
+        text += U("\n取り出せなかったファイルは、一時フォルダが使えるようになってから保存するときに、"
+                  "読み込んだファイルから取り出します。");
+    if (!unheld.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + unheld;
+    Plt::ShowMessage(owner, U("確認"), text, Plt::MsgIcon::Warning);
 }

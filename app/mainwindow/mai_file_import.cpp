@@ -51,7 +51,7 @@ void Mai_ReadQvFile(const QString& folder, const QString& fileName, int32_t data
     QString comment;
     int32_t flags = 0;
     int32_t parts = 0;
-    parts = fil::ReadIn(fil::SceneFolderOf(folder + fileName), [&] {
+    parts = fil::ReadIn(fil::SceneFolderOf(folder + fileName), folder + fileName, dataOffset, [&] {
         return Mai_LoadSceneFile(g_sel.g_levelParts, folder + fileName, &comment, dataOffset, &flags);
     });
     if (parts < 0) {

@@ -20,6 +20,7 @@
 #include "core/mai_file_support.h"
 #include "mainwindow/mai_layout.h"
 #include "core/mai_menus.h"
+#include "core/mai_untaken_files.h"
 #include "core/mai_work_folder.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
@@ -115,6 +116,8 @@ void Mai_NewFile() {
     Drw_RedrawView(3);
     Vxi_SetPartsDisp(0, 1);
     Mai_InitSystem(1);
+    // Nothing of the scene before is taken out any more.
+    Mai_ReleaseUntakenFiles();
     vxb::ViewInitialize();
     Drw_SetClippingVolume();
     Vxi_ViewWholePerspective(1, 0.0f, 1.0f);

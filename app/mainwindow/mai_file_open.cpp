@@ -27,6 +27,7 @@
 #include "core/mai_file_support.h"
 #include "mainwindow/mai_layout.h"
 #include "core/mai_menus.h"
+#include "core/mai_untaken_files.h"
 #include "core/mai_work_folder.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
@@ -99,6 +100,7 @@ void Mai_ClearWorkFolder() {
     // scene to come does not name.
     fil::RemoveLoadFolders();
     Mai_ReleaseWorkFiles();
+    Mai_ReleaseUntakenFiles();
 }
 
 int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset, bool loadsWhole) {
@@ -140,7 +142,8 @@ int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_
         // What the scene before took out goes first; this scene's files go
         // into a folder of its own.
         Mai_ClearWorkFolder();
-        r = fil::ReadIn(sceneFolder, [&] { return Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags); });
+        r = fil::ReadIn(sceneFolder, path, dataOffset,
+                        [&] { return Mai_LoadSceneFile(-1, path, &comment, dataOffset, &flags); });
     }
     if (r < 0) {
         // Read once, but not a second time (the file changed or memory ran

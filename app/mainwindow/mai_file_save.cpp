@@ -29,6 +29,8 @@
 #include "mainwindow/mai_save_copies.h"
 #include "core/mai_file_support.h"
 #include "core/mai_scratch_folder.h"
+#include "core/mai_untaken_files.h"
+#include "core/mai_work_folder.h"
 #include "mainwindow/mai_start.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/split.h"
@@ -362,6 +364,13 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
     // file: over-writing it asks for a name as save-as does.
     const bool overWrite = mode == 0 && !g_mai.g_docPath.isEmpty() && !Inst_IsInstallPath(g_mai.g_docPath);
     const bool asNew = mode == 1 || (mode == 0 && !g_mai.g_docPath.isEmpty() && !overWrite);
+    // What loads left in their files is taken out of them first, before
+    // anything is written; a file that still carries some is not replaced.
+    Mai_TakeOutUntakenFiles();
+    if (overWrite && !Mai_UntakenFilesLetSave(Parent(), g_mai.g_docPath)) {
+        busy.release();
+        return -1;
+    }
     if (overWrite) thumbnail.setTargetFolder(fil::SceneFolderOf(g_mai.g_docPath));
     // Before the dialog it is the dialog's preview; where the work folder
     // has no room for it, it is made beside the target once one is chosen.
@@ -396,6 +405,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
             if (!AskTarget(request)) return -1;
             t = {request.file,          request.comment,     request.textureChoice,
                  request.textureFolder, request.soundChoice, request.soundFolder};
+            if (!Mai_UntakenFilesLetSave(Parent(), t.file)) continue;
         }
         busy.again();
 
@@ -508,6 +518,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
     }
     fil::AddRecentFile(t.file);
     busy.release();
+    Mai_TellUntakenFilesNotCarried(Parent(), t.file);
     // Once: the file carries them from now on.
     TellWhatTheFileCarriesNow(t.file, mode, carriedNow, carriedFiles);
     return 0;
@@ -580,6 +591,9 @@ int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& 
         why = Utl_WriteFailureCause(folder, false, errno);
         return -11;
     }
+    // What loads left in their files goes with the copy where it can be
+    // taken out now; the files still carry the rest.
+    Mai_TakeOutUntakenFiles();
     // The engine's boxes are kept: the caller tells the failure once, with
     // its cause, however often the engine said it.
     UtlEngineBoxesHeld held;

@@ -424,7 +424,8 @@ bool Mai_OpenStartFile(const QString& path) {
         ~HoldPaints() { g_mai.loadingStartFile = 0; }
     };
     std::optional<HoldPaints> hold(std::in_place);
-    r = fil::ReadIn(fil::SceneFolderOf(path), [&] { return Mai_LoadSceneFile(-1, path, &comment, bmpSize, &flags); });
+    r = fil::ReadIn(fil::SceneFolderOf(path), path, bmpSize,
+                    [&] { return Mai_LoadSceneFile(-1, path, &comment, bmpSize, &flags); });
     if (r < 0) {
         hold.reset();
         Drw_RedrawAll();

@@ -175,7 +175,7 @@ bool DropPartsFile(int16_t area, float x, float y, const QString& folder, const 
         } else {
             QString comment;
             int32_t flags = 0;
-            parts = fil::ReadIn(fil::SceneFolderOf(path),
+            parts = fil::ReadIn(fil::SceneFolderOf(path), path, flen,
                                 [&] { return vxb::LoadFile(g_sel.g_levelParts, path, &comment, flen, &flags); });
             // The file may have brought colours.
             g_clr.g_colorCount = 0;

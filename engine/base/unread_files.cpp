@@ -19,10 +19,21 @@ void NoteUnreadImage(UnreadImage::Kind kind, const std::string& file, int32_t er
     for (const UnreadImage& u : list)
         if (u.kind == kind && u.file == file) return;
     try {
-        list.push_back(UnreadImage{file, kind, error});
+        list.push_back(UnreadImage{file, kind, error, {}});
     } catch (const std::bad_alloc&) {
         // The file stays unread; it only goes unnamed.
     }
+}
+
+void NoteFoundFile(UnreadImage::Kind carried, const std::string& stored, const std::string& found) {
+    const std::string_view base = PathBaseName(stored);
+    for (UnreadImage& u : UnreadImages())
+        if (u.kind == carried && u.standIn.empty() && u.file == base) u.standIn = found;
+}
+
+std::vector<TakenOutFile>& TakenOutFiles() {
+    static NeverDestroyed<std::vector<TakenOutFile>> list;
+    return *list;
 }
 
 void NoteUnfoundFile(UnreadImage::Kind kind, const std::string& stored) {

@@ -23,6 +23,10 @@ struct UnreadImage {
     // one that is there but cannot be opened (a folder, a pipe or device, no
     // permission) -11.
     int32_t error = 0;
+    // Carried and CarriedSound: the file the scene uses in its place, one of
+    // the same name (the name the scene stores ends in the carried name)
+    // that the search paths found (stored form); empty when none was.
+    std::string standIn;
 };
 
 // The files of the last load, in the order they were met, each file and
@@ -34,6 +38,21 @@ void NoteUnreadImage(UnreadImage::Kind kind, const std::string& file, int32_t er
 // under the path where something of that name is there but cannot be
 // opened (-11), else under the stored name (-1).
 void NoteUnfoundFile(UnreadImage::Kind kind, const std::string& stored);
+
+// A picture (`carried` Carried) or a sound (CarriedSound) that the scene
+// names `stored` was found at `found`: it stands in for a carried file of
+// that base name that could not be taken out (UnreadImage::standIn).
+void NoteFoundFile(UnreadImage::Kind carried, const std::string& stored, const std::string& found);
+
+// A file the last load took out of the file it read: its name in the folder
+// it went into, and the block it came from (Carried: the pictures,
+// CarriedSound: the sounds). A load empties the list as it starts and when
+// it fails.
+struct TakenOutFile {
+    std::string name;
+    UnreadImage::Kind kind = UnreadImage::Carried;
+};
+std::vector<TakenOutFile>& TakenOutFiles();
 
 }  // namespace vx
 

@@ -13,6 +13,7 @@
 #include "base/embedded_files.h"
 #include "base/file_header.h"
 #include "base/keyed_file.h"
+#include "base/unread_files.h"
 #include "exchange/load_guard.h"
 #include "exchange/scene_file.h"
 #include "platform/fpflags.h"
@@ -101,6 +102,46 @@ int32_t SkipLights(Vxc_File& f) {
     return f.status();
 }
 
+// Reads the head of a scene or parts file from `offset` on (its header,
+// comment, version and flags word) and takes out what it carries into the
+// first folder of search-path row 0, each file listed in TakenOutFiles. A
+// carried picture or sound that cannot be taken out (a damaged archive,
+// bytes that are not the file, no folder to take it into) costs the scene
+// only that file: with `note` it is named (UnreadImages), and whatever
+// names it keeps the name. 0 or a negative code.
+int32_t ReadHead(Vxc_File& f, int32_t offset, std::string& comment, int32_t& flags, bool note) {
+    if (f.seek(int64_t{offset}, SEEK_SET) < 0) return VXE_SEEK;
+    // Bytes of anything else where the header belongs are no scene or
+    // parts file (their "version" would be any number).
+    char head[kFileHeaderSize];
+    if (f.readBytes(head, kFileHeaderSize) < 0) return ReadFailure(f);
+    if (!IsFileHeader(head)) return VXE_NOT_DATA_FILE;
+    if (f.readString(comment, INT32_MAX) < 0) return ReadFailure(f);
+    int32_t version = 0;
+    if (f.readInt32(version) < 0) return ReadFailure(f);
+    if (static_cast<uint32_t>(version) > static_cast<uint32_t>(kSceneFileVersion)) return VXE_VERSION_TOO_NEW;
+    f.setVersion(version);
+    if (version < kFirstFlagsVersion) return 0;
+    if (f.readInt32(flags) < 0) return ReadFailure(f);
+    const struct {
+        int32_t flag;
+        CarriedKind kind;
+        UnreadImage::Kind noted;
+    } blocks[] = {{kSaveEmbedImages, CarriedKind::Picture, UnreadImage::Carried},
+                  {kSaveEmbedSounds, CarriedKind::Sound, UnreadImage::CarriedSound}};
+    for (const auto& block : blocks) {
+        if (!(flags & block.flag)) continue;
+        std::vector<DamagedEntry> damaged;
+        std::vector<std::string> extracted;
+        const int32_t r = ReadEmbeddedFiles(f, &extracted, &damaged, block.kind);
+        for (std::string& name : extracted) TakenOutFiles().push_back(TakenOutFile{std::move(name), block.noted});
+        if (r < 0) return r;
+        if (note)
+            for (const DamagedEntry& e : damaged) NoteUnreadImage(block.noted, e.name, e.error);
+    }
+    return 0;
+}
+
 class SceneReader {
 public:
     SceneReader(Vxc_File& f, int32_t parts, SceneLoadGuard& guard) : m_f(f), m_parts(parts), m_guard(guard) {}
@@ -111,33 +152,8 @@ public:
     // The index of the loaded top parts, or a negative code.
     int32_t read(int32_t offset) {
         Vxc_File& f = m_f;
-        if (f.seek(int64_t{offset}, SEEK_SET) < 0) return VXE_SEEK;
-        // Bytes of anything else where the header belongs are no scene or
-        // parts file (their "version" would be any number).
-        char head[kFileHeaderSize];
-        if (f.readBytes(head, kFileHeaderSize) < 0) return ReadFailure(f);
-        if (!IsFileHeader(head)) return VXE_NOT_DATA_FILE;
-        if (f.readString(comment, INT32_MAX) < 0) return ReadFailure(f);
-        int32_t version = 0;
-        if (f.readInt32(version) < 0) return ReadFailure(f);
-        if (static_cast<uint32_t>(version) > static_cast<uint32_t>(kSceneFileVersion)) return VXE_VERSION_TOO_NEW;
-        f.setVersion(version);
-        if (version >= kFirstFlagsVersion) {
-            if (f.readInt32(flags) < 0) return ReadFailure(f);
-            // A carried picture or sound that cannot be taken out (a damaged
-            // archive, or bytes that are not the file) costs the scene only
-            // that file; whatever names it keeps the name.
-            std::vector<DamagedEntry> damaged;
-            if (flags & kSaveEmbedImages) {
-                if (int32_t r = ReadEmbeddedFiles(f, nullptr, &damaged, CarriedKind::Picture); r < 0) return r;
-                for (const DamagedEntry& e : damaged) NoteUnreadImage(UnreadImage::Carried, e.name, e.error);
-            }
-            if (flags & kSaveEmbedSounds) {
-                damaged.clear();
-                if (int32_t r = ReadEmbeddedFiles(f, nullptr, &damaged, CarriedKind::Sound); r < 0) return r;
-                for (const DamagedEntry& e : damaged) NoteUnreadImage(UnreadImage::CarriedSound, e.name, e.error);
-            }
-        }
+        if (int32_t r = ReadHead(f, offset, comment, flags, true); r < 0) return r;
+        const int32_t version = f.version();
 
         f.syncRecord(1);
         f.trace("::LoadData1");
@@ -189,7 +205,12 @@ private:
         MapPathActions(leads);
         int32_t reserved[2];
         if (f.readInt32s(reserved, 2) < 0) return ReadFailure(f);
-        return Vxc_DrawInfo::loadFile(f);
+        const int32_t r = Vxc_DrawInfo::loadFile(f);
+        // A background picture found stands in for a carried one of its
+        // name that was not taken out.
+        if (r == 0 && !g_backImage.pixels(0).empty())
+            NoteFoundFile(UnreadImage::Carried, g_backImage.fileName(), g_backImage.fileName());
+        return r;
     }
 
     // A parts file's lights, view and draw settings are read (so that a
@@ -245,6 +266,7 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
     if (offset < 0) return ReturnError(VXE_SEEK);
     ResetLoadNumbers();
     UnreadImages().clear();
+    TakenOutFiles().clear();
 
     int32_t top = 0;
     std::string text;
@@ -258,11 +280,38 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
         word = reader.flags;
     }
     ClearFpFlags();
-    if (top < 0) UnreadImages().clear();
-    if (top < 0) return ReturnError(top);
+    if (top < 0) {
+        UnreadImages().clear();
+        TakenOutFiles().clear();
+        return ReturnError(top);
+    }
     if (comment) StrToCallerBstr(comment, text.data(), text.size());
     if (flags) *flags = word;
     return ReturnOk(top);
+}
+
+int32_t Vxi_TakeOutCarriedFiles(const char* fileName, int32_t offset) {
+    if (!fileName) return ReturnError(VXE_CANNOT_OPEN);
+    OneReportScope oneReport;
+    Vxc_KeyedFile f(fileName, "rb", kSceneFileVersion);
+    if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
+    if (offset < 0) return ReturnError(VXE_SEEK);
+    TakenOutFiles().clear();
+    std::string comment;
+    int32_t flags = 0;
+    const int32_t r = ReadHead(f, offset, comment, flags, false);
+    ClearFpFlags();
+    return r < 0 ? ReturnError(r) : ReturnOk(0);
+}
+
+int32_t Vxi_GetTakenOutFile(int32_t position, char** fileName, int32_t* kind) {
+    const std::vector<TakenOutFile>& files = TakenOutFiles();
+    // Past the end of the list is no error: the list has been read.
+    if (position < 0 || static_cast<std::size_t>(position) >= files.size()) return ReturnOk(-1);
+    const TakenOutFile& t = files[static_cast<std::size_t>(position)];
+    StrToCallerBstr(fileName, t.name.c_str());
+    if (kind) *kind = static_cast<int32_t>(t.kind);
+    return ReturnOk(0);
 }
 
 }  // extern "C"

@@ -323,4 +323,39 @@ int32_t Vxi_ChangeFileFolder(const char* from, const char* to) {
     return ReturnOk(changed);
 }
 
+int32_t Vxi_ReadUnreadFiles(void) {
+    int32_t read = 0;
+    for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
+        Vxc_Image* image = g_imageIndex.image(i);
+        if (!image || image->empty() || image->image() || image->count() == 0) continue;
+        std::string found = image->fileName();
+        if (ResolveFilePath(found) != 1) continue;
+        ErrorFileScope naming(found.c_str());
+        if (image->reload(found.c_str()) == 0) ++read;
+    }
+    if (g_backImage.fileName()[0] && g_backImage.pixels(0).empty()) {
+        std::string found = g_backImage.fileName();
+        const int32_t mode = g_backImage.modeValue();
+        if (ResolveFilePath(found) == 1 && found.size() < Vxc_Bitmap::kNameSize && g_backImage.load(found.c_str()) == 0) {
+            g_backImage.setModeValue(mode);
+            ++read;
+        }
+    }
+    for (int32_t i = 0; i < g_modelIndex.size(); ++i) {
+        Vxc_Model* m = g_modelIndex.at(i);
+        if (!m || !m->action()) continue;
+        Vxc_Action& a = *m->action();
+        for (int32_t e = 0; e < Vxc_Action::kEventCount; ++e) {
+            std::string found = a.soundFile(e);
+            if (!a.soundHeldUnread(e) || found.empty() || !ResolveFilePath(found)) continue;
+            // The switch stays as the file gave it.
+            const int32_t on = a.eventSwitch(e);
+            a.setSoundFile(e, found.c_str());
+            a.setEventSwitch(e, on);
+            ++read;
+        }
+    }
+    return ReturnOk(read);
+}
+
 }  // extern "C"

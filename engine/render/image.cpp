@@ -110,6 +110,7 @@ int32_t Vxc_Image::readBody(Vxc_File& f, int32_t number) {
     // it can tell the two apart.
     std::string unreadable = name;
     const bool found = ResolveFilePath(name) == 1;
+    if (found) NoteFoundFile(UnreadImage::Carried, unreadable, name);
     if (!found && FindUnreadableFile(unreadable) == 1) {
         // There but not to be opened (a folder, a pipe or device, no
         // permission): named after the load with its cause, as a damaged

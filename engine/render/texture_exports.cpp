@@ -228,6 +228,13 @@ int32_t Vxi_GetUnreadImage(int32_t position, char** fileName, int32_t* kind, int
     return ReturnOk();
 }
 
+int32_t Vxi_GetUnreadImageStandIn(int32_t position, char** fileName) {
+    const std::vector<vx::UnreadImage>& unread = vx::UnreadImages();
+    if (position < 0 || static_cast<std::size_t>(position) >= unread.size()) return ReturnOk(-1);
+    vx::StrToCallerBstr(fileName, unread[static_cast<std::size_t>(position)].standIn.c_str());
+    return ReturnOk();
+}
+
 int32_t Vxi_GetFailedCopy(int32_t position, char** fileName, int32_t* kind, int32_t* error) {
     const std::vector<vx::FailedCopy>& failed = Vxc_TexShadeList::instance().failedCopies();
     // Past the end of the list is no error: the list has been read.

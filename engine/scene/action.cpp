@@ -325,6 +325,7 @@ int32_t Vxc_Action::loadFile(Vxc_File& f, Vxc_Action*& action) {
         // text), which keeps its path and its switch.
         std::string resolved = name;
         if (vx::ResolveFilePath(resolved)) {
+            vx::NoteFoundFile(vx::UnreadImage::CarriedSound, name, resolved);
             name.swap(resolved);
             if (a->m_eventSwitch[e] == 1 && !vx::WaveFileWhole(name.c_str()))
                 vx::NoteUnreadImage(vx::UnreadImage::Sound, name, vx::VXE_DAMAGED);

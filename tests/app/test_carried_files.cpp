@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
+#include <cstdio>
 #include <memory>
 
 #include "core/app_state.h"
@@ -95,10 +96,13 @@ bool MakeScene(const QString& file, const QString& picture, const QString& sound
 }
 
 // Runs `role` in a process of this test program (through `wrapper`, a
-// command the program's path and its argument follow, when given); its exit
-// code, with its output shown when it failed.
-int RunHalf(const QString& role, const QProcessEnvironment& extra, const QStringList& wrapper = {}) {
+// command the program's path and its argument follow, when given; in the
+// folder `start` when given); its exit code, with its output shown when it
+// failed.
+int RunHalf(const QString& role, const QProcessEnvironment& extra, const QStringList& wrapper = {},
+            const QString& start = {}) {
     QProcess half;
+    if (!start.isEmpty()) half.setWorkingDirectory(start);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kRole), role);
     env.insert(QString::fromLatin1(kRoot), Root());
@@ -286,6 +290,28 @@ QStringList RowZero() {
         folders << EngineName(folder);
     }
     return folders;
+}
+
+// Whether this test may make a mount namespace of its own (it needs root).
+bool MountNamespaces() {
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")});
+    return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+// The command a half runs through so that no temporary folder can be used:
+// in a mount namespace of its own, /tmp, /var/tmp and the folder in
+// $VX_READ_ONLY are bound read-only onto themselves (what lies in them
+// stays there to be read: the checkout and the build may lie below /tmp),
+// and the folder in $VX_WRITABLE, wherever it lies, writable again.
+QStringList WithoutTemporaryFolder() {
+    return {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+            QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("for d in /tmp /var/tmp \"$VX_READ_ONLY\"; do "
+                           "mount --rbind \"$d\" \"$d\" && mount -o remount,bind,ro \"$d\" || exit 3; done; "
+                           "mount --rbind \"$VX_WRITABLE\" \"$VX_WRITABLE\" && "
+                           "mount -o remount,bind,rw \"$VX_WRITABLE\" || exit 4; exec \"$@\""),
+            QStringLiteral("sh")};
 }
 
 }  // namespace
@@ -1002,8 +1028,9 @@ private slots:
     // /var/tmp read-only), a house and a parts file that carry pictures and
     // sounds are opened and read in beside files of the same names of the
     // user's: nothing is taken out anywhere, those files keep their bytes,
-    // and the box after each load names what was not taken out and why. The
-    // hierarchy's listing and the wizard's re-edit say why they cannot go on.
+    // and the box after each load names what was not taken out, why, and
+    // the user's file the scene uses in its place. The hierarchy's listing
+    // and the wizard's re-edit say why they cannot go on.
     void nothingIsTakenOutWithoutATemporaryFolder() {
         const QByteArray red = Bitmap(Qt::red), blue = Bitmap(Qt::blue), green = Bitmap(Qt::green),
                          yellow = Bitmap(Qt::yellow), door = Sound(8), ownDoor = Sound(2);
@@ -1019,22 +1046,12 @@ private slots:
 
         // Every temporary folder read-only, in a mount namespace of the
         // half's own.
-        QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")});
-        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            QSKIP("no mount namespace can be made here (needs root)");
-        const QString readOnly = At("readonly");
-        const QStringList wrapper{
-            QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
-            QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("for d in /tmp /var/tmp \"$VX_READ_ONLY\"; do mount -t tmpfs -o ro none \"$d\" || exit 3; "
-                           "done; exec \"$@\""),
-            QStringLiteral("sh")};
+        if (!MountNamespaces()) QSKIP("no mount namespace can be made here (needs root)");
         QProcessEnvironment extra;
-        extra.insert(QStringLiteral("VX_READ_ONLY"), readOnly);
+        extra.insert(QStringLiteral("VX_READ_ONLY"), At("readonly"));
         extra.insert(QStringLiteral("VX_WRITABLE"), At("writable"));
         QVERIFY(QDir().mkpath(At("writable")));
-        const int half = RunHalf(QStringLiteral("loadWithoutTemporaryFolder"), extra, wrapper);
+        const int half = RunHalf(QStringLiteral("loadWithoutTemporaryFolder"), extra, WithoutTemporaryFolder());
 
         // Nothing was written over the user's files.
         QCOMPARE(ReadAll(At("house/wall.bmp")), green);
@@ -1061,14 +1078,20 @@ private slots:
         // The boxes shown since the `from`th.
         const auto since = [&boxes](qsizetype from) { return boxes.asked().mid(from); };
 
-        // Opened: the box names the picture and the sound not taken out.
+        const auto standIn = [](const char* kind, const char* name, const QString& used) {
+            return U(kind) + U("：ファイルに埋め込まれた「") + QLatin1String(name) +
+                   U("」を取り出せなかったため、代わりに「") + Root() + used + U("」を使いました。");
+        };
+
+        // Opened: the box names the picture and the sound not taken out,
+        // and the user's files of their names that the scene uses.
         qsizetype from = boxes.asked().size();
         Open(Root() + QStringLiteral("/house/house.vxs"));
         QCOMPARE(g_mai.g_docPath, Root() + QStringLiteral("/house/house.vxs"));
         QCOMPARE(since(from).size(), 1);
         QString text = since(from)[0].text;
-        QVERIFY2(text.contains(U("埋め込み画像：ファイルに埋め込まれた「wall.bmp」を取り出せませんでした。")), qPrintable(text));
-        QVERIFY2(text.contains(U("埋め込み効果音：ファイルに埋め込まれた「door.wav」を取り出せませんでした。")), qPrintable(text));
+        QVERIFY2(text.contains(standIn("埋め込み画像", "wall.bmp", QStringLiteral("/house/wall.bmp"))), qPrintable(text));
+        QVERIFY2(text.contains(standIn("埋め込み効果音", "door.wav", QStringLiteral("/house/door.wav"))), qPrintable(text));
         QVERIFY2(text.contains(cause), qPrintable(text));
 
         // Read in as parts: the same.
@@ -1077,7 +1100,7 @@ private slots:
         QCOMPARE(Vxi_GetChildPartsNum(0), 2);
         QCOMPARE(since(from).size(), 1);
         text = since(from)[0].text;
-        QVERIFY2(text.contains(U("埋め込み画像：ファイルに埋め込まれた「wall.bmp」を取り出せませんでした。")), qPrintable(text));
+        QVERIFY2(text.contains(standIn("埋め込み画像", "wall.bmp", QStringLiteral("/lib/wall.bmp"))), qPrintable(text));
         QVERIFY2(text.contains(cause), qPrintable(text));
 
         // The hierarchy window cannot list the parts: it says why, and stays
@@ -1117,6 +1140,137 @@ private slots:
         text = since(from)[1].text;
         QVERIFY2(text.startsWith(U("ウィザードを実行できませんでした。\n一時フォルダ「")), qPrintable(text));
         form->close();
+        QVERIFY(Quit(*w));
+    }
+
+    // A house that carries a picture and a sound found nowhere else, opened
+    // while no temporary folder can be used (in a process of its own that
+    // starts in a folder holding files of the same names): the box after
+    // the load names both, no question asks for the picture, and nothing of
+    // the start folder stands in for them. Ctrl+S would lose them: it says
+    // so and leaves the house whole. With a temporary folder again, they are
+    // taken out of the house as it was opened (also when another file has
+    // taken its name since) and Ctrl+S keeps them; a house changed since
+    // cannot give them: 名前を付けて保存 writes the scene and names them.
+    void aHouseOpenedWithoutATemporaryFolderKeepsWhatItCarries_data() {
+        QTest::addColumn<QString>("then");
+        for (const char* then : {"room again", "house replaced", "house changed"})
+            QTest::newRow(then) << QString::fromLatin1(then);
+    }
+    void aHouseOpenedWithoutATemporaryFolderKeepsWhatItCarries() {
+        QFETCH(QString, then);
+        const QByteArray picture = Bitmap(Qt::red), sound = Sound(8);
+        // The house where the half may change it (the folder it keeps
+        // writable).
+        QVERIFY(WriteFile(At("writable/house/pics/kabe.bmp"), picture) &&
+                WriteFile(At("writable/house/snd/tobira.wav"), sound));
+        QVERIFY(MakeScene(At("writable/house/house.vxs"), At("writable/house/pics/kabe.bmp"),
+                          At("writable/house/snd/tobira.wav"), 1));
+        // Only the house has them.
+        QVERIFY(QDir(At("writable/house/pics")).removeRecursively() &&
+                QDir(At("writable/house/snd")).removeRecursively());
+        QVERIFY(WriteFile(Expected("kabe.bmp"), picture) && WriteFile(Expected("tobira.wav"), sound));
+        // The folder the program starts in holds others of their names.
+        QVERIFY(WriteFile(At("start/kabe.bmp"), Bitmap(Qt::yellow)) && WriteFile(At("start/tobira.wav"), Sound(2)));
+        QVERIFY(QDir().mkpath(At("readonly")) && QDir().mkpath(At("writable")));
+        w_->removeWorkFolder();
+
+        if (!MountNamespaces()) QSKIP("no mount namespace can be made here (needs root)");
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("VX_READ_ONLY"), At("readonly"));
+        extra.insert(QStringLiteral("VX_WRITABLE"), At("writable"));
+        extra.insert(QStringLiteral("VX_THEN"), then);
+        QCOMPARE(RunHalf(QStringLiteral("keepWhatItCarries"), extra, WithoutTemporaryFolder(), At("start")), 0);
+    }
+
+    // The half, in a namespace whose temporary folders are all read-only.
+    void keepWhatItCarries() {
+        if (qEnvironmentVariable(kRole) != QLatin1String("keepWhatItCarries")) QSKIP("a half of a test above");
+        const QString then = qEnvironmentVariable("VX_THEN");
+        qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
+        const auto settings = HalfSettings();
+        qputenv("TMPDIR", qgetenv("VX_READ_ONLY"));
+        QVERIFY(vxb::EngineTempFolder().isEmpty());
+        Plt::ScriptedModalForms forms;
+        Plt::ScriptedMessageBoxes boxes;
+        auto w = Start();
+        const int panels = forms.shown();
+        const auto since = [&boxes](qsizetype from) { return boxes.asked().mid(from); };
+        const QString writable = qEnvironmentVariable("VX_WRITABLE");
+        const QString house = writable + QStringLiteral("/house/house.vxs");
+        const QByteArray picture = ReadAll(Expected("kabe.bmp")), sound = ReadAll(Expected("tobira.wav"));
+
+        qsizetype from = boxes.asked().size();
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        QCOMPARE(since(from).size(), 1);
+        QString text = since(from)[0].text;
+        QVERIFY2(text.contains(U("埋め込み画像：ファイルに埋め込まれた「kabe.bmp」を取り出せませんでした。")), qPrintable(text));
+        QVERIFY2(text.contains(U("埋め込み効果音：ファイルに埋め込まれた「tobira.wav」を取り出せませんでした。")), qPrintable(text));
+        QVERIFY2(!text.contains(U("代わりに")), qPrintable(text));
+        QCOMPARE(forms.shown(), panels);
+        // The picture waits unread under its name: the start folder's file
+        // of that name is none of the scene's.
+        vxb::EngineString unread;
+        QVERIFY(Vxi_GetUnloadedImageTop(unread.out()) >= 0);
+        QCOMPARE(EngineName(unread), QStringLiteral("kabe.bmp"));
+        const QByteArray opened = ReadAll(house);
+
+        // Ctrl+S would lose them.
+        from = boxes.asked().size();
+        g_mai.g_docModified = 1;
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+        QCOMPARE(since(from).size(), 1);
+        text = since(from)[0].text;
+        QVERIFY2(text.startsWith(U("「") + house + U("」を保存できませんでした。\n")), qPrintable(text));
+        QVERIFY2(text.contains(U("\n埋め込み画像：kabe.bmp\n埋め込み効果音：tobira.wav\n")), qPrintable(text));
+        QVERIFY2(text.contains(U("取り出せないのは、一時フォルダ「")), qPrintable(text));
+        QCOMPARE(ReadAll(house), opened);
+        QCOMPARE(g_mai.g_docModified, int16_t(1));
+
+        if (then == QLatin1String("house replaced")) {
+            // Another file takes the house's name.
+            const QString other = writable + QStringLiteral("/house/other.tmp");
+            QVERIFY(WriteFile(other, "another file"));
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(house).constData()), 0);
+        } else if (then == QLatin1String("house changed")) {
+            QFile file(house);
+            QVERIFY(file.open(QIODevice::Append) && file.write("x") == 1);
+        }
+        // A temporary folder can be used again.
+        qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
+        from = boxes.asked().size();
+        if (then != QLatin1String("house changed")) {
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+            QVERIFY2(since(from).isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+            // The scene has them, and so has the house opened again.
+            QCOMPARE(PictureOf(0), picture);
+            QCOMPARE(SoundOf(0), sound);
+            QVERIFY(RunCommand(QStringLiteral("InitMenu")));
+            Open(house);
+            QVERIFY2(since(from).isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(PictureOf(0), picture);
+            QCOMPARE(SoundOf(0), sound);
+        } else {
+            const QString other = writable + QStringLiteral("/other/other.vxs");
+            QVERIFY(QDir().mkpath(fil::FolderOf(other)));
+            QVERIFY(SaveThroughFileDialog(other, 1));
+            QCOMPARE(g_mai.g_docPath, other);
+            QCOMPARE(since(from).size(), 1);
+            text = since(from)[0].text;
+            QVERIFY2(text.startsWith(U("「") + other + U("」には、読み込んだファイルから取り出せなかった次のファイルを埋め込んでいません。")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(U("\n埋め込み画像：kabe.bmp\n埋め込み効果音：tobira.wav\n")), qPrintable(text));
+            QVERIFY2(text.contains(U("取り出せなかったのは、「") + house + U("」が、読み込んだ後で変更されたためです。")),
+                     qPrintable(text));
+            // Told once.
+            from = boxes.asked().size();
+            g_mai.g_docModified = 1;
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+            QVERIFY2(since(from).isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+        }
         QVERIFY(Quit(*w));
     }
 

@@ -5,9 +5,13 @@
 // named with the real cause.
 #include <QtTest>
 
+#include <QDirIterator>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 #include "core/app_state.h"
 #include "core/autosave.h"
@@ -86,11 +90,12 @@ class CleanedWorkFiles : public QObject {
     }
 
     // A new scene of one box whose shapes show `pictures` (one each, made
-    // in the folder of `file` and removed again, so that only the file
-    // carries them) and, when `sound` is given, ringing it when clicked;
-    // saved through Save As as `file`, carrying its pictures and sounds.
-    // False after a box.
-    bool MakeScene(const QString& file, const QList<QByteArray>& pictures, const QByteArray& sound = {}) {
+    // in the folder of `file` as "p000.bmp", "p001.bmp"... or under the
+    // names `names`, and removed again, so that only the file carries them)
+    // and, when `sound` is given, ringing it when clicked; saved through
+    // Save As as `file`, carrying its pictures and sounds. False after a box.
+    bool MakeScene(const QString& file, const QList<QByteArray>& pictures, const QByteArray& sound = {},
+                   const QStringList& names = {}) {
         g_mai.g_docModified = 0;
         Plt::ScriptedMessageBoxes boxes;
         if (!RunCommand(QStringLiteral("InitMenu")) || Vxi_GetChildPartsNum(0) != 0) return false;
@@ -99,7 +104,8 @@ class CleanedWorkFiles : public QObject {
         const int32_t model = Vxi_CreateModel();
         Vxi_AddModel(Vxi_CreateChildParts(0), model);
         for (int i = 0; i < pictures.size(); ++i) {
-            const QString picture = folder + QStringLiteral("p%1.bmp").arg(i, 3, 10, QLatin1Char('0'));
+            const QString picture =
+                folder + (i < names.size() ? names[i] : QStringLiteral("p%1.bmp").arg(i, 3, 10, QLatin1Char('0')));
             if (!WriteFile(picture, pictures[i])) return false;
             made << picture;
             const int32_t texture = Vxi_CreateTexture(vxb::EnginePath(picture).c_str());
@@ -162,6 +168,7 @@ private slots:
     void cleanup() {
         FileDialogs() = {};
         Mai_LimitHeldBytes(-1);
+        Mai_LimitHeldOpen(-1);
         if (w_) w_->removeWorkFolder();
         w_.reset();
         root_.reset();
@@ -255,9 +262,10 @@ private slots:
     // A house that carries more pictures than the program holds open, all
     // taken by a cleaner after it was opened: Ctrl+S writes it whole, and
     // every picture opens again with its own bytes. When memory may hold
-    // none of them, the box names each one that could not be had and why:
-    // removed from the work folder, never a full or write-protected disk;
-    // the file stays as it was.
+    // none of them, the box after the load names each one that cannot be
+    // held, and the save's box names the same ones as those that could not
+    // be had and why: removed from the work folder, never a full or
+    // write-protected disk; the file stays as it was.
     void manyCarriedFiles_data() {
         QTest::addColumn<bool>("heldInMemory");
         QTest::newRow("held") << true;
@@ -276,8 +284,22 @@ private slots:
         QCOMPARE(g_mai.g_docPath, house);
         const QStringList out = TakenOut();
         QCOMPARE(out.size(), kCount);
+        QSet<QString> unheld;
+        if (!heldInMemory) {
+            QCOMPARE(boxes.asked().size(), 1);
+            const QString text = boxes.asked()[0].text;
+            const QString head = U("次の埋め込みファイルは、作業フォルダ「") + QDir::cleanPath(g_mai.g_workDir) +
+                                 U("」から削除されると書き戻せません");
+            QVERIFY2(text.startsWith(head), qPrintable(text));
+            const QString line = U("埋め込み画像：「");
+            for (const QString& l : text.split(u'\n'))
+                if (l.startsWith(line)) unheld << l.mid(line.size(), l.indexOf(U("」")) - line.size());
+            QCOMPARE(text.count(U("（保持できる量を超えるため）")), unheld.size());
+            QVERIFY2(!unheld.isEmpty() && unheld.size() < kCount, qPrintable(text));
+        }
+        const qsizetype told = boxes.asked().size();
         for (const QString& file : out) QVERIFY(QFile::remove(file));
-        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(boxes.asked().size(), told);
         const QByteArray before = ReadAll(house);
 
         g_mai.g_docModified = 1;
@@ -291,23 +313,161 @@ private slots:
             for (int i = 0; i < kCount; ++i) QVERIFY2(opened[i] == pictures[i], qPrintable(QString::number(i)));
             return;
         }
-        QCOMPARE(boxes.asked().size(), 1);
-        const QString text = boxes.asked()[0].text;
+        QCOMPARE(boxes.asked().size(), told + 1);
+        const QString text = boxes.asked().last().text;
         const QString head = U("「") + house + U("」を保存できませんでした。\nファイルに埋め込むファイルを読み込めませんでした。\n");
         QVERIFY2(text.startsWith(head), qPrintable(text));
         const QString cause = U("」」\n    作業フォルダ「") + QDir::cleanPath(g_mai.g_workDir) + U("」から削除されたためです。");
-        // Each picture named is one that is gone, and the others are back.
-        QStringList named;
+        // Each picture named is one that could not be held, and the others
+        // are back.
+        QSet<QString> named;
         for (const QString& entry : text.mid(head.size()).split(QStringLiteral("\n「"), Qt::SkipEmptyParts)) {
             const QString prefix = U("ファイルに埋め込まれた「");
             QVERIFY2(entry.startsWith(prefix) && entry.endsWith(cause), qPrintable(entry));
             named << entry.mid(prefix.size(), entry.size() - prefix.size() - cause.size());
         }
-        QVERIFY2(!named.isEmpty() && named.size() < kCount, qPrintable(named.join(u' ')));
+        QCOMPARE(named, unheld);
         for (const QString& file : out)
             QVERIFY2(QFileInfo::exists(file) != named.contains(fil::NameOf(file)), qPrintable(file));
         QCOMPARE(g_mai.g_docModified, int16_t(1));
         QCOMPARE(ReadAll(house), before);
+    }
+
+    // What a load took out is held whatever its name (one that begins with
+    // a dot), and however few descriptors the process may open: a house
+    // opened, every file it carried taken by a cleaner; Ctrl+S writes it
+    // without a box, and it opens again with every picture.
+    void everyFileALoadTookOutIsHeld_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("descriptors");  // the limit of open files; 0: as it is
+        QTest::newRow("a name that begins with a dot") << 2 << QStringList{QStringLiteral(".kabe.bmp")} << 0;
+        QTest::newRow("more files than descriptors") << 600 << QStringList() << 512;
+    }
+    void everyFileALoadTookOutIsHeld() {
+        QFETCH(int, count);
+        QFETCH(QStringList, names);
+        QFETCH(int, descriptors);
+        const QList<QByteArray> pictures = Pictures(count);
+        const QString house = At(QStringLiteral("house/house.vxs"));
+        QVERIFY(MakeScene(house, pictures, {}, names));
+        struct rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        const auto restore = qScopeGuard([&before] { ::setrlimit(RLIMIT_NOFILE, &before); });
+        if (descriptors > 0) {
+            struct rlimit fewer = before;
+            fewer.rlim_cur = rlim_t(descriptors);
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &fewer), 0);
+        }
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        const QStringList out = TakenOut();
+        QCOMPARE(out.size(), count);
+        for (const QString& name : names) QVERIFY2(out.contains(fil::FolderOf(out[0]) + name), qPrintable(name));
+        for (const QString& file : out) QVERIFY(QFile::remove(file));
+
+        g_mai.g_docModified = 1;
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+        OpenFresh(house, 0);
+        const QList<QByteArray> opened = PicturesOf(0);
+        QCOMPARE(opened.size(), count);
+        for (int i = 0; i < count; ++i) QVERIFY2(opened[i] == pictures[i], qPrintable(QString::number(i)));
+    }
+
+    // Beyond the files held open, the largest first, the rest are held in
+    // memory while they fit, the largest first; what does not fit is named
+    // after the load. Six pictures of six sizes, two held open and memory
+    // for two: the two largest stay open, the third and the fifth fit in
+    // memory, the fourth and the sixth are named; taken by a cleaner, the
+    // four held come back with their bytes.
+    void theLargestAreHeldOpenTheRestInMemoryWhileTheyFit() {
+        // By size: p001, p003, p005, p000, p004, p002.
+        const int sides[] = {24, 48, 8, 40, 16, 32};
+        QList<QByteArray> pictures;
+        for (int i = 0; i < 6; ++i) pictures << Bitmap(QColor(40 * i, 200, 100), sides[i]);
+        const QString house = At(QStringLiteral("house/house.vxs"));
+        QVERIFY(MakeScene(house, pictures));
+        Mai_LimitHeldOpen(2);
+        Mai_LimitHeldBytes(pictures[5].size() + pictures[4].size());
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        QCOMPARE(boxes.asked().size(), 1);
+        const QString text = boxes.asked()[0].text;
+        const QString beyond = U("」（保持できる量を超えるため）");
+        QVERIFY2(text.contains(U("埋め込み画像：「p000.bmp") + beyond), qPrintable(text));
+        QVERIFY2(text.contains(U("埋め込み画像：「p002.bmp") + beyond), qPrintable(text));
+        QCOMPARE(text.count(U("埋め込み画像：")), 2);
+
+        // The files this process holds open in the load's folder.
+        const QStringList out = TakenOut();
+        QCOMPARE(out.size(), 6);
+        const QString folder = fil::FolderOf(out[0]);
+        QStringList open;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+            if (fd.symLinkTarget().startsWith(folder)) open << fil::NameOf(fd.symLinkTarget());
+        open.sort();
+        QCOMPARE(open, (QStringList{QStringLiteral("p001.bmp"), QStringLiteral("p003.bmp")}));
+
+        for (const QString& file : out) QVERIFY(QFile::remove(file));
+        QVERIFY(!Mai_WorkFolder().isEmpty());
+        for (int i = 0; i < 6; ++i) {
+            const QString file = folder + QStringLiteral("p%1.bmp").arg(i, 3, 10, QLatin1Char('0'));
+            QCOMPARE(ReadAll(file), i == 0 || i == 2 ? QByteArray() : pictures[i]);
+        }
+    }
+
+    // Opening another house lets go of what the first one took out: a
+    // cleaner's removals bring back nothing of it, and a save of the second
+    // carries none of it, not even for a sound of the second's of the same
+    // name that is found nowhere.
+    void openingAnotherHouseLetsGoOfTheFirstsFiles() {
+        const QByteArray firstDoor = Sound(4);
+        const QString first = At(QStringLiteral("first/house.vxs"));
+        QVERIFY(MakeScene(first, {Bitmap(Qt::red)}, firstDoor));
+        // The second names its picture and sound where they lie; the sound
+        // goes.
+        const QString second = At(QStringLiteral("second/house.vxs"));
+        QVERIFY(WriteFile(At(QStringLiteral("second/p000.bmp")), Bitmap(Qt::blue)) &&
+                WriteFile(At(QStringLiteral("second/door.wav")), Sound(12)));
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(MakeBox(At(QStringLiteral("second/p000.bmp")), At(QStringLiteral("second/door.wav"))));
+            QVERIFY(SaveThroughFileDialog(second, 0));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        }
+        QVERIFY(QFile::remove(At(QStringLiteral("second/door.wav"))));
+
+        Plt::ScriptedMessageBoxes boxes;
+        Open(first);
+        QCOMPARE(TakenOut().size(), 2);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        Open(second);
+        QCOMPARE(g_mai.g_docPath, second);
+        QCOMPARE(boxes.asked().size(), 1);
+        // Named beside the house, as it lay.
+        QVERIFY2(boxes.asked()[0].text.contains(U("効果音：「door.wav」が見つかりません。")), qPrintable(boxes.asked()[0].text));
+
+        // The work folder in use again: nothing of the first's is there.
+        QVERIFY(!Mai_WorkFolder().isEmpty());
+        QStringList files;
+        for (QDirIterator it(g_mai.g_workDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+        QVERIFY2(files.isEmpty(), qPrintable(files.join(u' ')));
+        // Saved carrying its files, the second carries no sound.
+        const QString written = At(QStringLiteral("out/house.vxs"));
+        QVERIFY(QDir().mkpath(At(QStringLiteral("out"))));
+        QVERIFY(SaveThroughFileDialog(written, 1));
+        QCOMPARE(g_mai.g_docPath, written);
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(!ReadAll(written).contains(firstDoor));
     }
 
     // The work folder on a disk that is full when a cleaner has taken a

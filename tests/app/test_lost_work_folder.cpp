@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -506,10 +507,12 @@ private slots:
         QCOMPARE(ReadAll(scene), before);
     }
 
-    // Files that loads put in folders below the work folder come back in
-    // the same folders when the work folder is made anew, and the engine's
-    // names lead to them there; the program's own files, the folder of
-    // trial loads, hidden files, links and pipes are not brought back.
+    // Files that loads put in their folders below the work folder, as each
+    // load lists them (whatever their names), come back in the same folders
+    // when the work folder is made anew, and the engine's names lead to them
+    // there; a link or a pipe in a load's list is not held, and is handed
+    // back as such; what no load listed (the program's own files, the folder
+    // of trial loads) is not brought back.
     void heldFilesComeBackInTheirFolders() {
         const QString work = g_mai.g_workDir;
         const QString outside = Out(QStringLiteral("outside.bmp"));
@@ -528,12 +531,12 @@ private slots:
             QVERIFY(picture.save(&buffer, "BMP"));
         }
         const QList<Entry> entries = {
-            {"wall.bmp", "top wall", true},
+            {"wall.bmp", "top wall", false},
             {"load-1/wall.bmp", bmp, true},
             {"load-1/snd/deep/door.wav", "door", true},
             {"load-1/~tilde.bmp", "a carried name", true},
             {"load-2/wall.bmp", "second wall", true},
-            {"load-2/.hidden.bmp", "hidden", false},
+            {"load-2/.hidden.bmp", "hidden", true},
             {"~own.txt", "the program's", false},
             {"trial/wall.bmp", "trial", false},
             {"load-1/link.bmp", {}, false},
@@ -550,7 +553,18 @@ private slots:
         const int32_t texture = Vxi_CreateTexture(vxb::EngineText(work + QStringLiteral("load-1/wall.bmp")).c_str());
         QVERIFY(texture >= 0);
         QCOMPARE(Vxi_SetShapeTexture(model_, 0, texture), 0);
-        Mai_HoldWorkFiles();
+        const QList<Mai_UnheldFile> first = Mai_HoldWorkFiles(
+            work + QStringLiteral("load-1/"), {QStringLiteral("wall.bmp"), QStringLiteral("snd/deep/door.wav"),
+                                               QStringLiteral("~tilde.bmp"), QStringLiteral("link.bmp")});
+        const QList<Mai_UnheldFile> second =
+            Mai_HoldWorkFiles(work + QStringLiteral("load-2/"),
+                              {QStringLiteral("wall.bmp"), QStringLiteral(".hidden.bmp"), QStringLiteral("pipe.wav")});
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(first[0].name, QStringLiteral("link.bmp"));
+        QCOMPARE(first[0].error, ELOOP);
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second[0].name, QStringLiteral("pipe.wav"));
+        QVERIFY(second[0].error != 0);
 
         const QString removed = TakeWorkFolder();
         QVERIFY(!removed.isEmpty());

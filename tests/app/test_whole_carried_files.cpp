@@ -124,9 +124,10 @@ private slots:
     // of them is not the whole file its own header announces (a wave whose
     // RIFF size, or whose data chunk, runs past the bytes carried; a bitmap
     // whose file size, or whose rows, do), the house opens with one box
-    // that names the carried file as damaged, takes nothing out for it,
-    // and uses the whole file beside the house; Ctrl+S carries that file
-    // from then on, and the house opens again without a word.
+    // that names the carried file as damaged and the file beside the house
+    // it uses instead (never that it went without), takes nothing out for
+    // it; Ctrl+S carries that file from then on, and the house opens again
+    // without a word.
     void aCarriedFileThatIsNotWholeGivesWayToTheFileBesideTheHouse_data() {
         QTest::addColumn<QString>("damage");
         for (const char* row : {"wave cut short", "wave whose data run past its end", "bitmap cut short",
@@ -176,8 +177,12 @@ private slots:
             QCOMPARE(boxes.asked().size(), 1);
             const QString text = boxes.asked()[0].text;
             const QString line = (sound ? U("埋め込み効果音") : U("埋め込み画像")) + U("：ファイルに埋め込まれた「") +
-                                 QString::fromLatin1(name) + U("」は壊れているため、取り出せませんでした。");
+                                 QString::fromLatin1(name) + U("」は壊れているため、代わりに「") + (sound ? door : wall) +
+                                 U("」を使いました。");
+            QVERIFY2(text.startsWith(U("次の埋め込みファイルの代わりに、同じ名前のファイルを使って読み込みました。\n\n")),
+                     qPrintable(text));
             QVERIFY2(text.contains(line), qPrintable(text));
+            QVERIFY2(!text.contains(U("なしで読み込みました")), qPrintable(text));
             QCOMPARE(text.count(U("：")), 1);
         }
         // Nothing is taken out for it; the file beside the house is used.

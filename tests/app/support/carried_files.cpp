@@ -21,8 +21,8 @@
 #include "support/wave_file.h"
 #include "vxeng_api.h"
 
-QByteArray Bitmap(QColor colour) {
-    QImage picture(8, 8, QImage::Format_RGB888);
+QByteArray Bitmap(QColor colour, int side) {
+    QImage picture(side, side, QImage::Format_RGB888);
     picture.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-// An 8 x 8 BMP picture of one colour, 24 bits a pixel.
-QByteArray Bitmap(QColor colour);
+// A BMP picture of one colour, `side` pixels square, 24 bits a pixel.
+QByteArray Bitmap(QColor colour, int side = 8);
 
 // `count` pictures, each of a colour of its own.
 QList<QByteArray> Pictures(int count);
