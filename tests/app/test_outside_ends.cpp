@@ -95,20 +95,6 @@ bool MakeHouseNaming(const QString& house, const QString& picture) {
     return saved;
 }
 
-// Waits for the process to show a window whose title holds `text`, or to
-// end first: the window, or 0.
-unsigned long WindowOrEnd(const XDesk& desk, ProgramOnX& program, const QString& text) {
-    unsigned long found = 0;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (unsigned long w : desk.windowsOf(program.pid()))
-                if (desk.title(w).contains(text)) found = w;
-            return found != 0 || program.process().state() == QProcess::NotRunning;
-        },
-        kProgramStartMs);
-    return found;
-}
-
 }  // namespace
 
 class OutsideEnds : public QObject {
@@ -328,11 +314,11 @@ private slots:
         QVERIFY(start.process().waitForStarted(kProgramStartMs));
         // It tells of the run before (whose start left the mark), then opens
         // the file.
-        const unsigned long told = WindowOrEnd(desk, start, U("データの復旧"));
+        const unsigned long told = WindowOf(desk, start.pid(), U("データの復旧"));
         QVERIFY2(told, qPrintable(start.said()));
         desk.focus(told);
         desk.press({XK_Return});
-        QVERIFY2(WindowOrEnd(desk, start, QStringLiteral("other.vxs")), qPrintable(start.said()));
+        QVERIFY2(WindowOf(desk, start.pid(), QStringLiteral("other.vxs")), qPrintable(start.said()));
 
         hold.release();
         QVERIFY2(ending.endsWith(1), qPrintable(ending.said()));

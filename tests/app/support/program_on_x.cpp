@@ -4,7 +4,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
+
+#include <signal.h>
 
 #include "core/set_store.h"
 #include "platform/vx_binding.h"
@@ -68,11 +71,13 @@ QString ProgramOnX::said() {
 
 unsigned long WindowOf(const XDesk& desk, qint64 pid, const QString& text) {
     unsigned long found = 0;
+    // A process that has ended shows nothing more.
+    const auto gone = [pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; };
     (void)QTest::qWaitFor(
         [&] {
             for (unsigned long w : desk.windowsOf(pid))
                 if (desk.title(w).contains(text)) found = w;
-            return found != 0;
+            return found != 0 || gone();
         },
         kProgramStartMs);
     return found;

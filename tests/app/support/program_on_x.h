@@ -59,7 +59,7 @@ private:
 };
 
 // A window of the process whose title holds `text`, once one shows; 0 when
-// none came.
+// none came, or the process ended first.
 unsigned long WindowOf(const XDesk& desk, qint64 pid, const QString& text);
 
 // A new parts level made in the program's main window (its title holding
