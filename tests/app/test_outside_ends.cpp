@@ -287,13 +287,16 @@ private slots:
     // next display). That start opens its own window with the file; the
     // first program ends with its copy kept.
     void aStartDuringAnEndRunsOnItsOwn() {
-        QTemporaryDir tmp, tmpNext, files;
+        QTemporaryDir tmp, tmpNext, files, runtime;
         QVERIFY(QDir().mkpath(autoSaveFolder()));
         const QString other = files.filePath(QStringLiteral("other.vxs"));
         QVERIFY(QFile::copy(ProgramOnX::SampleHouse(), other));
+        // The user's runtime folder, where a running program listens for
+        // later starts.
+        const std::map<QString, QString> user{{QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}};
         auto server = std::make_unique<XServer>();
         QVERIFY(server->running());
-        ProgramOnX ending(*server, tmp.path());
+        ProgramOnX ending(*server, tmp.path(), nullptr, {ProgramOnX::SampleHouse()}, user);
         QVERIFY(ending.process().waitForStarted(kProgramStartMs));
         {
             XDesk desk(server->display());
@@ -310,7 +313,7 @@ private slots:
         QVERIFY(next.running());
         XDesk desk(next.display());
         QVERIFY(desk.pressesKeys());
-        ProgramOnX start(next, tmpNext.path(), nullptr, {other});
+        ProgramOnX start(next, tmpNext.path(), nullptr, {other}, user);
         QVERIFY(start.process().waitForStarted(kProgramStartMs));
         // It tells of the run before (whose start left the mark), then opens
         // the file.
