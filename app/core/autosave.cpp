@@ -51,8 +51,8 @@ bool IsOwnCopy(const QString& path, const QStringList& live) {
     const QFileInfo info(path);
     if (path.isEmpty() || !kName.match(info.fileName()).hasMatch() || !info.isFile()) return false;
     const QString in = QDir(info.absolutePath()).canonicalPath();
-    if (in.isEmpty() || (in != QDir(Utl_AutoSaveDir()).canonicalPath() && in != QDir(Utl_RecoveryDir()).canonicalPath()))
-        return false;
+    const bool ours = in == QDir(Utl_AutoSaveDir()).canonicalPath() || in == QDir(Utl_RecoveryDir()).canonicalPath();
+    if (in.isEmpty() || !ours) return false;
     for (const QString& other : live)
         if (SameFile(path, other)) return false;
     return true;

@@ -147,7 +147,8 @@ public:
 signals:
     // The shut-down is complete; the process may end.
     void programEnded();
-    // An end that is not the user's has begun: no more hand-overs.
+    // The program's end has begun (the user's, past its questions, or one
+    // from outside): it takes no more files from later starts.
     void endBegins();
 
 protected:

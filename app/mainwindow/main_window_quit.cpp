@@ -98,6 +98,8 @@ bool MainWindow::quitProgram() {
 }
 
 void MainWindow::shutDown() {
+    // A later start opens its own window from here.
+    emit endBegins();
     // Nothing may step the walk or save once the engine has stopped.
     mainTimer_->stop();
     if (handOverTimer_) handOverTimer_->stop();
