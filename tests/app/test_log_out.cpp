@@ -289,7 +289,10 @@ private slots:
             const std::vector<unsigned long> windows = desk.windowsOf(program.pid());
             return std::find(windows.begin(), windows.end(), window) != windows.end();
         };
+        // Both minimised (the window manager takes them as they come).
+        QVERIFY(desk.settle());
         desk.iconify(main);
+        desk.iconify(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(!shown(main) && !shown(dialog), kProgramEndMs);
 
         manager.logOut(true);
