@@ -224,9 +224,9 @@ bool presentCandidate(const std::string& candidate) {
 
 // The candidates of ResolveFilePath in their order, the first that `fits`:
 // 1 with `name` replaced by it, row and position set (not for a name taken
-// as it is); else 0, name as given.
+// as it is); else 0, name as given. The folder `skip` is passed over.
 template <typename Fits>
-int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits fits) {
+int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits fits, std::string_view skip = {}) {
     if (name.empty()) return 0;
     std::string base(PathBaseName(name));
     const bool absolute = IsAbsoluteName(name);
@@ -237,7 +237,7 @@ int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits 
             const std::string& folder = folders[i];
             // An empty entry names no folder (one the host keeps at the
             // head of row 0 while a load has nowhere to take files out to).
-            if (folder.empty()) continue;
+            if (folder.empty() || folder == skip) continue;
             bool folderEnds = endsWithSeparator(folder);
             // Exactly one separator between folder and name (a folder
             // without one must not run into the name: "lib" + "2\x").
@@ -266,6 +266,11 @@ int32_t ResolveFilePath(std::string& name, int32_t* row, int32_t* position) {
     if (FirstCandidate(name, row, position, existingCandidate)) return 1;
     name = std::string(PathBaseName(name));
     return 0;
+}
+
+int32_t ResolveLinkedName(std::string& name, std::string_view carried) {
+    if (IsAbsoluteName(name)) return FileExists(name.c_str());
+    return FirstCandidate(name, nullptr, nullptr, existingCandidate, carried);
 }
 
 int32_t FindUnreadableFile(std::string& name) {

@@ -64,6 +64,16 @@ std::string_view NameBehindSearchFolder(std::string_view name, FolderSeparator s
 // kMaxResolvedName bytes are not considered.
 int32_t ResolveFilePath(std::string& name, int32_t* row = nullptr, int32_t* position = nullptr);
 
+// As ResolveFilePath for the name of a file the user linked to a part (a
+// document, never a picture or sound the scene may carry), which keeps the
+// name it was given: a name that begins at the root or with a drive stands
+// as it is, whether it exists or not (a file of its base name elsewhere is
+// another file); any other was stored relative to a search folder and is
+// sought in the search folders as ResolveFilePath seeks it, but never in
+// `carried` (the folder a load takes what its file carries out into). 1
+// when the file is there, `name` the path found; else 0 and `name` as given.
+int32_t ResolveLinkedName(std::string& name, std::string_view carried);
+
 // For a stored name that ResolveFilePath finds no file for: 1 with `name`
 // replaced by the first of the same candidates where something of that name
 // is there but cannot be read (no permission, a folder, a device); else 0

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/carried_folder.h"
 #include "base/embedded_files.h"
 #include "base/file_header.h"
 #include "base/keyed_file.h"
@@ -264,6 +265,8 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
     Vxc_KeyedFile f(fileName, "rb", kSceneFileVersion);
     if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
     if (offset < 0) return ReturnError(VXE_SEEK);
+    // What the file carries goes into the first folder of search row 0.
+    const CarriedFolderScope carried;
     ResetLoadNumbers();
     UnreadImages().clear();
     TakenOutFiles().clear();

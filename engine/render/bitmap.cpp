@@ -39,7 +39,7 @@ int32_t Vxc_Bitmap::load(const char* name) {
     if (name == nullptr || name[0] == '\0') return -1;
     if (name != fileName_) setFileName(name);
     freePixels();
-    Vxc_File f(fileName_, "rb");
+    Vxc_File f(vx::BmpFileToRead(fileName_).c_str(), "rb");
     if (!f.isOpen()) return -1;
     vx::BmpHeader h;
     int32_t rc = vx::ReadBmpHeader(f, h);
