@@ -497,6 +497,102 @@ private slots:
         QCOMPARE(ReadAll(folder + QStringLiteral("/plan.txt")), QByteArray("a file of the user's"));
     }
 
+    // A run killed as its output's stand-in folder takes the output's name
+    // leaves that folder beside the house. The next start of the program
+    // sweeps it from the folders it knows writes go to (that of the file it
+    // opens, those of the recent files), before anything waits for the
+    // user; the folder of a run still at work there, the other files a run
+    // left and names of that form that are no such folder of a gone run of
+    // this user stay, and so does what a link among them leads to.
+    void killedRunsFoldersGoAtTheNextStart_data() {
+        QTest::addColumn<bool>("recent");
+        QTest::newRow("the file the start opens") << false;
+        QTest::newRow("a recent file") << true;
+    }
+    void killedRunsFoldersGoAtTheNextStart() {
+        QFETCH(bool, recent);
+        const QString folder = out_->filePath(U("zoë дом"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString house = folder + QStringLiteral("/house.vxs");
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms;
+        // Saved, and so the newest of the recent files.
+        QVERIFY(RunWrite(QStringLiteral("WriteMenu_1"), house, forms));
+        QCOMPARE(g_mai.g_docPath, house);
+
+        QTemporaryDir childTmp;
+        // A DirectX output whose name the engine cannot take goes through a
+        // stand-in folder: one run stopped and one killed as theirs take the
+        // output's name.
+        const QString output = folder + U("/家\U0001F3E0.x");
+        ChildRun live(QStringLiteral("XFileWriteMenu"), output, "STOP", childTmp.path(), true);
+        QVERIFY(live.pid() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessState(live.pid()) == 'T' || live.process().state() == QProcess::NotRunning,
+                                 120000);
+        QCOMPARE(ProcessState(live.pid()), 'T');
+        ChildRun killed(QStringLiteral("XFileWriteMenu"), output, "KILL", childTmp.path(), true);
+        QVERIFY(killed.pid() > 0);
+        QVERIFY(killed.process().waitForFinished(120000));
+        QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
+        const QStringList liveFolder = StandInFoldersOf(folder, live.pid());
+        const QStringList killedFolder = StandInFoldersOf(folder, killed.pid());
+        QCOMPARE(liveFolder.size(), 1);
+        QCOMPARE(killedFolder.size(), 1);
+        QVERIFY(QFileInfo::exists(folder + u'/' + killedFolder[0] + QStringLiteral("/output.x")));
+        // Names of that form that are no folder of a gone run of this user,
+        // and a temporary file a killed run left.
+        const QString gone = QString::number(GonePid());
+        QTemporaryDir outside;
+        QVERIFY(WriteFile(outside.filePath(QStringLiteral("precious.txt")), "keep me"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/.vxdir-%1-abcdef").arg(gone), "a file of that name"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/.vxtmp-%1-abcdef").arg(gone), "a left temporary file"));
+        for (const QString& name : {QStringLiteral(".vxdir-%1-abcde"), QStringLiteral(".vxdirx-%1-abcdef"),
+                                    QStringLiteral("vxdir-%1-abcdef"), QStringLiteral("domora2-%1-abcdef")})
+            QVERIFY(WriteFile(folder + u'/' + name.arg(gone) + QStringLiteral("/inside.txt"), "kept"));
+        QVERIFY(QFile::link(outside.path(), folder + QStringLiteral("/.vxdir-%1-linkto").arg(gone)));
+        // Held by a run this process cannot see (another process namespace).
+        const QString locked = folder + QStringLiteral("/.vxdir-%1-locked").arg(gone);
+        QVERIFY(WriteFile(locked + QStringLiteral("/output.x"), "a run's"));
+        const int lock = ::open(QFile::encodeName(locked).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        const QString theirs = folder + QStringLiteral("/.vxdir-%1-others").arg(gone);
+        QVERIFY(WriteFile(theirs + QStringLiteral("/output.x"), "another user's"));
+        if (::chown(QFile::encodeName(theirs).constData(), 65534, 65534) != 0) QVERIFY(QDir(theirs).removeRecursively());
+
+        QStringList kept = Entries(folder);
+        kept.removeAll(killedFolder[0]);
+
+        // The program started on this test's settings, which know the house
+        // as the newest recent file, or on a store of its own given the
+        // house to open.
+        QTemporaryDir programTmp, store;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), programTmp.path());
+        env.remove(QStringLiteral("VXENG_MACHINE_SETTINGS"));  // the build's installation
+        if (!recent) env.insert(QStringLiteral("VXENG_USER_SETTINGS"), store.path());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(DOMORA2_BINARY), recent ? QStringList() : QStringList{house});
+        QVERIFY(program.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder + u'/' + killedFolder[0]) ||
+                                     program.state() == QProcess::NotRunning,
+                                 60000);
+        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(!QFileInfo::exists(folder + u'/' + killedFolder[0]));
+        // Ended by a signal, after the start's sweep (which runs whole
+        // before the start goes on to anything the signal is taken in).
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Entries(folder), kept);
+        QCOMPARE(ReadAll(locked + QStringLiteral("/output.x")), QByteArray("a run's"));
+        QCOMPARE(ReadAll(outside.filePath(QStringLiteral("precious.txt"))), QByteArray("keep me"));
+        ::close(lock);
+        live.end();
+    }
+
     // Every write into a folder removes first what runs that are gone left
     // there: the temporary file of a process that no longer runs, and one
     // named after this process that nothing holds (an earlier run that had
