@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -25,10 +26,12 @@
 #include <unistd.h>
 
 #include "core/app_state.h"
+#include "core/autosave.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
+#include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "dialogs/dir_new_form.h"
 #include "dialogs/prn_printers.h"
@@ -500,25 +503,35 @@ private slots:
     // A run killed as its output's stand-in folder takes the output's name
     // leaves that folder beside the house. The next start of the program
     // sweeps it from the folders it knows writes go to (that of the file it
-    // opens, those of the recent files), before anything waits for the
+    // opens, those of the recent files, the one the scene file dialogs last
+    // showed, the auto-saved copies' folder), before anything waits for the
     // user; the folder of a run still at work there, the other files a run
     // left and names of that form that are no such folder of a gone run of
     // this user stay, and so does what a link among them leads to.
     void killedRunsFoldersGoAtTheNextStart_data() {
-        QTest::addColumn<bool>("recent");
-        QTest::newRow("the file the start opens") << false;
-        QTest::newRow("a recent file") << true;
+        QTest::addColumn<QString>("known");  // how the start knows the folder
+        QTest::newRow("the file the start opens") << "opened";
+        QTest::newRow("a recent file") << "recent";
+        QTest::newRow("the dialogs' last folder") << "dialog";
+        QTest::newRow("the auto-saved copies' folder") << "autosave";
     }
     void killedRunsFoldersGoAtTheNextStart() {
-        QFETCH(bool, recent);
-        const QString folder = out_->filePath(U("zoë дом"));
+        QFETCH(QString, known);
+        const QString folder =
+            known == QLatin1String("autosave") ? QDir::cleanPath(Utl_AutoSaveDir()) : out_->filePath(U("zoë дом"));
         QVERIFY(QDir().mkpath(folder));
         const QString house = folder + QStringLiteral("/house.vxs");
         Plt::ScriptedMessageBoxes boxes;
         Plt::ScriptedModalForms forms;
-        // Saved, and so the newest of the recent files.
+        // Saved, and so the newest of the recent files; where the start is
+        // to know the folder otherwise, the list is emptied.
         QVERIFY(RunWrite(QStringLiteral("WriteMenu_1"), house, forms));
         QCOMPARE(g_mai.g_docPath, house);
+        if (known == QLatin1String("dialog") || known == QLatin1String("autosave")) {
+            QVERIFY(setstore::DeleteKeyTree("Files"));
+            setstore::DeleteKeyTree("Directories");
+        }
+        if (known == QLatin1String("dialog")) QCOMPARE(setstore::Key("Directories").setPath("LastQvmPath", folder), 0);
 
         QTemporaryDir childTmp;
         // A DirectX output whose name the engine cannot take goes through a
@@ -563,24 +576,27 @@ private slots:
         QStringList kept = Entries(folder);
         kept.removeAll(killedFolder[0]);
 
-        // The program started on this test's settings, which know the house
-        // as the newest recent file, or on a store of its own given the
-        // house to open.
+        // The program started on a store of its own given the house to
+        // open, or on this test's settings.
         QTemporaryDir programTmp, store;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TMPDIR"), programTmp.path());
         env.remove(QStringLiteral("VXENG_MACHINE_SETTINGS"));  // the build's installation
-        if (!recent) env.insert(QStringLiteral("VXENG_USER_SETTINGS"), store.path());
+        const bool opened = known == QLatin1String("opened");
+        if (opened) env.insert(QStringLiteral("VXENG_USER_SETTINGS"), store.path());
         QProcess program;
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(DOMORA2_BINARY), recent ? QStringList() : QStringList{house});
+        program.start(QStringLiteral(DOMORA2_BINARY), opened ? QStringList{house} : QStringList());
         QVERIFY(program.waitForStarted(60000));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder + u'/' + killedFolder[0]) ||
-                                     program.state() == QProcess::NotRunning,
-                                 60000);
+        // Waited for as QTRY would, without its second wait on a failure
+        // (every row that fails would wait three times as long).
+        const QString left = folder + u'/' + killedFolder[0];
+        const QDeadlineTimer deadline(60000);
+        while (QFileInfo::exists(left) && program.state() == QProcess::Running && !deadline.hasExpired())
+            QTest::qWait(20);
         QCOMPARE(program.state(), QProcess::Running);
-        QVERIFY(!QFileInfo::exists(folder + u'/' + killedFolder[0]));
+        QVERIFY(!QFileInfo::exists(left));
         // Ended by a signal, after the start's sweep (which runs whole
         // before the start goes on to anything the signal is taken in).
         QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
