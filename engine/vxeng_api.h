@@ -1145,7 +1145,9 @@ VXEXPORT int32_t Vxi_GetUsingFileList(int32_t parts, const char* textureList, co
 // file whose copy the world's urls name otherwise than the file (a name
 // that another sound file of the world already has, with "_2", "_3"...
 // before its last period) is listed as "\"file\" \"copy\"\n", a '"' within
-// either written twice; the others as in the plain list.
+// either written twice; the others as in the plain list. A switched-on
+// sound found nowhere, which the world names all the same, follows them as
+// "\"name\"\n" (its stored name alone): no copy is made of it.
 VXEXPORT int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, const char* soundList,
                                              int32_t rename);
 // Points every used image (sound file of a used action that resolves) of

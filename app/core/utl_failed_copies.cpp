@@ -145,6 +145,7 @@ QString FailedCopiesLines(const UtlFailedCopies& failed) {
         case UtlFailedCopy::Unreadable: text += carried ? carriedWhy : ReadCause(f.file, f.error); break;
         case UtlFailedCopy::Unwritten: text += WriteCause(f); break;
         case UtlFailedCopy::Unpacked: text += PackCause(f); break;
+        case UtlFailedCopy::Unfound: text += carried ? carriedWhy : U("ファイルが見付かりません。"); break;
         }
     }
     return text;

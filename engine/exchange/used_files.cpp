@@ -15,6 +15,10 @@
 //                     list are "%6d  %s\n" lines as in the plain one (the
 //                     number is the entry's position among all entries,
 //                     from 0)
+//   "\"%s\"\n"         per sound of the VRML sound list that is switched on
+//                     but found nowhere, after the others: its stored name
+//                     alone (the world names a copy of it all the same, and
+//                     the output tells that none was made)
 // Within the quoted names of the VRML lists a '"' is written twice and a
 // control character (a line break) as '"' and its code in two hexadecimal
 // digits ("\"0A"), so that every entry stays on its line.
@@ -165,16 +169,19 @@ bool holdsControl(const std::string& s) { return std::any_of(s.begin(), s.end(),
 // The sound list of a VRML output: the files of the plain list, each file
 // once (one reached by two names is copied once), and with the name of its
 // copy where that is not the file's own name or where a line of the plain
-// form could not hold the file's name.
+// form could not hold the file's name; then the names of the switched-on
+// sounds that were found nowhere.
 int32_t writeVrmlSoundList(const char* path) {
     VrmlSoundNames names;
     std::vector<VrmlSoundCopy> sounds;
-    NameWorldSounds(names, &sounds);
+    std::vector<std::string> missing;
+    NameWorldSounds(names, &sounds, &missing);
     std::vector<std::string> lines;
     for (const VrmlSoundCopy& s : sounds)
         lines.push_back(s.copy == PathBaseName(s.file) && !holdsControl(s.file)
                             ? numberedLine(static_cast<int32_t>(lines.size()), s.file)
                             : quotedName(s.file) + " " + quotedName(s.copy) + "\n");
+    for (const std::string& name : missing) lines.push_back(quotedName(name) + "\n");
     return writeList(path, lines.size(), lines);
 }
 
