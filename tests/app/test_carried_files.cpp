@@ -78,11 +78,11 @@ bool RunCommand(const QString& command, int index = -1) { return Ui().commands()
 
 QString EngineName(const vxb::EngineString& name) { return vxb::PathFromEngine(name.bytes()); }
 
-// The bytes of the picture of the first shape of the top-level parts
+// The bytes of the picture of the shape `shape` of the top-level parts
 // `child`, as the engine names it now.
-QByteArray PictureOf(int32_t child) {
+QByteArray PictureOf(int32_t child, int32_t shape = 0) {
     vxb::EngineString name;
-    if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(ModelOfChild(child), 0), name.out()) < 0) return "<none>";
+    if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(ModelOfChild(child), shape), name.out()) < 0) return "<none>";
     return ReadAll(EngineName(name));
 }
 
@@ -1293,8 +1293,13 @@ private slots:
         QCOMPARE(housed("ita.bmp"), standIn);
         QVERIFY(RunCommand(QStringLiteral("InitMenu")));
         from = boxes.asked().size();
+        // The beside file gone, the picture after the one the house went
+        // without shows the house's own bytes of it.
+        QVERIFY(QFile::rename(writable + QStringLiteral("/house/ita.bmp"), writable + QStringLiteral("/ita.bmp")));
         Open(house);
+        QVERIFY(QFile::rename(writable + QStringLiteral("/ita.bmp"), writable + QStringLiteral("/house/ita.bmp")));
         QCOMPARE(SoundOf(0), sound);
+        QCOMPARE(PictureOf(0, 1), standIn);
         if (then != QLatin1String("house changed")) {
             QVERIFY2(since(from).isEmpty(), qPrintable(Texts(boxes)));
             QCOMPARE(PictureOf(0), picture);

@@ -28,6 +28,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
+#include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
 #include "support/auto_save_tick.h"
 #include "support/box_texts.h"
@@ -139,8 +140,10 @@ class CleanedWorkFiles : public QObject {
         QVERIFY(RunCommand(QStringLiteral("InitMenu")));
         QCOMPARE(Vxi_GetChildPartsNum(0), 0);
         Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms noQuestion;
         Open(file, kind);
         QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(noQuestion.shown(), 0);
     }
 
 private slots:

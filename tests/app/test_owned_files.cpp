@@ -50,11 +50,11 @@ QString StatusText() { return Ui()[QStringLiteral("Message")].caption(); }
 
 QString EngineName(const vxb::EngineString& name) { return vxb::PathFromEngine(name.bytes()); }
 
-// The bytes of the picture of the shape `shape` of the top-level parts
+// The bytes of the picture of the first shape of the top-level parts
 // `child`, read where the engine names it now; "<none>" without one.
-QByteArray PictureOf(int32_t child, int32_t shape = 0) {
+QByteArray PictureOf(int32_t child) {
     vxb::EngineString name;
-    if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(ModelOfChild(child), shape), name.out()) < 0) return "<none>";
+    if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(ModelOfChild(child), 0), name.out()) < 0) return "<none>";
     return ReadAll(EngineName(name));
 }
 
@@ -110,7 +110,7 @@ class OwnedFiles : public QObject {
 
     // The file opened in a run that holds nothing of this one (its work
     // folder made anew, nothing held, nothing owned): what it carries comes
-    // out of it.
+    // out of it, and no picture is asked for.
     void OpenFresh(const QString& file, int16_t kind = 0) {
         if (!w_) StartWindow();
         w_->removeWorkFolder();
@@ -118,7 +118,9 @@ class OwnedFiles : public QObject {
         g_mai.g_docModified = 0;
         QVERIFY(RunCommand(QStringLiteral("InitMenu")));
         QCOMPARE(Vxi_GetChildPartsNum(0), 0);
+        Plt::ScriptedModalForms noQuestion;
         Open(file, kind);
+        QCOMPARE(noQuestion.shown(), 0);
     }
 
     // A new scene of one box that wears `picture`, rings `sound` and shows
@@ -438,45 +440,6 @@ private slots:
         const QString written = g_mai.g_docPath;
         OpenFresh(written);
         sceneHasItsOwn();
-    }
-
-    // A house carries three pictures, the first of which it holds unread
-    // (not found when it was opened): saved carrying its pictures and
-    // opened again, each picture it read shows its own bytes.
-    void aPictureHeldUnreadBeforeThoseReadLeavesThemTheirOwn() {
-        const QList<QByteArray> pictures = {Bitmap(Qt::red), Bitmap(Qt::green), Bitmap(Qt::blue)};
-        QVERIFY(RunCommand(QStringLiteral("InitMenu")));
-        const int32_t model = Vxi_CreateModel();
-        Vxi_AddModel(Vxi_CreateChildParts(0), model);
-        for (int i = 0; i < 3; ++i) {
-            const QString file = At(QStringLiteral("house/p%1.bmp").arg(i));
-            QVERIFY(WriteFile(file, pictures[i]));
-            const int32_t texture = Vxi_CreateTexture(vxb::EnginePath(file).c_str());
-            const int32_t shape = Vxi_CreateShape(model, 2);
-            QVERIFY(texture >= 0 && shape >= 0 && Vxi_SetShapeTexture(model, shape, texture) == 0);
-        }
-        Vxi_ViewWholePerspective(1, 0.0f, 1.0f);
-        Drw_RedrawAll();
-        g_mai.g_docModified = 1;
-        {
-            Plt::ScriptedMessageBoxes boxes;
-            QVERIFY(SaveThroughFileDialog(At("house/house.vxs"), 0));
-            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
-        }
-        QVERIFY(QFile::remove(At("house/p0.bmp")));
-        Plt::ScriptedMessageBoxes boxes;
-        Plt::ScriptedModalForms forms;
-        OpenFresh(At("house/house.vxs"));
-        QCOMPARE(PictureOf(0, 1), pictures[1]);
-        QCOMPARE(PictureOf(0, 2), pictures[2]);
-        QVERIFY(QDir().mkpath(At("out")));
-        const qsizetype told = boxes.asked().size();
-        QVERIFY(SaveThroughFileDialog(At("out/house.vxs"), 1));
-        QVERIFY2(boxes.asked().size() == told, qPrintable(Texts(boxes)));
-        QVERIFY(QDir(At("house")).removeRecursively());
-        OpenFresh(At("out/house.vxs"));
-        QCOMPARE(PictureOf(0, 1), pictures[1]);
-        QCOMPARE(PictureOf(0, 2), pictures[2]);
     }
 
     // A sound the house rings that is cut short on the disk is carried by

@@ -1510,6 +1510,47 @@ TEST_F(SceneFiles, AFileToCarryThatIsGoneFailsTheSaveAndIsNamed) {
     }
 }
 
+// A scene that holds a picture unread (not found when it got it) before
+// pictures it read, saved carrying its pictures and loaded again: each
+// picture read comes back with its own bytes, and the one held unread
+// keeps its name without a file.
+TEST_F(SceneFiles, APictureHeldUnreadBeforeThoseReadLeavesThemTheirOwn) {
+    const std::string red = MakeBmpFilled(4, 4, 0xFF0000), green = MakeBmpFilled(4, 4, 0x00FF00);
+    for (const int32_t flags : {int32_t{kSaveEmbedImages}, kSaveEmbedImages | kSavePackImages, kSaveEmbedImages | kSaveVersion8}) {
+        SCOPED_TRACE(flags);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        dir.write("lib/gone.bmp", MakeBmpFilled(4, 4, 0x0000FF));
+        dir.write("lib/red.bmp", red);
+        dir.write("lib/green.bmp", green);
+        const int32_t model = Vxi_CreateModel();
+        ASSERT_GE(Vxi_AddModel(Vxi_CreateChildParts(0), model), 0);
+        for (const char* name : {"gone.bmp", "red.bmp", "green.bmp"}) {
+            const int32_t texture = Vxi_CreateTexture((lib + "/" + name).c_str());
+            ASSERT_GE(texture, 0) << name;
+            SetShapeTexture(model, Box(model, {0, 0, 0}, {10, 10, 10}, name), texture);
+        }
+        // Opened again where the first is missing: the scene holds it unread.
+        const std::string plain = Save(0, "plain.vxs", 0);
+        std::filesystem::remove(lib + "/gone.bmp");
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, plain), 0);
+        const std::string house = Save(0, "house.vxs", flags);
+        EXPECT_EQ(Uncarried(0), "none");
+        std::filesystem::remove(lib + "/red.bmp");
+        std::filesystem::remove(lib + "/green.bmp");
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, house), 0);
+        const int32_t loaded = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+        const std::string expected[] = {"", red, green};
+        for (int32_t shape = 0; shape < 3; ++shape) {
+            char* name = nullptr;
+            ASSERT_EQ(Vxi_GetTextureFilename(Vxi_GetShapeTexture(loaded, shape), &name), 0);
+            const std::string file = Take(name);
+            EXPECT_EQ(shape == 0 ? file : ReadWholeFile(NativePath(file)), shape == 0 ? "gone.bmp" : expected[shape]);
+        }
+    }
+}
+
 // A picture, the background picture or a sound gone from the disk is
 // carried from the file that owns it (Vxi_OwnCarriedFiles after a save that
 // carried it), by its entry for exactly that name, with its own bytes; a
