@@ -78,14 +78,6 @@ bool RunCommand(const QString& command, int index = -1) { return Ui().commands()
 
 QString EngineName(const vxb::EngineString& name) { return vxb::PathFromEngine(name.bytes()); }
 
-// The bytes of the picture of the shape `shape` of the top-level parts
-// `child`, as the engine names it now.
-QByteArray PictureOf(int32_t child, int32_t shape = 0) {
-    vxb::EngineString name;
-    if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(ModelOfChild(child), shape), name.out()) < 0) return "<none>";
-    return ReadAll(EngineName(name));
-}
-
 // A new scene of one box textured with the picture `picture` and, when
 // `sound` is given, ringing it when clicked; saved through Save As as
 // `file`, carrying its files (`choice` 1) or naming them where they lie
@@ -305,6 +297,18 @@ class CarriedFiles : public QObject {
     QString At(const char* name) const { return root_->filePath(QString::fromUtf8(name)); }
 
     bool Plain() const { return qEnvironmentVariable(kRole).isEmpty(); }
+
+    // What a half without a usable temporary folder is told: the folders it
+    // keeps read-only (besides /tmp and /var/tmp) and writable, made here;
+    // this run's work folder goes first.
+    QProcessEnvironment WithoutTemporaryFolderFolders() {
+        w_->removeWorkFolder();
+        QProcessEnvironment extra;
+        if (!QDir().mkpath(At("readonly")) || !QDir().mkpath(At("writable"))) return extra;
+        extra.insert(QStringLiteral("VX_READ_ONLY"), At("readonly"));
+        extra.insert(QStringLiteral("VX_WRITABLE"), At("writable"));
+        return extra;
+    }
 
 private slots:
     void initTestCase() {
@@ -1021,16 +1025,11 @@ private slots:
         // The user's own files of the same names beside them.
         QVERIFY(WriteFile(At("house/wall.bmp"), green) && WriteFile(At("house/door.wav"), ownDoor));
         QVERIFY(WriteFile(At("lib/wall.bmp"), yellow));
-        QVERIFY(QDir().mkpath(At("readonly")));
-        w_->removeWorkFolder();
-
         // Every temporary folder read-only, in a mount namespace of the
         // half's own.
+        const QProcessEnvironment extra = WithoutTemporaryFolderFolders();
+        QVERIFY(!extra.isEmpty());
         if (!MountNamespaces()) QSKIP("no mount namespace can be made here (needs root)");
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("VX_READ_ONLY"), At("readonly"));
-        extra.insert(QStringLiteral("VX_WRITABLE"), At("writable"));
-        QVERIFY(QDir().mkpath(At("writable")));
         const int half = RunHalf(QStringLiteral("loadWithoutTemporaryFolder"), extra, WithoutTemporaryFolder());
 
         // Nothing was written over the user's files.
@@ -1167,13 +1166,9 @@ private slots:
         QVERIFY(WriteFile(Expected("kabe.bmp"), picture) && WriteFile(Expected("tobira.wav"), sound));
         // The folder the program starts in holds others of their names.
         QVERIFY(WriteFile(At("start/kabe.bmp"), Bitmap(Qt::yellow)) && WriteFile(At("start/tobira.wav"), Sound(2)));
-        QVERIFY(QDir().mkpath(At("readonly")) && QDir().mkpath(At("writable")));
-        w_->removeWorkFolder();
-
+        QProcessEnvironment extra = WithoutTemporaryFolderFolders();
+        QVERIFY(!extra.isEmpty());
         if (!MountNamespaces()) QSKIP("no mount namespace can be made here (needs root)");
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("VX_READ_ONLY"), At("readonly"));
-        extra.insert(QStringLiteral("VX_WRITABLE"), At("writable"));
         extra.insert(QStringLiteral("VX_THEN"), then);
         QCOMPARE(RunHalf(QStringLiteral("keepWhatItCarries"), extra, WithoutTemporaryFolder(), At("start")), 0);
     }
@@ -1356,13 +1351,9 @@ private slots:
         }
         QVERIFY(WriteFile(Expected("red.bmp"), red) && WriteFile(Expected("blue.bmp"), blue) &&
                 WriteFile(Expected("low.wav"), low) && WriteFile(Expected("high.wav"), high));
-        QVERIFY(QDir().mkpath(At("readonly")));
-        w_->removeWorkFolder();
-
+        QProcessEnvironment extra = WithoutTemporaryFolderFolders();
+        QVERIFY(!extra.isEmpty());
         if (!MountNamespaces()) QSKIP("no mount namespace can be made here (needs root)");
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("VX_READ_ONLY"), At("readonly"));
-        extra.insert(QStringLiteral("VX_WRITABLE"), At("writable"));
         extra.insert(QString::fromLatin1(kRoad), road);
         QCOMPARE(RunHalf(QStringLiteral("keepTheirOwn"), extra, WithoutTemporaryFolder()), 0);
     }

@@ -50,14 +50,6 @@ QString StatusText() { return Ui()[QStringLiteral("Message")].caption(); }
 
 QString EngineName(const vxb::EngineString& name) { return vxb::PathFromEngine(name.bytes()); }
 
-// The bytes of the picture of the first shape of the top-level parts
-// `child`, read where the engine names it now; "<none>" without one.
-QByteArray PictureOf(int32_t child) {
-    vxb::EngineString name;
-    if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(ModelOfChild(child), 0), name.out()) < 0) return "<none>";
-    return ReadAll(EngineName(name));
-}
-
 // The background picture's name, and its bytes where the engine names it
 // now.
 QString BackgroundName() {
