@@ -50,15 +50,18 @@ QString PackCause(const UtlFailedCopy& f) {
 }
 
 // The name a box gives a file that a scene carries (one in the work folder,
-// in the folder of its load, under its own name), and why it cannot be
-// read; false for any other file.
-bool CarriedFile(const QString& file, int error, QString& shown, QString& why) {
-    const QString folder = fil::FolderOf(file);
-    if (Mai_UntakenFolders().contains(folder)) {
-        // Never taken out: the file that carries it holds it no more as it
-        // did when it was read.
+// in the folder of its load, under its own name, or one not taken out yet),
+// and why it cannot be read (`code` the engine's, when a save could not
+// have it from the file that carries it); false for any other file.
+bool CarriedFile(const QString& file, int error, QString& shown, QString& why, int32_t code = 0) {
+    if (Mai_UntakenFolders().contains(fil::FolderOf(file))) {
         shown = U("ファイルに埋め込まれた「") + fil::NameOf(file) + U("」");
-        why = U("埋め込んでいたファイルが、読み込んだ後で変更されたためです。");
+        constexpr int32_t kChanged = -2000;
+        // Not taken out yet: the file that carries it holds it no more as
+        // it did when it was read, or holds it still.
+        why = code == kChanged ? U("埋め込んでいたファイルが、読み込んだ後で変更されたためです。")
+              : code != 0      ? U("埋め込んでいたファイルを読み込めなかったためです。")
+                               : U("埋め込んでいたファイルから、まだ取り出せていないためです。");
         return true;
     }
     if (!fil::InWorkFolder(file)) return false;
@@ -134,7 +137,7 @@ QString Utl_UncarriedFilesLines() {
         const QString file = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
         QString shown, why;
         constexpr int32_t kNotWhole = -2000;
-        if (!CarriedFile(file, error, shown, why)) {
+        if (!CarriedFile(file, error, shown, why, code)) {
             shown = Shown(file);
             // No error told: not the whole file of its kind (cut short), or
             // its size changed while it was read.

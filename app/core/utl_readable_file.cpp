@@ -280,9 +280,10 @@ void Utl_ShowUnreadImages(QWidget* owner) {
     if (namesKept) text += U("\n\n背景画像と効果音は、ファイル名をそのまま残してあります。");
     // Nothing was written anywhere else in its place.
     if (notTakenOut) text += U("\n\n埋め込まれたファイルを取り出せなかったのは、") + fil::NothingTakenOutCause();
-    // What is left in the file is taken out of it by the saves.
+    // What is left in the file goes with every save, and is taken out of
+    // it by the saves.
     if (left)
-        text += U("\n取り出せなかったファイルは、一時フォルダが使えるようになってから保存するときに、"
-                  "読み込んだファイルから取り出します。");
+        text += U("\n取り出せなかったファイルも、保存するときには読み込んだファイルから埋め込みます。"
+                  "一時フォルダが使えるようになってから保存すると、取り出して表示します。");
     Plt::ShowMessage(owner, U("確認"), text, Plt::MsgIcon::Warning);
 }
