@@ -1,5 +1,6 @@
 #include "base/file_owners.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +79,13 @@ int32_t ReadInt32At(int fd, int64_t& at, int32_t& value, int& error) {
 // file ends early; -2000 no such entry, or not a file header there.
 int32_t ReadEntry(int fd, int32_t offset, const std::string& entry, CarriedKind kind, std::vector<uint8_t>& bytes,
                   int& error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errno != 0 ? errno : EIO;
+        return VXE_CANNOT_OPEN;
+    }
+    // No entry reaches past the end of the file.
+    const int64_t end = st.st_size;
     int64_t at = offset;
     char head[kFileHeaderSize];
     if (int32_t r = ReadAt(fd, at, head, kFileHeaderSize, error); r < 0) return r;
@@ -105,6 +113,7 @@ int32_t ReadEntry(int fd, int32_t offset, const std::string& entry, CarriedKind 
             at += nameLength;
             if (int32_t r = ReadInt32At(fd, at, size, error); r < 0) return r;
             if (size < 0) return VXE_DAMAGED;
+            if (size > end - at) return VXE_SHORT_READ;
             const int64_t data = at;
             at += size;
             if (block != kind || size == 0 || EmbeddedSafeName(name) != entry) continue;
