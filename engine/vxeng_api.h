@@ -1502,11 +1502,16 @@ VXEXPORT int32_t Vxi_IsRenderRunning(void);
 // file. The scene names the carried file by that name.
 // Saving keeps the first `offset` bytes of the file (the thumbnail written
 // before) and replaces the rest; the file is renamed into place only when
-// everything was written. 0; -2 parts not in use; -11 cannot open, or a
-// file to carry is not found or cannot be opened; -14 the file holds fewer
-// than `offset` bytes; -13 cannot write (the old file stays whole); -12 a
-// carried file cannot be read whole. A file to carry that fails is named by
-// Vxi_GetUncarriedFile.
+// everything was written. A file to carry that is found nowhere on the
+// disk, or that the scene holds unread, is carried from its owners (the
+// file that carries it, Vxi_OwnCarriedFiles), and a file that is no whole
+// picture or wave (a sound cut short) is not carried. 0; -2 parts not in
+// use; -11 cannot open, or a file to carry is not found (nor with its
+// owners) or cannot be opened; -14 the file holds fewer than `offset`
+// bytes; -13 cannot write (the old file stays whole); -12 a carried file
+// cannot be read whole; -2000 a file to carry is no whole file of its kind,
+// or its owners hold it no more as they did. A file to carry that fails is
+// named by Vxi_GetUncarriedFile.
 VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, int32_t offset,
                               int32_t flags);
 // The file at `position` (from 0) among those the last Vxi_SaveFile was to
