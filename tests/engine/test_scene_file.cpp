@@ -1563,17 +1563,23 @@ TEST_F(SceneFiles, AFileGoneFromTheDiskIsCarriedFromTheFileThatOwnsIt) {
         for (const std::string gone : {"lib/wood.bmp", "lib/back.bmp", "snd/ring.wav"}) {
             if ((flags & kSaveVersion8) && gone == "lib/back.bmp") continue;
             SCOPED_TRACE(std::to_string(flags) + ", " + gone);
-            ASSERT_EQ(Vxi_Initialize(), 0);
             const std::string picture = MakeBmpFilled(4, 4, 0x804020), back = MakeBmpFilled(8, 8, 0x102030),
                               ring = Wave("ring");
-            dir.write("lib/wood.bmp", picture);
-            dir.write("lib/back.bmp", back);
-            dir.write("snd/ring.wav", ring);
-            Scene s = Build();
-            if (!(flags & kSaveVersion8)) ASSERT_EQ(Vxi_SetBackImage((lib + "/back.bmp").c_str()), 0);
-            ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
-            ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
-            ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, (dir / "snd/ring.wav").c_str()), 0);
+            // The scene: its picture, its background and its sound.
+            const auto build = [&] {
+                ASSERT_EQ(Vxi_Initialize(), 0);
+                dir.write("lib/wood.bmp", picture);
+                dir.write("lib/back.bmp", back);
+                dir.write("snd/ring.wav", ring);
+                const Scene s = Build();
+                if (!(flags & kSaveVersion8)) {
+                    ASSERT_EQ(Vxi_SetBackImage((lib + "/back.bmp").c_str()), 0);
+                }
+                ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
+                ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
+                ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, (dir / "snd/ring.wav").c_str()), 0);
+            };
+            build();
             const std::string owner = Save(0, "owner.vxs", flags, "thumbnail");
             ASSERT_GT(Vxi_OwnCarriedFiles(owner.c_str(), 9), 0);
             const std::string name = std::filesystem::path(gone).filename().string();
@@ -1588,13 +1594,7 @@ TEST_F(SceneFiles, AFileGoneFromTheDiskIsCarriedFromTheFileThatOwnsIt) {
             std::filesystem::remove(work + "/" + name);
 
             // The owner's entry changed where it lies: it owns it no more.
-            ASSERT_EQ(Vxi_Initialize(), 0);
-            dir.write(gone, bytes);
-            s = Build();
-            if (!(flags & kSaveVersion8)) ASSERT_EQ(Vxi_SetBackImage((lib + "/back.bmp").c_str()), 0);
-            ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
-            ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
-            ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, (dir / "snd/ring.wav").c_str()), 0);
+            build();
             const std::string plain = Save(0, "plain.vxs", flags & ~(kSavePackImages | kSavePackSounds));
             ASSERT_GT(Vxi_OwnCarriedFiles(plain.c_str(), 0), 0);
             std::filesystem::remove(dir / gone);
