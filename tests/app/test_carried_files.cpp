@@ -142,6 +142,15 @@ std::unique_ptr<SettingsSandbox> HalfSettings() {
     return box;
 }
 
+// The settings of a half without a usable temporary folder: made where
+// files can be written ($VX_WRITABLE), then $TMPDIR read-only.
+std::unique_ptr<SettingsSandbox> SettingsWithoutTemporaryFolder() {
+    qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
+    auto settings = HalfSettings();
+    qputenv("TMPDIR", qgetenv("VX_READ_ONLY"));
+    return settings;
+}
+
 // The files of the tests, below the root: what each picture and sound holds.
 QString Expected(const char* name) { return Root() + QStringLiteral("/expected/") + QLatin1String(name); }
 
@@ -1045,10 +1054,7 @@ private slots:
     void loadWithoutTemporaryFolder() {
         if (qEnvironmentVariable(kRole) != QLatin1String("loadWithoutTemporaryFolder"))
             QSKIP("a half of a test above");
-        // The settings' own folder is made where files can be written.
-        qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
-        const auto settings = HalfSettings();
-        qputenv("TMPDIR", qgetenv("VX_READ_ONLY"));
+        const auto settings = SettingsWithoutTemporaryFolder();
         QVERIFY(vxb::EngineTempFolder().isEmpty());
         Plt::ScriptedModalForms startPanel;
         Plt::ScriptedMessageBoxes boxes;
@@ -1177,9 +1183,7 @@ private slots:
     void keepWhatItCarries() {
         if (qEnvironmentVariable(kRole) != QLatin1String("keepWhatItCarries")) QSKIP("a half of a test above");
         const QString then = qEnvironmentVariable("VX_THEN");
-        qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
-        const auto settings = HalfSettings();
-        qputenv("TMPDIR", qgetenv("VX_READ_ONLY"));
+        const auto settings = SettingsWithoutTemporaryFolder();
         QVERIFY(vxb::EngineTempFolder().isEmpty());
         Plt::ScriptedModalForms forms;
         Plt::ScriptedMessageBoxes boxes;
@@ -1362,9 +1366,7 @@ private slots:
     void keepTheirOwn() {
         if (qEnvironmentVariable(kRole) != QLatin1String("keepTheirOwn")) QSKIP("a half of a test above");
         const bool readIn = qEnvironmentVariable(kRoad) == QLatin1String("read in");
-        qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
-        const auto settings = HalfSettings();
-        qputenv("TMPDIR", qgetenv("VX_READ_ONLY"));
+        const auto settings = SettingsWithoutTemporaryFolder();
         QVERIFY(vxb::EngineTempFolder().isEmpty());
         Plt::ScriptedModalForms forms;
         Plt::ScriptedMessageBoxes boxes;
