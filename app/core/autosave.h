@@ -35,6 +35,9 @@ struct AutoSaveState {
     // Why the saves fail, as the one box of this run of failures told it;
     // empty since the last save that succeeded.
     QString toldFailure;
+    // The files the copies go without, as the one box told them; empty
+    // since the last copy that carried every file.
+    QString toldLacking;
     AutoSaveHooks hooks;
 };
 AutoSaveState& AutoSave();
@@ -44,7 +47,9 @@ void Utl_SetAutoSaveHooks(AutoSaveHooks hooks);
 // Makes a due save of a modified document; does nothing otherwise. A failed
 // save leaves everything as it was and stays due; it is told in one box
 // that names the file and why, and then, while the saves fail for that same
-// reason, in the status bar only.
+// reason, in the status bar only. A texture or sound the copy cannot carry
+// does not stop it: the copy goes without it and names it, in one box while
+// the same files are missing, and always in the status bar.
 void Utl_AutoSave();
 
 // The display is gone (the X server ended, as a log-out ends it): the
@@ -53,8 +58,10 @@ void Utl_AutoSave();
 // and the pointer are left as they are). True when it was written; false
 // when the document has no changes, or the copy could not be written:
 // `tried` then names the file (empty when there is no folder for the
-// copies) and `why` says why.
-bool Utl_AutoSaveWithoutDisplay(QString& tried, QString& why);
+// copies) and `why` says why. A texture or sound it cannot carry does not
+// stop it: the copy goes without it, and `lacking` (when given) gets the
+// lines that name each such file (empty when it carries all).
+bool Utl_AutoSaveWithoutDisplay(QString& tried, QString& why, QString* lacking = nullptr);
 
 // After an unexpected error: the scene, modified or not, as the newest
 // auto-save copy, so that the next start offers it. Its path, or empty when

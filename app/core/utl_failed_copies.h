@@ -54,5 +54,8 @@ void Utl_ShowUncarriedOutput(QWidget* parent, const QString& file, const UtlFail
 // folder held, by its carried name) and why; empty when the save failed
 // for none.
 QString Utl_UncarriedFilesText();
+// The same without its first line: each file on lines of its own after an
+// empty line.
+QString Utl_UncarriedFilesLines();
 
 #endif

@@ -25,6 +25,11 @@ std::array<std::vector<std::string>, 2>& Rows() {
     return *rows;
 }
 
+std::vector<std::string>& NamingFolders() {
+    static NeverDestroyed<std::vector<std::string>> folders;
+    return *folders;
+}
+
 std::vector<std::string>* rowOf(int32_t row) { return (row == 0 || row == 1) ? &Rows()[row] : nullptr; }
 
 // Positions travel as 16-bit values inside 32-bit arguments.
@@ -181,9 +186,30 @@ int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, 
     return 0;
 }
 
+int32_t NamingFolderAdd(const char* folder) {
+    std::vector<std::string>& folders = NamingFolders();
+    if (!folder || !*folder) return static_cast<int32_t>(folders.size());
+    try {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.emplace_back(folder);
+    } catch (const std::bad_alloc&) {
+        SetLastErrorCode(VXE_NOMEM);
+    }
+    return static_cast<int32_t>(folders.size());
+}
+
+int32_t NamingFolderRemove(const char* folder) {
+    std::vector<std::string>& folders = NamingFolders();
+    if (folder) folders.erase(std::remove(folders.begin(), folders.end(), std::string(folder)), folders.end());
+    return static_cast<int32_t>(folders.size());
+}
+
 std::string_view NameBehindSearchFolder(std::string_view name, FolderSeparator separator) {
-    std::size_t cover = 0;
-    if (!findFolderOf(name, nullptr, nullptr, &cover)) return name;
+    std::size_t cover = std::string_view::npos;
+    for (const std::string& folder : NamingFolders()) {
+        cover = folderCover(folder, name);
+        if (cover != std::string_view::npos) break;
+    }
+    if (cover == std::string_view::npos && !findFolderOf(name, nullptr, nullptr, &cover)) return name;
     std::string_view rest = name.substr(cover);
     std::size_t skip = 0;
     while (skip < rest.size() && IsPathSeparator(rest[skip])) ++skip;
@@ -312,6 +338,10 @@ VXEXPORT int32_t Vxi_ClearSearchPath(int32_t row) {
     SearchPathClear(row);
     return ReturnOk(0);
 }
+
+VXEXPORT int32_t Vxi_AddNamingFolder(const char* folder) { return ReturnOk(NamingFolderAdd(folder)); }
+
+VXEXPORT int32_t Vxi_RemoveNamingFolder(const char* folder) { return ReturnOk(NamingFolderRemove(folder)); }
 
 VXEXPORT int32_t Vxi_GetShortPathName(const char* path, char** shortPath) {
     std::string_view text(path ? path : "");

@@ -46,11 +46,21 @@ void SearchPathClear(int32_t row);
 // 0xFFFF, length 0.
 int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, int32_t* length);
 
+// Folders that name what lies in them and are never searched: a name that
+// lies in one is stored behind it (NameBehindSearchFolder, before any
+// search folder), but ResolveFilePath never looks a name up in one (a file
+// there is found only by its whole path). The host names so the folders it
+// took carried files out into while a save writes their names. Each folder
+// once; the count after the change.
+int32_t NamingFolderAdd(const char* folder);
+int32_t NamingFolderRemove(const char* folder);
+
 // What a scene stores for the file `name`, so that the search paths find it
 // again wherever the scene is opened: the part of `name` behind the first
-// search folder it lies in (FindSearchPathPrefix), from the separator behind
-// the folder on (Keep) or without leading separators (Drop); the whole name
-// when it lies in no search folder or nothing but separators is behind it.
+// naming folder, else the first search folder, it lies in
+// (FindSearchPathPrefix), from the separator behind the folder on (Keep) or
+// without leading separators (Drop); the whole name when it lies in no such
+// folder or nothing but separators is behind it.
 enum class FolderSeparator { Keep, Drop };
 std::string_view NameBehindSearchFolder(std::string_view name, FolderSeparator separator);
 

@@ -6,6 +6,7 @@
 
 #include "base/file.h"
 #include "base/search_path.h"
+#include "base/unread_files.h"
 #include "base/vector.h"
 #include "platform/vxstr.h"
 #include "render/bmp.h"
@@ -187,8 +188,11 @@ int32_t Vxc_Bitmap::takeRecord(const std::string& stored) {
     std::string found = stored;
     if (!found.empty() && vx::ResolveFilePath(found) == 1 && found.size() < kNameSize) return load(found.c_str());
     // Found nowhere, or there but not to be opened: the name stays as the
-    // record gives it, without a picture.
-    setFileName(stored.c_str());
+    // record gives it, without a picture; one the file carries that was not
+    // taken out is named as it would lie where it was to be taken out (the
+    // owners of that name have it).
+    const std::string carried = vx::NotTakenOutFile(vx::UnreadImage::Carried, stored);
+    setFileName(!carried.empty() && carried.size() < kNameSize ? carried.c_str() : stored.c_str());
     freePixels();
     return -1;
 }

@@ -198,6 +198,26 @@ TEST_F(SearchPaths, StoredNamesResolveThroughTheRows) {
     }
 }
 
+// A naming folder names what lies in it, before any search folder that
+// holds it too, and is never searched: a name finds a file there only by
+// its whole path.
+TEST_F(SearchPaths, ANamingFolderNamesWhatLiesInItAndIsNeverSearched) {
+    TempDir tree;
+    tree.write("load/wood.bmp", "1");
+    const std::string folder = tree.path() + "/load/", file = folder + "wood.bmp";
+    SearchPathInsert(0, 0, tree.path().c_str());
+    EXPECT_EQ(NamingFolderAdd(folder.c_str()), 1);
+    EXPECT_EQ(NamingFolderAdd(folder.c_str()), 1);
+    EXPECT_EQ(NameBehindSearchFolder(file, FolderSeparator::Drop), "wood.bmp");
+    std::string name = "wood.bmp";
+    EXPECT_EQ(ResolveFilePath(name), 0);
+    name = file;
+    EXPECT_EQ(ResolveFilePath(name), 1);
+    EXPECT_EQ(name, file);
+    EXPECT_EQ(NamingFolderRemove(folder.c_str()), 0);
+    EXPECT_EQ(NameBehindSearchFolder(file, FolderSeparator::Drop), "load/wood.bmp");
+}
+
 TEST_F(SearchPaths, ResolvedNameKeepsTheStoredForm) {
     TempDir tree;
     tree.write("lib/tex/wood.bmp", "1");
