@@ -319,7 +319,9 @@ TEST_F(SearchPaths, PicturesNamedWithoutAFolderAreNeverReadFromTheStartFolder) {
         EXPECT_EQ(width, library ? 4 : 0);
         const int32_t texture = Vxi_CreateTexture("a.bmp");
         EXPECT_EQ(texture >= 0, library);
-        if (texture >= 0) EXPECT_EQ(Vxi_DeleteTexture(texture), 0);
+        if (texture >= 0) {
+            EXPECT_EQ(Vxi_DeleteTexture(texture), 0);
+        }
         EXPECT_EQ(Vxi_CheckBackImage("a.bmp") == 0, library);
         EXPECT_EQ(Vxi_SetBackImage("a.bmp") == 0, library);
         int16_t w = 0, h = 0;
