@@ -132,6 +132,12 @@ VXEXPORT int32_t Vxi_DeleteSearchPath(int32_t row, int32_t position);           
 VXEXPORT int32_t Vxi_GetSearchPathNum(int32_t row);                                        // count
 VXEXPORT int32_t Vxi_GetSearchPath(int32_t row, int32_t position, char** folder);          // 0; "" past the end
 VXEXPORT int32_t Vxi_ClearSearchPath(int32_t row);                                         // 0
+// A folder that names the files lying in it (a scene stores such a file's
+// name behind the folder, before any search folder is looked at) and is
+// never searched: a file there is found only by its whole path. Each folder
+// once; the number of such folders.
+VXEXPORT int32_t Vxi_AddNamingFolder(const char* folder);
+VXEXPORT int32_t Vxi_RemoveNamingFolder(const char* folder);
 // There are no short (8.3) names here: hands back the path itself, cut to at
 // most 255 bytes (never inside a double-byte character). 0.
 VXEXPORT int32_t Vxi_GetShortPathName(const char* path, char** shortPath);
@@ -1071,8 +1077,9 @@ VXEXPORT int32_t Vxi_GetUnloadedImageNext(char** fileName);
 // keeps its name and its switch and draws nothing; 3 a picture the file
 // carries that cannot be taken out of it: its archive is damaged (-12) or
 // its bytes are neither an archive nor the whole picture (-2000), or there
-// was no folder to take it out into (-11: the first folder of search-path
-// row 0 was empty): `fileName` is its carried name, and no file is written
+// was no folder to take it out into or it could not be written there (-11:
+// the first folder of search-path row 0 was empty or not there, or its disk
+// refused the file): `fileName` is its carried name, and no file is written
 // for it; 4 a sound
 // the file carries that cannot be taken out of it, as 3; 5 a sound of a
 // part's action found nowhere (-1), not to be opened (-11) or found but no
@@ -1145,7 +1152,9 @@ VXEXPORT int32_t Vxi_GetUsingFileList(int32_t parts, const char* textureList, co
 // file whose copy the world's urls name otherwise than the file (a name
 // that another sound file of the world already has, with "_2", "_3"...
 // before its last period) is listed as "\"file\" \"copy\"\n", a '"' within
-// either written twice; the others as in the plain list.
+// either written twice; the others as in the plain list. A switched-on
+// sound found nowhere, which the world names all the same, follows them as
+// "\"name\"\n" (its stored name alone): no copy is made of it.
 VXEXPORT int32_t Vxi_GetUsingFileListForVRML(int32_t parts, const char* textureList, const char* soundList,
                                              int32_t rename);
 // Points every used image (sound file of a used action that resolves) of
@@ -1166,13 +1175,35 @@ VXEXPORT int32_t Vxi_ChangeSoundFile(int32_t parts, const char* file, const char
 // reading it: for files moved into another folder (the host's work folder
 // made anew under another name). The number of names changed.
 VXEXPORT int32_t Vxi_ChangeFileFolder(const char* from, const char* to);
-// Reads every picture of the image table, the background picture and every
-// event sound of an action that the engine holds unread under a name no
-// file was found for, where the search paths find that name now (files
-// taken out after the load that named them): each is named by the path
-// found, as a load names what it finds; one found that cannot be read stays
-// as it was. The number read.
-VXEXPORT int32_t Vxi_ReadUnreadFiles(void);
+// The owners of the pictures and sounds the scene names: where a file's
+// bytes are had when no file of its name is on the disk. A scene or parts
+// file owns, by its entry for exactly that name, each file a load took out
+// of it or named without taking it out (Vxi_OwnTakenOutFiles), and each
+// file a save carried in it (Vxi_OwnCarriedFiles), as long as it holds the
+// bytes it held then; a save carries a file found nowhere on the disk, or
+// one the scene holds unread, from its owners (the newest first), and the
+// name finds nothing else. `carrier` is the file (stored form; a path that
+// leads to a descriptor the host holds open will do) and `offset` where
+// its data begin. The number of names owned.
+VXEXPORT int32_t Vxi_OwnTakenOutFiles(const char* carrier, int32_t offset);
+VXEXPORT int32_t Vxi_OwnCarriedFiles(const char* carrier, int32_t offset);
+// Forgets every owner (the scene that named the files goes). 0.
+VXEXPORT int32_t Vxi_ForgetFileOwners(void);
+// Every picture of the image table, the background picture and every event
+// sound of an action that the engine holds unread under a name that
+// `carrier` owns: its bytes are written into `folder` under the name's own
+// last part, the name (everywhere the engine holds it, and its owners) is
+// pointed at that file, and the picture is read. A name whose owners no
+// longer have its bytes stays as it is. The number taken out, each listed
+// by Vxi_GetTakenOutFile; -11 or -13 when a file cannot be written in
+// `folder` (Vxi_GetLastWriteError tells why; what was taken out before
+// stays taken out).
+VXEXPORT int32_t Vxi_TakeOutOwnedFiles(const char* carrier, const char* folder);
+// Writes the bytes the owners of the name `name` have into the file `file`
+// (written beside it and renamed over it). 0; -11 no owner, or `file`
+// cannot be made; -12, -2000 no owner has the bytes it had; -13 a write
+// failed.
+VXEXPORT int32_t Vxi_WriteOwnedFile(const char* name, const char* file);
 
 
 // ---- DXF import ---------------------------------------------------------------------
@@ -1473,26 +1504,37 @@ VXEXPORT int32_t Vxi_IsRenderRunning(void);
 // file. The scene names the carried file by that name.
 // Saving keeps the first `offset` bytes of the file (the thumbnail written
 // before) and replaces the rest; the file is renamed into place only when
-// everything was written. 0; -2 parts not in use; -11 cannot open, or a
-// file to carry is not found or cannot be opened; -14 the file holds fewer
-// than `offset` bytes; -13 cannot write (the old file stays whole); -12 a
-// carried file cannot be read whole. A file to carry that fails is named by
-// Vxi_GetUncarriedFile.
+// everything was written. A file to carry that is found nowhere on the
+// disk, or that the scene holds unread, is carried from its owners (the
+// file that carries it, Vxi_OwnCarriedFiles), and a file that is no whole
+// picture or wave (a sound cut short) is not carried. 0; -2 parts not in
+// use; -11 cannot open, or a file to carry is not found (nor with its
+// owners) or cannot be opened; -14 the file holds fewer than `offset`
+// bytes; -13 cannot write (the old file stays whole); -12 a carried file
+// cannot be read whole; -2000 a file to carry is no whole file of its kind,
+// or its owners hold it no more as they did. A file to carry that fails is
+// named by Vxi_GetUncarriedFile.
 VXEXPORT int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, int32_t offset,
                               int32_t flags);
 // The file at `position` (from 0) among those the last Vxi_SaveFile was to
 // carry and could not, in the order they were met: a texture's picture that
 // the scene holds read, the background picture shown or the sound of an
-// event switched on, that is not found (`error` 2, ENOENT: its name as the
-// scene holds it), cannot be opened or read whole, or is too large for the
-// file (`error` the system's error number, 0 for a file whose size changed
-// while it was read: its path). The save failed and
-// the old file stays whole (without save flag 32); a picture or a sound the
+// event switched on, that is not found on the disk nor with its owners
+// (`error` 2, ENOENT: its name as the scene holds it), cannot be opened or
+// read whole, is no whole file of its kind (a picture or a wave cut short:
+// `code` -2000, `error` 0), or is too large for the file (`error` the
+// system's error number, 0 for a file whose size changed while it was read:
+// its path); one its owners hold no more as they did (`code` -2000 or -12,
+// its name as the scene holds it); or one the scene holds unread whose
+// owners hold it no more. `code` is the engine's code (-11, -12, -13,
+// -2000). The save failed and the old file stays whole (without save flag
+// 32: then it went empty, and keeps its name); a picture or a sound the
 // scene holds unread (not found, or not a picture, when it got it: at a
-// load, a set, or copied with such a one) is no such file: a picture is
-// carried empty, a sound not at all, and its name stays in the scene. 0; -1
-// no file at that position (the end of the list, no error).
-VXEXPORT int32_t Vxi_GetUncarriedFile(int32_t position, char** fileName, int32_t* error);
+// load, a set, or copied with such a one) that no owner has is no such
+// file: a picture is carried empty, a sound not at all, and its name stays
+// in the scene. 0; -1 no file at that position (the end of the list, no
+// error).
+VXEXPORT int32_t Vxi_GetUncarriedFile(int32_t position, char** fileName, int32_t* error, int32_t* code);
 // The file at `position` (from 0) among those the last Vxi_SaveFile carried
 // with their bytes, each once, in the order the file carries them: the
 // file as it was found (`fileName`), the name the file carries it under
@@ -1530,22 +1572,21 @@ VXEXPORT void Vxi_RemoveLeftTemporaries(const char* folder);
 // and unit are taken from the file) or a parts file as a new child of
 // `parts` (its lengths converted to the current unit). Carried files are
 // extracted into the first folder of search-path row 0; while that is
-// empty, none is, and each is named by Vxi_GetUnreadImage. The index of the
+// empty or not there, none is, nor one that cannot be written there: each
+// such file is named by Vxi_GetUnreadImage and the load goes on; the scene
+// names it as it would lie in that folder (when it is not empty) and holds
+// it unread, so that its owners have it (Vxi_OwnTakenOutFiles), and
+// Vxi_GetLastWriteError names why the first one its disk refused was
+// refused. The index of the
 // loaded top parts (0 for a scene), with the comment and the flags word
 // handed back; -2 parts not in use; -11; -14; -12 the file ends early;
 // -2000 a damaged record; -2300 a version above 10. A failed load leaves the
 // scene as it was.
 VXEXPORT int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_t offset, int32_t* flags);
-// Takes out the pictures and sounds a scene or parts file carries (read from
-// `offset` on) into the first folder of search-path row 0, as Vxi_LoadFile
-// does, without reading its scene; an entry that cannot be taken out is
-// passed over without a word. 0; -11; -14; -12; -13 a file taken out could
-// not be written; -2000; -2300.
-VXEXPORT int32_t Vxi_TakeOutCarriedFiles(const char* fileName, int32_t offset);
 // The file at `position` (from 0) among those the last Vxi_LoadFile or
-// Vxi_TakeOutCarriedFiles took out, in order: its name in the folder it
-// went into and its kind (3 a picture, 4 a sound, as Vxi_GetUnreadImage
-// names them). 0; -1 no file at that position (the end of the list, no
+// Vxi_TakeOutOwnedFiles took out, in order: its name in the folder it went
+// into and its kind (3 a picture, 4 a sound, as Vxi_GetUnreadImage names
+// them). 0; -1 no file at that position (the end of the list, no
 // error).
 VXEXPORT int32_t Vxi_GetTakenOutFile(int32_t position, char** fileName, int32_t* kind);
 // The 64-byte header text and the comment (empty when there is none) of a

@@ -239,7 +239,13 @@ QString SaveCopy(const QString& kind, QString& tried, QString& why, QString* lac
     const QString path = WriteCopy(Utl_AutoSaveDir(), at, kind, tried, why, lacking);
     if (path.isEmpty()) return path;
     ListCopy(path, at, onScreen);
-    if (onScreen) Plt::ShowStatusMessage(QStringLiteral("自動保存しました[") + at.dateText + u' ' + at.timeText + u']');
+    if (onScreen) {
+        // A copy without some files says so.
+        QString lacks = lacking ? *lacking : QString();
+        lacks.replace(u'\n', u' ');
+        Plt::ShowStatusMessage(QStringLiteral("自動保存しました[") + at.dateText + u' ' + at.timeText + u']' +
+                               (lacks.isEmpty() ? QString() : QStringLiteral("（埋め込めなかったファイルがあります）") + lacks));
+    }
     return path;
 }
 
@@ -253,11 +259,12 @@ bool ModifiedForCopy() {
     return st.hooks.docModified && st.hooks.docModified() && st.hooks.saveScene;
 }
 
-// The auto-saved copy of the document, as the newest of the list; true
-// when it was written (the count starts anew).
-bool SaveAutoCopy(QString& tried, QString& why, bool onScreen) {
+// The auto-saved copy of the document, as the newest of the list, written
+// without the files it cannot carry, which `lacking` names (empty when it
+// carries all); true when it was written (the count starts anew).
+bool SaveAutoCopy(QString& tried, QString& why, bool onScreen, QString& lacking) {
     AutoSaveState& st = AutoSave();
-    if (SaveCopy(QStringLiteral("自動保存ファイル"), tried, why, nullptr, onScreen).isEmpty()) return false;
+    if (SaveCopy(QStringLiteral("自動保存ファイル"), tried, why, &lacking, onScreen).isEmpty()) return false;
     st.g_autoSaveMinutes = 0;
     st.g_autoSaveDue = 0;
     st.toldFailure.clear();
@@ -272,10 +279,25 @@ void Utl_AutoSave() {
 
     Plt::ShowStatusMessage(QStringLiteral("自動保存中．．．しばらくお待ちください。"));
     BusyCursor();
-    QString tried, why;
-    const bool saved = SaveAutoCopy(tried, why, true);
+    QString tried, why, lacking;
+    const bool saved = SaveAutoCopy(tried, why, true, lacking);
     NormalCursor();
-    if (saved) return;
+    if (saved) {
+        // A copy without some files: told once while they are the same,
+        // then in the status bar only.
+        if (lacking.isEmpty() || lacking == st.toldLacking) {
+            if (lacking.isEmpty()) st.toldLacking.clear();
+            return;
+        }
+        st.toldLacking = lacking;
+        Plt::ShowMessage(Mai_Window(), QStringLiteral("自動保存"),
+                         QStringLiteral("自動保存ファイル「") + QDir::toNativeSeparators(tried) +
+                             QStringLiteral("」を保存しました。\n") + lacking + u'\n' +
+                             QStringLiteral("これらのファイルは埋め込まずに保存しました。それらが戻るまで、"
+                                            "自動保存ファイルに含まれないことはステータスバーでお知らせします。"),
+                         Plt::MsgIcon::Warning);
+        return;
+    }
     // The save stays due and is tried again at the next call. The user is
     // stopped once for a cause; while it lasts, the status bar tells.
     QString line = why;

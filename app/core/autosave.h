@@ -39,6 +39,9 @@ struct AutoSaveState {
     // The copy the last checkpoint of the session wrote in this run (it
     // goes at the run's normal end).
     QStringList checkpointCopies;
+    // The files the copies go without, as the one box told them; empty
+    // since the last copy that carried every file.
+    QString toldLacking;
     AutoSaveHooks hooks;
 };
 AutoSaveState& AutoSave();
@@ -48,7 +51,9 @@ void Utl_SetAutoSaveHooks(AutoSaveHooks hooks);
 // Makes a due save of a modified document; does nothing otherwise. A failed
 // save leaves everything as it was and stays due; it is told in one box
 // that names the file and why, and then, while the saves fail for that same
-// reason, in the status bar only.
+// reason, in the status bar only. A texture or sound the copy cannot carry
+// does not stop it: the copy goes without it and names it, in one box while
+// the same files are missing, and always in the status bar.
 void Utl_AutoSave();
 
 // What a copy kept at an end or a checkpoint came to.

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,8 +34,6 @@ namespace {
 constexpr qint64 kBitmapHeaderBytes = 30;
 // The text that begins the data of a scene or parts file.
 constexpr qint64 kSceneHeaderBytes = 64;
-// A search-path position past every entry: Vxi_SetSearchPath appends.
-constexpr int32_t kSearchPathEnd = 0xFFFF;
 }  // namespace
 
 BusyCursor::BusyCursor() { again(); }
@@ -64,9 +61,15 @@ QString& NothingTakenOut() {
     return cause;
 }
 
-QList<UnheldFile>& Unheld() {
-    static QList<UnheldFile> files;
-    return files;
+// Whether the last load named a carried file as not taken out.
+bool SomeNotTakenOut() {
+    constexpr int32_t kCarriedPicture = 3, kCarriedSound = 4, kNotTakenOut = -11;
+    for (int32_t i = 0;; ++i) {
+        vxb::EngineString name;
+        int32_t kind = 0, error = 0;
+        if (Vxi_GetUnreadImage(i, name.out(), &kind, &error) != 0) return false;
+        if ((kind == kCarriedPicture || kind == kCarriedSound) && error == kNotTakenOut) return true;
+    }
 }
 
 void PushFolder(const QString& folder, int& pushed) {
@@ -95,14 +98,15 @@ QString NewLoadFolder(int& error) {
 SearchPathScope::SearchPathScope(const QString& folder, const QString& extractInto, bool takeOut) {
     QString into = takeOut ? extractInto : QString();
     if (takeOut && into.isEmpty()) {
-        // What the file carries goes into a folder of this load's own.
+        // What the file carries goes into a folder of this load's own; with
+        // none, what it carries is named in a folder that is never made.
         int error = 0;
         loadFolder_ = NewLoadFolder(error);
-        into = loadFolder_;
-        nowhere_ = into.isEmpty();
+        nowhere_ = loadFolder_.isEmpty();
+        into = nowhere_ ? Mai_UntakenFolder() : loadFolder_;
         NothingTakenOut() = nowhere_ ? WorkFolderCause(error) : QString();
-        Unheld().clear();
     }
+    untaken_ = into;
     if (!folder.isEmpty() && vxb::EnginePath(folder).ok()) PushFolder(folder, pushed_);
     // Never the document's folder or another one at the head: what the file
     // carries would go over the files there.
@@ -110,7 +114,7 @@ SearchPathScope::SearchPathScope(const QString& folder, const QString& extractIn
 }
 
 void SearchPathScope::reading(const QString& file, int32_t offset) {
-    if (!nowhere_ || source_ >= 0) return;
+    if (source_ >= 0) return;
     source_ = Mai_OpenLoadSource(file);
     sourcePath_ = file;
     sourceOffset_ = offset;
@@ -118,32 +122,29 @@ void SearchPathScope::reading(const QString& file, int32_t offset) {
 
 SearchPathScope::~SearchPathScope() {
     for (int i = 0; i < pushed_; ++i) Vxi_DeleteSearchPath(0, 0);
-    if (source_ >= 0) {
-        // A load that failed named nothing of the file: nothing is left to
-        // take out of it.
-        if (failed_) ::close(source_);
-        else Mai_KeepUntakenFiles(source_, sourcePath_, sourceOffset_);
-    }
-    if (loadFolder_.isEmpty()) return;
+    // A load that failed named nothing of the file.
     if (failed_) {
-        Plt::RemoveFolderTree(loadFolder_);
+        if (source_ >= 0) ::close(source_);
+        if (!loadFolder_.isEmpty()) Plt::RemoveFolderTree(loadFolder_);
         return;
     }
     // A load that took nothing out leaves no folder; what it took out is
     // kept for the scene, held from the load's own list.
-    QDir().rmdir(loadFolder_);
+    if (!loadFolder_.isEmpty()) QDir().rmdir(loadFolder_);
     QStringList names;
-    QHash<QString, int32_t> kinds;
-    for (int32_t i = 0;; ++i) {
+    for (int32_t i = 0; !loadFolder_.isEmpty(); ++i) {
         vxb::EngineString name;
         int32_t kind = 0;
         if (Vxi_GetTakenOutFile(i, name.out(), &kind) != 0) break;
         names << vxb::PathFromEngine(name.bytes());
-        kinds.insert(names.back(), kind);
     }
-    if (names.isEmpty()) return;
-    for (const Mai_UnheldFile& f : Mai_HoldWorkFiles(loadFolder_, names))
-        Unheld().push_back({f.name, kinds.value(f.name), f.error});
+    const bool unheld = !names.isEmpty() && !Mai_HoldWorkFiles(loadFolder_, names).isEmpty();
+    // A folder whose disk refused some of the files: why they were not
+    // taken out.
+    if (!loadFolder_.isEmpty() && NothingTakenOut().isEmpty() && SomeNotTakenOut())
+        NothingTakenOut() = WorkFolderCause(Vxi_GetLastWriteError());
+    // The file owns what it carries from now on.
+    if (source_ >= 0) Mai_KeepLoadSource(source_, sourcePath_, sourceOffset_, untaken_, unheld);
 }
 
 int32_t ReadIn(const QString& folder, const QString& file, int32_t offset, const std::function<int32_t()>& read) {
@@ -153,8 +154,6 @@ int32_t ReadIn(const QString& folder, const QString& file, int32_t offset, const
     if (r < 0) paths.loadFailed();
     return r;
 }
-
-const QList<UnheldFile>& UnheldAtLastLoad() { return Unheld(); }
 
 QString NothingTakenOutCause() { return NothingTakenOut(); }
 
@@ -190,20 +189,20 @@ void RemoveLoadFolders() {
     for (const QString& folder : LoadFolders()) Plt::RemoveFolderTree(folder);
 }
 
-LoadFoldersSearched::LoadFoldersSearched() {
+LoadFoldersNamed::LoadFoldersNamed() {
     // The work folder as it is now (made anew, with what the scene holds,
     // when a cleaner took it away).
     Mai_WorkFolder();
-    for (const QString& folder : LoadFolders()) {
+    for (const QString& folder : LoadFolders() + Mai_UntakenFolders()) {
         const vxb::EnginePath text(folder);
         if (!text.ok()) continue;
-        Vxi_SetSearchPath(0, kSearchPathEnd, text.c_str());
-        ++appended_;
+        Vxi_AddNamingFolder(text.c_str());
+        named_ << text.bytes();
     }
 }
 
-LoadFoldersSearched::~LoadFoldersSearched() {
-    for (int i = 0; i < appended_; ++i) Vxi_DeleteSearchPath(0, Vxi_GetSearchPathNum(0) - 1);
+LoadFoldersNamed::~LoadFoldersNamed() {
+    for (const QByteArray& folder : named_) Vxi_RemoveNamingFolder(folder.constData());
 }
 
 bool InWorkFolder(const QString& path) {

@@ -2,6 +2,7 @@
 #ifndef DOMORA2_CORE_MAI_FILE_SUPPORT_H
 #define DOMORA2_CORE_MAI_FILE_SUPPORT_H
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -35,12 +36,15 @@ private:
 // so that what two loads carry never shares a file and a load finds none
 // of what another one carried; `extractInto` takes its place when given.
 // What the load took out into its own folder is held (Mai_HoldWorkFiles)
-// when this goes; what cannot be held is named after the load
-// (UnheldAtLastLoad). With `takeOut` false, or when no such folder can be
-// made (no usable temporary folder), nothing is taken out anywhere: the
-// engine names each carried file as not taken out (Vxi_GetUnreadImage,
-// error -11) and NothingTakenOutCause() tells why; given the file the load
-// reads (reading()), what it carries of them is taken out of it later
+// when this goes; what cannot be held the file it read gives again. With
+// `takeOut` false nothing is taken out anywhere:
+// the engine names each carried file as not taken out (Vxi_GetUnreadImage,
+// error -11). When no such folder can be made (no usable temporary folder),
+// or its disk refuses some of the files, those are not taken out either,
+// NothingTakenOutCause() tells why, and the scene names them in a folder
+// that is never made (Mai_UntakenFolder). Given the file the load reads
+// (reading()), that file owns what it carries from then on, and what it
+// carries that was not taken out is taken out of it later
 // (core/mai_untaken_files.h).
 class SearchPathScope {
 public:
@@ -61,7 +65,8 @@ private:
     QString loadFolder_;
     bool failed_ = false;
     bool nowhere_ = false;  // nothing can be taken out
-    int source_ = -1;       // the file read, open while nothing is
+    QString untaken_;       // where what is not taken out is named
+    int source_ = -1;       // the file read, open from reading() on
     QString sourcePath_;
     int32_t sourceOffset_ = 0;
 };
@@ -92,17 +97,6 @@ private:
     bool trial_;
 };
 
-// A file the last load took out and that could not be held (its name in the
-// load's folder), of which kind (3 a picture, 4 a sound, as
-// Vxi_GetUnreadImage names them), and why (the system's reason, or 0 when
-// it lies beyond the bounds of what is held).
-struct UnheldFile {
-    QString name;
-    int32_t kind = 0;
-    int error = 0;
-};
-const QList<UnheldFile>& UnheldAtLastLoad();
-
 // A new folder of its own for a load in the work folder ("load-<n>/", made
 // anew when a cleaner took the work folder away); empty when none can be
 // made, with the system's reason in `error`.
@@ -129,19 +123,21 @@ bool WorkFolderAt(QWidget* owner, const QString& what);
 QStringList LoadFolders();
 void RemoveLoadFolders();
 
-// The folders of the loads appended to the engine's first search-path row
-// while this lives: a save or an output names a file that a file carried by
-// its own name (the name it is carried under), never by a path into the
-// work folder. Appended, so that they find no other file's name first.
-class LoadFoldersSearched {
+// The folders of the loads, and those what loads could not take out is
+// named in (Mai_UntakenFolders), name the files in them while this lives
+// (Vxi_AddNamingFolder): a save or an output names a file that a file
+// carried by its own name (the name it is carried under), never by a path
+// into the work folder, and no name is looked up in them (a load's folder
+// answers only the names of its own files, by their whole paths).
+class LoadFoldersNamed {
 public:
-    LoadFoldersSearched();
-    ~LoadFoldersSearched();
-    LoadFoldersSearched(const LoadFoldersSearched&) = delete;
-    LoadFoldersSearched& operator=(const LoadFoldersSearched&) = delete;
+    LoadFoldersNamed();
+    ~LoadFoldersNamed();
+    LoadFoldersNamed(const LoadFoldersNamed&) = delete;
+    LoadFoldersNamed& operator=(const LoadFoldersNamed&) = delete;
 
 private:
-    int appended_ = 0;
+    QList<QByteArray> named_;
 };
 
 // True when `path` lies in the work folder (where only this run finds it).

@@ -1,8 +1,33 @@
 #include "core/mai_scratch_folder.h"
 
+#include <QDir>
+#include <QStringList>
+
+#include "core/autosave.h"
+#include "core/mai_file_support.h"
 #include "core/mai_work_folder.h"
+#include "core/set_settings.h"
+#include "core/set_store.h"
 #include "core/utl_write_target.h"
 #include "platform/run_folder.h"
+
+void Mai_SweepLeftWriteFolders(const QString& opened) {
+    QStringList files = Set_RecentFiles();
+    if (!opened.isEmpty()) files.prepend(opened);
+    QStringList folders;
+    // A file reached through a link is saved where the link leads.
+    for (const QString& file : files) folders << fil::SceneFolderOf(file);
+    if (setstore::KeyExists("Directories")) folders << setstore::Key("Directories").path("LastQvmPath");
+    folders << Utl_AutoSaveDir();
+    QStringList swept;
+    for (const QString& folder : folders) {
+        if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) continue;
+        const QString clean = QDir::cleanPath(folder);
+        if (swept.contains(clean)) continue;
+        swept << clean;
+        Plt::SweepLeftRunFolders(clean, QString::fromLatin1(kStandInFolderPrefix));
+    }
+}
 
 MaiScratchFolder::MaiScratchFolder() = default;
 

@@ -26,6 +26,16 @@ class RunFolder;
 // sweeps when a run killed on its way left one.
 inline constexpr char kStandInFolderPrefix[] = ".vxdir-";
 
+// Removes the folders of writes of the user's files (this kind's and the
+// stand-ins of outputs) that runs killed on their way left in the folders
+// a start knows such writes go to: those of the files of the recent-file
+// list and of `opened` (the file the start opens; empty for none), where
+// saves of them go, the folder the scene file dialogs last showed, and the
+// folder of the auto-saved copies. Only real folders of this user named so
+// whose run no longer goes and which nothing holds locked go
+// (Plt::SweepLeftRunFolders); anything else there stays.
+void Mai_SweepLeftWriteFolders(const QString& opened);
+
 class MaiScratchFolder {
 public:
     MaiScratchFolder();

@@ -78,7 +78,7 @@ void Mai_QueryUnloadedTexture() {
         if (!g_filHooks.queryUnloadedTexture) continue;
         // A picture its file carries, still in it: the box above named it,
         // and a save takes it out of the file.
-        if (Mai_IsUntakenPicture(fil::NameOf(vxb::PathFromEngine(name.bytes())))) continue;
+        if (Mai_IsUntakenPicture(vxb::PathFromEngine(name.bytes()))) continue;
         // The normal pointer while the user is asked.
         const bool busy = QGuiApplication::overrideCursor() != nullptr;
         if (busy) QGuiApplication::restoreOverrideCursor();

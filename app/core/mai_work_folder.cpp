@@ -22,6 +22,7 @@
 #include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/run_folder.h"
+#include "platform/vx_binding.h"
 #include "vxeng_api.h"
 
 namespace {
@@ -59,6 +60,10 @@ struct WorkFolder {
     // Files of the work folder found gone that could not be written back
     // (by their path below it): the system's reason.
     QHash<QString, int> lost;
+    // Files the scene names in the work folder that are not held (beyond
+    // the bounds): written back from the files that carry them (their
+    // owners, Vxi_WriteOwnedFile), by their path below it.
+    QStringList owned;
 };
 
 WorkFolder& Work() {
@@ -90,6 +95,7 @@ void ReleaseHeld() {
     for (HeldFile& f : Work().held) Release(f);
     Work().held.clear();
     Work().lost.clear();
+    Work().owned.clear();
 }
 
 // errno after a call that failed, never 0.
@@ -192,6 +198,34 @@ void WriteBackMissing(const QString& into) {
     ::close(base);
 }
 
+// Writes every file of the work folder `into` (with a closing separator)
+// that the scene names and no one holds, and that is missing there, back
+// from the file that carries it (the engine names it there by now); what
+// cannot be written back is noted with its reason.
+void WriteBackOwned(const QString& into) {
+    WorkFolder& work = Work();
+    const vxb::QuietScope quiet;
+    for (const QString& name : work.owned) {
+        const QString path = into + name;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+            work.lost.remove(name);
+            continue;
+        }
+        if (errno != ENOENT) continue;
+        // Its folder, made anew with the work folder, first.
+        QDir().mkpath(QFileInfo(path).path());
+        const vxb::EnginePath file(path);
+        errno = 0;
+        if (file.ok() && Vxi_WriteOwnedFile(file.c_str(), file.c_str()) == 0) {
+            work.lost.remove(name);
+            continue;
+        }
+        const int error = Vxi_GetLastWriteError();
+        work.lost.insert(name, error != 0 ? error : ENOENT);
+    }
+}
+
 // The descriptors the held files may keep open now.
 std::size_t MostOpen() {
     std::size_t most = Work().mostOpen;
@@ -268,6 +302,7 @@ bool MakeFolder(int& error) {
         WriteBackMissing(g_mai.g_workDir);
         const vxb::EnginePath from(before), to(g_mai.g_workDir);
         if (from.ok() && to.ok()) Vxi_ChangeFileFolder(from.c_str(), to.c_str());
+        WriteBackOwned(g_mai.g_workDir);
     }
     return true;
 }
@@ -303,6 +338,7 @@ QString Mai_WorkFolder(int* error) {
             // A cleaner takes single files as well: what the scene holds
             // comes back where it was.
             WriteBackMissing(current);
+            WriteBackOwned(current);
             return current;
         }
     } else if (!current.isEmpty()) {
@@ -353,7 +389,12 @@ QList<Mai_UnheldFile> Mai_HoldWorkFiles(const QString& folder, const QStringList
             Release(*it);
             work.held.erase(it);
         }
-        if (const std::optional<int> error = Hold(dir, t.name, name)) unheld.push_back({t.name, *error});
+        work.owned.removeAll(name);
+        if (const std::optional<int> error = Hold(dir, t.name, name)) {
+            unheld.push_back({t.name, *error});
+            // The file that carries it has it.
+            work.owned << name;
+        }
     }
     ::close(dir);
     return unheld;

@@ -27,8 +27,8 @@ inline constexpr char kPackingFolderPrefix[] = "vxpack-";
 bool Mai_MakeWorkFolder();
 
 // The work folder with a closing separator, made anew (a new name, in
-// g_mai.g_workDir) when it is missing, with every held file that is gone
-// from it written back (Mai_HoldWorkFiles); empty when none can be made, with
+// g_mai.g_workDir) when it is missing, with every file the loads took out
+// that is gone from it written back (Mai_HoldWorkFiles); empty when none can be made, with
 // the system's reason in `error`. Empty without an error when the run has
 // no work folder (before start-up, after shut-down).
 QString Mai_WorkFolder(int* error = nullptr);
@@ -49,7 +49,8 @@ QString Mai_WorkFolder(int* error = nullptr);
 // the process may open), and beyond it in memory up to a bound in bytes;
 // each file is opened on its own and let go or kept before the next. The
 // files that cannot be held come back, each with the system's reason, or 0
-// when it lies beyond the bounds.
+// when it lies beyond the bounds; those are written back from the file that
+// carries them (their owner, Vxi_WriteOwnedFile) when they are gone.
 struct Mai_UnheldFile {
     QString name;
     int error = 0;

@@ -149,6 +149,17 @@ void Set_AddRecentFile(int16_t list, const QString& path) {
     key.setBytes(IndexedName(stem, 0), bytes);
 }
 
+QStringList Set_RecentFiles() {
+    QStringList paths;
+    if (!setstore::KeyExists("Files")) return paths;
+    setstore::Key key("Files");
+    for (int i = 0; i < kRecentCount; ++i) {
+        const QByteArray name = IndexedName("OpenFile", i);
+        if (key.has(name)) paths << key.path(name);
+    }
+    return paths;
+}
+
 void Set_LoadFileMenus() {
     if (!setstore::KeyExists("Files")) return;
     setstore::Key key("Files");

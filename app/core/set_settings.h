@@ -60,6 +60,9 @@ void Set_TakeInstallationLibrary(int16_t kind);
 // Paths are kept in the form of setstore::StoredPath.
 void Set_AddRecentFile(int16_t list, const QString& path);
 
+// The paths of the recent-file list, the newest first.
+QStringList Set_RecentFiles();
+
 // The menu captions of recent files: each path shortened to 30 characters
 // (Utl_ShortPath); paths that come out alike are shown from the folder where
 // they part, that folder kept and the middle left out when the rest would

@@ -168,17 +168,19 @@ bool Utl_ConvertToPng(const QString& source, const QString& target, int32_t) {
 
 namespace {
 
-// One entry of a used-file list: the file and the name of its copy.
+// One entry of a used-file list: the file and the name of its copy; or a
+// file that was found nowhere (`missing`, no copy).
 struct ListedFile {
     QString path;
     QString copy;
+    bool missing = false;
 };
 
 // The entry of a line: "%6d  path" (the number, two blanks, the path, which
 // may hold blanks and commas of its own), copied under the path's own name;
-// or "\"path\" \"copy\"", quoted as ReadQuoted reads them.
-// Nothing when the line is neither, or names a copy that is no plain file
-// name.
+// "\"path\" \"copy\"", quoted as ReadQuoted reads them; or "\"name\"", a
+// file the engine found nowhere. Nothing when the line is none of these, or
+// names a copy that is no plain file name.
 std::optional<ListedFile> ListedEntry(const QString& line) {
     if (!line.startsWith(u'"')) {
         const QString entry = line.trimmed();
@@ -196,6 +198,7 @@ std::optional<ListedFile> ListedEntry(const QString& line) {
         if (line[i] != u'"' || !ReadQuoted(line, i, field)) return std::nullopt;
         fields << field;
     }
+    if (fields.size() == 1) return ListedFile{fields[0], QString(), true};
     if (fields.size() != 2) return std::nullopt;
     const QString& copy = fields[1];
     if (copy.isEmpty() || copy == QLatin1String(".") || copy == QLatin1String("..") || copy.contains(u'/') ||
@@ -228,8 +231,11 @@ int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedC
         const std::optional<ListedFile> entry = ListedEntry(lines->at(i));
         if (!entry) return -1;
         const QString name = BaseName(entry->path);
-        if (entry->path.isEmpty() || !QFileInfo::exists(entry->path)) {
-            if (failed && !entry->path.isEmpty()) failed->append({entry->path, UtlFailedCopy::Unreadable, ENOENT, {}});
+        // A file the engine found nowhere is named, never looked for here:
+        // a file of its name elsewhere is not the one it was given.
+        if (entry->path.isEmpty() || entry->missing || !QFileInfo::exists(entry->path)) {
+            if (failed && !entry->path.isEmpty())
+                failed->append({entry->path, entry->missing ? UtlFailedCopy::Unfound : UtlFailedCopy::Unreadable, ENOENT, {}});
             else missing += MissingLine(name.isEmpty() ? lines->at(i).trimmed() : name);
             continue;
         }

@@ -23,7 +23,8 @@ bool Utl_CopyFileWhole(const QString& source, const QString& target, bool* sourc
 // `folder`, made when the first file goes into it, each under its own name
 // or the copy name its line gives. In the quoted fields of the lists a '"'
 // is written twice and a control character (a line break) as '"' and its
-// code in two hexadecimal digits.
+// code in two hexadecimal digits. A "\"name\"" line names a file the engine
+// found nowhere: it is missing, whatever lies under that name here.
 // Missing sources are named together in one box afterwards. 1; -1 when the
 // list cannot be read or a copy fails. With `failed` the copying goes on
 // past a file that cannot be read or copied, and every such file (missing

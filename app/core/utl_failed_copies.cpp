@@ -13,6 +13,7 @@
 
 #include "core/app_state.h"
 #include "core/mai_file_support.h"
+#include "core/mai_untaken_files.h"
 #include "core/mai_work_folder.h"
 #include "core/utl_write_target.h"
 #include "platform/engine_path.h"
@@ -49,9 +50,20 @@ QString PackCause(const UtlFailedCopy& f) {
 }
 
 // The name a box gives a file that a scene carries (one in the work folder,
-// in the folder of its load, under its own name), and why it cannot be
-// read; false for any other file.
-bool CarriedFile(const QString& file, int error, QString& shown, QString& why) {
+// in the folder of its load, under its own name, or one not taken out yet),
+// and why it cannot be read (`code` the engine's, when a save could not
+// have it from the file that carries it); false for any other file.
+bool CarriedFile(const QString& file, int error, QString& shown, QString& why, int32_t code = 0) {
+    if (Mai_UntakenFolders().contains(fil::FolderOf(file))) {
+        shown = U("ファイルに埋め込まれた「") + fil::NameOf(file) + U("」");
+        constexpr int32_t kChanged = -2000;
+        // Not taken out yet: the file that carries it holds it no more as
+        // it did when it was read, or holds it still.
+        why = code == kChanged ? U("埋め込んでいたファイルが、読み込んだ後で変更されたためです。")
+              : code != 0      ? U("埋め込んでいたファイルを読み込めなかったためです。")
+                               : U("埋め込んでいたファイルから、まだ取り出せていないためです。");
+        return true;
+    }
     if (!fil::InWorkFolder(file)) return false;
     shown = U("ファイルに埋め込まれた「") + file.mid(file.lastIndexOf(u'/') + 1) + U("」");
     // One that is gone was removed from the work folder (or the work folder
@@ -112,23 +124,32 @@ void Utl_SourceReadFailed(QWidget* parent, const QString& file, const QString& s
 }
 
 QString Utl_UncarriedFilesText() {
+    const QString lines = Utl_UncarriedFilesLines();
+    return lines.isEmpty() ? lines : U("ファイルに埋め込むファイルを読み込めませんでした。\n") + lines;
+}
+
+QString Utl_UncarriedFilesLines() {
     QString text;
     for (int32_t i = 0;; ++i) {
         vxb::EngineString name;
-        int32_t error = 0;
-        if (Vxi_GetUncarriedFile(i, name.out(), &error) != 0) break;
+        int32_t error = 0, code = 0;
+        if (Vxi_GetUncarriedFile(i, name.out(), &error, &code) != 0) break;
         const QString file = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
         QString shown, why;
-        if (!CarriedFile(file, error, shown, why)) {
+        constexpr int32_t kNotWhole = -2000;
+        if (!CarriedFile(file, error, shown, why, code)) {
             shown = Shown(file);
-            // No error told: its size changed while it was read.
-            why = error == 0 && QFileInfo(file).isFile()
+            // No error told: not the whole file of its kind (cut short), or
+            // its size changed while it was read.
+            why = code == kNotWhole && QFileInfo(file).isFile()
+                      ? U("壊れているか途中で切れているため、埋め込めません。")
+                  : error == 0 && QFileInfo(file).isFile()
                       ? U("読み込んでいる間にファイルの大きさが変わったため、読み込めません。")
                       : ReadCause(file, error);
         }
         text += U("\n「") + shown + U("」\n    ") + why;
     }
-    return text.isEmpty() ? text : U("ファイルに埋め込むファイルを読み込めませんでした。\n") + text;
+    return text;
 }
 
 namespace {
@@ -145,6 +166,7 @@ QString FailedCopiesLines(const UtlFailedCopies& failed) {
         case UtlFailedCopy::Unreadable: text += carried ? carriedWhy : ReadCause(f.file, f.error); break;
         case UtlFailedCopy::Unwritten: text += WriteCause(f); break;
         case UtlFailedCopy::Unpacked: text += PackCause(f); break;
+        case UtlFailedCopy::Unfound: text += carried ? carriedWhy : U("ファイルが見付かりません。"); break;
         }
     }
     return text;

@@ -10,8 +10,10 @@
 class QWidget;
 
 struct UtlFailedCopy {
-    // The engine's kinds (Vxi_GetFailedCopy) and this program's alike.
-    enum Why { Unreadable = 1, Unwritten = 2, Unpacked = 3 };
+    // The engine's kinds (Vxi_GetFailedCopy) and this program's alike;
+    // Unfound: a file the engine found nowhere, named as the scene keeps
+    // it (which may be relative to no folder at all).
+    enum Why { Unreadable = 1, Unwritten = 2, Unpacked = 3, Unfound = 4 };
     QString file;    // the file that was to be copied
     Why why = Unreadable;
     int error = 0;   // the system's error number; 0 when none told
@@ -52,5 +54,8 @@ void Utl_ShowUncarriedOutput(QWidget* parent, const QString& file, const UtlFail
 // folder held, by its carried name) and why; empty when the save failed
 // for none.
 QString Utl_UncarriedFilesText();
+// The same without its first line: each file on lines of its own after an
+// empty line.
+QString Utl_UncarriedFilesLines();
 
 #endif

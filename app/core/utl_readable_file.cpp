@@ -182,27 +182,6 @@ bool Utl_CheckBackgroundImage(QWidget* owner, const QString& path) {
     return false;
 }
 
-namespace {
-
-// The carried files of the last load that could not be held, with why: a
-// paragraph of the box after the load; empty when every one was.
-QString UnheldText() {
-    constexpr int32_t kCarriedSound = 4;
-    QString lines;
-    for (const fil::UnheldFile& f : fil::UnheldAtLastLoad()) {
-        lines += u'\n' + (f.kind == kCarriedSound ? U("埋め込み効果音") : U("埋め込み画像")) + U("：「") + f.name +
-                 (f.error == 0 ? U("」（保持できる量を超えるため）")
-                               : U("」（") + QString::fromLocal8Bit(std::strerror(f.error)) + U("）"));
-    }
-    if (lines.isEmpty()) return lines;
-    return U("次の埋め込みファイルは、作業フォルダ「") + QDir::toNativeSeparators(QDir::cleanPath(g_mai.g_workDir)) +
-           U("」から削除されると書き戻せません（保持しておけませんでした）。保存が終わるまで、"
-             "一時フォルダのファイルが削除されないようにしてください。") +
-           lines;
-}
-
-}  // namespace
-
 void Utl_ShowUnreadImages(QWidget* owner) {
     constexpr int32_t kTexture = 1, kBackground = 2, kCarried = 3, kCarriedSound = 4, kSound = 5;
     constexpr int32_t kFoundNowhere = -1, kNotTakenOut = -11, kNoMemory = -16, kDamaged = -2000;
@@ -283,8 +262,7 @@ void Utl_ShowUnreadImages(QWidget* owner) {
         pictures = true;
         namesKept = namesKept || u.kind == kBackground;
     }
-    const QString unheld = UnheldText();
-    if (list.isEmpty() && standIns.isEmpty() && unheld.isEmpty()) return;
+    if (list.isEmpty() && standIns.isEmpty()) return;
     QString text;
     if (!list.isEmpty()) {
         text = (!sounds    ? U("次の画像を読み込めなかったため、画像なしで読み込みました。")
@@ -302,10 +280,10 @@ void Utl_ShowUnreadImages(QWidget* owner) {
     if (namesKept) text += U("\n\n背景画像と効果音は、ファイル名をそのまま残してあります。");
     // Nothing was written anywhere else in its place.
     if (notTakenOut) text += U("\n\n埋め込まれたファイルを取り出せなかったのは、") + fil::NothingTakenOutCause();
-    // What is left in the file is taken out of it by the saves.
+    // What is left in the file goes with every save, and is taken out of
+    // it by the saves.
     if (left)
-        text += U("\n取り出せなかったファイルは、一時フォルダが使えるようになってから保存するときに、"
-                  "読み込んだファイルから取り出します。");
-    if (!unheld.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + unheld;
+        text += U("\n取り出せなかったファイルも、保存するときには読み込んだファイルから埋め込みます。"
+                  "一時フォルダが使えるようになってから保存すると、取り出して表示します。");
     Plt::ShowMessage(owner, U("確認"), text, Plt::MsgIcon::Warning);
 }

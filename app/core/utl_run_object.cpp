@@ -1,5 +1,7 @@
 #include "core/utl_run_object.h"
 
+#include <QDir>
+
 #include "core/set_store.h"
 #include "platform/vx_binding.h"
 #include "core/mai_shell.h"
@@ -46,6 +48,14 @@ QString Utl_ObjectExtension(const QString& path) {
 
 void Utl_RunObjectFile(const QString& path) {
     const QString file = path.trimmed();
+    // A linked name without a folder is one the scene found nowhere: given
+    // to a program as it is, it would name a file of the folder this
+    // program was started in, which is not the file the part links to.
+    if (QDir::isRelativePath(file)) {
+        Plt::ShowMessage(Mai_Window(), QStringLiteral("ドモラ２"),
+                         QStringLiteral("「") + file + QStringLiteral("」が見付かりません。"));
+        return;
+    }
     const QString extension = Utl_ObjectExtension(file);
     if (!extension.isEmpty() && setstore::KeyExists("RunObject")) {
         setstore::Key key("RunObject");

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "core/app_state.h"
+#include "core/mai_file_support.h"
 #include "core/utl_write_target.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
@@ -102,6 +104,39 @@ std::optional<QString> Utl_StoredFile(QWidget* owner, const QString& path) {
                      U("「") + QDir::toNativeSeparators(path) + U("」を取り込めませんでした。") + u'\n' +
                          U("取り込み先：") + QDir::toNativeSeparators(folder) + u'\n' +
                          Utl_SystemErrorText(error),
+                     Plt::MsgIcon::Warning);
+    return std::nullopt;
+}
+
+QString Utl_TypedFile(const QString& typed) {
+    if (typed.isEmpty() || QDir::isAbsolutePath(typed)) return typed;
+    QStringList folders;
+    if (!g_mai.g_docPath.isEmpty()) folders << fil::SceneFolderOf(g_mai.g_docPath);
+    for (int32_t row = 0; row < 2; ++row) {
+        const int32_t count = Vxi_GetSearchPathNum(row);
+        for (int32_t i = 0; i < count; ++i) {
+            vxb::EngineString folder;
+            if (Vxi_GetSearchPath(row, i, folder.out()) == 0 && !folder.bytes().isEmpty())
+                folders << vxb::PathFromEngine(folder.bytes());
+        }
+    }
+    for (const QString& folder : folders) {
+        // A folder named relative to nothing would be the start folder.
+        if (folder.isEmpty() || QDir::isRelativePath(folder)) continue;
+        const QString path = QDir::cleanPath(QDir(folder).filePath(typed));
+        if (QFileInfo::exists(path)) return path;
+    }
+    return QString();
+}
+
+std::optional<QString> Utl_FindTypedFile(QWidget* owner, const QString& typed) {
+    const QString path = Utl_TypedFile(typed);
+    if (!path.isEmpty() || typed.isEmpty()) return path;
+    const char* where = g_mai.g_docPath.isEmpty() ? "ファイル検索パスのフォルダ"
+                                                  : "データと同じフォルダと、ファイル検索パスのフォルダ";
+    Plt::ShowMessage(owner, U("確認"),
+                     U("「") + QDir::toNativeSeparators(typed) + U("」が見付かりません。") + u'\n' +
+                         U("フォルダから指定していないファイル名は、") + U(where) + U("から探します。"),
                      Plt::MsgIcon::Warning);
     return std::nullopt;
 }

@@ -31,6 +31,19 @@ bool Utl_IsTakenIn(const QString& path);
 // when it cannot be taken in.
 std::optional<QString> Utl_StoredFile(QWidget* owner, const QString& path);
 
+// The file a picture's name typed by the user stands for, found where
+// every save finds the names of a scene: a name from the root is the name
+// itself; any other is taken relative to the folder of the open file (when
+// it has one), then to each folder of the engine's search paths in their
+// order, and the first of them where something of that name is there is
+// the file (its path cleaned). Never relative to the folder the program
+// was started in, where no save looks. Empty when none holds it.
+QString Utl_TypedFile(const QString& typed);
+
+// As Utl_TypedFile; for a name found nowhere, a box (over `owner`) says so
+// and where it was looked for, and the answer is nothing.
+std::optional<QString> Utl_FindTypedFile(QWidget* owner, const QString& typed);
+
 // Names a parts made from a drawing the engine read through an alias (and
 // its model) after the file the user chose, as the engine names it after
 // the file it read.

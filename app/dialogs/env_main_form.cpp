@@ -343,11 +343,12 @@ bool Env_MainForm::event(QEvent* event) {
             activationMessage_ = false;
         } else {
             previewPicture_->setGeometry(previewRect_);
-            if (!QFile::exists(filenameText_->text())) {
+            const QString file = Utl_TypedFile(filenameText_->text());
+            if (!QFile::exists(file)) {
                 activationMessage_ = true;  // the box's own return activates the dialog again
                 MissingImage(this);
             } else {
-                previewPicture_->setPixmap(PreviewOf(filenameText_->text()));
+                previewPicture_->setPixmap(PreviewOf(file));
             }
         }
     }
@@ -384,20 +385,25 @@ void Env_MainForm::okClicked() {
         box->setModified(false);
         checkBox(box);
     }
-    // A new background picture that cannot be read says why, and the
-    // dialog stays with nothing changed. The scene keeps the picture's
-    // name: a picture whose name it cannot keep is taken in under one it
-    // can, before anything changes (the dialog stays when that fails).
-    if (backTypeOption_[1]->isChecked() && filenameText_->text() != backFile_ &&
-        QFile::exists(filenameText_->text())) {
-        if (!Utl_CheckBackgroundImage(this, filenameText_->text())) {
+    // A new background picture named without a folder is the file the
+    // saves will find by that name (beside the open file or in a search
+    // folder), never one of the folder the program was started in. One
+    // found nowhere, or one that cannot be read, says why, and the dialog
+    // stays with nothing changed. The scene keeps the picture's name: a
+    // picture whose name it cannot keep is taken in under one it can,
+    // before anything changes (the dialog stays when that fails).
+    if (backTypeOption_[1]->isChecked() && filenameText_->text() != backFile_) {
+        const std::optional<QString> found = Utl_FindTypedFile(this, filenameText_->text());
+        if (!found || (QFile::exists(*found) && !Utl_CheckBackgroundImage(this, *found))) {
             envTab_->setCurrentIndex(0);
             filenameText_->setFocus();
             return;
         }
-        const std::optional<QString> stored = Utl_StoredFile(this, filenameText_->text());
-        if (!stored) return;
-        filenameText_->setText(*stored);
+        if (QFile::exists(*found)) {
+            const std::optional<QString> stored = Utl_StoredFile(this, *found);
+            if (!stored) return;
+            filenameText_->setText(*stored);
+        }
     }
     joyTimer_->stop();
     Env_UpdateBack();
@@ -497,11 +503,13 @@ void Env_MainForm::Env_LoadBack() {
             filenameText_->setText(backFile_);
             int32_t w = 0, h = 0, bits = 0, size = 0;
             // The preview reads quietly: a picture that cannot be read
-            // shows none.
-            const vxb::EnginePath file(backFile_);
+            // shows none. A name without a folder is never read from the
+            // folder the program was started in.
+            const QString shown = Utl_TypedFile(backFile_);
+            const vxb::EnginePath file(shown);
             const vxb::QuietScope quiet;
             if (file.ok() && Vxi_GetBmpSize(file.c_str(), &w, &h, &bits, &size) >= 0) Env_ResizePreviewPicture(w, h);
-            previewPicture_->setPixmap(PreviewOf(backFile_));
+            previewPicture_->setPixmap(PreviewOf(shown));
         } else {
             filenameText_->clear();
         }
@@ -559,7 +567,7 @@ void Env_MainForm::Env_UpdateBack() {
     } else {
         on = 1;
         const QString file = filenameText_->text();
-        if (!QFile::exists(file)) {
+        if (!QFile::exists(Utl_TypedFile(file))) {
             MissingImage(this);
             return;
         }

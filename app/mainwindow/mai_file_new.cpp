@@ -116,8 +116,9 @@ void Mai_NewFile() {
     Drw_RedrawView(3);
     Vxi_SetPartsDisp(0, 1);
     Mai_InitSystem(1);
-    // Nothing of the scene before is taken out any more.
+    // Nothing of the scene before is taken out any more, nor carried.
     Mai_ReleaseUntakenFiles();
+    Vxi_ForgetFileOwners();
     vxb::ViewInitialize();
     Drw_SetClippingVolume();
     Vxi_ViewWholePerspective(1, 0.0f, 1.0f);

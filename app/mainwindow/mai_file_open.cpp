@@ -92,6 +92,11 @@ int16_t Mai_AskSaveBeforeOpen() {
 }
 
 void Mai_ClearWorkFolder() {
+    // What the scene before had through the files it read, whatever the
+    // temporary folder does: the scene to come names none of it.
+    Mai_ReleaseWorkFiles();
+    Mai_ReleaseUntakenFiles();
+    Vxi_ForgetFileOwners();
     // Never without a work folder: an empty name would be the current one.
     if (g_mai.g_workDir.isEmpty()) return;
     QDir dir(g_mai.g_workDir);
@@ -99,8 +104,6 @@ void Mai_ClearWorkFolder() {
     // With the folders of the loads and what they took out, which the
     // scene to come does not name.
     fil::RemoveLoadFolders();
-    Mai_ReleaseWorkFiles();
-    Mai_ReleaseUntakenFiles();
 }
 
 int16_t Mai_LoadSceneFile(const QString& folder, const QString& fileName, int32_t dataOffset, bool loadsWhole) {

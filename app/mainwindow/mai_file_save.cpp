@@ -179,14 +179,21 @@ bool AliasedNamesKept(const UsedFileLists& lists, const SaveTarget& t, const QSt
     return true;
 }
 
-// The background picture when it is shown and lies only in the work
-// folder (a file carried it in); empty otherwise.
+// Whether the file `name` is one only this run has: it lies in the work
+// folder (a file carried it in), or is named where what a load could not
+// take out is named (the file that carried it still holds it).
+bool OnlyTheRunHas(const QString& name) {
+    return fil::InWorkFolder(name) || Mai_UntakenFolders().contains(fil::FolderOf(name));
+}
+
+// The background picture when it is shown and only this run has it (a
+// file carried it in); empty otherwise.
 QString BackgroundOnlyInWorkFolder() {
     int32_t on = 0, mode = 0;
     vxb::EngineString back;
     if (Vxi_GetBackInfo(&on, &mode, back.out()) != 0 || on == 0) return QString();
     const QString name = QDir::fromNativeSeparators(vxb::PathFromEngine(back.bytes()));
-    return fil::InWorkFolder(name) ? name : QString();
+    return OnlyTheRunHas(name) ? name : QString();
 }
 
 // What lies only in the work folder (a file carried it in) is carried by a
@@ -200,7 +207,7 @@ void CarryWhatOnlyTheRunHas(const UsedFileLists& lists, SaveTarget& t, bool& car
     // Copies into a folder take the listed files.
     for (int kind = 0; kind < 2; ++kind)
         for (const QString& name : Utl_ListedFiles(lists.files[kind]))
-            if (*choices[kind] < 2 && !name.isEmpty() && fil::InWorkFolder(name)) only[kind] = true;
+            if (*choices[kind] < 2 && !name.isEmpty() && OnlyTheRunHas(name)) only[kind] = true;
     // No copy takes the background.
     if (t.textureChoice != 1 && !BackgroundOnlyInWorkFolder().isEmpty()) only[0] = true;
     for (int kind = 0; kind < 2; ++kind) {
@@ -238,7 +245,7 @@ void TellWhatTheFileCarriesNow(const QString& file, int16_t mode, const bool car
                                const QList<CarriedFile>& carried) {
     QStringList readIn, own;
     for (const CarriedFile& f : carried)
-        if (carriedNow[f.sound ? 1 : 0]) (fil::InWorkFolder(f.file) ? readIn : own) << f.name;
+        if (carriedNow[f.sound ? 1 : 0]) (OnlyTheRunHas(f.file) ? readIn : own) << f.name;
     if (readIn.isEmpty()) return;
     const QString target = U("「") + QDir::toNativeSeparators(file) + U("」");
     QString text = U("次のファイルは、読み込んだファイルに埋め込まれていたもので、ディスク上にはないため、") + target +
@@ -253,6 +260,20 @@ void TellWhatTheFileCarriesNow(const QString& file, int16_t mode, const bool car
     if (!own.isEmpty()) more += U("ディスク上にある次のファイルも埋め込みました。\n\n") + own.join(u'\n');
     if (!more.isEmpty()) text += U("\n\n") + more;
     Refuse(U("確認"), text, Plt::MsgIcon::Information);
+}
+
+// The box of a save that cannot carry every file it is to carry
+// (`uncarried`: each file and why): whether to write `file` without them
+// all the same. Their names stay in the scene and in the file, so that the
+// files are found again once they are back.
+bool SaveWithoutThem(const QString& file, const QString& uncarried) {
+    // The question first: a long list is read below it.
+    return Plt::ShowMessage(Parent(), U("確認"),
+                            U("「") + QDir::toNativeSeparators(file) +
+                                U("」に埋め込む次のファイルを読み込めません。これらを埋め込まずに保存しますか？\n"
+                                  "ファイル名はそのまま残るので、ファイルが元の場所に戻れば、また使えます。\n") +
+                                uncarried,
+                            Plt::MsgIcon::Warning, Plt::MsgButtons::YesNo, Plt::MsgAnswer::No) == Plt::MsgAnswer::Yes;
 }
 
 // Plans and writes the copies of the textures and sounds whose choice is a
@@ -364,13 +385,10 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
     // file: over-writing it asks for a name as save-as does.
     const bool overWrite = mode == 0 && !g_mai.g_docPath.isEmpty() && !Inst_IsInstallPath(g_mai.g_docPath);
     const bool asNew = mode == 1 || (mode == 0 && !g_mai.g_docPath.isEmpty() && !overWrite);
-    // What loads left in their files is taken out of them first, before
-    // anything is written; a file that still carries some is not replaced.
+    // What loads left in their files is taken out of them first, where it
+    // can be, before anything is written; the saves carry the rest from
+    // those files.
     Mai_TakeOutUntakenFiles();
-    if (overWrite && !Mai_UntakenFilesLetSave(Parent(), g_mai.g_docPath)) {
-        busy.release();
-        return -1;
-    }
     if (overWrite) thumbnail.setTargetFolder(fil::SceneFolderOf(g_mai.g_docPath));
     // Before the dialog it is the dialog's preview; where the work folder
     // has no room for it, it is made beside the target once one is chosen.
@@ -397,7 +415,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
         }
         request.textureChoice = request.soundChoice = 1;
     }
-    int32_t flags = 0;
+    int32_t flags = 0, dataOffset = 0;
     bool carriedNow[2] = {false, false};
     QList<CarriedFile> carriedFiles;
     for (;;) {
@@ -405,7 +423,6 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
             if (!AskTarget(request)) return -1;
             t = {request.file,          request.comment,     request.textureChoice,
                  request.textureFolder, request.soundChoice, request.soundFolder};
-            if (!Mai_UntakenFilesLetSave(Parent(), t.file)) continue;
         }
         busy.again();
 
@@ -463,30 +480,40 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
                 WriteFailed();
                 return -1;
             }
+            const int32_t offset = fil::LeadingBitmapSize(saved.path());
+            dataOffset = offset;
             int32_t r = 0;
             QString uncarried;
-            {
+            // The engine writes the scene; `extra` save flags beside the
+            // document's.
+            const auto write = [&](int32_t extra) {
+                uncarried.clear();
                 // The target's folder first; what files carried in is named
                 // by its own name, as the file carries it.
                 const ExtraSearchFolders targetFolder(QStringList{folder});
-                const fil::LoadFoldersSearched loads;
+                const fil::LoadFoldersNamed loads;
                 const ExtraSearchFolders carriedFrom(carried);
                 // The engine's box would name the temporary file.
                 UtlEngineBoxesHeld held;
-                r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), fil::LeadingBitmapSize(saved.path()), flags);
+                r = Vxi_SaveFile(parts, file.c_str(), comment.c_str(), offset, flags | extra);
                 if (r == 0) carriedFiles = CarriedFiles();
                 if (r != 0) error = Vxi_GetLastWriteError();
-                if (r != 0 && error == 0) uncarried = Utl_UncarriedFilesText();
+                if (r != 0 && error == 0) uncarried = Utl_UncarriedFilesLines();
                 // Any other fault in the engine's own words.
                 if (r != 0 && error == 0 && uncarried.isEmpty()) held.showKept();
+            };
+            write(0);
+            // The files the scene was to carry and cannot, each named: the
+            // scene goes without them when the user says so.
+            if (r != 0 && error == 0 && !uncarried.isEmpty()) {
+                busy.release();
+                if (!SaveWithoutThem(t.file, uncarried)) return -1;
+                busy.again();
+                constexpr int32_t kDespiteUncarried = 32;
+                write(kDespiteUncarried);
             }
             if (r != 0 && error == 0) {
                 busy.release();
-                // The files the scene was to carry and could not, each named.
-                if (!uncarried.isEmpty())
-                    Refuse(U("確認"),
-                           U("「") + QDir::toNativeSeparators(t.file) + U("」を保存できませんでした。\n") + uncarried,
-                           Plt::MsgIcon::Critical);
                 return -1;
             }
             // The engine's file now stands under that name: held as the one
@@ -515,10 +542,13 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
         g_mai.g_docSaveFlags = flags;
         g_mai.g_docModified = 0;
         ++g_mai.docSaves;
+        // The file carries what it carries from now on, should those files
+        // leave the disk: by its entry for exactly each name.
+        if (const vxb::EnginePath carrier(QFileInfo(t.file).canonicalFilePath()); carrier.ok())
+            Vxi_OwnCarriedFiles(carrier.c_str(), dataOffset);
     }
     fil::AddRecentFile(t.file);
     busy.release();
-    Mai_TellUntakenFilesNotCarried(Parent(), t.file);
     // Once: the file carries them from now on.
     TellWhatTheFileCarriesNow(t.file, mode, carriedNow, carriedFiles);
     return 0;
@@ -602,7 +632,7 @@ int32_t Mai_AutoSaveScene(const QString& path, const QString& comment, QString& 
         // The pictures and sounds the scene carries lie in the work folder
         // (made anew, with them, when a cleaner took it away): found there
         // as a save finds them. What the run holds of them stays held.
-        const fil::LoadFoldersSearched carried;
+        const fil::LoadFoldersNamed carried;
         // Textures and sounds carried; with `lacking`, the file is written
         // without the ones that cannot be.
         constexpr int32_t kCarryAll = 3, kDespiteUncarried = 32;

@@ -23,6 +23,7 @@
 #include "core/drw_redraw.h"
 #include "core/install_info.h"
 #include "core/mai_file_support.h"
+#include "core/mai_scratch_folder.h"
 #include "core/mai_work_folder.h"
 #include "core/set_settings.h"
 #include "core/set_store.h"
@@ -468,6 +469,9 @@ void MainWindow::load(const QStringList& arguments, OpenningForm* splash) {
     QString switchText, fileName;
     Utl_ParseArguments(arguments, switchText, fileName);
     const bool commandLine = !switchText.isEmpty() || !fileName.isEmpty();
+    // What writes of runs that were killed left beside the user's files
+    // goes before anything waits for the user.
+    Mai_SweepLeftWriteFolders(fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath());
     {
         setstore::Key env("Environment");
         g_mai.g_runOption = LongDefault(env, "RunOption", 0);

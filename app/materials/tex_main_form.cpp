@@ -307,6 +307,9 @@ void Tex_MainForm::load() {
 
 void Tex_MainForm::showPicture(const QString& file) {
     image_->clear();
+    // A name without a folder (one the scene found nowhere) is never read
+    // from the folder the program was started in.
+    if (QDir::isRelativePath(file)) return;
     QImage picture(file);
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return;
     // The picture keeps its proportions inside the area.
@@ -440,14 +443,16 @@ bool Tex_MainForm::apply() {
     if (file == shownName_ && !engineName_.isEmpty()) {
         name = engineName_;
     } else {
-        // A picture that cannot be read says why; the dialog stays. (A
-        // name without a folder is looked up by the engine in its search
-        // folders.)
-        if (QDir::isAbsolutePath(file) && !Utl_CheckTextureImage(this, file)) return false;
+        // A name without a folder is the file the saves will find by it
+        // (beside the open file or in a search folder), never one of the
+        // folder the program was started in; one found nowhere, or a
+        // picture that cannot be read, says why, and the dialog stays.
+        const std::optional<QString> found = Utl_FindTypedFile(this, file);
+        if (!found || !Utl_CheckTextureImage(this, *found)) return false;
         // The scene keeps the image's name: an image whose name it cannot
         // keep is taken in under one it can (the dialog stays when that
         // fails).
-        const std::optional<QString> stored = Utl_StoredFile(this, file);
+        const std::optional<QString> stored = Utl_StoredFile(this, *found);
         if (!stored) return false;
         name = vxb::EnginePath(*stored).bytes();
     }

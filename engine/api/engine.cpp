@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_owners.h"
 #include "exchange/scene_file.h"
 #include "exchange/vrml_file.h"
 #include "platform/printer.h"
@@ -67,10 +68,11 @@ constexpr TableCreateStep kCreateSteps[] = {
 };
 
 // Last, after every table was made: the three lists of extra grid lines a
-// wizard script can supply are emptied. Slots for ClearScriptGridListX,
-// ClearScriptGridListY and ClearScriptGridList3.
+// wizard script can supply are emptied, and the owners of the files a scene
+// named are forgotten. Slots for ClearScriptGridListX, ClearScriptGridListY
+// and ClearScriptGridList3.
 constexpr EngineStepFn kAfterCreateSteps[] = {ClearScriptGridListX, ClearScriptGridListY,
-                                             ClearScriptGridList3};
+                                             ClearScriptGridList3, ForgetFileOwners};
 
 // Shut-down order (textures before their images).
 constexpr TableFreeStep kFreeSteps[] = {

@@ -68,6 +68,7 @@ const char* ErrorFileName() {
 namespace {
 int g_oneReportDepth = 0;
 bool g_oneReportShown = false;
+int g_silentDepth = 0;
 }  // namespace
 
 OneReportScope::OneReportScope() {
@@ -76,10 +77,14 @@ OneReportScope::OneReportScope() {
 
 OneReportScope::~OneReportScope() { --g_oneReportDepth; }
 
+SilentReportScope::SilentReportScope() { ++g_silentDepth; }
+
+SilentReportScope::~SilentReportScope() { --g_silentDepth; }
+
 void ShowErrorMessage(int32_t code, int32_t level) {
     char text[256] = {0};
     int32_t severity = LookupErrorText(code, text);
-    if (severity <= 3 - level) return;
+    if (severity <= 3 - level || g_silentDepth > 0) return;
     if (g_oneReportDepth > 0) {
         if (g_oneReportShown) return;
         g_oneReportShown = true;

@@ -48,6 +48,17 @@ public:
     OneReportScope& operator=(const OneReportScope&) = delete;
 };
 
+// While one lives, errors only set the last-error word and show no box: a
+// fault the caller names itself (a carried file a load could not write out,
+// named after the load). Scopes nest.
+class SilentReportScope {
+public:
+    SilentReportScope();
+    ~SilentReportScope();
+    SilentReportScope(const SilentReportScope&) = delete;
+    SilentReportScope& operator=(const SilentReportScope&) = delete;
+};
+
 // Success of an export: clears the last-error word and passes `value` on.
 inline int32_t ReturnOk(int32_t value = 0) {
     g_lastErrorCode = 0;

@@ -1,5 +1,6 @@
 #include "base/embedded_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +9,11 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "base/copy_names.h"
 #include "base/file.h"
+#include "base/file_owners.h"
 #include "base/lha.h"
 #include "base/search_path.h"
 #include "base/used_files.h"
@@ -127,8 +130,9 @@ std::string SourceAsItStands(const std::string& name) {
 
 class BlockWriter {
 public:
-    BlockWriter(Vxc_File& f, bool pack, std::vector<std::string>* storedNames, const BlockNaming* naming)
-        : m_f(f), m_pack(pack), m_storedNames(storedNames), m_naming(naming) {
+    BlockWriter(Vxc_File& f, bool pack, std::vector<std::string>* storedNames, const BlockNaming* naming,
+                std::vector<bool>* withBytes)
+        : m_f(f), m_pack(pack), m_storedNames(storedNames), m_naming(naming), m_withBytes(withBytes) {
         if (storedNames)
             for (const std::string& n : *storedNames) m_taken.push_back(foldName(n));
         if (naming)
@@ -140,14 +144,21 @@ public:
         if (names.size() > static_cast<std::size_t>(INT32_MAX)) return VXE_SHORT_WRITE;
         if (m_f.writeInt32(static_cast<int32_t>(names.size())) < 0) return VXE_SHORT_WRITE;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const bool unread = m_naming && i < m_naming->unread.size() && m_naming->unread[i];
-            int32_t r = unread ? emptyEntry(names[i]) : entry(names[i]);
+            const bool unread = flagAt(m_naming ? &m_naming->unread : nullptr, i);
+            const bool ownedOnly = flagAt(m_naming ? &m_naming->ownedOnly : nullptr, i);
+            bool bytes = false;
+            int32_t r = unread ? emptyEntry(names[i]) : entry(names[i], ownedOnly, bytes);
             if (r < 0) return r;
+            if (m_withBytes) m_withBytes->push_back(bytes);
         }
         return 0;
     }
 
 private:
+    static bool flagAt(const std::vector<bool>* flags, std::size_t i) { return flags && i < flags->size() && (*flags)[i]; }
+
+    CarriedKind kind() const { return m_naming ? m_naming->kind : CarriedKind::Any; }
+
     // Whether the carried file `source` may not be named `candidate`: the
     // block has it already for another file, or a name the scene keeps
     // uncarried would find it there (but a name that is that file).
@@ -182,29 +193,61 @@ private:
         return 0;
     }
 
-    int32_t entry(const std::string& name) {
-        const std::string source = CopySource(name, false);
-        const bool named = std::any_of(m_sources.begin(), m_sources.end(),
-                                       [&source](const auto& s) { return s.first == source; });
-        std::string stored = chooseName(name, source);
-        if (m_storedNames) m_storedNames->push_back(stored);
-        if (m_f.writeString(stored) < 0) return VXE_SHORT_WRITE;
-
-        std::string resolved = name;
-        SourceFile src;
-        bool found = ResolveFilePath(resolved) != 0;
-        if (found) {
+    // The bytes of the file the scene names `name`: the file its name finds
+    // on the disk (unless `ownedOnly`), else what its owners hold. True with
+    // `resolved` the file found (the name itself when its owners gave it);
+    // false when there is none (not noted), or after noting why it cannot
+    // be carried.
+    bool bytesOf(const std::string& name, bool ownedOnly, std::string& resolved, SourceFile& src, int32_t& fatal) {
+        resolved = name;
+        if (!ownedOnly && ResolveFilePath(resolved) != 0) {
             // A file that cannot be read whole is noted and carried empty:
             // the writer goes on, so that every such file is named, and the
             // scene writer fails at the end.
             int error = 0;
             if (int32_t r = readSource(resolved, src, error); r < 0) {
-                if (r == VXE_NOMEM) return r;
+                if (r == VXE_NOMEM) fatal = r;
                 NoteUncarriedFile(resolved, r, error);
-                src = SourceFile();
-                found = false;
+                return false;
             }
+        } else if (HasFileOwner(name)) {
+            resolved = name;
+            int error = 0;
+            if (int32_t r = ReadOwnedFile(name, src.data, error); r < 0) {
+                if (r == VXE_NOMEM) fatal = r;
+                NoteUncarriedFile(name, r, error);
+                return false;
+            }
+            src.mtime = 0;
+        } else {
+            return false;
         }
+        // Bytes that are not the whole file of the block's kind (a sound cut
+        // short) are not carried as if they were the file.
+        if (!WholeFileOfKind(src.data.data(), src.data.size(), kind())) {
+            NoteUncarriedFile(resolved, VXE_DAMAGED, 0);
+            return false;
+        }
+        return true;
+    }
+
+    int32_t entry(const std::string& name, bool ownedOnly, bool& withBytes) {
+        // What is only its owners' is told apart by its name: another file
+        // of its base name is not its file.
+        const std::string source = ownedOnly ? "=" + name : CopySource(name, false);
+        const auto known = std::find_if(m_sources.begin(), m_sources.end(),
+                                        [&source](const auto& s) { return s.first == source; });
+        const bool named = known != m_sources.end();
+        std::string stored = chooseName(name, source);
+        if (m_storedNames) m_storedNames->push_back(stored);
+        if (m_f.writeString(stored) < 0) return VXE_SHORT_WRITE;
+
+        std::string resolved;
+        SourceFile src;
+        int32_t fatal = 0;
+        bool found = bytesOf(name, ownedOnly, resolved, src, fatal);
+        if (fatal < 0) return fatal;
+        if (!found) src = SourceFile();
         const std::vector<uint8_t>* payload = &src.data;
         std::vector<uint8_t> archive;
         if (found && m_pack) {
@@ -220,8 +263,18 @@ private:
         int32_t size = static_cast<int32_t>(payload->size());
         if (m_f.writeInt32(size) < 0) return VXE_SHORT_WRITE;
         if (size > 0 && m_f.writeBytes(payload->data(), size) < 0) return VXE_SHORT_WRITE;
-        if (found && !named)
-            CarriedFiles().push_back({resolved, stored, m_naming ? m_naming->kind : CarriedKind::Any});
+        withBytes = found;
+        if (!found) return 0;
+        std::vector<CarriedFile>& carried = CarriedFiles();
+        if (!named) {
+            carried.push_back({resolved, stored, kind(), {}, FileDigest(src.data.data(), src.data.size())});
+            carried.back().held.push_back(name);
+        } else {
+            // The same file by another name: that name is its too.
+            for (CarriedFile& c : carried)
+                if (c.name == stored && std::find(c.held.begin(), c.held.end(), name) == c.held.end())
+                    c.held.push_back(name);
+        }
         return 0;
     }
 
@@ -229,6 +282,7 @@ private:
     bool m_pack;
     std::vector<std::string>* m_storedNames;
     const BlockNaming* m_naming;
+    std::vector<bool>* m_withBytes;
     std::vector<std::string> m_taken;
     // The names kept uncarried: each one's base name folded, and the file it
     // leads to as it stands (empty: none).
@@ -296,9 +350,21 @@ bool wholeWave(const uint8_t* d, uint64_t n) {
     return end <= n || (end == n + 1 && at == end);
 }
 
-// Whether a carried entry that is no archive is the whole file its block
-// carries (see CarriedKind).
-bool wholeFileOfKind(const uint8_t* d, std::size_t n, CarriedKind kind) {
+std::string joinFolder(const char* folder, const std::string& name) {
+    std::string out(folder);
+    if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
+    return out + name;
+}
+
+// Whether the folder (stored form) is there to take files out into.
+bool folderThere(const char* folder) {
+    struct stat st;
+    return folder && *folder && ::stat(NativePath(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool WholeFileOfKind(const uint8_t* d, std::size_t n, CarriedKind kind) {
     switch (kind) {
     case CarriedKind::Any: return true;
     case CarriedKind::Picture: return wholeBitmap(d, n);
@@ -307,17 +373,10 @@ bool wholeFileOfKind(const uint8_t* d, std::size_t n, CarriedKind kind) {
     return false;
 }
 
-bool wholeMember(const uint8_t* d, std::size_t n, void* kind) {
-    return wholeFileOfKind(d, n, *static_cast<const CarriedKind*>(kind));
+int& CarriedWriteRefusal() {
+    static int error = 0;
+    return error;
 }
-
-std::string joinFolder(const char* folder, const std::string& name) {
-    std::string out(folder);
-    if (!out.empty() && out.back() != '\\' && out.back() != '/') out += '\\';
-    return out + name;
-}
-
-}  // namespace
 
 std::vector<UncarriedFile>& UncarriedFiles() {
     static std::vector<UncarriedFile> files;
@@ -372,23 +431,63 @@ std::string EmbeddedSafeName(std::string_view name) {
 }
 
 int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, int32_t saveFlags,
-                           std::vector<std::string>* storedNames, const BlockNaming* naming) {
-    return BlockWriter(f, EmbedPacking(saveFlags), storedNames, naming).write(names);
+                           std::vector<std::string>* storedNames, const BlockNaming* naming,
+                           std::vector<bool>* withBytes) {
+    return BlockWriter(f, EmbedPacking(saveFlags), storedNames, naming, withBytes).write(names);
 }
 
 int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
-                             std::vector<std::string>* storedNames, const BlockNaming* naming) {
-    return BlockWriter(f, false, storedNames, naming).write(names);
+                             std::vector<std::string>* storedNames, const BlockNaming* naming,
+                             std::vector<bool>* withBytes) {
+    return BlockWriter(f, false, storedNames, naming, withBytes).write(names);
 }
 
 int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted, std::vector<DamagedEntry>* damaged,
-                          CarriedKind kind) {
+                          CarriedKind kind, std::vector<CarriedEntry>* entries) {
     const char* folder = SearchPathGet(0, 0);
+    // A folder that is not there is never made: nothing goes anywhere else.
+    const bool into = folderThere(folder);
     int32_t count = 0;
     if (int32_t r = f.readInt32(count); r < 0) return r;
     if (count < 0) return VXE_DAMAGED;
     // Every entry takes at least its name length and its size.
     if (static_cast<int64_t>(count) * 8 > f.recordRemaining()) return VXE_SHORT_READ;
+    // One whole file of the block: taken out when it can be, else passed
+    // over and named (with `damaged`).
+    const auto takeOut = [&](const std::string& name, const std::vector<uint8_t>& data, uint32_t mtime) -> int32_t {
+        CarriedEntry met{name, FileDigest(data.data(), data.size()), false};
+        int32_t r = VXE_CANNOT_OPEN;
+        if (into) {
+            // A file its disk refuses is named after the load, not by a box
+            // of its own (without `damaged` the caller's code tells).
+            std::optional<SilentReportScope> silent;
+            if (damaged) silent.emplace();
+            Vxc_File out(joinFolder(folder, name).c_str(), "wb");
+            r = !out.isOpen() ? VXE_CANNOT_OPEN
+                : (!data.empty() && out.writeBytes(data.data(), static_cast<int32_t>(data.size())) < 0) ||
+                          out.close() < 0
+                    ? VXE_SHORT_WRITE
+                    : 0;
+            // The member's time stamp, as archivers restore it (best effort).
+            if (r == 0 && mtime) {
+                struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
+                ::utimensat(AT_FDCWD, out.nativePath().c_str(), times, 0);
+            }
+        }
+        met.takenOut = r == 0;
+        if (into && r < 0 && CarriedWriteRefusal() == 0) CarriedWriteRefusal() = LastWriteError();
+        if (entries) entries->push_back(met);
+        if (r == 0) {
+            if (extracted) extracted->push_back(name);
+            return 0;
+        }
+        // Not taken out (no folder, or none there, or its disk refused the
+        // file: no part of it is left): never into another folder of the
+        // search paths, where it would go over a file of the user's.
+        if (!damaged) return r;
+        damaged->push_back(DamagedEntry{name, VXE_CANNOT_OPEN});
+        return 0;
+    };
     for (int32_t i = 0; i < count; ++i) {
         int32_t len = 0;
         if (int32_t r = f.readInt32(len); r < 0) return r;
@@ -410,38 +509,36 @@ int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted, std:
         }
         if (int32_t r = f.readBytes(data.data(), size); r < 0) return r;
         std::string safe = EmbeddedSafeName(name);
-        if (!folder || !*folder) {
-            // Nowhere to take it out to: never into another folder of the
-            // search paths, where it would go over a file of the user's.
-            if (!damaged) return VXE_CANNOT_OPEN;
-            damaged->push_back(DamagedEntry{safe, VXE_CANNOT_OPEN});
-            continue;
-        }
+        if (!into && !damaged) return VXE_CANNOT_OPEN;
 
         // An entry that cannot be taken out as what it claims to be (a
         // damaged archive, or bytes that are neither an archive nor the
         // whole file) is never written out as if it were the file.
         if (LhaIsArchive(data.data(), data.size())) {
             // Each member, too, is taken out only when whole.
-            std::vector<std::string> passedOver;
-            const LhaMemberFilter filter{wholeMember, &kind, &passedOver};
-            int32_t r = LhaUnpack(data.data(), data.size(), folder, extracted, damaged ? &filter : nullptr);
+            int32_t failed = 0;
+            int32_t r = LhaReadMembers(data.data(), data.size(),
+                                       [&](const std::string& member, std::vector<uint8_t>& bytes, uint32_t mtime) {
+                                           if (failed < 0) return;
+                                           if (damaged && !WholeFileOfKind(bytes.data(), bytes.size(), kind)) {
+                                               damaged->push_back(DamagedEntry{member, VXE_DAMAGED});
+                                               return;
+                                           }
+                                           failed = takeOut(member, bytes, mtime);
+                                       });
+            if (failed < 0) return failed;
             if (r < 0) {
                 if (r != VXE_SHORT_READ || !damaged) return r;
                 damaged->push_back(DamagedEntry{safe, r});
             }
-            for (const std::string& member : passedOver) damaged->push_back(DamagedEntry{member, VXE_DAMAGED});
             continue;
         }
-        if (!wholeFileOfKind(data.data(), data.size(), kind)) {
+        if (!WholeFileOfKind(data.data(), data.size(), kind)) {
             if (!damaged) return VXE_DAMAGED;
             damaged->push_back(DamagedEntry{safe, VXE_DAMAGED});
             continue;
         }
-        Vxc_File out(joinFolder(folder, safe).c_str(), "wb");
-        if (!out.isOpen()) return VXE_CANNOT_OPEN;
-        if (out.writeBytes(data.data(), size) < 0 || out.close() < 0) return VXE_SHORT_WRITE;
-        if (extracted) extracted->push_back(safe);
+        if (int32_t r = takeOut(safe, data, 0); r < 0) return r;
     }
     return 0;
 }

@@ -20,7 +20,9 @@
 // Reading extracts every entry into the first folder of search-path row 0
 // (the work folder during a load); entries that are LHA archives are
 // unpacked there instead, each member under its safe base name. An empty
-// first folder takes nothing: no file is written anywhere.
+// first folder, or one that is not there, takes nothing: no file is written
+// anywhere (a folder is never made). A file that cannot be written there is
+// not taken out, and the reading goes on.
 #ifndef VX_FILES_EMBEDDED_FILES_H
 #define VX_FILES_EMBEDDED_FILES_H
 
@@ -95,35 +97,48 @@ struct BlockNaming {
     // leads to that very file.
     std::vector<std::string> kept;
     // Per name given to the writer (none when empty): true when the scene
-    // holds that file unread (not found, or not whole, when it got it). It
-    // goes as an empty entry under its safe base name, is never looked up
-    // (another file of that name is not its file) and keeps its name, which
-    // is one of `kept`.
+    // holds that file unread (not found, or not whole, when it got it) and
+    // no owner has its bytes (file_owners.h). It goes as an empty entry
+    // under its safe base name, is never looked up (another file of that
+    // name is not its file) and keeps its name, which is one of `kept`.
     std::vector<bool> unread;
+    // Per name given to the writer (none when empty): true when the scene
+    // holds that file unread and an owner has its bytes: they come from its
+    // owners alone, never from a file looked up by its name.
+    std::vector<bool> ownedOnly;
     // The kind CarriedFiles tells for the block's files.
     CarriedKind kind = CarriedKind::Any;
 };
 
 // Writes the version-10 block of the files (stored names, resolved through
-// the search paths). Packs each found file into an LHA archive (-lh5-) when
-// `saveFlags` ask for it. storedNames (may be null): names already taken in
-// this scene file on entry (the other block's); the name chosen for each
-// file is appended in order. A found file that cannot be opened or read
-// whole, or is too large for the block, is carried with size 0 and noted
-// (UncarriedFiles). Each file carried with its bytes is noted once
-// (CarriedFiles). 0; -13 a write failed; -16 out of memory.
+// the search paths; a name found nowhere on the disk is had from its
+// owners, file_owners.h). Packs each found file into an LHA archive (-lh5-)
+// when `saveFlags` ask for it. storedNames (may be null): names already
+// taken in this scene file on entry (the other block's); the name chosen
+// for each file is appended in order. withBytes (may be null): per file,
+// whether it went with its bytes. A found file that cannot be opened or
+// read whole, that is not a whole file of the block's kind, or that is too
+// large for the block, is carried with size 0 and noted (UncarriedFiles),
+// as is a file its owners cannot give. Each file carried with its bytes is
+// noted once (CarriedFiles). 0; -13 a write failed; -16 out of memory.
 int32_t WriteEmbeddedFiles(Vxc_File& f, const std::vector<std::string>& names, int32_t saveFlags,
-                           std::vector<std::string>* storedNames = nullptr, const BlockNaming* naming = nullptr);
+                           std::vector<std::string>* storedNames = nullptr, const BlockNaming* naming = nullptr,
+                           std::vector<bool>* withBytes = nullptr);
 // The version-8 block: never packed.
 int32_t WriteEmbeddedFilesV8(Vxc_File& f, const std::vector<std::string>& names,
-                             std::vector<std::string>* storedNames = nullptr, const BlockNaming* naming = nullptr);
+                             std::vector<std::string>* storedNames = nullptr, const BlockNaming* naming = nullptr,
+                             std::vector<bool>* withBytes = nullptr);
 
-// A file a scene write carried with its bytes: the file as it was found,
-// the name the scene file carries it under, and the block's kind.
+// A file a scene write carried with its bytes: the file as it was found
+// (its name as the scene holds it when its owners gave it), the name the
+// scene file carries it under, the block's kind, every name the scene holds
+// it by, and the digest of its bytes (FileDigest).
 struct CarriedFile {
     std::string file;
     std::string name;
     CarriedKind kind = CarriedKind::Any;
+    std::vector<std::string> held;
+    uint64_t digest = 0;
 };
 // The files the scene write going on (or the last one) carried, each once,
 // in the order of the file; the scene writer empties it as it begins.
@@ -131,11 +146,22 @@ std::vector<CarriedFile>& CarriedFiles();
 
 // A carried entry that was passed over: its carried (safe) name and why:
 // -12 an archive that cannot be unpacked (a damaged member), -2000 neither
-// an archive nor a whole file of the block's kind, -11 no folder to take it
-// out into (the first folder of row 0 is empty).
+// an archive nor a whole file of the block's kind, -11 not taken out: the
+// first folder of row 0 is empty or not there, or the file could not be
+// written there (Vxi_GetLastWriteError tells why).
 struct DamagedEntry {
     std::string name;
     int32_t error = 0;
+};
+
+// A whole file of its block's kind that a block carries (an entry, or a
+// member of an entry that is an LHA archive): its name as it is taken out
+// (its safe name), the digest of its bytes (FileDigest), and whether it was
+// taken out.
+struct CarriedEntry {
+    std::string name;
+    uint64_t digest = 0;
+    bool takenOut = false;
 };
 
 // Reads one block and extracts its files. extracted (may be null): the
@@ -143,14 +169,24 @@ struct DamagedEntry {
 // entry that is neither an archive that unpacks nor a whole file of `kind`
 // is then passed over, leaving no file for it, and noted here, as is a
 // member of an archive that is not a whole file of `kind` (by its name in
-// the archive) and every entry when the first folder of row 0 is empty.
-// 0; -11 no row-0 folder (without `damaged`) or a target cannot be
-// created; -12 the block ends early, or (without `damaged`) a carried
-// archive cannot be unpacked; -13 a target cannot be written; -2000 a
-// negative count, length or size, a name above 1,024 bytes, or (without
-// `damaged`) an entry that is not of `kind`.
+// the archive), and every whole file that is not taken out (the first
+// folder of row 0 empty or not there, or the file not written there: no
+// part of it is left). entries (may be null): every whole file met. 0; -11
+// no row-0 folder (without `damaged`) or a target cannot be created; -12
+// the block ends early, or (without `damaged`) a carried archive cannot be
+// unpacked; -13 a target cannot be written; -2000 a negative count, length
+// or size, a name above 1,024 bytes, or (without `damaged`) an entry that
+// is not of `kind`.
 int32_t ReadEmbeddedFiles(Vxc_File& f, std::vector<std::string>* extracted = nullptr,
-                          std::vector<DamagedEntry>* damaged = nullptr, CarriedKind kind = CarriedKind::Any);
+                          std::vector<DamagedEntry>* damaged = nullptr, CarriedKind kind = CarriedKind::Any,
+                          std::vector<CarriedEntry>* entries = nullptr);
+
+// The system's reason why the first file that ReadEmbeddedFiles could not
+// write was refused since this was last set to 0 (0: none was).
+int& CarriedWriteRefusal();
+
+// Whether `data` is a whole file of `kind` (see CarriedKind).
+bool WholeFileOfKind(const uint8_t* data, std::size_t n, CarriedKind kind);
 
 // The distinct sound files of the saved models (resolved paths, in model
 // order, each once), as the sound block and the sound list carry them.

@@ -950,6 +950,10 @@ int32_t Vxc_File::readObjectCount(int32_t& n, int32_t minItemBytes) {
     return 0;
 }
 
+int vx::LastWriteError() { return g_lastWriteError; }
+
+void vx::SetLastWriteError(int error) { g_lastWriteError = error; }
+
 extern "C" VXEXPORT int32_t Vxi_GetLastWriteError(void) { return g_lastWriteError; }
 
 extern "C" VXEXPORT int32_t Vxi_GetTemporaryFolder(char** folder, int32_t* error) {

@@ -104,6 +104,12 @@ extern int64_t g_maxInMemoryRead;
 // there).
 extern void (*g_beforeReadIntoMemory)(int fd);
 
+// The system's error number of the last write it refused (what
+// Vxi_GetLastWriteError answers); a reader that wrote on after a refusal
+// puts back the refusal it names.
+int LastWriteError();
+void SetLastWriteError(int error);
+
 }  // namespace vx
 
 class Vxc_File {

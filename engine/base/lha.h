@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,16 +62,15 @@ int32_t LhaIsArchive(const uint8_t* data, std::size_t n);
 // be created; -12 no member, a damaged member (length or CRC), an unknown
 // method or a member above 1 GiB; -13 a target cannot be written. Files
 // unpacked before a failure stay; the member that failed leaves no file.
-// With `filter`, each member is read whole first and written only when
-// filter->whole(its bytes, its size, filter->context) says so; the safe
-// names of those passed over go to filter->passedOver.
-struct LhaMemberFilter {
-    bool (*whole)(const uint8_t* data, std::size_t n, void* context);
-    void* context;
-    std::vector<std::string>* passedOver;
-};
 int32_t LhaUnpack(const uint8_t* data, std::size_t n, const std::string& folder,
-                  std::vector<std::string>* names = nullptr, const LhaMemberFilter* filter = nullptr);
+                  std::vector<std::string>* names = nullptr);
+
+// Reads every file member into memory, each checked against its length and
+// CRC, and hands it to `visit` with its safe base name and its time stamp
+// (0 when it has none); `visit` may take the bytes. 0; -12 as LhaUnpack
+// (the members before a damaged one were handed over).
+using LhaMemberVisitor = std::function<void(const std::string& name, std::vector<uint8_t>& bytes, uint32_t mtime)>;
+int32_t LhaReadMembers(const uint8_t* data, std::size_t n, const LhaMemberVisitor& visit);
 
 // Largest member LhaUnpack writes.
 constexpr uint64_t kLhaMaxMember = uint64_t{1} << 30;

@@ -85,19 +85,29 @@ std::string joinFolder(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
-// Writes the current member to `path`; checks length and CRC. With
-// `filter`, the member is read into memory and written only when the
-// filter takes it (`passed` true when it did not).
-int32_t extractMember(const Reader& r, const LHAFileHeader* h, const std::string& path,
-                      const LhaMemberFilter* filter, bool& passed) {
-    passed = false;
+// Reads the current member whole into `out`; checks length and CRC.
+int32_t readMember(const Reader& r, const LHAFileHeader* h, std::vector<uint8_t>& out) {
     if (h->length > kLhaMaxMember) return VXE_SHORT_READ;
-    std::vector<uint8_t> whole;
-    std::unique_ptr<Vxc_File> out;
-    if (!filter) {
-        out = std::make_unique<Vxc_File>(path.c_str(), "wb");
-        if (!out->isOpen()) return VXE_CANNOT_OPEN;
+    out.clear();
+    out.reserve(static_cast<std::size_t>(h->length));
+    std::vector<uint8_t> buf(64 * 1024);
+    uint16_t crc = 0;
+    for (;;) {
+        std::size_t k = r.lha().lha_reader_read(r.get(), buf.data(), buf.size());
+        if (k == 0) break;
+        if (out.size() + k > h->length) return VXE_SHORT_READ;
+        crc = LhaCrc16(buf.data(), k, crc);
+        out.insert(out.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(k));
     }
+    if (out.size() != h->length || crc != h->crc) return VXE_SHORT_READ;
+    return 0;
+}
+
+// Writes the current member to `path`; checks length and CRC.
+int32_t extractMember(const Reader& r, const LHAFileHeader* h, const std::string& path) {
+    if (h->length > kLhaMaxMember) return VXE_SHORT_READ;
+    Vxc_File out(path.c_str(), "wb");
+    if (!out.isOpen()) return VXE_CANNOT_OPEN;
     std::vector<uint8_t> buf(64 * 1024);
     uint64_t total = 0;
     uint16_t crc = 0;
@@ -107,25 +117,18 @@ int32_t extractMember(const Reader& r, const LHAFileHeader* h, const std::string
         total += k;
         if (total > h->length) return VXE_SHORT_READ;
         crc = LhaCrc16(buf.data(), k, crc);
-        if (filter) whole.insert(whole.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(k));
-        else if (out->writeBytes(buf.data(), static_cast<int32_t>(k)) < 0) return VXE_SHORT_WRITE;
+        if (out.writeBytes(buf.data(), static_cast<int32_t>(k)) < 0) return VXE_SHORT_WRITE;
     }
     if (total != h->length || crc != h->crc) return VXE_SHORT_READ;
-    if (filter) {
-        if (!filter->whole(whole.data(), whole.size(), filter->context)) {
-            passed = true;
-            return 0;
-        }
-        out = std::make_unique<Vxc_File>(path.c_str(), "wb");
-        if (!out->isOpen()) return VXE_CANNOT_OPEN;
-        if (!whole.empty() && out->writeBytes(whole.data(), static_cast<int32_t>(whole.size())) < 0)
-            return VXE_SHORT_WRITE;
-    }
-    if (out->close() < 0) return VXE_SHORT_WRITE;
+    if (out.close() < 0) return VXE_SHORT_WRITE;
     // The member's time stamp, as archivers restore it (best effort).
     struct timespec times[2] = {{static_cast<time_t>(h->timestamp), 0}, {static_cast<time_t>(h->timestamp), 0}};
-    if (h->timestamp) ::utimensat(AT_FDCWD, out->nativePath().c_str(), times, 0);
+    if (h->timestamp) ::utimensat(AT_FDCWD, out.nativePath().c_str(), times, 0);
     return 0;
+}
+
+bool isFileMember(const LHAFileHeader* h) {
+    return std::strcmp(h->compress_method, LHA_COMPRESS_TYPE_DIR) != 0 && !h->symlink_target && h->filename;
 }
 
 }  // namespace
@@ -136,25 +139,32 @@ int32_t LhaIsArchive(const uint8_t* data, std::size_t n) {
     return (r.get() && r.lha().lha_reader_next_file(r.get())) ? 1 : 0;
 }
 
-int32_t LhaUnpack(const uint8_t* data, std::size_t n, const std::string& folder, std::vector<std::string>* names,
-                  const LhaMemberFilter* filter) {
+int32_t LhaUnpack(const uint8_t* data, std::size_t n, const std::string& folder, std::vector<std::string>* names) {
     if (!data || !looksLikeHeader(data, n)) return VXE_SHORT_READ;
     Reader r(data, n);
     if (!r.get()) return VXE_SHORT_READ;
     int32_t members = 0;
     while (LHAFileHeader* h = r.lha().lha_reader_next_file(r.get())) {
         ++members;
-        if (std::strcmp(h->compress_method, LHA_COMPRESS_TYPE_DIR) == 0 || h->symlink_target || !h->filename)
-            continue;
+        if (!isFileMember(h)) continue;
         std::string name = EmbeddedSafeName(h->filename);
-        bool passed = false;
-        int32_t rc = extractMember(r, h, joinFolder(folder, name), filter, passed);
-        if (rc < 0) return rc;
-        if (passed) {
-            if (filter->passedOver) filter->passedOver->push_back(name);
-            continue;
-        }
+        if (int32_t rc = extractMember(r, h, joinFolder(folder, name)); rc < 0) return rc;
         if (names) names->push_back(name);
+    }
+    return members ? 0 : VXE_SHORT_READ;
+}
+
+int32_t LhaReadMembers(const uint8_t* data, std::size_t n, const LhaMemberVisitor& visit) {
+    if (!data || !looksLikeHeader(data, n)) return VXE_SHORT_READ;
+    Reader r(data, n);
+    if (!r.get()) return VXE_SHORT_READ;
+    int32_t members = 0;
+    std::vector<uint8_t> bytes;
+    while (LHAFileHeader* h = r.lha().lha_reader_next_file(r.get())) {
+        ++members;
+        if (!isFileMember(h)) continue;
+        if (int32_t rc = readMember(r, h, bytes); rc < 0) return rc;
+        visit(EmbeddedSafeName(h->filename), bytes, static_cast<uint32_t>(h->timestamp));
     }
     return members ? 0 : VXE_SHORT_READ;
 }

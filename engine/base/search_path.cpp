@@ -25,6 +25,11 @@ std::array<std::vector<std::string>, 2>& Rows() {
     return *rows;
 }
 
+std::vector<std::string>& NamingFolders() {
+    static NeverDestroyed<std::vector<std::string>> folders;
+    return *folders;
+}
+
 std::vector<std::string>* rowOf(int32_t row) { return (row == 0 || row == 1) ? &Rows()[row] : nullptr; }
 
 // Positions travel as 16-bit values inside 32-bit arguments.
@@ -181,9 +186,30 @@ int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, 
     return 0;
 }
 
+int32_t NamingFolderAdd(const char* folder) {
+    std::vector<std::string>& folders = NamingFolders();
+    if (!folder || !*folder) return static_cast<int32_t>(folders.size());
+    try {
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.emplace_back(folder);
+    } catch (const std::bad_alloc&) {
+        SetLastErrorCode(VXE_NOMEM);
+    }
+    return static_cast<int32_t>(folders.size());
+}
+
+int32_t NamingFolderRemove(const char* folder) {
+    std::vector<std::string>& folders = NamingFolders();
+    if (folder) folders.erase(std::remove(folders.begin(), folders.end(), std::string(folder)), folders.end());
+    return static_cast<int32_t>(folders.size());
+}
+
 std::string_view NameBehindSearchFolder(std::string_view name, FolderSeparator separator) {
-    std::size_t cover = 0;
-    if (!findFolderOf(name, nullptr, nullptr, &cover)) return name;
+    std::size_t cover = std::string_view::npos;
+    for (const std::string& folder : NamingFolders()) {
+        cover = folderCover(folder, name);
+        if (cover != std::string_view::npos) break;
+    }
+    if (cover == std::string_view::npos && !findFolderOf(name, nullptr, nullptr, &cover)) return name;
     std::string_view rest = name.substr(cover);
     std::size_t skip = 0;
     while (skip < rest.size() && IsPathSeparator(rest[skip])) ++skip;
@@ -224,9 +250,9 @@ bool presentCandidate(const std::string& candidate) {
 
 // The candidates of ResolveFilePath in their order, the first that `fits`:
 // 1 with `name` replaced by it, row and position set (not for a name taken
-// as it is); else 0, name as given.
+// as it is); else 0, name as given. The folder `skip` is passed over.
 template <typename Fits>
-int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits fits) {
+int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits fits, std::string_view skip = {}) {
     if (name.empty()) return 0;
     std::string base(PathBaseName(name));
     const bool absolute = IsAbsoluteName(name);
@@ -237,7 +263,7 @@ int32_t FirstCandidate(std::string& name, int32_t* row, int32_t* position, Fits 
             const std::string& folder = folders[i];
             // An empty entry names no folder (one the host keeps at the
             // head of row 0 while a load has nowhere to take files out to).
-            if (folder.empty()) continue;
+            if (folder.empty() || folder == skip) continue;
             bool folderEnds = endsWithSeparator(folder);
             // Exactly one separator between folder and name (a folder
             // without one must not run into the name: "lib" + "2\x").
@@ -266,6 +292,11 @@ int32_t ResolveFilePath(std::string& name, int32_t* row, int32_t* position) {
     if (FirstCandidate(name, row, position, existingCandidate)) return 1;
     name = std::string(PathBaseName(name));
     return 0;
+}
+
+int32_t ResolveLinkedName(std::string& name, std::string_view carried) {
+    if (IsAbsoluteName(name)) return FileExists(name.c_str());
+    return FirstCandidate(name, nullptr, nullptr, existingCandidate, carried);
 }
 
 int32_t FindUnreadableFile(std::string& name) {
@@ -307,6 +338,10 @@ VXEXPORT int32_t Vxi_ClearSearchPath(int32_t row) {
     SearchPathClear(row);
     return ReturnOk(0);
 }
+
+VXEXPORT int32_t Vxi_AddNamingFolder(const char* folder) { return ReturnOk(NamingFolderAdd(folder)); }
+
+VXEXPORT int32_t Vxi_RemoveNamingFolder(const char* folder) { return ReturnOk(NamingFolderRemove(folder)); }
 
 VXEXPORT int32_t Vxi_GetShortPathName(const char* path, char** shortPath) {
     std::string_view text(path ? path : "");

@@ -46,11 +46,21 @@ void SearchPathClear(int32_t row);
 // 0xFFFF, length 0.
 int32_t FindSearchPathPrefix(const char* path, int32_t* row, int32_t* position, int32_t* length);
 
+// Folders that name what lies in them and are never searched: a name that
+// lies in one is stored behind it (NameBehindSearchFolder, before any
+// search folder), but ResolveFilePath never looks a name up in one (a file
+// there is found only by its whole path). The host names so the folders it
+// took carried files out into while a save writes their names. Each folder
+// once; the count after the change.
+int32_t NamingFolderAdd(const char* folder);
+int32_t NamingFolderRemove(const char* folder);
+
 // What a scene stores for the file `name`, so that the search paths find it
 // again wherever the scene is opened: the part of `name` behind the first
-// search folder it lies in (FindSearchPathPrefix), from the separator behind
-// the folder on (Keep) or without leading separators (Drop); the whole name
-// when it lies in no search folder or nothing but separators is behind it.
+// naming folder, else the first search folder, it lies in
+// (FindSearchPathPrefix), from the separator behind the folder on (Keep) or
+// without leading separators (Drop); the whole name when it lies in no such
+// folder or nothing but separators is behind it.
 enum class FolderSeparator { Keep, Drop };
 std::string_view NameBehindSearchFolder(std::string_view name, FolderSeparator separator);
 
@@ -63,6 +73,16 @@ std::string_view NameBehindSearchFolder(std::string_view name, FolderSeparator s
 // Not found: 0 and name replaced by its base name. Candidates longer than
 // kMaxResolvedName bytes are not considered.
 int32_t ResolveFilePath(std::string& name, int32_t* row = nullptr, int32_t* position = nullptr);
+
+// As ResolveFilePath for the name of a file the user linked to a part (a
+// document, never a picture or sound the scene may carry), which keeps the
+// name it was given: a name that begins at the root or with a drive stands
+// as it is, whether it exists or not (a file of its base name elsewhere is
+// another file); any other was stored relative to a search folder and is
+// sought in the search folders as ResolveFilePath seeks it, but never in
+// `carried` (the folder a load takes what its file carries out into). 1
+// when the file is there, `name` the path found; else 0 and `name` as given.
+int32_t ResolveLinkedName(std::string& name, std::string_view carried);
 
 // For a stored name that ResolveFilePath finds no file for: 1 with `name`
 // replaced by the first of the same candidates where something of that name

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/boundary.h"
+#include "base/embedded_files.h"
 #include "base/file.h"
 #include "base/search_path.h"
 #include "platform/never_destroyed.h"
@@ -34,6 +35,18 @@ void NoteFoundFile(UnreadImage::Kind carried, const std::string& stored, const s
 std::vector<TakenOutFile>& TakenOutFiles() {
     static NeverDestroyed<std::vector<TakenOutFile>> list;
     return *list;
+}
+
+std::vector<LoadedEntry>& LoadedEntries() {
+    static NeverDestroyed<std::vector<LoadedEntry>> list;
+    return *list;
+}
+
+std::string NotTakenOutFile(UnreadImage::Kind kind, std::string_view stored) {
+    const std::string name = EmbeddedSafeName(stored);
+    for (const LoadedEntry& e : LoadedEntries())
+        if (e.kind == kind && !e.takenOut && !e.file.empty() && e.name == name) return e.file;
+    return {};
 }
 
 void NoteUnfoundFile(UnreadImage::Kind kind, const std::string& stored) {

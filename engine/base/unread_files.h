@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vx {
@@ -53,6 +54,30 @@ struct TakenOutFile {
     UnreadImage::Kind kind = UnreadImage::Carried;
 };
 std::vector<TakenOutFile>& TakenOutFiles();
+
+// A whole file the last load met in the blocks of the file it read, taken
+// out or not: its name as it is taken out, its block (Carried: the pictures,
+// CarriedSound: the sounds), the digest of its bytes, and the name the
+// scene gives it: the file it went into in the first folder of search-path
+// row 0, or, when it was not taken out, the name it would have there (it
+// is not there: only the owners of that name have it, file_owners.h);
+// empty when that folder was empty. A load empties the list as it starts
+// and when it fails.
+struct LoadedEntry {
+    std::string name;
+    UnreadImage::Kind kind = UnreadImage::Carried;
+    uint64_t digest = 0;
+    bool takenOut = false;
+    std::string file;
+};
+std::vector<LoadedEntry>& LoadedEntries();
+
+// The name the scene gives a picture (`kind` Carried) or a sound
+// (CarriedSound) that it names `stored` and finds nowhere, when the file
+// being read carries it and it was not taken out: its file in the first
+// folder of row 0 (LoadedEntry::file); empty when none of the load's
+// entries is its.
+std::string NotTakenOutFile(UnreadImage::Kind kind, std::string_view stored);
 
 }  // namespace vx
 

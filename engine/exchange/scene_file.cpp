@@ -10,6 +10,7 @@
 
 #include "base/embedded_files.h"
 #include "base/file_header.h"
+#include "base/file_owners.h"
 #include "base/keyed_file.h"
 #include "base/search_path.h"
 #include "base/used_files.h"
@@ -142,12 +143,23 @@ namespace {
 // ---- writing ---------------------------------------------------------------------------
 
 // Whether a file that carries sounds carries the event sound `fileName`
-// (switched `on`, held unread or not): one the action got found, of an
-// event switched on, that is found now (as `resolved`; the action keeps its
-// stored name).
+// (switched `on`, held unread or not): one of an event switched on that the
+// action got found and that is found now (as `resolved`; the action keeps
+// its stored name), or whose owners have it (file_owners.h; `resolved` is
+// its name then).
 bool CarriesSound(const std::string& fileName, int32_t on, bool heldUnread, std::string& resolved) {
     resolved = fileName;
-    return on && !heldUnread && ResolveFilePath(resolved);
+    if (!on) return false;
+    if (!heldUnread && ResolveFilePath(resolved)) return true;
+    resolved = fileName;
+    return HasFileOwner(fileName);
+}
+
+// A sound whose bytes come from its owners alone: held unread, or found
+// nowhere on the disk.
+bool OwnedSound(const std::string& resolved, bool heldUnread) {
+    std::string found = resolved;
+    return HasFileOwner(resolved) && (heldUnread || !ResolveFilePath(found));
 }
 
 // While the tree is written, images and sounds carried in the file's
@@ -178,15 +190,19 @@ public:
     }
 
     // The action sounds carried: `files` as the sound block was given them
-    // (CarriedSounds), the name of file k there `carried[first + k]`.
-    void sounds(const std::vector<std::string>& files, const std::vector<std::string>& carried, std::size_t first) {
+    // (CarriedSounds), the name of file k there `carried[first + k]`, and
+    // whether it went with its bytes `withBytes[k]` (one that did not keeps
+    // its name).
+    void sounds(const std::vector<std::string>& files, const std::vector<std::string>& carried, std::size_t first,
+                const std::vector<bool>& withBytes) {
         if (!g_usedFileSeams.forEachKeptActionSound) return;
         struct Visit {
             CarriedNames* self;
             const std::vector<std::string>* files;
             const std::vector<std::string>* carried;
             std::size_t first;
-        } visit{this, &files, &carried, first};
+            const std::vector<bool>* withBytes;
+        } visit{this, &files, &carried, first, &withBytes};
         // As CarriedSounds picks them: switched on, read and found.
         g_usedFileSeams.forEachKeptActionSound(
             [](std::string& fileName, int32_t on, bool heldUnread, void* c) {
@@ -195,7 +211,9 @@ public:
                 if (!CarriesSound(fileName, on, heldUnread, resolved)) return;
                 const auto at = std::find(v.files->begin(), v.files->end(), resolved);
                 if (at == v.files->end()) return;
-                const std::string& name = (*v.carried)[v.first + static_cast<std::size_t>(at - v.files->begin())];
+                const std::size_t k = static_cast<std::size_t>(at - v.files->begin());
+                if (k >= v.withBytes->size() || !(*v.withBytes)[k]) return;
+                const std::string& name = (*v.carried)[v.first + k];
                 if (PathBaseName(resolved) == name) return;
                 v.self->m_sounds.emplace_back(&fileName, name);
                 fileName.swap(v.self->m_sounds.back().second);
@@ -212,18 +230,20 @@ private:
 };
 
 // The sounds a file that carries sounds (`carry`) carries: those of
-// switched-on events that the actions hold read and that are found, each
-// found file once, in model order: as CollectSoundFiles lists them, but
-// that a sound held unread is never looked up (a file found under its name
-// now may be another's, one a file read in since carried under that name).
-// The names of the other sounds set (of all, when it carries none) are
-// added to `kept`.
-std::vector<std::string> CarriedSounds(bool carry, std::vector<std::string>& kept) {
+// switched-on events that the actions hold read and that are found, or
+// whose owners have them, each found file once, in model order: as
+// CollectSoundFiles lists them, but that a sound held unread is never
+// looked up (a file found under its name now may be another's, one a file
+// read in since carried under that name). `ownedOnly`: per sound carried,
+// whether its bytes come from its owners alone. The names of the other
+// sounds set (of all, when it carries none) are added to `kept`.
+std::vector<std::string> CarriedSounds(bool carry, std::vector<std::string>& kept, std::vector<bool>& ownedOnly) {
     struct Sounds {
         bool carry;
         std::vector<std::string> carried;
         std::vector<std::string>* kept;
-    } sounds{carry, {}, &kept};
+        std::vector<bool>* ownedOnly;
+    } sounds{carry, {}, &kept, &ownedOnly};
     if (!g_usedFileSeams.forEachKeptActionSound) return {};
     g_usedFileSeams.forEachKeptActionSound(
         [](std::string& fileName, int32_t on, bool heldUnread, void* c) {
@@ -233,8 +253,9 @@ std::vector<std::string> CarriedSounds(bool carry, std::vector<std::string>& kep
                 s.kept->push_back(fileName);
                 return;
             }
-            if (std::find(s.carried.begin(), s.carried.end(), resolved) == s.carried.end())
-                s.carried.push_back(resolved);
+            if (std::find(s.carried.begin(), s.carried.end(), resolved) != s.carried.end()) return;
+            s.carried.push_back(resolved);
+            s.ownedOnly->push_back(OwnedSound(resolved, heldUnread));
         },
         &sounds);
     return std::move(sounds.carried);
@@ -265,7 +286,8 @@ public:
         sounds.kind = CarriedKind::Sound;
         std::vector<int32_t> images;
         const std::vector<std::string> imageNames = pictureNames(images, pictures);
-        const std::vector<std::string> soundFiles = CarriedSounds((m_flags & kSaveEmbedSounds) != 0, pictures.kept);
+        const std::vector<std::string> soundFiles =
+            CarriedSounds((m_flags & kSaveEmbedSounds) != 0, pictures.kept, sounds.ownedOnly);
         sounds.kept = pictures.kept;
 
         CarriedNames carried;
@@ -276,10 +298,11 @@ public:
         if (m_flags & kSaveEmbedSounds) {
             noteMissingSounds();
             const std::size_t first = stored.size();
-            int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, soundFiles, &stored, &sounds)
-                             : WriteEmbeddedFiles(m_f, soundFiles, m_flags, &stored, &sounds);
+            std::vector<bool> withBytes;
+            int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, soundFiles, &stored, &sounds, &withBytes)
+                             : WriteEmbeddedFiles(m_f, soundFiles, m_flags, &stored, &sounds, &withBytes);
             if (r < 0) return r;
-            carried.sounds(soundFiles, stored, first);
+            carried.sounds(soundFiles, stored, first, withBytes);
         }
         // A file to carry that is missing fails the save, after every such
         // file was noted (unless the caller takes the file without them).
@@ -296,8 +319,9 @@ private:
     // gives the same file whatever slots its images hold) and, in the
     // current layout, the background picture shown: the names of the image
     // block when the file carries pictures, with those the scene holds
-    // unread marked in `naming`. The names of the pictures the file does not
-    // carry go to its kept names.
+    // unread marked in `naming` (as had from their owners alone when they
+    // have owners). The names of the pictures the file does not carry go to
+    // its kept names.
     std::vector<std::string> pictureNames(std::vector<int32_t>& images, BlockNaming& naming) const {
         for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
             const Vxc_Image* e = g_imageIndex.image(i);
@@ -308,9 +332,11 @@ private:
         const bool carry = (m_flags & kSaveEmbedImages) != 0;
         std::vector<std::string> names;
         const auto add = [&](const char* name, bool read) {
+            const bool owned = !read && HasFileOwner(name);
             names.emplace_back(name);
-            naming.unread.push_back(!read);
-            if (!carry || !read) naming.kept.emplace_back(name);
+            naming.unread.push_back(!read && !owned);
+            naming.ownedOnly.push_back(owned);
+            if (!carry || (!read && !owned)) naming.kept.emplace_back(name);
         };
         for (int32_t i : images) add(g_imageIndex.image(i)->fileName(), g_imageIndex.image(i)->image() != nullptr);
         if (withBack()) add(g_backImage.fileName(), !g_backImage.pixels(0).empty());
@@ -320,28 +346,34 @@ private:
 
     int32_t writeImages(const std::vector<int32_t>& images, const std::vector<std::string>& names,
                         const BlockNaming& naming, CarriedNames& carried, std::vector<std::string>& stored) {
-        // A picture the scene holds read is one it has: it must be there to
-        // be carried. One held unread (not found, or not a picture, when the
-        // scene got it) goes as an empty entry and keeps its name.
+        // A picture the scene holds read is one it has: it must be there (or
+        // with its owners) to be carried. One held unread (not found, or not
+        // a picture, when the scene got it) goes as an empty entry and keeps
+        // its name, unless its owners have it.
         for (std::size_t k = 0; k < names.size(); ++k)
-            if (!naming.unread[k]) noteIfMissing(names[k]);
-        int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, names, &stored, &naming)
-                         : WriteEmbeddedFiles(m_f, names, m_flags, &stored, &naming);
+            if (!naming.unread[k] && !naming.ownedOnly[k]) noteIfMissing(names[k]);
+        std::vector<bool> withBytes;
+        int32_t r = m_v8 ? WriteEmbeddedFilesV8(m_f, names, &stored, &naming, &withBytes)
+                         : WriteEmbeddedFiles(m_f, names, m_flags, &stored, &naming, &withBytes);
         if (r < 0) return r;
+        // Named by what the file carries them under; one that went without
+        // its bytes keeps its name.
         for (std::size_t k = 0; k < images.size(); ++k)
-            if (!naming.unread[k]) carried.image(images[k], stored[k]);
-        if (names.size() > images.size() && !naming.unread[images.size()]) carried.backImage(stored[images.size()]);
+            if (withBytes[k]) carried.image(images[k], stored[k]);
+        if (names.size() > images.size() && withBytes[images.size()]) carried.backImage(stored[images.size()]);
         return 0;
     }
 
+    // A file to carry that neither the disk nor its owners have.
     static void noteIfMissing(const std::string& name) {
         std::string resolved = name;
-        if (!ResolveFilePath(resolved)) NoteUncarriedFile(name, VXE_CANNOT_OPEN, ENOENT);
+        if (!ResolveFilePath(resolved) && !HasFileOwner(name)) NoteUncarriedFile(name, VXE_CANNOT_OPEN, ENOENT);
     }
 
     // The sounds of switched-on events that the actions got found and that
-    // are not found now: each went away since. One an action holds unread
-    // (not found when it got it) is not carried and is no such sound.
+    // are not found now, nor with their owners: each went away since. One an
+    // action holds unread (not found when it got it) is not carried and is
+    // no such sound.
     static void noteMissingSounds() {
         if (!g_usedFileSeams.forEachKeptActionSound) return;
         g_usedFileSeams.forEachKeptActionSound(
@@ -414,13 +446,14 @@ int32_t Vxi_SaveFile(int32_t parts, const char* fileName, const char* comment, i
     return ReturnOk(0);
 }
 
-int32_t Vxi_GetUncarriedFile(int32_t position, char** fileName, int32_t* error) {
+int32_t Vxi_GetUncarriedFile(int32_t position, char** fileName, int32_t* error, int32_t* code) {
     const std::vector<UncarriedFile>& files = UncarriedFiles();
     // Past the end of the list is no error: the list has been read.
     if (position < 0 || static_cast<std::size_t>(position) >= files.size()) return ReturnOk(-1);
     const UncarriedFile& f = files[static_cast<std::size_t>(position)];
     StrToCallerBstr(fileName, f.file.c_str());
     if (error) *error = f.error;
+    if (code) *code = f.code;
     return ReturnOk();
 }
 
@@ -432,6 +465,20 @@ int32_t Vxi_GetCarriedFile(int32_t position, char** fileName, char** carriedName
     StrToCallerBstr(carriedName, f.name.c_str());
     if (kind) *kind = f.kind == CarriedKind::Sound ? 1 : 0;
     return ReturnOk();
+}
+
+int32_t Vxi_OwnCarriedFiles(const char* carrier, int32_t offset) {
+    if (!carrier || !*carrier) return ReturnOk(0);
+    if (offset < 0) return ReturnError(VXE_SEEK);
+    int32_t owned = 0;
+    for (const CarriedFile& f : CarriedFiles()) {
+        if (f.kind == CarriedKind::Any) continue;
+        for (const std::string& name : f.held) {
+            AddFileOwner(name, FileOwner{carrier, offset, f.name, f.kind, f.digest});
+            ++owned;
+        }
+    }
+    return ReturnOk(owned);
 }
 
 int32_t Vxi_GetFileComment(const char* fileName, int32_t offset, char** header, char** comment) {

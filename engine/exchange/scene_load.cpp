@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "base/carried_folder.h"
 #include "base/embedded_files.h"
 #include "base/file_header.h"
+#include "base/file_owners.h"
+#include "base/search_path.h"
 #include "base/keyed_file.h"
 #include "base/unread_files.h"
 #include "exchange/load_guard.h"
 #include "exchange/scene_file.h"
+#include "platform/cp932.h"
 #include "platform/fpflags.h"
 #include "render/bitmap.h"
 #include "render/color_index.h"
@@ -102,14 +106,25 @@ int32_t SkipLights(Vxc_File& f) {
     return f.status();
 }
 
+// The file `name` in `folder` (stored form), as the search paths name a
+// file they find there.
+std::string InFolder(const std::string& folder, const std::string& name) {
+    // A closing '\\' may be the second byte of a double-byte character.
+    const std::size_t back = Cp932FindLast(folder, '\\');
+    if (folder.back() == '/' || (back != std::string::npos && back == folder.size() - 1)) return folder + name;
+    const bool slashes = folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+    return folder + (slashes ? '/' : '\\') + name;
+}
+
 // Reads the head of a scene or parts file from `offset` on (its header,
 // comment, version and flags word) and takes out what it carries into the
-// first folder of search-path row 0, each file listed in TakenOutFiles. A
-// carried picture or sound that cannot be taken out (a damaged archive,
-// bytes that are not the file, no folder to take it into) costs the scene
-// only that file: with `note` it is named (UnreadImages), and whatever
-// names it keeps the name. 0 or a negative code.
-int32_t ReadHead(Vxc_File& f, int32_t offset, std::string& comment, int32_t& flags, bool note) {
+// first folder of search-path row 0, each file listed in TakenOutFiles and
+// every whole file met in LoadedEntries. A carried picture or sound that
+// cannot be taken out (a damaged archive, bytes that are not the file, no
+// folder to take it into, a disk that refuses it) costs the scene only
+// that file: it is named (UnreadImages), and whatever names it keeps the
+// name. 0 or a negative code.
+int32_t ReadHead(Vxc_File& f, int32_t offset, std::string& comment, int32_t& flags) {
     if (f.seek(int64_t{offset}, SEEK_SET) < 0) return VXE_SEEK;
     // Bytes of anything else where the header belongs are no scene or
     // parts file (their "version" would be any number).
@@ -129,15 +144,20 @@ int32_t ReadHead(Vxc_File& f, int32_t offset, std::string& comment, int32_t& fla
         UnreadImage::Kind noted;
     } blocks[] = {{kSaveEmbedImages, CarriedKind::Picture, UnreadImage::Carried},
                   {kSaveEmbedSounds, CarriedKind::Sound, UnreadImage::CarriedSound}};
+    const char* first = SearchPathGet(0, 0);
+    const std::string folder = first ? first : "";
     for (const auto& block : blocks) {
         if (!(flags & block.flag)) continue;
         std::vector<DamagedEntry> damaged;
         std::vector<std::string> extracted;
-        const int32_t r = ReadEmbeddedFiles(f, &extracted, &damaged, block.kind);
+        std::vector<CarriedEntry> entries;
+        const int32_t r = ReadEmbeddedFiles(f, &extracted, &damaged, block.kind, &entries);
         for (std::string& name : extracted) TakenOutFiles().push_back(TakenOutFile{std::move(name), block.noted});
+        for (CarriedEntry& e : entries)
+            LoadedEntries().push_back(
+                LoadedEntry{e.name, block.noted, e.digest, e.takenOut, folder.empty() ? std::string() : InFolder(folder, e.name)});
         if (r < 0) return r;
-        if (note)
-            for (const DamagedEntry& e : damaged) NoteUnreadImage(block.noted, e.name, e.error);
+        for (const DamagedEntry& e : damaged) NoteUnreadImage(block.noted, e.name, e.error);
     }
     return 0;
 }
@@ -152,7 +172,7 @@ public:
     // The index of the loaded top parts, or a negative code.
     int32_t read(int32_t offset) {
         Vxc_File& f = m_f;
-        if (int32_t r = ReadHead(f, offset, comment, flags, true); r < 0) return r;
+        if (int32_t r = ReadHead(f, offset, comment, flags); r < 0) return r;
         const int32_t version = f.version();
 
         f.syncRecord(1);
@@ -264,9 +284,13 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
     Vxc_KeyedFile f(fileName, "rb", kSceneFileVersion);
     if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
     if (offset < 0) return ReturnError(VXE_SEEK);
+    // What the file carries goes into the first folder of search row 0.
+    const CarriedFolderScope carried;
     ResetLoadNumbers();
     UnreadImages().clear();
     TakenOutFiles().clear();
+    LoadedEntries().clear();
+    CarriedWriteRefusal() = 0;
 
     int32_t top = 0;
     std::string text;
@@ -283,25 +307,28 @@ int32_t Vxi_LoadFile(int32_t parts, const char* fileName, char** comment, int32_
     if (top < 0) {
         UnreadImages().clear();
         TakenOutFiles().clear();
+        LoadedEntries().clear();
         return ReturnError(top);
     }
     if (comment) StrToCallerBstr(comment, text.data(), text.size());
     if (flags) *flags = word;
+    // Why a carried file was not taken out, as the writes that followed
+    // would hide it.
+    if (CarriedWriteRefusal() != 0) SetLastWriteError(CarriedWriteRefusal());
     return ReturnOk(top);
 }
 
-int32_t Vxi_TakeOutCarriedFiles(const char* fileName, int32_t offset) {
-    if (!fileName) return ReturnError(VXE_CANNOT_OPEN);
-    OneReportScope oneReport;
-    Vxc_KeyedFile f(fileName, "rb", kSceneFileVersion);
-    if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
+int32_t Vxi_OwnTakenOutFiles(const char* carrier, int32_t offset) {
+    if (!carrier || !*carrier) return ReturnOk(0);
     if (offset < 0) return ReturnError(VXE_SEEK);
-    TakenOutFiles().clear();
-    std::string comment;
-    int32_t flags = 0;
-    const int32_t r = ReadHead(f, offset, comment, flags, false);
-    ClearFpFlags();
-    return r < 0 ? ReturnError(r) : ReturnOk(0);
+    int32_t owned = 0;
+    for (const LoadedEntry& e : LoadedEntries()) {
+        if (e.file.empty()) continue;
+        const CarriedKind kind = e.kind == UnreadImage::CarriedSound ? CarriedKind::Sound : CarriedKind::Picture;
+        AddFileOwner(e.file, FileOwner{carrier, offset, e.name, kind, e.digest});
+        ++owned;
+    }
+    return ReturnOk(owned);
 }
 
 int32_t Vxi_GetTakenOutFile(int32_t position, char** fileName, int32_t* kind) {

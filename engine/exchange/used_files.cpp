@@ -15,6 +15,10 @@
 //                     list are "%6d  %s\n" lines as in the plain one (the
 //                     number is the entry's position among all entries,
 //                     from 0)
+//   "\"%s\"\n"         per sound of the VRML sound list that is switched on
+//                     but found nowhere, after the others: its stored name
+//                     alone (the world names a copy of it all the same, and
+//                     the output tells that none was made)
 // Within the quoted names of the VRML lists a '"' is written twice and a
 // control character (a line break) as '"' and its code in two hexadecimal
 // digits ("\"0A"), so that every entry stays on its line.
@@ -28,6 +32,8 @@
 
 #include "base/embedded_files.h"
 #include "base/file.h"
+#include "base/file_owners.h"
+#include "base/unread_files.h"
 #include "base/search_path.h"
 #include "base/boundary.h"
 #include "exchange/vrml_file.h"
@@ -165,16 +171,19 @@ bool holdsControl(const std::string& s) { return std::any_of(s.begin(), s.end(),
 // The sound list of a VRML output: the files of the plain list, each file
 // once (one reached by two names is copied once), and with the name of its
 // copy where that is not the file's own name or where a line of the plain
-// form could not hold the file's name.
+// form could not hold the file's name; then the names of the switched-on
+// sounds that were found nowhere.
 int32_t writeVrmlSoundList(const char* path) {
     VrmlSoundNames names;
     std::vector<VrmlSoundCopy> sounds;
-    NameWorldSounds(names, &sounds);
+    std::vector<std::string> missing;
+    NameWorldSounds(names, &sounds, &missing);
     std::vector<std::string> lines;
     for (const VrmlSoundCopy& s : sounds)
         lines.push_back(s.copy == PathBaseName(s.file) && !holdsControl(s.file)
                             ? numberedLine(static_cast<int32_t>(lines.size()), s.file)
                             : quotedName(s.file) + " " + quotedName(s.copy) + "\n");
+    for (const std::string& name : missing) lines.push_back(quotedName(name) + "\n");
     return writeList(path, lines.size(), lines);
 }
 
@@ -304,7 +313,10 @@ int32_t Vxi_ChangeFileFolder(const char* from, const char* to) {
     const auto move = [&](std::string& name) {
         const std::size_t n = FolderHead(name, head);
         if (n == 0) return false;
+        const std::string before = name;
         name = into + name.substr(n);
+        // Its owners go with it.
+        RenameFileOwners(before, name);
         ++changed;
         return true;
     };
@@ -323,39 +335,84 @@ int32_t Vxi_ChangeFileFolder(const char* from, const char* to) {
     return ReturnOk(changed);
 }
 
-int32_t Vxi_ReadUnreadFiles(void) {
-    int32_t read = 0;
-    for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
-        Vxc_Image* image = g_imageIndex.image(i);
-        if (!image || image->empty() || image->image() || image->count() == 0) continue;
-        std::string found = image->fileName();
-        if (ResolveFilePath(found) != 1) continue;
-        ErrorFileScope naming(found.c_str());
-        if (image->reload(found.c_str()) == 0) ++read;
-    }
-    if (g_backImage.fileName()[0] && g_backImage.pixels(0).empty()) {
-        std::string found = g_backImage.fileName();
-        const int32_t mode = g_backImage.modeValue();
-        if (ResolveFilePath(found) == 1 && found.size() < Vxc_Bitmap::kNameSize && g_backImage.load(found.c_str()) == 0) {
+int32_t Vxi_TakeOutOwnedFiles(const char* carrier, const char* folder) {
+    if (!carrier || !*carrier || !folder || !*folder) return ReturnOk(0);
+    TakenOutFiles().clear();
+    const std::string into = WithClosingSeparator(folder);
+    int32_t taken = 0;
+    for (const std::string& name : NamesOwnedBy(carrier)) {
+        // Only a name the scene holds unread: what it has read is its own.
+        std::vector<Vxc_Image*> images;
+        for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
+            Vxc_Image* image = g_imageIndex.image(i);
+            if (image && !image->empty() && !image->image() && name == image->fileName()) images.push_back(image);
+        }
+        const bool back = g_backImage.fileName() == name && g_backImage.pixels(0).empty();
+        std::vector<std::pair<Vxc_Action*, int32_t>> sounds;
+        for (int32_t i = 0; i < g_modelIndex.size(); ++i) {
+            Vxc_Model* m = g_modelIndex.at(i);
+            if (!m || !m->action()) continue;
+            for (int32_t e = 0; e < Vxc_Action::kEventCount; ++e)
+                if (m->action()->soundHeldUnread(e) && m->action()->soundFile(e) == name)
+                    sounds.emplace_back(m->action(), e);
+        }
+        if (images.empty() && !back && sounds.empty()) continue;
+        std::vector<uint8_t> bytes;
+        int error = 0;
+        // Bytes its owners no longer have stay where they are: a save names it.
+        if (int32_t r = ReadOwnedFile(name, bytes, error); r < 0) {
+            if (r == VXE_NOMEM) return ReturnError(r);
+            continue;
+        }
+        const std::string base(PathBaseName(name));
+        const std::string file = into + base;
+        {
+            // A folder that cannot take it shows no box: the file stays to
+            // be taken out later.
+            const SilentReportScope silent;
+            Vxc_File out(file.c_str(), "wb");
+            if (!out.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
+            if ((!bytes.empty() && out.writeBytes(bytes.data(), static_cast<int32_t>(bytes.size())) < 0) ||
+                out.close() < 0)
+                return ReturnError(VXE_SHORT_WRITE);
+        }
+        RenameFileOwners(name, file);
+        for (Vxc_Image* image : images) {
+            ErrorFileScope naming(file.c_str());
+            if (image->reload(file.c_str()) != 0) image->setFileName(file.c_str());
+        }
+        if (back && file.size() < Vxc_Bitmap::kNameSize) {
+            const int32_t mode = g_backImage.modeValue();
+            if (g_backImage.load(file.c_str()) != 0) g_backImage.setFileName(file.c_str());
             g_backImage.setModeValue(mode);
-            ++read;
         }
-    }
-    for (int32_t i = 0; i < g_modelIndex.size(); ++i) {
-        Vxc_Model* m = g_modelIndex.at(i);
-        if (!m || !m->action()) continue;
-        Vxc_Action& a = *m->action();
-        for (int32_t e = 0; e < Vxc_Action::kEventCount; ++e) {
-            std::string found = a.soundFile(e);
-            if (!a.soundHeldUnread(e) || found.empty() || !ResolveFilePath(found)) continue;
+        for (auto& [action, e] : sounds) {
             // The switch stays as the file gave it.
-            const int32_t on = a.eventSwitch(e);
-            a.setSoundFile(e, found.c_str());
-            a.setEventSwitch(e, on);
-            ++read;
+            const int32_t on = action->eventSwitch(e);
+            action->setSoundFile(e, file.c_str());
+            action->setEventSwitch(e, on);
         }
+        TakenOutFiles().push_back(TakenOutFile{base, sounds.empty() ? UnreadImage::Carried : UnreadImage::CarriedSound});
+        ++taken;
     }
-    return ReturnOk(read);
+    return ReturnOk(taken);
+}
+
+int32_t Vxi_ForgetFileOwners(void) {
+    ForgetFileOwners();
+    return ReturnOk(0);
+}
+
+int32_t Vxi_WriteOwnedFile(const char* name, const char* file) {
+    if (!name || !*name || !file || !*file) return ReturnError(VXE_CANNOT_OPEN);
+    std::vector<uint8_t> bytes;
+    int error = 0;
+    if (int32_t r = ReadOwnedFile(name, bytes, error); r < 0) return ReturnError(r);
+    Vxc_File out(file, "wb");
+    if (!out.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
+    if ((!bytes.empty() && out.writeBytes(bytes.data(), static_cast<int32_t>(bytes.size())) < 0) || out.close() < 0)
+        return ReturnError(VXE_SHORT_WRITE);
+    return ReturnOk(0);
 }
 
 }  // extern "C"

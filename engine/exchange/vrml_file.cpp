@@ -282,25 +282,35 @@ const std::string& VrmlSoundNames::sound(const std::string& stored) {
     return m_names.claim(CopySource(stored, false), LastComponent(stored));
 }
 
-void NameWorldSounds(VrmlSoundNames& names, std::vector<VrmlSoundCopy>* listed) {
+void NameWorldSounds(VrmlSoundNames& names, std::vector<VrmlSoundCopy>* listed, std::vector<std::string>* missing) {
     if (!g_usedFileSeams.forEachUsedActionSound) return;
     struct Visit {
         VrmlSoundNames* names;
         std::vector<VrmlSoundCopy>* listed;
+        std::vector<std::string>* missing;
         bool listedPass;
     };
     // The files the used-file lists name first (so that their copies keep
     // their own names wherever they can), then the others.
     for (const bool listedPass : {true, false}) {
-        Visit visit{&names, listed, listedPass};
+        Visit visit{&names, listed, missing, listedPass};
         g_usedFileSeams.forEachUsedActionSound(
             [](std::string& fileName, int32_t on, void* c) {
                 auto& v = *static_cast<Visit*>(c);
                 if (fileName.empty()) return;
                 std::string found = fileName;
-                if ((on && ResolveFilePath(found)) != v.listedPass) return;
+                const bool resolved = on && ResolveFilePath(found);
+                if (resolved != v.listedPass) return;
                 const std::string& copy = v.names->sound(fileName);
-                if (!v.listed || !v.listedPass) return;
+                if (!v.listedPass) {
+                    // Switched on and found nowhere: the world names a copy
+                    // that no file fills.
+                    if (on && v.missing &&
+                        std::find(v.missing->begin(), v.missing->end(), fileName) == v.missing->end())
+                        v.missing->push_back(fileName);
+                    return;
+                }
+                if (!v.listed) return;
                 for (const VrmlSoundCopy& l : *v.listed)
                     if (l.copy == copy) return;
                 v.listed->push_back({found, copy});

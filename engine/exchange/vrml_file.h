@@ -156,10 +156,13 @@ struct VrmlSoundCopy {
 // NameWorldPictures says): first those the used-file lists name (set,
 // switched on and found; in model-table order, the four events in order),
 // then the other set ones in the same order. With `listed`, the files of
-// the first kind are appended to it in that order, each file once. The
-// sound list of a VRML output and the world's AudioClip urls name the same
-// copies this way.
-void NameWorldSounds(VrmlSoundNames& names, std::vector<VrmlSoundCopy>* listed = nullptr);
+// the first kind are appended to it in that order, each file once. With
+// `missing`, the stored names of the sounds that are set and switched on
+// but found nowhere (which the world names all the same) are appended to
+// it, each name once. The sound list of a VRML output and the world's
+// AudioClip urls name the same copies this way.
+void NameWorldSounds(VrmlSoundNames& names, std::vector<VrmlSoundCopy>* listed = nullptr,
+                     std::vector<std::string>* missing = nullptr);
 
 // ---- the export -----------------------------------------------------------------
 

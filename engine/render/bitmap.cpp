@@ -6,6 +6,7 @@
 
 #include "base/file.h"
 #include "base/search_path.h"
+#include "base/unread_files.h"
 #include "base/vector.h"
 #include "platform/vxstr.h"
 #include "render/bmp.h"
@@ -39,7 +40,7 @@ int32_t Vxc_Bitmap::load(const char* name) {
     if (name == nullptr || name[0] == '\0') return -1;
     if (name != fileName_) setFileName(name);
     freePixels();
-    Vxc_File f(fileName_, "rb");
+    Vxc_File f(vx::BmpFileToRead(fileName_).c_str(), "rb");
     if (!f.isOpen()) return -1;
     vx::BmpHeader h;
     int32_t rc = vx::ReadBmpHeader(f, h);
@@ -187,8 +188,11 @@ int32_t Vxc_Bitmap::takeRecord(const std::string& stored) {
     std::string found = stored;
     if (!found.empty() && vx::ResolveFilePath(found) == 1 && found.size() < kNameSize) return load(found.c_str());
     // Found nowhere, or there but not to be opened: the name stays as the
-    // record gives it, without a picture.
-    setFileName(stored.c_str());
+    // record gives it, without a picture; one the file carries that was not
+    // taken out is named as it would lie where it was to be taken out (the
+    // owners of that name have it).
+    const std::string carried = vx::NotTakenOutFile(vx::UnreadImage::Carried, stored);
+    setFileName(!carried.empty() && carried.size() < kNameSize ? carried.c_str() : stored.c_str());
     freePixels();
     return -1;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/file.h"
+#include "base/search_path.h"
 #include "base/boundary.h"
 #include "vxeng_api.h"
 
@@ -51,6 +52,12 @@ bool readRow(Vxc_File& f, uint8_t* row, int64_t stride, int64_t dataBytes) {
 }
 
 }  // namespace
+
+std::string BmpFileToRead(const char* name) {
+    std::string file = name ? name : "";
+    if (file.empty() || IsAbsoluteName(file)) return file;
+    return ResolveFilePath(file) == 1 ? file : std::string();
+}
 
 int64_t BmpRowBytes(int64_t width, int32_t bitCount) { return (width * bitCount + 31) / 32 * 4; }
 
@@ -246,7 +253,7 @@ int32_t Vxi_GetBmpSize(const char* fileName, int32_t* width, int32_t* height, in
     if (width) *width = 0;
     if (height) *height = 0;
     if (fileSize) *fileSize = 0;
-    Vxc_File f(fileName, "rb");
+    Vxc_File f(BmpFileToRead(fileName).c_str(), "rb");
     if (!f.isOpen()) return ReturnError(VXE_CANNOT_OPEN);
     uint8_t head[30];
     int32_t got = f.read(head, 1, 2, 1);

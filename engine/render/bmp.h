@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Vxc_File;
@@ -45,6 +46,13 @@ struct BmpHeader {
     int32_t colorCount = 0;     // palette entries: colours used, or 2^bits when 0; 0 for 24 bits and more
     int64_t paletteStart = 0;   // stream position of the palette
 };
+
+// The file a picture named `name` (stored form) is read from: the name
+// itself when it begins at the root or with a drive; any other from the
+// first search folder that holds it (ResolveFilePath), never from the
+// folder the process works in, where no save would find it. Empty when no
+// search folder holds it.
+std::string BmpFileToRead(const char* name);
 
 // Bytes of one stored row: width x bits rounded up to whole bytes, then to
 // a multiple of 4.

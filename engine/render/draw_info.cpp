@@ -4,6 +4,7 @@
 
 #include "base/boundary.h"
 #include "base/file.h"
+#include "base/unread_files.h"
 #include "render/bitmap.h"
 #include "render/image_index.h"
 #include "base/state.h"
@@ -145,8 +146,12 @@ int32_t Vxc_DrawInfo::loadFile(Vxc_File& f) {
         // A picture that cannot be read keeps its name and its switch (so
         // that the scene is saved as it was read) and draws nothing; one in
         // use is named after the load. Without a name there is nothing to
-        // show.
+        // show. One the file carries and that was not taken out is named
+        // after the load as a carried picture (it took another name).
         if (picture.empty()) EngineState.backImageOn = 0;
+        else if (const std::string carried = vx::NotTakenOutFile(vx::UnreadImage::Carried, picture);
+                 !carried.empty() && carried == g_backImage.fileName())
+            return 0;
         else if (EngineState.backImageOn != 0 && rc == vx::VXE_NONE)
             vx::NoteUnfoundFile(vx::UnreadImage::Background, picture);
         else if (EngineState.backImageOn != 0)

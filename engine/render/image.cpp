@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/search_path.h"
+#include "base/unread_files.h"
 #include "render/bmp.h"
 #include "render/image_gl.h"
 #include "render/image_index.h"
@@ -111,7 +112,13 @@ int32_t Vxc_Image::readBody(Vxc_File& f, int32_t number) {
     std::string unreadable = name;
     const bool found = ResolveFilePath(name) == 1;
     if (found) NoteFoundFile(UnreadImage::Carried, unreadable, name);
-    if (!found && FindUnreadableFile(unreadable) == 1) {
+    // One the file carries and that was not taken out is named as it would
+    // lie where it was to be taken out: the owners of that name have it, and
+    // no picture of the same name that another file carried is taken for it.
+    const std::string notTakenOut = found ? std::string() : NotTakenOutFile(UnreadImage::Carried, unreadable);
+    if (!notTakenOut.empty()) {
+        name = notTakenOut;
+    } else if (!found && FindUnreadableFile(unreadable) == 1) {
         // There but not to be opened (a folder, a pipe or device, no
         // permission): named after the load with its cause, as a damaged
         // picture is.

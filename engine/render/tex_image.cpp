@@ -28,7 +28,7 @@ int32_t Vxc_TexImage::loadTrueColour(const char* fileName) { return load(fileNam
 
 int32_t Vxc_TexImage::load(const char* fileName, bool expand) {
     *this = Vxc_TexImage{};
-    Vxc_File f(fileName ? fileName : "", "rb");
+    Vxc_File f(BmpFileToRead(fileName).c_str(), "rb");
     if (!f.isOpen()) return VXE_CANNOT_OPEN;
     BmpHeader h;
     int32_t rc = ReadBmpHeader(f, h);

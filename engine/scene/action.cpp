@@ -329,6 +329,12 @@ int32_t Vxc_Action::loadFile(Vxc_File& f, Vxc_Action*& action) {
             name.swap(resolved);
             if (a->m_eventSwitch[e] == 1 && !vx::WaveFileWhole(name.c_str()))
                 vx::NoteUnreadImage(vx::UnreadImage::Sound, name, vx::VXE_DAMAGED);
+        } else if (std::string carried = vx::NotTakenOutFile(vx::UnreadImage::CarriedSound, name); !carried.empty()) {
+            // Carried by the file and not taken out: named as it would lie
+            // where it was to be taken out, held unread (the owners of that
+            // name have it); the box after the load names it as carried.
+            a->m_soundUnread[e] = true;
+            name.swap(carried);
         } else {
             a->m_soundUnread[e] = true;
             if (a->m_eventSwitch[e] == 1) vx::NoteUnfoundFile(vx::UnreadImage::Sound, name);

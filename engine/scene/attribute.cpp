@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/carried_folder.h"
 #include "base/file.h"
 #include "base/search_path.h"
 #include "platform/cp932.h"
@@ -139,7 +140,10 @@ int32_t Vxc_Attribute::loadFile(Vxc_File& f, int32_t model, int32_t& attribute) 
     }
     for (std::string& name : objects) {
         if (f.readString(name, vx::kMaxRecordFileName) != 0) return fail(Failed(f));
-        vx::ResolveFilePath(name);
+        // A linked file keeps the name the user gave it: found where it was
+        // stored relative to, else left as stored, never answered by a file
+        // the scene carries.
+        vx::ResolveLinkedName(name, vx::CarriedFolderOfLoad());
     }
     int32_t reserved[3];
     if (f.readInt32s(reserved, 3) != 0) return fail(Failed(f));

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #include "core/app_state.h"
 #include "core/autosave.h"
@@ -51,6 +52,7 @@
 #include "support/box_texts.h"
 #include "support/carried_files.h"
 #include "support/file_bytes.h"
+#include "support/no_temporary_folder.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "vxeng_api.h"
@@ -75,14 +77,6 @@ QString Root() { return qEnvironmentVariable(kRoot); }
 bool RunCommand(const QString& command, int index = -1) { return Ui().commands().run(command, index); }
 
 QString EngineName(const vxb::EngineString& name) { return vxb::PathFromEngine(name.bytes()); }
-
-// The bytes of the picture of the first shape of the top-level parts
-// `child`, as the engine names it now.
-QByteArray PictureOf(int32_t child) {
-    vxb::EngineString name;
-    if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(ModelOfChild(child), 0), name.out()) < 0) return "<none>";
-    return ReadAll(EngineName(name));
-}
 
 // A new scene of one box textured with the picture `picture` and, when
 // `sound` is given, ringing it when clicked; saved through Save As as
@@ -146,6 +140,15 @@ std::unique_ptr<SettingsSandbox> HalfSettings() {
     box->WriteMachine(
         {{"Directories", {QStringLiteral("\"ProgramDir\"=sz:\"%1\"").arg(qEnvironmentVariable("VX_RESOURCE_DIR"))}}});
     return box;
+}
+
+// The settings of a half without a usable temporary folder: made where
+// files can be written ($VX_WRITABLE), then $TMPDIR read-only.
+std::unique_ptr<SettingsSandbox> SettingsWithoutTemporaryFolder() {
+    qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
+    auto settings = HalfSettings();
+    qputenv("TMPDIR", qgetenv("VX_READ_ONLY"));
+    return settings;
 }
 
 // The files of the tests, below the root: what each picture and sound holds.
@@ -292,28 +295,6 @@ QStringList RowZero() {
     return folders;
 }
 
-// Whether this test may make a mount namespace of its own (it needs root).
-bool MountNamespaces() {
-    QProcess probe;
-    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")});
-    return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-}
-
-// The command a half runs through so that no temporary folder can be used:
-// in a mount namespace of its own, /tmp, /var/tmp and the folder in
-// $VX_READ_ONLY are bound read-only onto themselves (what lies in them
-// stays there to be read: the checkout and the build may lie below /tmp),
-// and the folder in $VX_WRITABLE, wherever it lies, writable again.
-QStringList WithoutTemporaryFolder() {
-    return {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
-            QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-            QStringLiteral("for d in /tmp /var/tmp \"$VX_READ_ONLY\"; do "
-                           "mount --rbind \"$d\" \"$d\" && mount -o remount,bind,ro \"$d\" || exit 3; done; "
-                           "mount --rbind \"$VX_WRITABLE\" \"$VX_WRITABLE\" && "
-                           "mount -o remount,bind,rw \"$VX_WRITABLE\" || exit 4; exec \"$@\""),
-            QStringLiteral("sh")};
-}
-
 }  // namespace
 
 class CarriedFiles : public QObject {
@@ -325,6 +306,18 @@ class CarriedFiles : public QObject {
     QString At(const char* name) const { return root_->filePath(QString::fromUtf8(name)); }
 
     bool Plain() const { return qEnvironmentVariable(kRole).isEmpty(); }
+
+    // What a half without a usable temporary folder is told: the folders it
+    // keeps read-only (besides /tmp and /var/tmp) and writable, made here;
+    // this run's work folder goes first.
+    QProcessEnvironment WithoutTemporaryFolderFolders() {
+        w_->removeWorkFolder();
+        QProcessEnvironment extra;
+        if (!QDir().mkpath(At("readonly")) || !QDir().mkpath(At("writable"))) return extra;
+        extra.insert(QStringLiteral("VX_READ_ONLY"), At("readonly"));
+        extra.insert(QStringLiteral("VX_WRITABLE"), At("writable"));
+        return extra;
+    }
 
 private slots:
     void initTestCase() {
@@ -1041,16 +1034,11 @@ private slots:
         // The user's own files of the same names beside them.
         QVERIFY(WriteFile(At("house/wall.bmp"), green) && WriteFile(At("house/door.wav"), ownDoor));
         QVERIFY(WriteFile(At("lib/wall.bmp"), yellow));
-        QVERIFY(QDir().mkpath(At("readonly")));
-        w_->removeWorkFolder();
-
         // Every temporary folder read-only, in a mount namespace of the
         // half's own.
+        const QProcessEnvironment extra = WithoutTemporaryFolderFolders();
+        QVERIFY(!extra.isEmpty());
         if (!MountNamespaces()) QSKIP("no mount namespace can be made here (needs root)");
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("VX_READ_ONLY"), At("readonly"));
-        extra.insert(QStringLiteral("VX_WRITABLE"), At("writable"));
-        QVERIFY(QDir().mkpath(At("writable")));
         const int half = RunHalf(QStringLiteral("loadWithoutTemporaryFolder"), extra, WithoutTemporaryFolder());
 
         // Nothing was written over the user's files.
@@ -1066,10 +1054,7 @@ private slots:
     void loadWithoutTemporaryFolder() {
         if (qEnvironmentVariable(kRole) != QLatin1String("loadWithoutTemporaryFolder"))
             QSKIP("a half of a test above");
-        // The settings' own folder is made where files can be written.
-        qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
-        const auto settings = HalfSettings();
-        qputenv("TMPDIR", qgetenv("VX_READ_ONLY"));
+        const auto settings = SettingsWithoutTemporaryFolder();
         QVERIFY(vxb::EngineTempFolder().isEmpty());
         Plt::ScriptedModalForms startPanel;
         Plt::ScriptedMessageBoxes boxes;
@@ -1143,42 +1128,53 @@ private slots:
         QVERIFY(Quit(*w));
     }
 
-    // A house that carries a picture and a sound found nowhere else, opened
-    // while no temporary folder can be used (in a process of its own that
-    // starts in a folder holding files of the same names): the box after
-    // the load names both, no question asks for the picture, and nothing of
-    // the start folder stands in for them. Ctrl+S would lose them: it says
-    // so and leaves the house whole. With a temporary folder again, they are
-    // taken out of the house as it was opened (also when another file has
-    // taken its name since) and Ctrl+S keeps them; a house changed since
-    // cannot give them: 名前を付けて保存 writes the scene and names them.
+    // A house that carries two pictures and a sound, opened while no
+    // temporary folder can be used (in a process of its own that starts in
+    // a folder holding files of the same names), with a file of the name of
+    // one picture (ita.bmp) beside it: the box after the load names the
+    // others as not taken out and that one as standing in, no question asks
+    // for a picture, and nothing of the start folder stands in for them.
+    // Every save carries them from the house as it was opened: the
+    // auto-save, Ctrl+S (the house written anew), and, with a temporary
+    // folder again, they are taken out into the scene (also after the house
+    // was touched or another file took its name). A house whose bytes were
+    // changed since cannot give them: Ctrl+S names only what it would lose
+    // (not the picture the file beside the house stands in for) and goes
+    // without it when the user says so. After 新規作成 a save of the new
+    // house names nothing of the old one, which is no longer held open.
     void aHouseOpenedWithoutATemporaryFolderKeepsWhatItCarries_data() {
         QTest::addColumn<QString>("then");
-        for (const char* then : {"room again", "house replaced", "house changed"})
+        for (const char* then : {"room again", "house touched", "house replaced", "house changed"})
             QTest::newRow(then) << QString::fromLatin1(then);
     }
     void aHouseOpenedWithoutATemporaryFolderKeepsWhatItCarries() {
         QFETCH(QString, then);
-        const QByteArray picture = Bitmap(Qt::red), sound = Sound(8);
+        const QByteArray picture = Bitmap(Qt::red), other = Bitmap(Qt::blue), sound = Sound(8);
         // The house where the half may change it (the folder it keeps
         // writable).
         QVERIFY(WriteFile(At("writable/house/pics/kabe.bmp"), picture) &&
+                WriteFile(At("writable/house/pics/ita.bmp"), other) &&
                 WriteFile(At("writable/house/snd/tobira.wav"), sound));
-        QVERIFY(MakeScene(At("writable/house/house.vxs"), At("writable/house/pics/kabe.bmp"),
-                          At("writable/house/snd/tobira.wav"), 1));
-        // Only the house has them.
+        QVERIFY(MakeBox(At("writable/house/pics/kabe.bmp"), At("writable/house/snd/tobira.wav")));
+        const int32_t model = ModelOfChild(0);
+        const int32_t texture = Vxi_CreateTexture(vxb::EnginePath(At("writable/house/pics/ita.bmp")).c_str());
+        const int32_t shape = Vxi_CreateShape(model, 2);
+        QVERIFY(texture >= 0 && shape >= 0 && Vxi_SetShapeTexture(model, shape, texture) == 0);
+        {
+            Plt::ScriptedMessageBoxes boxes;
+            QVERIFY(SaveThroughFileDialog(At("writable/house/house.vxs"), 1));
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        }
+        // Only the house has them; a file of the name of one stands beside it.
         QVERIFY(QDir(At("writable/house/pics")).removeRecursively() &&
                 QDir(At("writable/house/snd")).removeRecursively());
+        QVERIFY(WriteFile(At("writable/house/ita.bmp"), Bitmap(Qt::green)));
         QVERIFY(WriteFile(Expected("kabe.bmp"), picture) && WriteFile(Expected("tobira.wav"), sound));
         // The folder the program starts in holds others of their names.
         QVERIFY(WriteFile(At("start/kabe.bmp"), Bitmap(Qt::yellow)) && WriteFile(At("start/tobira.wav"), Sound(2)));
-        QVERIFY(QDir().mkpath(At("readonly")) && QDir().mkpath(At("writable")));
-        w_->removeWorkFolder();
-
+        QProcessEnvironment extra = WithoutTemporaryFolderFolders();
+        QVERIFY(!extra.isEmpty());
         if (!MountNamespaces()) QSKIP("no mount namespace can be made here (needs root)");
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("VX_READ_ONLY"), At("readonly"));
-        extra.insert(QStringLiteral("VX_WRITABLE"), At("writable"));
         extra.insert(QStringLiteral("VX_THEN"), then);
         QCOMPARE(RunHalf(QStringLiteral("keepWhatItCarries"), extra, WithoutTemporaryFolder(), At("start")), 0);
     }
@@ -1187,18 +1183,19 @@ private slots:
     void keepWhatItCarries() {
         if (qEnvironmentVariable(kRole) != QLatin1String("keepWhatItCarries")) QSKIP("a half of a test above");
         const QString then = qEnvironmentVariable("VX_THEN");
-        qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
-        const auto settings = HalfSettings();
-        qputenv("TMPDIR", qgetenv("VX_READ_ONLY"));
+        const auto settings = SettingsWithoutTemporaryFolder();
         QVERIFY(vxb::EngineTempFolder().isEmpty());
         Plt::ScriptedModalForms forms;
         Plt::ScriptedMessageBoxes boxes;
         auto w = Start();
         const int panels = forms.shown();
+        // 新規作成 makes an empty scene, without the start panel.
+        setstore::Key("Environment").setNumber("WizardMenuShow", 0);
         const auto since = [&boxes](qsizetype from) { return boxes.asked().mid(from); };
         const QString writable = qEnvironmentVariable("VX_WRITABLE");
         const QString house = writable + QStringLiteral("/house/house.vxs");
         const QByteArray picture = ReadAll(Expected("kabe.bmp")), sound = ReadAll(Expected("tobira.wav"));
+        const QByteArray standIn = ReadAll(writable + QStringLiteral("/house/ita.bmp"));
 
         qsizetype from = boxes.asked().size();
         Open(house);
@@ -1207,70 +1204,214 @@ private slots:
         QString text = since(from)[0].text;
         QVERIFY2(text.contains(U("埋め込み画像：ファイルに埋め込まれた「kabe.bmp」を取り出せませんでした。")), qPrintable(text));
         QVERIFY2(text.contains(U("埋め込み効果音：ファイルに埋め込まれた「tobira.wav」を取り出せませんでした。")), qPrintable(text));
-        QVERIFY2(!text.contains(U("代わりに")), qPrintable(text));
+        QVERIFY2(text.contains(U("「ita.bmp」を取り出せなかったため、代わりに「") + writable + U("/house/ita.bmp」を使いました。")),
+                 qPrintable(text));
+        QCOMPARE(text.count(U("を使いました。")), 1);
         QCOMPARE(forms.shown(), panels);
         // The picture waits unread under its name: the start folder's file
         // of that name is none of the scene's.
         vxb::EngineString unread;
         QVERIFY(Vxi_GetUnloadedImageTop(unread.out()) >= 0);
-        QCOMPARE(EngineName(unread), QStringLiteral("kabe.bmp"));
-        const QByteArray opened = ReadAll(house);
+        QCOMPARE(fil::NameOf(EngineName(unread)), QStringLiteral("kabe.bmp"));
+        QVERIFY(!EngineName(unread).startsWith(QDir::currentPath()));
+        QCOMPARE(PictureOf(0), QByteArray());
+        const auto housed = [&house](const QByteArray& name) { return CarriedBytes(ReadAll(house), name); };
 
-        // Ctrl+S would lose them.
-        from = boxes.asked().size();
-        g_mai.g_docModified = 1;
-        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
-        QCOMPARE(since(from).size(), 1);
-        text = since(from)[0].text;
-        QVERIFY2(text.startsWith(U("「") + house + U("」を保存できませんでした。\n")), qPrintable(text));
-        QVERIFY2(text.contains(U("\n埋め込み画像：kabe.bmp\n埋め込み効果音：tobira.wav\n")), qPrintable(text));
-        QVERIFY2(text.contains(U("取り出せないのは、一時フォルダ「")), qPrintable(text));
-        QCOMPARE(ReadAll(house), opened);
-        QCOMPARE(g_mai.g_docModified, int16_t(1));
+        // The auto-save's copy carries them from the house.
+        AutoSaveTick(*w);
+        QVERIFY2(StatusText().startsWith(U("自動保存しました[")) && !StatusText().contains(U("埋め込めなかった")),
+                 qPrintable(StatusText()));
+        const QByteArray copy = ReadAll(setstore::Key("Files").path("AutoSaveFile0"));
+        QCOMPARE(CarriedBytes(copy, "kabe.bmp"), picture);
+        QCOMPARE(CarriedBytes(copy, "tobira.wav"), sound);
+        QCOMPARE(CarriedBytes(copy, "ita.bmp"), standIn);
+        QVERIFY2(since(from).size() == 1, qPrintable(Texts(boxes)));
 
-        if (then == QLatin1String("house replaced")) {
+        if (then == QLatin1String("house changed")) {
+            // The picture's bytes in the house change where they lie, and
+            // those of the one the file beside it stands in for.
+            QFile file(house);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray bytes = file.readAll();
+            for (const QByteArray& name : {QByteArrayLiteral("kabe.bmp"), QByteArrayLiteral("ita.bmp")}) {
+                QVERIFY(CarriedAt(bytes, name) > 0);
+                QVERIFY(file.seek(CarriedAt(bytes, name) + 60) && file.write("changed") == 7);
+            }
+            file.close();
+        } else if (then == QLatin1String("house touched")) {
+            QFile file(house);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        } else if (then == QLatin1String("house replaced")) {
             // Another file takes the house's name.
             const QString other = writable + QStringLiteral("/house/other.tmp");
             QVERIFY(WriteFile(other, "another file"));
             QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(house).constData()), 0);
-        } else if (then == QLatin1String("house changed")) {
-            QFile file(house);
-            QVERIFY(file.open(QIODevice::Append) && file.write("x") == 1);
+        }
+        const QByteArray changed = ReadAll(house);
+
+        from = boxes.asked().size();
+        g_mai.g_docModified = 1;
+        if (then == QLatin1String("room again") || then == QLatin1String("house changed")) {
+            // Ctrl+S, still without a temporary folder.
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+            if (then == QLatin1String("room again")) {
+                QVERIFY2(since(from).isEmpty(), qPrintable(Texts(boxes)));
+                QCOMPARE(g_mai.g_docModified, int16_t(0));
+                QCOMPARE(housed("kabe.bmp"), picture);
+                QCOMPARE(housed("tobira.wav"), sound);
+                g_mai.g_docModified = 1;
+            } else {
+                // Only what it would lose: the file beside the house stands
+                // in for the other picture. No: nothing is written.
+                QCOMPARE(since(from).size(), 1);
+                text = since(from)[0].text;
+                QVERIFY2(text.startsWith(U("「") + house + U("」に埋め込む次のファイルを読み込めません。これらを埋め込まずに保存しますか？\n")),
+                         qPrintable(text));
+                QVERIFY2(text.contains(U("\n「ファイルに埋め込まれた「kabe.bmp」」\n    埋め込んでいたファイルが、読み込んだ後で変更されたためです。")),
+                         qPrintable(text));
+                QVERIFY2(!text.contains(QStringLiteral("ita.bmp")) && !text.contains(QStringLiteral("tobira.wav")),
+                         qPrintable(text));
+                QCOMPARE(ReadAll(house), changed);
+                QCOMPARE(g_mai.g_docModified, int16_t(1));
+            }
         }
         // A temporary folder can be used again.
         qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
         from = boxes.asked().size();
+        if (then == QLatin1String("house changed")) boxes.push(Plt::MsgAnswer::Yes);
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+        QVERIFY2(since(from).size() == (then == QLatin1String("house changed") ? 1 : 0), qPrintable(Texts(boxes)));
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        // The scene has what the house still held, and so has the house
+        // opened again.
+        const QByteArray kabe = then == QLatin1String("house changed") ? QByteArray() : picture;
+        QCOMPARE(PictureOf(0), kabe);
+        QCOMPARE(SoundOf(0), sound);
+        QCOMPARE(housed("tobira.wav"), sound);
+        QCOMPARE(housed("ita.bmp"), standIn);
+        QVERIFY(RunCommand(QStringLiteral("InitMenu")));
+        from = boxes.asked().size();
+        // The beside file gone, the picture after the one the house went
+        // without shows the house's own bytes of it.
+        QVERIFY(QFile::rename(writable + QStringLiteral("/house/ita.bmp"), writable + QStringLiteral("/ita.bmp")));
+        Open(house);
+        QVERIFY(QFile::rename(writable + QStringLiteral("/ita.bmp"), writable + QStringLiteral("/house/ita.bmp")));
+        QCOMPARE(SoundOf(0), sound);
+        QCOMPARE(PictureOf(0, 1), standIn);
         if (then != QLatin1String("house changed")) {
-            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
-            QVERIFY2(since(from).isEmpty(), qPrintable(Texts(boxes)));
-            QCOMPARE(g_mai.g_docModified, int16_t(0));
-            // The scene has them, and so has the house opened again.
-            QCOMPARE(PictureOf(0), picture);
-            QCOMPARE(SoundOf(0), sound);
-            QVERIFY(RunCommand(QStringLiteral("InitMenu")));
-            Open(house);
             QVERIFY2(since(from).isEmpty(), qPrintable(Texts(boxes)));
             QCOMPARE(PictureOf(0), picture);
-            QCOMPARE(SoundOf(0), sound);
-        } else {
-            const QString other = writable + QStringLiteral("/other/other.vxs");
-            QVERIFY(QDir().mkpath(fil::FolderOf(other)));
-            QVERIFY(SaveThroughFileDialog(other, 1));
-            QCOMPARE(g_mai.g_docPath, other);
-            QCOMPARE(since(from).size(), 1);
-            text = since(from)[0].text;
-            QVERIFY2(text.startsWith(U("「") + other + U("」には、読み込んだファイルから取り出せなかった次のファイルを埋め込んでいません。")),
-                     qPrintable(text));
-            QVERIFY2(text.contains(U("\n埋め込み画像：kabe.bmp\n埋め込み効果音：tobira.wav\n")), qPrintable(text));
-            QVERIFY2(text.contains(U("取り出せなかったのは、「") + house + U("」が、読み込んだ後で変更されたためです。")),
-                     qPrintable(text));
-            // Told once.
-            from = boxes.asked().size();
-            g_mai.g_docModified = 1;
-            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
-            QVERIFY2(since(from).isEmpty(), qPrintable(Texts(boxes)));
-            QCOMPARE(g_mai.g_docModified, int16_t(0));
         }
+
+        // Opened again while no temporary folder can be used (a cleaner
+        // took the work folder), then 新規作成: the new house's save names
+        // nothing of the old one, which nothing holds open any more.
+        const auto holdsOpen = [](const QString& file) {
+            for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+                if (fd.symLinkTarget() == QFileInfo(file).canonicalFilePath()) return true;
+            return false;
+        };
+        qputenv("TMPDIR", qgetenv("VX_READ_ONLY"));
+        QVERIFY(QDir(g_mai.g_workDir).removeRecursively());
+        QVERIFY(RunCommand(QStringLiteral("InitMenu")));
+        Open(house);
+        QCOMPARE(g_mai.g_docPath, house);
+        QVERIFY(holdsOpen(house));
+        QVERIFY(RunCommand(QStringLiteral("InitMenu")));
+        QVERIFY(MakeBox(writable + QStringLiteral("/house/ita.bmp"), QString()));
+        from = boxes.asked().size();
+        const QString fresh = writable + QStringLiteral("/new/house.vxs");
+        QVERIFY(QDir().mkpath(fil::FolderOf(fresh)));
+        QVERIFY(SaveThroughFileDialog(fresh, 1));
+        QVERIFY2(since(from).isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(g_mai.g_docPath, fresh);
+        QVERIFY(!ReadAll(fresh).contains(picture) && !ReadAll(fresh).contains(sound));
+        QVERIFY(!holdsOpen(house));
+        QVERIFY(Quit(*w));
+    }
+
+    // Two files that carry pictures and sounds of the same names, the first
+    // opened while no temporary folder can be used, the second read into it
+    // or opened after it: with a temporary folder again, Ctrl+S takes out
+    // of each file exactly its own, and the house shows and carries the
+    // second's as its, never the first's.
+    void filesOfTheSameNamesKeepTheirOwn_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("read in") << QStringLiteral("read in");
+        QTest::newRow("opened after it") << QStringLiteral("opened");
+    }
+    void filesOfTheSameNamesKeepTheirOwn() {
+        QFETCH(QString, road);
+        const QByteArray red = Bitmap(Qt::red), blue = Bitmap(Qt::blue), low = Sound(8), high = Sound(2);
+        for (const auto& [file, picture, sound] : {std::tuple{"writable/h1/house.vxs", red, low},
+                                                   std::tuple{"writable/hb/house.vxs", blue, high}}) {
+            const QString folder = fil::FolderOf(At(file));
+            QVERIFY(WriteFile(folder + QStringLiteral("pics/kabe.bmp"), picture) &&
+                    WriteFile(folder + QStringLiteral("snd/tobira.wav"), sound));
+            QVERIFY(MakeScene(At(file), folder + QStringLiteral("pics/kabe.bmp"), folder + QStringLiteral("snd/tobira.wav"), 1));
+            QVERIFY(QDir(folder + QStringLiteral("pics")).removeRecursively() &&
+                    QDir(folder + QStringLiteral("snd")).removeRecursively());
+        }
+        QVERIFY(WriteFile(Expected("red.bmp"), red) && WriteFile(Expected("blue.bmp"), blue) &&
+                WriteFile(Expected("low.wav"), low) && WriteFile(Expected("high.wav"), high));
+        QProcessEnvironment extra = WithoutTemporaryFolderFolders();
+        QVERIFY(!extra.isEmpty());
+        if (!MountNamespaces()) QSKIP("no mount namespace can be made here (needs root)");
+        extra.insert(QString::fromLatin1(kRoad), road);
+        QCOMPARE(RunHalf(QStringLiteral("keepTheirOwn"), extra, WithoutTemporaryFolder()), 0);
+    }
+
+    // The half, in a namespace whose temporary folders are all read-only.
+    void keepTheirOwn() {
+        if (qEnvironmentVariable(kRole) != QLatin1String("keepTheirOwn")) QSKIP("a half of a test above");
+        const bool readIn = qEnvironmentVariable(kRoad) == QLatin1String("read in");
+        const auto settings = SettingsWithoutTemporaryFolder();
+        QVERIFY(vxb::EngineTempFolder().isEmpty());
+        Plt::ScriptedModalForms forms;
+        Plt::ScriptedMessageBoxes boxes;
+        auto w = Start();
+        setstore::Key("Environment").setNumber("WizardMenuShow", 0);
+        const QString writable = qEnvironmentVariable("VX_WRITABLE");
+        const QString h1 = writable + QStringLiteral("/h1/house.vxs"), hb = writable + QStringLiteral("/hb/house.vxs");
+        const QByteArray red = ReadAll(Expected("red.bmp")), blue = ReadAll(Expected("blue.bmp"));
+        const QByteArray low = ReadAll(Expected("low.wav")), high = ReadAll(Expected("high.wav"));
+
+        Open(h1);
+        QCOMPARE(g_mai.g_docPath, h1);
+        if (readIn) {
+            QVERIFY(Import(hb));
+            QCOMPARE(Vxi_GetChildPartsNum(0), 2);
+        } else {
+            Open(hb);
+            QCOMPARE(g_mai.g_docPath, hb);
+            QCOMPARE(Vxi_GetChildPartsNum(0), 1);
+            // What the first left untaken is let go with it.
+            for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+                QVERIFY2(fd.symLinkTarget() != QFileInfo(h1).canonicalFilePath(), qPrintable(fd.filePath()));
+        }
+        // A temporary folder can be used again.
+        qputenv("TMPDIR", qgetenv("VX_WRITABLE"));
+        g_mai.g_docModified = 1;
+        const qsizetype from = boxes.asked().size();
+        QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+        QVERIFY2(boxes.asked().size() == from, qPrintable(Texts(boxes)));
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        const int32_t second = readIn ? 1 : 0;
+        QCOMPARE(PictureOf(second), blue);
+        QCOMPARE(SoundOf(second), high);
+        if (readIn) {
+            QCOMPARE(PictureOf(0), red);
+            QCOMPARE(SoundOf(0), low);
+        } else {
+            QVERIFY(!ReadAll(hb).contains(red) && !ReadAll(hb).contains(low));
+        }
+        // Opened again, the house has the same.
+        QVERIFY(RunCommand(QStringLiteral("InitMenu")));
+        Open(readIn ? h1 : hb);
+        QCOMPARE(PictureOf(second), blue);
+        QCOMPARE(SoundOf(second), high);
+        if (readIn) QCOMPARE(PictureOf(0), red);
         QVERIFY(Quit(*w));
     }
 

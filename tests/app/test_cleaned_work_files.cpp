@@ -28,6 +28,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/engine_path.h"
 #include "platform/message_box.h"
+#include "platform/modal_forms.h"
 #include "platform/vx_binding.h"
 #include "support/auto_save_tick.h"
 #include "support/box_texts.h"
@@ -139,8 +140,10 @@ class CleanedWorkFiles : public QObject {
         QVERIFY(RunCommand(QStringLiteral("InitMenu")));
         QCOMPARE(Vxi_GetChildPartsNum(0), 0);
         Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms noQuestion;
         Open(file, kind);
         QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(noQuestion.shown(), 0);
     }
 
 private slots:
@@ -261,11 +264,9 @@ private slots:
 
     // A house that carries more pictures than the program holds open, all
     // taken by a cleaner after it was opened: Ctrl+S writes it whole, and
-    // every picture opens again with its own bytes. When memory may hold
-    // none of them, the box after the load names each one that cannot be
-    // held, and the save's box names the same ones as those that could not
-    // be had and why: removed from the work folder, never a full or
-    // write-protected disk; the file stays as it was.
+    // every picture opens again with its own bytes, also when memory may
+    // hold none of the pictures beyond those held open: those come back
+    // from the house they came from, and the load names none of them.
     void manyCarriedFiles_data() {
         QTest::addColumn<bool>("heldInMemory");
         QTest::newRow("held") << true;
@@ -284,53 +285,19 @@ private slots:
         QCOMPARE(g_mai.g_docPath, house);
         const QStringList out = TakenOut();
         QCOMPARE(out.size(), kCount);
-        QSet<QString> unheld;
-        if (!heldInMemory) {
-            QCOMPARE(boxes.asked().size(), 1);
-            const QString text = boxes.asked()[0].text;
-            const QString head = U("次の埋め込みファイルは、作業フォルダ「") + QDir::cleanPath(g_mai.g_workDir) +
-                                 U("」から削除されると書き戻せません");
-            QVERIFY2(text.startsWith(head), qPrintable(text));
-            const QString line = U("埋め込み画像：「");
-            for (const QString& l : text.split(u'\n'))
-                if (l.startsWith(line)) unheld << l.mid(line.size(), l.indexOf(U("」")) - line.size());
-            QCOMPARE(text.count(U("（保持できる量を超えるため）")), unheld.size());
-            QVERIFY2(!unheld.isEmpty() && unheld.size() < kCount, qPrintable(text));
-        }
-        const qsizetype told = boxes.asked().size();
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
         for (const QString& file : out) QVERIFY(QFile::remove(file));
-        QCOMPARE(boxes.asked().size(), told);
-        const QByteArray before = ReadAll(house);
 
         g_mai.g_docModified = 1;
         QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
-        if (heldInMemory) {
-            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
-            QCOMPARE(g_mai.g_docModified, int16_t(0));
-            OpenFresh(house, 0);
-            const QList<QByteArray> opened = PicturesOf(0);
-            QCOMPARE(opened.size(), kCount);
-            for (int i = 0; i < kCount; ++i) QVERIFY2(opened[i] == pictures[i], qPrintable(QString::number(i)));
-            return;
-        }
-        QCOMPARE(boxes.asked().size(), told + 1);
-        const QString text = boxes.asked().last().text;
-        const QString head = U("「") + house + U("」を保存できませんでした。\nファイルに埋め込むファイルを読み込めませんでした。\n");
-        QVERIFY2(text.startsWith(head), qPrintable(text));
-        const QString cause = U("」」\n    作業フォルダ「") + QDir::cleanPath(g_mai.g_workDir) + U("」から削除されたためです。");
-        // Each picture named is one that could not be held, and the others
-        // are back.
-        QSet<QString> named;
-        for (const QString& entry : text.mid(head.size()).split(QStringLiteral("\n「"), Qt::SkipEmptyParts)) {
-            const QString prefix = U("ファイルに埋め込まれた「");
-            QVERIFY2(entry.startsWith(prefix) && entry.endsWith(cause), qPrintable(entry));
-            named << entry.mid(prefix.size(), entry.size() - prefix.size() - cause.size());
-        }
-        QCOMPARE(named, unheld);
-        for (const QString& file : out)
-            QVERIFY2(QFileInfo::exists(file) != named.contains(fil::NameOf(file)), qPrintable(file));
-        QCOMPARE(g_mai.g_docModified, int16_t(1));
-        QCOMPARE(ReadAll(house), before);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QCOMPARE(g_mai.g_docModified, int16_t(0));
+        // Every one is back in the work folder.
+        for (const QString& file : out) QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        OpenFresh(house, 0);
+        const QList<QByteArray> opened = PicturesOf(0);
+        QCOMPARE(opened.size(), kCount);
+        for (int i = 0; i < kCount; ++i) QVERIFY2(opened[i] == pictures[i], qPrintable(QString::number(i)));
     }
 
     // What a load took out is held whatever its name (one that begins with
@@ -343,6 +310,7 @@ private slots:
         QTest::addColumn<int>("descriptors");  // the limit of open files; 0: as it is
         QTest::newRow("a name that begins with a dot") << 2 << QStringList{QStringLiteral(".kabe.bmp")} << 0;
         QTest::newRow("more files than descriptors") << 600 << QStringList() << 512;
+        QTest::newRow("fewer descriptors than the program holds at most") << 600 << QStringList() << 262;
     }
     void everyFileALoadTookOutIsHeld() {
         QFETCH(int, count);
@@ -364,6 +332,9 @@ private slots:
         Open(house);
         QCOMPARE(g_mai.g_docPath, house);
         QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        // Every file is held: the house itself is not kept open for them.
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files))
+            QVERIFY2(fd.symLinkTarget() != QFileInfo(house).canonicalFilePath(), qPrintable(fd.filePath()));
         const QStringList out = TakenOut();
         QCOMPARE(out.size(), count);
         for (const QString& name : names) QVERIFY2(out.contains(fil::FolderOf(out[0]) + name), qPrintable(name));
@@ -381,11 +352,11 @@ private slots:
     }
 
     // Beyond the files held open, the largest first, the rest are held in
-    // memory while they fit, the largest first; what does not fit is named
-    // after the load. Six pictures of six sizes, two held open and memory
-    // for two: the two largest stay open, the third and the fifth fit in
-    // memory, the fourth and the sixth are named; taken by a cleaner, the
-    // four held come back with their bytes.
+    // memory while they fit, the largest first; what does not fit comes
+    // back from the house it came from. Six pictures of six sizes, two held
+    // open and memory for two: the two largest stay open, the third and the
+    // fifth fit in memory, and the load names none; taken by a cleaner, all
+    // six come back with their bytes.
     void theLargestAreHeldOpenTheRestInMemoryWhileTheyFit() {
         // By size: p001, p003, p005, p000, p004, p002.
         const int sides[] = {24, 48, 8, 40, 16, 32};
@@ -399,12 +370,7 @@ private slots:
         Plt::ScriptedMessageBoxes boxes;
         Open(house);
         QCOMPARE(g_mai.g_docPath, house);
-        QCOMPARE(boxes.asked().size(), 1);
-        const QString text = boxes.asked()[0].text;
-        const QString beyond = U("」（保持できる量を超えるため）");
-        QVERIFY2(text.contains(U("埋め込み画像：「p000.bmp") + beyond), qPrintable(text));
-        QVERIFY2(text.contains(U("埋め込み画像：「p002.bmp") + beyond), qPrintable(text));
-        QCOMPARE(text.count(U("埋め込み画像：")), 2);
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
 
         // The files this process holds open in the load's folder.
         const QStringList out = TakenOut();
@@ -420,7 +386,7 @@ private slots:
         QVERIFY(!Mai_WorkFolder().isEmpty());
         for (int i = 0; i < 6; ++i) {
             const QString file = folder + QStringLiteral("p%1.bmp").arg(i, 3, 10, QLatin1Char('0'));
-            QCOMPARE(ReadAll(file), i == 0 || i == 2 ? QByteArray() : pictures[i]);
+            QCOMPARE(ReadAll(file), pictures[i]);
         }
     }
 
@@ -471,10 +437,15 @@ private slots:
     }
 
     // The work folder on a disk that is full when a cleaner has taken a
-    // picture: the auto-save cannot write it back and says so, naming the
-    // picture, its removal and the full disk. The copy held stays held:
-    // with room again, the next auto-save carries the picture.
-    void aFileThatCannotComeBackIsToldWithItsCause() {
+    // picture: it cannot be written back, but the auto-save, Ctrl+S and
+    // Save As each carry it from the house it came from, without a box.
+    // With room again, it is back in the work folder.
+    void aFileThatCannotComeBackIsCarriedFromItsHouse_data() {
+        QTest::addColumn<QString>("writer");
+        for (const char* writer : {"auto-save", "save", "save as"}) QTest::newRow(writer) << QString::fromLatin1(writer);
+    }
+    void aFileThatCannotComeBackIsCarriedFromItsHouse() {
+        QFETCH(QString, writer);
         SmallDisk disk(1 << 20);
         if (!disk.mounted()) QSKIP("no small file system can be mounted here (needs root)");
         const QByteArray tmp = qgetenv("TMPDIR");
@@ -499,24 +470,32 @@ private slots:
         const QString filler = disk.path() + QStringLiteral("/filler");
         QVERIFY(FillUp(filler));
 
-        AutoSaveTick(*w_);
-        QCOMPARE(boxes.asked().size(), 1);
-        const QString work = QDir::cleanPath(g_mai.g_workDir);
-        const QString named = U("「ファイルに埋め込まれた「p001.bmp」」\n    作業フォルダ「") + work +
-                              U("」から削除され、書き戻せなかったためです。\n    一時フォルダ「") + disk.path() +
-                              U("」のディスクの空き容量が足りないためです。");
-        QVERIFY2(boxes.asked()[0].text.contains(named), qPrintable(boxes.asked()[0].text));
+        QString written = house;
+        int16_t kind = 0;
+        g_mai.g_docModified = 1;
+        if (writer == QLatin1String("auto-save")) {
+            AutoSaveTick(*w_);
+            QVERIFY2(StatusText().startsWith(U("自動保存しました[")) && !StatusText().contains(U("埋め込めなかった")),
+                     qPrintable(StatusText()));
+            written = setstore::Key("Files").path("AutoSaveFile0");
+            kind = kOpenAutoSavedFile;
+        } else if (writer == QLatin1String("save")) {
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 0));
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
+        } else {
+            written = At(QStringLiteral("out/house.vxs"));
+            QVERIFY(QDir().mkpath(At(QStringLiteral("out"))));
+            QVERIFY(SaveThroughFileDialog(written, 1));
+            QCOMPARE(g_mai.g_docPath, written);
+        }
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
         QVERIFY(!QFileInfo::exists(picture));
-        QCOMPARE(AutoSave().g_autoSaveDue, int16_t(1));
 
         // Room again.
         QVERIFY(QFile::remove(filler));
-        AutoSaveTick(*w_);
-        QVERIFY2(boxes.asked().size() == 1, qPrintable(Texts(boxes)));
-        QVERIFY2(StatusText().startsWith(U("自動保存しました[")), qPrintable(StatusText()));
+        QVERIFY(!Mai_WorkFolder().isEmpty());
         QCOMPARE(ReadAll(picture), pictures[1]);
-        const QString written = setstore::Key("Files").path("AutoSaveFile0");
-        OpenFresh(written, kOpenAutoSavedFile);
+        OpenFresh(written, kind);
         QCOMPARE(PicturesOf(0), pictures);
         // Gone before its disk is.
         w_->removeWorkFolder();

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -25,10 +26,12 @@
 #include <unistd.h>
 
 #include "core/app_state.h"
+#include "core/autosave.h"
 #include "core/cmd_edit_state.h"
 #include "core/control_set.h"
 #include "core/drw_redraw.h"
 #include "core/file_dialogs.h"
+#include "core/set_store.h"
 #include "core/utl_fatal.h"
 #include "dialogs/dir_new_form.h"
 #include "dialogs/prn_printers.h"
@@ -495,6 +498,115 @@ private slots:
                  Sorted(before + QStringList{QStringLiteral("view.bmp"), QStringLiteral("view2.bmp")}));
         QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
         QCOMPARE(ReadAll(folder + QStringLiteral("/plan.txt")), QByteArray("a file of the user's"));
+    }
+
+    // A run killed as its output's stand-in folder takes the output's name
+    // leaves that folder beside the house. The next start of the program
+    // sweeps it from the folders it knows writes go to (that of the file it
+    // opens, those of the recent files, the one the scene file dialogs last
+    // showed, the auto-saved copies' folder), before anything waits for the
+    // user; the folder of a run still at work there, the other files a run
+    // left and names of that form that are no such folder of a gone run of
+    // this user stay, and so does what a link among them leads to.
+    void killedRunsFoldersGoAtTheNextStart_data() {
+        QTest::addColumn<QString>("known");  // how the start knows the folder
+        QTest::newRow("the file the start opens") << "opened";
+        QTest::newRow("a recent file") << "recent";
+        QTest::newRow("the dialogs' last folder") << "dialog";
+        QTest::newRow("the auto-saved copies' folder") << "autosave";
+    }
+    void killedRunsFoldersGoAtTheNextStart() {
+        QFETCH(QString, known);
+        const QString folder =
+            known == QLatin1String("autosave") ? QDir::cleanPath(Utl_AutoSaveDir()) : out_->filePath(U("zoë дом"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString house = folder + QStringLiteral("/house.vxs");
+        Plt::ScriptedMessageBoxes boxes;
+        Plt::ScriptedModalForms forms;
+        // Saved, and so the newest of the recent files; where the start is
+        // to know the folder otherwise, the list is emptied.
+        QVERIFY(RunWrite(QStringLiteral("WriteMenu_1"), house, forms));
+        QCOMPARE(g_mai.g_docPath, house);
+        if (known == QLatin1String("dialog") || known == QLatin1String("autosave")) {
+            QVERIFY(setstore::DeleteKeyTree("Files"));
+            setstore::DeleteKeyTree("Directories");
+        }
+        if (known == QLatin1String("dialog")) QCOMPARE(setstore::Key("Directories").setPath("LastQvmPath", folder), 0);
+
+        QTemporaryDir childTmp;
+        // A DirectX output whose name the engine cannot take goes through a
+        // stand-in folder: one run stopped and one killed as theirs take the
+        // output's name.
+        const QString output = folder + U("/家\U0001F3E0.x");
+        ChildRun live(QStringLiteral("XFileWriteMenu"), output, "STOP", childTmp.path(), true);
+        QVERIFY(live.pid() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessState(live.pid()) == 'T' || live.process().state() == QProcess::NotRunning,
+                                 120000);
+        QCOMPARE(ProcessState(live.pid()), 'T');
+        ChildRun killed(QStringLiteral("XFileWriteMenu"), output, "KILL", childTmp.path(), true);
+        QVERIFY(killed.pid() > 0);
+        QVERIFY(killed.process().waitForFinished(120000));
+        QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
+        const QStringList liveFolder = StandInFoldersOf(folder, live.pid());
+        const QStringList killedFolder = StandInFoldersOf(folder, killed.pid());
+        QCOMPARE(liveFolder.size(), 1);
+        QCOMPARE(killedFolder.size(), 1);
+        QVERIFY(QFileInfo::exists(folder + u'/' + killedFolder[0] + QStringLiteral("/output.x")));
+        // Names of that form that are no folder of a gone run of this user,
+        // and a temporary file a killed run left.
+        const QString gone = QString::number(GonePid());
+        QTemporaryDir outside;
+        QVERIFY(WriteFile(outside.filePath(QStringLiteral("precious.txt")), "keep me"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/.vxdir-%1-abcdef").arg(gone), "a file of that name"));
+        QVERIFY(WriteFile(folder + QStringLiteral("/.vxtmp-%1-abcdef").arg(gone), "a left temporary file"));
+        for (const QString& name : {QStringLiteral(".vxdir-%1-abcde"), QStringLiteral(".vxdirx-%1-abcdef"),
+                                    QStringLiteral("vxdir-%1-abcdef"), QStringLiteral("domora2-%1-abcdef")})
+            QVERIFY(WriteFile(folder + u'/' + name.arg(gone) + QStringLiteral("/inside.txt"), "kept"));
+        QVERIFY(QFile::link(outside.path(), folder + QStringLiteral("/.vxdir-%1-linkto").arg(gone)));
+        // Held by a run this process cannot see (another process namespace).
+        const QString locked = folder + QStringLiteral("/.vxdir-%1-locked").arg(gone);
+        QVERIFY(WriteFile(locked + QStringLiteral("/output.x"), "a run's"));
+        const int lock = ::open(QFile::encodeName(locked).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        const QString theirs = folder + QStringLiteral("/.vxdir-%1-others").arg(gone);
+        QVERIFY(WriteFile(theirs + QStringLiteral("/output.x"), "another user's"));
+        if (::chown(QFile::encodeName(theirs).constData(), 65534, 65534) != 0) QVERIFY(QDir(theirs).removeRecursively());
+
+        QStringList kept = Entries(folder);
+        kept.removeAll(killedFolder[0]);
+
+        // The program started on a store of its own given the house to
+        // open, or on this test's settings.
+        QTemporaryDir programTmp, store;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), programTmp.path());
+        env.remove(QStringLiteral("VXENG_MACHINE_SETTINGS"));  // the build's installation
+        const bool opened = known == QLatin1String("opened");
+        if (opened) env.insert(QStringLiteral("VXENG_USER_SETTINGS"), store.path());
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(DOMORA2_BINARY), opened ? QStringList{house} : QStringList());
+        QVERIFY(program.waitForStarted(60000));
+        // Waited for as QTRY would, without its second wait on a failure
+        // (every row that fails would wait three times as long).
+        const QString left = folder + u'/' + killedFolder[0];
+        const QDeadlineTimer deadline(60000);
+        while (QFileInfo::exists(left) && program.state() == QProcess::Running && !deadline.hasExpired())
+            QTest::qWait(20);
+        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(!QFileInfo::exists(left));
+        // Ended by a signal, after the start's sweep (which runs whole
+        // before the start goes on to anything the signal is taken in).
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(Entries(folder), kept);
+        QCOMPARE(ReadAll(locked + QStringLiteral("/output.x")), QByteArray("a run's"));
+        QCOMPARE(ReadAll(outside.filePath(QStringLiteral("precious.txt"))), QByteArray("keep me"));
+        ::close(lock);
+        live.end();
     }
 
     // Every write into a folder removes first what runs that are gone left

@@ -441,8 +441,11 @@ private slots:
 
     // A picture or a sound the scene has (made here, or found where it lies
     // when the scene was opened) that is gone from its place when the scene
-    // is saved carrying it: the save and the auto-save fail, the box names
-    // the file and why, and the old file stays whole.
+    // is saved carrying it. Made here and saved carrying it, the house's
+    // file has it: the save and the auto-save carry it from there without a
+    // box. Opened where it lay, no file has it: the save names it and why
+    // and asks whether to go without it (No: nothing is written, the old
+    // file stays whole); the auto-save goes without it and says so.
     void aFileToCarryThatIsGoneIsNamed_data() {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QString>("gone");
@@ -469,42 +472,55 @@ private slots:
             QCOMPARE(g_mai.g_docPath, scene);
         }
         const QByteArray before = ReadAll(scene);
+        const QByteArray bytes = ReadAll(Out(gone));
         QVERIFY(QFile::remove(Out(gone)));
-        const QString named = U("ファイルに埋め込むファイルを読み込めませんでした。\n\n「") + Out(gone) +
-                              U("」\n    ファイルが見付かりません。");
+        const QString named = U("\n「") + Out(gone) + U("」\n    ファイルが見付かりません。");
 
-        const auto copies = [] {
-            return QDir(Utl_AutoSaveDir()).entryList({QStringLiteral("~qvtmp*")}, QDir::Files | QDir::Hidden);
-        };
-        const QStringList earlier = copies();
         Plt::ScriptedMessageBoxes boxes;
+        QString written;
         if (writer == QLatin1String("save")) {
             g_mai.g_docModified = 1;
             // The scene opened names its files where they lie: saved as
             // another that carries them.
-            const QString target = opened ? Out(QStringLiteral("carrying.vxs")) : scene;
-            FileDialogs().qvFileInput = [target](QvFileRequest& r) {
-                r.file = target;
+            written = opened ? Out(QStringLiteral("carrying.vxs")) : scene;
+            FileDialogs().qvFileInput = [written](QvFileRequest& r) {
+                r.file = written;
                 r.textureChoice = r.soundChoice = 1;
                 return int16_t(1);
             };
             QVERIFY(RunCommand(QStringLiteral("WriteMenu"), opened ? 1 : 0));
-            QCOMPARE(Texts(boxes), U("「") + target + U("」を保存できませんでした。\n") + named);
-            QCOMPARE(g_mai.g_docModified, int16_t(1));
-            QCOMPARE(QFileInfo::exists(target), !opened);
+            if (opened) {
+                QCOMPARE(boxes.asked().size(), 1);
+                QCOMPARE(boxes.asked()[0].text,
+                         U("「") + written +
+                             U("」に埋め込む次のファイルを読み込めません。これらを埋め込まずに保存しますか？\n"
+                               "ファイル名はそのまま残るので、ファイルが元の場所に戻れば、また使えます。\n") +
+                             named);
+                QCOMPARE(g_mai.g_docModified, int16_t(1));
+                QVERIFY(!QFileInfo::exists(written));
+                QCOMPARE(ReadAll(scene), before);
+                return;
+            }
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+            QCOMPARE(g_mai.g_docModified, int16_t(0));
         } else {
             AutoSaveTick(*w_);
-            QCOMPARE(boxes.asked().size(), 1);
-            const QString text = boxes.asked()[0].text;
-            QVERIFY2(text.startsWith(U("自動保存ファイル「")), qPrintable(text));
-            QVERIFY2(text.endsWith(U("」を保存できませんでした。\n") + named + u'\n' +
-                                   U("原因が解消されるまで、自動保存の失敗はステータスバーでお知らせします。")),
-                     qPrintable(text));
-            QCOMPARE(StatusText(), U("自動保存できませんでした。") + QString(named).replace(u'\n', u' '));
-            QCOMPARE(AutoSave().g_autoSaveDue, int16_t(1));
-            QCOMPARE(copies(), earlier);
+            QCOMPARE(StatusText().left(9), U("自動保存しました["));
+            QCOMPARE(AutoSave().g_autoSaveDue, int16_t(0));
+            written = setstore::Key("Files").path("AutoSaveFile0");
+            if (opened) {
+                QCOMPARE(boxes.asked().size(), 1);
+                QVERIFY2(boxes.asked()[0].text.contains(U("」を保存しました。\nファイルに埋め込むファイルを読み込めませんでした。\n") +
+                                                        named + U("\nこれらのファイルは埋め込まずに保存しました。")),
+                         qPrintable(boxes.asked()[0].text));
+                QVERIFY2(StatusText().contains(QString(named).replace(u'\n', u' ')), qPrintable(StatusText()));
+                QCOMPARE(ReadAll(scene), before);
+                return;
+            }
+            QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
         }
-        QCOMPARE(ReadAll(scene), before);
+        // The house's file had it: carried from there.
+        QCOMPARE(CarriedBytes(ReadAll(written), gone.toLatin1()), bytes);
     }
 
     // Files that loads put in their folders below the work folder, as each

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -39,7 +40,10 @@
 #include "mainwindow/version_info.h"
 #include "platform/message_box.h"
 #include "platform/modal_forms.h"
+#include "platform/engine_path.h"
 #include "platform/process_runner.h"
+#include "support/carried_files.h"
+#include "support/file_bytes.h"
 #include "support/settings_sandbox.h"
 #include "support/shown_main_window.h"
 #include "support/walk_path.h"
@@ -755,6 +759,75 @@ private slots:
             QCOMPARE(QDir(folder + QLatin1String(c.copies)).entryList({QStringLiteral("*.wav")}, QDir::Files).size(), 2);
             QVERIFY(WorkFiles().isEmpty());
         }
+    }
+
+    // A house whose clicked boxes ring sounds that lie beside it, one of
+    // which left the disk after the house was opened or before: the VRML
+    // output copies the sound that is there beside the world and names the
+    // one that is gone in its box (the world names a copy of it all the
+    // same), in the name the house keeps for it, which no other file of
+    // that name answers.
+    void vrmlOutputNamesTheSoundsItCouldNotCopy_data() {
+        QTest::addColumn<bool>("goneBeforeOpening");
+        QTest::newRow("gone after opening") << false;
+        QTest::newRow("gone before opening") << true;
+    }
+    void vrmlOutputNamesTheSoundsItCouldNotCopy() {
+        QFETCH(bool, goneBeforeOpening);
+        const QString house = Out(QStringLiteral("house/"));
+        const QByteArray bell = Sound(8);
+        QVERIFY(WriteFile(house + QStringLiteral("wall.bmp"), Bitmap(QColor(150, 90, 40))));
+        QVERIFY(WriteFile(house + QStringLiteral("door.wav"), Sound(4)));
+        QVERIFY(WriteFile(house + QStringLiteral("bell.wav"), bell));
+        Plt::ScriptedMessageBoxes boxes;
+        QVERIFY(MakeBox(house + QStringLiteral("wall.bmp"), house + QStringLiteral("door.wav")));
+        {
+            const int32_t model = Vxi_GetPartsModelIndex(BoxParts(2400, 1000));
+            const vxb::EngineText name(house + QStringLiteral("bell.wav"));
+            QCOMPARE(Vxi_CreateNewAction(model), 0);
+            QCOMPARE(Vxi_SetSoundSwitch(model, 1), 0);
+            QCOMPARE(Vxi_SetSound(model, 0, 1, name.c_str()), 0);
+        }
+        QVERIFY(SaveThroughFileDialog(house + QStringLiteral("house.vxs"), 0));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(boxes.asked().value(0).text));
+        if (goneBeforeOpening) QVERIFY(QFile::remove(house + QStringLiteral("door.wav")));
+        Open(house + QStringLiteral("house.vxs"));
+        QCOMPARE(g_mai.g_docPath, house + QStringLiteral("house.vxs"));
+        if (!goneBeforeOpening) QVERIFY(QFile::remove(house + QStringLiteral("door.wav")));
+        // The name the house keeps for the sound that is gone: where it was
+        // found at the opening, else as the file names it.
+        const QString kept = goneBeforeOpening ? QStringLiteral("door.wav") : house + QStringLiteral("door.wav");
+        {
+            int32_t on = 0;
+            vxb::EngineString name;
+            QCOMPARE(Vxi_GetSound(ModelOfChild(0), 0, &on, name.out()), 0);
+            QCOMPARE(vxb::PathFromEngine(name.bytes()), kept);
+        }
+
+        const QString world = Out(QStringLiteral("world/house.wrl"));
+        QVERIFY(QDir().mkpath(Out(QStringLiteral("world"))));
+        FileDialogs().wrlFileInput = [&](WrlFileRequest& r) {
+            r.file = world;
+            r.soundChoice = 2;
+            return int16_t(1);
+        };
+        // A file of that name in the folder the program was started in is
+        // another file: it neither fills the copy nor changes what the box
+        // says.
+        QVERIFY(WriteFile(Out(QStringLiteral("started/door.wav")), Sound(2)));
+        const QString startedIn = QDir::currentPath();
+        const auto back = qScopeGuard([&startedIn] { QDir::setCurrent(startedIn); });
+        QVERIFY(QDir::setCurrent(Out(QStringLiteral("started"))));
+        Plt::ScriptedMessageBoxes told;
+        QVERIFY(Ui().commands().run(QStringLiteral("VrmlWrite"), -1));
+        QCOMPARE(told.asked().size(), 1);
+        QCOMPARE(told.asked()[0].text,
+                 U("いくつかのファイルを保存できませんでした。\n\n「") + kept + U("」\n    ファイルが見付かりません。"));
+        const QByteArray text = ReadAll(world);
+        QVERIFY2(text.contains("url [\"door.wav\"]") && text.contains("url [\"bell.wav\"]"), text.constData());
+        QCOMPARE(ReadAll(Out(QStringLiteral("world/bell.wav"))), bell);
+        QVERIFY(!QFileInfo::exists(Out(QStringLiteral("world/door.wav"))));
+        QVERIFY(WorkFiles().isEmpty());
     }
 
     // A folder whose name the engine's text cannot hold: the world is

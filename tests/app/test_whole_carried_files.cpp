@@ -213,8 +213,9 @@ private slots:
     // sparse file above 2 GiB), one whose size changes while it is read (a
     // link to this process's status file, whose size says 0). Ctrl+S of a
     // house that carries its files, and 名前を付けて保存 carrying them,
-    // fail with one box that names the file and why; the old file stays
-    // whole, the new one is not made, the scene stays changed.
+    // ask in one box that names the file and why whether to save without
+    // it; answered No, the old file stays whole, the new one is not made,
+    // the scene stays changed.
     void aFileToCarryThatCannotBeReadWholeFailsTheSave_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("saveAs");
@@ -249,10 +250,13 @@ private slots:
         Plt::ScriptedMessageBoxes boxes;
         g_mai.g_docModified = 1;
         QVERIFY(SaveThroughFileDialog(target, 1, saveAs ? 1 : 0));
-        QCOMPARE(Texts(boxes), U("「") + target + U("」を保存できませんでした。\n") +
-                                   U("ファイルに埋め込むファイルを読み込めませんでした。\n\n「") + door +
-                                   U("」\n    ") + why);
+        // The question whether to go without it, answered No.
+        QCOMPARE(Texts(boxes), U("「") + target +
+                                   U("」に埋め込む次のファイルを読み込めません。これらを埋め込まずに保存しますか？\n"
+                                     "ファイル名はそのまま残るので、ファイルが元の場所に戻れば、また使えます。\n\n「") +
+                                   door + U("」\n    ") + why);
         QCOMPARE(boxes.asked()[0].title, U("確認"));
+        QCOMPARE(boxes.asked()[0].defaultAnswer, Plt::MsgAnswer::No);
         QVERIFY(ReadAll(house) == before);
         QCOMPARE(QFileInfo::exists(At(QStringLiteral("carrying.vxs"))), false);
         QCOMPARE(g_mai.g_docModified, int16_t(1));

@@ -49,7 +49,7 @@ struct SeenBox {
 };
 
 // Looks at the next box the program shows, as it stands on the screen,
-// then closes it with its OK button.
+// then closes it with its OK button (No where it asks).
 class BoxWatcher : public QObject {
 public:
     SeenBox seen;
@@ -92,7 +92,9 @@ private:
             seen.frameWithOneLineMore = box->height() + around;
         }
         poll_.stop();
-        box->button(QMessageBox::Ok)->click();
+        // OK, or No where it asks.
+        QAbstractButton* close = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->button(QMessageBox::No);
+        close->click();
     }
 
     QTimer poll_;
@@ -105,7 +107,8 @@ private:
 
 // The program's message boxes on a screen of 800 x 600 under a window
 // manager: a box whose text lists hundreds of files (Save As carrying
-// pictures that are gone from their places) stands whole on the screen,
+// pictures that are gone from their places asks whether to go without
+// them) stands whole on the screen,
 // frame and buttons, and every file it names can still be read in it; a
 // short box shows its text as it is.
 class TallBoxes : public QObject {
@@ -201,7 +204,8 @@ private slots:
 
         // Every file the box names can be read in it.
         const QString readable = seen.text + u'\n' + (seen.fieldShown ? seen.field : QString());
-        QVERIFY2(seen.text.startsWith(U("「") + QDir::toNativeSeparators(target) + U("」を保存できませんでした。")),
+        QVERIFY2(seen.text.startsWith(U("「") + QDir::toNativeSeparators(target) +
+                                      U("」に埋め込む次のファイルを読み込めません。これらを埋め込まずに保存しますか？")),
                  qPrintable(seen.text));
         for (const QString& name : names)
             QVERIFY2(readable.contains(U("「") + name + U("」\n    ファイルが見付かりません。")), qPrintable(name));

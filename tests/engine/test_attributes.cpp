@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "base/carried_folder.h"
 #include "base/keyed_file.h"
 #include "base/search_path.h"
 #include "platform/cp932.h"
@@ -246,6 +249,47 @@ TEST_F(Attributes, RecordsRoundTripByteExactWithNamesBehindSearchFolders) {
         EXPECT_EQ(back, -1);
         EXPECT_EQ(rc, rec.size() == 4 ? 0 : VXE_DAMAGED);
     }
+}
+
+// A linked file keeps the name it was given. Read by a load whose carried
+// files lie in the first search folder: a name from the root stays as it
+// is, found or not; a name stored relative to a search folder is found in
+// the others, never in the carried folder, and stays as stored when none
+// holds it. Read outside a load, that folder is a search folder as any.
+TEST_F(Attributes, LinkedNamesKeepTheirNamesAndNeverComeFromTheCarriedFolder) {
+    const std::string carried = dir.mkdirs("load") + "/", lib = dir.mkdirs("lib") + "/";
+    for (const char* name : {"load/back.bmp", "load/plan.pdf", "load/only.txt", "lib/plan.pdf"}) dir.write(name, "x");
+    const std::string docs = dir / "docs/back.bmp";
+    int32_t parts = 0;
+    const int32_t a = Vxi_GetAttributeIndex(ModelWithAttribute("lamp", 0, parts));
+    for (const std::string& name : {docs, std::string("plan.pdf"), std::string("only.txt"), std::string("gone.txt")})
+        ASSERT_EQ(Vxi_SetObject(a, 0, name.c_str()), 0);
+    g_attributeIndex.resetSaveNumbers();
+    NumberAttributeForSave(a);
+    const std::string record = dir / "links.rec";
+    {
+        Vxc_KeyedFile f(record.c_str(), "wb", 10);
+        f.setVersion(10);
+        ASSERT_EQ(AttributeAt(a)->saveFile(f), 0);
+        ASSERT_EQ(f.close(), 0);
+    }
+    SearchPathInsert(0, 0, lib.c_str());
+    SearchPathInsert(0, 0, carried.c_str());
+    const auto read = [&](bool inLoad) {
+        std::vector<std::string> names;
+        std::optional<CarriedFolderScope> load;
+        if (inLoad) load.emplace();
+        Vxc_KeyedFile f(record.c_str(), "rb", 10);
+        f.setVersion(10);
+        int32_t back = -1;
+        EXPECT_EQ(Vxc_Attribute::loadFile(f, Vxi_CreateModel(), back), 0);
+        for (int32_t i = 0; back >= 0 && i < AttributeAt(back)->objectCount(); ++i)
+            names.push_back(*AttributeAt(back)->object(i));
+        return names;
+    };
+    EXPECT_EQ(read(true), (std::vector<std::string>{docs, lib + "plan.pdf", "only.txt", "gone.txt"}));
+    EXPECT_EQ(CarriedFolderOfLoad(), "");
+    EXPECT_EQ(read(false), (std::vector<std::string>{docs, carried + "plan.pdf", carried + "only.txt", "gone.txt"}));
 }
 
 }  // namespace

@@ -239,45 +239,6 @@ TEST_F(EmbeddedFiles, DamagedBlocksAndMissingWorkFolder) {
     EXPECT_EQ(readBlock(le32(1) + entry("a", "x")), -11);
 }
 
-// An empty first folder of row 0 (a load with nowhere to take files out
-// to): no entry is written anywhere, not into the next folder of the row
-// either; each one, plain or packed, is named as not taken out, and the
-// block is read to its end.
-TEST_F(EmbeddedFiles, AnEmptyFirstFolderTakesNothingOut) {
-    const std::string picture = "BM" + le32(10) + "abcd";
-    std::vector<uint8_t> archive;
-    ASSERT_TRUE(LhaPackMember(archive, "b.bmp", reinterpret_cast<const uint8_t*>(picture.data()), picture.size(), 0));
-    const std::string bytes = le32(3) + entry("a.bmp", picture) + entry("b.bmp", std::string(archive.begin(), archive.end())) +
-                              entry("c.bmp", "") + "tail";
-    SearchPathInsert(0, 0, "");
-    const std::string path = dir.write("in.bin", bytes);
-    Vxc_File f(path.c_str(), "rb");
-    std::vector<std::string> extracted;
-    std::vector<DamagedEntry> damaged;
-    EXPECT_EQ(ReadEmbeddedFiles(f, &extracted, &damaged, CarriedKind::Picture), 0);
-    EXPECT_TRUE(extracted.empty());
-    ASSERT_EQ(damaged.size(), 2u);
-    EXPECT_EQ(damaged[0].name, "a.bmp");
-    EXPECT_EQ(damaged[1].name, "b.bmp");
-    for (const DamagedEntry& d : damaged) EXPECT_EQ(d.error, -11);
-    char tail[4];
-    EXPECT_EQ(f.readBytes(tail, 4), 0);
-    EXPECT_EQ(std::string(tail, 4), "tail");
-    for (const std::string& folder : {work, lib, dir.path()})
-        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_FALSE(FileExists((folder + "/" + name).c_str())) << folder << name;
-    // Without the list of damaged entries the block is refused.
-    Vxc_File again(path.c_str(), "rb");
-    EXPECT_EQ(ReadEmbeddedFiles(again), -11);
-
-    // The empty folder holds no file: names are found in the folders behind it.
-    dir.write("work/d.bmp", picture);
-    std::string name = "d.bmp";
-    int32_t row = -1, position = -1;
-    EXPECT_EQ(ResolveFilePath(name, &row, &position), 1);
-    EXPECT_EQ(name, work + "/d.bmp");
-    EXPECT_EQ(position, 1);
-}
-
 namespace {
 
 std::string le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
@@ -321,6 +282,45 @@ std::string BitmapCore() {
 }
 
 }  // namespace
+
+// An empty first folder of row 0 (a load with nowhere to take files out
+// to): no entry is written anywhere, not into the next folder of the row
+// either; each one, plain or packed, is named as not taken out, and the
+// block is read to its end.
+TEST_F(EmbeddedFiles, AnEmptyFirstFolderTakesNothingOut) {
+    const std::string picture = Bitmap24();
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(LhaPackMember(archive, "b.bmp", reinterpret_cast<const uint8_t*>(picture.data()), picture.size(), 0));
+    const std::string bytes = le32(3) + entry("a.bmp", picture) + entry("b.bmp", std::string(archive.begin(), archive.end())) +
+                              entry("c.bmp", "") + "tail";
+    SearchPathInsert(0, 0, "");
+    const std::string path = dir.write("in.bin", bytes);
+    Vxc_File f(path.c_str(), "rb");
+    std::vector<std::string> extracted;
+    std::vector<DamagedEntry> damaged;
+    EXPECT_EQ(ReadEmbeddedFiles(f, &extracted, &damaged, CarriedKind::Picture), 0);
+    EXPECT_TRUE(extracted.empty());
+    ASSERT_EQ(damaged.size(), 2u);
+    EXPECT_EQ(damaged[0].name, "a.bmp");
+    EXPECT_EQ(damaged[1].name, "b.bmp");
+    for (const DamagedEntry& d : damaged) EXPECT_EQ(d.error, -11);
+    char tail[4];
+    EXPECT_EQ(f.readBytes(tail, 4), 0);
+    EXPECT_EQ(std::string(tail, 4), "tail");
+    for (const std::string& folder : {work, lib, dir.path()})
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_FALSE(FileExists((folder + "/" + name).c_str())) << folder << name;
+    // Without the list of damaged entries the block is refused.
+    Vxc_File again(path.c_str(), "rb");
+    EXPECT_EQ(ReadEmbeddedFiles(again), -11);
+
+    // The empty folder holds no file: names are found in the folders behind it.
+    dir.write("work/d.bmp", picture);
+    std::string name = "d.bmp";
+    int32_t row = -1, position = -1;
+    EXPECT_EQ(ResolveFilePath(name, &row, &position), 1);
+    EXPECT_EQ(name, work + "/d.bmp");
+    EXPECT_EQ(position, 1);
+}
 
 // A carried entry is taken out only when it is the whole file its own size
 // fields announce: a wave whose RIFF size or a chunk's size runs past its

@@ -82,7 +82,7 @@ std::string Wave(const std::string& samples) {
 std::string Uncarried(int32_t position, int32_t* error = nullptr) {
     char* name = nullptr;
     int32_t e = -1;
-    const int32_t r = Vxi_GetUncarriedFile(position, &name, &e);
+    const int32_t r = Vxi_GetUncarriedFile(position, &name, &e, nullptr);
     if (error) *error = e;
     const std::string text = Take(name);
     return r == 0 ? text : std::string("none");
@@ -1474,7 +1474,7 @@ TEST_F(SceneFiles, AFileToCarryThatIsGoneFailsTheSaveAndIsNamed) {
             dir.write("lib/wood.bmp", MakeBmpFilled(4, 4, 0x804020));
             dir.write("lib/back.bmp", MakeBmpFilled(8, 8, 0x102030));
             dir.write("lib/never.bmp", MakeBmpFilled(2, 2, 0x00FF00));
-            dir.write("snd/ring.wav", "RIFF of the ring");
+            dir.write("snd/ring.wav", Wave("ring"));
             Scene s = Build();
             ASSERT_EQ(Vxi_SetBackImage((lib + "/back.bmp").c_str()), 0);
             ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
@@ -1504,8 +1504,107 @@ TEST_F(SceneFiles, AFileToCarryThatIsGoneFailsTheSaveAndIsNamed) {
             const int32_t kind = gone == "snd/ring.wav" ? kSaveEmbedSounds : kSaveEmbedImages;
             EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, c.flags & ~kind), 0);
             EXPECT_EQ(Uncarried(0), "none");
-            dir.write(gone, gone == "snd/ring.wav" ? "RIFF of the ring" : MakeBmpFilled(4, 4, 0x804020));
+            dir.write(gone, gone == "snd/ring.wav" ? Wave("ring") : MakeBmpFilled(4, 4, 0x804020));
             EXPECT_EQ(Vxi_SaveFile(0, house.c_str(), "again", 0, c.flags), 0);
+        }
+    }
+}
+
+// A scene that holds a picture unread (not found when it got it) before
+// pictures it read, saved carrying its pictures and loaded again: each
+// picture read comes back with its own bytes, and the one held unread
+// keeps its name without a file.
+TEST_F(SceneFiles, APictureHeldUnreadBeforeThoseReadLeavesThemTheirOwn) {
+    const std::string red = MakeBmpFilled(4, 4, 0xFF0000), green = MakeBmpFilled(4, 4, 0x00FF00);
+    for (const int32_t flags : {int32_t{kSaveEmbedImages}, kSaveEmbedImages | kSavePackImages, kSaveEmbedImages | kSaveVersion8}) {
+        SCOPED_TRACE(flags);
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        dir.write("lib/gone.bmp", MakeBmpFilled(4, 4, 0x0000FF));
+        dir.write("lib/red.bmp", red);
+        dir.write("lib/green.bmp", green);
+        const int32_t model = Vxi_CreateModel();
+        ASSERT_GE(Vxi_AddModel(Vxi_CreateChildParts(0), model), 0);
+        for (const char* name : {"gone.bmp", "red.bmp", "green.bmp"}) {
+            const int32_t texture = Vxi_CreateTexture((lib + "/" + name).c_str());
+            ASSERT_GE(texture, 0) << name;
+            SetShapeTexture(model, Box(model, {0, 0, 0}, {10, 10, 10}, name), texture);
+        }
+        // Opened again where the first is missing: the scene holds it unread.
+        const std::string plain = Save(0, "plain.vxs", 0);
+        std::filesystem::remove(lib + "/gone.bmp");
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, plain), 0);
+        const std::string house = Save(0, "house.vxs", flags);
+        EXPECT_EQ(Uncarried(0), "none");
+        std::filesystem::remove(lib + "/red.bmp");
+        std::filesystem::remove(lib + "/green.bmp");
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        ASSERT_EQ(Load(-1, house), 0);
+        const int32_t loaded = Vxi_GetPartsModelIndex(Vxi_GetChildPartsIndex(0, 0));
+        const std::string expected[] = {"", red, green};
+        for (int32_t shape = 0; shape < 3; ++shape) {
+            char* name = nullptr;
+            ASSERT_EQ(Vxi_GetTextureFilename(Vxi_GetShapeTexture(loaded, shape), &name), 0);
+            const std::string file = Take(name);
+            EXPECT_EQ(shape == 0 ? file : ReadWholeFile(NativePath(file)), shape == 0 ? "gone.bmp" : expected[shape]);
+        }
+    }
+}
+
+// A picture, the background picture or a sound gone from the disk is
+// carried from the file that owns it (Vxi_OwnCarriedFiles after a save that
+// carried it), by its entry for exactly that name, with its own bytes; a
+// file whose entry changed since owns it no more: the save names it
+// (-2000) and fails.
+// Carried, packed and in the older layout alike.
+TEST_F(SceneFiles, AFileGoneFromTheDiskIsCarriedFromTheFileThatOwnsIt) {
+    const int32_t carry = kSaveEmbedImages | kSaveEmbedSounds;
+    for (const int32_t flags : {carry, carry | kSavePackImages | kSavePackSounds, carry | kSaveVersion8}) {
+        for (const std::string gone : {"lib/wood.bmp", "lib/back.bmp", "snd/ring.wav"}) {
+            if ((flags & kSaveVersion8) && gone == "lib/back.bmp") continue;
+            SCOPED_TRACE(std::to_string(flags) + ", " + gone);
+            const std::string picture = MakeBmpFilled(4, 4, 0x804020), back = MakeBmpFilled(8, 8, 0x102030),
+                              ring = Wave("ring");
+            // The scene: its picture, its background and its sound.
+            const auto build = [&] {
+                ASSERT_EQ(Vxi_Initialize(), 0);
+                dir.write("lib/wood.bmp", picture);
+                dir.write("lib/back.bmp", back);
+                dir.write("snd/ring.wav", ring);
+                const Scene s = Build();
+                if (!(flags & kSaveVersion8)) {
+                    ASSERT_EQ(Vxi_SetBackImage((lib + "/back.bmp").c_str()), 0);
+                }
+                ASSERT_EQ(Vxi_CreateNewAction(s.b), 0);
+                ASSERT_EQ(Vxi_SetSoundSwitch(s.b, 1), 0);
+                ASSERT_EQ(Vxi_SetSound(s.b, 0, 1, (dir / "snd/ring.wav").c_str()), 0);
+            };
+            build();
+            const std::string owner = Save(0, "owner.vxs", flags, "thumbnail");
+            ASSERT_GT(Vxi_OwnCarriedFiles(owner.c_str(), 9), 0);
+            const std::string name = std::filesystem::path(gone).filename().string();
+            const std::string bytes = gone == "lib/wood.bmp" ? picture : gone == "lib/back.bmp" ? back : ring;
+            std::filesystem::remove(dir / gone);
+            const std::string again = Save(0, "again.vxs", flags);
+            EXPECT_EQ(Uncarried(0), "none");
+            // Opened, it has its own bytes in the folder it takes out into.
+            ASSERT_EQ(Vxi_Initialize(), 0);
+            ASSERT_EQ(Load(-1, again), 0);
+            EXPECT_EQ(ReadWholeFile(work + "/" + name), bytes);
+            std::filesystem::remove(work + "/" + name);
+
+            // The owner's entry changed where it lies: it owns it no more.
+            build();
+            const std::string plain = Save(0, "plain.vxs", flags & ~(kSavePackImages | kSavePackSounds));
+            ASSERT_GT(Vxi_OwnCarriedFiles(plain.c_str(), 0), 0);
+            std::filesystem::remove(dir / gone);
+            std::string changed = ReadWholeFile(plain);
+            const std::size_t at = changed.find(bytes);
+            ASSERT_NE(at, std::string::npos);
+            changed[at + bytes.size() - 1] ^= 0x55;
+            WriteFileBytes(plain, changed);
+            EXPECT_EQ(Vxi_SaveFile(0, (dir / "later.vxs").c_str(), "later", 0, flags), VXE_DAMAGED);
+            EXPECT_EQ(Uncarried(0), dir / gone);
         }
     }
 }

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/file.h"
+#include "base/gl_layer.h"
 #include "base/search_path.h"
 #include "platform/cp932.h"
 #include "platform/path.h"
 #include "platform/vxstr.h"
+#include "support/bmp_make.h"
 #include "support/temp_dir.h"
 #include "vxeng_api.h"
 
@@ -195,6 +198,26 @@ TEST_F(SearchPaths, StoredNamesResolveThroughTheRows) {
     }
 }
 
+// A naming folder names what lies in it, before any search folder that
+// holds it too, and is never searched: a name finds a file there only by
+// its whole path.
+TEST_F(SearchPaths, ANamingFolderNamesWhatLiesInItAndIsNeverSearched) {
+    TempDir tree;
+    tree.write("load/wood.bmp", "1");
+    const std::string folder = tree.path() + "/load/", file = folder + "wood.bmp";
+    SearchPathInsert(0, 0, tree.path().c_str());
+    EXPECT_EQ(NamingFolderAdd(folder.c_str()), 1);
+    EXPECT_EQ(NamingFolderAdd(folder.c_str()), 1);
+    EXPECT_EQ(NameBehindSearchFolder(file, FolderSeparator::Drop), "wood.bmp");
+    std::string name = "wood.bmp";
+    EXPECT_EQ(ResolveFilePath(name), 0);
+    name = file;
+    EXPECT_EQ(ResolveFilePath(name), 1);
+    EXPECT_EQ(name, file);
+    EXPECT_EQ(NamingFolderRemove(folder.c_str()), 0);
+    EXPECT_EQ(NameBehindSearchFolder(file, FolderSeparator::Drop), "load/wood.bmp");
+}
+
 TEST_F(SearchPaths, ResolvedNameKeepsTheStoredForm) {
     TempDir tree;
     tree.write("lib/tex/wood.bmp", "1");
@@ -273,6 +296,41 @@ TEST_F(SearchPaths, RelativeNamesNeverComeFromTheStartFolder) {
         EXPECT_EQ(FindUnreadableFile(present), 0);
         EXPECT_EQ(present, c.stored);
     }
+}
+
+// A picture named without a folder (a texture, the background picture, a
+// picture sized) is read from the search folders, never from the folder
+// the process works in, which holds another picture of that name.
+TEST_F(SearchPaths, PicturesNamedWithoutAFolderAreNeverReadFromTheStartFolder) {
+    TempDir tree;
+    tree.write("start/a.bmp", MakeBmpFilled(2, 2, 0xFF0000));
+    tree.write("lib/a.bmp", MakeBmpFilled(4, 4, 0x0000FF));
+    WorkingFolder here(tree / "start");
+    ASSERT_TRUE(here.changed());
+    Vxi_SetMessageHandler([](const char*, const char*, void*) {}, nullptr);
+    gl::InstallRecordingBackend();
+    for (bool library : {false, true}) {
+        SCOPED_TRACE(library ? "in a search folder" : "in the start folder alone");
+        ASSERT_EQ(Vxi_Initialize(), 0);
+        clear();
+        if (library) SearchPathInsert(1, 0, (tree / "lib").c_str());
+        int32_t width = 0, height = 0, bits = 0, size = 0;
+        EXPECT_EQ(Vxi_GetBmpSize("a.bmp", &width, &height, &bits, &size), library ? 0 : VXE_CANNOT_OPEN);
+        EXPECT_EQ(width, library ? 4 : 0);
+        const int32_t texture = Vxi_CreateTexture("a.bmp");
+        EXPECT_EQ(texture >= 0, library);
+        if (texture >= 0) {
+            EXPECT_EQ(Vxi_DeleteTexture(texture), 0);
+        }
+        EXPECT_EQ(Vxi_CheckBackImage("a.bmp") == 0, library);
+        EXPECT_EQ(Vxi_SetBackImage("a.bmp") == 0, library);
+        int16_t w = 0, h = 0;
+        Vxi_GetBackImageSize(&w, &h);
+        EXPECT_EQ(w, library ? 4 : 0);
+        Vxi_Terminate();
+    }
+    gl::InstallRealBackend();
+    Vxi_SetMessageHandler(nullptr, nullptr);
 }
 
 TEST_F(SearchPaths, ResolvedNamesLongerThan255BytesAreNotUsed) {

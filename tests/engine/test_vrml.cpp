@@ -1054,20 +1054,25 @@ TEST_F(Vrml, PictureNamesWithQuotesAndLineBreaksAreListedOnOneLine) {
 // copied once. The VRML sound list names each copy as the world's url
 // does: a file copied under its own name by the plain list's line, another
 // (or one whose name holds a line break) by its file and its copy's name
-// (a '"' within them written twice, a line break as '"' and "0A").
+// (a '"' within them written twice, a line break as '"' and "0A"). A sound
+// that left the disk, which the world names all the same, follows them by
+// its name alone, once, and has no copy.
 TEST_F(Vrml, SoundsOfOneNameGetCopiesOfTheirOwn) {
     struct Case {
         const char* file;  // below the test's folder
         const char* url;
         const char* line;  // of the sound list, behind the folder's path ("" none)
+        bool kept = true;  // false: removed once the action has it
     } cases[] = {{"a/ring.wav", "ring.wav", "     0  @/a/ring.wav"},
+                 {"f/gone.wav", "gone.wav", "", false},
                  {"b/ring.wav", "ring_2.wav", "\"@/b/ring.wav\" \"ring_2.wav\""},
                  {"c/RING.WAV", "RING_3.WAV", "\"@/c/RING.WAV\" \"RING_3.WAV\""},
                  {"a/../a/ring.wav", "ring.wav", ""},
                  {"d/say \"hi\".wav", "say%20%22hi%22.wav", "     3  @/d/say \"hi\".wav"},
                  {"e/say \"hi\".wav", "say%20%22hi%22_2.wav", "\"@/e/say \"\"hi\"\".wav\" \"say \"\"hi\"\"_2.wav\""},
                  {"a/door.wav", "door.wav", "     5  @/a/door.wav"},
-                 {"a/two\nbells.wav", "two%0Abells.wav", "\"@/a/two\"0Abells.wav\" \"two\"0Abells.wav\""}};
+                 {"a/two\nbells.wav", "two%0Abells.wav", "\"@/a/two\"0Abells.wav\" \"two\"0Abells.wav\""},
+                 {"f/gone.wav", "gone.wav", "\"@/f/gone.wav\"", false}};
     std::vector<int32_t> parts;
     std::string expected;
     int listed = 0;
@@ -1087,6 +1092,8 @@ TEST_F(Vrml, SoundsOfOneNameGetCopiesOfTheirOwn) {
         expected += line + "\n";
         ++listed;
     }
+    for (const Case& c : cases)
+        if (!c.kept) std::filesystem::remove(dir / c.file);
     const std::string list = dir / "texlist.txt", sounds = dir / "soundlist.txt";
     ASSERT_EQ(Vxi_GetUsingFileListForVRML(0, list.c_str(), sounds.c_str(), 0), 0);
     EXPECT_EQ(ReadWholeFile(sounds), std::to_string(listed) + "\n" + expected);

@@ -109,6 +109,12 @@ int32_t ModelOfChild(int32_t child) {
     return parts >= 0 ? Vxi_GetPartsModelIndex(parts) : -1;
 }
 
+QByteArray PictureOf(int32_t child, int32_t shape) {
+    vxb::EngineString name;
+    if (Vxi_GetTextureFilename(Vxi_GetShapeTexture(ModelOfChild(child), shape), name.out()) < 0) return "<none>";
+    return ReadAll(vxb::PathFromEngine(name.bytes()));
+}
+
 QByteArray SoundOf(int32_t child) {
     int32_t on = 0;
     vxb::EngineString name;

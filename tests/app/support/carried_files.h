@@ -41,6 +41,10 @@ QMap<QString, QByteArray> RenderFilePictures(const QString& file);
 // it shows (a file read in as parts is the parts of its root).
 int32_t ModelOfChild(int32_t child);
 
+// The bytes of the picture of the shape `shape` of the top-level parts
+// `child`, read where the engine names it now; "<none>" when it wears none.
+QByteArray PictureOf(int32_t child, int32_t shape = 0);
+
 // The bytes of the first event sound of the top-level parts `child`, read
 // where the engine names it now; "<none>" when it rings none.
 QByteArray SoundOf(int32_t child);
