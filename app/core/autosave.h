@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -35,6 +36,9 @@ struct AutoSaveState {
     // Why the saves fail, as the one box of this run of failures told it;
     // empty since the last save that succeeded.
     QString toldFailure;
+    // The copy the last checkpoint of the session wrote in this run (it
+    // goes at the run's normal end).
+    QStringList checkpointCopies;
     // The files the copies go without, as the one box told them; empty
     // since the last copy that carried every file.
     QString toldLacking;
@@ -52,16 +56,32 @@ void Utl_SetAutoSaveHooks(AutoSaveHooks hooks);
 // the same files are missing, and always in the status bar.
 void Utl_AutoSave();
 
-// The display is gone (the X server ended, as a log-out ends it): the
-// modified document as the auto-saved copy that Utl_AutoSave makes, due or
-// not, written without a window (the File menu's entries, the status bar
-// and the pointer are left as they are). True when it was written; false
-// when the document has no changes, or the copy could not be written:
-// `tried` then names the file (empty when there is no folder for the
-// copies) and `why` says why. A texture or sound it cannot carry does not
-// stop it: the copy goes without it, and `lacking` (when given) gets the
-// lines that name each such file (empty when it carries all).
-bool Utl_AutoSaveWithoutDisplay(QString& tried, QString& why, QString* lacking = nullptr);
+// What a copy kept at an end or a checkpoint came to.
+struct UtlKeptCopy {
+    QString path;          // the copy; empty when it could be written nowhere
+    QString lacking;       // the files it goes without, named as a save names them; empty when none
+    QStringList failures;  // each folder that could not take it: the file tried and why, on one line
+};
+
+// The modified document as the newest copy of the list, written without a
+// box or a wait: with what it can carry (a picture or sound it cannot read
+// stays out of it and is named in `lacking`), into the auto-save folder or,
+// where that cannot take it (full, not writable, something else in its
+// place), into the recovery folder, which the next start offers from as
+// well. `kind` heads the copy's comment. With `onScreen` the File menu's
+// entries move down with the list (the program goes on); without, no window
+// is touched. Nothing is written without a scene writer.
+UtlKeptCopy Utl_KeepCopy(const QString& kind, bool onScreen);
+
+// A checkpoint of the session that may not ask the user: the modified
+// document as a recovery copy of the list (as Utl_KeepCopy writes it),
+// which replaces the one an earlier checkpoint of this run wrote and goes
+// at the run's normal end (Utl_DropCheckpointCopies). True when it was
+// written or nothing was to be written.
+bool Utl_SaveCheckpointCopy();
+// The normal end: the checkpoint's copy of this run leaves the list and the
+// disk (the user has had the last word about the changes).
+void Utl_DropCheckpointCopies();
 
 // After an unexpected error: the scene, modified or not, as the newest
 // auto-save copy, so that the next start offers it. Its path, or empty when
@@ -79,8 +99,15 @@ void Utl_AutoSaveTimerTick();
 // $XDG_DATA_HOME/domora2/autosave/ (~/.local/share/domora2/autosave/).
 QString Utl_AutoSaveDir();
 
+// The folder a copy goes to when the auto-save folder cannot take it,
+// ending with '/': $XDG_STATE_HOME/domora2/recovery/
+// (~/.local/state/domora2/recovery/).
+QString Utl_RecoveryDir();
+
 // The file name of a copy made at `moment`: "~qvtmp", the day number (days
-// since 30 December 1899) and the seconds since midnight.
+// since 30 December 1899) and the seconds since midnight. A copy takes it
+// with "-2", "-3", ... after it where a copy of that second is there
+// already.
 QString Utl_AutoSaveFileName(const QDateTime& moment);
 
 // The File-menu caption of a copy: 自動保存（date time）.

@@ -91,6 +91,10 @@ int32_t Key::setNumber(const QByteArray& name, int32_t value) {
     return Vxi_RegSetValueLong(handle_, name.constData(), value);
 }
 
+void Key::remove(const QByteArray& name) {
+    if (has(name)) Vxi_RegDeleteValue(handle_, name.constData());
+}
+
 namespace {
 int g_batchDepth = 0;  // batches living now
 }  // namespace

@@ -48,6 +48,8 @@ public:
     // The 32-bit value, or `fallback` when it is missing or not 32-bit.
     int32_t number(const QByteArray& name, int32_t fallback) const;
     int32_t setNumber(const QByteArray& name, int32_t value);
+    // Takes the value out of the key (nothing when it is missing).
+    void remove(const QByteArray& name);
 
 private:
     int32_t handle_;

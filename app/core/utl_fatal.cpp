@@ -72,6 +72,9 @@ void OfferRecoveryCopy() {
 // signal's own end. "Environment" "SystemAbend" = 1, written at start-up,
 // stays in the settings store and tells the next start.
 extern "C" void CrashSignal(int sig) {
+    // The GL driver on a thread of its own, failing on the X server gone, is
+    // no crash of the program's.
+    Plt::EndIfDisplayGoneOnOtherThread();
     const char* name = sig == SIGSEGV  ? "SIGSEGV"
                        : sig == SIGBUS ? "SIGBUS"
                        : sig == SIGFPE ? "SIGFPE"

@@ -40,6 +40,7 @@
 #include "hierarchy/prt_install.h"
 #include "walk/sen_install.h"
 #include "mainwindow/draw_area.h"
+#include "platform/message_box.h"
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/mai_keys.h"
 #include "mainwindow/mai_edit.h"

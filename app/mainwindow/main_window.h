@@ -24,6 +24,10 @@ class QTimer;
 class QToolBar;
 class UiControl;
 
+namespace Plt {
+class BoxesRefused;
+}
+
 class MainWindow : public QMainWindow, public DrwAreaHost, public MaiShell {
     Q_OBJECT
 public:
@@ -46,29 +50,50 @@ public:
     // stayed.
     bool quitProgram();
     bool ended() const { return ended_; }
-    // The end on a termination signal (SIGTERM, SIGINT, SIGHUP), where no
-    // one can be asked: unsaved changes go into an auto-saved copy (and the
-    // next start says that one is there), then the shut-down of the quit
-    // command runs without the closing sound. Nothing when already ended.
-    void endBySignal(int signalNumber);
-    // The desktop's log-out (its session manager asks the program to commit
-    // its data). Where the desktop lets the program ask (`mayAsk`), the quit
-    // command decides as it does for the close button: it asks and ends the
-    // program; while an editor or a dialog holds the scene, that comes to
-    // the front and the program stays. Where it may not ask, the program
-    // ends as on a termination signal. True when the program has ended;
-    // false when it stays (the desktop's log-out is then to be cancelled).
+    // Why the program ends without its user: a termination signal
+    // (SIGTERM, SIGINT, SIGHUP), a log-out of the desktop that may not ask,
+    // the end of the session (its session manager tells the program to
+    // die), or the X server gone (a log-out ends it before any signal
+    // comes).
+    enum class OutsideEnd { Signal, LogOut, SessionEnd, LostDisplay };
+    // The one road of every end that is not the user's, decided once: the
+    // end that comes first takes it, and an end that comes while it is
+    // under way (a signal and the display gone at once) finds it taken and
+    // changes nothing. From its first step no later start hands its file
+    // over (endBegins) and no box waits. Unsaved changes go into a copy
+    // with what can be carried (Utl_KeepCopy), one line on standard error
+    // names it, what it lacks and what could not be kept; the mark of an
+    // abnormal end is set when there was something unsaved, and stays set
+    // when this run began with a copy on offer (the offer stays until the
+    // user has had a normal run). The settings go back and the work folder
+    // goes as at a normal end. While the display holds, the engine stops,
+    // the window goes and programEnded is sent; with the display gone
+    // nothing draws, plays or touches a window (the process is ended by
+    // the caller).
+    void endFromOutside(OutsideEnd why, int signalNumber = 0);
+    // As endFromOutside on a termination signal.
+    void endBySignal(int signalNumber) { endFromOutside(OutsideEnd::Signal, signalNumber); }
+    // The end has begun (the user's or not).
+    bool ending() const { return ended_ || endBegun_; }
+    // The desktop's log-out (its session manager asks the program to save
+    // itself for the end of the session). Where the desktop lets the
+    // program ask (`mayAsk`), the quit command decides as it does for the
+    // close button: it asks and ends the program; while an editor or a
+    // dialog holds the scene, that comes to the front with the program's
+    // window and the program stays. Where it may not ask, the program ends
+    // on the road of endFromOutside. True when the program has ended; false
+    // when it stays (the desktop's log-out is then to be cancelled).
     bool endForLogOut(bool mayAsk);
-    // The X server went away (the toolkit's connection to it broke, as a
-    // log-out ends it before any signal comes): nothing can be shown or
-    // asked any more. Unsaved changes go into the auto-saved copy a
-    // termination signal makes, written without a window, and the mark of
-    // an abnormal end stays, so that the next start offers the copy; one
-    // line on standard error names the copy, or the file that could not be
-    // written and why. The settings go back and the work folder goes as at
-    // a normal end; nothing draws, plays or touches a window (the engine and
-    // its drawing contexts are left to the end of the process).
-    void endByLostDisplay();
+    // A checkpoint of the session (the desktop saves its session and goes
+    // on): whether the program would ask the user about the changes (it
+    // may, there are unsaved changes, and nothing holds the scene).
+    bool checkpointAsks(bool mayAsk) const;
+    // The checkpoint's save. Asked, the question comes (the program's
+    // window in front), and yes saves as 上書き保存 does; otherwise the
+    // changes go into a recovery copy that the next normal end removes
+    // (Utl_SaveCheckpointCopy). The program runs on whatever the answer.
+    // True when what was to be saved was.
+    bool saveForCheckpoint(bool ask);
     // A file name handed over by a later start of the program. It is opened
     // at once, or queued while a modal dialog or a menu is open, an editor
     // holds the scene (an editor open, or an edit state without the File
@@ -122,6 +147,9 @@ public:
 signals:
     // The shut-down is complete; the process may end.
     void programEnded();
+    // The program's end has begun (the user's, past its questions, or one
+    // from outside): it takes no more files from later starts.
+    void endBegins();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -133,8 +161,10 @@ private:
     void buildMenus();
     void bindFileMenus();
     void writeBackSettings();
-    // The steps of the shut-down after the questions.
-    void shutDown(bool keepAbnormalEndMark, bool playSound);
+    // The steps of the normal shut-down after the questions.
+    void shutDown();
+    // The program's window in front, given back when it was minimised.
+    void bringToFront();
     void openHandedOver();
     // After every change of the edit state: the status bar's words about
     // waiting for the editors go once no editor holds the scene, and a
@@ -168,6 +198,8 @@ private:
     QTimer* mainTimer_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
     bool ended_ = false;
+    bool endBegun_ = false;      // an end that is not the user's is under way
+    std::unique_ptr<Plt::BoxesRefused> boxesRefused_;  // from the beginning of such an end
     bool started_ = false;       // load() has finished
     QStringList pendingHandOvers_;
     bool handingOver_ = false;   // a handed-over file is being opened

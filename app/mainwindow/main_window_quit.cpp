@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 #include "core/app_state.h"
@@ -25,6 +26,7 @@
 #include "mainwindow/draw_area_mouse.h"
 #include "mainwindow/main_window.h"
 #include "platform/clock.h"
+#include "platform/display_connection.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
 #include "vxeng_api.h"
@@ -65,7 +67,7 @@ bool IsOtherWindow(const QWidget* w, const QWidget* main) {
 }  // namespace
 
 bool MainWindow::quitProgram() {
-    if (ended_) return true;
+    if (ending()) return true;
     Utl_ShowCommandHelp(QStringLiteral("Quit"));
     if (!(g_mai.g_docModified >= 1) || SceneIsEmpty()) {
         if (Plt::ShowMessage(this, U("確認"), U("終了します。よろしいですか？"), Plt::MsgIcon::Warning,
@@ -91,11 +93,13 @@ bool MainWindow::quitProgram() {
         }
     }
 
-    shutDown(false, true);
+    shutDown();
     return true;
 }
 
-void MainWindow::shutDown(bool keepAbnormalEndMark, bool playSound) {
+void MainWindow::shutDown() {
+    // A later start opens its own window from here.
+    emit endBegins();
     // Nothing may step the walk or save once the engine has stopped.
     mainTimer_->stop();
     if (handOverTimer_) handOverTimer_->stop();
@@ -106,9 +110,11 @@ void MainWindow::shutDown(bool keepAbnormalEndMark, bool playSound) {
         // One write of the store for everything the shut-down keeps.
         setstore::Batch settingsBatch;
         writeBackSettings();
-        if (keepAbnormalEndMark) setstore::Key("Environment").setNumber("SystemAbend", 1);
+        // The user had the last word about the changes: a checkpoint's
+        // copy has nothing more to keep.
+        Utl_DropCheckpointCopies();
     }
-    // Ended inside the start-up (a signal while a box of the start waits),
+    // Ended inside the start-up (the quit command from a box of the start),
     // the start's own batch still holds it all, and the process may end
     // before that batch does: the mark of a normal end must reach the file.
     setstore::Batch::WriteHeld();
@@ -118,72 +124,139 @@ void MainWindow::shutDown(bool keepAbnormalEndMark, bool playSound) {
     removeWorkFolder();
     // The engine keeps no names any more.
     vxb::RemoveAliases();
-    if (playSound) Plt::Sounds().play(sound, true);
+    Plt::Sounds().play(sound, true);
     Vxi_TerminateDraw();
     ended_ = true;
     hide();
     emit programEnded();
 }
 
-void MainWindow::endBySignal(int) {
-    if (ended_) return;
-    // Unsaved changes: nobody can be asked, so they go into an auto-saved
-    // copy, and the next start reports the unusual end and offers it.
-    const bool unsaved = g_mai.engineStarted && g_mai.g_docModified >= 1 && !SceneIsEmpty();
-    if (unsaved) {
-        AutoSave().g_autoSaveDue = 1;
-        Utl_AutoSave();
+namespace {
+
+// The first words of the line an end that is not the user's says on
+// standard error.
+QString OutsideEndWords(MainWindow::OutsideEnd why, int signalNumber) {
+    switch (why) {
+    case MainWindow::OutsideEnd::LostDisplay: return U("画面との接続が切れたため終了します。");
+    case MainWindow::OutsideEnd::SessionEnd: return U("セッションが終了したため終了します。");
+    case MainWindow::OutsideEnd::LogOut: return U("ログアウトのため終了します。");
+    case MainWindow::OutsideEnd::Signal: break;
     }
-    shutDown(unsaved, false);
+    const char* name = signalNumber == SIGHUP ? "SIGHUP" : signalNumber == SIGINT ? "SIGINT" : "SIGTERM";
+    return U("終了のシグナル（") + QLatin1String(name) + U("）を受けたため終了します。");
+}
+
+// What the copy of an end came to, on standard error: where it went and
+// what it lacks, or each place that could not take it.
+void TellKeptCopy(const QString& head, const UtlKeptCopy& kept) {
+    QString text = U("domora2: ") + head;
+    if (!kept.path.isEmpty()) {
+        text += U("変更は自動保存ファイル「") + QDir::toNativeSeparators(kept.path) + U("」に保存しました。") +
+                U("次回の起動後、[ファイル]メニューの自動保存ファイルから開けます。");
+        if (!kept.lacking.isEmpty()) text += u'\n' + U("ただし、次のファイルは含まれていません。") + kept.lacking;
+    } else {
+        text += U("変更を保存できませんでした。");
+    }
+    // The places that could not take it, the first of them also when the
+    // next one did.
+    for (const QString& failure : kept.failures) text += u'\n' + U("保存できなかった自動保存ファイル") + failure;
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void MainWindow::endFromOutside(OutsideEnd why, int signalNumber) {
+    if (ended_ || endBegun_) return;
+    endBegun_ = true;
+    // From here no later start hands its file to this program, and nothing
+    // waits for a user who is not there.
+    emit endBegins();
+    boxesRefused_ = std::make_unique<Plt::BoxesRefused>();
+    mainTimer_->stop();
+    if (handOverTimer_) handOverTimer_->stop();
+    pendingHandOvers_.clear();
+    // Only what a window is drawn with needs the display; with it gone,
+    // nothing touches it (its first failed call would end the process).
+    const bool display = why != OutsideEnd::LostDisplay && !Plt::DisplayConnectionBroken();
+
+    // The work first, with what can be kept of it, then the mark that has
+    // the next start offer it: a failed call to the display in the steps
+    // after them ends the process with both on the disk.
+    const bool unsaved = g_mai.engineStarted && g_mai.g_docModified >= 1 && !SceneIsEmpty();
+    UtlKeptCopy kept;
+    if (unsaved) kept = Utl_KeepCopy(U("自動保存ファイル"), false);
+    {
+        setstore::Batch settingsBatch;
+        writeBackSettings();
+        // Changes the user did not save, or the copy of an earlier abnormal
+        // end still on offer (this run may have ended before the user had
+        // it): the next start says that the run ended abnormally and offers
+        // the copies.
+        if (unsaved || AutoSave().g_systemAbend == 1) setstore::Key("Environment").setNumber("SystemAbend", 1);
+    }
+    setstore::Batch::WriteHeld();
+    if (unsaved) TellKeptCopy(OutsideEndWords(why, signalNumber), kept);
+    removeWorkFolder();
+    vxb::RemoveAliases();
+    if (display) {
+        Vxi_Terminate();
+        g_mai.engineStarted = false;
+        Vxi_TerminateDraw();
+    }
+    ended_ = true;
+    if (!display) return;
+    hide();
+    emit programEnded();
 }
 
 bool MainWindow::endForLogOut(bool mayAsk) {
-    if (ended_) return true;
+    if (ending()) return true;
     if (!mayAsk) {
-        endBySignal(0);
+        endFromOutside(OutsideEnd::LogOut);
         return true;
     }
     // As the close button: the quit command decides, once nothing holds the
-    // scene.
+    // scene; what holds it comes to the front, in front of the program's
+    // window, so that the user sees why the log-out waits.
     if (QApplication::activeModalWidget() || (started_ && EditorHoldsScene())) {
+        bringToFront();
         holdQuitForEditors();
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
         return false;
     }
     return Ui()[QStringLiteral("FileMenu")].enabled() && quitProgram();
 }
 
-void MainWindow::endByLostDisplay() {
-    if (ended_) return;
-    ended_ = true;
-    mainTimer_->stop();
-    if (handOverTimer_) handOverTimer_->stop();
-    pendingHandOvers_.clear();
-    const bool unsaved = g_mai.engineStarted && g_mai.g_docModified >= 1 && !SceneIsEmpty();
-    if (unsaved) {
-        QString tried, why;
-        const bool saved = Utl_AutoSaveWithoutDisplay(tried, why);
-        const QString file = QDir::toNativeSeparators(tried);
-        QString line = U("domora2: 画面との接続が切れたため終了します。");
-        if (saved)
-            line += U("変更は自動保存ファイル「") + file + U("」に保存しました。") +
-                    U("次回の起動後、[ファイル]メニューの自動保存ファイルから開けます。");
-        else
-            line += (tried.isEmpty() ? U("自動保存できませんでした。")
-                                     : U("自動保存ファイル「") + file + U("」を保存できませんでした。")) +
-                    QString(why).replace(u'\n', u' ');
-        std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
+bool MainWindow::checkpointAsks(bool mayAsk) const {
+    return mayAsk && !ending() && started_ && g_mai.engineStarted && g_mai.g_docModified >= 1 &&
+           !SceneIsEmpty() && !QApplication::activeModalWidget() && !EditorHoldsScene() &&
+           Ui()[QStringLiteral("FileMenu")].enabled();
+}
+
+bool MainWindow::saveForCheckpoint(bool ask) {
+    if (ending() || !g_mai.engineStarted) return true;
+    if (!ask || !checkpointAsks(true)) return Utl_SaveCheckpointCopy();
+    bringToFront();
+    if (Plt::ShowMessage(this, U("保存確認"), U("デスクトップがセッションを保存しています。") + u'\n' + U("変更を保存しますか？"),
+                         Plt::MsgIcon::Warning, Plt::MsgButtons::YesNo, Plt::MsgAnswer::Yes) != Plt::MsgAnswer::Yes) {
+        Drw_RedrawAll();
+        return true;
     }
-    {
-        setstore::Batch settingsBatch;
-        writeBackSettings();
-        // Changes the user did not save: the next start says that the run
-        // ended abnormally and offers the copy.
-        if (unsaved) setstore::Key("Environment").setNumber("SystemAbend", 1);
-    }
-    setstore::Batch::WriteHeld();
-    removeWorkFolder();
-    vxb::RemoveAliases();
+    // As 上書き保存: over the file, or where the user chooses for a scene
+    // without one.
+    Mai_ShowPerspectiveForSave();
+    return g_maiHooks.writeQvFile && g_maiHooks.writeQvFile(0) == 0;
+}
+
+void MainWindow::bringToFront() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::writeBackSettings() {
@@ -218,7 +291,7 @@ void MainWindow::writeBackSettings() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (ended_) {
+    if (ending()) {
         event->accept();
         return;
     }
@@ -242,7 +315,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::receiveHandOver(const QString& fileName) {
-    if (ended_) return;
+    if (ending()) return;
     // An open menu keeps the front; the window is in front with it.
     QWidget* menu = QApplication::activePopupWidget();
     if (!menu) {
@@ -294,7 +367,7 @@ void MainWindow::raiseOtherWindows() {
 }
 
 void MainWindow::retryHandOver(int ms) {
-    if (ended_) return;
+    if (ending()) return;
     if (!handOverTimer_) {
         handOverTimer_ = new QTimer(this);
         handOverTimer_->setObjectName(QStringLiteral("HandOverTimer"));
@@ -305,7 +378,7 @@ void MainWindow::retryHandOver(int ms) {
 }
 
 void MainWindow::openHandedOver() {
-    if (ended_ || handingOver_ || pendingHandOvers_.isEmpty()) return;
+    if (ending() || handingOver_ || pendingHandOvers_.isEmpty()) return;
     // While a dialog of the program is open it keeps the front, and while an
     // editor holds the scene the file waits for its OK or Cancel, which act
     // on the scene it was opened on; the status bar says so. While a menu

@@ -356,6 +356,10 @@ OpnStart Opn_Start(const QStringList& arguments) {
     MainWindow* window = start.window.get();
     QObject::connect(start.link.get(), &Plt::InstanceLink::fileHandedOver, window,
                      [window](const QString& file) { window->receiveHandOver(file); });
+    // A program on its way out opens nothing more: a later start opens its
+    // own window.
+    QObject::connect(window, &MainWindow::endBegins, start.link.get(), &Plt::InstanceLink::stopTakingHandOvers,
+                     Qt::DirectConnection);
     window->load(arguments, &splash);
     // The printer list, which only the print settings ask for, is queried
     // once the window is loaded: its library and the thirty it brings would

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #if __has_include(<QtGui/qguiapplication_platform.h>)
@@ -27,6 +28,16 @@ bool OnX11() { return qGuiApp && QGuiApplication::platformName() == QLatin1Strin
 bool OnMainThread() { return QThread::currentThread() == qApp->thread(); }
 
 XIOErrorHandler g_toolkitHandler = nullptr;
+// The toolkit's connection and the main thread, for a handler of a crash
+// signal.
+xcb_connection_t* g_connection = nullptr;
+pthread_t g_mainThread;
+
+[[noreturn]] void EndForBrokenConnection() {
+    static const char line[] = "domora2: 画面との接続が切れたため終了します。\n";
+    (void)!::write(STDERR_FILENO, line, sizeof line - 1);
+    std::_Exit(1);
+}
 
 // Xlib's handler of a broken connection. On the main thread the toolkit's:
 // it says so and ends the process through exit. Another thread (the
@@ -35,9 +46,7 @@ XIOErrorHandler g_toolkitHandler = nullptr;
 // that very thread, and a thread that went on would fail in the driver.
 int OnBrokenConnection(Display* display) {
     if (OnMainThread() && g_toolkitHandler) return g_toolkitHandler(display);
-    static const char line[] = "domora2: 画面との接続が切れたため終了します。\n";
-    (void)!::write(STDERR_FILENO, line, sizeof line - 1);
-    std::_Exit(1);
+    EndForBrokenConnection();
 }
 #endif
 
@@ -60,7 +69,16 @@ void EndAtOnceOnOtherThreads() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* display = x11 ? x11->display() : nullptr;
     if (!display || g_toolkitHandler) return;
+    g_mainThread = pthread_self();
+    g_connection = x11->connection();
     g_toolkitHandler = XSetIOErrorHandler(OnBrokenConnection);
+#endif
+}
+
+void EndIfDisplayGoneOnOtherThread() {
+#if QT_CONFIG(xcb)
+    if (g_connection && !pthread_equal(pthread_self(), g_mainThread) && xcb_connection_has_error(g_connection) != 0)
+        EndForBrokenConnection();
 #endif
 }
 

@@ -22,6 +22,15 @@ bool DisplayConnectionBroken();
 // Called once the toolkit is connected; nothing off X11.
 void EndAtOnceOnOtherThreads();
 
+// From a handler of a crash signal (SIGSEGV, SIGBUS...): a thread other
+// than the main one that fails while the toolkit's connection is broken is
+// the GL driver meeting the X server gone (it is loaded on that connection
+// while the program starts, and fails inside itself rather than through
+// Xlib's handler): the process ends at once as for a broken connection, with
+// the same line on standard error. Returns otherwise. Async-signal-safe
+// once EndAtOnceOnOtherThreads has run.
+void EndIfDisplayGoneOnOtherThread();
+
 }  // namespace Plt
 
 #endif

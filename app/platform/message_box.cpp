@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/window_stacking.h"
 
@@ -156,9 +157,18 @@ private:
     }
 };
 
+int g_boxesRefused = 0;  // BoxesRefused living now
+
 class QtMessageBoxes : public MessageBoxService {
 public:
     MsgAnswer show(QWidget* parent, const MessageRequest& r) override {
+        if (g_boxesRefused > 0) {
+            QString line = QStringLiteral("domora2: ") + r.title + QStringLiteral(": ") + r.text;
+            line.replace(u'\n', u' ');
+            std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
+            std::fflush(stderr);
+            return r.defaultAnswer;
+        }
         parent = BoxOwner(parent);
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         switch (r.buttons) {
@@ -221,6 +231,10 @@ bool InstallJapaneseTranslations(QCoreApplication& app) {
     }
     return any;
 }
+
+BoxesRefused::BoxesRefused() { ++g_boxesRefused; }
+
+BoxesRefused::~BoxesRefused() { --g_boxesRefused; }
 
 MessageBoxService& Messages() {
     static QtMessageBoxes qtBoxes;

@@ -43,6 +43,19 @@ void SetMessages(MessageBoxService* service);
 // set their button captions themselves either way.
 bool InstallJapaneseTranslations(QCoreApplication& app);
 
+// While one lives, no box waits for the user: the program ends without one
+// (a termination signal, the end of the session, the display gone). A box
+// asked for meanwhile is answered at once with its default, and its text
+// goes to standard error. Only the boxes on the screen are refused; a
+// replacement installed by a test is asked as before.
+class BoxesRefused {
+public:
+    BoxesRefused();
+    ~BoxesRefused();
+    BoxesRefused(const BoxesRefused&) = delete;
+    BoxesRefused& operator=(const BoxesRefused&) = delete;
+};
+
 // Shorthand for the common case.
 MsgAnswer ShowMessage(QWidget* parent, const QString& title, const QString& text, MsgIcon icon = MsgIcon::None,
                       MsgButtons buttons = MsgButtons::Ok, MsgAnswer defaultAnswer = MsgAnswer::Ok);

@@ -90,6 +90,15 @@ bool InstanceLink::handOver(const QString& fileName, int timeoutMs) {
     return written;
 }
 
+void InstanceLink::stopTakingHandOvers() {
+    if (!server_) return;
+    server_->close();
+    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>()) socket->abort();
+    delete server_;
+    server_ = nullptr;
+    role_ = Role::Alone;
+}
+
 void InstanceLink::acceptConnections() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -45,6 +45,12 @@ public:
     // name cannot go over).
     bool handOver(const QString& fileName, int timeoutMs = 5000);
 
+    // First instance at its end: it takes no more hand-overs. The socket
+    // goes, so that a later start runs on its own, and a name not yet
+    // taken is let go (its start has ended already, before this one's end
+    // began).
+    void stopTakingHandOvers();
+
 signals:
     // A file name (possibly empty) from a later start; sent from the event
     // loop once the connection's handler has returned, never from inside it.

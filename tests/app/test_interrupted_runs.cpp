@@ -304,17 +304,21 @@ private slots:
 
     // Ended by a signal while a box or panel of the start waits for the
     // user: the shut-down is a normal one, so the next start reports no
-    // abnormal end.
+    // abnormal end; but while the start tells of the abnormal end of the
+    // run before, the copies of that run stay on offer (the user has not
+    // had a run since).
     void signalDuringTheStartIsANormalEnd_data() {
         QTest::addColumn<QString>("stage");
-        QTest::newRow("start panel") << QStringLiteral("panel");
-        QTest::newRow("start file missing") << QStringLiteral("missing");
-        QTest::newRow("start file not a scene") << QStringLiteral("empty");
-        QTest::newRow("start file cut") << QStringLiteral("cut");
-        QTest::newRow("recovery note") << QStringLiteral("recovery");
+        QTest::addColumn<int>("abend");  // the mark the end leaves
+        QTest::newRow("start panel") << QStringLiteral("panel") << 0;
+        QTest::newRow("start file missing") << QStringLiteral("missing") << 0;
+        QTest::newRow("start file not a scene") << QStringLiteral("empty") << 0;
+        QTest::newRow("start file cut") << QStringLiteral("cut") << 0;
+        QTest::newRow("recovery note") << QStringLiteral("recovery") << 1;
     }
     void signalDuringTheStartIsANormalEnd() {
         QFETCH(QString, stage);
+        QFETCH(int, abend);
         QTemporaryDir tmp, files;
         const QString store = Store(QStringLiteral("start-") + stage);
         QStringList arguments;
@@ -363,7 +367,7 @@ private slots:
         QVERIFY(run.process().waitForFinished(20000));
         QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process().exitCode(), 0);
-        QCOMPARE(StoredAbend(store), 0);
+        QCOMPARE(StoredAbend(store), abend);
         QCOMPARE(WorkFolders(tmp.path()), QStringList());
     }
 

@@ -1,23 +1,18 @@
 #include <QtTest>
 
-#include <QAction>
 #include <QProcess>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <vector>
 
-#include "core/app_state.h"
-#include "core/control_set.h"
-#include "core/file_dialogs.h"
 #include "core/set_store.h"
 #include "core/utl_fatal.h"
-#include "mainwindow/main_window.h"
-#include "platform/message_box.h"
-#include "platform/modal_forms.h"
-#include "platform/sound.h"
-#include "platform/vx_binding.h"
+#include "support/file_bytes.h"
 #include "support/installation.h"
+#include "support/next_start.h"
+#include "support/program_on_x.h"
 #include "support/session_manager.h"
 #include "support/settings_sandbox.h"
 #include "support/x_desk.h"
@@ -27,120 +22,29 @@
 // The key symbols (XK_...) the desk presses.
 #include <X11/keysym.h>
 
-// A log-out on an X11 desktop ends the program from outside: the desktop's
-// session manager asks it to save itself and end (where the desktop lets it
-// ask, it asks as for its close button; where not, it keeps the changes in
-// an auto-saved copy and ends), or tells it to die, or the X server goes
-// away under it before anything is said. The program runs as a process of
-// its own on an X server of the test's, on the sample house, and the change
-// is made through its real window (a new parts level); the next start must
-// offer the changes that were not saved.
+// The desktop's session and its log-out reach the program from outside: the
+// desktop's session manager asks it to save itself, for the end of the
+// session (a log-out: where the desktop lets it ask, it asks as for its
+// close button; where not, it keeps the changes in an auto-saved copy and
+// ends) or as a checkpoint the session goes on after (the program saves
+// what the user allows and runs on), or tells it to die, or the X server
+// goes away under it before anything is said. The program runs as a process
+// of its own on an X server of the test's, on the sample house, and the
+// change is made through its real window (a new parts level); the next
+// start must offer the changes that were not saved.
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The name the dialog of a new parts level proposes.
-constexpr char kNewParts[] = "新規パーツ";
+// The copy the settings list first.
+QString ListedCopy() { return setstore::Key("Files").path("AutoSaveFile0"); }
 
-// Generous bounds for a busy machine.
-constexpr int kStartMs = 120000;
-constexpr int kEndMs = 60000;
-
-// The program on the sample house, on `server`, with the settings and data
-// folder of the test's sandbox and a temporary folder of its own; one of the
-// session of `manager` when given.
-class Program {
-public:
-    Program(const XServer& server, const QString& tmp, const SessionManager* manager = nullptr) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
-        env.insert(QStringLiteral("TMPDIR"), tmp);
-        env.remove(QStringLiteral("SESSION_MANAGER"));
-        if (manager) {
-            env.insert(QStringLiteral("SESSION_MANAGER"), manager->address());
-            // No cookie of another session is offered to it.
-            env.insert(QStringLiteral("ICEAUTHORITY"), tmp + QStringLiteral("/none"));
-        }
-        process_.setProcessEnvironment(env);
-        process_.start(QStringLiteral(DOMORA2_BINARY),
-                       {qEnvironmentVariable("VX_RESOURCE_DIR") + QStringLiteral("/sample/house/house.vxs")});
-    }
-    ~Program() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(kEndMs);
-        }
-    }
-    QProcess& process() { return process_; }
-    qint64 pid() const { return process_.processId(); }
-    // Whether it ended with `code` (and not on a signal) within the bound.
-    bool endsWith(int code) {
-        if (!QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, kEndMs)) return false;
-        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == code;
-    }
-
-private:
-    QProcess process_;
-};
-
-// A window of the process whose title holds `text`, once one shows; 0 when
-// none came.
-unsigned long WindowOf(const XDesk& desk, qint64 pid, const QString& text) {
-    unsigned long found = 0;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (unsigned long w : desk.shownWindowsOf(pid))
-                if (desk.title(w).contains(text)) found = w;
-            return found != 0;
-        },
-        kStartMs);
-    return found;
-}
-
-// The main window of the program once it has opened the sample house.
-unsigned long MainWindowOf(const XDesk& desk, qint64 pid) { return WindowOf(desk, pid, QStringLiteral("house.vxs")); }
-
-// A new parts level made in the program's main window, under the name its
-// dialog proposes (Ctrl+H, Enter): true once the window's title says that
-// the scene has changed. Without `made`, the dialog is cancelled (Escape):
-// true once it has gone, nothing changed.
-bool NewParts(const XDesk& desk, qint64 pid, bool made = true) {
-    const unsigned long main = MainWindowOf(desk, pid);
-    if (!main) return false;
-    desk.focus(main);
-    desk.press({XK_Control_L, XK_h});
-    const unsigned long dialog = WindowOf(desk, pid, U("新規パーツの作成"));
-    if (!dialog) return false;
-    desk.focus(dialog);
-    if (made) {
-        desk.press({XK_Return});
-        return WindowOf(desk, pid, U("（変更）")) != 0;
-    }
-    desk.press({XK_Escape});
-    const auto shown = [&] {
-        const std::vector<unsigned long> windows = desk.shownWindowsOf(pid);
-        return std::find(windows.begin(), windows.end(), dialog) != windows.end();
-    };
-    return QTest::qWaitFor([&] { return !shown(); }, kStartMs) && !desk.title(main).contains(U("（変更）"));
-}
-
-// The work folders of runs in `tmp`.
-QStringList WorkFolders(const QString& tmp) {
-    return QDir(tmp).entryList({QStringLiteral("domora2-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-}
-
-int StoredAbend() { return setstore::Key("Environment").number("SystemAbend", -1); }
-
-// The parts directly below the top level named as a new parts level is.
-int NewPartsLevels() {
-    int found = 0;
-    for (int32_t i = 0, n = Vxi_GetChildPartsNum(0); i < n; ++i) {
-        QString name;
-        vxb::GetPartsName(Vxi_GetChildPartsIndex(0, i), &name);
-        if (name == U(kNewParts)) ++found;
-    }
-    return found;
+// The focused box's second button (No), as a user presses it: its buttons
+// stand Yes (the default, with the focus), No and Cancel.
+void PressNo(const XDesk& desk, unsigned long box) {
+    desk.focus(box);
+    desk.press({XK_Tab});
+    desk.press({XK_space});
 }
 
 }  // namespace
@@ -149,35 +53,6 @@ class LogOut : public QObject {
     Q_OBJECT
     QTemporaryDir install_;
     std::unique_ptr<SettingsSandbox> box_;
-
-    // The next start, in this process: with `offered`, it tells of the
-    // abnormal end and its first auto-saved copy holds the new parts level,
-    // opened as unsaved work; without, it says nothing and offers no copy.
-    void nextStartOffers(bool offered) {
-        Plt::ScriptedModalForms forms;  // the start panel
-        Plt::RecordedSounds sounds;
-        Plt::ScriptedMessageBoxes boxes;
-        ResetAppState();
-        auto w = std::make_unique<MainWindow>();
-        FileDialogs() = {};
-        w->load({});
-        auto* copy = qobject_cast<QAction*>(Ui()[Ctl("AutoSaveFile", 0)].object());
-        QVERIFY(copy);
-        if (!offered) {
-            QVERIFY(boxes.asked().isEmpty());
-            QVERIFY(!copy->isVisible());
-        } else {
-            QCOMPARE(boxes.asked().size(), 1);
-            QCOMPARE(boxes.asked()[0].title, U("データの復旧"));
-            QVERIFY(copy->isVisible() && copy->isEnabled());
-            copy->trigger();
-            QCOMPARE(NewPartsLevels(), 1);
-            QVERIFY2(w->windowTitle().contains(U("（変更）")), qPrintable(w->windowTitle()));
-        }
-        // Ends without saving the copy.
-        boxes.push(offered ? Plt::MsgAnswer::No : Plt::MsgAnswer::Yes);
-        QVERIFY(w->quitProgram());
-    }
 
 private slots:
     void initTestCase() {
@@ -206,30 +81,29 @@ private slots:
         QTemporaryDir tmp;
         XServer server;
         QVERIFY(server.running());
-        Program program(server, tmp.path());
-        QVERIFY(program.process().waitForStarted(kStartMs));
+        ProgramOnX program(server, tmp.path());
+        QVERIFY(program.process().waitForStarted(kProgramStartMs));
         {
             // The desk's own connection goes before the server does.
             XDesk desk(server.display());
             QVERIFY(desk.pressesKeys());
             // Unchanged, the dialog is opened and cancelled: the program has
             // started and drawn when it answers.
-            QVERIFY(NewParts(desk, program.pid(), changed));
+            QVERIFY(NewParts(desk, program.pid(), QStringLiteral("house.vxs"), changed));
         }
 
         server.end();
-        const bool ended = program.endsWith(1);
-        const QString said = QString::fromLocal8Bit(program.process().readAllStandardError());
-        QVERIFY2(ended, qPrintable(said));
-        const QString copy = setstore::Key("Files").path("AutoSaveFile0");
+        QVERIFY2(program.endsWith(1), qPrintable(program.said()));
+        const QString copy = ListedCopy();
         QCOMPARE(copy.isEmpty(), !changed);
         if (changed) {
             QVERIFY(QFileInfo(copy).isFile());
-            QVERIFY2(said.contains(U("自動保存ファイル「") + copy + U("」に保存しました。")), qPrintable(said));
+            QVERIFY2(program.said().contains(U("自動保存ファイル「") + copy + U("」に保存しました。")),
+                     qPrintable(program.said()));
         }
         QCOMPARE(StoredAbend(), changed ? 1 : 0);
         QCOMPARE(WorkFolders(tmp.path()), QStringList());
-        nextStartOffers(changed);
+        NextStartOffers(changed);
     }
 
     // The desktop's log-out through its session manager. Where it lets the
@@ -237,20 +111,24 @@ private slots:
     // without a copy, Cancel cancels the log-out and the program goes on
     // with its changes (kept at its later end on a signal). Where it may
     // not ask, it ends through its shut-down with the changes in an
-    // auto-saved copy that the next start offers; so too when it is told to
-    // die without a save before. It ends by itself, before the session
-    // tells it to die.
+    // auto-saved copy that the next start offers, and tells the session
+    // that it is done before it ends, also from inside a dialog; so too
+    // when it is told to die without a save before. It ends by itself,
+    // before the session tells it to die.
     void logOutEndsTheProgram_data() {
         QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("dialogOpen");
         QTest::addColumn<bool>("ends");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("asked, not saved") << QStringLiteral("ask-no") << true << false;
-        QTest::newRow("asked, cancelled") << QStringLiteral("ask-cancel") << false << true;
-        QTest::newRow("not to ask") << QStringLiteral("no-ask") << true << true;
-        QTest::newRow("told to die") << QStringLiteral("die") << true << true;
+        QTest::newRow("asked, not saved") << QStringLiteral("ask-no") << false << true << false;
+        QTest::newRow("asked, cancelled") << QStringLiteral("ask-cancel") << false << false << true;
+        QTest::newRow("not to ask") << QStringLiteral("no-ask") << false << true << true;
+        QTest::newRow("not to ask, a dialog open") << QStringLiteral("no-ask") << true << true << true;
+        QTest::newRow("told to die") << QStringLiteral("die") << false << true << true;
     }
     void logOutEndsTheProgram() {
         QFETCH(QString, way);
+        QFETCH(bool, dialogOpen);
         QFETCH(bool, ends);
         QFETCH(bool, offered);
         const bool asks = way.startsWith(QLatin1String("ask"));
@@ -261,10 +139,11 @@ private slots:
         QVERIFY(server.running());
         XDesk desk(server.display());
         QVERIFY(desk.pressesKeys());
-        Program program(server, tmp.path(), &manager);
-        QVERIFY(program.process().waitForStarted(kStartMs));
-        QTRY_VERIFY_WITH_TIMEOUT(manager.clientConnected(), kStartMs);
+        ProgramOnX program(server, tmp.path(), &manager);
+        QVERIFY(program.process().waitForStarted(kProgramStartMs));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.clientConnected(), kProgramStartMs);
         QVERIFY(NewParts(desk, program.pid()));
+        if (dialogOpen) QVERIFY(OpenNewPartsDialog(desk, program.pid()));
 
         if (way == QLatin1String("die")) {
             manager.die();
@@ -274,18 +153,15 @@ private slots:
         if (asks) {
             const unsigned long question = WindowOf(desk, program.pid(), U("保存確認"));
             QVERIFY(question);
-            desk.focus(question);
-            // The buttons are Yes (the default, with the focus), No and
-            // Cancel.
             if (way == QLatin1String("ask-no")) {
-                desk.press({XK_Tab});
-                desk.press({XK_space});
+                PressNo(desk, question);
             } else {
+                desk.focus(question);
                 desk.press({XK_Escape});
             }
         }
         if (way != QLatin1String("die")) {
-            QTRY_VERIFY_WITH_TIMEOUT(manager.saveDone().has_value(), kEndMs);
+            QTRY_VERIFY_WITH_TIMEOUT(manager.saveDone().has_value(), kProgramEndMs);
             QCOMPARE(*manager.saveDone(), ends);
             QCOMPARE(manager.askedToInteract(), asks);
             QCOMPARE(manager.cancelledLogOut(), !ends);
@@ -296,10 +172,140 @@ private slots:
             QCOMPARE(program.process().state(), QProcess::Running);
             program.process().terminate();
         }
-        QVERIFY(program.endsWith(0));
+        QVERIFY2(program.endsWith(0), qPrintable(program.said()));
         QCOMPARE(StoredAbend(), offered ? 1 : 0);
         QCOMPARE(WorkFolders(tmp.path()), QStringList());
-        nextStartOffers(offered);
+        NextStartOffers(offered);
+    }
+
+    // A checkpoint of the session (the desktop saves its session, or saves
+    // it on a timer) keeps the program running. Where it may ask, the
+    // question comes, yes saves the house as 上書き保存 does and no leaves
+    // it changed; where it may not, the changes go into a recovery copy,
+    // which the next normal end takes away and which a run killed later
+    // leaves on offer. Each save is answered as done, and the program takes
+    // the next change.
+    void checkpointKeepsTheProgram_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("asked, saved") << QStringLiteral("ask-yes");
+        QTest::newRow("asked, not saved") << QStringLiteral("ask-no");
+        QTest::newRow("not to ask") << QStringLiteral("no-ask");
+        QTest::newRow("not to ask, killed later") << QStringLiteral("no-ask-killed");
+    }
+    void checkpointKeepsTheProgram() {
+        QFETCH(QString, way);
+        const bool asks = way.startsWith(QLatin1String("ask"));
+        QTemporaryDir tmp, files;
+        // The house of the user's own (a sample of the installation is
+        // saved under a new name).
+        const QString house = files.filePath(QStringLiteral("house.vxs"));
+        QVERIFY(QFile::copy(ProgramOnX::SampleHouse(), house));
+        const QByteArray before = ReadAll(house);
+        SessionManager manager;
+        QVERIFY2(manager.listening(), qPrintable(manager.error()));
+        XServer server;
+        QVERIFY(server.running());
+        XDesk desk(server.display());
+        QVERIFY(desk.pressesKeys());
+        ProgramOnX program(server, tmp.path(), &manager, {house});
+        QVERIFY(program.process().waitForStarted(kProgramStartMs));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.clientConnected(), kProgramStartMs);
+        QVERIFY(NewParts(desk, program.pid()));
+
+        manager.checkpoint(asks);
+        if (asks) {
+            const unsigned long question = WindowOf(desk, program.pid(), U("保存確認"));
+            QVERIFY(question);
+            if (way == QLatin1String("ask-yes")) {
+                desk.focus(question);
+                desk.press({XK_Return});
+            } else {
+                PressNo(desk, question);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(manager.saveDone().has_value(), kProgramEndMs);
+        QCOMPARE(*manager.saveDone(), true);
+        QCOMPARE(manager.askedToInteract(), asks);
+        QVERIFY(!manager.cancelledLogOut());
+        // Saved, the house holds the change and the title no longer says
+        // that the scene has changed.
+        if (way == QLatin1String("ask-yes")) {
+            QTRY_VERIFY_WITH_TIMEOUT(ReadAll(house) != before, kProgramEndMs);
+            const unsigned long main = WindowOf(desk, program.pid(), QStringLiteral("house.vxs"));
+            QTRY_VERIFY_WITH_TIMEOUT(!desk.title(main).contains(U("（変更）")), kProgramEndMs);
+        } else {
+            QCOMPARE(ReadAll(house), before);
+        }
+        // A copy only where the program might not ask.
+        const QString copy = ListedCopy();
+        QCOMPARE(copy.isEmpty(), asks);
+        if (!asks) QVERIFY(QFileInfo(copy).isFile());
+        // The program runs on: it takes the next change.
+        QVERIFY(NewParts(desk, program.pid()));
+
+        if (way == QLatin1String("no-ask-killed")) {
+            ::kill(static_cast<pid_t>(program.pid()), SIGKILL);
+            QVERIFY(program.process().waitForFinished(kProgramEndMs));
+            QCOMPARE(ListedCopy(), copy);
+            QCOMPARE(StoredAbend(), 1);
+            NextStartOffers(true);
+            return;
+        }
+        // The user's normal end: the checkpoint's copy goes with it.
+        const unsigned long main = WindowOf(desk, program.pid(), QStringLiteral("house.vxs"));
+        desk.focus(main);
+        desk.press({XK_Control_L, XK_q});
+        const unsigned long question = WindowOf(desk, program.pid(), U("保存確認"));
+        QVERIFY2(question, qPrintable(program.said()));
+        PressNo(desk, question);
+        QVERIFY2(program.endsWith(0), qPrintable(program.said()));
+        QCOMPARE(StoredAbend(), 0);
+        QCOMPARE(ListedCopy(), QString());
+        if (!asks) QVERIFY(!QFileInfo::exists(copy));
+        QCOMPARE(WorkFolders(tmp.path()), QStringList());
+    }
+
+    // A log-out that may ask while a dialog of the program holds it (the
+    // program's windows minimised meanwhile): the program stays and cancels
+    // the log-out, and the dialog comes to the front with the program's
+    // window, as for the close button, so that the user sees why.
+    void logOutShowsWhatHoldsTheProgram() {
+        QTemporaryDir tmp;
+        SessionManager manager;
+        QVERIFY2(manager.listening(), qPrintable(manager.error()));
+        XServer server;
+        QVERIFY(server.running());
+        QVERIFY(server.startWindowManager());
+        XDesk desk(server.display());
+        QVERIFY(desk.pressesKeys());
+        ProgramOnX program(server, tmp.path(), &manager);
+        QVERIFY(program.process().waitForStarted(kProgramStartMs));
+        QTRY_VERIFY_WITH_TIMEOUT(manager.clientConnected(), kProgramStartMs);
+        QVERIFY(NewParts(desk, program.pid()));
+        const unsigned long main = WindowOf(desk, program.pid(), QStringLiteral("house.vxs"));
+        const unsigned long dialog = OpenNewPartsDialog(desk, program.pid());
+        QVERIFY(dialog);
+        const auto shown = [&](unsigned long window) {
+            const std::vector<unsigned long> windows = desk.windowsOf(program.pid());
+            return std::find(windows.begin(), windows.end(), window) != windows.end();
+        };
+        // Both minimised (the window manager takes them as they come).
+        QVERIFY(desk.settle());
+        desk.iconify(main);
+        desk.iconify(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(main) && !shown(dialog), kProgramEndMs);
+
+        manager.logOut(true);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.saveDone().has_value(), kProgramEndMs);
+        QCOMPARE(*manager.saveDone(), false);
+        QVERIFY(manager.cancelledLogOut());
+        // The dialog in front of the program's window, both shown.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(main) && shown(dialog) && desk.windowsOf(program.pid()).back() == dialog,
+                                 kProgramEndMs);
+        QCOMPARE(program.process().state(), QProcess::Running);
+        program.process().terminate();
+        QVERIFY2(program.endsWith(0), qPrintable(program.said()));
+        QCOMPARE(StoredAbend(), 1);
     }
 };
 

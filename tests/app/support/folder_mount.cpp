@@ -11,6 +11,11 @@ FolderMount::FolderMount(const QString& source, const QString& target) : target_
                                           nullptr) == 0;
 }
 
+bool FolderMount::setReadOnly(bool readOnly) {
+    return mounted_ && ::mount(nullptr, QFile::encodeName(target_).constData(), nullptr,
+                               MS_REMOUNT | MS_BIND | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
+}
+
 FolderMount::~FolderMount() {
     if (mounted_) ::umount2(QFile::encodeName(target_).constData(), MNT_DETACH);
 }

@@ -6,8 +6,9 @@
 
 #include <QString>
 
-// Mounted on `target` for as long as this lives: `source` bound there, or a
-// RAM disk when `source` is empty. mounted() false where mounting is not
+// Mounted on `target` for as long as this lives: `source` bound there (a
+// folder bound onto itself can be made read-only alone), or a RAM disk when
+// `source` is empty. mounted() false where mounting is not
 // allowed (it needs root).
 class FolderMount {
 public:
@@ -16,6 +17,8 @@ public:
     FolderMount(const FolderMount&) = delete;
     FolderMount& operator=(const FolderMount&) = delete;
     bool mounted() const { return mounted_; }
+    // A folder bound there is turned read-only, or writable again, alone.
+    bool setReadOnly(bool readOnly);
 
 private:
     QString target_;

@@ -20,8 +20,9 @@ struct SessionManager::Session {
     IceConn clientIce = nullptr;
     QSocketNotifier* clientNotifier = nullptr;
     bool closing = false;  // it closed its connection
-    // The log-out under way.
-    bool loggingOut = false;
+    // The save under way: a log-out's (shutdown) or a checkpoint's.
+    bool saving = false;
+    bool shutdown = false;
     bool mayAsk = false;
     bool askedToInteract = false;
     bool cancelled = false;
@@ -56,7 +57,7 @@ Status RegisterClient(SmsConn conn, SmPointer, char* previousId) {
 void InteractRequest(SmsConn conn, SmPointer data, int) {
     SessionManager::Session* s = Of(data);
     s->askedToInteract = true;
-    if (s->loggingOut && s->mayAsk) SmsInteract(conn);
+    if (s->saving && s->mayAsk) SmsInteract(conn);
 }
 
 void InteractDone(SmsConn, SmPointer data, Bool cancelShutdown) {
@@ -70,11 +71,12 @@ void SaveYourselfPhase2Request(SmsConn conn, SmPointer) { SmsSaveYourselfPhase2(
 void SaveYourselfDone(SmsConn conn, SmPointer data, Bool success) {
     SessionManager::Session* s = Of(data);
     s->saveDone = success != False;
-    if (!s->loggingOut) return;
-    s->loggingOut = false;
+    if (!s->saving) return;
+    s->saving = false;
     // A program that cancelled the end of the session is told that the
-    // log-out was cancelled.
-    if (s->cancelled) SmsShutdownCancelled(conn);
+    // log-out was cancelled; after a checkpoint, that the save is complete.
+    if (!s->shutdown) SmsSaveComplete(conn);
+    else if (s->cancelled) SmsShutdownCancelled(conn);
 }
 
 void CloseConnection(SmsConn, SmPointer data, int count, char** reasons) {
@@ -203,15 +205,21 @@ QString SessionManager::address() const { return session_->address; }
 
 bool SessionManager::clientConnected() const { return session_->client != nullptr; }
 
-void SessionManager::logOut(bool mayAsk) {
+void SessionManager::logOut(bool mayAsk) { save(true, mayAsk); }
+
+void SessionManager::checkpoint(bool mayAsk) { save(false, mayAsk); }
+
+void SessionManager::save(bool shutdown, bool mayAsk) {
     Session& s = *session_;
     if (!s.client) return;
-    s.loggingOut = true;
+    s.saving = true;
+    s.shutdown = shutdown;
     s.mayAsk = mayAsk;
     s.askedToInteract = false;
     s.cancelled = false;
     s.saveDone.reset();
-    SmsSaveYourself(s.client, SmSaveBoth, True, mayAsk ? SmInteractStyleAny : SmInteractStyleNone, False);
+    SmsSaveYourself(s.client, SmSaveBoth, shutdown ? True : False, mayAsk ? SmInteractStyleAny : SmInteractStyleNone,
+                    False);
     IceFlush(s.clientIce);
 }
 

@@ -35,10 +35,15 @@ public:
     // cancels the end of the session is told, once it is done, that the
     // log-out was cancelled.
     void logOut(bool mayAsk);
+    // A checkpoint: asks the program to save itself (its data and its
+    // state) while the session goes on, as a desktop does when it saves the
+    // session or on a timer; letting it ask the user or not. Told, once it
+    // is done, that the save is complete.
+    void checkpoint(bool mayAsk);
     // Tells the program to die (the end of the session).
     void die();
 
-    // What the program answered to the last log-out: whether it asked to
+    // What the program answered to the last log-out or checkpoint: whether it asked to
     // talk to the user, whether it cancelled the log-out when it was done
     // talking, and its "save yourself done" (success), once it came.
     bool askedToInteract() const;
@@ -48,6 +53,8 @@ public:
     struct Session;
 
 private:
+    void save(bool shutdown, bool mayAsk);
+
     std::unique_ptr<Session> session_;
 };
 

@@ -88,6 +88,22 @@ private:
     XErrorHandler former_ = nullptr;
 };
 
+// The process that shows `window` (its _NET_WM_PID); -1 when it does not
+// say.
+long long PidOf(Display* display, ::Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, rest = 0;
+    unsigned char* data = nullptr;
+    long long pid = -1;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &items, &rest, &data) == Success &&
+        data && format == 32 && items == 1)
+        pid = *reinterpret_cast<const long*>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
 }  // namespace
 
 std::vector<unsigned long> XDesk::shownWindowsOf(long long pid) const {
@@ -99,18 +115,21 @@ std::vector<unsigned long> XDesk::shownWindowsOf(long long pid) const {
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, rest = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, children[i], atom("_NET_WM_PID"), 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &rest, &data) == Success &&
-            data && format == 32 && items == 1 && *reinterpret_cast<const long*>(data) == pid)
-            shown.push_back(children[i]);
-        if (data) XFree(data);
+        if (PidOf(display_, children[i]) == pid) shown.push_back(children[i]);
     }
     if (children) XFree(children);
     return shown;
+}
+
+std::vector<unsigned long> XDesk::windowsOf(long long pid) const {
+    std::vector<unsigned long> windows = shownWindowsOf(pid);
+    const OthersWindows others(display_);
+    for (unsigned long w : stacking()) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, w, &attributes) || attributes.map_state != IsViewable) continue;
+        if (PidOf(display_, w) == pid) windows.push_back(w);
+    }
+    return windows;
 }
 
 QString XDesk::title(unsigned long window) const {

@@ -58,6 +58,11 @@ public:
     // The windows the process `pid` shows directly on the screen (a server
     // without a window manager), from the bottom up.
     std::vector<unsigned long> shownWindowsOf(long long pid) const;
+    // The windows the process `pid` shows, whether a window manager frames
+    // them or not: those shownWindowsOf finds and those of the window
+    // manager's list that are shown now (none is minimised), from the
+    // bottom up as the manager stacks them.
+    std::vector<unsigned long> windowsOf(long long pid) const;
     // A window's title (its _NET_WM_NAME).
     QString title(unsigned long window) const;
     // Gives the window the keyboard's focus.

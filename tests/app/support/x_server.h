@@ -24,9 +24,14 @@ public:
     // Ends the server (SIGTERM, as a display manager ends its server at a
     // log-out) and waits for it; its clients' connections break.
     void end();
+    // Starts a window manager (openbox) on the server, which frames, places
+    // and stacks the windows as a desktop's does; true once it has taken
+    // the server.
+    bool startWindowManager();
 
 private:
     QProcess server_;
+    QProcess manager_;
     QByteArray display_;
 };
 
