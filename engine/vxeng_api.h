@@ -1139,7 +1139,8 @@ VXEXPORT int32_t Vxi_LoadColorFile(const char* fileName, int32_t offset, ColorVa
 VXEXPORT int32_t Vxi_SaveThumbnail(const char* bitmap, const char* target);
 // Writes the texture and sound lists of the parts' subtree: "%d\n" the
 // count, then per file "%6d  %s\n" (image index and stored name; position
-// and resolved path). 0; -2 parts not in use; -11; -13.
+// and resolved path, then the switched-on sounds found nowhere by their
+// stored names). 0; -2 parts not in use; -11; -13.
 VXEXPORT int32_t Vxi_GetUsingFileList(int32_t parts, const char* textureList, const char* soundList);
 // The same with a texture list for VRML output: each used image once, in
 // texture order, as "\"name\" \"switch\" \"copy\"\n", the third column the
@@ -1199,6 +1200,14 @@ VXEXPORT int32_t Vxi_ForgetFileOwners(void);
 // `folder` (Vxi_GetLastWriteError tells why; what was taken out before
 // stays taken out).
 VXEXPORT int32_t Vxi_TakeOutOwnedFiles(const char* carrier, const char* folder);
+// The bytes the owners of the name `name` have, handed back in `bytes`
+// (for a copy of a file gone from the disk); `unread` (when given) is set
+// to 1 when the engine holds that name and holds it nowhere read (a
+// picture, the background picture or a sound it never had: saves go
+// without it and keep its name), else 0. 0; -11 no owner, or no owner's
+// file can be opened; -12, -2000 no owner has the bytes it had; -16 no
+// memory.
+VXEXPORT int32_t Vxi_ReadOwnedFile(const char* name, char** bytes, int32_t* unread);
 // Writes the bytes the owners of the name `name` have into the file `file`
 // (written beside it and renamed over it). 0; -11 no owner, or `file`
 // cannot be made; -12, -2000 no owner has the bytes it had; -13 a write

@@ -138,8 +138,7 @@ void ReportMissing(const QString& missing) {
 
 QString MissingLine(const QString& name) { return U("    「") + name + U("」\n"); }
 
-bool SaveAs(const QString& source, const QString& target, const char* format) {
-    QImage image(source);
+bool SaveAs(QImage image, const QString& target, const char* format) {
     if (image.isNull()) {
         errno = EIO;
         return false;
@@ -160,10 +159,34 @@ bool SaveAs(const QString& source, const QString& target, const char* format) {
 
 }  // namespace
 
-bool Utl_ConvertToJpeg(const QString& source, const QString& target) { return SaveAs(source, target, "JPEG"); }
+bool Utl_ConvertToJpeg(const QString& source, const QString& target) { return SaveAs(QImage(source), target, "JPEG"); }
 
 bool Utl_ConvertToPng(const QString& source, const QString& target, int32_t) {
-    return SaveAs(source, target, "PNG");
+    return SaveAs(QImage(source), target, "PNG");
+}
+
+bool Utl_ConvertToJpeg(const QByteArray& picture, const QString& target) {
+    return SaveAs(QImage::fromData(picture), target, "JPEG");
+}
+
+bool Utl_ConvertToPng(const QByteArray& picture, const QString& target) {
+    return SaveAs(QImage::fromData(picture), target, "PNG");
+}
+
+bool Utl_CopyOwnedFile(const QString& file, const QString& target, int32_t mode, UtlFailedCopies& failed) {
+    QByteArray bytes;
+    if (QFileInfo::exists(file) || QFileInfo(file).isSymLink() || Utl_OwnedBytes(file, bytes) != UtlOwned::Had)
+        return false;
+    const QString folder = QFileInfo(target).absolutePath();
+    errno = 0;
+    const bool ok = MadeFolder(folder) && (mode == 0   ? Utl_ConvertToJpeg(bytes, target)
+                                           : mode == 3 ? Utl_ConvertToPng(bytes, target)
+                                                       : Utl_WriteFileWhole(target, bytes) == 0);
+    if (!ok) {
+        const int reason = errno != 0 ? errno : EIO;
+        failed.append({file, UtlFailedCopy::Unwritten, Utl_CopyWriteError(reason, file, target), folder});
+    }
+    return true;
 }
 
 namespace {
@@ -231,6 +254,14 @@ int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedC
         const std::optional<ListedFile> entry = ListedEntry(lines->at(i));
         if (!entry) return -1;
         const QString name = BaseName(entry->path);
+        // Gone from the disk: from the files that carry it, by exactly its
+        // name.
+        if (UtlFailedCopies lost; failed && !entry->missing && !entry->path.isEmpty() &&
+                                  Utl_CopyOwnedFile(entry->path, InFolder(folder, entry->copy), -1, lost)) {
+            copied = copied && lost.isEmpty();
+            failed->append(lost);
+            continue;
+        }
         // A file the engine found nowhere is named, never looked for here:
         // a file of its name elsewhere is not the one it was given.
         if (entry->path.isEmpty() || entry->missing || !QFileInfo::exists(entry->path)) {
@@ -309,6 +340,18 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
         const int32_t sizeCode = fields[1].toInt();
         const QString& newName = fields[2];
         const QString target = InFolder(folder, Utl_ConvertedImageName(newName != source ? newName : source, mode));
+        int kind = -1;
+        const QString lower = source.toLower();
+        for (int k = 0; k < 4 && kind < 0; ++k)
+            if (lower.contains(QLatin1String(kExtensions[k]))) kind = k;
+        // Gone from the disk: from the files that carry it, by exactly its
+        // name, converted as a file on the disk would be.
+        if (UtlFailedCopies lost;
+            failed && Utl_CopyOwnedFile(source, target, kind != mode && (mode == 0 || mode == 3) ? mode : -1, lost)) {
+            anyFailed = anyFailed || !lost.isEmpty();
+            failed->append(lost);
+            continue;
+        }
         if (!QFileInfo::exists(source)) {
             if (failed) failed->append({source, UtlFailedCopy::Unreadable, ENOENT, {}});
             else missing += MissingLine(source);
@@ -320,10 +363,6 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
             anyFailed = true;
             continue;
         }
-        int kind = -1;
-        const QString lower = source.toLower();
-        for (int k = 0; k < 4 && kind < 0; ++k)
-            if (lower.contains(QLatin1String(kExtensions[k]))) kind = k;
         errno = 0;
         bool unread = false;
         const bool ok = MadeFolder(folder) && (kind == mode   ? CopyOver(source, target, unread)

@@ -31,7 +31,8 @@ bool Utl_CopyFileWhole(const QString& source, const QString& target, bool* sourc
 // ones too) is added there instead, for the caller's box; without it, the
 // file whose copy stopped the list goes to `stopped`, when given (a source
 // that could not be read, or a copy that could not be written, as `failed`
-// would hold it).
+// would hold it). With `failed`, a file gone from the disk that the files
+// carrying it have is copied from them (Utl_CopyOwnedFile).
 int32_t Utl_CopyFiles(const QString& folder, const QString& listFile, UtlFailedCopies* failed = nullptr,
                       UtlFailedCopy* stopped = nullptr);
 // The paths of a used-file list, in order (empty when it cannot be read).
@@ -54,7 +55,8 @@ QString Utl_QuotableName(QString name);
 // read or any line or copy failed (errno then holds the reason of the first
 // copy that failed, 0 when only lines failed). With `failed` every image that
 // is missing, cannot be read or cannot be copied is added there instead of
-// the box, for the caller's.
+// the box, for the caller's, and an image gone from the disk that the files
+// carrying it have is copied from them (Utl_CopyOwnedFile).
 int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32_t mode,
                            UtlFailedCopies* failed = nullptr);
 
@@ -63,5 +65,16 @@ int32_t Utl_CopyImageFiles(const QString& folder, const QString& listFile, int32
 // false with the system's reason in errno.
 bool Utl_ConvertToJpeg(const QString& source, const QString& target);
 bool Utl_ConvertToPng(const QString& source, const QString& target, int32_t sizeCode);
+// The same from a picture's bytes.
+bool Utl_ConvertToJpeg(const QByteArray& picture, const QString& target);
+bool Utl_ConvertToPng(const QByteArray& picture, const QString& target);
+
+// The copy `target` of the file `file` (as the engine names it) when it is
+// gone from the disk and the files that carry it have it (its owners, by
+// exactly that name): written from their bytes, converted to JPEG (`mode`
+// 0) or PNG (3), else as they are; made with its folder. False when it is
+// not such a file (nothing done); true when it is, with a copy that could
+// not be written added to `failed`.
+bool Utl_CopyOwnedFile(const QString& file, const QString& target, int32_t mode, UtlFailedCopies& failed);
 
 #endif

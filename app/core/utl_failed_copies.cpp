@@ -128,28 +128,56 @@ QString Utl_UncarriedFilesText() {
     return lines.isEmpty() ? lines : U("ファイルに埋め込むファイルを読み込めませんでした。\n") + lines;
 }
 
+QString Utl_UnreadFileLines(const QString& file, int error, int32_t code) {
+    QString shown, why;
+    constexpr int32_t kNotWhole = -2000;
+    if (!CarriedFile(file, error, shown, why, code)) {
+        shown = Shown(file);
+        // No error told: not the whole file of its kind (cut short), or
+        // its size changed while it was read.
+        why = code == kNotWhole && QFileInfo(file).isFile()
+                  ? U("壊れているか途中で切れているため、埋め込めません。")
+              : error == 0 && QFileInfo(file).isFile()
+                  ? U("読み込んでいる間にファイルの大きさが変わったため、読み込めません。")
+                  : ReadCause(file, error);
+    }
+    return U("\n「") + shown + U("」\n    ") + why;
+}
+
 QString Utl_UncarriedFilesLines() {
     QString text;
     for (int32_t i = 0;; ++i) {
         vxb::EngineString name;
         int32_t error = 0, code = 0;
         if (Vxi_GetUncarriedFile(i, name.out(), &error, &code) != 0) break;
-        const QString file = QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes()));
-        QString shown, why;
-        constexpr int32_t kNotWhole = -2000;
-        if (!CarriedFile(file, error, shown, why, code)) {
-            shown = Shown(file);
-            // No error told: not the whole file of its kind (cut short), or
-            // its size changed while it was read.
-            why = code == kNotWhole && QFileInfo(file).isFile()
-                      ? U("壊れているか途中で切れているため、埋め込めません。")
-                  : error == 0 && QFileInfo(file).isFile()
-                      ? U("読み込んでいる間にファイルの大きさが変わったため、読み込めません。")
-                      : ReadCause(file, error);
-        }
-        text += U("\n「") + shown + U("」\n    ") + why;
+        text += Utl_UnreadFileLines(QDir::fromNativeSeparators(vxb::PathFromEngine(name.bytes())), error, code);
     }
     return text;
+}
+
+UtlOwned Utl_OwnedBytes(const QByteArray& name, QByteArray& bytes, int32_t* code) {
+    bytes.clear();
+    vxb::EngineString had;
+    int32_t unread = 0;
+    // A file no owner has is the caller's to name.
+    const vxb::QuietScope quiet;
+    const int32_t r = Vxi_ReadOwnedFile(name.constData(), had.out(), &unread);
+    if (code) *code = r;
+    if (r == 0) {
+        bytes = had.bytes();
+        return UtlOwned::Had;
+    }
+    return unread != 0 ? UtlOwned::Unread : UtlOwned::Lacking;
+}
+
+UtlOwned Utl_OwnedBytes(const QString& file, QByteArray& bytes, int32_t* code) {
+    const vxb::EnginePath name(file);
+    if (!name.ok()) {
+        bytes.clear();
+        if (code) *code = -11;
+        return UtlOwned::Lacking;
+    }
+    return Utl_OwnedBytes(name.bytes(), bytes, code);
 }
 
 namespace {

@@ -4,8 +4,11 @@
 #ifndef DOMORA2_CORE_UTL_FAILED_COPIES_H
 #define DOMORA2_CORE_UTL_FAILED_COPIES_H
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <cstdint>
 
 class QWidget;
 
@@ -57,5 +60,19 @@ QString Utl_UncarriedFilesText();
 // The same without its first line: each file on lines of its own after an
 // empty line.
 QString Utl_UncarriedFilesLines();
+// The lines of one such file, `file` (as the scene names it), with the
+// system's reason `error` and the engine's code `code` (-2000: not whole,
+// or its owners hold it no more as they did).
+QString Utl_UnreadFileLines(const QString& file, int error, int32_t code);
+
+// What the files that carry a file gone from the disk (its owners, by
+// exactly its name) have of it: its bytes (Had), nothing of a file the
+// scene never had (Unread: a save goes without it and keeps its name, as
+// a carrying save does), or nothing of a file it had (Lacking: named, and
+// gone without only when the user says so). `name` is the engine's name
+// of it, or `file` its path; `code` the engine's answer (0 when had).
+enum class UtlOwned { Had, Unread, Lacking };
+UtlOwned Utl_OwnedBytes(const QByteArray& name, QByteArray& bytes, int32_t* code = nullptr);
+UtlOwned Utl_OwnedBytes(const QString& file, QByteArray& bytes, int32_t* code = nullptr);
 
 #endif

@@ -180,10 +180,14 @@ bool AliasedNamesKept(const UsedFileLists& lists, const SaveTarget& t, const QSt
 }
 
 // Whether the file `name` is one only this run has: it lies in the work
-// folder (a file carried it in), or is named where what a load could not
-// take out is named (the file that carried it still holds it).
+// folder (a file carried it in), is named where what a load could not take
+// out is named (the file that carried it still holds it), or is gone from
+// the disk and the file that carries it has it (its owner).
 bool OnlyTheRunHas(const QString& name) {
-    return fil::InWorkFolder(name) || Mai_UntakenFolders().contains(fil::FolderOf(name));
+    if (fil::InWorkFolder(name) || Mai_UntakenFolders().contains(fil::FolderOf(name))) return true;
+    QByteArray bytes;
+    return !name.isEmpty() && !QFileInfo::exists(name) && !QFileInfo(name).isSymLink() &&
+           Utl_OwnedBytes(name, bytes) == UtlOwned::Had;
 }
 
 // The background picture when it is shown and only this run has it (a
@@ -466,6 +470,17 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
             if (copied == MaiSaveCopies::Result::Failed) return -1;
             copies.repoint();
         }
+        // A file that carries its pictures (the background makes it) while
+        // they are copied reads them where the copies are: the copies take
+        // their names first (the old files of those names kept aside, put
+        // back when the save fails).
+        const bool copiesFirst = carryPictures && t.textureChoice >= 2;
+        int copyError = 0;
+        if (QString into; copiesFirst && !copies.commit(copyError, into)) {
+            busy.release();
+            Utl_WriteFailed(Parent(), t.file, into, false, copyError);
+            return -1;
+        }
 
         flags = (carryPictures ? 1 : 0) | (t.soundChoice == 1 ? 2 : 0);
         // The new file beside the target: the thumbnail, then the scene the
@@ -520,7 +535,7 @@ int16_t SaveSteps(int16_t mode, int32_t parts, SaveThumbnail& thumbnail, BusyCur
             // made there was until it takes the target's name.
             if (r == 0) saved.hold();
         }
-        if (QString into; error == 0 && !copies.commit(error, into)) {
+        if (QString into; error == 0 && !copiesFirst && !copies.commit(error, into)) {
             busy.release();
             Utl_WriteFailed(Parent(), t.file, into, false, error);
             return -1;

@@ -192,12 +192,6 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames, UtlFailedCopies*
     if (on != 1 || picture.isEmpty()) return;
     const int32_t format = g_mai.g_vrmlTextureFormat;
     if (format != 0 && format != 1 && format != 3) return;
-    // The world names the picture all the same: one that cannot be read is
-    // told, and never opened when it would wait (a FIFO).
-    if (const int error = Utl_ReadError(picture); error != 0) {
-        if (failed) failed->append({picture, UtlFailedCopy::Unreadable, error, {}});
-        return;
-    }
     // Named as the world's urls name it: "qvtex_bk" stands for a name with
     // a byte outside ASCII when generated names were asked for; any other
     // keeps its own name, made quotable, with its last extension replaced
@@ -208,6 +202,18 @@ void Mai_CopyBackImage(const QString& folder, int32_t ascNames, UtlFailedCopies*
     const QString copy = ascNames != 0 && !ascii ? QStringLiteral("qvtex_bk.bmp")
                                                  : Utl_QuotableName(QFileInfo(picture).fileName());
     const QString target = WithSlash(folder) + Utl_ConvertedImageName(copy, format);
+    // Gone from the disk: from the files that carry it, by exactly its name.
+    UtlFailedCopies lost;
+    if (Utl_CopyOwnedFile(picture, target, format == 1 ? -1 : format, lost)) {
+        if (failed) failed->append(lost);
+        return;
+    }
+    // The world names the picture all the same: one that cannot be read is
+    // told, and never opened when it would wait (a FIFO).
+    if (const int error = Utl_ReadError(picture); error != 0) {
+        if (failed) failed->append({picture, UtlFailedCopy::Unreadable, error, {}});
+        return;
+    }
     errno = 0;
     bool copied = QFileInfo(folder).isDir() || QDir().mkpath(folder);
     if (copied) {

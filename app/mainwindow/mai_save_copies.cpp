@@ -99,6 +99,10 @@ struct MaiSaveCopies::Copy {
     QString target;         // its copy
     QByteArray engineName;  // the copy's name for the engine
     bool self = false;      // the file is its own copy: nothing is written
+    // The engine's name of a file gone from the disk, whose copy is written
+    // from the files that carry it (its owners); empty for a file on it.
+    QByteArray owned;
+    bool dropped = false;   // no copy is made: the scene keeps its name
     std::unique_ptr<UtlFileBeside> staged;  // the copy, until it takes its name
     // The old file of the copy's name while the copy has that name.
     std::unique_ptr<UtlFileBeside> old;
@@ -145,6 +149,7 @@ MaiSaveCopies::Result MaiSaveCopies::plan(int kind, const QString& listFile, con
     struct Entry {
         Listed listed;
         QString source, identity, name;
+        bool owned = false;
     };
     std::vector<Entry> entries;
     for (const Listed& l : ReadList(listFile)) {
@@ -152,9 +157,11 @@ MaiSaveCopies::Result MaiSaveCopies::plan(int kind, const QString& listFile, con
         e.identity = Identity(e.source);
         // The copy is named after the name the engine knows the file by.
         e.name = vxb::FittingText(LastComponent(vxb::FromCp932(l.name)));
+        // Gone from the disk: copied from the files that carry it, by
+        // exactly its name (write() asks about one they do not have).
         if (e.identity.isEmpty()) {
-            missing_ += U("    「") + LastComponent(e.source) + U("」\n");
-            continue;
+            e.identity = QStringLiteral("owned:") + QString::fromLatin1(l.name.toHex());
+            e.owned = true;
         }
         entries.push_back(e);
     }
@@ -166,6 +173,7 @@ MaiSaveCopies::Result MaiSaveCopies::plan(int kind, const QString& listFile, con
         copy->target = folder->path + name;
         copy->engineName = folder->engine + vxb::ToCp932(name).value_or(QByteArray("_"));
         copy->self = self;
+        if (e.owned) copy->owned = e.listed.name;
         folder->taken.insert(Compared(name));
         folder->bySource.insert(e.identity, copies_.size());
         copies_.push_back(std::move(copy));
@@ -215,17 +223,35 @@ MaiSaveCopies::Result MaiSaveCopies::write() {
         }
         Utl_SweepLeftTemporaries(f->path);
     }
+    // The files gone from the disk that the files carrying them do not
+    // have: each named, with why.
+    QString lacking;
     for (const auto& copy : copies_) {
         if (copy->self) continue;
-        // Never opened when it cannot be read: a FIFO would wait for ever.
-        int error = Utl_ReadError(copy->source);
+        QByteArray owned;
+        int error = 0;
+        if (!copy->owned.isEmpty()) {
+            int32_t code = 0;
+            const UtlOwned had = Utl_OwnedBytes(copy->owned, owned, &code);
+            if (had != UtlOwned::Had) {
+                // One the scene never had goes without a word, as a
+                // carrying save goes without it.
+                copy->dropped = true;
+                if (had == UtlOwned::Lacking) lacking += Utl_UnreadFileLines(copy->source, ENOENT, code);
+                continue;
+            }
+        } else {
+            // Never opened when it cannot be read: a FIFO would wait for ever.
+            error = Utl_ReadError(copy->source);
+        }
         // A folder of the copy's name is never put aside.
         if (error == 0 && QFileInfo(copy->target).isDir()) error = EISDIR;
         QFile in(copy->source);
-        if (error == 0 && !in.open(QIODevice::ReadOnly)) error = EIO;
+        if (error == 0 && copy->owned.isEmpty() && !in.open(QIODevice::ReadOnly)) error = EIO;
         if (error == 0) {
             copy->staged = std::make_unique<UtlFileBeside>(copy->target);
-            copy->staged->writeFrom(in);
+            if (copy->owned.isEmpty()) copy->staged->writeFrom(in);
+            else copy->staged->write(owned);
             error = copy->staged->error();
             // A source that fails part way is named, not the target's disk.
             if (error != 0 && copy->staged->sourceFailed()) {
@@ -238,14 +264,22 @@ MaiSaveCopies::Result MaiSaveCopies::write() {
             return Result::Failed;
         }
     }
-    if (!missing_.isEmpty())
-        Plt::ShowMessage(parent_, U("ファイルのコピー"), U("以下のファイルが見付かりません。\n") + missing_,
-                         Plt::MsgIcon::Critical);
+    // As a save that carries its files asks: the question first, a long
+    // list is read below it. Their names stay in the scene and the file.
+    if (!lacking.isEmpty() &&
+        Plt::ShowMessage(parent_, U("確認"),
+                         U("「") + QDir::toNativeSeparators(file_) +
+                             U("」と一緒にコピーする次のファイルを読み込めません。これらをコピーせずに保存しますか？\n"
+                               "ファイル名はそのまま残るので、ファイルが元の場所に戻れば、また使えます。\n") +
+                             lacking,
+                         Plt::MsgIcon::Warning, Plt::MsgButtons::YesNo, Plt::MsgAnswer::No) != Plt::MsgAnswer::Yes)
+        return Result::Failed;
     return Result::Done;
 }
 
 void MaiSaveCopies::repoint() {
     for (Reference& r : references_) {
+        if (copies_[r.copy]->dropped) continue;
         const QByteArray& name = copies_[r.copy]->engineName;
         if (r.kind == 0)
             Vxi_ChangeTextureFile(parts_, r.image, name.constData());
@@ -269,7 +303,7 @@ void MaiSaveCopies::restoreReferences() {
 bool MaiSaveCopies::commit(int& error, QString& folder) {
     error = 0;
     for (const auto& copy : copies_) {
-        if (copy->self) continue;
+        if (copy->self || copy->dropped) continue;
         folder = copy->folder->path;
         const QFileInfo there(copy->target);
         if (there.exists()) {

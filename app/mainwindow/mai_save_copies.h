@@ -6,6 +6,11 @@
 //     case of their letters are one name) under "name_2.ext",
 //     "name_3.ext"...; a file that already lies in the folder keeps its
 //     name there and is not copied;
+//   - a file gone from the disk is copied from the files that carry it
+//     (its owners), by exactly its name; one they do not have is named in
+//     one question, and the save goes on without it (the scene keeps its
+//     name) only when the user says so; one the scene never had (held
+//     unread) goes without a word, as a carrying save goes without it;
 //   - a copy whose name the file could not give back on reading (longer
 //     than the engine resolves) is refused before anything is written;
 //   - the copies are written beside their names and take them only when
@@ -44,8 +49,9 @@ public:
     // written.
     Result plan(int kind, const QString& listFile, const QString& into, const QByteArray& engineFolder);
     // Writes every planned copy beside its name (making the folders); files
-    // that are missing are named in one box and left out. Failed after the
-    // box that names the save and why.
+    // that are missing are named in one question, and left out when the
+    // user says so. Failed after the box that names the save and why, or
+    // after No.
     Result write();
     // Points the scene's pictures and sounds at their copies.
     void repoint();
@@ -72,7 +78,6 @@ private:
     std::vector<std::unique_ptr<Copy>> copies_;
     std::vector<Reference> references_;
     std::vector<std::unique_ptr<Folder>> folders_;
-    QString missing_;
     bool kept_ = false;
 };
 

@@ -93,6 +93,35 @@ namespace {
 
 using ImageList = std::vector<std::pair<int32_t, std::string>>;
 
+// Whether the engine holds the name `name` (a picture of the image table,
+// the background picture, an event sound of an action) and holds it
+// nowhere read: a file it never had, which saves go without, keeping its
+// name.
+bool HeldOnlyUnread(const std::string& name) {
+    if (name.empty()) return false;
+    bool held = false;
+    for (int32_t i = 0; i < g_imageIndex.capacity(); ++i) {
+        const Vxc_Image* image = g_imageIndex.image(i);
+        if (!image || image->empty() || !image->fileName() || name != image->fileName()) continue;
+        if (image->image()) return false;
+        held = true;
+    }
+    if (g_backImage.fileName() == name) {
+        if (!g_backImage.pixels(0).empty()) return false;
+        held = true;
+    }
+    for (int32_t i = 0; i < g_modelIndex.size(); ++i) {
+        const Vxc_Model* m = g_modelIndex.at(i);
+        if (!m || !m->action()) continue;
+        for (int32_t e = 0; e < Vxc_Action::kEventCount; ++e) {
+            if (m->action()->soundFile(e) != name) continue;
+            if (!m->action()->soundHeldUnread(e)) return false;
+            held = true;
+        }
+    }
+    return held;
+}
+
 // Rejects a parts index that is not in use, then numbers its subtree.
 int32_t numberUsed(int32_t parts) {
     if (!IsPartsIndex(parts)) return VXE_BAD_INDEX;
@@ -129,9 +158,21 @@ int32_t writeList(const char* path, std::size_t count, const std::vector<std::st
     return 0;
 }
 
+// The plain sound list: the files found, then the switched-on sounds found
+// nowhere by their stored names (a copy takes them from their owners, or
+// names them), each once.
 int32_t writeSoundList(const char* path) {
     std::vector<std::string> sounds;
     CollectSoundFiles(sounds);
+    if (g_usedFileSeams.forEachUsedActionSound)
+        g_usedFileSeams.forEachUsedActionSound(
+            [](std::string& fileName, int32_t on, void* c) {
+                auto& list = *static_cast<std::vector<std::string>*>(c);
+                std::string found = fileName;
+                if (!on || fileName.empty() || ResolveFilePath(found)) return;
+                if (std::find(list.begin(), list.end(), fileName) == list.end()) list.push_back(fileName);
+            },
+            &sounds);
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < sounds.size(); ++i) lines.push_back(numberedLine(static_cast<int32_t>(i), sounds[i]));
     return writeList(path, sounds.size(), lines);
@@ -400,6 +441,17 @@ int32_t Vxi_TakeOutOwnedFiles(const char* carrier, const char* folder) {
 
 int32_t Vxi_ForgetFileOwners(void) {
     ForgetFileOwners();
+    return ReturnOk(0);
+}
+
+int32_t Vxi_ReadOwnedFile(const char* name, char** bytes, int32_t* unread) {
+    if (unread) *unread = HeldOnlyUnread(name ? name : "") ? 1 : 0;
+    if (!name || !*name) return ReturnError(VXE_CANNOT_OPEN);
+    std::vector<uint8_t> read;
+    int error = 0;
+    if (int32_t r = ReadOwnedFile(name, read, error); r < 0) return ReturnError(r);
+    if (!StrToCallerBstr(bytes, reinterpret_cast<const char*>(read.data()), read.size()) && bytes)
+        return ReturnError(VXE_NOMEM);
     return ReturnOk(0);
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/file_owners.h"
 #include "base/search_path.h"
 #include "base/state.h"
 #include "base/used_files.h"
@@ -299,7 +300,13 @@ void NameWorldSounds(VrmlSoundNames& names, std::vector<VrmlSoundCopy>* listed, 
                 auto& v = *static_cast<Visit*>(c);
                 if (fileName.empty()) return;
                 std::string found = fileName;
-                const bool resolved = on && ResolveFilePath(found);
+                bool resolved = on && ResolveFilePath(found);
+                // One gone from the disk that its owners have is copied from
+                // them, by its own name.
+                if (on && !resolved && HasFileOwner(fileName)) {
+                    found = fileName;
+                    resolved = true;
+                }
                 if (resolved != v.listedPass) return;
                 const std::string& copy = v.names->sound(fileName);
                 if (!v.listedPass) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/file.h"
+#include "base/file_owners.h"
 #include "base/lha.h"
 #include "base/search_path.h"
 #include "platform/cp932.h"
@@ -45,6 +46,19 @@ void RemoveEmptyFolder(const char* folder) {
     if (folder && *folder) ::rmdir(NativePath(folder).c_str());
 }
 
+namespace {
+
+// The bytes of the picture `file` from its owners (the files that carry it)
+// when it is gone from the disk (`error` why it could not be opened): true
+// with them in `bytes`. A picture of its name elsewhere never stands in.
+bool OwnedBytes(const char* file, int error, std::vector<uint8_t>& bytes) {
+    if ((error != ENOENT && error != ENOTDIR) || !HasFileOwner(file)) return false;
+    int unused = 0;
+    return ReadOwnedFile(file, bytes, unused) == 0;
+}
+
+}  // namespace
+
 std::string CopyIntoFolder(const char* file, const char* folder, std::string_view name, FailedCopy* failed) {
     auto fail = [file, failed](CopyFailure why, int error) {
         if (failed) *failed = {file ? file : "", why, error};
@@ -52,16 +66,25 @@ std::string CopyIntoFolder(const char* file, const char* folder, std::string_vie
     };
     if (!file || !*file || !folder) return fail(CopyFailure::Unreadable, ENOENT);
     const int in = OpenRegularForReading(NativePath(file));
-    if (in < 0) return fail(CopyFailure::Unreadable, errno);
+    const int openError = errno;
+    std::vector<uint8_t> owned;
+    if (in < 0 && !OwnedBytes(file, openError, owned)) return fail(CopyFailure::Unreadable, openError);
     const std::string to = JoinStored(folder, name);
     Vxc_File out(to.c_str(), "wb");
     if (!out.isOpen()) {
-        ::close(in);
+        if (in >= 0) ::close(in);
         // A folder in the copy's place is refused before anything is made.
         struct stat st;
         const int error = Vxi_GetLastWriteError();
         return fail(CopyFailure::Unwritten,
                     error != 0 ? error : ::stat(out.nativePath().c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EIO);
+    }
+    if (in < 0) {
+        // Gone from the disk: the bytes its owners have.
+        if ((!owned.empty() && out.writeBytes(owned.data(), static_cast<int32_t>(owned.size())) != 0) ||
+            out.close() != 0)
+            return fail(CopyFailure::Unwritten, Vxi_GetLastWriteError());
+        return out.nativePath();
     }
     char buf[65536];
     for (;;) {
@@ -178,6 +201,18 @@ bool PackedBytes(const char* file, std::string_view name, std::string& bytes, in
     if (!ok) error = errno != 0 ? errno : EIO;
     RemoveArchive(native);
     return ok;
+}
+
+// The LHA archive of the bytes `data` of a picture gone from the disk (its
+// owners had them) as member `name`, made in memory. False for a name
+// without an extension, which is never packed, or data too long for the
+// archive.
+bool PackedOwnedBytes(const std::vector<uint8_t>& data, std::string_view name, std::string& bytes) {
+    if (Cp932FindLast(std::string(name), '.') == std::string::npos) return false;
+    std::vector<uint8_t> packed;
+    if (!LhaPackMember(packed, name, data.data(), data.size(), 0) || packed.size() > kMaxPackedBytes) return false;
+    bytes.assign(packed.begin(), packed.end());
+    return true;
 }
 
 }  // namespace
@@ -347,15 +382,17 @@ int32_t Vxc_TexShadeList::writeRayBinaryFiles(Vxc_File& f) const {
         // A picture that cannot be read is told apart from one that cannot
         // be packed.
         const int in = OpenRegularForReading(NativePath(file));
-        if (in < 0) {
-            noteFailure({file, CopyFailure::Unreadable, errno});
+        const int openError = errno;
+        std::vector<uint8_t> owned;
+        if (in < 0 && !OwnedBytes(file, openError, owned)) {
+            noteFailure({file, CopyFailure::Unreadable, openError});
             m_lostHeld = m_lostHeld || held;
             return;
         }
-        ::close(in);
+        if (in >= 0) ::close(in);
         std::string bytes;
         int error = 0;
-        if (PackedBytes(file, name, bytes, error)) {
+        if (in < 0 ? PackedOwnedBytes(owned, name, bytes) : PackedBytes(file, name, bytes, error)) {
             packed.push_back({name, std::move(bytes)});
             return;
         }

@@ -247,6 +247,106 @@ private slots:
         }
     }
 
+    // The same house, its old folder gone, written where its files are
+    // copied beside what is written: Save As with the pictures and sounds
+    // copied beside the file or into folders named in the dialog, a VRML
+    // world, a render file (its text form copies the pictures into a
+    // folder, its binary form packs them) and a DirectX file. Each copy is
+    // the house's own file, taken from the file that carries it, without a
+    // box; the house saved so opens afresh with all of them.
+    void aCopyTakesAFileThatLeftTheDiskFromTheFileThatCarriesIt_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("save as, copied beside") << QStringLiteral("copied beside");
+        QTest::newRow("save as, copied into folders") << QStringLiteral("copied into folders");
+        QTest::newRow("VRML world") << QStringLiteral("VRML");
+        QTest::newRow("render file, text") << QStringLiteral("render text");
+        QTest::newRow("render file, binary") << QStringLiteral("render binary");
+        QTest::newRow("DirectX file") << QStringLiteral("DirectX");
+    }
+    void aCopyTakesAFileThatLeftTheDiskFromTheFileThatCarriesIt() {
+        QFETCH(QString, writer);
+        const QByteArray wall = Bitmap(Qt::red), back = Bitmap(Qt::blue, 16), door = Sound(4);
+        QVERIFY(WriteFile(At("old/wall.bmp"), wall) && WriteFile(At("old/back.bmp"), back) &&
+                WriteFile(At("old/door.wav"), door));
+        QVERIFY(MakeHouse(At("old/house.vxs"), At("old/wall.bmp"), At("old/door.wav"), At("old/back.bmp"), 0));
+        Plt::ScriptedMessageBoxes boxes;
+        Open(At("old/house.vxs"));
+        QVERIFY(QDir().mkpath(At("new")) && QDir().mkpath(At("out")));
+        QVERIFY(SaveThroughFileDialog(At("new/house.vxs"), 1));
+        QCOMPARE(g_mai.g_docPath, At("new/house.vxs"));
+        QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        QVERIFY(QDir(At("old")).removeRecursively());
+        g_mai.g_docModified = 1;
+
+        QMap<QString, QByteArray> copies;  // each copy made and the bytes it must hold
+        if (writer.startsWith(QLatin1String("copied"))) {
+            const bool folders = writer == QLatin1String("copied into folders");
+            FileDialogs().qvFileInput = [this, folders](QvFileRequest& r) {
+                r.file = At("out/house.vxs");
+                r.textureChoice = r.soundChoice = folders ? 3 : 2;
+                r.textureFolder = QStringLiteral("pics");
+                r.soundFolder = QStringLiteral("sounds");
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("WriteMenu"), 1));
+            FileDialogs().qvFileInput = nullptr;
+            QVERIFY2(g_mai.g_docPath == At("out/house.vxs"), qPrintable(Texts(boxes)));
+            copies.insert(At(folders ? "out/pics/wall.bmp" : "out/wall.bmp"), wall);
+            copies.insert(At(folders ? "out/sounds/door.wav" : "out/door.wav"), door);
+            // No copy takes the background: the file carries it, and says so.
+            QVERIFY2(boxes.asked().size() == 1 && boxes.asked()[0].text.contains(U("back.bmp")) &&
+                         boxes.asked()[0].buttons == Plt::MsgButtons::Ok,
+                     qPrintable(Texts(boxes)));
+        } else if (writer == QLatin1String("VRML")) {
+            FileDialogs().wrlFileInput = [this](WrlFileRequest& r) {
+                r.file = At("out/house.wrl");
+                r.textureChoice = r.soundChoice = 2;
+                r.scriptChoice = 0;
+                return int16_t(1);
+            };
+            setstore::Key("Environment").setNumber("VRMLTextureFormat", 1);
+            QVERIFY(RunCommand(QStringLiteral("VrmlWrite")));
+            copies.insert(At("out/wall.bmp"), wall);
+            copies.insert(At("out/back.bmp"), back);
+            copies.insert(At("out/door.wav"), door);
+        } else if (writer.startsWith(QLatin1String("render"))) {
+            const bool binary = writer == QLatin1String("render binary");
+            const QString file = At(binary ? "out/house.qvb" : "out/house.qva");
+            FileDialogs().rayFileInput = [file](RayFileRequest& r) {
+                r.file = file;
+                r.render = 0;
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("RayWriteMenu")));
+            QVERIFY(QFileInfo::exists(file));
+            if (binary) {
+                const QMap<QString, QByteArray> packed = RenderFilePictures(file);
+                QCOMPARE(packed.value(QStringLiteral("wall.bmp")), wall);
+                QCOMPARE(packed.value(QStringLiteral("back.bmp")), back);
+            } else {
+                copies.insert(At("out/house/wall.bmp"), wall);
+            }
+        } else {
+            FileDialogs().xFileInput = [this](XFileRequest& r) {
+                r.file = At("out/house.x");
+                return int16_t(1);
+            };
+            QVERIFY(RunCommand(QStringLiteral("XFileWriteMenu")));
+            QVERIFY(QFileInfo::exists(At("out/house.x")));
+            copies.insert(At("out/house/wall.bmp"), wall);
+        }
+        if (!writer.startsWith(QLatin1String("copied"))) QVERIFY2(boxes.asked().isEmpty(), qPrintable(Texts(boxes)));
+        for (auto c = copies.cbegin(); c != copies.cend(); ++c) QVERIFY2(ReadAll(c.key()) == c.value(), qPrintable(c.key()));
+
+        if (!writer.startsWith(QLatin1String("copied"))) return;
+        const qsizetype told = boxes.asked().size();
+        OpenFresh(At("out/house.vxs"));
+        QVERIFY2(boxes.asked().size() == told, qPrintable(Texts(boxes)));
+        QCOMPARE(PictureOf(0), wall);
+        QCOMPARE(BackgroundOf(), back);
+        QCOMPARE(SoundOf(0), door);
+    }
+
     // A house whose picture lies beside it (named where it lies, carried by
     // no file) loses it: saved as a file that carries its files, the save
     // names the picture as not found and asks whether to save without it.
@@ -257,6 +357,7 @@ private slots:
     void aFileNoFileHoldsIsNamedAndTheSaveMayGoWithoutIt_data() {
         QTest::addColumn<QString>("writer");
         QTest::newRow("save as") << QStringLiteral("save as");
+        QTest::newRow("save as, copied beside") << QStringLiteral("save as, copied");
         QTest::newRow("auto-save") << QStringLiteral("auto-save");
     }
     void aFileNoFileHoldsIsNamedAndTheSaveMayGoWithoutIt() {
@@ -273,23 +374,28 @@ private slots:
         Plt::ScriptedMessageBoxes boxes;
         QString written = target;
         int16_t kind = 0;
-        if (writer == QLatin1String("save as")) {
+        const bool copied = writer == QLatin1String("save as, copied");
+        if (writer.startsWith(QLatin1String("save as"))) {
             // No: nothing is written.
-            QVERIFY(SaveThroughFileDialog(target, 1));
+            const int16_t choice = copied ? 2 : 1;
+            QVERIFY(SaveThroughFileDialog(target, choice));
             QCOMPARE(boxes.asked().size(), 1);
             const Plt::MessageRequest asked = boxes.asked()[0];
             QCOMPARE(asked.buttons, Plt::MsgButtons::YesNo);
             QCOMPARE(asked.defaultAnswer, Plt::MsgAnswer::No);
-            QCOMPARE(asked.text, U("「") + QDir::toNativeSeparators(target) +
-                                     U("」に埋め込む次のファイルを読み込めません。これらを埋め込まずに保存しますか？\n"
-                                       "ファイル名はそのまま残るので、ファイルが元の場所に戻れば、また使えます。\n\n「") +
+            const QString question =
+                copied ? U("」と一緒にコピーする次のファイルを読み込めません。これらをコピーせずに保存しますか？\n")
+                       : U("」に埋め込む次のファイルを読み込めません。これらを埋め込まずに保存しますか？\n");
+            QCOMPARE(asked.text, U("「") + QDir::toNativeSeparators(target) + question +
+                                     U("ファイル名はそのまま残るので、ファイルが元の場所に戻れば、また使えます。\n\n「") +
                                      gone + U("」\n    ファイルが見付かりません。"));
             QVERIFY(!QFileInfo::exists(target));
+            QVERIFY(!QFileInfo::exists(At("new/door.wav")));
             QCOMPARE(g_mai.g_docPath, At("old/house.vxs"));
             QCOMPARE(g_mai.g_docModified, int16_t(1));
             // Yes: written without it.
             boxes.push(Plt::MsgAnswer::Yes);
-            QVERIFY(SaveThroughFileDialog(target, 1));
+            QVERIFY(SaveThroughFileDialog(target, choice));
             QCOMPARE(boxes.asked().size(), 2);
             QCOMPARE(boxes.asked()[1].text, asked.text);
             QCOMPARE(g_mai.g_docPath, target);
@@ -313,11 +419,16 @@ private slots:
             written = setstore::Key("Files").path("AutoSaveFile0");
             kind = kOpenAutoSavedFile;
         }
-        // It carries the sound and keeps the picture's name; once the
-        // picture is back where it lay, the house finds it.
+        // It carries (or copies) the sound and keeps the picture's name;
+        // once the picture is back where it lay, the house finds it.
         const QByteArray file = ReadAll(written);
-        QCOMPARE(CarriedBytes(file, "door.wav"), door);
-        QCOMPARE(CarriedBytes(file, "wall.bmp"), QByteArray());
+        if (copied) {
+            QCOMPARE(ReadAll(At("new/door.wav")), door);
+            QVERIFY(!QFileInfo::exists(At("new/wall.bmp")));
+        } else {
+            QCOMPARE(CarriedBytes(file, "door.wav"), door);
+            QCOMPARE(CarriedBytes(file, "wall.bmp"), QByteArray());
+        }
         QVERIFY(WriteFile(At("old/wall.bmp"), wall));
         const int told = int(boxes.asked().size());
         OpenFresh(written, kind);

@@ -1105,11 +1105,14 @@ TEST_F(Vrml, SoundsOfOneNameGetCopiesOfTheirOwn) {
             "DEF Sound1_P" + std::to_string(parts[i]) + " AudioClip { url [\"" + cases[i].url + "\"] }";
         EXPECT_NE(text.find(node), std::string::npos) << node << "\n" << text;
     }
-    // The plain list stays as it was: every resolved name, numbered.
+    // The plain list: every resolved name, numbered, then the switched-on
+    // sound found nowhere by its stored name (a copy takes it from its
+    // owners or names it).
     ASSERT_EQ(Vxi_GetUsingFileList(0, list.c_str(), sounds.c_str()), 0);
     const std::string plain = ReadWholeFile(sounds);
-    EXPECT_EQ(plain.substr(0, plain.find('\n')), "8") << plain;
+    EXPECT_EQ(plain.substr(0, plain.find('\n')), "9") << plain;
     EXPECT_NE(plain.find("     3  " + (dir / "a/../a/ring.wav") + "\n"), std::string::npos) << plain;
+    EXPECT_TRUE(plain.ends_with("     8  " + (dir / "f/gone.wav") + "\n")) << plain;
 }
 
 // Offsets, materials, lights and action keys print the same bytes with the
